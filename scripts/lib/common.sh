@@ -1,0 +1,40 @@
+# Shared by scripts/run, scripts/test and scripts/bench.  Sourced, not run.
+
+# Debian packages the build needs.  Later parts of the program add theirs.
+MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
+  libsqlite3-dev sqlite3 libpcre2-dev"
+MORPHODRILL_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev nlohmann-json3-dev"
+
+# Installs those of the given packages that are absent, through apt-get,
+# as root or through sudo.
+ensure_packages() {
+  missing=""
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null \
+        | grep -q "install ok installed"; then
+      missing="$missing $package"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "Missing packages:$missing; run as root or install sudo." >&2
+    exit 1
+  fi
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  # shellcheck disable=SC2086
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+}
+
+jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+# ccache keeps its cache inside the tree's build folder unless told otherwise,
+# so a fresh clone on CI still reuses what an earlier run of it compiled.
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
