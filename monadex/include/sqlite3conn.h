@@ -1,0 +1,82 @@
+/*
+ * The connection over SQLite 3: one database file, opened plainly or, when
+ * a key is given, through the page codec (page_codec.h).
+ *
+ * The default name "omf" stands for no file: the connection then holds no
+ * handle and every operation that needs one answers false.  Library texts
+ * (sqlite3_errmsg, or the error text of sqlite3_exec) go into the local
+ * error text; there is no separate remote error text.
+ */
+#ifndef SQLITE3CONN_H
+#define SQLITE3CONN_H
+
+#include <cstdint>
+#include <string>
+
+#include "omf_connection.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SQLite3OmfConnection : public OmfConnection {
+public:
+  /* An empty name stands for "omf".  Opens like useDatabase(name, key,
+   * false); whoever owns the connection opens again and looks at that. */
+  SQLite3OmfConnection(const std::string& db_name, const std::string& key);
+  /* Commits a transaction still in progress, then closes the file. */
+  ~SQLite3OmfConnection() override;
+
+  /* False after a failed open of a named file; true for "omf". */
+  bool connectionOk() override;
+  /* Prepares the query and steps to its first row. */
+  bool execSelect(const std::string& query) override;
+  /* Runs the text, which may hold several statements. */
+  bool execCommand(const std::string& query) override;
+  /* There is no remote error text: false, remote_error untouched. */
+  bool errorMessage(std::string& remote_error) override;
+  bool beginTransaction() override;
+  bool commitTransaction() override;
+  bool abortTransaction() override;
+  /* -1 without a file, else 0: nothing counts tuples. */
+  int32_t getTupleCount() override;
+  bool getNextTuple(bool& more_tuples) override;
+  bool hasMoreTuples() override;
+  /* Column reads on the current row; a NULL raises OmfNULLValueException. */
+  bool accessTuple(int column, std::string& value) override;
+  bool accessTuple(int column, int32_t& value) override;
+  bool accessTuple(int column, bool& value) override;
+  void finalize() override;
+
+  /* Closes the file in use (committing an open transaction) and opens
+   * db_name; unless create is set the file must exist already. */
+  virtual bool useDatabase(const std::string& db_name, const std::string& key,
+                           bool create);
+
+  /* The low 32 bits of the row id of the last insert; untouched without a
+   * file. */
+  void getLastInsertRowID(int32_t& id);
+  /* "VACUUM", then "ANALYZE" when asked. */
+  bool vacuum(bool analyze);
+
+protected:
+  /* What a step result means for the current row (one of SQLite's codes). */
+  bool takeStepResult(int result, bool& more_tuples);
+
+private:
+  bool openDatabase(const std::string& path, const std::string& key);
+  void closeDatabase();
+  bool endTransaction(const char* sql);
+  bool runMaintenance(const char* sql);
+
+  bool m_bTransactionInProgress;
+  sqlite3* m_pDB;
+  sqlite3_stmt* m_pStmt;
+  int32_t m_nTupleCount;
+  bool m_bHasRow;
+  bool m_bConnectionOk;
+};
+
+/* Whether the default VFS says that the path exists. */
+bool fileExists(const char* path);
+
+#endif

@@ -1,0 +1,345 @@
+#include "sqlite3conn.h"
+
+#include <sqlite3.h>
+
+#include "monadex_exception.h"
+#include "page_codec.h"
+
+namespace {
+
+const char SOURCE[] = "sqlite3conn";
+
+/* The library is built to read "file:" names as URIs, whose parameters
+ * would choose the VFS, the mode or another file; a database name is only
+ * ever a path, so such a name is opened as the relative path it spells. */
+std::string literalPath(const std::string& name) {
+  if (name.compare(0, 5, "file:") == 0) {
+    return "./" + name;
+  }
+  return name;
+}
+
+/* A busy database is asked again until the lock holder lets go; the pause
+ * only keeps the wait from spinning a core. */
+void pauseBeforeRetry() {
+  sqlite3_sleep(1);
+}
+
+}  // namespace
+
+bool fileExists(const char* path) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  int exists = 0;
+  return vfs != nullptr &&
+         vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK &&
+         exists != 0;
+}
+
+SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name,
+                                           const std::string& key)
+    : m_bTransactionInProgress(false),
+      m_pDB(nullptr),
+      m_pStmt(nullptr),
+      m_nTupleCount(0),
+      m_bHasRow(false),
+      m_bConnectionOk(false) {
+  useDatabase(db_name.empty() ? "omf" : db_name, key, false);
+}
+
+SQLite3OmfConnection::~SQLite3OmfConnection() {
+  if (m_bTransactionInProgress) {
+    commitTransaction();
+  }
+  finalize();
+  closeDatabase();
+}
+
+bool SQLite3OmfConnection::useDatabase(const std::string& db_name,
+                                       const std::string& key, bool create) {
+  if (m_bTransactionInProgress) {
+    commitTransaction();
+  }
+  finalize();
+  closeDatabase();
+
+  m_bConnectionOk = db_name == "omf";
+  if (m_bConnectionOk) {
+    return true;
+  }
+  /* Opening creates a missing file; this is what keeps a misspelt name
+   * from becoming an empty database. */
+  const std::string path = literalPath(db_name);
+  if (!create && !fileExists(path.c_str())) {
+    return false;
+  }
+  if (!openDatabase(path, key)) {
+    closeDatabase();
+    return false;
+  }
+  m_bConnectionOk = true;
+  return true;
+}
+
+bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::string& key) {
+  int result;
+  if (!key.empty()) {
+    const int length = static_cast<int>(key.size());
+    if (codecParseKey(key.data(), length) != 0) {
+      appendLocalError("SQLite3OmfConnection::useDatabase: The key could not be parsed.");
+      return false;
+    }
+    result = codecOpenWithKey(path.c_str(), key.data(), length, &m_pDB);
+    if (result != SQLITE_OK) {
+      /* A codec failure leaves the handle without an error of its own. */
+      bool handleHasError = m_pDB == nullptr || sqlite3_errcode(m_pDB) != SQLITE_OK;
+      appendLocalError(handleHasError ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+      return false;
+    }
+    result = codecSetKey(m_pDB, key.data(), length);
+  } else {
+    result = sqlite3_open(path.c_str(), &m_pDB);
+  }
+
+  if (m_pDB == nullptr) {
+    appendLocalError("SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
+    return false;
+  }
+  if (result != SQLITE_OK) {
+    bool handleHasError = sqlite3_errcode(m_pDB) != SQLITE_OK;
+    appendLocalError(handleHasError ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    return false;
+  }
+  /* Temporary tables, statement journals and VACUUM's copy stay in memory;
+   * for a scrambled file this also keeps them from reaching the disk
+   * plain. */
+  return execCommand("PRAGMA temp_store = MEMORY");
+}
+
+void SQLite3OmfConnection::closeDatabase() {
+  if (m_pDB != nullptr) {
+    sqlite3_close(m_pDB);
+    m_pDB = nullptr;
+  }
+  m_bTransactionInProgress = false;
+}
+
+bool SQLite3OmfConnection::connectionOk() {
+  return m_bConnectionOk;
+}
+
+bool SQLite3OmfConnection::execCommand(const std::string& query) {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  finalize();
+  char* error = nullptr;
+  int result;
+  while ((result = sqlite3_exec(m_pDB, query.c_str(), nullptr, nullptr, &error)) ==
+         SQLITE_BUSY) {
+    sqlite3_free(error);
+    error = nullptr;
+    pauseBeforeRetry();
+  }
+  if (result == SQLITE_OK) {
+    return true;
+  }
+  if (error != nullptr) {
+    appendLocalError(error);
+    sqlite3_free(error);
+  }
+  return false;
+}
+
+bool SQLite3OmfConnection::execSelect(const std::string& query) {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  finalize();
+  /* The legacy preparer: its statements step with the results that
+   * takeStepResult knows. */
+  if (sqlite3_prepare(m_pDB, query.c_str(), -1, &m_pStmt, nullptr) != SQLITE_OK) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+    return false;
+  }
+  bool more_tuples;
+  return getNextTuple(more_tuples);
+}
+
+bool SQLite3OmfConnection::errorMessage(std::string&) {
+  return false;
+}
+
+bool SQLite3OmfConnection::beginTransaction() {
+  if (m_pDB == nullptr || m_bTransactionInProgress) {
+    return false;
+  }
+  m_bTransactionInProgress = execCommand("BEGIN");
+  return m_bTransactionInProgress;
+}
+
+bool SQLite3OmfConnection::commitTransaction() {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  if (!m_bTransactionInProgress) {
+    appendLocalError("commitTransaction: No transaction in progress.");
+    return false;
+  }
+  return endTransaction("COMMIT");
+}
+
+bool SQLite3OmfConnection::abortTransaction() {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  if (!m_bTransactionInProgress) {
+    appendLocalError("abortTransaction: No transaction in progress.");
+    return false;
+  }
+  return endTransaction("ROLLBACK");
+}
+
+/* A failed end may leave the transaction open (a deferred constraint keeps
+ * COMMIT from going through) or closed; the flag follows SQLite. */
+bool SQLite3OmfConnection::endTransaction(const char* sql) {
+  m_bTransactionInProgress = false;
+  if (execCommand(sql)) {
+    return true;
+  }
+  m_bTransactionInProgress = sqlite3_get_autocommit(m_pDB) == 0;
+  return false;
+}
+
+int32_t SQLite3OmfConnection::getTupleCount() {
+  return m_pDB == nullptr ? -1 : m_nTupleCount;
+}
+
+bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
+  if (m_pDB == nullptr || m_pStmt == nullptr) {
+    m_bHasRow = false;
+    more_tuples = false;
+    return false;
+  }
+  int result;
+  while ((result = sqlite3_step(m_pStmt)) == SQLITE_BUSY) {
+    pauseBeforeRetry();
+  }
+  return takeStepResult(result, more_tuples);
+}
+
+bool SQLite3OmfConnection::takeStepResult(int result, bool& more_tuples) {
+  switch (result) {
+    case SQLITE_ROW:
+      m_bHasRow = more_tuples = true;
+      return true;
+    case SQLITE_DONE:
+      m_bHasRow = more_tuples = false;
+      return true;
+    case SQLITE_ERROR:
+      m_bHasRow = more_tuples = false;
+      return false;
+    case SQLITE_MISUSE:
+      m_bHasRow = more_tuples = false;
+      appendLocalError("GetNetxTuple: result == SQLITE_MISUSE.");
+      return false;
+    default:
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "We should not get any other return values than the above");
+  }
+}
+
+bool SQLite3OmfConnection::hasMoreTuples() {
+  return m_bHasRow;
+}
+
+bool SQLite3OmfConnection::accessTuple(int column, std::string& value) {
+  if (!m_bHasRow || m_pStmt == nullptr) {
+    return false;
+  }
+  const int type = sqlite3_column_type(m_pStmt, column);
+  const int bytes = sqlite3_column_bytes(m_pStmt, column);
+  if (bytes > 0) {
+    if (type == SQLITE_BLOB) {
+      value.assign(static_cast<const char*>(sqlite3_column_blob(m_pStmt, column)),
+                   static_cast<size_t>(bytes));
+    } else {
+      /* Up to the first zero byte; numbers arrive in their text form. */
+      const unsigned char* text = sqlite3_column_text(m_pStmt, column);
+      value = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    }
+  } else if (type == SQLITE_NULL) {
+    throw OmfNULLValueException();
+  } else {
+    value.clear();
+  }
+  return true;
+}
+
+bool SQLite3OmfConnection::accessTuple(int column, int32_t& value) {
+  if (!m_bHasRow || m_pStmt == nullptr) {
+    return false;
+  }
+  value = sqlite3_column_int(m_pStmt, column);
+  if (value == 0 && sqlite3_column_type(m_pStmt, column) == SQLITE_NULL) {
+    throw OmfNULLValueException();
+  }
+  return true;
+}
+
+bool SQLite3OmfConnection::accessTuple(int column, bool& value) {
+  if (!m_bHasRow || m_pStmt == nullptr) {
+    return false;
+  }
+  const unsigned char* text = sqlite3_column_text(m_pStmt, column);
+  if (text == nullptr || text[0] == 0) {
+    throw OmfNULLValueException();
+  }
+  value = text[0] == 'Y';
+  return true;
+}
+
+void SQLite3OmfConnection::finalize() {
+  if (m_pStmt != nullptr) {
+    sqlite3_finalize(m_pStmt);
+    m_pStmt = nullptr;
+  }
+  m_nTupleCount = 0;
+}
+
+void SQLite3OmfConnection::getLastInsertRowID(int32_t& id) {
+  if (m_pDB != nullptr) {
+    id = static_cast<int32_t>(static_cast<uint32_t>(sqlite3_last_insert_rowid(m_pDB)));
+  }
+}
+
+bool SQLite3OmfConnection::vacuum(bool analyze) {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  finalize();
+  if (!runMaintenance("VACUUM")) {
+    return false;
+  }
+  return !analyze || runMaintenance("ANALYZE");
+}
+
+/* Runs sql directly (not through execCommand), so that a failure is told
+ * under vacuum's own name. */
+bool SQLite3OmfConnection::runMaintenance(const char* sql) {
+  char* error = nullptr;
+  int result;
+  while ((result = sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error)) == SQLITE_BUSY) {
+    sqlite3_free(error);
+    error = nullptr;
+    pauseBeforeRetry();
+  }
+  if (result == SQLITE_OK) {
+    return true;
+  }
+  appendLocalError(std::string("SQLite3OmfConnection::vacuum") + ": " + sql + " failed.\n");
+  if (error != nullptr) {
+    appendLocalError(error);
+    sqlite3_free(error);
+  }
+  return false;
+}
