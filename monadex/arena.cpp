@@ -12,7 +12,7 @@
 static const char kSource[] = "arena";
 
 /* Every record is aligned for any object. */
-static const int32_t kAlignment = alignof(std::max_align_t);
+static const int32_t kAlignment = Arena::kAlignment;
 
 ArenaChunk::ArenaChunk(int32_t capacity_)
     : used(0),
@@ -128,4 +128,38 @@ std::string Bigstring::toString() const {
     text.append(reinterpret_cast<const char*>(chunk->buffer.get()), chunk->used);
   }
   return text;
+}
+
+/* A step below one byte would never move on. */
+static int32_t alignedStep(int32_t step) {
+  if (step < 1) {
+    step = 1;
+  }
+  return (step + kAlignment - 1) & ~(kAlignment - 1);
+}
+
+ArenaConstIterator::ArenaConstIterator(int32_t step, const Arena* arena)
+    : m_arena(arena), m_chunk(arena->head()), m_offset(0), m_step(alignedStep(step)) {
+  skipReadChunks();
+}
+
+ArenaConstIterator::~ArenaConstIterator() {}
+
+void ArenaConstIterator::skipReadChunks() {
+  while (m_chunk && m_offset >= m_chunk->used) {
+    m_chunk = m_chunk->next.get();
+    m_offset = 0;
+  }
+}
+
+bool ArenaConstIterator::hasNext() const { return m_chunk != nullptr; }
+
+const void* ArenaConstIterator::next() {
+  if (!hasNext()) {
+    MONADEX_THROW(MonadexException, kSource, "hasNext() is false");
+  }
+  const void* record = m_chunk->buffer.get() + m_offset;
+  m_offset += m_step;
+  skipReadChunks();
+  return record;
 }

@@ -25,6 +25,9 @@ struct ArenaChunk {
 
 class Arena {
 public:
+  /* The alignment of every record handed out by allocate. */
+  static const int32_t kAlignment = alignof(std::max_align_t);
+
   /* Allocates the first chunk at once. */
   explicit Arena(int32_t chunkSize);
   virtual ~Arena();
@@ -70,6 +73,32 @@ public:
 
   /* The whole text, assembled in one allocation. */
   std::string toString() const;
+};
+
+/*
+ * Reads back records of one size carved one after another from an arena
+ * with allocate.  Since allocate aligns every record, consecutive records
+ * lie the record size rounded up to kAlignment apart.  The iterator does
+ * not own the arena, which must not grow while it is in use.
+ */
+class ArenaConstIterator {
+public:
+  /* At the first record of the arena's first chunk. */
+  ArenaConstIterator(int32_t step, const Arena* arena);
+  virtual ~ArenaConstIterator();
+
+  bool hasNext() const;
+  /* The current record's address, then on to the next. */
+  const void* next();
+
+private:
+  /* Passes over chunks whose records are all read. */
+  void skipReadChunks();
+
+  const Arena* m_arena;
+  const ArenaChunk* m_chunk;
+  int32_t m_offset;
+  int32_t m_step;
 };
 
 #endif
