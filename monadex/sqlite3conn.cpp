@@ -80,6 +80,12 @@ bool SQLite3OmfConnection::useDatabase(const std::string& db_name,
   return true;
 }
 
+void SQLite3OmfConnection::abandonDatabase() {
+  finalize();
+  closeDatabase();
+  m_bConnectionOk = false;
+}
+
 bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::string& key) {
   int result;
   if (!key.empty()) {
@@ -303,6 +309,7 @@ void SQLite3OmfConnection::finalize() {
     sqlite3_finalize(m_pStmt);
     m_pStmt = nullptr;
   }
+  m_bHasRow = false;
   m_nTupleCount = 0;
 }
 

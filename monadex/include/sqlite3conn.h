@@ -52,6 +52,10 @@ public:
   virtual bool useDatabase(const std::string& db_name, const std::string& key,
                            bool create);
 
+  /* Lets go of the file in use without opening another, rolling back what
+   * is still open: as after a failed open, connectionOk answers false. */
+  void abandonDatabase();
+
   /* The low 32 bits of the row id of the last insert; untouched without a
    * file. */
   void getLastInsertRowID(int32_t& id);
