@@ -55,6 +55,13 @@ bool OmfDB::fail(const std::string& text) {
   return false;
 }
 
+bool OmfDB::checkIdentifier(const std::string& method, const std::string& name) {
+  if (isIdentifier(name)) {
+    return true;
+  }
+  return fail(method + ": The name '" + name + "' is not an identifier.\n");
+}
+
 bool OmfDB::failQuery(const std::string& method, const std::string& sql) {
   return fail(method + ": Query '\n" + sql + "\n' failed.\n");
 }

@@ -452,6 +452,14 @@ protected:
   bool failGetNextTuple(const std::string& method);
   bool failNullValue(const std::string& method);
 
+  /* Names of object types, features, enumerations, constants and monad
+   * sets reach SQL only as identifiers: true for an identifier, else the
+   * text method + ": The name '" + name + "' is not an identifier." and
+   * false.  Since an identifier needs no escaping, quoting it with
+   * escapeStringForSQL gives the same bytes as the plain quotes stored
+   * texts were always written with. */
+  bool checkIdentifier(const std::string& method, const std::string& name);
+
   /* Runs a query and reads column 0 of its first row as an integer, with
    * the failure texts of method. */
   bool selectInteger(const std::string& method, const std::string& sql, int32_t& value);

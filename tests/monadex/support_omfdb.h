@@ -39,6 +39,7 @@ public:
   using DB::DB;
 
   OmfConnection& conn() { return *this->m_pConnection; }
+  using DB::checkIdentifier;
   int32_t schemaVersionField() const { return this->m_schemaVersion; }
 
   /* Runs a command through the layer's connection. */

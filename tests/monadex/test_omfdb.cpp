@@ -192,6 +192,18 @@ TEST_F(BaseLayerTest, FailedQueriesLeaveOneTextEachInOrder) {
   EXPECT_TRUE(startsWith(db().getLocalError(), expected + "\n")) << db().getLocalError();
 }
 
+TEST_F(BaseLayerTest, OnlyIdentifiersPassAsNames) {
+  for (const char* name : {"word", "_x9", "Phrase_Type"}) {
+    EXPECT_TRUE(db().checkIdentifier("OmfDB::createEnum", name)) << name;
+  }
+  EXPECT_EQ(db().getLocalError(), "\n");
+  EXPECT_FALSE(db().checkIdentifier("OmfDB::createEnum", "x'); DROP TABLE y; --"));
+  EXPECT_FALSE(db().checkIdentifier("OmfDB::createEnum", ""));
+  EXPECT_EQ(db().getLocalError(),
+            "OmfDB::createEnum: The name 'x'); DROP TABLE y; --' is not an identifier.\n"
+            "OmfDB::createEnum: The name '' is not an identifier.\n\n");
+}
+
 TEST_F(BaseLayerTest, NullValuesAndMissingRowsAreFailuresOfTheReader) {
   db().run("CREATE TABLE min_m (dummy_id INTEGER PRIMARY KEY, min_m INT)");
   db().run("CREATE TABLE max_m (dummy_id INTEGER PRIMARY KEY, max_m INT)");
