@@ -46,24 +46,6 @@ bool OmfDB::getFeaturesForObjectType(id_d_t, std::list<FeatureInfo>&) { OMFDB_PE
 std::string OmfDB::encodeFeatureName(const std::string&) { OMFDB_PENDING("encodeFeatureName"); }
 void OmfDB::makeFeatureColumnDeclaration(std::ostream&, const FeatureInfo&, bool) { OMFDB_PENDING("makeFeatureColumnDeclaration"); }
 
-/* Enumerations and constants. */
-bool OmfDB::createEnum(const std::string&, id_d_t&) { OMFDB_PENDING("createEnum"); }
-bool OmfDB::dropEnum(id_d_t) { OMFDB_PENDING("dropEnum"); }
-bool OmfDB::enumExistsById(id_d_t, bool&, std::string&) { OMFDB_PENDING("enumExistsById"); }
-bool OmfDB::enumExists(const std::string&, bool&, id_d_t&) { OMFDB_PENDING("enumExists"); }
-bool OmfDB::getDefault(id_d_t, bool&, std::string&) { OMFDB_PENDING("getDefault"); }
-bool OmfDB::createEnumConst(id_d_t, const std::string&, const EnumConstInfo&) { OMFDB_PENDING("createEnumConst"); }
-bool OmfDB::enumConstExistsByValue(int32_t, id_d_t, bool&, std::string&, bool&) { OMFDB_PENDING("enumConstExistsByValue"); }
-bool OmfDB::enumConstExists(const std::string&, id_d_t, bool&, int32_t&, bool&) { OMFDB_PENDING("enumConstExists"); }
-bool OmfDB::getEnumConstNameFromValue(int32_t, const std::string&, std::string&) { OMFDB_PENDING("getEnumConstNameFromValue"); }
-bool OmfDB::dropEnumConst(id_d_t, const std::string&, int32_t) { OMFDB_PENDING("dropEnumConst"); }
-bool OmfDB::updateEnumConst(const std::string&, id_d_t, int32_t, int32_t) { OMFDB_PENDING("updateEnumConst"); }
-bool OmfDB::setDefaultEnumConst(id_d_t, const std::string&) { OMFDB_PENDING("setDefaultEnumConst"); }
-bool OmfDB::getEnumerations(std::list<std::string>&) { OMFDB_PENDING("getEnumerations"); }
-bool OmfDB::getEnumConstants(id_d_t, std::list<EnumConstInfo>&) { OMFDB_PENDING("getEnumConstants"); }
-bool OmfDB::loadEnumConstantsIntoCache(id_d_t) { OMFDB_PENDING("loadEnumConstantsIntoCache"); }
-bool OmfDB::getObjectTypesUsingEnumeration(id_d_t, std::list<std::string>&) { OMFDB_PENDING("getObjectTypesUsingEnumeration"); }
-
 /* Objects. */
 bool OmfDB::objectID_DExistsInType(id_d_t, const std::string&, bool&) { OMFDB_PENDING("objectID_DExistsInType"); }
 bool OmfDB::objectID_DExists(id_d_t, bool&, id_d_t&) { OMFDB_PENDING("objectID_DExists"); }

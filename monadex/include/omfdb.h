@@ -484,6 +484,14 @@ private:
    * column is named as the table. */
   bool updateSingleRowTable(const std::string& method, const std::string& table,
                             int32_t value);
+
+  /* Enumerations: the two caches, and the one reader of an enumeration's
+   * constants (into the constant cache, and into constants when given). */
+  void addEnumToTableCache(id_d_t enum_id, const std::string& enum_name);
+  bool addEnumConstToCache(id_d_t enum_id, const std::string& enum_name,
+                           const std::string& name, int32_t value, bool is_default);
+  bool readEnumConstants(const std::string& caller, id_d_t enum_id,
+                         std::list<EnumConstInfo>* constants);
 };
 
 /*
