@@ -10,29 +10,6 @@
 #define OMFDB_PENDING(name) \
   MONADEX_THROW(MonadexException, "omfdb", "OmfDB::" name " is not available yet")
 
-/* Indices. */
-bool OmfDB::createIndexWithPrefixLengths(const std::string&, const std::string&, const std::list<std::pair<std::string, uint32_t>>&) { OMFDB_PENDING("createIndexWithPrefixLengths"); }
-bool OmfDB::createIndex(const std::string&, const std::string&, const std::list<std::string>&) { OMFDB_PENDING("createIndex"); }
-bool OmfDB::createIndicesOnOTObjects(const std::string&) { OMFDB_PENDING("createIndicesOnOTObjects"); }
-void OmfDB::dropIndex(const std::string&, const std::string&) { OMFDB_PENDING("dropIndex"); }
-bool OmfDB::dropIndicesOnOTObjects(const std::string&) { OMFDB_PENDING("dropIndicesOnOTObjects"); }
-bool OmfDB::createIndicesOnObjectType(const std::string&) { OMFDB_PENDING("createIndicesOnObjectType"); }
-bool OmfDB::dropIndicesOnObjectType(const std::string&) { OMFDB_PENDING("dropIndicesOnObjectType"); }
-void OmfDB::getFeatureIndexNames(const std::string&, const std::string&, std::string&, std::string&) { OMFDB_PENDING("getFeatureIndexNames"); }
-
-/* Object types. */
-bool OmfDB::createObjectType(const std::string&, const std::list<FeatureInfo>&, eObjectRangeType, eMonadUniquenessType, id_d_t&) { OMFDB_PENDING("createObjectType"); }
-bool OmfDB::createObjectTypeOT_objects(const std::string&, eObjectRangeType, eMonadUniquenessType, const std::list<FeatureInfo>&) { OMFDB_PENDING("createObjectTypeOT_objects"); }
-bool OmfDB::dropObjectType(const std::string&, id_d_t) { OMFDB_PENDING("dropObjectType"); }
-bool OmfDB::objectTypeExistsById(id_d_t, bool&, std::string&, eObjectRangeType&, eMonadUniquenessType&) { OMFDB_PENDING("objectTypeExistsById"); }
-bool OmfDB::objectTypeExists(const std::string&, bool&, id_d_t&, eObjectRangeType&, eMonadUniquenessType&) { OMFDB_PENDING("objectTypeExists"); }
-bool OmfDB::getLargestObjectLength(const std::string&, eObjectRangeType, int32_t&) { OMFDB_PENDING("getLargestObjectLength"); }
-bool OmfDB::getLargestObjectLengthFromOT_objects(const std::string&, eObjectRangeType, int32_t&) { OMFDB_PENDING("getLargestObjectLengthFromOT_objects"); }
-bool OmfDB::setLargestObjectLength(const std::string&, int32_t, eObjectRangeType, bool) { OMFDB_PENDING("setLargestObjectLength"); }
-bool OmfDB::getObjectTypes(std::list<std::string>&) { OMFDB_PENDING("getObjectTypes"); }
-bool OmfDB::getOTObjectRangeType(const std::string&, eObjectRangeType&) { OMFDB_PENDING("getOTObjectRangeType"); }
-bool OmfDB::objectTypeHasObjects(const std::string&, bool&) { OMFDB_PENDING("objectTypeHasObjects"); }
-
 /* Features. */
 bool OmfDB::createFeature(const std::string&, id_d_t, const FeatureInfo&) { OMFDB_PENDING("createFeature"); }
 bool OmfDB::addFeature(const std::string&, id_d_t, const FeatureInfo&) { OMFDB_PENDING("addFeature"); }

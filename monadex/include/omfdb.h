@@ -467,6 +467,10 @@ protected:
   /* Forgets every cached row. */
   void emptyCaches();
 
+  /* An entry already cached under the name stays as it is. */
+  void addObjectTypeToCache(id_d_t object_type_id, const std::string& lower_name,
+                            int32_t flags, int32_t largest_object_length);
+
   std::unique_ptr<OmfConnection> m_pConnection;
   std::string m_localError;
   std::unique_ptr<Table> m_enumTableCache;
@@ -492,6 +496,18 @@ private:
                            const std::string& name, int32_t value, bool is_default);
   bool readEnumConstants(const std::string& caller, id_d_t enum_id,
                          std::list<EnumConstInfo>* constants);
+
+  /* Object types: the lookup behind objectTypeExists and its by-id form,
+   * and the eviction of a dropped type. */
+  std::string objectTypeSelect(const std::string& key_column) const;
+  bool readObjectType(const std::string& sql, bool by_id, std::string& lower_name,
+                      id_d_t& object_type_id, bool& exists, eObjectRangeType& range_type,
+                      eMonadUniquenessType& uniqueness);
+  void forgetObjectType(const std::string& lower_name, id_d_t object_type_id);
+
+  /* Indices: the id and monad uniqueness of an existing type. */
+  bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,
+                             id_d_t& object_type_id, eMonadUniquenessType& uniqueness);
 };
 
 /*
