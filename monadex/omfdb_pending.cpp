@@ -11,17 +11,7 @@
   MONADEX_THROW(MonadexException, "omfdb", "OmfDB::" name " is not available yet")
 
 /* Features. */
-bool OmfDB::createFeature(const std::string&, id_d_t, const FeatureInfo&) { OMFDB_PENDING("createFeature"); }
-bool OmfDB::addFeature(const std::string&, id_d_t, const FeatureInfo&) { OMFDB_PENDING("addFeature"); }
-bool OmfDB::dropFeature(const std::string&, const std::string&, FEATURE_TYPE, id_d_t) { OMFDB_PENDING("dropFeature"); }
-bool OmfDB::addFeatureToOT_objects(const std::string&, id_d_t, eObjectRangeType, eMonadUniquenessType, const FeatureInfo&) { OMFDB_PENDING("addFeatureToOT_objects"); }
-bool OmfDB::dropFeatureFromOT_objects(const std::string&, const std::string&, eObjectRangeType, eMonadUniquenessType, id_d_t) { OMFDB_PENDING("dropFeatureFromOT_objects"); }
-bool OmfDB::featureExists(const std::string&, id_d_t, bool&, FEATURE_TYPE&, std::string&, bool&) { OMFDB_PENDING("featureExists"); }
-bool OmfDB::getFeatures(const std::string&, id_d_t, eObjectRangeType, const std::list<FeatureInfo>&, const SetOfMonads&, std::list<std::list<std::string>>&) { OMFDB_PENDING("getFeatures"); }
 bool OmfDB::getFeaturesExec(const std::string&, id_d_t, eObjectRangeType, const std::list<FeatureInfo>&, const SetOfMonads&, const IntegerList&, std::list<std::list<std::string>>&) { OMFDB_PENDING("getFeaturesExec"); }
-bool OmfDB::getFeaturesForObjectType(id_d_t, std::list<FeatureInfo>&) { OMFDB_PENDING("getFeaturesForObjectType"); }
-std::string OmfDB::encodeFeatureName(const std::string&) { OMFDB_PENDING("encodeFeatureName"); }
-void OmfDB::makeFeatureColumnDeclaration(std::ostream&, const FeatureInfo&, bool) { OMFDB_PENDING("makeFeatureColumnDeclaration"); }
 
 /* Objects. */
 bool OmfDB::objectID_DExistsInType(id_d_t, const std::string&, bool&) { OMFDB_PENDING("objectID_DExistsInType"); }
@@ -34,20 +24,6 @@ bool OmfDB::createObjects(const std::string&, id_d_t, const std::list<FeatureInf
 void OmfDB::createObjectsAppendObject(std::string, id_d_t, const InstObject*, const SetOfMonads&, const std::list<FeatureInfo>&, eObjectRangeType, std::string&) { OMFDB_PENDING("createObjectsAppendObject"); }
 bool OmfDB::createObjectsFlushBatch(const std::string&, const std::string&, eObjectRangeType, const std::list<FeatureInfo>&) { OMFDB_PENDING("createObjectsFlushBatch"); }
 void OmfDB::createObjectsAppendSeparator(std::string&) { OMFDB_PENDING("createObjectsAppendSeparator"); }
-
-/* String sets. */
-void OmfDB::addStringToStringSetCache(id_d_t, const std::string&, id_d_t, const std::string&) { OMFDB_PENDING("addStringToStringSetCache"); }
-bool OmfDB::findID_DInStringSetCache(id_d_t, const std::string&, id_d_t, std::string&) { OMFDB_PENDING("findID_DInStringSetCache"); }
-bool OmfDB::findStringInStringSetCache(id_d_t, const std::string&, const std::string&, id_d_t&) { OMFDB_PENDING("findStringInStringSetCache"); }
-bool OmfDB::loadStringSetIntoCache(const std::string&, id_d_t, const std::string&) { OMFDB_PENDING("loadStringSetIntoCache"); }
-void OmfDB::getStringSetFromCache(const std::string&, id_d_t, const std::string&, SetOfMonads&) { OMFDB_PENDING("getStringSetFromCache"); }
-bool OmfDB::getID_DFromStringSet(const std::string&, id_d_t, const std::string&, const std::string&, const std::string&, bool, std::string&) { OMFDB_PENDING("getID_DFromStringSet"); }
-bool OmfDB::createStringSetTable(const std::string&, const std::string&) { OMFDB_PENDING("createStringSetTable"); }
-bool OmfDB::dropStringSetTable(const std::string&, const std::string&) { OMFDB_PENDING("dropStringSetTable"); }
-bool OmfDB::addStringToStringSetTable(const std::string&, const std::string&, const std::string&, id_d_t&) { OMFDB_PENDING("addStringToStringSetTable"); }
-bool OmfDB::createIndicesOnStringSetTable(const std::string&, const std::string&) { OMFDB_PENDING("createIndicesOnStringSetTable"); }
-bool OmfDB::dropIndicesOnStringSetTable(const std::string&, const std::string&) { OMFDB_PENDING("dropIndicesOnStringSetTable"); }
-bool OmfDB::getStringSetStrings(const std::string&, id_d_t, const std::string&, Table&) { OMFDB_PENDING("getStringSetStrings"); }
 
 /* Object retrieval by monads. */
 bool OmfDB::getObjectsHavingMonadsInMonadSetBatched(std::string, const SetOfMonads&, eObjectRangeType, Table&) { OMFDB_PENDING("getObjectsHavingMonadsInMonadSetBatched"); }

@@ -156,6 +156,38 @@ bool SQLite3OmfConnection::execCommand(const std::string& query) {
   return false;
 }
 
+bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  finalize();
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(m_pDB, query.c_str(), -1, &m_pStmt, &tail) != SQLITE_OK) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+    return false;
+  }
+  const bool onlyWhiteSpaceFollows =
+      tail != nullptr && std::string(tail).find_first_not_of(" \t\n\v\f\r") == std::string::npos;
+  if (m_pStmt == nullptr || !onlyWhiteSpaceFollows) {
+    finalize();
+    appendLocalError("SQLite3OmfConnection::execOneStatement: "
+                     "The text is not exactly one statement; nothing was run.");
+    return false;
+  }
+  int result;
+  while ((result = sqlite3_step(m_pStmt)) == SQLITE_ROW || result == SQLITE_BUSY) {
+    if (result == SQLITE_BUSY) {
+      sqlite3_reset(m_pStmt);
+      pauseBeforeRetry();
+    }
+  }
+  if (result != SQLITE_DONE) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+  }
+  finalize();
+  return result == SQLITE_DONE;
+}
+
 bool SQLite3OmfConnection::execSelect(const std::string& query) {
   if (m_pDB == nullptr) {
     return false;

@@ -424,6 +424,10 @@ public:
 
   /* Shared with the other topics of this layer. */
   static std::string encodeFeatureName(const std::string& feature_name);
+  /* A string or ascii feature whose texts live in a string set. */
+  static bool featureTypeIsFromSet(FEATURE_TYPE feature_type);
+  /* Declared WITH INDEX; enumeration features never get an index. */
+  static bool featureTypeIsWithIndex(FEATURE_TYPE feature_type);
   void makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& feature,
                                     bool not_null);
   bool getOTObjectRangeType(const std::string& object_type_name,
@@ -470,6 +474,19 @@ protected:
   /* An entry already cached under the name stays as it is. */
   void addObjectTypeToCache(id_d_t object_type_id, const std::string& lower_name,
                             int32_t flags, int32_t largest_object_length);
+
+  /* The feature cache: one row per known feature (object type id, name,
+   * type code, default value, computed).  Once a type's features were read
+   * from the database the cache holds all of them, so every feature created
+   * adds its row and every feature dropped removes it. */
+  void addFeatureToTableCache(id_d_t object_type_id, const std::string& feature_name,
+                              FEATURE_TYPE feature_type, const std::string& default_value,
+                              bool is_computed);
+  void addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
+                                      const std::string& feature_name,
+                                      FEATURE_TYPE feature_type,
+                                      const std::string& default_value, bool is_computed);
+  void removeFeatureFromTableCache(id_d_t object_type_id, const std::string& feature_name);
 
   std::unique_ptr<OmfConnection> m_pConnection;
   std::string m_localError;

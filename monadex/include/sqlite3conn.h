@@ -56,6 +56,11 @@ public:
    * is still open: as after a failed open, connectionOk answers false. */
   void abandonDatabase();
 
+  /* Runs one statement, as execCommand does, but refuses unrun a text that
+   * holds anything other than white space after its first statement: for
+   * statements built from SQL read back out of a database file. */
+  bool execOneStatement(const std::string& query);
+
   /* The low 32 bits of the row id of the last insert; untouched without a
    * file. */
   void getLastInsertRowID(int32_t& id);
