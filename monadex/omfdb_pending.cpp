@@ -35,28 +35,6 @@ bool OmfDB::getMonadsFromID_D(id_d_t, id_d_t, SetOfMonads&) { OMFDB_PENDING("get
 bool OmfDB::getMonadsFromID_Ds(const SetOfMonads&, const std::string&, eObjectRangeType, Table&) { OMFDB_PENDING("getMonadsFromID_Ds"); }
 bool OmfDB::getObjectsWithinMonads(const SetOfMonads&, const std::string&, eObjectRangeType, std::list<id_d_t>&) { OMFDB_PENDING("getObjectsWithinMonads"); }
 
-/* Feature values and vectors. */
-bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>&, const std::string&, id_d_t, eObjectRangeType, std::string&, std::vector<FEATURE_TYPE>&, std::vector<std::string>&, std::vector<StringSetCacheEntry*>&, std::string&, std::string&) { OMFDB_PENDING("getFeatureVectors"); }
-bool OmfDB::getFeatureValues(int32_t, eObjectRangeType, int32_t, const std::list<FeatureInfo>&, const std::vector<FEATURE_TYPE>&, const std::vector<std::string>&, const std::vector<StringSetCacheEntry*>&, OmfValue*) { OMFDB_PENDING("getFeatureValues"); }
-
-/* Fetching instance sets. */
-bool OmfDB::getInst(const std::string&, id_d_t, monad_m, monad_m, const SetOfMonads&, const std::string&, const std::list<FeatureInfo>&, const std::string&, eObjectRangeType, int32_t, Inst*) { OMFDB_PENDING("getInst"); }
-bool OmfDB::getInst(const std::string&, id_d_t, const SetOfMonads&, const SetOfMonads&, const std::string&, OmfFFeatures*, const std::list<FeatureInfo>&, const std::string&, int32_t, Inst*) { OMFDB_PENDING("getInst"); }
-
-/* Feature filters. */
-OmfComparison* OmfDB::newOmfComparisonWithList(const std::string&, const std::string&, FEATURE_TYPE, const std::string&, id_d_t, const IntegerList*) { OMFDB_PENDING("newOmfComparisonWithList"); }
-OmfComparison* OmfDB::newOmfComparisonWithEnumConstants(const std::string&, const std::string&, FEATURE_TYPE, const std::string&, id_d_t, const std::list<EnumConstInfo>&) { OMFDB_PENDING("newOmfComparisonWithEnumConstants"); }
-OmfComparison* OmfDB::newOmfComparison(const std::string&, const std::string&, FEATURE_TYPE, const std::string&, id_d_t, eComparisonOp, OmfValue*) { OMFDB_PENDING("newOmfComparison"); }
-OmfFFactor* OmfDB::newOmfFFactor(OmfComparison*) { OMFDB_PENDING("newOmfFFactor"); }
-OmfFFactor* OmfDB::newOmfFFactorParenthesised(OmfFFeatures*) { OMFDB_PENDING("newOmfFFactorParenthesised"); }
-OmfFFactor* OmfDB::newOmfFFactorNot(OmfFFactor*) { OMFDB_PENDING("newOmfFFactorNot"); }
-OmfFTerm* OmfDB::newOmfFTerm(OmfFTerm*, OmfFFactor*) { OMFDB_PENDING("newOmfFTerm"); }
-OmfFFeatures* OmfDB::newOmfFFeatures(OmfFFeatures*, OmfFTerm*) { OMFDB_PENDING("newOmfFFeatures"); }
-std::string OmfDB::eComparisonOp2SQLString(eComparisonOp) { OMFDB_PENDING("eComparisonOp2SQLString"); }
-bool OmfDB::comparisonOpIsSupported(eComparisonOp, eEVKind) { OMFDB_PENDING("comparisonOpIsSupported"); }
-eEVKind OmfDB::getEVKindFromFeatureType(FEATURE_TYPE) { OMFDB_PENDING("getEVKindFromFeatureType"); }
-std::string OmfDB::featureValueToSQL(const std::string&, id_d_t, bool, const FeatureInfo&) { OMFDB_PENDING("featureValueToSQL"); }
-
 /* Named monad sets. */
 bool OmfDB::createMonadSetFromRange(const std::string&, monad_m, monad_m) { OMFDB_PENDING("createMonadSetFromRange"); }
 bool OmfDB::insertMonadRange(monad_m, monad_m) { OMFDB_PENDING("insertMonadRange"); }

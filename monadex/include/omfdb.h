@@ -439,6 +439,13 @@ public:
                             const std::string& feature_name, std::string& table_name,
                             std::string& index_name);
 
+  /* The column of a feature in a filter's SQL: "OS.ftr_..." or, for self,
+   * "OS.object_id_d".  The other computed features cannot be filtered in
+   * SQL and raise. */
+  std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
+                                                 const std::string& parameter1,
+                                                 FEATURE_TYPE feature_type);
+
   eBackendKind getBackendKind() const { return m_backendKind; }
   int32_t getMaxTableNameLength() const { return m_maxTableNameLength; }
 
