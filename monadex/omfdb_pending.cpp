@@ -64,18 +64,6 @@ bool OmfDB::getEnumConstants(id_d_t, std::list<EnumConstInfo>&) { OMFDB_PENDING(
 bool OmfDB::loadEnumConstantsIntoCache(id_d_t) { OMFDB_PENDING("loadEnumConstantsIntoCache"); }
 bool OmfDB::getObjectTypesUsingEnumeration(id_d_t, std::list<std::string>&) { OMFDB_PENDING("getObjectTypesUsingEnumeration"); }
 
-/* Objects. */
-bool OmfDB::objectID_DExistsInType(id_d_t, const std::string&, bool&) { OMFDB_PENDING("objectID_DExistsInType"); }
-bool OmfDB::objectID_DExists(id_d_t, bool&, id_d_t&) { OMFDB_PENDING("objectID_DExists"); }
-bool OmfDB::createObject(id_d_t, const std::string&, id_d_t, const SetOfMonads&, eObjectRangeType, const std::list<FeatureInfo>&) { OMFDB_PENDING("createObject"); }
-bool OmfDB::updateObject(id_d_t, const std::string&, id_d_t, const std::list<FeatureInfo>&) { OMFDB_PENDING("updateObject"); }
-bool OmfDB::dropObject(id_d_t, id_d_t, const std::string&, eObjectRangeType) { OMFDB_PENDING("dropObject"); }
-bool OmfDB::dropObjectsInMonads(const SetOfMonads&, const std::string&, id_d_t, eObjectRangeType, std::list<id_d_t>&) { OMFDB_PENDING("dropObjectsInMonads"); }
-bool OmfDB::createObjects(const std::string&, id_d_t, const std::list<FeatureInfo>&, const std::list<InstObject*>&, eObjectRangeType, int32_t&) { OMFDB_PENDING("createObjects"); }
-void OmfDB::createObjectsAppendObject(std::string, id_d_t, const InstObject*, const SetOfMonads&, const std::list<FeatureInfo>&, eObjectRangeType, std::string&) { OMFDB_PENDING("createObjectsAppendObject"); }
-bool OmfDB::createObjectsFlushBatch(const std::string&, const std::string&, eObjectRangeType, const std::list<FeatureInfo>&) { OMFDB_PENDING("createObjectsFlushBatch"); }
-void OmfDB::createObjectsAppendSeparator(std::string&) { OMFDB_PENDING("createObjectsAppendSeparator"); }
-
 /* String sets. */
 void OmfDB::addStringToStringSetCache(id_d_t, const std::string&, id_d_t, const std::string&) { OMFDB_PENDING("addStringToStringSetCache"); }
 bool OmfDB::findID_DInStringSetCache(id_d_t, const std::string&, id_d_t, std::string&) { OMFDB_PENDING("findID_DInStringSetCache"); }
@@ -121,12 +109,3 @@ std::string OmfDB::eComparisonOp2SQLString(eComparisonOp) { OMFDB_PENDING("eComp
 bool OmfDB::comparisonOpIsSupported(eComparisonOp, eEVKind) { OMFDB_PENDING("comparisonOpIsSupported"); }
 eEVKind OmfDB::getEVKindFromFeatureType(FEATURE_TYPE) { OMFDB_PENDING("getEVKindFromFeatureType"); }
 std::string OmfDB::featureValueToSQL(const std::string&, id_d_t, bool, const FeatureInfo&) { OMFDB_PENDING("featureValueToSQL"); }
-
-/* Named monad sets. */
-bool OmfDB::createMonadSetFromRange(const std::string&, monad_m, monad_m) { OMFDB_PENDING("createMonadSetFromRange"); }
-bool OmfDB::insertMonadRange(monad_m, monad_m) { OMFDB_PENDING("insertMonadRange"); }
-bool OmfDB::insertMonads(const std::string&, monad_m, monad_m) { OMFDB_PENDING("insertMonads"); }
-bool OmfDB::selectMonadSets(std::list<std::string>&) { OMFDB_PENDING("selectMonadSets"); }
-bool OmfDB::monadSetExists(const std::string&, bool&, SetOfMonads&) { OMFDB_PENDING("monadSetExists"); }
-bool OmfDB::createMonadSet(const std::string&, const SetOfMonads&) { OMFDB_PENDING("createMonadSet"); }
-bool OmfDB::dropMonadSet(const std::string&) { OMFDB_PENDING("dropMonadSet"); }

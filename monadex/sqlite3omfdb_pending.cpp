@@ -18,6 +18,4 @@ bool SQLite3OmfDB::dropMonadIndexOnOTObjects(const std::string&) { SQLITE3OMFDB_
 
 /* Object writing, string sets and vacuum. */
 bool SQLite3OmfDB::addStringToStringSetTable(const std::string&, const std::string&, const std::string&, id_d_t&) { SQLITE3OMFDB_PENDING("addStringToStringSetTable"); }
-bool SQLite3OmfDB::createObjects(const std::string&, id_d_t, const std::list<FeatureInfo>&, const std::list<InstObject*>&, eObjectRangeType, int32_t&) { SQLITE3OMFDB_PENDING("createObjects"); }
 bool SQLite3OmfDB::vacuum(bool) { SQLITE3OMFDB_PENDING("vacuum"); }
-bool SQLite3OmfDB::createObjectsOT_objects(const std::string&, id_d_t, const InstObject*, const SetOfMonads&, eObjectRangeType, const std::list<FeatureInfo>&) { SQLITE3OMFDB_PENDING("createObjectsOT_objects"); }

@@ -78,6 +78,12 @@ public:
 protected:
   /* The connection this backend installed. */
   SQLite3OmfConnection& connection();
+
+  /* Appends the SQL text of one feature value to an INSERT of
+   * createObjectsOT_objects. */
+  void appendValueText(std::string& sql, const std::string& object_type_name_lower,
+                       id_d_t object_type_id, const FeatureInfo& feature,
+                       const OmfValue& value);
 };
 
 #endif
