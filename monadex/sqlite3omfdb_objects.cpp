@@ -1,20 +1,24 @@
 /*
  * Bulk object writing on SQLite 3.
  *
- * Each object is one INSERT of its own: inside the caller's transaction
- * SQLite takes short statements as fast as long ones, and one statement per
- * object keeps a failure to the object that caused it.  The bookkeeping
+ * Each object is one INSERT of its own, which keeps a failure to the object
+ * that caused it.  The INSERT is the same text for every object of a bulk
+ * write, with the values as parameters: SQLite parses it once, and no value
+ * ever becomes SQL text.  The text with the values written in (quoted by
+ * escapeStringForSQL) is made only to report a failure.  The bookkeeping
  * (min_m, max_m, the largest object length, the id_d sequence) is brought
  * up to date once per call from running values.
  */
 #include "sqlite3omfdb.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "inst_object.h"
 #include "monadex_exception.h"
 #include "monads.h"
 #include "omf_connection.h"
+#include "sqlite3conn.h"
 #include "string_func.h"
 #include "string_list.h"
 
@@ -22,8 +26,28 @@ namespace {
 
 const char SOURCE[] = "sqlite3omfdb";
 
-void appendNumber(std::string& sql, int32_t number) {
-  sql += long2string(number);
+void addNumber(std::vector<SQLite3Parameter>& values, int32_t number) {
+  values.emplace_back();
+  values.back().isText = false;
+  values.back().number = number;
+}
+
+void addText(std::vector<SQLite3Parameter>& values, const std::string& text) {
+  values.emplace_back();
+  values.back().isText = true;
+  values.back().number = 0;
+  values.back().text = text;
+}
+
+/* The id_d of a FROM SET string as featureValueToSQL writes it: a number in
+ * decimal, and nothing else. */
+int32_t idOfSQL(const std::string& sql) {
+  const int32_t id = string2long(sql);
+  if (long2string(id) != sql) {
+    MONADEX_THROW(MonadexException, SOURCE,
+                  "The id_d of a string in a string set is not a number: " + sql);
+  }
+  return id;
 }
 
 /* Stored lists are their elements in decimal, each followed by a blank, after
@@ -107,61 +131,61 @@ bool SQLite3OmfDB::createObjectsOT_objects(const std::string& object_type_name_l
     return false;
   }
 
-  std::string sql;
-  sql.reserve(256);
-  sql += "INSERT INTO ";
-  sql += normalizeTableName(object_type_name_lower + "_objects", false);
-  sql += "(object_id_d,first_monad";
+  std::string head = "INSERT INTO ";
+  head += normalizeTableName(object_type_name_lower + "_objects", false);
+  head += "(object_id_d,first_monad";
   if (range_type != kORTSingleMonad) {
-    sql += ",last_monad";
+    head += ",last_monad";
   }
   if (range_type == kORTMultipleRange) {
-    sql += ",monads";
+    head += ",monads";
   }
   for (const FeatureInfo& feature : features) {
     const std::string column = encodeFeatureName(feature.getName());
-    sql += ',';
-    sql += column;
+    head += ',';
+    head += column;
     if ((feature.getType() & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_SET_OF_MONADS) {
-      sql += ",first_monad_";
-      sql += column;
+      head += ",first_monad_";
+      head += column;
     }
   }
+  head += ")VALUES(";
 
-  sql += ")VALUES(";
-  appendNumber(sql, pObject->getID_D());
-  sql += ',';
-  appendNumber(sql, monads.first());
+  std::vector<SQLite3Parameter>& values = m_objectValues;
+  values.clear();
+  addNumber(values, pObject->getID_D());
+  addNumber(values, monads.first());
   if (range_type != kORTSingleMonad) {
-    sql += ',';
-    appendNumber(sql, monads.last());
+    addNumber(values, monads.last());
   }
   if (range_type == kORTMultipleRange) {
-    sql += ',';
-    sql += escapeStringForSQL(monads.toCompactString());
+    addText(values, monads.toCompactString());
   }
   int32_t index = 0;
   try {
     for (const FeatureInfo& feature : features) {
-      sql += ',';
-      appendValueText(sql, object_type_name_lower, object_type_id, feature,
+      addFeatureValue(values, object_type_name_lower, object_type_id, feature,
                       *pObject->getFeature(index));
       ++index;
     }
   } catch (const OmfDBDBError& e) {
     return failStep(METHOD, e.text());
   }
-  sql += ");";
 
-  if (!m_pConnection->execCommand(sql)) {
-    return failQuery(METHOD, sql);
+  std::string sql = head;
+  for (size_t i = 0; i < values.size(); ++i) {
+    sql += i == 0 ? "?" : ",?";
+  }
+  sql += ");";
+  if (!connection().execRepeated(sql, values)) {
+    return failQuery(METHOD, head + valuesAsSQL(values) + ");");
   }
   return true;
 }
 
-/* Every text reaches SQL as a literal of escapeStringForSQL, every number
- * as a number. */
-void SQLite3OmfDB::appendValueText(std::string& sql, const std::string& object_type_name_lower,
+/* The values of one feature, in the order of their columns. */
+void SQLite3OmfDB::addFeatureValue(std::vector<SQLite3Parameter>& values,
+                                   const std::string& object_type_name_lower,
                                    id_d_t object_type_id, const FeatureInfo& feature,
                                    const OmfValue& value) {
   const FEATURE_TYPE type = feature.getType();
@@ -169,23 +193,23 @@ void SQLite3OmfDB::appendValueText(std::string& sql, const std::string& object_t
     case FEATURE_TYPE_INTEGER:
     case FEATURE_TYPE_ID_D:
     case FEATURE_TYPE_ENUM:
-      appendNumber(sql, value.getInt());
+      addNumber(values, value.getInt());
       break;
     case FEATURE_TYPE_STRING:
     case FEATURE_TYPE_ASCII:
       if (type & FEATURE_TYPE_FROM_SET) {
         const FeatureInfo lookup(feature.getName(), feature.getParameter1(), type,
                                  value.getString());
-        sql += featureValueToSQL(object_type_name_lower, object_type_id, true, lookup);
+        addNumber(values, idOfSQL(featureValueToSQL(object_type_name_lower, object_type_id,
+                                                    true, lookup)));
       } else {
-        sql += escapeStringForSQL(value.getString());
+        addText(values, value.getString());
       }
       break;
     case FEATURE_TYPE_SET_OF_MONADS: {
       const SetOfMonads set = value.getSOM();
-      sql += escapeStringForSQL(set.toCompactString());
-      sql += ',';
-      appendNumber(sql, set.first());
+      addText(values, set.toCompactString());
+      addNumber(values, set.first());
       break;
     }
     case FEATURE_TYPE_LIST_OF_INTEGER:
@@ -196,11 +220,22 @@ void SQLite3OmfDB::appendValueText(std::string& sql, const std::string& object_t
                       "pValue's getKind() is neither kEVListOfInteger nor kEVListOfID_D");
       }
       const IntegerList* pList = value.getIntegerList();
-      sql += (pList == nullptr || pList->isEmpty()) ? std::string("''")
-                                                    : escapeStringForSQL(listText(*pList));
+      addText(values, (pList == nullptr || pList->isEmpty()) ? std::string() : listText(*pList));
       break;
     }
     default:
       break;
   }
+}
+
+/* The statement as SQL text: what a failure reports. */
+std::string SQLite3OmfDB::valuesAsSQL(const std::vector<SQLite3Parameter>& values) {
+  std::string text;
+  for (const SQLite3Parameter& value : values) {
+    if (!text.empty()) {
+      text += ',';
+    }
+    text += value.isText ? escapeStringForSQL(value.text) : long2string(value.number);
+  }
+  return text;
 }

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "omfdb.h"
-
-class SQLite3OmfConnection;
+#include "sqlite3conn.h"
 
 class SQLite3OmfDB : public OmfDB {
 public:
@@ -79,11 +79,15 @@ protected:
   /* The connection this backend installed. */
   SQLite3OmfConnection& connection();
 
-  /* Appends the SQL text of one feature value to an INSERT of
-   * createObjectsOT_objects. */
-  void appendValueText(std::string& sql, const std::string& object_type_name_lower,
-                       id_d_t object_type_id, const FeatureInfo& feature,
-                       const OmfValue& value);
+private:
+  void addFeatureValue(std::vector<SQLite3Parameter>& values,
+                       const std::string& object_type_name_lower, id_d_t object_type_id,
+                       const FeatureInfo& feature, const OmfValue& value);
+  std::string valuesAsSQL(const std::vector<SQLite3Parameter>& values);
+
+  /* The values of the object being written; kept, so that a bulk write
+   * does not allocate the array again for every object. */
+  std::vector<SQLite3Parameter> m_objectValues;
 };
 
 #endif
