@@ -11,5 +11,3 @@
   MONADEX_THROW(MonadexException, "sqlite3omfdb", "SQLite3OmfDB::" name " is not available yet")
 
 /* Object writing, string sets and vacuum. */
-bool SQLite3OmfDB::createObjects(const std::string&, id_d_t, const std::list<FeatureInfo>&, const std::list<InstObject*>&, eObjectRangeType, int32_t&) { SQLITE3OMFDB_PENDING("createObjects"); }
-bool SQLite3OmfDB::createObjectsOT_objects(const std::string&, id_d_t, const InstObject*, const SetOfMonads&, eObjectRangeType, const std::list<FeatureInfo>&) { SQLITE3OMFDB_PENDING("createObjectsOT_objects"); }

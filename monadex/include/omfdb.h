@@ -438,6 +438,10 @@ public:
   void getFeatureIndexNames(const std::string& object_type_name,
                             const std::string& feature_name, std::string& table_name,
                             std::string& index_name);
+  /* The WHERE condition that selects the objects whose extent, from first
+   * to last monad, lies wholly within one range of monads. */
+  std::string makeWithinMonadsCondition(const SetOfMonads& monads,
+                                        eObjectRangeType range_type);
 
   /* The column of a feature in a filter's SQL: "OS.ftr_..." or, for self,
    * "OS.object_id_d".  The other computed features cannot be filtered in
@@ -470,6 +474,10 @@ protected:
    * escapeStringForSQL gives the same bytes as the plain quotes stored
    * texts were always written with. */
   bool checkIdentifier(const std::string& method, const std::string& name);
+  /* checkIdentifier for an object type and its stored (not computed)
+   * features. */
+  bool checkObjectNames(const std::string& method, const std::string& object_type_name,
+                        const std::list<FeatureInfo>& features);
 
   /* Runs a query and reads column 0 of its first row as an integer, with
    * the failure texts of method. */

@@ -16,10 +16,10 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "omfdb.h"
-
-class SQLite3OmfConnection;
+#include "sqlite3conn.h"
 
 /* One named index of an objects table as its CREATE statement has it: the
  * column text is the rest of the statement after the table name, each word
@@ -110,6 +110,15 @@ private:
   bool makeDefaultLiterals(const std::string& object_type_name, id_d_t object_type_id,
                            const FeatureInfo& feature, std::string& value,
                            std::string& first_monad);
+
+  void addFeatureValue(std::vector<SQLite3Parameter>& values,
+                       const std::string& object_type_name_lower, id_d_t object_type_id,
+                       const FeatureInfo& feature, const OmfValue& value);
+  std::string valuesAsSQL(const std::vector<SQLite3Parameter>& values);
+
+  /* The values of the object being written; kept, so that a bulk write
+   * does not allocate the array again for every object. */
+  std::vector<SQLite3Parameter> m_objectValues;
 };
 
 #endif
