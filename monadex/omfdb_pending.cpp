@@ -90,16 +90,6 @@ bool OmfDB::createIndicesOnStringSetTable(const std::string&, const std::string&
 bool OmfDB::dropIndicesOnStringSetTable(const std::string&, const std::string&) { OMFDB_PENDING("dropIndicesOnStringSetTable"); }
 bool OmfDB::getStringSetStrings(const std::string&, id_d_t, const std::string&, Table&) { OMFDB_PENDING("getStringSetStrings"); }
 
-/* Object retrieval by monads. */
-bool OmfDB::getObjectsHavingMonadsInMonadSetBatched(std::string, const SetOfMonads&, eObjectRangeType, Table&) { OMFDB_PENDING("getObjectsHavingMonadsInMonadSetBatched"); }
-bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string, const SetOfMonads&, std::set<id_d_t>&, eObjectRangeType, Table&) { OMFDB_PENDING("getObjectsHavingMonadsInMonadSet"); }
-bool OmfDB::getObjectsHavingMonadsIn(std::string, id_d_t, eObjectRangeType, const SetOfMonads&, const SetOfMonads&, const std::string&, OmfFFeatures*, const std::list<FeatureInfo>&, const std::string&, Inst*) { OMFDB_PENDING("getObjectsHavingMonadsIn"); }
-bool OmfDB::getObjectsStartingAtSm(const std::string&, monad_m, std::list<id_d_t>&) { OMFDB_PENDING("getObjectsStartingAtSm"); }
-bool OmfDB::getSOMForObject(const std::string&, id_d_t, eObjectRangeType, SetOfMonads&) { OMFDB_PENDING("getSOMForObject"); }
-bool OmfDB::getMonadsFromID_D(id_d_t, id_d_t, SetOfMonads&) { OMFDB_PENDING("getMonadsFromID_D"); }
-bool OmfDB::getMonadsFromID_Ds(const SetOfMonads&, const std::string&, eObjectRangeType, Table&) { OMFDB_PENDING("getMonadsFromID_Ds"); }
-bool OmfDB::getObjectsWithinMonads(const SetOfMonads&, const std::string&, eObjectRangeType, std::list<id_d_t>&) { OMFDB_PENDING("getObjectsWithinMonads"); }
-
 /* Feature values and vectors. */
 bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>&, const std::string&, id_d_t, eObjectRangeType, std::string&, std::vector<FEATURE_TYPE>&, std::vector<std::string>&, std::vector<StringSetCacheEntry*>&, std::string&, std::string&) { OMFDB_PENDING("getFeatureVectors"); }
 bool OmfDB::getFeatureValues(int32_t, eObjectRangeType, int32_t, const std::list<FeatureInfo>&, const std::vector<FEATURE_TYPE>&, const std::vector<std::string>&, const std::vector<StringSetCacheEntry*>&, OmfValue*) { OMFDB_PENDING("getFeatureValues"); }
