@@ -59,6 +59,7 @@ class OmfFTerm;
 class SetOfMonads;
 class StringSetCache;
 class StringSetCacheEntry;
+class TreeSetOfMonads;
 
 /* The schema version that new databases get. */
 const int32_t OMF_SCHEMA_VERSION = 12;
@@ -450,6 +451,7 @@ public:
                                                  const std::string& parameter1,
                                                  FEATURE_TYPE feature_type);
 
+
   eBackendKind getBackendKind() const { return m_backendKind; }
   int32_t getMaxTableNameLength() const { return m_maxTableNameLength; }
 
@@ -540,6 +542,44 @@ private:
   /* Indices: the id and monad uniqueness of an existing type. */
   bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,
                              id_d_t& object_type_id, eMonadUniquenessType& uniqueness);
+
+  /* Retrieval by monads: the SQL pieces that getFeatureVectors makes for
+   * the features to get, and the workers of getObjectsHavingMonadsIn. */
+  struct FeatureVectors {
+    std::string columns;
+    std::vector<FEATURE_TYPE> types;
+    std::vector<std::string> names;
+    std::vector<StringSetCacheEntry*> cacheEntries;
+    std::string joinCondition;
+    std::string fromTables;
+  };
+  /* One range first..last of the gap-filled set; monads is the caller's
+   * set, unfilled, against which the rows are tested. */
+  bool getObjectsHavingMonadsIn(eObjectRangeType range_type, monad_m first, monad_m last,
+                                const TreeSetOfMonads& monads, const SetOfMonads& all_m_1,
+                                const std::string& pre_query_string,
+                                const std::list<FeatureInfo>& features_to_get,
+                                const FeatureVectors& vectors, int32_t largest_object_length,
+                                const std::string& monad_set_name, Inst* pInst);
+  bool getObjectsHavingMonadsInExec(const std::string& monad_condition,
+                                    const std::string& select, const TreeSetOfMonads& monads,
+                                    eObjectRangeType range_type,
+                                    const std::list<FeatureInfo>& features_to_get,
+                                    const FeatureVectors& vectors,
+                                    const std::string& monad_set_name, Inst* pInst);
+  /* Single-monad types with unique first monads: the SQL selects exactly
+   * the objects at the monads, one query per range of the set. */
+  bool getObjectsHavingMonadsInFromSingleUniqueMonadOT(
+      const std::string& object_type_name, id_d_t object_type_id, const SetOfMonads& monads,
+      const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get,
+      Inst* pInst);
+  bool getObjectsHavingMonadsInFromSingleUniqueMonadExec(
+      const std::string& monad_condition, const std::string& select,
+      const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
+      Inst* pInst);
+  /* A column 0 of object id_ds, appended to id_ds. */
+  bool selectID_Ds(const std::string& method, const std::string& sql,
+                   std::list<id_d_t>& id_ds);
 };
 
 /*
