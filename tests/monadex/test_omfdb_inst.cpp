@@ -776,27 +776,29 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
   EXPECT_EQ(std::count(caches.begin(), caches.end(), nullptr), 6);
   EXPECT_NE(caches[6], nullptr);
 
+  /* Within the limit both are joined; the seventh set is read through the
+   * cache. */
   const std::list<FeatureInfo> two = {features.front(), features.back()};
-  std::string withJoin = base.fetchQueryOf([&] {
+  std::string fetch = base.fetchQueryOf([&] {
     Inst inst(two);
     ASSERT_TRUE(base.getInst("word", word.id, 3, 4, all, "OS.ftr_s1 > 0", two, "monads",
                              kORTSingleRange, PART_OF, &inst))
         << base.errorMessage();
     EXPECT_EQ(objectsOf(inst).size(), 1u);
   });
-  EXPECT_EQ(withJoin,
-            "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, FIFS0.string_value, OS.ftr_s7\n"
-            "FROM word_objects OS, word_ftr_s1_set FIFS0\n"
-            "WHERE OS.ftr_s1 = FIFS0.id_d AND  (OS.ftr_s1 > 0) AND \n"
+  EXPECT_EQ(fetch,
+            "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, FIFS0.string_value, "
+            "FIFS1.string_value\n"
+            "FROM word_objects OS, word_ftr_s1_set FIFS0, word_ftr_s7_set FIFS1\n"
+            "WHERE OS.ftr_s1 = FIFS0.id_d AND OS.ftr_s7 = FIFS1.id_d AND  (OS.ftr_s1 > 0) AND \n"
             "OS.first_monad>=3 AND OS.first_monad<=4");
-  withJoin = base.fetchQueryOf([&] {
-    Inst inst(two);
-    ASSERT_TRUE(base.getInst("word", word.id, all.first(), all.last(), all, "", two, "monads",
-                             kORTSingleRange, PART_OF, &inst));
+  fetch = base.fetchQueryOf([&] {
+    Inst inst(features);
+    ASSERT_TRUE(base.getInst("word", word.id, all.first(), all.last(), all, "", features,
+                             "monads", kORTSingleRange, PART_OF, &inst));
   });
-  EXPECT_EQ(withJoin,
-            "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, FIFS0.string_value, OS.ftr_s7\n"
-            "FROM word_objects OS, word_ftr_s1_set FIFS0\nWHERE OS.ftr_s1 = FIFS0.id_d");
+  EXPECT_EQ(fetch, "SELECT OS.object_id_d, OS.first_monad, OS.last_monad" + columns + "\nFROM " +
+                       from + "\nWHERE " + join);
 
   /* Joined or cached, the same objects with the same strings. */
   for (OmfDB* layer : {static_cast<OmfDB*>(&base), static_cast<OmfDB*>(&db())}) {
@@ -852,9 +854,17 @@ TEST_F(InstFetchTest, Failures) {
             "' failed.\n\n"
             "no such column: nosuch");
 
-  EXPECT_FALSE(fetch("Word; DROP TABLE word_objects", "", none, "monads"));
+  const std::string hostile = "Word; DROP TABLE word_objects";
+  EXPECT_FALSE(fetch(hostile, "", none, "monads"));
   EXPECT_EQ(db().getLocalError(),
-            "OmfDB::getInst: The name 'Word; DROP TABLE word_objects' is not an identifier.\n\n");
+            "OmfDB::objectTypeExists: The name '" + hostile + "' is not an identifier.\n"
+            "OmfDB::getOTObjectRangeType: checking whether " + hostile + " existed failed.\n"
+            "OmfDB::getInst: getting range type of object type " + hostile + " failed.\n\n");
+  db().clearLocalError();
+  EXPECT_FALSE(db().getInst(hostile, word.id, 1, 8, all, "", none, "monads", kORTSingleRange,
+                            PART_OF, &inst));
+  EXPECT_EQ(db().getLocalError(),
+            "OmfDB::getInst: The name '" + hostile + "' is not an identifier.\n\n");
   EXPECT_FALSE(fetch("Word", "", none, "span) OR (1"));
   EXPECT_EQ(db().getLocalError(),
             "OmfDB::getInst: The name 'span) OR (1' is not an identifier.\n\n");
