@@ -265,6 +265,9 @@ public:
                                  std::vector<std::string>& names,
                                  std::vector<StringSetCacheEntry*>& cache_entries,
                                  std::string& join_condition, std::string& from_tables);
+  /* Constructs the current row's values in the caller's storage; when it
+   * fails (false or an exception) it destroys again the values it built,
+   * so the caller only drops the storage. */
   virtual bool getFeatureValues(int32_t count, eObjectRangeType range_type,
                                 int32_t first_column,
                                 const std::list<FeatureInfo>& features_to_get,
