@@ -540,7 +540,8 @@ private:
   bool readObjectType(const std::string& sql, bool by_id, std::string& lower_name,
                       id_d_t& object_type_id, bool& exists, eObjectRangeType& range_type,
                       eMonadUniquenessType& uniqueness);
-  void forgetObjectType(const std::string& lower_name, id_d_t object_type_id);
+  void forgetObjectType(const std::string& lower_name, id_d_t object_type_id,
+                        const std::list<FeatureInfo>& features);
 
   /* Indices: the id and monad uniqueness of an existing type. */
   bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,
