@@ -586,12 +586,16 @@ TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
       crashChild(path, key, channel[1]);
     }
     close(channel[1]);
+    /* The kill comes at a random moment after the writer's first commit, so
+     * that every writer has work of its own however slowly it starts. */
+    int32_t k = 0;
+    ASSERT_EQ(read(channel[0], &k, sizeof k), static_cast<ssize_t>(sizeof k));
+    reported = k;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-    int32_t k = 0;
     while (read(channel[0], &k, sizeof k) == sizeof k) {
       reported = k;
     }
