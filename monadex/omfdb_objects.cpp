@@ -69,37 +69,6 @@ bool OmfDB::checkObjectNames(const std::string& method, const std::string& objec
   return true;
 }
 
-std::string OmfDB::makeWithinMonadsCondition(const SetOfMonads& monads,
-                                             eObjectRangeType range_type) {
-  std::string condition = "(";
-  SOMConstIterator ranges = monads.constIterator();
-  bool first = true;
-  while (ranges.hasNext()) {
-    const MonadSetElement range = ranges.next();
-    const std::string range_first = long2string(range.first());
-    const std::string range_last = long2string(range.last());
-    if (!first) {
-      condition += " OR ";
-    }
-    first = false;
-    condition += "(first_monad>=" + range_first;
-    switch (range_type) {
-      case kORTSingleMonad:
-        condition += " AND first_monad<=" + range_last;
-        break;
-      case kORTSingleRange:
-        condition += " AND last_monad<=" + range_last;
-        break;
-      default:
-        condition += " AND first_monad<=" + range_last + " AND last_monad<=" + range_last;
-        break;
-    }
-    condition += ")";
-  }
-  condition += ")";
-  return condition;
-}
-
 /*
  * Looking objects up.
  */
