@@ -16,11 +16,12 @@ typedef OmfDBProbe<SQLite3OmfDB> Probe;
 
 /* The rows of monad_sets_monads as "id:first-last;" in key order. */
 const char RANGE_ROWS[] =
-    "SELECT coalesce(group_concat(r, ';'), '') FROM (SELECT monad_set_id || ':' || mse_first || '-' || "
-    "mse_last AS r FROM monad_sets_monads ORDER BY monad_set_id, mse_first)";
+    "SELECT coalesce(group_concat(r, ';'), '') FROM ("
+    "SELECT monad_set_id || ':' || mse_first || '-' || mse_last AS r "
+    "FROM monad_sets_monads ORDER BY monad_set_id, mse_first)";
 const char SET_ROWS[] =
-    "SELECT coalesce(group_concat(r, ';'), '') FROM (SELECT monad_set_id || ':' || monad_set_name AS r "
-    "FROM monad_sets ORDER BY monad_set_id)";
+    "SELECT coalesce(group_concat(r, ';'), '') FROM ("
+    "SELECT monad_set_id || ':' || monad_set_name AS r FROM monad_sets ORDER BY monad_set_id)";
 
 class MonadSetsTest : public ::testing::Test {
 protected:
@@ -232,7 +233,8 @@ TEST_F(MonadSetsTest, InsertingMonadsOnlyChecksItsArguments) {
   m_db->clearLocalError();
   EXPECT_FALSE(m_db->insertMonads("Nothing", 1, 2));
   const std::string error = localError();
-  const std::string last = "OmfDB::insertMonads: getting range type of object type Nothing failed.\n";
+  const std::string last =
+      "OmfDB::insertMonads: getting range type of object type Nothing failed.\n";
   ASSERT_GE(error.size(), last.size());
   EXPECT_EQ(error.substr(error.size() - last.size()), last);
 }

@@ -41,6 +41,14 @@ OmfValue listValue(eEVKind kind, std::initializer_list<int32_t> elements) {
   return OmfValue(kind, list);
 }
 
+/* The layer's error text ends with last: the texts of the operations that
+ * failed inside come before it. */
+void expectLastError(ObjectTypesDB& db, const std::string& last) {
+  const std::string error = db.layerError();
+  ASSERT_GE(error.size(), last.size()) << error;
+  EXPECT_EQ(error.substr(error.size() - last.size()), last) << error;
+}
+
 /* Objects as CREATE OBJECTS makes them: monads and one value per feature. */
 class ObjectList {
 public:
@@ -154,9 +162,9 @@ TEST_F(ObjectsTest, AMultipleRangeObjectStoresItsWholeSetAndItsSpanAsLength) {
        feature("heads", FEATURE_TYPE_LIST_OF_ID_D, " 1 2 "),
        feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, "")}))
       << db().errorMessage();
+  const std::string span = setOf({{4, 6}, {9, 9}}).toCompactString();
   EXPECT_EQ(db().rows(PHRASE_ROWS),
-            "3|1|5|" + monads.toCompactString() + "|g|" + setOf({{4, 6}, {9, 9}}).toCompactString() +
-                "|4| 1 2 |");
+            "3|1|5|" + monads.toCompactString() + "|g|" + span + "|4| 1 2 |");
   EXPECT_EQ(bookkeeping("phrase"), "1 5 5");
 }
 
@@ -195,12 +203,9 @@ TEST_F(ObjectsTest, ARefusedInsertShowsItsStatementAndTakesNewStringsBack) {
 TEST_F(ObjectsTest, AStringThatCannotEnterItsSetFailsTheObjectBeforeAnyInsert) {
   db().run("DROP TABLE word_ftr_surface_set");
   EXPECT_FALSE(createWord(17, setOf({{3, 5}}), "walk", "12"));
-  const std::string error = db().layerError();
-  const std::string last =
-      "OmfDB::createObject: Could not get ID_D from set in object type 'word' and from "
-      "feature 'surface'. failed.\n";
-  ASSERT_GE(error.size(), last.size());
-  EXPECT_EQ(error.substr(error.size() - last.size()), last);
+  expectLastError(db(),
+                  "OmfDB::createObject: Could not get ID_D from set in object type 'word' and "
+                  "from feature 'surface'. failed.\n");
   EXPECT_EQ(words(), "");
   EXPECT_EQ(bookkeeping("word"), "2100000000 0 0");
 }
@@ -222,10 +227,7 @@ TEST_F(ObjectsTest, BookkeepingFailuresAreNamedAndTakeTheObjectBack) {
     db().run(c.sabotage);
     db().clearLocalError();
     EXPECT_FALSE(createWord(17, setOf({{3, 5}}), "walk", "12"));
-    const std::string error = db().layerError();
-    const std::string last = std::string("OmfDB::createObject: ") + c.step + " failed.\n";
-    ASSERT_GE(error.size(), last.size());
-    EXPECT_EQ(error.substr(error.size() - last.size()), last);
+    expectLastError(db(), std::string("OmfDB::createObject: ") + c.step + " failed.\n");
     /* Inside the caller's transaction the object is still there for the
      * caller to roll back. */
     EXPECT_EQ(words(), "17|3|5|1|12");
@@ -277,12 +279,9 @@ TEST_F(ObjectsTest, ARefusedUpdateShowsItsStatement) {
   db().clearLocalError();
   db().run("DROP TABLE word_ftr_surface_set");
   EXPECT_FALSE(db().updateObject(17, "Word", m_word, {feature("surface", FROM_SET_STRING, "x")}));
-  const std::string error = db().layerError();
-  const std::string last =
-      "OmfDB::updateObject: Could not get ID_D from set in object type 'word' and from "
-      "feature 'surface'. failed.\n";
-  ASSERT_GE(error.size(), last.size());
-  EXPECT_EQ(error.substr(error.size() - last.size()), last);
+  expectLastError(db(),
+                  "OmfDB::updateObject: Could not get ID_D from set in object type 'word' and "
+                  "from feature 'surface'. failed.\n");
 }
 
 /*
@@ -387,6 +386,9 @@ TEST_F(ObjectsTest, AwkwardTextsRoundTripThroughStringSets) {
 
 TEST_F(ObjectsTest, ANumberValueThatIsNoNumberIsRefused) {
   EXPECT_FALSE(createWord(17, setOf({{3, 5}}), "walk", "1); DROP TABLE word_objects; --"));
+  EXPECT_EQ(db().layerError(),
+            "OmfDB::createObject: The value '1); DROP TABLE word_objects; --' of feature "
+            "'frequency' is not an integer. failed.\n");
   EXPECT_EQ(db().rows("SELECT count(*) FROM word_objects"), "0");
 }
 
@@ -467,11 +469,7 @@ TEST_F(ObjectsTest, AFailedDropLeavesTheObject) {
   db().run("CREATE TRIGGER refuse BEFORE UPDATE ON min_m "
            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(db().dropObject(1, m_word, "Word", kORTSingleRange));
-  const std::string error = db().layerError();
-  const std::string last =
-      "OmfDB::dropObject: Setting min_m/max_m from all object types failed.\n";
-  ASSERT_GE(error.size(), last.size());
-  EXPECT_EQ(error.substr(error.size() - last.size()), last);
+  expectLastError(db(), "OmfDB::dropObject: Setting min_m/max_m from all object types failed.\n");
   EXPECT_EQ(words(), "1|2|4|1|0");
 }
 
@@ -582,7 +580,9 @@ TEST_F(ObjectsTest, BulkCreationRaisesTheIdSequenceAboveTheLargestId) {
   ASSERT_TRUE(db().createObjects("token", m_token, {feature("form", FEATURE_TYPE_STRING, "")},
                                  tokens.objects(), kORTSingleMonad, written));
   EXPECT_EQ(written, 3);
-  EXPECT_EQ(db().rows("SELECT object_id_d, first_monad, ftr_form FROM token_objects ORDER BY object_id_d"), "5|5|t;7|7|t;9|9|t");
+  EXPECT_EQ(db().rows("SELECT object_id_d, first_monad, ftr_form FROM token_objects "
+                      "ORDER BY object_id_d"),
+            "5|5|t;7|7|t;9|9|t");
   EXPECT_EQ(bookkeeping("token"), "5 9 1");
   id_d_t next = 0;
   ASSERT_TRUE(db().getNextObjectID_D(next));
@@ -640,7 +640,8 @@ TEST_F(ObjectsTest, BulkFailuresOfStringSetsAndBookkeepingAreNamed) {
       {"CREATE TRIGGER refuse BEFORE UPDATE ON object_types "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END",
        "SQLite3OmfDB::createObjects: Setting largest object length failed.\n"},
-      {"DROP TABLE sequence_0", "SQLite3OmfDB::createObjects: Setting object id_d sequence failed.\n"}};
+      {"DROP TABLE sequence_0",
+       "SQLite3OmfDB::createObjects: Setting object id_d sequence failed.\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sabotage);
     ASSERT_TRUE(db().beginTransaction());
@@ -649,10 +650,7 @@ TEST_F(ObjectsTest, BulkFailuresOfStringSetsAndBookkeepingAreNamed) {
     int32_t written = 0;
     EXPECT_FALSE(db().createObjects("Word", m_word, features, words.objects(), kORTSingleRange,
                                     written));
-    const std::string error = db().layerError();
-    const std::string last = c.text;
-    ASSERT_GE(error.size(), last.size());
-    EXPECT_EQ(error.substr(error.size() - last.size()), last);
+    expectLastError(db(), c.text);
     ASSERT_TRUE(db().abortTransaction());
   }
 }
