@@ -8,14 +8,17 @@
  */
 #include "omfdb.h"
 
+#include <memory>
 #include <ostream>
 #include <set>
 #include <sstream>
 
 #include "enum_const_cache.h"
+#include "inst.h"
 #include "monadex_exception.h"
 #include "monads.h"
 #include "omf_connection.h"
+#include "omf_ffeatures.h"
 #include "string_func.h"
 #include "string_list.h"
 #include "string_set_cache.h"
@@ -614,6 +617,45 @@ bool OmfDB::getFeatures(const std::string& object_type_name, id_d_t object_type_
       }
       batch = IntegerList();
     }
+  }
+  return true;
+}
+
+/* One batch: the objects come in the instance set's order, by first monad
+ * and then id_d; id_ds without an object give no row. */
+bool OmfDB::getFeaturesExec(const std::string& object_type_name, id_d_t object_type_id,
+                            eObjectRangeType, const std::list<FeatureInfo>& features,
+                            const SetOfMonads& all_m_1, const IntegerList& id_ds,
+                            std::list<std::list<std::string>>& rows) {
+  static const char METHOD[] = "OmfDB::getFeaturesExec";
+  if (id_ds.isEmpty()) {
+    return true;
+  }
+  Inst inst(features);
+  inst.setMonads(all_m_1);
+
+  /* self IN (id_ds) */
+  std::unique_ptr<OmfFFeatures> filter(newOmfFFeatures(
+      nullptr, newOmfFTerm(nullptr, newOmfFFactor(newOmfComparisonWithList(
+                                        "self", "", FEATURE_TYPE_ID_D, object_type_name,
+                                        object_type_id, &id_ds)))));
+  const std::string pre_query = filter->getPrequeryString(this);
+  if (!getInst(object_type_name, object_type_id, all_m_1, all_m_1, pre_query, filter.get(),
+               features, "monads", 0, &inst)) {
+    return failStep(METHOD, "quering the DB.");
+  }
+
+  for (InstSkipListConstIterator it = inst.getBody()->getSkipList().begin(); it.hasNext();) {
+    const InstObject* pObject = it.next();
+    std::list<std::string> row = {id_d2string(pObject->getID_D())};
+    int32_t index = 0;
+    for (const FeatureInfo& feature : features) {
+      const OmfValue* pValue = pObject->getFeature(index++);
+      row.push_back(isEnumerationType(feature.getType())
+                        ? pValue->toStringForFeatureType(feature.getType(), *m_enumConstCache)
+                        : pValue->toString());
+    }
+    rows.push_back(row);
   }
   return true;
 }

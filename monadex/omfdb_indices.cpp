@@ -18,12 +18,6 @@ const char SOURCE[] = "omfdb";
 /* Prefix lengths are carried for the interface; no backend writes them. */
 const uint32_t FEATURE_INDEX_PREFIX_LENGTH = 20;
 
-/* An enumeration feature's code holds its enumeration's id above 0xffff:
- * such a feature gets no index, whatever it was declared with. */
-bool isWithIndexType(FEATURE_TYPE type) {
-  return type < 0x10000 && (type & FEATURE_TYPE_WITH_INDEX) != 0;
-}
-
 /* The key column already orders the table by what its key holds; the
  * standard index serves the other way in. */
 void standardIndexOf(const std::string& lower_name, eMonadUniquenessType uniqueness,
@@ -150,7 +144,7 @@ bool OmfDB::createIndicesOnOTObjects(const std::string& object_type_name) {
     return false;
   }
   for (const FeatureInfo& feature : features) {
-    if (isWithIndexType(feature.getRetrievedType())) {
+    if (featureTypeIsWithIndex(feature.getRetrievedType())) {
       std::string table_name;
       getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), table_name,
                            index_name);
@@ -182,7 +176,7 @@ bool OmfDB::dropIndicesOnOTObjects(const std::string& object_type_name) {
     return false;
   }
   for (const FeatureInfo& feature : features) {
-    if (isWithIndexType(feature.getRetrievedType())) {
+    if (featureTypeIsWithIndex(feature.getRetrievedType())) {
       std::string table_name;
       getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), table_name,
                            index_name);

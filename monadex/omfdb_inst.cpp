@@ -98,9 +98,9 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   const int64_t allLast = all_m_1.last();
   const int64_t fifth = (allLast - allFirst) / 5;
   const bool coversAll = window_first == allFirst && window_last == allLast;
-  const bool restrict =
+  const bool windowInSQL =
       !coversAll && (window_first > allFirst + fifth || window_last < allLast - fifth);
-  const bool testRows = !coversAll && !restrict;
+  const bool testRows = !coversAll && !windowInSQL;
 
   eObjectRangeType storedRangeType = kORTMultipleRange;
   if (!getOTObjectRangeType(object_type_name, storedRangeType)) {
@@ -126,12 +126,12 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
       sql += joinCondition + " AND ";
     }
     sql += " (" + pre_query_string + ")";
-    if (restrict) {
+    if (windowInSQL) {
       sql += " AND \n" + windowCondition;
     }
-  } else if (restrict || !joinCondition.empty()) {
+  } else if (windowInSQL || !joinCondition.empty()) {
     sql += "WHERE " + joinCondition;
-    if (restrict) {
+    if (windowInSQL) {
       sql += (joinCondition.empty() ? "" : " AND ") + windowCondition;
     }
   }

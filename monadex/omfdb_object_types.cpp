@@ -13,6 +13,7 @@
 #include "monadex_exception.h"
 #include "omf_connection.h"
 #include "string_func.h"
+#include "string_set_cache.h"
 #include "table.h"
 
 namespace {
@@ -91,12 +92,6 @@ eMonadUniquenessType decodeUniqueness(int32_t flags) {
     default:
       MONADEX_THROW(MonadexException, SOURCE, "Unknown monad uniqueness");
   }
-}
-
-bool isFromSetType(FEATURE_TYPE type) {
-  const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
-  return (base == FEATURE_TYPE_STRING || base == FEATURE_TYPE_ASCII) &&
-         (type & FEATURE_TYPE_FROM_SET) != 0;
 }
 
 std::string objectsTableOf(const std::string& lower_name) {
@@ -239,7 +234,7 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
     return failStep(METHOD, "Getting all features");
   }
   for (const FeatureInfo& feature : features) {
-    if (isFromSetType(feature.getType()) &&
+    if (featureTypeIsFromSet(feature.getType()) &&
         !dropStringSetTable(object_type_name, feature.getName())) {
       return failStep(METHOD, "dropping OT_ftr_FEATURE_NAME_set table for object type '" +
                                   object_type_name + "' and feature '" +
@@ -259,7 +254,7 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
   }
-  forgetObjectType(lower_name, object_type_id);
+  forgetObjectType(lower_name, object_type_id, features);
   return true;
 }
 
@@ -560,14 +555,20 @@ void OmfDB::addObjectTypeToCache(id_d_t object_type_id, const std::string& lower
                             ObjectTypeCacheEntry{object_type_id, flags, largest_object_length});
 }
 
-/* The type's entry and its features' rows; its string sets left the
- * string-set cache with their tables. */
-void OmfDB::forgetObjectType(const std::string& lower_name, id_d_t object_type_id) {
+/* The type's entry, its features' rows and the string sets whose tables
+ * went with it. */
+void OmfDB::forgetObjectType(const std::string& lower_name, id_d_t object_type_id,
+                             const std::list<FeatureInfo>& features) {
   m_objectTypeCache.erase(lower_name);
   const std::string id_text = id_d2string(object_type_id);
   for (TableIterator row = m_featureTableCache->find(id_text, FEATURE_CACHE_ID_COLUMN, false);
        row.hasNext();
        row = m_featureTableCache->find(id_text, FEATURE_CACHE_ID_COLUMN, false)) {
     m_featureTableCache->erase(row);
+  }
+  for (const FeatureInfo& feature : features) {
+    if (featureTypeIsFromSet(feature.getType())) {
+      m_stringSetCache->erase(object_type_id, encodeFeatureName(feature.getName()));
+    }
   }
 }

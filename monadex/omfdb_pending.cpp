@@ -9,8 +9,3 @@
 
 #define OMFDB_PENDING(name) \
   MONADEX_THROW(MonadexException, "omfdb", "OmfDB::" name " is not available yet")
-
-/* Features. */
-bool OmfDB::getFeaturesExec(const std::string&, id_d_t, eObjectRangeType, const std::list<FeatureInfo>&, const SetOfMonads&, const IntegerList&, std::list<std::list<std::string>>&) { OMFDB_PENDING("getFeaturesExec"); }
-
-

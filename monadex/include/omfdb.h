@@ -276,6 +276,9 @@ public:
                                  std::vector<std::string>& names,
                                  std::vector<StringSetCacheEntry*>& cache_entries,
                                  std::string& join_condition, std::string& from_tables);
+  /* Constructs the current row's values in the caller's storage; when it
+   * fails (false or an exception) it destroys again the values it built,
+   * so the caller only drops the storage. */
   virtual bool getFeatureValues(int32_t count, eObjectRangeType range_type,
                                 int32_t first_column,
                                 const std::list<FeatureInfo>& features_to_get,
@@ -552,7 +555,8 @@ private:
   bool readObjectType(const std::string& sql, bool by_id, std::string& lower_name,
                       id_d_t& object_type_id, bool& exists, eObjectRangeType& range_type,
                       eMonadUniquenessType& uniqueness);
-  void forgetObjectType(const std::string& lower_name, id_d_t object_type_id);
+  void forgetObjectType(const std::string& lower_name, id_d_t object_type_id,
+                        const std::list<FeatureInfo>& features);
 
   /* Indices: the id and monad uniqueness of an existing type. */
   bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,

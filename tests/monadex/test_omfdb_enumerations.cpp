@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "enum_const_cache.h"
+#include "infos.h"
 #include "sqlite3omfdb.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"
@@ -602,6 +603,34 @@ TEST_F(EnumerationsTest, ObjectTypesUsingEnumerationCountEveryEnumerationFeature
             "           OR F.feature_type_id = 65548\n"
             "           OR F.feature_type_id = 65796)\n"
             "' failed.\n");
+}
+
+TEST_F(EnumerationsTest, ObjectTypesWithEnumerationFeaturesAreFoundUsingIt) {
+  makeColourAndSize();
+  id_d_t id = 0;
+  ASSERT_TRUE(db().createObjectType("Word",
+                                    {FeatureInfo("colour", "", COLOUR | 4, "red"),
+                                     FeatureInfo("colours", "", COLOUR | 12, "")},
+                                    kORTSingleRange, kMUTWithoutUniqueMonads, id))
+      << db().errorMessage();
+  ASSERT_TRUE(db().createObjectType("Phrase", {FeatureInfo("tint", "", COLOUR | 0x104, "green")},
+                                    kORTSingleRange, kMUTWithoutUniqueMonads, id))
+      << db().errorMessage();
+  ASSERT_TRUE(db().createObjectType("Clause", {FeatureInfo("size", "", SIZE | 4, "small")},
+                                    kORTSingleRange, kMUTWithoutUniqueMonads, id))
+      << db().errorMessage();
+  /* The WITH INDEX flag is stored with the code. */
+  EXPECT_EQ(db().selectText("SELECT feature_type_id FROM features WHERE feature_name = 'ftr_tint'"),
+            "65796");
+
+  std::list<std::string> names;
+  ASSERT_TRUE(db().getObjectTypesUsingEnumeration(COLOUR, names));
+  names.sort();
+  EXPECT_EQ(names, (std::list<std::string>{"phrase", "word"}));
+  names.clear();
+  ASSERT_TRUE(db().getObjectTypesUsingEnumeration(SIZE, names));
+  EXPECT_EQ(names, (std::list<std::string>{"clause"}));
+  EXPECT_EQ(db().layerError(), "");
 }
 
 /*

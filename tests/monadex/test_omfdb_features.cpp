@@ -876,7 +876,7 @@ std::string joined(const std::list<std::list<std::string>>& rows) {
 
 }  // namespace
 
-TEST_F(FeatureTest, DISABLED_GetFeaturesReadsObjectsInBatchesOfTwenty) {
+TEST_F(FeatureTest, GetFeaturesReadsObjectsInBatchesOfTwenty) {
   const std::list<FeatureInfo> declared = {
       FeatureInfo("surface", "", 1, ""), FeatureInfo("lemma", "", 0x201, ""),
       FeatureInfo("pos", "", 0x20004, "noun"), FeatureInfo("span", "", 5, ""),
@@ -920,7 +920,7 @@ TEST_F(FeatureTest, DISABLED_GetFeaturesReadsObjectsInBatchesOfTwenty) {
   EXPECT_TRUE(probe.batches.empty());
 }
 
-TEST_F(FeatureTest, DISABLED_GetFeaturesFailuresNameTheirStep) {
+TEST_F(FeatureTest, GetFeaturesFailuresNameTheirStep) {
   const id_d_t word = makeType("Word", {FeatureInfo("pos", "", 0x20004, "noun")});
   m_db.reset();
   FeatureValuesProbe probe(m_path, "");
@@ -949,4 +949,25 @@ TEST_F(FeatureTest, DISABLED_GetFeaturesFailuresNameTheirStep) {
                                  rows));
   EXPECT_NE(probe.layerError().find("getFeatures: Loading all_m_1 failed.\n"),
             std::string::npos);
+}
+
+TEST_F(FeatureTest, AnAddedEnumerationFeatureGivesObjectsItsDefaultsValue) {
+  id_d_t pos = NIL;
+  ASSERT_TRUE(db().createEnum("pos", pos)) << db().errorMessage();
+  ASSERT_TRUE(db().createEnumConst(pos, "pos", EnumConstInfo("noun", 1, true)));
+  ASSERT_TRUE(db().createEnumConst(pos, "pos", EnumConstInfo("verb", 5, false)));
+  const id_d_t word = makeType("Word", {});
+  db().run("INSERT INTO word_objects VALUES (1, 1, 1), (2, 2, 2)");
+  ASSERT_TRUE(db().addFeature("word", word, FeatureInfo("pos", "", pos + 4, "verb")))
+      << db().errorMessage();
+  EXPECT_EQ(rows("SELECT ftr_pos AS r FROM word_objects"), "5|5");
+  EXPECT_EQ(lookUp("pos", word).type, pos + 4);
+
+  EXPECT_FALSE(db().addFeature("word", word, FeatureInfo("case", "", pos + 4, "dative")));
+  EXPECT_EQ(db().layerError(),
+            "SQLite3OmfDB::addFeatureToOT_objects: Enum constant with name 'dative' did not "
+            "exist.\n"
+            "OmfDB::addFeature: addFeatureToOT_objects failed.\n");
+  EXPECT_EQ(columnsOf("word_objects"), "object_id_d|first_monad|last_monad|ftr_pos");
+  EXPECT_FALSE(lookUp("case", word).exists);
 }

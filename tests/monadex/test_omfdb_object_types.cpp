@@ -500,6 +500,11 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
   ASSERT_GT(db().featureCacheRows(id), 0);
   const int keptRows = db().featureCacheRows(kept);
   ASSERT_GT(keptRows, 0);
+  std::string walk;
+  std::string kept_walk;
+  ASSERT_TRUE(db().getID_DFromStringSet("word", id, "ftr_lemma", "'walk'", "walk", true, walk));
+  ASSERT_TRUE(db().getID_DFromStringSet("phrase", kept, "ftr_lemma", "'walk'", "walk", true,
+                                        kept_walk));
 
   ASSERT_TRUE(db().dropObjectType("WORD", id)) << db().errorMessage();
   EXPECT_EQ(db().catalogue("table"),
@@ -514,6 +519,10 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
   EXPECT_EQ(db().cached("word"), "absent");
   EXPECT_EQ(db().featureCacheRows(id), 0);
   EXPECT_EQ(db().featureCacheRows(kept), keptRows);
+  id_d_t cached_id_d = NIL;
+  EXPECT_FALSE(db().findStringInStringSetCache(id, "ftr_lemma", "walk", cached_id_d));
+  EXPECT_TRUE(db().findStringInStringSetCache(kept, "ftr_lemma", "walk", cached_id_d));
+  EXPECT_EQ(long2string(cached_id_d), kept_walk);
   EXPECT_FALSE(byName(db(), "word").exists);
   EXPECT_FALSE(byId(db(), id).exists);
   EXPECT_FALSE(db().conn().commitTransaction());
@@ -524,10 +533,33 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
   EXPECT_NE(db().catalogue("table").find("word_ftr_lemma_set"), std::string::npos);
 }
 
-TEST_F(ObjectTypeTest, DroppingAMissingTypeFails) {
+TEST_F(ObjectTypeTest, FailedDropsNameTheirStepAndKeepTheType) {
   EXPECT_FALSE(db().dropObjectType("Nothing", 65536));
   EXPECT_EQ(db().layerError(),
             "OmfDB::dropObjectType: getting range type of object type Nothing failed.\n");
+
+  const std::string string_set_step =
+      "OmfDB::dropObjectType: dropping OT_ftr_FEATURE_NAME_set table for object type "
+      "'Word' and feature 'lemma' failed.\n";
+  const id_d_t id = create("word", {FeatureInfo("lemma", "", STRING_FROM_SET, "")});
+  db().run("DROP TABLE word_ftr_lemma_set");
+  db().clearLocalError();
+  EXPECT_FALSE(db().dropObjectType("Word", id));
+  std::string error = db().layerError();
+  ASSERT_GE(error.size(), string_set_step.size());
+  EXPECT_EQ(error.substr(error.size() - string_set_step.size()), string_set_step) << error;
+  EXPECT_TRUE(byName(db(), "word").exists);
+  EXPECT_NE(db().catalogue("table").find("word_objects"), std::string::npos);
+
+  /* The features are read before anything is dropped. */
+  reopen();
+  db().run("ALTER TABLE features RENAME TO features_elsewhere");
+  EXPECT_FALSE(db().dropObjectType("word", id));
+  error = db().layerError();
+  const std::string features_step = "OmfDB::dropObjectType: Getting all features failed.\n";
+  ASSERT_GE(error.size(), features_step.size());
+  EXPECT_EQ(error.substr(error.size() - features_step.size()), features_step) << error;
+  EXPECT_NE(db().catalogue("table").find("word_objects"), std::string::npos);
   EXPECT_FALSE(db().conn().commitTransaction());
 }
 
