@@ -47,12 +47,34 @@ monad_m lengthOf(const SetOfMonads& monads) {
                               static_cast<uint32_t>(monads.first()) + 1u);
 }
 
-/* The id_d after id_d, without overflowing at the largest id_d. */
-id_d_t nextAfter(id_d_t id_d) {
-  return static_cast<id_d_t>(static_cast<uint32_t>(id_d) + 1u);
+}  // namespace
+
+void ObjectBounds::widen(id_d_t id_d, const SetOfMonads& monads) {
+  smallestFirst = std::min(smallestFirst, monads.first());
+  largestLast = std::max(largestLast, monads.last());
+  largestLength = std::max(largestLength, lengthOf(monads));
+  largestId_d = std::max(largestId_d, id_d);
 }
 
-}  // namespace
+bool OmfDB::storeObjectBounds(const std::string& method, const std::string& object_type_name,
+                              eObjectRangeType range_type, const ObjectBounds& bounds) {
+  if (!setMin_m(bounds.smallestFirst, false)) {
+    return failStep(method, "Setting min_m");
+  }
+  if (!setMax_m(bounds.largestLast, false)) {
+    return failStep(method, "Setting max_m");
+  }
+  if (!setLargestObjectLength(object_type_name, bounds.largestLength, range_type, false)) {
+    return failStep(method, "Setting largest object length");
+  }
+  /* Unsigned, so that the largest id_d does not overflow. */
+  const id_d_t next_id_d =
+      static_cast<id_d_t>(static_cast<uint32_t>(bounds.largestId_d) + 1u);
+  if (!setNextObjectID_DIfNotHigher(next_id_d)) {
+    return failStep(method, "Setting object id_d sequence");
+  }
+  return true;
+}
 
 /* Names of the type and of the stored features become table and column
  * names. */
@@ -357,8 +379,6 @@ bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads,
 
 /*
  * In bulk: the frame for backends that send many objects per statement.
- * The running bounds are gathered in the one pass over the objects, so the
- * bookkeeping costs four calls per call, not per object.
  */
 
 bool OmfDB::createObjects(const std::string& object_type_name, id_d_t object_type_id,
@@ -379,19 +399,13 @@ bool OmfDB::createObjects(const std::string& object_type_name, id_d_t object_typ
 
   std::string batch;
   int32_t batch_count = 0;
-  monad_m smallest_first = MAX_MONAD;
-  monad_m largest_last = 0;
-  monad_m largest_length = 0;
-  id_d_t largest_id_d = 0;
+  ObjectBounds bounds;
   size_t remaining = objects.size();
   for (const InstObject* pObject : objects) {
     --remaining;
     SetOfMonads monads;
     pObject->getMonads(monads);
-    smallest_first = std::min(smallest_first, monads.first());
-    largest_last = std::max(largest_last, monads.last());
-    largest_length = std::max(largest_length, lengthOf(monads));
-    largest_id_d = std::max(largest_id_d, pObject->getID_D());
+    bounds.widen(pObject->getID_D(), monads);
     createObjectsAppendObject(type_name, object_type_id, pObject, monads, features, range_type,
                               batch);
     ++batch_count;
@@ -408,17 +422,8 @@ bool OmfDB::createObjects(const std::string& object_type_name, id_d_t object_typ
     }
   }
 
-  if (!setMin_m(smallest_first, false)) {
-    return failStep(METHOD, "Setting min_m");
-  }
-  if (!setMax_m(largest_last, false)) {
-    return failStep(METHOD, "Setting max_m");
-  }
-  if (!setLargestObjectLength(type_name, largest_length, range_type, false)) {
-    return failStep(METHOD, "Setting largest object length");
-  }
-  if (!setNextObjectID_DIfNotHigher(nextAfter(largest_id_d))) {
-    return failStep(METHOD, "Setting object id_d sequence");
+  if (!storeObjectBounds(METHOD, type_name, range_type, bounds)) {
+    return false;
   }
   if (!unlockTablesForCreateObjects(type_name)) {
     return failStep(METHOD, "Unlocking tables");

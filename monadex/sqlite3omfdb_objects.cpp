@@ -11,7 +11,6 @@
  */
 #include "sqlite3omfdb.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "inst_object.h"
@@ -61,15 +60,6 @@ std::string listText(const IntegerList& list) {
   return text;
 }
 
-monad_m lengthOf(const SetOfMonads& monads) {
-  return static_cast<monad_m>(static_cast<uint32_t>(monads.last()) -
-                              static_cast<uint32_t>(monads.first()) + 1u);
-}
-
-id_d_t nextAfter(id_d_t id_d) {
-  return static_cast<id_d_t>(static_cast<uint32_t>(id_d) + 1u);
-}
-
 }  // namespace
 
 bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t object_type_id,
@@ -85,17 +75,11 @@ bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t obj
   }
   const std::string type_name = lowercaseCopyOf(object_type_name);
 
-  monad_m smallest_first = MAX_MONAD;
-  monad_m largest_last = 0;
-  monad_m largest_length = 0;
-  id_d_t largest_id_d = 0;
+  ObjectBounds bounds;
   for (const InstObject* pObject : objects) {
     SetOfMonads monads;
     pObject->getMonads(monads);
-    largest_length = std::max(largest_length, lengthOf(monads));
-    smallest_first = std::min(smallest_first, monads.first());
-    largest_last = std::max(largest_last, monads.last());
-    largest_id_d = std::max(largest_id_d, pObject->getID_D());
+    bounds.widen(pObject->getID_D(), monads);
     if (!createObjectsOT_objects(type_name, object_type_id, pObject, monads, range_type,
                                  features)) {
       return failStep(METHOD, "creating data in OT_objects");
@@ -103,19 +87,7 @@ bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t obj
     ++object_count;
   }
 
-  if (!setMin_m(smallest_first, false)) {
-    return failStep(METHOD, "Setting min_m");
-  }
-  if (!setMax_m(largest_last, false)) {
-    return failStep(METHOD, "Setting max_m");
-  }
-  if (!setLargestObjectLength(type_name, largest_length, range_type, false)) {
-    return failStep(METHOD, "Setting largest object length");
-  }
-  if (!setNextObjectID_DIfNotHigher(nextAfter(largest_id_d))) {
-    return failStep(METHOD, "Setting object id_d sequence");
-  }
-  return true;
+  return storeObjectBounds(METHOD, type_name, range_type, bounds);
 }
 
 bool SQLite3OmfDB::createObjectsOT_objects(const std::string& object_type_name_lower,

@@ -71,6 +71,17 @@ struct ObjectTypeCacheEntry {
   int32_t largestObjectLength;
 };
 
+/* What a bulk write gathers of its objects in its one pass over them, so
+ * that the bookkeeping costs four calls per write, not per object. */
+struct ObjectBounds {
+  monad_m smallestFirst = MAX_MONAD;
+  monad_m largestLast = 0;
+  monad_m largestLength = 0;
+  id_d_t largestId_d = 0;
+
+  void widen(id_d_t id_d, const SetOfMonads& monads);
+};
+
 class OmfDB {
 public:
   OmfDB(const OmfDB&) = delete;
@@ -483,6 +494,10 @@ protected:
    * features. */
   bool checkObjectNames(const std::string& method, const std::string& object_type_name,
                         const std::list<FeatureInfo>& features);
+  /* Lowers min_m, raises max_m and the type's largest object length, and
+   * keeps the id_d sequence above the bounds of a bulk write. */
+  bool storeObjectBounds(const std::string& method, const std::string& object_type_name,
+                         eObjectRangeType range_type, const ObjectBounds& bounds);
 
   /* Runs a query and reads column 0 of its first row as an integer, with
    * the failure texts of method. */

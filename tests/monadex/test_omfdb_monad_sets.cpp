@@ -16,11 +16,12 @@ typedef OmfDBProbe<SQLite3OmfDB> Probe;
 
 /* The rows of monad_sets_monads as "id:first-last;" in key order. */
 const char RANGE_ROWS[] =
-    "SELECT coalesce(group_concat(r, ';'), '') FROM (SELECT monad_set_id || ':' || mse_first || '-' || "
-    "mse_last AS r FROM monad_sets_monads ORDER BY monad_set_id, mse_first)";
+    "SELECT coalesce(group_concat(r, ';'), '') FROM ("
+    "SELECT monad_set_id || ':' || mse_first || '-' || mse_last AS r "
+    "FROM monad_sets_monads ORDER BY monad_set_id, mse_first)";
 const char SET_ROWS[] =
-    "SELECT coalesce(group_concat(r, ';'), '') FROM (SELECT monad_set_id || ':' || monad_set_name AS r "
-    "FROM monad_sets ORDER BY monad_set_id)";
+    "SELECT coalesce(group_concat(r, ';'), '') FROM ("
+    "SELECT monad_set_id || ':' || monad_set_name AS r FROM monad_sets ORDER BY monad_set_id)";
 
 class MonadSetsTest : public ::testing::Test {
 protected:
@@ -207,6 +208,35 @@ TEST_F(MonadSetsTest, ANameThatIsNoIdentifierIsRefusedByEveryOperation) {
                               refusal + "OmfDB::monadSetExists" + refusal +
                               "OmfDB::dropMonadSet" + refusal);
   EXPECT_EQ(m_db->selectText("SELECT COUNT(*) FROM monad_sets"), "0");
+}
+
+/* Monads are stored with objects only: these check and store nothing. */
+TEST_F(MonadSetsTest, InsertingMonadsOnlyChecksItsArguments) {
+  EXPECT_TRUE(m_db->insertMonadRange(1, 5));
+  id_d_t type_id = 0;
+  ASSERT_TRUE(m_db->createObjectType("Word", {}, kORTSingleRange, kMUTWithoutUniqueMonads,
+                                     type_id));
+  const std::string before = m_db->selectText("SELECT group_concat(name) FROM sqlite_master");
+  EXPECT_TRUE(m_db->insertMonadRange(1, 5));
+  EXPECT_TRUE(m_db->insertMonads("Word", 3, 3));
+  EXPECT_EQ(m_db->selectText("SELECT group_concat(name) FROM sqlite_master"), before);
+  EXPECT_EQ(m_db->selectText("SELECT min_m || ' ' || (SELECT max_m FROM max_m) FROM min_m"),
+            "2100000000 0");
+  EXPECT_EQ(localError(), "");
+
+  EXPECT_FALSE(m_db->insertMonadRange(5, 4));
+  EXPECT_FALSE(m_db->insertMonads("Word", 5, 4));
+  EXPECT_EQ(localError(),
+            "OmfDB::insertMonadRange: last monad given was smaller than first failed.\n"
+            "OmfDB::insertMonads: last monad given was smaller than first failed.\n");
+
+  m_db->clearLocalError();
+  EXPECT_FALSE(m_db->insertMonads("Nothing", 1, 2));
+  const std::string error = localError();
+  const std::string last =
+      "OmfDB::insertMonads: getting range type of object type Nothing failed.\n";
+  ASSERT_GE(error.size(), last.size());
+  EXPECT_EQ(error.substr(error.size() - last.size()), last);
 }
 
 TEST(MonadSetsWithoutConnection, EveryOperationFailsSilently) {
