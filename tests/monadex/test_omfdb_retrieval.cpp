@@ -767,13 +767,15 @@ protected:
                            id_d2string(made.id_d));
       }
     }
+    /* Up to 200 ranges are one batch, in ascending id_d; the batches of
+     * a larger set each begin again. */
     std::vector<std::string> rows = rowsOf(table);
-    if (monads.rangeCount() > 200) std::sort(rows.begin(), rows.end());
-    std::sort(expected.begin(), expected.end());
-    if (monads.rangeCount() <= 200) {
-      std::vector<std::string> sorted = rows;
-      std::sort(sorted.begin(), sorted.end());
-      EXPECT_EQ(sorted, rows);  /* ids of one length ascend as texts */
+    if (monads.rangeCount() > 200) {
+      auto byId = [](const std::string& a, const std::string& b) {
+        return string2long(a.substr(a.rfind(' ') + 1)) <
+               string2long(b.substr(b.rfind(' ') + 1));
+      };
+      std::sort(rows.begin(), rows.end(), byId);
     }
     EXPECT_EQ(expected, rows) << m_name << " in" << monads.toString();
 
@@ -939,9 +941,12 @@ protected:
     EXPECT_TRUE(db().getAll_m_1(all));
     m_inst.reset(new Inst(features));
     db().takeQueries();
+    if (m_failing != nullptr) *m_failing = true;
     const bool ok = db().getObjectsHavingMonadsIn(name, type_id, range_type, monads, all,
                                                   pre_query, nullptr, features, monad_set,
                                                   m_inst.get());
+    if (m_failing != nullptr) *m_failing = false;
+    m_failing = nullptr;
     queries = db().takeQueries();
     found.clear();
     InstSkipListConstIterator it = m_inst->getBody()->getSkipList().begin();
@@ -953,6 +958,8 @@ protected:
   std::string m_path;
   std::unique_ptr<RecordingDB> m_db;
   std::unique_ptr<Inst> m_inst;
+  /* A step of the recording connection that fails during the next call. */
+  bool* m_failing = nullptr;
   std::vector<std::string> queries;
   std::vector<id_d_t> found;
 };
@@ -1124,9 +1131,8 @@ TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
   };
   for (const Step& step : steps) {
     db().clearLocalError();
-    *step.flag = true;
+    m_failing = step.flag;
     EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER));
-    *step.flag = false;
     EXPECT_EQ(step.text + ranFailed + "\n", db().getLocalError());
     EXPECT_TRUE(m_inst->getBody()->getIsFrozen());
     EXPECT_FALSE(db().conn().hasMoreTuples());
@@ -1173,24 +1179,23 @@ TEST_F(HavingMonadsTest, FailuresOfTheSingleUniqueMonadForm) {
   const std::string method = "OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec";
 
   db().clearLocalError();
-  db().recorder().failAccess = true;
+  m_failing = &db().recorder().failAccess;
   EXPECT_FALSE(having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER));
-  db().recorder().failAccess = false;
   EXPECT_EQ(method + ": accessTuple() failed.\n\n", db().getLocalError());
   EXPECT_FALSE(m_inst->getBody()->getIsFrozen());
 
   db().clearLocalError();
-  db().recorder().failNext = true;
+  m_failing = &db().recorder().failNext;
   EXPECT_FALSE(having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER));
-  db().recorder().failNext = false;
   EXPECT_EQ(method + ": getNextTuple() failed.\n\n", db().getLocalError());
 
   db().clearLocalError();
-  EXPECT_FALSE(having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER, "nothing"));
+  EXPECT_FALSE(
+      having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER, "OS.ftr_none = 1"));
   EXPECT_EQ(method +
                 ": Query '\nSELECT OS.object_id_d, OS.first_monad, OS.ftr_gender\n"
-                "FROM token_objects OS\nWHERE (nothing) AND (first_monad>=3 AND "
-                "first_monad<=4)\n' failed.\n\nno such column: nothing",
+                "FROM token_objects OS\nWHERE (OS.ftr_none = 1) AND (first_monad>=3 AND "
+                "first_monad<=4)\n' failed.\n\nno such column: OS.ftr_none",
             db().getLocalError());
 
   db().run("DROP TABLE token_objects");
