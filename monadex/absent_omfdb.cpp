@@ -1,5 +1,7 @@
 #include "absent_omfdb.h"
 
+#include "omf_ffeatures.h"
+
 namespace {
 
 const char ARBOR_NOTICE[] =
@@ -121,12 +123,35 @@ bool AbsentOmfDB::createObjectsFlushBatch(const std::string&, const std::string&
 void AbsentOmfDB::createObjectsAppendSeparator(std::string&) { report(); }
 bool AbsentOmfDB::vacuum(bool) { return true; }
 
-/* Feature filters: no nodes. */
-OmfFFactor* AbsentOmfDB::newOmfFFactor(OmfComparison*) { return nullptr; }
-OmfFFactor* AbsentOmfDB::newOmfFFactorParenthesised(OmfFFeatures*) { return nullptr; }
-OmfFFactor* AbsentOmfDB::newOmfFFactorNot(OmfFFactor*) { return nullptr; }
-OmfFTerm* AbsentOmfDB::newOmfFTerm(OmfFTerm*, OmfFFactor*) { return nullptr; }
-OmfFFeatures* AbsentOmfDB::newOmfFFeatures(OmfFFeatures*, OmfFTerm*) { return nullptr; }
+/* Feature filters: no nodes.  What a factory is given is its own, so it
+ * frees it. */
+OmfFFactor* AbsentOmfDB::newOmfFFactor(OmfComparison* pComparison) {
+  delete pComparison;
+  return nullptr;
+}
+
+OmfFFactor* AbsentOmfDB::newOmfFFactorParenthesised(OmfFFeatures* pFeatures) {
+  delete pFeatures;
+  return nullptr;
+}
+
+OmfFFactor* AbsentOmfDB::newOmfFFactorNot(OmfFFactor* pFactor) {
+  delete pFactor;
+  return nullptr;
+}
+
+OmfFTerm* AbsentOmfDB::newOmfFTerm(OmfFTerm* pTerm, OmfFFactor* pFactor) {
+  delete pTerm;
+  delete pFactor;
+  return nullptr;
+}
+
+OmfFFeatures* AbsentOmfDB::newOmfFFeatures(OmfFFeatures* pFeatures, OmfFTerm* pTerm) {
+  delete pFeatures;
+  delete pTerm;
+  return nullptr;
+}
+
 bool AbsentOmfDB::comparisonOpIsSupported(eComparisonOp, eEVKind) { return reportFailure(); }
 
 /* Named monad sets. */

@@ -42,7 +42,9 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name,
       m_pStmt(nullptr),
       m_nTupleCount(0),
       m_bHasRow(false),
-      m_bConnectionOk(false) {
+      m_bConnectionOk(false),
+      m_pRepeatedStmt(nullptr),
+      m_repeatedSQL() {
   useDatabase(db_name.empty() ? "omf" : db_name, key, false);
 }
 
@@ -122,6 +124,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
 }
 
 void SQLite3OmfConnection::closeDatabase() {
+  /* A statement still prepared would keep the file open. */
+  releaseRepeated();
   if (m_pDB != nullptr) {
     sqlite3_close(m_pDB);
     m_pDB = nullptr;
@@ -154,6 +158,38 @@ bool SQLite3OmfConnection::execCommand(const std::string& query) {
     sqlite3_free(error);
   }
   return false;
+}
+
+bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  finalize();
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(m_pDB, query.c_str(), -1, &m_pStmt, &tail) != SQLITE_OK) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+    return false;
+  }
+  const bool onlyWhiteSpaceFollows =
+      tail != nullptr && std::string(tail).find_first_not_of(" \t\n\v\f\r") == std::string::npos;
+  if (m_pStmt == nullptr || !onlyWhiteSpaceFollows) {
+    finalize();
+    appendLocalError("SQLite3OmfConnection::execOneStatement: "
+                     "The text is not exactly one statement; nothing was run.");
+    return false;
+  }
+  int result;
+  while ((result = sqlite3_step(m_pStmt)) == SQLITE_ROW || result == SQLITE_BUSY) {
+    if (result == SQLITE_BUSY) {
+      sqlite3_reset(m_pStmt);
+      pauseBeforeRetry();
+    }
+  }
+  if (result != SQLITE_DONE) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+  }
+  finalize();
+  return result == SQLITE_DONE;
 }
 
 bool SQLite3OmfConnection::execSelect(const std::string& query) {
@@ -349,4 +385,61 @@ bool SQLite3OmfConnection::runMaintenance(const char* sql) {
     sqlite3_free(error);
   }
   return false;
+}
+
+bool SQLite3OmfConnection::execRepeated(const std::string& sql,
+                                        const std::vector<SQLite3Parameter>& parameters) {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  finalize();
+  if ((m_pRepeatedStmt == nullptr || sql != m_repeatedSQL) && !prepareRepeated(sql)) {
+    return false;
+  }
+  int index = 1;
+  int result = SQLITE_OK;
+  for (const SQLite3Parameter& parameter : parameters) {
+    /* The texts outlive the step, after which the bindings are cleared. */
+    result = parameter.isText
+                 ? sqlite3_bind_text(m_pRepeatedStmt, index, parameter.text.data(),
+                                     static_cast<int>(parameter.text.size()), SQLITE_STATIC)
+                 : sqlite3_bind_int(m_pRepeatedStmt, index, parameter.number);
+    if (result != SQLITE_OK) {
+      break;
+    }
+    ++index;
+  }
+  if (result == SQLITE_OK) {
+    while ((result = sqlite3_step(m_pRepeatedStmt)) == SQLITE_BUSY) {
+      pauseBeforeRetry();
+    }
+  }
+  const bool done = result == SQLITE_DONE;
+  if (!done) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+  }
+  sqlite3_reset(m_pRepeatedStmt);
+  sqlite3_clear_bindings(m_pRepeatedStmt);
+  return done;
+}
+
+bool SQLite3OmfConnection::prepareRepeated(const std::string& sql) {
+  releaseRepeated();
+  if (sqlite3_prepare_v2(m_pDB, sql.c_str(), static_cast<int>(sql.size()), &m_pRepeatedStmt,
+                         nullptr) != SQLITE_OK ||
+      m_pRepeatedStmt == nullptr) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+    releaseRepeated();
+    return false;
+  }
+  m_repeatedSQL = sql;
+  return true;
+}
+
+void SQLite3OmfConnection::releaseRepeated() {
+  if (m_pRepeatedStmt != nullptr) {
+    sqlite3_finalize(m_pRepeatedStmt);
+    m_pRepeatedStmt = nullptr;
+  }
+  m_repeatedSQL.clear();
 }

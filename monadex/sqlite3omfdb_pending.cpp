@@ -10,14 +10,4 @@
 #define SQLITE3OMFDB_PENDING(name) \
   MONADEX_THROW(MonadexException, "sqlite3omfdb", "SQLite3OmfDB::" name " is not available yet")
 
-/* Feature columns and the monad index. */
-bool SQLite3OmfDB::addFeatureToOT_objects(const std::string&, id_d_t, eObjectRangeType, eMonadUniquenessType, const FeatureInfo&) { SQLITE3OMFDB_PENDING("addFeatureToOT_objects"); }
-bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string&, const std::string&, eObjectRangeType, eMonadUniquenessType, id_d_t) { SQLITE3OMFDB_PENDING("dropFeatureFromOT_objects"); }
-bool SQLite3OmfDB::createMonadIndexOnOTObjects(const std::string&, eObjectRangeType) { SQLITE3OMFDB_PENDING("createMonadIndexOnOTObjects"); }
-bool SQLite3OmfDB::dropMonadIndexOnOTObjects(const std::string&) { SQLITE3OMFDB_PENDING("dropMonadIndexOnOTObjects"); }
-
 /* Object writing, string sets and vacuum. */
-bool SQLite3OmfDB::addStringToStringSetTable(const std::string&, const std::string&, const std::string&, id_d_t&) { SQLITE3OMFDB_PENDING("addStringToStringSetTable"); }
-bool SQLite3OmfDB::createObjects(const std::string&, id_d_t, const std::list<FeatureInfo>&, const std::list<InstObject*>&, eObjectRangeType, int32_t&) { SQLITE3OMFDB_PENDING("createObjects"); }
-bool SQLite3OmfDB::vacuum(bool) { SQLITE3OMFDB_PENDING("vacuum"); }
-bool SQLite3OmfDB::createObjectsOT_objects(const std::string&, id_d_t, const InstObject*, const SetOfMonads&, eObjectRangeType, const std::list<FeatureInfo>&) { SQLITE3OMFDB_PENDING("createObjectsOT_objects"); }

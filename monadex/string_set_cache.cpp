@@ -87,3 +87,7 @@ bool StringSetCache::findID_D(int32_t objectTypeId, const std::string& featureCo
   StringSetCacheEntry* entry = findEntry(objectTypeId, featureColumn);
   return entry != nullptr && entry->findID_D(text, id_d);
 }
+
+void StringSetCache::erase(int32_t objectTypeId, const std::string& featureColumn) {
+  m_entries.erase(Key(objectTypeId, featureColumn));
+}

@@ -265,6 +265,9 @@ public:
                                  std::vector<std::string>& names,
                                  std::vector<StringSetCacheEntry*>& cache_entries,
                                  std::string& join_condition, std::string& from_tables);
+  /* Constructs the current row's values in the caller's storage; when it
+   * fails (false or an exception) it destroys again the values it built,
+   * so the caller only drops the storage. */
   virtual bool getFeatureValues(int32_t count, eObjectRangeType range_type,
                                 int32_t first_column,
                                 const std::list<FeatureInfo>& features_to_get,
@@ -425,6 +428,10 @@ public:
 
   /* Shared with the other topics of this layer. */
   static std::string encodeFeatureName(const std::string& feature_name);
+  /* A string or ascii feature whose texts live in a string set. */
+  static bool featureTypeIsFromSet(FEATURE_TYPE feature_type);
+  /* Declared WITH INDEX; enumeration features never get an index. */
+  static bool featureTypeIsWithIndex(FEATURE_TYPE feature_type);
   void makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& feature,
                                     bool not_null);
   bool getOTObjectRangeType(const std::string& object_type_name,
@@ -439,6 +446,14 @@ public:
    * to last monad, lies wholly within one range of monads. */
   std::string makeWithinMonadsCondition(const SetOfMonads& monads,
                                         eObjectRangeType range_type);
+
+  /* The column of a feature in a filter's SQL: "OS.ftr_..." or, for self,
+   * "OS.object_id_d".  The other computed features cannot be filtered in
+   * SQL and raise. */
+  std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
+                                                 const std::string& parameter1,
+                                                 FEATURE_TYPE feature_type);
+
 
   eBackendKind getBackendKind() const { return m_backendKind; }
   int32_t getMaxTableNameLength() const { return m_maxTableNameLength; }
@@ -464,6 +479,10 @@ protected:
    * escapeStringForSQL gives the same bytes as the plain quotes stored
    * texts were always written with. */
   bool checkIdentifier(const std::string& method, const std::string& name);
+  /* checkIdentifier for an object type and its stored (not computed)
+   * features. */
+  bool checkObjectNames(const std::string& method, const std::string& object_type_name,
+                        const std::list<FeatureInfo>& features);
 
   /* Runs a query and reads column 0 of its first row as an integer, with
    * the failure texts of method. */
@@ -471,6 +490,23 @@ protected:
 
   /* Forgets every cached row. */
   void emptyCaches();
+
+  /* An entry already cached under the name stays as it is. */
+  void addObjectTypeToCache(id_d_t object_type_id, const std::string& lower_name,
+                            int32_t flags, int32_t largest_object_length);
+
+  /* The feature cache: one row per known feature (object type id, name,
+   * type code, default value, computed).  Once a type's features were read
+   * from the database the cache holds all of them, so every feature created
+   * adds its row and every feature dropped removes it. */
+  void addFeatureToTableCache(id_d_t object_type_id, const std::string& feature_name,
+                              FEATURE_TYPE feature_type, const std::string& default_value,
+                              bool is_computed);
+  void addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
+                                      const std::string& feature_name,
+                                      FEATURE_TYPE feature_type,
+                                      const std::string& default_value, bool is_computed);
+  void removeFeatureFromTableCache(id_d_t object_type_id, const std::string& feature_name);
 
   std::unique_ptr<OmfConnection> m_pConnection;
   std::string m_localError;
@@ -489,6 +525,26 @@ private:
    * column is named as the table. */
   bool updateSingleRowTable(const std::string& method, const std::string& table,
                             int32_t value);
+
+  /* Enumerations: the two caches, and the one reader of an enumeration's
+   * constants (into the constant cache, and into constants when given). */
+  void addEnumToTableCache(id_d_t enum_id, const std::string& enum_name);
+  bool addEnumConstToCache(id_d_t enum_id, const std::string& enum_name,
+                           const std::string& name, int32_t value, bool is_default);
+  bool readEnumConstants(const std::string& caller, id_d_t enum_id,
+                         std::list<EnumConstInfo>* constants);
+
+  /* Object types: the lookup behind objectTypeExists and its by-id form,
+   * and the eviction of a dropped type. */
+  std::string objectTypeSelect(const std::string& key_column) const;
+  bool readObjectType(const std::string& sql, bool by_id, std::string& lower_name,
+                      id_d_t& object_type_id, bool& exists, eObjectRangeType& range_type,
+                      eMonadUniquenessType& uniqueness);
+  void forgetObjectType(const std::string& lower_name, id_d_t object_type_id);
+
+  /* Indices: the id and monad uniqueness of an existing type. */
+  bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,
+                             id_d_t& object_type_id, eMonadUniquenessType& uniqueness);
 
   /* Retrieval by monads: the SQL pieces that getFeatureVectors makes for
    * the features to get, and the workers of getObjectsHavingMonadsIn. */

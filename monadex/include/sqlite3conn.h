@@ -12,11 +12,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "omf_connection.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+/* The value of one parameter ("?") of a repeated statement. */
+struct SQLite3Parameter {
+  bool isText;
+  int32_t number;
+  std::string text;
+};
 
 class SQLite3OmfConnection : public OmfConnection {
 public:
@@ -56,11 +64,23 @@ public:
    * is still open: as after a failed open, connectionOk answers false. */
   void abandonDatabase();
 
+  /* Runs one statement, as execCommand does, but refuses unrun a text that
+   * holds anything other than white space after its first statement: for
+   * statements built from SQL read back out of a database file. */
+  bool execOneStatement(const std::string& query);
+
   /* The low 32 bits of the row id of the last insert; untouched without a
    * file. */
   void getLastInsertRowID(int32_t& id);
   /* "VACUUM", then "ANALYZE" when asked. */
   bool vacuum(bool analyze);
+
+  /* Runs a statement that reads no rows, with parameters ("?") bound in
+   * order: values never become SQL text.  The statement stays prepared for
+   * the next call with the same text, so bulk writes parse it once; it goes
+   * with the file.  Releases the current statement like execCommand; false
+   * with the library's message appended to the local error text. */
+  bool execRepeated(const std::string& sql, const std::vector<SQLite3Parameter>& parameters);
 
 protected:
   /* What a step result means for the current row (one of SQLite's codes). */
@@ -71,6 +91,8 @@ private:
   void closeDatabase();
   bool endTransaction(const char* sql);
   bool runMaintenance(const char* sql);
+  bool prepareRepeated(const std::string& sql);
+  void releaseRepeated();
 
   bool m_bTransactionInProgress;
   sqlite3* m_pDB;
@@ -78,6 +100,8 @@ private:
   int32_t m_nTupleCount;
   bool m_bHasRow;
   bool m_bConnectionOk;
+  sqlite3_stmt* m_pRepeatedStmt;
+  std::string m_repeatedSQL;
 };
 
 /* Whether the default VFS says that the path exists. */

@@ -14,11 +14,23 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "omfdb.h"
+#include "sqlite3conn.h"
 
-class SQLite3OmfConnection;
+/* One named index of an objects table as its CREATE statement has it: the
+ * column text is the rest of the statement after the table name, each word
+ * followed by one blank. */
+struct IndexInfo {
+  bool isUnique;
+  std::string columns;
+};
+
+/* By index name. */
+typedef std::map<std::string, IndexInfo> IndexMap;
 
 class SQLite3OmfDB : public OmfDB {
 public:
@@ -75,9 +87,38 @@ public:
                                        eObjectRangeType range_type,
                                        const std::list<FeatureInfo>& features);
 
+  /* The named indices of a type's objects table, which a rebuild of the
+   * table saves and makes again.  Indices that SQLite made for a key have
+   * no text and are left to the new table. */
+  bool getIndices(const std::string& object_type_name, IndexMap& index_map);
+  /* False for a text that is not CREATE [UNIQUE] INDEX name ON table ... */
+  static bool parseIndexSQL(const std::string& create_index_sql, IndexMap& index_map);
+  bool createIndicesFromIndexMap(const std::string& object_type_name,
+                                 const IndexMap& index_map);
+  /* Takes out every computed feature and every feature of that name. */
+  static void removeFeatureFromList(std::list<FeatureInfo>& features,
+                                    const std::string& feature_name);
+  /* Takes out every index whose column text mentions the feature's column,
+   * also as part of a longer name. */
+  static void removeIndicesOnFeature(const std::string& feature_name, IndexMap& index_map);
+
 protected:
   /* The connection this backend installed. */
   SQLite3OmfConnection& connection();
+
+private:
+  bool makeDefaultLiterals(const std::string& object_type_name, id_d_t object_type_id,
+                           const FeatureInfo& feature, std::string& value,
+                           std::string& first_monad);
+
+  void addFeatureValue(std::vector<SQLite3Parameter>& values,
+                       const std::string& object_type_name_lower, id_d_t object_type_id,
+                       const FeatureInfo& feature, const OmfValue& value);
+  std::string valuesAsSQL(const std::vector<SQLite3Parameter>& values);
+
+  /* The values of the object being written; kept, so that a bulk write
+   * does not allocate the array again for every object. */
+  std::vector<SQLite3Parameter> m_objectValues;
 };
 
 #endif

@@ -83,6 +83,8 @@ public:
                   std::string& text) const;
   bool findID_D(int32_t objectTypeId, const std::string& featureColumn,
                 const std::string& text, id_d_t& id_d);
+  /* Forgets the entry of a string set whose table is gone. */
+  void erase(int32_t objectTypeId, const std::string& featureColumn);
 
   size_t entryCount() const { return m_entries.size(); }
 

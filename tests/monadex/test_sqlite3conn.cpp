@@ -429,3 +429,72 @@ TEST_F(ConnectionTest, VacuumAndAnalyze) {
             "SQLite3OmfConnection::vacuum: ANALYZE failed.\n"
             "SQL logic error");
 }
+
+TEST_F(ConnectionTest, RepeatedStatementsBindTheirValuesAndStayPrepared) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER, b TEXT)"));
+  const std::string insert = "INSERT INTO t VALUES (?, ?)";
+  const std::string hostile = "'); DROP TABLE t; --\xc3\xb1\\";
+  ASSERT_TRUE(conn().execRepeated(insert, {{false, 7, ""}, {true, 0, hostile}}));
+  ASSERT_TRUE(conn().execRepeated(insert, {{false, -3, ""}, {true, 0, ""}}));
+  /* Another text is prepared in place of the first. */
+  ASSERT_TRUE(conn().execRepeated("UPDATE t SET a = a + ? WHERE a = ?",
+                                  {{false, 10, ""}, {false, 7, ""}}));
+  ASSERT_TRUE(conn().execSelect("SELECT a, b, typeof(a) FROM t ORDER BY a"));
+  std::string text;
+  int32_t number = 0;
+  ASSERT_TRUE(conn().accessTuple(0, number));
+  EXPECT_EQ(number, -3);
+  ASSERT_TRUE(conn().accessTuple(1, text));
+  EXPECT_EQ(text, "");
+  bool more = false;
+  ASSERT_TRUE(conn().getNextTuple(more));
+  ASSERT_TRUE(conn().accessTuple(0, number));
+  EXPECT_EQ(number, 17);
+  ASSERT_TRUE(conn().accessTuple(1, text));
+  EXPECT_EQ(text, hostile);
+  ASSERT_TRUE(conn().accessTuple(2, text));
+  EXPECT_EQ(text, "integer");
+  conn().finalize();
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+/* A statement left prepared stands in the way of nothing: transactions,
+ * schema changes, VACUUM and closing the file. */
+TEST_F(ConnectionTest, APreparedRepeatedStatementBlocksNothing) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER); CREATE TABLE u (a INTEGER)"));
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 1, ""}}));
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 0);
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}));
+  ASSERT_TRUE(conn().execCommand("DROP TABLE u"));
+  ASSERT_TRUE(conn().vacuum(false));
+  ASSERT_TRUE(conn().execCommand("DROP TABLE t"));
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 3, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "no such table: t");
+
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 4, ""}}));
+  /* The file is really closed: it can be removed and made again. */
+  ASSERT_TRUE(conn().useDatabase(m_folder.file("other.db"), "", true));
+  ASSERT_EQ(unlink(m_path.c_str()), 0);
+  ASSERT_TRUE(conn().useDatabase(m_path, "", true));
+  EXPECT_EQ(countRows("sqlite_master"), 0);
+}
+
+TEST_F(ConnectionTest, ARefusedRepeatedStatementReportsTheLibrarysText) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER NOT NULL UNIQUE)"));
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?", {{false, 1, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "incomplete input");
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 1, ""}}));
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 1, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "UNIQUE constraint failed: t.a");
+  /* Too many values for the statement. */
+  conn().clearLocalError();
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}, {false, 3, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "column index out of range");
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}));
+  EXPECT_EQ(countRows("t"), 2);
+}

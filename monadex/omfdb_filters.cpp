@@ -1,0 +1,243 @@
+/*
+ * The database layer's part of feature filters: the factories of the filter
+ * nodes, the SQL forms of operators and columns, and the SQL literal of a
+ * feature value (which the object writers use too).
+ */
+#include "omfdb.h"
+
+#include <memory>
+
+#include "monadex_exception.h"
+#include "monads.h"
+#include "omf_ffeatures.h"
+#include "string_func.h"
+
+namespace {
+
+const char SOURCE[] = "omfdb";
+
+bool isFromSetString(FEATURE_TYPE type) {
+  const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
+  return (base == FEATURE_TYPE_STRING || base == FEATURE_TYPE_ASCII) &&
+         (type & FEATURE_TYPE_FROM_SET) != 0;
+}
+
+/* An optional minus sign and decimal digits, within 32 bits. */
+bool isDecimalInteger(const std::string& text) {
+  const size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
+  const size_t digits = text.size() - start;
+  if (digits == 0 || digits > 10) {
+    return false;
+  }
+  int64_t value = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  return start == 1 ? -value >= INT32_MIN : value <= INT32_MAX;
+}
+
+}  // namespace
+
+/*
+ * Factories.  Each node takes over what it is given.
+ */
+
+OmfComparison* OmfDB::newOmfComparisonWithList(const std::string& feature_name,
+                                               const std::string& parameter1,
+                                               FEATURE_TYPE feature_type,
+                                               const std::string& object_type_name,
+                                               id_d_t object_type_id,
+                                               const IntegerList* pIntegerList) {
+  OmfComparison* comparison = new OmfComparison(feature_name, parameter1, feature_type,
+                                                object_type_name, object_type_id, kIn);
+  comparison->m_pIntegerList = pIntegerList;
+  return comparison;
+}
+
+OmfComparison* OmfDB::newOmfComparisonWithEnumConstants(
+    const std::string& feature_name, const std::string& parameter1,
+    FEATURE_TYPE feature_type, const std::string& object_type_name, id_d_t object_type_id,
+    const std::list<EnumConstInfo>& enum_constants) {
+  std::unique_ptr<OmfComparison> comparison(new OmfComparison(
+      feature_name, parameter1, feature_type, object_type_name, object_type_id, kIn));
+  comparison->m_enum_constants = enum_constants;
+  return comparison.release();
+}
+
+OmfComparison* OmfDB::newOmfComparison(const std::string& feature_name,
+                                       const std::string& parameter1,
+                                       FEATURE_TYPE feature_type,
+                                       const std::string& object_type_name,
+                                       id_d_t object_type_id, eComparisonOp op,
+                                       OmfValue* pValue) {
+  std::unique_ptr<OmfValue> value(pValue);
+  OmfComparison* comparison = new OmfComparison(feature_name, parameter1, feature_type,
+                                                object_type_name, object_type_id, op);
+  comparison->m_pValue = std::move(value);
+  return comparison;
+}
+
+OmfFFactor* OmfDB::newOmfFFactor(OmfComparison* pComparison) {
+  return new OmfFFactor(nullptr, nullptr, pComparison);
+}
+
+OmfFFactor* OmfDB::newOmfFFactorParenthesised(OmfFFeatures* pFeatures) {
+  return new OmfFFactor(nullptr, pFeatures, nullptr);
+}
+
+OmfFFactor* OmfDB::newOmfFFactorNot(OmfFFactor* pFactor) {
+  return new OmfFFactor(pFactor, nullptr, nullptr);
+}
+
+OmfFTerm* OmfDB::newOmfFTerm(OmfFTerm* pTerm, OmfFFactor* pFactor) {
+  return new OmfFTerm(pTerm, pFactor);
+}
+
+OmfFFeatures* OmfDB::newOmfFFeatures(OmfFFeatures* pFeatures, OmfFTerm* pTerm) {
+  return new OmfFFeatures(pFeatures, pTerm);
+}
+
+/*
+ * Operators, value kinds and columns.
+ */
+
+std::string OmfDB::eComparisonOp2SQLString(eComparisonOp op) {
+  switch (op) {
+    case kEqual:
+      return "=";
+    case kLessThan:
+      return "<";
+    case kGreaterThan:
+      return ">";
+    case kNotEqual:
+      return "<>";
+    case kLessThanOrEqual:
+      return "<=";
+    case kGreaterThanOrEqual:
+      return ">=";
+    case kIn:
+      return "IN";
+    case kHas:
+      return "LIKE";
+    default:
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "Error: eComparisonOp2SQLString: eComparisonOp does not have a "
+                    "counterpart in SQL!");
+  }
+}
+
+/* Regular expressions are matched by the query evaluation itself. */
+bool OmfDB::comparisonOpIsSupported(eComparisonOp op, eEVKind kind) {
+  switch (op) {
+    case kEqual:
+    case kLessThan:
+    case kGreaterThan:
+    case kNotEqual:
+    case kLessThanOrEqual:
+    case kGreaterThanOrEqual:
+      return true;
+    case kTilde:
+    case kNotTilde:
+      return false;
+    case kIn:
+      return kind == kEVInt || kind == kEVEnum || kind == kEVID_D;
+    case kHas:
+      return kind == kEVListOfInteger || kind == kEVListOfID_D;
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown eComparisonOp");
+  }
+}
+
+eEVKind OmfDB::getEVKindFromFeatureType(FEATURE_TYPE feature_type) {
+  switch (feature_type & FEATURE_TYPE_BASE_MASK) {
+    case FEATURE_TYPE_INTEGER:
+      return kEVInt;
+    case FEATURE_TYPE_STRING:
+    case FEATURE_TYPE_ASCII:
+      return kEVString;
+    case FEATURE_TYPE_ID_D:
+      return kEVID_D;
+    case FEATURE_TYPE_ENUM:
+      return kEVEnum;
+    case FEATURE_TYPE_SET_OF_MONADS:
+      return kEVSetOfMonads;
+    case FEATURE_TYPE_LIST_OF_INTEGER:
+    case FEATURE_TYPE_LIST_OF_ENUM:
+      return kEVListOfInteger;
+    case FEATURE_TYPE_LIST_OF_ID_D:
+      return kEVListOfID_D;
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown FEATURE_TYPE.");
+  }
+}
+
+std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature_name,
+                                                      const std::string& parameter1,
+                                                      FEATURE_TYPE feature_type) {
+  const FeatureInfo info(feature_name, parameter1, feature_type, "");
+  switch (info.getComputedFeatureKind()) {
+    case kCFKNone:
+      if (!isIdentifier(info.getRetrievedFeatureName())) {
+        throw OmfDBDBError("OmfDB::encodeFeatureNameForPrequeryString: The name '" +
+                           info.getRetrievedFeatureName() + "' is not an identifier.");
+      }
+      return "OS." + encodeFeatureName(info.getRetrievedFeatureName());
+    case kCFKSelf:
+      return "OS.object_id_d";
+    default:
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "Error in OmfDB::encodeFeatureNameForPrequeryString: Attempting to "
+                    "pre-query a computed feature which cannot be pre-queried.\n");
+  }
+}
+
+/*
+ * The SQL literal of a value given as text.  Texts reach SQL only through
+ * escapeStringForSQL; the numeric types take only a decimal integer ("nil"
+ * is the id_d 0), and anything else raises OmfDBDBError, which the object
+ * writers report as their failure.
+ */
+std::string OmfDB::featureValueToSQL(const std::string& object_type_name,
+                                     id_d_t object_type_id, bool create,
+                                     const FeatureInfo& feature) {
+  const std::string& value = feature.getDefaultValue();
+  const FEATURE_TYPE type = feature.getRetrievedType();
+  switch (type & FEATURE_TYPE_BASE_MASK) {
+    case FEATURE_TYPE_STRING:
+    case FEATURE_TYPE_ASCII:
+      if (isFromSetString(type)) {
+        std::string id_d_text;
+        if (!getID_DFromStringSet(object_type_name, object_type_id,
+                                  encodeFeatureName(feature.getRetrievedFeatureName()),
+                                  escapeStringForSQL(value), value, create, id_d_text) ||
+            !isDecimalInteger(id_d_text)) {
+          throw OmfDBDBError("Could not get ID_D from set in object type '" +
+                             object_type_name + "' and from feature '" +
+                             feature.getRetrievedFeatureName() + "'.");
+        }
+        return id_d_text;
+      }
+      return escapeStringForSQL(value);
+    case FEATURE_TYPE_LIST_OF_INTEGER:
+    case FEATURE_TYPE_LIST_OF_ID_D:
+    case FEATURE_TYPE_LIST_OF_ENUM:
+      return escapeStringForSQL(value);
+    case FEATURE_TYPE_SET_OF_MONADS: {
+      SetOfMonads monads;
+      monads.fromString(value);
+      return escapeStringForSQL(monads.toCompactString());
+    }
+    default:
+      if (value == "nil") {
+        return "0";
+      }
+      if (!isDecimalInteger(value)) {
+        throw OmfDBDBError("The value '" + value + "' of feature '" +
+                           feature.getRetrievedFeatureName() + "' is not an integer.");
+      }
+      return value;
+  }
+}

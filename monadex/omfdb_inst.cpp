@@ -1,0 +1,210 @@
+/*
+ * Fetching instance sets: the objects of one object type within a window of
+ * monads, under the pre-query condition of a feature filter, with the values
+ * of the features the query needs, read by one SELECT into an Inst.
+ */
+#include "omfdb.h"
+
+#include <memory>
+#include <vector>
+
+#include "inst.h"
+#include "monadex_exception.h"
+#include "monads.h"
+#include "omf_connection.h"
+#include "string_func.h"
+#include "string_set_cache.h"
+
+namespace {
+
+const char SOURCE[] = "omfdb";
+const char METHOD[] = "OmfDB::getInst";
+
+/* The monad-set operations that fetch through getInst. */
+const int32_t kPartOf = 0;
+const int32_t kStartsIn = 2;
+
+bool keepRow(int32_t operation, monad_m first, monad_m last, monad_m window_first,
+             monad_m window_last) {
+  switch (operation) {
+    case kPartOf:
+      return first >= window_first && last <= window_last;
+    case kStartsIn:
+      return first >= window_first && first <= window_last;
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown monad set operation in OmfDB::getInst.");
+  }
+}
+
+}  // namespace
+
+bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
+                    const SetOfMonads& monads, const SetOfMonads& all_m_1,
+                    const std::string& pre_query_string, OmfFFeatures* /* pFeatures */,
+                    const std::list<FeatureInfo>& features_to_get,
+                    const std::string& monad_set_name, int32_t monad_set_operation,
+                    Inst* pInst) {
+  if (!m_pConnection) {
+    return false;
+  }
+  eObjectRangeType range_type = kORTMultipleRange;
+  if (!getOTObjectRangeType(object_type_name, range_type)) {
+    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  }
+  return getInst(object_type_name, object_type_id, monads.first(), monads.last(), all_m_1,
+                 pre_query_string, features_to_get, monad_set_name, range_type,
+                 monad_set_operation, pInst);
+}
+
+bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
+                    monad_m window_first, monad_m window_last, const SetOfMonads& all_m_1,
+                    const std::string& pre_query_string,
+                    const std::list<FeatureInfo>& features_to_get,
+                    const std::string& monad_set_name, eObjectRangeType range_type,
+                    int32_t monad_set_operation, Inst* pInst) {
+  if (!m_pConnection) {
+    return false;
+  }
+  const bool namedSet = strcmpNocase(monad_set_name, "monads") != 0;
+  if (!checkIdentifier(METHOD, object_type_name) ||
+      (namedSet && !checkIdentifier(METHOD, monad_set_name))) {
+    return false;
+  }
+
+  /* The feature columns, joins and the lists that steer the conversion. */
+  std::string featureColumns;
+  std::vector<FEATURE_TYPE> types;
+  std::vector<std::string> names;
+  std::vector<StringSetCacheEntry*> cacheEntries;
+  std::string joinCondition;
+  std::string fromTables;
+  if (!getFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
+                         range_type, featureColumns, types, names, cacheEntries,
+                         joinCondition, fromTables)) {
+    return failStep(METHOD, "getting feature vectors");
+  }
+  fromTables += "\n";
+
+  /* Every set-of-monads feature has its first monad in a column of its
+   * own; the window restricts by first monad only. */
+  const std::string setColumn = namedSet ? encodeFeatureName(monad_set_name) : "";
+  const std::string firstColumn = namedSet ? "OS.first_monad_" + setColumn : "OS.first_monad";
+  const std::string windowCondition = firstColumn + ">=" + long2string(window_first) +
+                                      " AND " + firstColumn + "<=" + long2string(window_last);
+
+  /* The window goes into the SQL only when it leaves out more than a fifth
+   * of the database at either end; otherwise the rows are tested here. */
+  const int64_t allFirst = all_m_1.first();
+  const int64_t allLast = all_m_1.last();
+  const int64_t fifth = (allLast - allFirst) / 5;
+  const bool coversAll = window_first == allFirst && window_last == allLast;
+  const bool windowInSQL =
+      !coversAll && (window_first > allFirst + fifth || window_last < allLast - fifth);
+  const bool testRows = !coversAll && !windowInSQL;
+
+  eObjectRangeType storedRangeType = kORTMultipleRange;
+  if (!getOTObjectRangeType(object_type_name, storedRangeType)) {
+    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  }
+  /* Objects with one range whose first and last monads are columns. */
+  const bool monadColumns = !namedSet && storedRangeType != kORTMultipleRange;
+
+  std::string sql = "SELECT OS.object_id_d, ";
+  if (namedSet) {
+    sql += "OS." + setColumn;
+  } else if (storedRangeType == kORTMultipleRange) {
+    sql += "OS.monads";
+  } else if (storedRangeType == kORTSingleRange) {
+    sql += "OS.first_monad, OS.last_monad";
+  } else {
+    sql += "OS.first_monad";
+  }
+  sql += featureColumns + "\n" + "FROM " + fromTables;
+  if (!pre_query_string.empty()) {
+    sql += "WHERE ";
+    if (!joinCondition.empty()) {
+      sql += joinCondition + " AND ";
+    }
+    sql += " (" + pre_query_string + ")";
+    if (windowInSQL) {
+      sql += " AND \n" + windowCondition;
+    }
+  } else if (windowInSQL || !joinCondition.empty()) {
+    sql += "WHERE " + joinCondition;
+    if (windowInSQL) {
+      sql += (joinCondition.empty() ? "" : " AND ") + windowCondition;
+    }
+  }
+
+  if (!m_pConnection->execSelect(sql)) {
+    return failQuery(METHOD, sql);
+  }
+
+  OmfConnection& connection = *m_pConnection;
+  InstBody& body = *pInst->getBody();
+  const int32_t featureCount = static_cast<int32_t>(features_to_get.size());
+  const int32_t firstFeatureColumn = monadColumns && storedRangeType == kORTSingleRange ? 3 : 2;
+  std::string compact;
+  SetOfMonads som;
+  try {
+    while (connection.hasMoreTuples()) {
+      id_d_t id_d = 0;
+      monad_m first = 0;
+      monad_m last = 0;
+      if (!connection.accessTuple(0, id_d)) {
+        return failAccessTuple(METHOD);
+      }
+      if (monadColumns) {
+        if (!connection.accessTuple(1, first)) {
+          return failAccessTuple(METHOD);
+        }
+        last = first;
+        if (storedRangeType == kORTSingleRange && !connection.accessTuple(2, last)) {
+          return failAccessTuple(METHOD);
+        }
+      } else {
+        if (!connection.accessTuple(1, compact)) {
+          return failAccessTuple(METHOD);
+        }
+        som.clear();
+        som.fromCompactString(compact);
+        first = som.first();
+        last = som.last();
+      }
+
+      /* A row outside the window is dropped before its values are made. */
+      if (!testRows || keepRow(monad_set_operation, first, last, window_first, window_last)) {
+        OmfValue* values = nullptr;
+        if (featureCount > 0) {
+          values = body.allocateValues(featureCount);
+          if (!getFeatureValues(featureCount, range_type, firstFeatureColumn, features_to_get,
+                                types, names, cacheEntries, values)) {
+            return failAccessTuple(METHOD);
+          }
+        }
+        InstObject* object;
+        if (storedRangeType != kORTMultipleRange || som.hasOnlyOneRange()) {
+          object = body.newInstObject(id_d, first, last, values, featureCount);
+        } else {
+          std::unique_ptr<SetOfMonads> own(new SetOfMonads(std::move(som)));
+          object = body.newInstObject(id_d, own.get(), values, featureCount, false);
+          own.release();
+        }
+        body.addObject(object, first, last);
+      }
+
+      bool more = false;
+      if (!connection.getNextTuple(more)) {
+        return failGetNextTuple(METHOD);
+      }
+    }
+  } catch (const OmfNULLValueException&) {
+    return failNullValue(METHOD);
+  } catch (...) {
+    connection.finalize();
+    throw;
+  }
+  connection.finalize();
+  pInst->freeze();
+  return true;
+}

@@ -1,0 +1,228 @@
+/*
+ * Named monad sets: one row of monad_sets (id and lower-cased name) and one
+ * row of monad_sets_monads per range of the set.
+ */
+#include "omfdb.h"
+
+#include "monadex_exception.h"
+#include "monads.h"
+#include "omf_connection.h"
+#include "string_func.h"
+
+namespace {
+
+std::string selectMonadSetIdSQL(const std::string& name_literal) {
+  return "SELECT monad_set_id FROM monad_sets WHERE monad_set_name = " + name_literal;
+}
+
+}  // namespace
+
+bool OmfDB::createMonadSetFromRange(const std::string& monad_set_name, monad_m first,
+                                    monad_m last) {
+  if (!m_pConnection) {
+    return false;
+  }
+  const SetOfMonads monads(first, last);
+  return createMonadSet(monad_set_name, monads);
+}
+
+bool OmfDB::createMonadSet(const std::string& monad_set_name, const SetOfMonads& monads) {
+  static const char METHOD[] = "OmfDB::createMonadSet";
+  if (!m_pConnection) {
+    return false;
+  }
+  if (!checkIdentifier(METHOD, monad_set_name)) {
+    return false;
+  }
+  const std::string name = lowercaseCopyOf(monad_set_name);
+
+  OwnTransaction transaction(*this);
+  id_d_t id = 0;
+  if (!getNextOtherID(id)) {
+    return failStep(METHOD, "getNextOtherID");
+  }
+  const std::string id_text = long2string(id);
+  const std::string insert_set = "INSERT INTO monad_sets (monad_set_id, monad_set_name) VALUES (" +
+                                 id_text + "," + escapeStringForSQL(name) + ")";
+  if (!m_pConnection->execCommand(insert_set)) {
+    return failQuery(METHOD, insert_set);
+  }
+  SOMConstIterator ranges = monads.constIterator();
+  while (ranges.hasNext()) {
+    const MonadSetElement range = ranges.next();
+    const std::string insert_range =
+        "INSERT INTO monad_sets_monads (monad_set_id, mse_first, mse_last) VALUES (" +
+        id_text + "," + long2string(range.first()) + ", " + long2string(range.last()) + ")";
+    if (!m_pConnection->execCommand(insert_range)) {
+      return failQuery(METHOD, insert_range);
+    }
+  }
+  m_pConnection->finalize();
+  if (!transaction.commit()) {
+    return failStep(METHOD, "commitTransaction");
+  }
+  return true;
+}
+
+/* A set without ranges exists with the empty set. */
+bool OmfDB::monadSetExists(const std::string& monad_set_name, bool& exists,
+                           SetOfMonads& monads) {
+  static const char METHOD[] = "OmfDB::monadSetExists";
+  if (!m_pConnection) {
+    return false;
+  }
+  monads.clear();
+  if (!checkIdentifier(METHOD, monad_set_name)) {
+    return false;
+  }
+  const std::string select_id =
+      selectMonadSetIdSQL(escapeStringForSQL(lowercaseCopyOf(monad_set_name)));
+  if (!m_pConnection->execSelect(select_id)) {
+    return failQuery(METHOD, select_id);
+  }
+  if (!m_pConnection->hasMoreTuples()) {
+    exists = false;
+    m_pConnection->finalize();
+    return true;
+  }
+  exists = true;
+  try {
+    int32_t id = 0;
+    if (!m_pConnection->accessTuple(0, id)) {
+      return failAccessTuple(METHOD);
+    }
+    m_pConnection->finalize();
+
+    const std::string select_ranges =
+        "SELECT mse_first, mse_last FROM monad_sets_monads WHERE monad_set_id = " +
+        long2string(id);
+    if (!m_pConnection->execSelect(select_ranges)) {
+      return failQuery(METHOD, select_ranges);
+    }
+    bool more = m_pConnection->hasMoreTuples();
+    while (more) {
+      monad_m first = 0;
+      monad_m last = 0;
+      if (!m_pConnection->accessTuple(0, first) || !m_pConnection->accessTuple(1, last)) {
+        return failAccessTuple(METHOD);
+      }
+      monads.add(first, last);
+      if (!m_pConnection->getNextTuple(more)) {
+        return failGetNextTuple(METHOD);
+      }
+    }
+  } catch (const OmfNULLValueException&) {
+    return failNullValue(METHOD);
+  }
+  m_pConnection->finalize();
+  return true;
+}
+
+bool OmfDB::selectMonadSets(std::list<std::string>& monad_set_names) {
+  static const char METHOD[] = "OmfDB::selectMonadSets";
+  if (!m_pConnection) {
+    return false;
+  }
+  monad_set_names.clear();
+  const std::string sql = "SELECT monad_set_name FROM monad_sets";
+  if (!m_pConnection->execSelect(sql)) {
+    return failQuery(METHOD, sql);
+  }
+  try {
+    bool more = m_pConnection->hasMoreTuples();
+    while (more) {
+      std::string name;
+      if (!m_pConnection->accessTuple(0, name)) {
+        return failAccessTuple(METHOD);
+      }
+      monad_set_names.push_back(name);
+      if (!m_pConnection->getNextTuple(more)) {
+        return failGetNextTuple(METHOD);
+      }
+    }
+  } catch (const OmfNULLValueException&) {
+    return failNullValue(METHOD);
+  }
+  m_pConnection->finalize();
+  return true;
+}
+
+/* Of two sets with one name only the first goes. */
+bool OmfDB::dropMonadSet(const std::string& monad_set_name) {
+  static const char METHOD[] = "OmfDB::dropMonadSet";
+  if (!m_pConnection) {
+    return false;
+  }
+  if (!checkIdentifier(METHOD, monad_set_name)) {
+    return false;
+  }
+  const std::string select_id =
+      selectMonadSetIdSQL(escapeStringForSQL(lowercaseCopyOf(monad_set_name)));
+  if (!m_pConnection->execSelect(select_id)) {
+    return failQuery(METHOD, select_id);
+  }
+  if (!m_pConnection->hasMoreTuples()) {
+    m_pConnection->finalize();
+    return true;
+  }
+  int32_t id = 0;
+  try {
+    if (!m_pConnection->accessTuple(0, id)) {
+      return failAccessTuple(METHOD);
+    }
+  } catch (const OmfNULLValueException&) {
+    return failNullValue(METHOD);
+  }
+  m_pConnection->finalize();
+
+  OwnTransaction transaction(*this);
+  const std::string id_text = long2string(id);
+  for (const std::string& sql :
+       {"DELETE\nFROM monad_sets_monads\nWHERE monad_set_id = " + id_text,
+        "DELETE\nFROM monad_sets\nWHERE monad_set_id = " + id_text}) {
+    if (!m_pConnection->execCommand(sql)) {
+      return failQuery(METHOD, sql);
+    }
+  }
+  if (!transaction.commit()) {
+    return failStep(METHOD, "commitTransaction");
+  }
+  return true;
+}
+
+/* Monads are not stored apart from objects: these only check their
+ * arguments. */
+bool OmfDB::insertMonadRange(monad_m first, monad_m last) {
+  static const char METHOD[] = "OmfDB::insertMonadRange";
+  if (!m_pConnection) {
+    return false;
+  }
+  if (last < first) {
+    return failStep(METHOD, "last monad given was smaller than first");
+  }
+  std::list<std::string> object_type_names;
+  if (!getObjectTypes(object_type_names)) {
+    return failStep(METHOD, "Could not get object types");
+  }
+  for (const std::string& name : object_type_names) {
+    if (!insertMonads(name, first, last)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OmfDB::insertMonads(const std::string& object_type_name, monad_m first, monad_m last) {
+  static const char METHOD[] = "OmfDB::insertMonads";
+  if (!m_pConnection) {
+    return false;
+  }
+  if (last < first) {
+    return failStep(METHOD, "last monad given was smaller than first");
+  }
+  eObjectRangeType range_type = kORTMultipleRange;
+  if (!getOTObjectRangeType(object_type_name, range_type)) {
+    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  }
+  return true;
+}

@@ -1,0 +1,36 @@
+/*
+ * String sets and upkeep on SQLite 3: the database numbers the strings of a
+ * set itself, and VACUUM compacts the file.
+ */
+#include "sqlite3omfdb.h"
+
+#include "sqlite3conn.h"
+
+bool SQLite3OmfDB::addStringToStringSetTable(const std::string& object_type_name,
+                                             const std::string& feature_column,
+                                             const std::string& sql_literal, id_d_t& id_d) {
+  static const char METHOD[] = "SQLite3OmfDB::addStringToStringSetTable";
+  if (!m_pConnection) {
+    return false;
+  }
+  if (!checkIdentifier(METHOD, object_type_name) ||
+      !checkIdentifier(METHOD, feature_column)) {
+    return false;
+  }
+  const std::string table =
+      normalizeTableName(object_type_name + "_" + feature_column + "_set", true);
+  /* NULL in the INTEGER PRIMARY KEY: SQLite gives the next row id. */
+  const std::string sql = "INSERT INTO " + table + " VALUES(NULL," + sql_literal + ")";
+  if (!m_pConnection->execCommand(sql)) {
+    return failQuery(METHOD, sql);
+  }
+  connection().getLastInsertRowID(id_d);
+  return true;
+}
+
+bool SQLite3OmfDB::vacuum(bool analyze) {
+  if (!m_pConnection) {
+    return false;
+  }
+  return connection().vacuum(analyze);
+}

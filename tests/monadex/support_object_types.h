@@ -1,0 +1,133 @@
+/*
+ * A fresh SQLite 3 database for the tests of object types and indices, with
+ * what they read back: the layer's own error text, SQLite's catalogue and
+ * the object-type cache.
+ */
+#ifndef SUPPORT_OBJECT_TYPES_H
+#define SUPPORT_OBJECT_TYPES_H
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "monadex_exception.h"
+#include "sqlite3omfdb.h"
+#include "support_omfdb.h"
+#include "support_temp_folder.h"
+
+class ObjectTypesDB : public OmfDBProbe<SQLite3OmfDB> {
+public:
+  using OmfDBProbe<SQLite3OmfDB>::OmfDBProbe;
+
+  /* The layer's text alone, without the connection's text after it. */
+  std::string layerError() {
+    const std::string all = getLocalError();
+    return all.substr(0, all.size() - conn().getLocalError().size() - 1);
+  }
+
+  /* What the object-type cache holds for a lower-cased name: "absent" or
+   * "id flags length". */
+  std::string cached(const std::string& lower_name) const {
+    const auto entry = m_objectTypeCache.find(lower_name);
+    if (entry == m_objectTypeCache.end()) {
+      return "absent";
+    }
+    return std::to_string(entry->second.objectTypeId) + " " +
+           std::to_string(entry->second.objectTypeFlags) + " " +
+           std::to_string(entry->second.largestObjectLength);
+  }
+  size_t cachedTypes() const { return m_objectTypeCache.size(); }
+
+  /* Rows of the feature cache for an object type id. */
+  int featureCacheRows(id_d_t object_type_id) {
+    int rows = 0;
+    for (TableIterator row = m_featureTableCache->iterator(); row.hasNext();) {
+      if (row.next().getColumn(1) == std::to_string(object_type_id)) {
+        ++rows;
+      }
+    }
+    return rows;
+  }
+
+  /* Every row of a query, its columns joined by "|", rows by ";". */
+  std::string rows(const std::string& sql) {
+    std::string text;
+    EXPECT_TRUE(conn().execSelect(sql)) << sql << "\n" << conn().getLocalError();
+    const int columns = selectColumns(sql);
+    bool more = conn().hasMoreTuples();
+    while (more) {
+      if (!text.empty()) {
+        text += ";";
+      }
+      for (int column = 0; column < columns; ++column) {
+        std::string value;
+        conn().accessTuple(column, value);
+        text += (column == 0 ? "" : "|") + value;
+      }
+      EXPECT_TRUE(conn().getNextTuple(more));
+    }
+    conn().finalize();
+    return text;
+  }
+
+  /* Names in SQLite's catalogue of one type ("table", "index"), sorted;
+   * the indices SQLite makes for keys of its own are left out. */
+  std::string catalogue(const std::string& type) {
+    return rows("SELECT name FROM sqlite_master WHERE type = '" + type +
+                "' AND sql IS NOT NULL ORDER BY name");
+  }
+
+private:
+  /* The number of columns in a SELECT list without commas inside calls. */
+  static int selectColumns(const std::string& sql) {
+    const std::string list = sql.substr(0, sql.find("FROM"));
+    int columns = 1;
+    for (char c : list) {
+      columns += c == ',' ? 1 : 0;
+    }
+    return columns;
+  }
+};
+
+class ObjectTypesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_path = m_folder.file("types.db");
+    m_db = std::make_unique<ObjectTypesDB>("omf", "");
+    ASSERT_TRUE(m_db->createDatabase(m_path, kCSUTF8, "")) << m_db->errorMessage();
+    m_db->clearLocalError();
+  }
+
+  ObjectTypesDB& db() { return *m_db; }
+
+  /* Closes the file and opens it again, as a new program run would. */
+  void reopen() {
+    m_db.reset();
+    m_db = std::make_unique<ObjectTypesDB>(m_path, "");
+    ASSERT_TRUE(m_db->connectionOk());
+  }
+
+  TempFolder m_folder;
+  std::string m_path;
+  std::unique_ptr<ObjectTypesDB> m_db;
+};
+
+/* "MonadexException:omfdb:<line>:" followed by message. */
+inline void expectOmfdbException(const MonadexException& e, const std::string& message) {
+  const std::string& text = e.text();
+  EXPECT_EQ(text.rfind("MonadexException:omfdb:", 0), 0u) << text;
+  ASSERT_GE(text.size(), message.size());
+  EXPECT_EQ(text.substr(text.size() - message.size()), message) << text;
+}
+
+#define EXPECT_OMFDB_THROW(statement, message)     \
+  try {                                            \
+    statement;                                     \
+    ADD_FAILURE() << "no exception: " #statement;  \
+  } catch (const MonadexException& e) {            \
+    expectOmfdbException(e, message);              \
+  }
+
+#endif
