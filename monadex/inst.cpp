@@ -158,6 +158,10 @@ InstSkipListConstIterator InstSkipList::findFirstAtOrAfter(monad_m m) const {
 }
 
 bool InstSkipList::containsObject(monad_m first, id_d_t id_d) const {
+  /* Fetches mostly deliver objects in ascending order: then no search. */
+  if (isAfterLast(first, id_d)) {
+    return false;
+  }
   InstSkipListConstIterator it = findFirstAtOrAfter(first);
   while (it.hasNext() && it.currentFirstMonad() == first) {
     if (it.next()->getID_D() == id_d) {

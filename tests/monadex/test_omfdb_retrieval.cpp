@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -552,5 +554,723 @@ INSTANTIATE_TEST_SUITE_P(Steps, PlainTableFailure, ::testing::ValuesIn(FAILURE_C
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
                            return std::string(info.param.name);
                          });
+
+
+/*
+ * Objects made through the layer, and every retrieval checked against an
+ * answer worked out here from the objects as they were made.
+ */
+
+/* One object as the test made it. */
+struct Made {
+  id_d_t id_d;
+  SetOfMonads monads;
+  int32_t n;
+  std::string s;
+  std::string fs;
+  SetOfMonads span;
+};
+
+/* The stored features of every test type, in the order of the values. */
+std::list<FeatureInfo> storedFeatures() {
+  return {FeatureInfo("n", "", FEATURE_TYPE_INTEGER, "0"),
+          FeatureInfo("s", "", FEATURE_TYPE_STRING, ""),
+          FeatureInfo("fs", "", FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET, ""),
+          FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { 1 } ")};
+}
+
+/* What the retrievals fetch: the stored features, self, and a computed
+ * monad feature that reads the object's own monads. */
+std::list<FeatureInfo> featuresToGet() {
+  std::list<FeatureInfo> features = storedFeatures();
+  features.push_back(FeatureInfo("self", "", FEATURE_TYPE_ID_D, ""));
+  features.push_back(FeatureInfo("first_monad", "", FEATURE_TYPE_INTEGER, ""));
+  return features;
+}
+
+const char* const kStrings[] = {"it's", "plain", "", "ñandú"};
+const char* const kSetStrings[] = {"a", "b", "c"};
+
+/* Shows which form an object is held in: an object with a set of its own
+ * replaces a set with it, a single-range object adds its range. */
+const monad_m kProbeMonad = MAX_MONAD;
+
+/* One fetched object, as the Inst holds it, in text. */
+std::string describe(const InstObject& object) {
+  SetOfMonads monads(kProbeMonad, kProbeMonad);
+  object.getMonads(monads);  /* a single-range object adds; a set replaces */
+  std::string text = id_d2string(object.getID_D()) + monads.toString();
+  for (int32_t i = 0; i < object.getNoOfValues(); ++i) {
+    text += "|" + object.getFeature(i)->toString();
+  }
+  return text;
+}
+
+/* The same text for an object made here. */
+std::string describe(const Made& made, const SetOfMonads& located, bool with_values) {
+  SetOfMonads monads = located;
+  if (located.hasOnlyOneRange()) {
+    monads.add(kProbeMonad);  /* held in the single-range form */
+  }
+  std::string text = id_d2string(made.id_d) + monads.toString();
+  if (with_values) {
+    text += "|" + OmfValue(kEVInt, made.n).toString() + "|" + OmfValue(made.s).toString() +
+            "|" + OmfValue(made.fs).toString() + "|" + OmfValue(made.span).toString() + "|" +
+            OmfValue(kEVID_D, made.id_d).toString() + "|" +
+            OmfValue(kEVInt, made.monads.first()).toString();
+  }
+  return text;
+}
+
+std::vector<std::string> contentsOf(const Inst& inst) {
+  std::vector<std::string> contents;
+  InstSkipListConstIterator it = inst.getBody()->getSkipList().begin();
+  while (it.hasNext()) {
+    contents.push_back(describe(*it.next()));
+  }
+  return contents;
+}
+
+/* A feature condition in SQL, and the same condition here. */
+struct Condition {
+  std::string sql;
+  std::function<bool(const Made&)> holds;
+};
+
+const Condition CONDITIONS[] = {
+    {"", [](const Made&) { return true; }},
+    {"OS.ftr_n < 50", [](const Made& made) { return made.n < 50; }},
+    {"OS.ftr_s = 'it''s' OR OS.ftr_n >= 90",
+     [](const Made& made) { return made.s == "it's" || made.n >= 90; }},
+};
+
+class CorpusTest : public ::testing::Test {
+protected:
+  CorpusTest() : m_path(makeDatabase(m_folder)), m_db(new RecordingDB(m_path)),
+                 m_random(20240612) {}
+
+  RecordingDB& db() { return *m_db; }
+  int32_t below(int32_t bound) { return static_cast<int32_t>(m_random() % bound); }
+
+  /* A random set of monads of shape 0 (several ranges), 1 (one range) or
+   * 2 (one monad) within 1..universe. */
+  SetOfMonads randomMonads(eObjectRangeType shape, monad_m universe) {
+    const monad_m first = 1 + below(universe - 400);
+    if (shape == kORTSingleMonad) return SetOfMonads(first, first);
+    const monad_m length = below(10) == 0 ? 1 + below(300) : 1 + below(20);
+    if (shape == kORTSingleRange) return SetOfMonads(first, first + length - 1);
+    SetOfMonads monads;
+    monad_m next = first;
+    for (int32_t r = 1 + below(4); r > 0; --r) {
+      const monad_m last = next + below(8);
+      monads.add(next, last);
+      next = last + 1 + below(40);  /* sometimes touching: fewer ranges */
+    }
+    return monads;
+  }
+
+  /* A random set to look in: close and far ranges, within 1..universe. */
+  SetOfMonads randomLookup(monad_m universe, int32_t ranges) {
+    SetOfMonads monads;
+    for (int32_t r = 0; r < ranges; ++r) {
+      const monad_m first = 1 + below(universe);
+      monads.add(first, std::min<monad_m>(universe, first + below(below(3) == 0 ? 200 : 5)));
+    }
+    return monads;
+  }
+
+  /* Creates the type and count random objects of it. */
+  void makeType(const std::string& name, eObjectRangeType range_type,
+                eMonadUniquenessType uniqueness, int32_t count, monad_m universe) {
+    ASSERT_TRUE(db().createObjectType(name, storedFeatures(), range_type, uniqueness,
+                                      m_typeId))
+        << db().errorMessage();
+    m_name = name;
+    m_rangeType = range_type;
+    m_made.clear();
+    std::set<monad_m> firsts;
+    std::list<InstObject*> objects;
+    for (int32_t i = 0; i < count; ++i) {
+      Made made;
+      made.id_d = 1000 + 3 * i;
+      do {
+        made.monads = randomMonads(range_type, universe);
+      } while (uniqueness == kMUTUniqueFirstMonads && !firsts.insert(made.monads.first()).second);
+      made.n = below(100);
+      made.s = kStrings[below(4)];
+      made.fs = kSetStrings[below(3)];
+      made.span = randomMonads(kORTMultipleRange, universe);
+      OmfValue* values = new OmfValue[4];
+      values[0] = OmfValue(kEVInt, made.n);
+      values[1] = OmfValue(made.s);
+      values[2] = OmfValue(made.fs);
+      values[3] = OmfValue(made.span);
+      objects.push_back(new InstObject(made.id_d, new SetOfMonads(made.monads), values, 4,
+                                       true));
+      m_made.push_back(made);
+    }
+    int32_t written = 0;
+    const bool own = db().beginTransaction();
+    const bool ok = db().createObjects(name, m_typeId, storedFeatures(), objects, range_type,
+                                       written);
+    if (own) {
+      EXPECT_TRUE(db().commitTransaction());
+    }
+    for (InstObject* object : objects) delete object;
+    ASSERT_TRUE(ok) << db().errorMessage();
+    ASSERT_EQ(count, written);
+  }
+
+  /* getObjectsHavingMonadsIn against the objects whose monads (or span)
+   * share a monad with the set and meet the condition. */
+  void checkHavingMonadsIn(const SetOfMonads& monads, const Condition& condition,
+                           const std::string& monad_set_name) {
+    const bool ownMonads = monad_set_name == "monads";
+    SetOfMonads all;
+    ASSERT_TRUE(db().getAll_m_1(all));
+    const std::list<FeatureInfo> features = featuresToGet();
+    Inst inst(features);
+    ASSERT_TRUE(db().getObjectsHavingMonadsIn(m_name, m_typeId, m_rangeType, monads, all,
+                                              condition.sql, nullptr, features,
+                                              monad_set_name, &inst))
+        << db().errorMessage();
+    EXPECT_TRUE(inst.getBody()->getIsFrozen());
+
+    std::vector<std::pair<std::pair<monad_m, id_d_t>, std::string>> expected;
+    for (const Made& made : m_made) {
+      const SetOfMonads& located = ownMonads ? made.monads : made.span;
+      if (SetOfMonads::overlap(located, monads) && condition.holds(made)) {
+        expected.push_back({{located.first(), made.id_d}, describe(made, located, true)});
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> texts;
+    for (const auto& entry : expected) texts.push_back(entry.second);
+    EXPECT_EQ(texts, contentsOf(inst))
+        << m_name << " " << monad_set_name << " in" << monads.toString() << " where "
+        << condition.sql;
+  }
+
+  /* The operations that list objects or monads, against the same objects. */
+  void checkListings(const SetOfMonads& monads) {
+    /* Objects having monads in the set: one row each, in ascending id_d,
+     * with the first of its monads in the set (one batch up to 200
+     * ranges). */
+    Table table;
+    ASSERT_TRUE(db().getObjectsHavingMonadsInMonadSetBatched(m_name, monads, m_rangeType,
+                                                             table));
+    std::vector<std::string> expected;
+    for (const Made& made : m_made) {
+      const SetOfMonads common = SetOfMonads::intersect(made.monads, monads);
+      if (!common.isEmpty()) {
+        expected.push_back(m_name + " " + long2string(common.first()) + " " +
+                           id_d2string(made.id_d));
+      }
+    }
+    /* Up to 200 ranges are one batch, in ascending id_d; the batches of
+     * a larger set each begin again. */
+    std::vector<std::string> rows = rowsOf(table);
+    if (monads.rangeCount() > 200) {
+      auto byId = [](const std::string& a, const std::string& b) {
+        return string2long(a.substr(a.rfind(' ') + 1)) <
+               string2long(b.substr(b.rfind(' ') + 1));
+      };
+      std::sort(rows.begin(), rows.end(), byId);
+    }
+    EXPECT_EQ(expected, rows) << m_name << " in" << monads.toString();
+
+    /* Objects wholly within one range, by their extent. */
+    std::list<id_d_t> within;
+    ASSERT_TRUE(db().getObjectsWithinMonads(monads, m_name, m_rangeType, within));
+    std::list<id_d_t> expectedWithin;
+    for (const Made& made : m_made) {
+      SOMConstIterator ranges = monads.constIterator();
+      while (ranges.hasNext()) {
+        const MonadSetElement& range = ranges.next();
+        if (made.monads.first() >= range.first() && made.monads.last() <= range.last()) {
+          expectedWithin.push_back(made.id_d);
+        }
+      }
+    }
+    within.sort();
+    EXPECT_EQ(expectedWithin, within) << m_name << " within" << monads.toString();
+
+    /* Objects starting at the set's first monad. */
+    std::list<id_d_t> starting;
+    ASSERT_TRUE(db().getObjectsStartingAtSm(m_name, monads.first(), starting));
+    std::list<id_d_t> expectedStarting;
+    for (const Made& made : m_made) {
+      if (made.monads.first() == monads.first()) expectedStarting.push_back(made.id_d);
+    }
+    starting.sort();
+    EXPECT_EQ(expectedStarting, starting);
+  }
+
+  /* Monads by id_d: every object, and id_ds that name no object. */
+  void checkMonadsById() {
+    SetOfMonads id_ds;
+    std::vector<std::string> expected;
+    for (const Made& made : m_made) {
+      SetOfMonads som = monadsOf("{ 7 }");
+      ASSERT_TRUE(db().getSOMForObject(m_name, made.id_d, m_rangeType, som));
+      SetOfMonads withProbe = made.monads;
+      withProbe.add(7);
+      EXPECT_EQ(withProbe, som);
+      SetOfMonads byId;
+      ASSERT_TRUE(db().getMonadsFromID_D(made.id_d, m_typeId, byId));
+      EXPECT_EQ(made.monads, byId);
+      if (made.id_d % 2 == 0) {
+        id_ds.add(made.id_d, made.id_d + 1);  /* id_d + 1 names no object */
+        SOMConstIterator ranges = made.monads.constIterator();
+        while (ranges.hasNext()) {
+          const MonadSetElement& range = ranges.next();
+          expected.push_back(id_d2string(made.id_d) + " " + long2string(range.first()) + " " +
+                             long2string(range.last()));
+        }
+      }
+    }
+    Table table;
+    ASSERT_TRUE(db().getMonadsFromID_Ds(id_ds, m_name, m_rangeType, table));
+    EXPECT_EQ(expected, rowsOf(table));
+  }
+
+  void checkEverything() {
+    const monad_m universe = 6000;
+    for (int32_t trial = 0; trial < 12; ++trial) {
+      const SetOfMonads monads = randomLookup(universe, 1 + below(12));
+      for (const Condition& condition : CONDITIONS) {
+        checkHavingMonadsIn(monads, condition, "monads");
+        checkHavingMonadsIn(monads, condition, "Span");
+      }
+      checkListings(monads);
+    }
+    SetOfMonads all;
+    ASSERT_TRUE(db().getAll_m_1(all));
+    for (const SetOfMonads& monads :
+         {all, SetOfMonads(), SetOfMonads(all.first(), all.first()),
+          randomLookup(universe, 400)}) {
+      checkHavingMonadsIn(monads, CONDITIONS[1], "monads");
+      checkHavingMonadsIn(monads, CONDITIONS[0], "span");
+      checkListings(monads);
+    }
+    checkMonadsById();
+  }
+
+  TempFolder m_folder;
+  std::string m_path;
+  std::unique_ptr<RecordingDB> m_db;
+  std::mt19937 m_random;
+  std::string m_name;
+  id_d_t m_typeId = 0;
+  eObjectRangeType m_rangeType = kORTMultipleRange;
+  std::vector<Made> m_made;
+};
+
+TEST_F(CorpusTest, MultipleRangeObjects) {
+  makeType("Phrase", kORTMultipleRange, kMUTWithoutUniqueMonads, 300, 6000);
+  checkEverything();
+}
+
+TEST_F(CorpusTest, SingleRangeObjects) {
+  makeType("Clause", kORTSingleRange, kMUTWithoutUniqueMonads, 300, 6000);
+  checkEverything();
+}
+
+TEST_F(CorpusTest, SingleMonadObjects) {
+  makeType("Word", kORTSingleMonad, kMUTWithoutUniqueMonads, 300, 6000);
+  checkEverything();
+}
+
+TEST_F(CorpusTest, SingleMonadObjectsWithUniqueFirstMonads) {
+  makeType("Token", kORTSingleMonad, kMUTUniqueFirstMonads, 300, 6000);
+  checkEverything();
+}
+
+TEST_F(CorpusTest, SingleRangeObjectsWithUniqueFirstMonads) {
+  makeType("Line", kORTSingleRange, kMUTUniqueFirstMonads, 300, 6000);
+  checkEverything();
+}
+
+/*
+ * The SQL of getObjectsHavingMonadsIn, and its failures.
+ */
+
+class HavingMonadsTest : public ::testing::Test {
+protected:
+  HavingMonadsTest() : m_path(makeDatabase(m_folder)), m_db(new RecordingDB(m_path)) {}
+
+  RecordingDB& db() { return *m_db; }
+
+  id_d_t makeType(const std::string& name, eObjectRangeType range_type,
+                  eMonadUniquenessType uniqueness, const std::list<FeatureInfo>& features) {
+    id_d_t id = 0;
+    EXPECT_TRUE(db().createObjectType(name, features, range_type, uniqueness, id))
+        << db().errorMessage();
+    return id;
+  }
+
+  /* Objects with the given monads and, for each feature, the value
+   * text given. */
+  void makeObjects(const std::string& name, id_d_t type_id, eObjectRangeType range_type,
+                   const std::list<FeatureInfo>& features,
+                   const std::vector<std::pair<id_d_t, std::string>>& objects) {
+    std::list<InstObject*> made;
+    for (const auto& object : objects) {
+      OmfValue* values = new OmfValue[features.size()];
+      int32_t i = 0;
+      for (const FeatureInfo& feature : features) {
+        values[i++] = (feature.getType() & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_INTEGER
+                          ? OmfValue(kEVInt, 1)
+                          : OmfValue(monadsOf(object.second));
+      }
+      made.push_back(new InstObject(object.first, new SetOfMonads(monadsOf(object.second)),
+                                    values, static_cast<int32_t>(features.size()), true));
+    }
+    int32_t count = 0;
+    EXPECT_TRUE(db().createObjects(name, type_id, features, made, range_type, count))
+        << db().errorMessage();
+    for (InstObject* object : made) delete object;
+  }
+
+  /* Runs getObjectsHavingMonadsIn over all monads of the database; the
+   * queries it ran are in queries, the ids found in found. */
+  bool having(const std::string& name, id_d_t type_id, eObjectRangeType range_type,
+              const SetOfMonads& monads, const std::list<FeatureInfo>& features,
+              const std::string& pre_query = "", const std::string& monad_set = "monads") {
+    SetOfMonads all;
+    EXPECT_TRUE(db().getAll_m_1(all));
+    m_inst.reset(new Inst(features));
+    db().takeQueries();
+    if (m_failing != nullptr) *m_failing = true;
+    const bool ok = db().getObjectsHavingMonadsIn(name, type_id, range_type, monads, all,
+                                                  pre_query, nullptr, features, monad_set,
+                                                  m_inst.get());
+    if (m_failing != nullptr) *m_failing = false;
+    m_failing = nullptr;
+    queries = db().takeQueries();
+    found.clear();
+    InstSkipListConstIterator it = m_inst->getBody()->getSkipList().begin();
+    while (it.hasNext()) found.push_back(it.next()->getID_D());
+    return ok;
+  }
+
+  TempFolder m_folder;
+  std::string m_path;
+  std::unique_ptr<RecordingDB> m_db;
+  std::unique_ptr<Inst> m_inst;
+  /* A step of the recording connection that fails during the next call. */
+  bool* m_failing = nullptr;
+  std::vector<std::string> queries;
+  std::vector<id_d_t> found;
+};
+
+const std::list<FeatureInfo> GENDER = {FeatureInfo("gender", "", FEATURE_TYPE_INTEGER, "0")};
+
+TEST_F(HavingMonadsTest, WindowOnFirstMonadWideEnoughForTheLongestObject) {
+  const id_d_t id = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, GENDER);
+  makeObjects("Word", id, kORTSingleRange, GENDER,
+              {{1, "{ 1-60 }"}, {2, "{ 41-100 }"}, {3, "{ 40-99 }"}, {4, "{ 201-210 }"},
+               {5, "{ 1300-1359 }"}, {6, "{ 700-710 }"}});
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(100, 200), GENDER));
+  EXPECT_EQ((std::vector<std::string>{
+                "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, OS.ftr_gender\n"
+                "FROM word_objects OS\n"
+                "WHERE (first_monad<=200 AND first_monad>=41)"}),
+            queries);
+  EXPECT_EQ((std::vector<id_d_t>{2}), found);
+  EXPECT_TRUE(m_inst->getBody()->getIsFrozen());
+
+  /* A gap of 1001 monads is filled: one query, and the object in the gap
+   * is not taken. */
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, monadsOf("{ 100-200, 1201-1300 }"),
+                     GENDER));
+  ASSERT_EQ(1u, queries.size());
+  EXPECT_NE(std::string::npos, queries[0].find("WHERE (first_monad<=1300 AND first_monad>=41)"));
+  EXPECT_EQ((std::vector<id_d_t>{2, 5}), found);
+
+  /* 2000 monads apart: two queries. */
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, monadsOf("{ 100-200, 2201-2300 }"), GENDER));
+  ASSERT_EQ(2u, queries.size());
+  EXPECT_NE(std::string::npos, queries[1].find("WHERE (first_monad<=2300 AND first_monad>=2142)"));
+
+  /* The whole database in one range: no monad condition at all. */
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(1, 1359), GENDER));
+  EXPECT_EQ((std::vector<std::string>{
+                "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, OS.ftr_gender\n"
+                "FROM word_objects OS\n"}),
+            queries);
+  EXPECT_EQ(6u, found.size());
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(1, 1359), GENDER,
+                     "OS.ftr_gender = 1"));
+  EXPECT_EQ((std::vector<std::string>{
+                "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, OS.ftr_gender\n"
+                "FROM word_objects OS\n"
+                "WHERE (OS.ftr_gender = 1)"}),
+            queries);
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(1, 10), {},
+                     "OS.ftr_gender = 1"));
+  EXPECT_EQ((std::vector<std::string>{
+                "SELECT OS.object_id_d, OS.first_monad, OS.last_monad\n"
+                "FROM word_objects OS\n"
+                "WHERE (OS.ftr_gender = 1) AND (first_monad<=10 AND first_monad>=1)"}),
+            queries);
+  EXPECT_EQ((std::vector<id_d_t>{1}), found);
+
+  /* No monads: no object query, an empty frozen Inst. */
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(), GENDER));
+  EXPECT_TRUE(queries.empty());
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(m_inst->getBody()->getIsFrozen());
+}
+
+TEST_F(HavingMonadsTest, GapLengthFollowsALongestObjectAbove1600) {
+  const id_d_t id = makeType("Clause", kORTSingleRange, kMUTWithoutUniqueMonads, GENDER);
+  makeObjects("Clause", id, kORTSingleRange, GENDER,
+              {{1, "{ 10001-15000 }"}, {2, "{ 5000-5001 }"}});
+  ASSERT_TRUE(having("Clause", id, kORTSingleRange, monadsOf("{ 100, 5100, 10101 }"), GENDER));
+  ASSERT_EQ(2u, queries.size());
+  EXPECT_NE(std::string::npos, queries[0].find("(first_monad<=5100 AND first_monad>=5000)"));
+  EXPECT_NE(std::string::npos, queries[1].find("(first_monad<=10101 AND first_monad>=5102)"));
+  EXPECT_EQ((std::vector<id_d_t>{1}), found);
+}
+
+TEST_F(HavingMonadsTest, MultipleRangeObjectsAreTestedByTheirMonads) {
+  const id_d_t id = makeType("Phrase", kORTMultipleRange, kMUTWithoutUniqueMonads, {});
+  makeObjects("Phrase", id, kORTMultipleRange, {},
+              {{1, "{ 10-12, 30-31 }"}, {2, "{ 13-14, 25 }"}, {3, "{ 20-22 }"},
+               {4, "{ 5, 40 }"}});
+  ASSERT_TRUE(having("Phrase", id, kORTMultipleRange, monadsOf("{ 11, 30-40 }"), {}));
+  EXPECT_EQ((std::vector<std::string>{"SELECT OS.object_id_d, OS.monads\n"
+                                      "FROM phrase_objects OS\n"
+                                      "WHERE (first_monad<=40 AND first_monad>=5)"}),
+            queries);
+  /* Object 1 meets both ranges and is added once. */
+  EXPECT_EQ((std::vector<id_d_t>{4, 1}), found);
+  SetOfMonads monads(kProbeMonad, kProbeMonad);
+  m_inst->getBody()->getSkipList().begin().current()->getMonads(monads);
+  EXPECT_EQ(monadsOf("{ 5, 40 }"), monads);
+}
+
+TEST_F(HavingMonadsTest, SingleMonadsWithUniqueFirstMonadsAreSelectedExactly) {
+  const id_d_t id = makeType("Token", kORTSingleMonad, kMUTUniqueFirstMonads, GENDER);
+  makeObjects("Token", id, kORTSingleMonad, GENDER,
+              {{1, "{ 3 }"}, {2, "{ 4 }"}, {3, "{ 7 }"}, {4, "{ 9 }"}, {5, "{ 10 }"}});
+  ASSERT_TRUE(having("Token", id, kORTSingleMonad, monadsOf("{ 3, 7-9 }"), GENDER,
+                     "OS.ftr_gender = 1"));
+  EXPECT_EQ((std::vector<std::string>{
+                "SELECT OS.object_id_d, OS.first_monad, OS.ftr_gender\n"
+                "FROM token_objects OS\n"
+                "WHERE (OS.ftr_gender = 1) AND (first_monad=3)",
+                "SELECT OS.object_id_d, OS.first_monad, OS.ftr_gender\n"
+                "FROM token_objects OS\n"
+                "WHERE (OS.ftr_gender = 1) AND (first_monad>=7 AND first_monad<=9)"}),
+            queries);
+  EXPECT_EQ((std::vector<id_d_t>{1, 3, 4}), found);
+  EXPECT_TRUE(m_inst->getBody()->getIsFrozen());
+}
+
+TEST_F(HavingMonadsTest, ASetOfMonadsFeatureTakesThePlaceOfTheMonads) {
+  const std::list<FeatureInfo> features = {
+      FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { 1 } ")};
+  const id_d_t id = makeType("Word", kORTSingleMonad, kMUTUniqueFirstMonads, features);
+  /* Each object's span is its own monads... */
+  makeObjects("Word", id, kORTSingleMonad, features, {{1, "{ 50 }"}, {2, "{ 150 }"}});
+  /* ...except for these, whose spans lie elsewhere. */
+  db().run("UPDATE word_objects SET ftr_span = '" + monadsOf("{ 10-20, 300 }").toCompactString() +
+           "', first_monad_ftr_span = 10 WHERE object_id_d = 1");
+  db().run("UPDATE word_objects SET ftr_span = '" + monadsOf("{ 160 }").toCompactString() +
+           "', first_monad_ftr_span = 160 WHERE object_id_d = 2");
+  ASSERT_TRUE(having("Word", id, kORTSingleMonad, monadsOf("{ 50, 100-200, 5000 }"), features,
+                     "", "SPAN"));
+  EXPECT_EQ((std::vector<std::string>{"SELECT OS.object_id_d, OS.ftr_span, OS.ftr_span\n"
+                                      "FROM word_objects OS\n"
+                                      "WHERE (first_monad_ftr_span<=5000)"}),
+            queries);
+  EXPECT_EQ((std::vector<id_d_t>{2}), found);
+  SetOfMonads monads;
+  m_inst->getBody()->getSkipList().begin().current()->getMonads(monads);
+  EXPECT_EQ(monadsOf("{ 160 }"), monads);
+}
+
+TEST_F(HavingMonadsTest, NamesThatAreNoIdentifiersNeverReachSQL) {
+  const id_d_t id = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, GENDER);
+  db().clearLocalError();
+  EXPECT_FALSE(having("Word x", id, kORTSingleRange, SetOfMonads(1, 2), GENDER));
+  EXPECT_FALSE(having("Word", id, kORTSingleRange, SetOfMonads(1, 2), GENDER, "",
+                      "gender) OR (1"));
+  EXPECT_TRUE(queries.empty());
+  EXPECT_EQ("OmfDB::getObjectsHavingMonadsIn: The name 'Word x' is not an identifier.\n"
+            "OmfDB::getObjectsHavingMonadsIn: The name 'gender) OR (1' is not an identifier.\n"
+            "\n",
+            db().getLocalError());
+}
+
+TEST_F(HavingMonadsTest, AMissingObjectTypeFails) {
+  db().clearLocalError();
+  EXPECT_FALSE(having("Nothing", 65536, kORTSingleRange, SetOfMonads(1, 2), GENDER));
+  EXPECT_EQ("OmfDB::getObjectsHavingMonadsIn: finding object type Nothing failed.\n\n",
+            db().getLocalError());
+}
+
+TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
+  const id_d_t id = makeType("Word", kORTMultipleRange, kMUTWithoutUniqueMonads, GENDER);
+  makeObjects("Word", id, kORTMultipleRange, GENDER, {{1, "{ 1-2, 4 }"}, {2, "{ 3 }"}});
+  const std::string select =
+      "SELECT OS.object_id_d, OS.monads, OS.ftr_gender\nFROM word_objects OS\n";
+  const std::string ranFailed =
+      "OmfDB::getObjectsHavingMonadsIn: OmfDB::getObjectsHavingMonadsInExec() failed.\n";
+  const SetOfMonads monads(1, 3);
+
+  struct Step {
+    bool* flag;
+    std::string text;
+  };
+  const Step steps[] = {
+      {&db().recorder().failAccess, "OmfDB::getObjectsHavingMonadsInExec: accessTuple() failed.\n"},
+      {&db().recorder().failNext, "OmfDB::getObjectsHavingMonadsInExec: getNextTuple() failed.\n"},
+  };
+  for (const Step& step : steps) {
+    db().clearLocalError();
+    m_failing = step.flag;
+    EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER));
+    EXPECT_EQ(step.text + ranFailed + "\n", db().getLocalError());
+    EXPECT_TRUE(m_inst->getBody()->getIsFrozen());
+    EXPECT_FALSE(db().conn().hasMoreTuples());
+  }
+
+  db().clearLocalError();
+  EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER, "OS.ftr_nothing = 1"));
+  EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: Query '\n" + select +
+                "WHERE (OS.ftr_nothing = 1) AND (first_monad<=3 AND first_monad>=1)\n"
+                "' failed.\n" + ranFailed + "\nno such column: OS.ftr_nothing",
+            db().getLocalError());
+
+  /* The same type over a table written by hand, which lets a NULL and a
+   * broken set of monads in. */
+  db().run("DROP TABLE word_objects");
+  db().run("CREATE TABLE word_objects (object_id_d INT, first_monad INT, last_monad INT, "
+           "monads TEXT, ftr_gender INT)");
+  db().run("INSERT INTO word_objects VALUES (1, 1, 2, '1z1', NULL)");
+  db().clearLocalError();
+  EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER));
+  EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: NULL VALUE EXCEPTION.\n" + ranFailed + "\n",
+            db().getLocalError());
+  EXPECT_FALSE(db().conn().hasMoreTuples());
+
+  db().run("UPDATE word_objects SET ftr_gender = 1, monads = '5z/'");
+  std::string badMonads;
+  try {
+    SetOfMonads broken("5z/");
+  } catch (const BadMonadsException& e) {
+    badMonads = e.text();
+  }
+  ASSERT_FALSE(badMonads.empty());
+  db().clearLocalError();
+  EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER));
+  EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: Bad monads exception: " + badMonads +
+                " failed.\n" + ranFailed + "\n",
+            db().getLocalError());
+  EXPECT_FALSE(db().conn().hasMoreTuples());
+}
+
+TEST_F(HavingMonadsTest, FailuresOfTheSingleUniqueMonadForm) {
+  const id_d_t id = makeType("Token", kORTSingleMonad, kMUTUniqueFirstMonads, GENDER);
+  makeObjects("Token", id, kORTSingleMonad, GENDER, {{1, "{ 3 }"}, {2, "{ 4 }"}});
+  const std::string method = "OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec";
+
+  db().clearLocalError();
+  m_failing = &db().recorder().failAccess;
+  EXPECT_FALSE(having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER));
+  EXPECT_EQ(method + ": accessTuple() failed.\n\n", db().getLocalError());
+  EXPECT_FALSE(m_inst->getBody()->getIsFrozen());
+
+  db().clearLocalError();
+  m_failing = &db().recorder().failNext;
+  EXPECT_FALSE(having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER));
+  EXPECT_EQ(method + ": getNextTuple() failed.\n\n", db().getLocalError());
+
+  db().clearLocalError();
+  EXPECT_FALSE(
+      having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER, "OS.ftr_none = 1"));
+  EXPECT_EQ(method +
+                ": Query '\nSELECT OS.object_id_d, OS.first_monad, OS.ftr_gender\n"
+                "FROM token_objects OS\nWHERE (OS.ftr_none = 1) AND (first_monad>=3 AND "
+                "first_monad<=4)\n' failed.\n\nno such column: OS.ftr_none",
+            db().getLocalError());
+
+  db().run("DROP TABLE token_objects");
+  db().run("CREATE TABLE token_objects (object_id_d INT, first_monad INT, ftr_gender INT)");
+  db().run("INSERT INTO token_objects VALUES (1, 3, NULL)");
+  db().clearLocalError();
+  EXPECT_FALSE(having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER));
+  EXPECT_EQ(method + ": NULL VALUE EXCEPTION.\n\n", db().getLocalError());
+  EXPECT_FALSE(db().conn().hasMoreTuples());
+}
+
+TEST_F(HavingMonadsTest, FailingFeatureVectors) {
+  const std::list<FeatureInfo> features = {
+      FeatureInfo("surface", "", FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET, "")};
+  const id_d_t wordId = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, features);
+  const id_d_t tokenId = makeType("Token", kORTSingleMonad, kMUTUniqueFirstMonads, features);
+  db().run("DROP TABLE word_ftr_surface_set");
+  db().run("DROP TABLE token_ftr_surface_set");
+
+  db().clearLocalError();
+  EXPECT_FALSE(having("Word", wordId, kORTSingleRange, SetOfMonads(1, 2), features));
+  const std::string wordText = db().getLocalError();
+  EXPECT_NE(std::string::npos,
+            wordText.find("OmfDB::getFeatureVectors: getting string set cache for word.surface "
+                          "failed.\n"
+                          "OmfDB::getObjectsHavingMonadsIn: getting feature vectors failed.\n"))
+      << wordText;
+  EXPECT_FALSE(m_inst->getBody()->getIsFrozen());
+
+  db().clearLocalError();
+  EXPECT_FALSE(having("Token", tokenId, kORTSingleMonad, SetOfMonads(1, 2), features));
+  const std::string tokenText = db().getLocalError();
+  EXPECT_NE(std::string::npos,
+            tokenText.find("getObjectsHavingMonadsInFromSingleUniqueMonadOT: getting feature "
+                           "vectors failed.\n"))
+      << tokenText;
+}
+
+/*
+ * getMonadsFromID_D: the object type by id, then the object's monads.
+ */
+
+TEST_F(HavingMonadsTest, MonadsFromID_DByTheObjectTypesId) {
+  const id_d_t id = makeType("Phrase", kORTMultipleRange, kMUTWithoutUniqueMonads, {});
+  makeObjects("Phrase", id, kORTMultipleRange, {}, {{17, "{ 1-2, 9 }"}});
+  SetOfMonads monads = monadsOf("{ 20 }");
+  ASSERT_TRUE(db().getMonadsFromID_D(17, id, monads));
+  EXPECT_EQ(monadsOf("{ 1-2, 9, 20 }"), monads);
+
+  db().clearLocalError();
+  SetOfMonads untouched = monadsOf("{ 20 }");
+  EXPECT_TRUE(db().getMonadsFromID_D(17, id + 65536, untouched));
+  EXPECT_EQ(monadsOf("{ 20 }"), untouched);
+  EXPECT_EQ("getMonadsFromID_D: Object type for object with object id_d 17 does not exist.\n"
+            "\n\n",
+            db().getLocalError());
+
+  db().clearLocalError();
+  db().run("DROP TABLE phrase_objects");
+  EXPECT_FALSE(db().getMonadsFromID_D(17, id, untouched));
+  EXPECT_EQ(0u, db().getLocalError().find("OmfDB::getSOMForObject: Query '\n"));
+  EXPECT_NE(std::string::npos,
+            db().getLocalError().find(
+                "' failed.\ngetMonadsFromID_D: Could not getSOMForObject for object with "
+                "object id_d 17.\n\n"));
+
+  /* A fresh layer over a file without object_types: the lookup fails. */
+  db().run("DROP TABLE object_types");
+  RecordingDB other(m_path);
+  EXPECT_FALSE(other.getMonadsFromID_D(17, id, untouched));
+  const std::string text = other.getLocalError();
+  EXPECT_NE(std::string::npos,
+            text.find("getMonadsFromID_D: Could not get object type name for object id_d 17."
+                      "\n\n"))
+      << text;
+}
 
 }  // namespace
