@@ -491,22 +491,13 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
                           "WHERE object_type_id = " + long2string(object_type_id) + "\n"
                           "      AND feature_name = " +
                           escapeStringForSQL(encodeFeatureName(feature_name));
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
+  const bool read = selectFirstRow(METHOD, sql, exists, [&](OmfConnection& row) {
+    return row.accessTuple(0, feature_type) && row.accessTuple(1, default_value) &&
+           row.accessTuple(2, is_computed);
+  });
+  if (!read) {
+    return false;
   }
-  try {
-    exists = m_pConnection->hasMoreTuples();
-    if (exists &&
-        (!m_pConnection->accessTuple(0, feature_type) ||
-         !m_pConnection->accessTuple(1, default_value) ||
-         !m_pConnection->accessTuple(2, is_computed))) {
-      return failAccessTuple(METHOD);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-
   std::list<FeatureInfo> features;
   return getFeaturesForObjectType(object_type_id, features);
 }
@@ -536,35 +527,21 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id,
                           "FROM features\n"
                           "WHERE object_type_id = " + long2string(object_type_id) +
                           "\nORDER BY feature_type_id";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string column;
-      FEATURE_TYPE feature_type = 0;
-      std::string default_value;
-      bool is_computed = false;
-      if (!m_pConnection->accessTuple(0, column) ||
-          !m_pConnection->accessTuple(1, feature_type) ||
-          !m_pConnection->accessTuple(2, default_value) ||
-          !m_pConnection->accessTuple(3, is_computed)) {
-        return failAccessTuple(METHOD);
-      }
-      const std::string name = featureNameFromColumn(column);
-      features.emplace_back(name, "", feature_type, default_value);
-      addFeatureToTableCacheIfAbsent(object_type_id, name, feature_type, default_value,
-                                     is_computed);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
+  return forEachRow(METHOD, sql, [&](OmfConnection& row) {
+    std::string column;
+    FEATURE_TYPE feature_type = 0;
+    std::string default_value;
+    bool is_computed = false;
+    if (!row.accessTuple(0, column) || !row.accessTuple(1, feature_type) ||
+        !row.accessTuple(2, default_value) || !row.accessTuple(3, is_computed)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+    const std::string name = featureNameFromColumn(column);
+    features.emplace_back(name, "", feature_type, default_value);
+    addFeatureToTableCacheIfAbsent(object_type_id, name, feature_type, default_value,
+                                   is_computed);
+    return true;
+  });
 }
 
 /*

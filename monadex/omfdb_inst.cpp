@@ -136,75 +136,61 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
     }
   }
 
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-
-  OmfConnection& connection = *m_pConnection;
   InstBody& body = *pInst->getBody();
   const int32_t featureCount = static_cast<int32_t>(features_to_get.size());
   const int32_t firstFeatureColumn = monadColumns && storedRangeType == kORTSingleRange ? 3 : 2;
   std::string compact;
   SetOfMonads som;
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = 0;
-      monad_m first = 0;
-      monad_m last = 0;
-      if (!connection.accessTuple(0, id_d)) {
-        return failAccessTuple(METHOD);
-      }
-      if (monadColumns) {
-        if (!connection.accessTuple(1, first)) {
-          return failAccessTuple(METHOD);
-        }
-        last = first;
-        if (storedRangeType == kORTSingleRange && !connection.accessTuple(2, last)) {
-          return failAccessTuple(METHOD);
-        }
-      } else {
-        if (!connection.accessTuple(1, compact)) {
-          return failAccessTuple(METHOD);
-        }
-        som.clear();
-        som.fromCompactString(compact);
-        first = som.first();
-        last = som.last();
-      }
-
-      /* A row outside the window is dropped before its values are made. */
-      if (!testRows || keepRow(monad_set_operation, first, last, window_first, window_last)) {
-        OmfValue* values = nullptr;
-        if (featureCount > 0) {
-          values = body.allocateValues(featureCount);
-          if (!getFeatureValues(featureCount, range_type, firstFeatureColumn, features_to_get,
-                                types, names, cacheEntries, values)) {
-            return failAccessTuple(METHOD);
-          }
-        }
-        InstObject* object;
-        if (storedRangeType != kORTMultipleRange || som.hasOnlyOneRange()) {
-          object = body.newInstObject(id_d, first, last, values, featureCount);
-        } else {
-          std::unique_ptr<SetOfMonads> own(new SetOfMonads(std::move(som)));
-          object = body.newInstObject(id_d, own.get(), values, featureCount, false);
-          own.release();
-        }
-        body.addObject(object, first, last);
-      }
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
+  const auto readObject = [&](OmfConnection& row) {
+    id_d_t id_d = 0;
+    monad_m first = 0;
+    monad_m last = 0;
+    if (!row.accessTuple(0, id_d)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  } catch (...) {
-    connection.finalize();
-    throw;
+    if (monadColumns) {
+      if (!row.accessTuple(1, first)) {
+        return false;
+      }
+      last = first;
+      if (storedRangeType == kORTSingleRange && !row.accessTuple(2, last)) {
+        return false;
+      }
+    } else {
+      if (!row.accessTuple(1, compact)) {
+        return false;
+      }
+      som.clear();
+      som.fromCompactString(compact);
+      first = som.first();
+      last = som.last();
+    }
+
+    /* A row outside the window is dropped before its values are made. */
+    if (!testRows || keepRow(monad_set_operation, first, last, window_first, window_last)) {
+      OmfValue* values = nullptr;
+      if (featureCount > 0) {
+        values = body.allocateValues(featureCount);
+        if (!getFeatureValues(featureCount, range_type, firstFeatureColumn, features_to_get,
+                              types, names, cacheEntries, values)) {
+          return false;
+        }
+      }
+      InstObject* object;
+      if (storedRangeType != kORTMultipleRange || som.hasOnlyOneRange()) {
+        object = body.newInstObject(id_d, first, last, values, featureCount);
+      } else {
+        std::unique_ptr<SetOfMonads> own(new SetOfMonads(std::move(som)));
+        object = body.newInstObject(id_d, own.get(), values, featureCount, false);
+        own.release();
+      }
+      body.addObject(object, first, last);
+    }
+    return true;
+  };
+  if (!forEachRow(METHOD, sql, readObject)) {
+    return false;
   }
-  connection.finalize();
   pInst->freeze();
   return true;
 }

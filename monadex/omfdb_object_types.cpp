@@ -322,30 +322,18 @@ std::string OmfDB::objectTypeSelect(const std::string& key_column) const {
 bool OmfDB::readObjectType(const std::string& sql, bool by_id, std::string& lower_name,
                            id_d_t& object_type_id, bool& exists,
                            eObjectRangeType& range_type, eMonadUniquenessType& uniqueness) {
-  static const char METHOD[] = "OmfDB::objectTypeExists";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
   std::string name;
   ObjectTypeCacheEntry entry{object_type_id, 0, 0};
+  const auto readEntry = [&](OmfConnection& row) {
+    return (by_id ? row.accessTuple(0, name) : row.accessTuple(0, entry.objectTypeId)) &&
+           row.accessTuple(1, entry.objectTypeFlags) &&
+           (m_schemaVersion < LARGEST_OBJECT_LENGTH_SCHEMA_VERSION ||
+            row.accessTuple(2, entry.largestObjectLength));
+  };
   bool found = false;
-  try {
-    if (m_pConnection->hasMoreTuples()) {
-      const bool read =
-          (by_id ? m_pConnection->accessTuple(0, name)
-                 : m_pConnection->accessTuple(0, entry.objectTypeId)) &&
-          m_pConnection->accessTuple(1, entry.objectTypeFlags) &&
-          (m_schemaVersion < LARGEST_OBJECT_LENGTH_SCHEMA_VERSION ||
-           m_pConnection->accessTuple(2, entry.largestObjectLength));
-      if (!read) {
-        return failAccessTuple(METHOD);
-      }
-      found = true;
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
+  if (!selectFirstRow("OmfDB::objectTypeExists", sql, found, readEntry)) {
+    return false;
   }
-  m_pConnection->finalize();
   exists = found;
   if (!found) {
     return true;
@@ -390,27 +378,8 @@ bool OmfDB::getObjectTypes(std::list<std::string>& object_type_names) {
   if (!m_pConnection) {
     return false;
   }
-  const std::string sql = "SELECT object_type_name\nFROM object_types";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string name;
-      if (!m_pConnection->accessTuple(0, name)) {
-        return failAccessTuple(METHOD);
-      }
-      object_type_names.push_back(name);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+  return selectStrings(METHOD, "SELECT object_type_name\nFROM object_types",
+                       object_type_names);
 }
 
 bool OmfDB::objectTypeHasObjects(const std::string& object_type_name, bool& has_objects) {
@@ -462,15 +431,8 @@ bool OmfDB::getLargestObjectLength(const std::string& object_type_name,
         "SELECT largest_object_length\nFROM object_types\nWHERE object_type_name = " +
         escapeStringForSQL(lower_name);
     if (m_pConnection->execSelect(sql)) {
-      try {
-        if (!m_pConnection->accessTuple(0, length)) {
-          return failAccessTuple(METHOD);
-        }
-      } catch (const OmfNULLValueException&) {
-        return failNullValue(METHOD);
-      }
-      m_pConnection->finalize();
-      return true;
+      return readRow(METHOD,
+                     [&length](OmfConnection& row) { return row.accessTuple(0, length); });
     }
     failQuery(METHOD, sql);
   }

@@ -109,12 +109,7 @@ bool OmfDB::objectID_DExistsInType(id_d_t id_d, const std::string& object_type_n
       "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
       "\n"
       "WHERE object_id_d = " + long2string(id_d);
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  exists = m_pConnection->hasMoreTuples();
-  m_pConnection->finalize();
-  return true;
+  return selectHasRows(METHOD, sql, exists);
 }
 
 bool OmfDB::objectID_DExists(id_d_t id_d, bool& exists, id_d_t& object_type_id) {

@@ -77,17 +77,28 @@ std::string makeHavingMonadsSelect(const std::string& head, const std::string& c
   return sql;
 }
 
-/* Releases the statement when an exception leaves a reading loop. */
-class StatementGuard {
-public:
-  explicit StatementGuard(OmfConnection& connection) : m_connection(connection) {}
-  ~StatementGuard() { m_connection.finalize(); }
-  StatementGuard(const StatementGuard&) = delete;
-  StatementGuard& operator=(const StatementGuard&) = delete;
-
-private:
-  OmfConnection& m_connection;
-};
+/* The monads of the row of a "SELECT object_id_d, " + monadColumns(...)
+ * query, added to monads. */
+bool readObjectMonads(OmfConnection& row, eObjectRangeType range_type, SetOfMonads& monads) {
+  if (range_type == kORTMultipleRange) {
+    std::string compact;
+    if (!row.accessTuple(1, compact)) {
+      return false;
+    }
+    monads.fromCompactString(compact);
+    return true;
+  }
+  monad_m first = 0;
+  if (!row.accessTuple(1, first)) {
+    return false;
+  }
+  monad_m last = first;
+  if (range_type == kORTSingleRange && !row.accessTuple(2, last)) {
+    return false;
+  }
+  monads.add(first, last);
+  return true;
+}
 
 }  // namespace
 
@@ -222,85 +233,72 @@ bool OmfDB::getObjectsHavingMonadsInExec(const std::string& monad_condition,
                                          const std::list<FeatureInfo>& features_to_get,
                                          const FeatureVectors& vectors,
                                          const std::string& monad_set_name, Inst* pInst) {
-  const std::string sql = select + monad_condition;
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(EXEC_METHOD, sql);
-  }
-  StatementGuard guard(connection);
-
   const bool monadColumnsOnly = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
   const int32_t count = static_cast<int32_t>(features_to_get.size());
   const int32_t firstValueColumn =
       monadColumnsOnly && range_type == kORTSingleRange ? 3 : 2;
   InstBody& body = *pInst->getBody();
   std::string compact;
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      monad_m first = 0;
-      monad_m last = 0;
-      std::unique_ptr<SetOfMonads> som;
-      bool keep = false;
-      if (!connection.accessTuple(0, id_d)) {
-        return failAccessTuple(EXEC_METHOD);
-      }
-      if (monadColumnsOnly) {
-        if (!connection.accessTuple(1, first)) {
-          return failAccessTuple(EXEC_METHOD);
-        }
-        last = first;
-        if (range_type == kORTSingleRange) {
-          if (!connection.accessTuple(2, last)) {
-            return failAccessTuple(EXEC_METHOD);
-          }
-          keep = monads.overlapsRange(first, last);
-        } else {
-          keep = monads.isMember(first);
-        }
-      } else {
-        if (!connection.accessTuple(1, compact)) {
-          return failAccessTuple(EXEC_METHOD);
-        }
-        som.reset(new SetOfMonads(compact));
-        keep = SetOfMonads::overlapTree(*som, monads);
-        first = som->first();
-        last = som->last();
-      }
-
-      /* The window of one query never reaches into the next one's, but an
-       * object must be added once whatever the windows are. */
-      if (keep && !body.getSkipList().containsObject(first, id_d)) {
-        OmfValue* values = nullptr;
-        if (count > 0) {
-          values = body.allocateValues(count);
-          if (!getFeatureValues(count, range_type, firstValueColumn, features_to_get,
-                                vectors.types, vectors.names, vectors.cacheEntries, values)) {
-            return failAccessTuple(EXEC_METHOD);
-          }
-        }
-        InstObject* object;
-        if (som && !som->hasOnlyOneRange()) {
-          object = body.newInstObject(id_d, som.get(), values, count, false);
-          som.release();
-        } else {
-          object = body.newInstObject(id_d, first, last, values, count);
-        }
-        body.addObject(object, first, last);
-      }
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(EXEC_METHOD);
-      }
+  const auto readObject = [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m first = 0;
+    monad_m last = 0;
+    std::unique_ptr<SetOfMonads> som;
+    bool keep = false;
+    if (!row.accessTuple(0, id_d)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(EXEC_METHOD);
+    if (monadColumnsOnly) {
+      if (!row.accessTuple(1, first)) {
+        return false;
+      }
+      last = first;
+      if (range_type == kORTSingleRange) {
+        if (!row.accessTuple(2, last)) {
+          return false;
+        }
+        keep = monads.overlapsRange(first, last);
+      } else {
+        keep = monads.isMember(first);
+      }
+    } else {
+      if (!row.accessTuple(1, compact)) {
+        return false;
+      }
+      som.reset(new SetOfMonads(compact));
+      keep = SetOfMonads::overlapTree(*som, monads);
+      first = som->first();
+      last = som->last();
+    }
+
+    /* The window of one query never reaches into the next one's, but an
+     * object must be added once whatever the windows are. */
+    if (keep && !body.getSkipList().containsObject(first, id_d)) {
+      OmfValue* values = nullptr;
+      if (count > 0) {
+        values = body.allocateValues(count);
+        if (!getFeatureValues(count, range_type, firstValueColumn, features_to_get,
+                              vectors.types, vectors.names, vectors.cacheEntries, values)) {
+          return false;
+        }
+      }
+      InstObject* object;
+      if (som && !som->hasOnlyOneRange()) {
+        object = body.newInstObject(id_d, som.get(), values, count, false);
+        som.release();
+      } else {
+        object = body.newInstObject(id_d, first, last, values, count);
+      }
+      body.addObject(object, first, last);
+    }
+    return true;
+  };
+  try {
+    return forEachRow(EXEC_METHOD, select + monad_condition, readObject);
   } catch (const BadMonadsException& e) {
     return fail(std::string(EXEC_METHOD) + ": Bad monads exception: " + e.text() +
                 " failed.\n");
   }
-  return true;
 }
 
 bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadOT(
@@ -339,41 +337,25 @@ bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec(
     const std::string& monad_condition, const std::string& select,
     const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
     Inst* pInst) {
-  const std::string sql = select + monad_condition;
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(UNIQUE_EXEC_METHOD, sql);
-  }
-  StatementGuard guard(connection);
-
   const int32_t count = static_cast<int32_t>(features_to_get.size());
   InstBody& body = *pInst->getBody();
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      monad_m monad = 0;
-      if (!connection.accessTuple(0, id_d) || !connection.accessTuple(1, monad)) {
-        return failAccessTuple(UNIQUE_EXEC_METHOD);
-      }
-      OmfValue* values = nullptr;
-      if (count > 0) {
-        values = body.allocateValues(count);
-        if (!getFeatureValues(count, kORTSingleMonad, 2, features_to_get, vectors.types,
-                              vectors.names, vectors.cacheEntries, values)) {
-          return failAccessTuple(UNIQUE_EXEC_METHOD);
-        }
-      }
-      body.addObject(body.newInstObject(id_d, monad, monad, values, count), monad, monad);
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(UNIQUE_EXEC_METHOD);
+  return forEachRow(UNIQUE_EXEC_METHOD, select + monad_condition, [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m monad = 0;
+    if (!row.accessTuple(0, id_d) || !row.accessTuple(1, monad)) {
+      return false;
+    }
+    OmfValue* values = nullptr;
+    if (count > 0) {
+      values = body.allocateValues(count);
+      if (!getFeatureValues(count, kORTSingleMonad, 2, features_to_get, vectors.types,
+                            vectors.names, vectors.cacheEntries, values)) {
+        return false;
       }
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(UNIQUE_EXEC_METHOD);
-  }
-  return true;
+    body.addObject(body.newInstObject(id_d, monad, monad, values, count), monad, monad);
+    return true;
+  });
 }
 
 /*
@@ -449,86 +431,47 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
       "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
       "\n" + "WHERE " + condition + "\nORDER BY object_id_d";
 
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  StatementGuard guard(connection);
   std::string compact;
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      monad_m first = 0;
-      monad_m last = 0;
-      if (!connection.accessTuple(0, id_d) || !connection.accessTuple(1, first)) {
-        return failAccessTuple(METHOD);
+  return forEachRow(METHOD, sql, [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m first = 0;
+    monad_m last = 0;
+    if (!row.accessTuple(0, id_d) || !row.accessTuple(1, first)) {
+      return false;
+    }
+    last = first;
+    if (range_type != kORTSingleMonad && !row.accessTuple(2, last)) {
+      return false;
+    }
+    SetOfMonads objectMonads;
+    if (range_type == kORTMultipleRange) {
+      if (!row.accessTuple(3, compact)) {
+        return false;
       }
-      last = first;
-      if (range_type != kORTSingleMonad && !connection.accessTuple(2, last)) {
-        return failAccessTuple(METHOD);
-      }
-      SetOfMonads objectMonads;
-      if (range_type == kORTMultipleRange) {
-        if (!connection.accessTuple(3, compact)) {
-          return failAccessTuple(METHOD);
-        }
-        objectMonads.fromCompactString(compact);
-      } else {
-        objectMonads.add(first, last);
-      }
+      objectMonads.fromCompactString(compact);
+    } else {
+      objectMonads.add(first, last);
+    }
 
-      /* An object that misses this batch is not recorded: a later batch
-       * may still report it. */
-      if (reported_id_ds.count(id_d) == 0) {
-        const SetOfMonads common = SetOfMonads::intersect(objectMonads, monads);
-        if (!common.isEmpty()) {
-          reported_id_ds.insert(id_d);
-          result.newline();
-          result.append(object_type_name);
-          result.append(long2string(common.first()));
-          result.append(id_d2string(id_d));
-        }
-      }
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
+    /* An object that misses this batch is not recorded: a later batch may
+     * still report it. */
+    if (reported_id_ds.count(id_d) == 0) {
+      const SetOfMonads common = SetOfMonads::intersect(objectMonads, monads);
+      if (!common.isEmpty()) {
+        reported_id_ds.insert(id_d);
+        result.newline();
+        result.append(object_type_name);
+        result.append(long2string(common.first()));
+        result.append(id_d2string(id_d));
       }
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  return true;
+    return true;
+  });
 }
 
 /*
  * Objects starting at a monad, and objects within ranges.
  */
-
-bool OmfDB::selectID_Ds(const std::string& method, const std::string& sql,
-                        std::list<id_d_t>& id_ds) {
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(method, sql);
-  }
-  StatementGuard guard(connection);
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      if (!connection.accessTuple(0, id_d)) {
-        return failAccessTuple(method);
-      }
-      id_ds.push_back(id_d);
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(method);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(method);
-  }
-  return true;
-}
 
 bool OmfDB::getObjectsStartingAtSm(const std::string& object_type_name, monad_m sm,
                                    std::list<id_d_t>& id_ds) {
@@ -586,41 +529,11 @@ bool OmfDB::getSOMForObject(const std::string& object_type_name, id_d_t id_d,
       "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
       "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
       "\n" + "WHERE object_id_d = " + long2string(id_d);
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  StatementGuard guard(connection);
-  if (!connection.hasMoreTuples()) {
-    return true;
-  }
-  try {
+  return selectRow(METHOD, sql, [&](OmfConnection& row) {
     id_d_t found = NIL;
-    if (!connection.accessTuple(0, found)) {
-      return failAccessTuple(METHOD);
-    }
-    if (range_type == kORTMultipleRange) {
-      std::string compact;
-      if (!connection.accessTuple(1, compact)) {
-        return failAccessTuple(METHOD);
-      }
-      monads.fromCompactString(compact);
-    } else {
-      monad_m first = 0;
-      monad_m last = 0;
-      if (!connection.accessTuple(1, first)) {
-        return failAccessTuple(METHOD);
-      }
-      last = first;
-      if (range_type == kORTSingleRange && !connection.accessTuple(2, last)) {
-        return failAccessTuple(METHOD);
-      }
-      monads.add(first, last);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  return true;
+    return !row.hasMoreTuples() ||
+           (row.accessTuple(0, found) && readObjectMonads(row, range_type, monads));
+  });
 }
 
 bool OmfDB::getMonadsFromID_D(id_d_t id_d, id_d_t object_type_id, SetOfMonads& monads) {
@@ -668,7 +581,6 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
       "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
       "\n";
 
-  OmfConnection& connection = *m_pConnection;
   SOMConstIterator ranges = id_ds.constIterator();
   while (ranges.hasNext()) {
     std::string sql = prefix + "WHERE ";
@@ -684,51 +596,24 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
     }
     sql += "\nORDER BY object_id_d";
 
-    if (!connection.execSelect(sql)) {
-      return failQuery(METHOD, sql);
-    }
-    StatementGuard guard(connection);
-    std::string compact;
-    try {
-      while (connection.hasMoreTuples()) {
-        id_d_t id_d = NIL;
-        if (!connection.accessTuple(0, id_d)) {
-          return failAccessTuple(METHOD);
-        }
-        SetOfMonads objectMonads;
-        if (range_type == kORTMultipleRange) {
-          if (!connection.accessTuple(1, compact)) {
-            return failAccessTuple(METHOD);
-          }
-          objectMonads.fromCompactString(compact);
-        } else {
-          monad_m first = 0;
-          monad_m last = 0;
-          if (!connection.accessTuple(1, first)) {
-            return failAccessTuple(METHOD);
-          }
-          last = first;
-          if (range_type == kORTSingleRange && !connection.accessTuple(2, last)) {
-            return failAccessTuple(METHOD);
-          }
-          objectMonads.add(first, last);
-        }
-        SOMConstIterator objectRanges = objectMonads.constIterator();
-        while (objectRanges.hasNext()) {
-          const MonadSetElement& range = objectRanges.next();
-          result.newline();
-          result.append(id_d2string(id_d));
-          result.append(long2string(range.first()));
-          result.append(long2string(range.last()));
-        }
-
-        bool more = false;
-        if (!connection.getNextTuple(more)) {
-          return failGetNextTuple(METHOD);
-        }
+    const bool read = forEachRow(METHOD, sql, [&](OmfConnection& row) {
+      id_d_t id_d = NIL;
+      SetOfMonads objectMonads;
+      if (!row.accessTuple(0, id_d) || !readObjectMonads(row, range_type, objectMonads)) {
+        return false;
       }
-    } catch (const OmfNULLValueException&) {
-      return failNullValue(METHOD);
+      SOMConstIterator objectRanges = objectMonads.constIterator();
+      while (objectRanges.hasNext()) {
+        const MonadSetElement& range = objectRanges.next();
+        result.newline();
+        result.append(id_d2string(id_d));
+        result.append(long2string(range.first()));
+        result.append(long2string(range.last()));
+      }
+      return true;
+    });
+    if (!read) {
+      return false;
     }
   }
   return true;

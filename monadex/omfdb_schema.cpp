@@ -399,32 +399,33 @@ bool OmfDB::setMin_max_m_fromObjectType(const std::string& object_type_name, boo
   const std::string last_column = range_type == kORTSingleMonad ? "first_monad" : "last_monad";
   const std::string table = normalizeTableName(lower_name + "_objects", true);
 
-  const std::string probe = "SELECT object_id_d\nFROM " + table + "\nLIMIT 1";
-  if (!m_pConnection->execSelect(probe)) {
-    return failQuery(METHOD, probe);
+  bool has_objects = false;
+  if (!selectHasRows(METHOD, "SELECT object_id_d\nFROM " + table + "\nLIMIT 1", has_objects)) {
+    return false;
   }
-  const bool has_objects = m_pConnection->hasMoreTuples();
-  m_pConnection->finalize();
   if (!has_objects) {
     return true;
   }
 
   const std::string bounds =
       "SELECT MIN(first_monad), MAX(" + last_column + ")\nFROM " + table;
-  if (!m_pConnection->execSelect(bounds)) {
-    return failQuery(METHOD, bounds);
-  }
   monad_m first = 0;
   monad_m last = 0;
-  try {
-    if (!m_pConnection->accessTuple(0, first) || !m_pConnection->accessTuple(1, last)) {
-      return failAccessTuple(METHOD);
+  bool has_bounds = true;
+  const bool read = selectRow(METHOD, bounds, [&](OmfConnection& row) {
+    try {
+      return row.accessTuple(0, first) && row.accessTuple(1, last);
+    } catch (const OmfNULLValueException&) {
+      has_bounds = false;
+      return true;
     }
-  } catch (const OmfNULLValueException&) {
-    m_pConnection->finalize();
+  });
+  if (!read) {
+    return false;
+  }
+  if (!has_bounds) {
     return true;
   }
-  m_pConnection->finalize();
   if (!setMin_m(first, false)) {
     return failStep(METHOD, "Setting min_m");
   }

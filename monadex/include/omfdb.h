@@ -30,6 +30,7 @@
 #define OMFDB_H
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -499,8 +500,32 @@ protected:
   bool storeObjectBounds(const std::string& method, const std::string& object_type_name,
                          eObjectRangeType range_type, const ObjectBounds& bounds);
 
-  /* Runs a query and reads column 0 of its first row as an integer, with
-   * the failure texts of method. */
+  /* Reading the rows of a query, with the failure texts of method.  A
+   * RowReader reads the connection's current row and answers false when a
+   * column could not be read (then "accessTuple() failed"); a NULL column
+   * is "NULL VALUE EXCEPTION".  The statement is released on every way
+   * out, an exception's too. */
+  typedef std::function<bool(OmfConnection& row)> RowReader;
+  /* read_row once per row. */
+  bool forEachRow(const std::string& method, const std::string& sql,
+                  const RowReader& read_row);
+  /* read_row once, on the first row; for a query without rows it must ask
+   * row.hasMoreTuples() before it reads. */
+  bool selectRow(const std::string& method, const std::string& sql,
+                 const RowReader& read_row);
+  /* selectRow for the query that ran last. */
+  bool readRow(const std::string& method, const RowReader& read_row);
+  /* found tells whether the query gives a row, before read_row reads it. */
+  bool selectFirstRow(const std::string& method, const std::string& sql, bool& found,
+                      const RowReader& read_row);
+  /* Column 0 of every row, appended to values. */
+  bool selectStrings(const std::string& method, const std::string& sql,
+                     std::list<std::string>& values);
+  bool selectID_Ds(const std::string& method, const std::string& sql,
+                   std::list<id_d_t>& id_ds);
+  /* Whether the query gives a row. */
+  bool selectHasRows(const std::string& method, const std::string& sql, bool& has_rows);
+  /* Column 0 of the first row as an integer; no row is a failure. */
   bool selectInteger(const std::string& method, const std::string& sql, int32_t& value);
 
   /* Forgets every cached row. */
@@ -548,6 +573,12 @@ private:
                            const std::string& name, int32_t value, bool is_default);
   bool readEnumConstants(const std::string& caller, id_d_t enum_id,
                          std::list<EnumConstInfo>* constants);
+  /* The lookups of one constant: the row by value, and the cache entry of
+   * a constant read from the table. */
+  bool selectConstantByValue(const std::string& method, id_d_t enum_id, int32_t value,
+                             bool& found, std::string& name, bool& is_default);
+  bool cacheReadConstant(const std::string& method, id_d_t enum_id, const std::string& name,
+                         int32_t value, bool is_default);
 
   /* Object types: the lookup behind objectTypeExists and its by-id form,
    * and the eviction of a dropped type. */
@@ -557,6 +588,10 @@ private:
                       eMonadUniquenessType& uniqueness);
   void forgetObjectType(const std::string& lower_name, id_d_t object_type_id,
                         const std::list<FeatureInfo>& features);
+
+  /* Named monad sets: the id of the set of a name. */
+  bool selectMonadSetId(const std::string& method, const std::string& monad_set_name,
+                        bool& found, int32_t& id);
 
   /* Indices: the id and monad uniqueness of an existing type. */
   bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,
@@ -596,9 +631,6 @@ private:
       const std::string& monad_condition, const std::string& select,
       const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
       Inst* pInst);
-  /* A column 0 of object id_ds, appended to id_ds. */
-  bool selectID_Ds(const std::string& method, const std::string& sql,
-                   std::list<id_d_t>& id_ds);
 };
 
 /*
