@@ -88,6 +88,11 @@ bool OmfDB::checkIdentifier(const std::string& method, const std::string& name) 
   return fail(method + ": The name '" + name + "' is not an identifier.\n");
 }
 
+bool OmfDB::checkIdentifiers(const std::string& method, const std::string& first,
+                             const std::string& second) {
+  return checkIdentifier(method, first) && checkIdentifier(method, second);
+}
+
 bool OmfDB::failQuery(const std::string& method, const std::string& sql) {
   return fail(method + ": Query '\n" + sql + "\n' failed.\n");
 }

@@ -208,19 +208,15 @@ bool OmfDB::addFeature(const std::string& object_type_name, id_d_t object_type_i
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature.getName())) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature.getName())) {
     return false;
   }
   OwnTransaction transaction(*this);
-  bool exists = false;
-  id_d_t found_id = NIL;
-  eObjectRangeType range_type = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, found_id, range_type, uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return failStep(METHOD, "checking whether " + object_type_name + " existed");
   }
-  if (!exists) {
+  if (!type.exists) {
     return failStep(METHOD, ": object type " + object_type_name + " did not exist");
   }
   if (m_backendKind != kSQLite3) {
@@ -230,8 +226,8 @@ bool OmfDB::addFeature(const std::string& object_type_name, id_d_t object_type_i
   if (record_first && !createFeature(object_type_name, object_type_id, feature)) {
     return failStep(METHOD, "Creating feature");
   }
-  if (!addFeatureToOT_objects(object_type_name, object_type_id, range_type, uniqueness,
-                              feature)) {
+  if (!addFeatureToOT_objects(object_type_name, object_type_id, type.rangeType,
+                              type.uniqueness, feature)) {
     return failStep(METHOD, "addFeatureToOT_objects");
   }
   if (!record_first && !createFeature(object_type_name, object_type_id, feature)) {
@@ -259,19 +255,16 @@ bool OmfDB::dropFeature(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   OwnTransaction transaction(*this);
-  bool exists = false;
-  id_d_t found_id = NIL;
-  eObjectRangeType range_type = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, found_id, range_type, uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return failStep(METHOD, "checking whether " + object_type_name + " existed");
   }
-  if (!dropFeatureFromOT_objects(object_type_name, feature_name, range_type, uniqueness,
-                                 object_type_id)) {
+  if (!dropFeatureFromOT_objects(object_type_name, feature_name, type.rangeType,
+                                 type.uniqueness, object_type_id)) {
     return failStep(METHOD, "dropFeatureFromOT_objects");
   }
   if (featureTypeIsFromSet(feature_type) &&
@@ -298,6 +291,23 @@ bool OmfDB::dropFeature(const std::string& object_type_name,
  * The objects table's part, for backends that keep the layer's SQL.
  */
 
+/* A default must name a constant that exists: the column holds its value. */
+bool OmfDB::enumDefaultToSQL(const std::string& method, FEATURE_TYPE feature_type,
+                             const std::string& constant, std::string& value) {
+  bool exists = false;
+  int32_t enum_value = 0;
+  bool is_default = false;
+  if (!enumConstExists(constant, feature_type, exists, enum_value, is_default)) {
+    return fail(method + ": Database error: Could not find enumeration constant with name '" +
+                constant + "'.\n");
+  }
+  if (!exists) {
+    return fail(method + ": Enum constant with name '" + constant + "' did not exist.\n");
+  }
+  value = long2string(enum_value);
+  return true;
+}
+
 bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
                                    id_d_t object_type_id, eObjectRangeType,
                                    eMonadUniquenessType, const FeatureInfo& feature) {
@@ -305,12 +315,10 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature.getRetrievedFeatureName())) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature.getRetrievedFeatureName())) {
     return false;
   }
-  const std::string lower_name = lowercaseCopyOf(object_type_name);
-  const std::string table = normalizeTableName(lower_name + "_objects", false);
+  const std::string table = objectsTableName(object_type_name, false);
   const std::string column = encodeFeatureName(feature.getRetrievedFeatureName());
   const FEATURE_TYPE feature_type = feature.getType();
   try {
@@ -325,23 +333,12 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
         value = featureValueToSQL(object_type_name, object_type_id, false, feature);
         alter << " DEFAULT " << value;
         break;
-      case FEATURE_TYPE_ENUM: {
-        bool exists = false;
-        int32_t enum_value = 0;
-        bool is_default = false;
-        const std::string& constant = feature.getDefaultValue();
-        if (!enumConstExists(constant, feature_type, exists, enum_value, is_default)) {
-          return fail(std::string(METHOD) + ": Database error: Could not find "
-                      "enumeration constant with name '" + constant + "'.\n");
+      case FEATURE_TYPE_ENUM:
+        if (!enumDefaultToSQL(METHOD, feature_type, feature.getDefaultValue(), value)) {
+          return false;
         }
-        if (!exists) {
-          return fail(std::string(METHOD) + ": Enum constant with name '" + constant +
-                      "' did not exist.\n");
-        }
-        value = long2string(enum_value);
         alter << " DEFAULT " << value;
         break;
-      }
       case FEATURE_TYPE_STRING:
       case FEATURE_TYPE_ASCII:
       case FEATURE_TYPE_SET_OF_MONADS:
@@ -377,11 +374,7 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     return fail(std::string(METHOD) + ": " + e.text() + " failed.\n");
   }
   if (featureTypeIsWithIndex(feature_type)) {
-    std::string index_table;
-    std::string index_name;
-    getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), index_table,
-                         index_name);
-    createIndexWithPrefixLengths(index_name, index_table, {{column, 20}});
+    createFeatureIndex(object_type_name, feature);
   }
   return true;
 }
@@ -405,8 +398,7 @@ bool OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name,
       !exists) {
     return false;
   }
-  const std::string table =
-      normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", false);
+  const std::string table = objectsTableName(object_type_name, false);
   const std::string column = encodeFeatureName(feature_name);
   std::list<std::string> statements = {"ALTER TABLE " + table + " DROP COLUMN " + column};
   if (feature_type == FEATURE_TYPE_SET_OF_MONADS) {

@@ -48,8 +48,8 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
     return false;
   }
   eObjectRangeType range_type = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, range_type)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  if (!requireRangeType(METHOD, object_type_name, range_type)) {
+    return false;
   }
   return getInst(object_type_name, object_type_id, monads.first(), monads.last(), all_m_1,
                  pre_query_string, features_to_get, monad_set_name, range_type,
@@ -103,8 +103,8 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   const bool testRows = !coversAll && !windowInSQL;
 
   eObjectRangeType storedRangeType = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, storedRangeType)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  if (!requireRangeType(METHOD, object_type_name, storedRangeType)) {
+    return false;
   }
   /* Objects with one range whose first and last monads are columns. */
   const bool monadColumns = !namedSet && storedRangeType != kORTMultipleRange;

@@ -167,8 +167,5 @@ bool OmfDB::insertMonads(const std::string& object_type_name, monad_m first, mon
     return failStep(METHOD, "last monad given was smaller than first");
   }
   eObjectRangeType range_type = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, range_type)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
-  }
-  return true;
+  return requireRangeType(METHOD, object_type_name, range_type);
 }

@@ -94,10 +94,6 @@ eMonadUniquenessType decodeUniqueness(int32_t flags) {
   }
 }
 
-std::string objectsTableOf(const std::string& lower_name) {
-  return lower_name + "_objects";
-}
-
 }  // namespace
 
 /*
@@ -175,9 +171,7 @@ bool OmfDB::createObjectTypeOT_objects(const std::string& object_type_name,
   }
 
   std::ostringstream sql;
-  sql << "CREATE TABLE "
-      << normalizeTableName(objectsTableOf(lowercaseCopyOf(object_type_name)), false)
-      << " (\n";
+  sql << "CREATE TABLE " << objectsTableName(object_type_name, false) << " (\n";
   if (uniqueness == kMUTWithoutUniqueMonads) {
     sql << "    object_id_d INTEGER PRIMARY KEY NOT NULL,\n";
   } else {
@@ -226,8 +220,8 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
 
   OwnTransaction transaction(*this);
   eObjectRangeType range_type = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, range_type)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  if (!requireRangeType(METHOD, object_type_name, range_type)) {
+    return false;
   }
   std::list<FeatureInfo> features;
   if (!getFeaturesForObjectType(object_type_id, features)) {
@@ -243,7 +237,7 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
   }
   const std::string id_text = long2string(object_type_id);
   const std::string statements[] = {
-      "DROP TABLE " + normalizeTableName(objectsTableOf(lower_name), true),
+      "DROP TABLE " + objectsTableName(lower_name, true),
       "DELETE FROM features\nWHERE object_type_id = " + id_text,
       "DELETE FROM object_types\nWHERE object_type_id = " + id_text};
   for (const std::string& sql : statements) {
@@ -353,24 +347,33 @@ bool OmfDB::readObjectType(const std::string& sql, bool by_id, std::string& lowe
   return true;
 }
 
+bool OmfDB::lookUpObjectType(const std::string& object_type_name, ObjectTypeFacts& type) {
+  return objectTypeExists(object_type_name, type.exists, type.id, type.rangeType,
+                          type.uniqueness);
+}
+
 bool OmfDB::getOTObjectRangeType(const std::string& object_type_name,
                                  eObjectRangeType& range_type) {
   if (!m_pConnection) {
     return false;
   }
-  bool exists = false;
-  id_d_t object_type_id = NIL;
-  eObjectRangeType found_range_type = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, object_type_id, found_range_type,
-                        uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return failStep("OmfDB::getOTObjectRangeType",
                     "checking whether " + object_type_name + " existed");
   }
-  if (exists) {
-    range_type = found_range_type;
+  if (type.exists) {
+    range_type = type.rangeType;
   }
-  return exists;
+  return type.exists;
+}
+
+bool OmfDB::requireRangeType(const std::string& method, const std::string& object_type_name,
+                             eObjectRangeType& range_type) {
+  if (!getOTObjectRangeType(object_type_name, range_type)) {
+    return failStep(method, "getting range type of object type " + object_type_name);
+  }
+  return true;
 }
 
 bool OmfDB::getObjectTypes(std::list<std::string>& object_type_names) {
@@ -394,15 +397,17 @@ bool OmfDB::objectTypeHasObjects(const std::string& object_type_name, bool& has_
     return false;
   }
   const std::string sql =
-      "SELECT object_id_d FROM " +
-      normalizeTableName(objectsTableOf(lowercaseCopyOf(object_type_name)), true) +
-      " LIMIT 1";
+      "SELECT object_id_d FROM " + objectsTableName(object_type_name, true) + " LIMIT 1";
   if (!m_pConnection->execSelect(sql)) {
     return failStep(METHOD, "executing LIMIT select.");
   }
   has_objects = m_pConnection->hasMoreTuples();
   m_pConnection->finalize();
   return true;
+}
+
+std::string OmfDB::objectsTableName(const std::string& object_type_name, bool check_exists) {
+  return normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", check_exists);
 }
 
 /*
@@ -459,9 +464,8 @@ bool OmfDB::getLargestObjectLengthFromOT_objects(const std::string& object_type_
     length = 1;
     return true;
   }
-  const std::string sql =
-      "SELECT MAX(last_monad - first_monad + 1)\nFROM " +
-      normalizeTableName(objectsTableOf(lowercaseCopyOf(object_type_name)), true);
+  const std::string sql = "SELECT MAX(last_monad - first_monad + 1)\nFROM " +
+                          objectsTableName(object_type_name, true);
   return selectInteger(METHOD, sql, length);
 }
 

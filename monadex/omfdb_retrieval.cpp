@@ -123,20 +123,18 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   }
   const std::string lowerName = lowercaseCopyOf(object_type_name);
 
-  bool exists = false;
-  id_d_t foundId = NIL;
-  eObjectRangeType storedRangeType = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, foundId, storedRangeType, uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return false;
   }
   /* Without the type its uniqueness is unknown; callers pass existing
    * types, so this is the caller's error. */
-  if (!exists) {
+  if (!type.exists) {
     return failStep(HAVING_METHOD, "finding object type " + object_type_name);
   }
 
-  if (ownMonads && range_type == kORTSingleMonad && uniqueness == kMUTUniqueFirstMonads) {
+  if (ownMonads && range_type == kORTSingleMonad &&
+      type.uniqueness == kMUTUniqueFirstMonads) {
     return getObjectsHavingMonadsInFromSingleUniqueMonadOT(
         object_type_name, object_type_id, monads, pre_query_string, features_to_get, pInst);
   }
@@ -428,8 +426,8 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
       "SELECT object_id_d, first_monad" +
       std::string(range_type == kORTSingleMonad ? "" : ", last_monad") +
       (range_type == kORTMultipleRange ? ", monads" : "") + "\n" +
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n" + "WHERE " + condition + "\nORDER BY object_id_d";
+      "FROM " + objectsTableName(object_type_name, true) + "\n" +
+      "WHERE " + condition + "\nORDER BY object_id_d";
 
   std::string compact;
   return forEachRow(METHOD, sql, [&](OmfConnection& row) {
@@ -484,8 +482,7 @@ bool OmfDB::getObjectsStartingAtSm(const std::string& object_type_name, monad_m 
   }
   const std::string sql =
       "SELECT object_id_d\n"
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n"
+      "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE first_monad = " + long2string(sm);
   return selectID_Ds(METHOD, sql, id_ds);
 }
@@ -506,8 +503,7 @@ bool OmfDB::getObjectsWithinMonads(const SetOfMonads& monads,
   }
   const std::string sql =
       " SELECT object_id_d\n"
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n"
+      "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE (" + makeWithinMonadsCondition(monads, range_type) + ")";
   return selectID_Ds(METHOD, sql, id_ds);
 }
@@ -527,8 +523,8 @@ bool OmfDB::getSOMForObject(const std::string& object_type_name, id_d_t id_d,
   }
   const std::string sql =
       "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n" + "WHERE object_id_d = " + long2string(id_d);
+      "FROM " + objectsTableName(object_type_name, true) + "\n" +
+      "WHERE object_id_d = " + long2string(id_d);
   return selectRow(METHOD, sql, [&](OmfConnection& row) {
     id_d_t found = NIL;
     return !row.hasMoreTuples() ||
@@ -578,8 +574,7 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
   }
   const std::string prefix =
       "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n";
+      "FROM " + objectsTableName(object_type_name, true) + "\n";
 
   SOMConstIterator ranges = id_ds.constIterator();
   while (ranges.hasNext()) {

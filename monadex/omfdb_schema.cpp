@@ -146,12 +146,7 @@ bool OmfDB::initializeDatabase(const std::string& db_name, const std::string& ke
   if (!useDatabase(db_name, key, true)) {
     return failStep(METHOD, "useDatabase");
   }
-  bool is_initialized = false;
-  if (!databaseIsInitialized(is_initialized)) {
-    return false;
-  }
-  if (is_initialized) {
-    appendLocalError(std::string(METHOD) + ": Database was initialized already\n");
+  if (!checkNotInitialized(METHOD)) {
     return false;
   }
 
@@ -258,6 +253,18 @@ bool OmfDB::dropDatabase(const std::string& db_name) {
 
 void OmfDB::isValidDatabaseName(const std::string& db_name, bool& is_valid) {
   is_valid = isIdentifier(db_name);
+}
+
+bool OmfDB::checkNotInitialized(const std::string& method) {
+  bool is_initialized = false;
+  if (!databaseIsInitialized(is_initialized)) {
+    return false;
+  }
+  if (is_initialized) {
+    appendLocalError(method + ": Database was initialized already\n");
+    return false;
+  }
+  return true;
 }
 
 bool OmfDB::databaseIsInitialized(bool& is_initialized) {
@@ -397,7 +404,7 @@ bool OmfDB::setMin_max_m_fromObjectType(const std::string& object_type_name, boo
     return failStep(METHOD, "getting range type of object type " + object_type_name);
   }
   const std::string last_column = range_type == kORTSingleMonad ? "first_monad" : "last_monad";
-  const std::string table = normalizeTableName(lower_name + "_objects", true);
+  const std::string table = objectsTableName(lower_name, true);
 
   bool has_objects = false;
   if (!selectHasRows(METHOD, "SELECT object_id_d\nFROM " + table + "\nLIMIT 1", has_objects)) {

@@ -17,19 +17,18 @@
 
 namespace {
 
-/* The table of one set, before the long-name shortening. */
-std::string stringSetTableName(const std::string& object_type_name,
-                               const std::string& feature_column) {
-  return object_type_name + "_" + feature_column + "_set";
-}
-
 std::string stringSetTableOfFeature(const std::string& object_type_name,
                                     const std::string& feature_name) {
-  return stringSetTableName(lowercaseCopyOf(object_type_name),
-                            OmfDB::encodeFeatureName(feature_name));
+  return OmfDB::stringSetTableName(lowercaseCopyOf(object_type_name),
+                                   OmfDB::encodeFeatureName(feature_name));
 }
 
 }  // namespace
+
+std::string OmfDB::stringSetTableName(const std::string& object_type_name,
+                                      const std::string& feature_column) {
+  return object_type_name + "_" + feature_column + "_set";
+}
 
 /*
  * The cache alone.
@@ -68,7 +67,7 @@ bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   StringSetCacheEntry* entry =
@@ -119,8 +118,7 @@ bool OmfDB::getID_DFromStringSet(const std::string& object_type_name,
     id_d_text = long2string(id_d);
     return true;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature_column)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_column)) {
     return false;
   }
   const std::string table =
@@ -156,7 +154,7 @@ bool OmfDB::createStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string table =
@@ -180,7 +178,7 @@ bool OmfDB::dropStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string sql =
@@ -199,7 +197,7 @@ bool OmfDB::createIndicesOnStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string table = stringSetTableOfFeature(object_type_name, feature_name);
@@ -212,8 +210,8 @@ bool OmfDB::createIndicesOnStringSetTable(const std::string& object_type_name,
 /* Nothing calls it: dropping the table drops its index. */
 bool OmfDB::dropIndicesOnStringSetTable(const std::string& object_type_name,
                                         const std::string& feature_name) {
-  if (!checkIdentifier("OmfDB::dropIndicesOnStringSetTable", object_type_name) ||
-      !checkIdentifier("OmfDB::dropIndicesOnStringSetTable", feature_name)) {
+  static const char METHOD[] = "OmfDB::dropIndicesOnStringSetTable";
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string table = stringSetTableOfFeature(object_type_name, feature_name);
@@ -229,8 +227,7 @@ bool OmfDB::addStringToStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature_column)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_column)) {
     return false;
   }
   id_d_t new_id_d = NIL;

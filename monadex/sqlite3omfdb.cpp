@@ -96,15 +96,7 @@ bool SQLite3OmfDB::createDatabase(const std::string& db_name, eCharset charset,
     appendLocalError(std::string(METHOD) + ": Cannot use this charset with this backend.\n");
     return false;
   }
-  if (!useDatabase(db_name, key, true)) {
-    return false;
-  }
-  bool is_initialized = false;
-  if (!databaseIsInitialized(is_initialized)) {
-    return false;
-  }
-  if (is_initialized) {
-    appendLocalError(std::string(METHOD) + ": Database was initialized already\n");
+  if (!useDatabase(db_name, key, true) || !checkNotInitialized(METHOD)) {
     return false;
   }
   return initializeDatabase(db_name, key);

@@ -428,6 +428,9 @@ public:
    * stored name.  With check_exists an existing table under the cut name
    * keeps the name uncut. */
   std::string normalizeTableName(const std::string& name, bool check_exists);
+  /* The objects table of a type: its lower-cased name followed by
+   * "_objects", normalized. */
+  std::string objectsTableName(const std::string& object_type_name, bool check_exists);
   std::string shortenNameIfTooLong(const std::string& name);
   static std::string getTextColumnType() { return "TEXT"; }
 
@@ -442,6 +445,9 @@ public:
   static std::string encodeFeatureName(const std::string& feature_name);
   /* A string or ascii feature whose texts live in a string set. */
   static bool featureTypeIsFromSet(FEATURE_TYPE feature_type);
+  /* The table of a string set, before the long-name shortening. */
+  static std::string stringSetTableName(const std::string& object_type_name,
+                                        const std::string& feature_column);
   /* Declared WITH INDEX; enumeration features never get an index. */
   static bool featureTypeIsWithIndex(FEATURE_TYPE feature_type);
   void makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& feature,
@@ -484,6 +490,10 @@ protected:
   bool failGetNextTuple(const std::string& method);
   bool failNullValue(const std::string& method);
 
+  /* False when the database has its tables already: then with the text
+   * method + ": Database was initialized already". */
+  bool checkNotInitialized(const std::string& method);
+
   /* Names of object types, features, enumerations, constants and monad
    * sets reach SQL only as identifiers: true for an identifier, else the
    * text method + ": The name '" + name + "' is not an identifier." and
@@ -491,6 +501,9 @@ protected:
    * escapeStringForSQL gives the same bytes as the plain quotes stored
    * texts were always written with. */
   bool checkIdentifier(const std::string& method, const std::string& name);
+  /* checkIdentifier for two names, first the first. */
+  bool checkIdentifiers(const std::string& method, const std::string& first,
+                        const std::string& second);
   /* checkIdentifier for an object type and its stored (not computed)
    * features. */
   bool checkObjectNames(const std::string& method, const std::string& object_type_name,
@@ -527,6 +540,24 @@ protected:
   bool selectHasRows(const std::string& method, const std::string& sql, bool& has_rows);
   /* Column 0 of the first row as an integer; no row is a failure. */
   bool selectInteger(const std::string& method, const std::string& sql, int32_t& value);
+
+  /* The value of the enumeration constant that a feature's default names,
+   * as SQL text, with the failure texts of method. */
+  bool enumDefaultToSQL(const std::string& method, FEATURE_TYPE feature_type,
+                        const std::string& constant, std::string& value);
+
+  /* What objectTypeExists tells of one object type. */
+  struct ObjectTypeFacts {
+    bool exists = false;
+    id_d_t id = NIL;
+    eObjectRangeType rangeType = kORTMultipleRange;
+    eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
+  };
+  bool lookUpObjectType(const std::string& object_type_name, ObjectTypeFacts& type);
+  /* getOTObjectRangeType as a step of method: a type that is not there
+   * fails it with "getting range type of object type " and the name. */
+  bool requireRangeType(const std::string& method, const std::string& object_type_name,
+                        eObjectRangeType& range_type);
 
   /* Forgets every cached row. */
   void emptyCaches();
@@ -593,9 +624,12 @@ private:
   bool selectMonadSetId(const std::string& method, const std::string& monad_set_name,
                         bool& found, int32_t& id);
 
-  /* Indices: the id and monad uniqueness of an existing type. */
-  bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,
-                             id_d_t& object_type_id, eMonadUniquenessType& uniqueness);
+  /* Indices: the id of an existing type and its standard index, and the
+   * index of a feature declared WITH INDEX. */
+  bool findStandardIndex(const std::string& method, const std::string& object_type_name,
+                         id_d_t& object_type_id, std::string& index_name, std::string& column);
+  void createFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature);
+  void dropFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature);
 
   /* Retrieval by monads: the SQL pieces that getFeatureVectors makes for
    * the features to get, and the workers of getObjectsHavingMonadsIn. */
