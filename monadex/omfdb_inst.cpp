@@ -6,14 +6,12 @@
 #include "omfdb.h"
 
 #include <memory>
-#include <vector>
 
 #include "inst.h"
 #include "monadex_exception.h"
 #include "monads.h"
 #include "omf_connection.h"
 #include "string_func.h"
-#include "string_set_cache.h"
 
 namespace {
 
@@ -72,18 +70,11 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   }
 
   /* The feature columns, joins and the lists that steer the conversion. */
-  std::string featureColumns;
-  std::vector<FEATURE_TYPE> types;
-  std::vector<std::string> names;
-  std::vector<StringSetCacheEntry*> cacheEntries;
-  std::string joinCondition;
-  std::string fromTables;
-  if (!getFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
-                         range_type, featureColumns, types, names, cacheEntries,
-                         joinCondition, fromTables)) {
+  FeatureVectors vectors;
+  if (!makeFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
+                          range_type, vectors)) {
     return failStep(METHOD, "getting feature vectors");
   }
-  fromTables += "\n";
 
   /* Every set-of-monads feature has its first monad in a column of its
    * own; the window restricts by first monad only. */
@@ -109,17 +100,10 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   /* Objects with one range whose first and last monads are columns. */
   const bool monadColumns = !namedSet && storedRangeType != kORTMultipleRange;
 
-  std::string sql = "SELECT OS.object_id_d, ";
-  if (namedSet) {
-    sql += "OS." + setColumn;
-  } else if (storedRangeType == kORTMultipleRange) {
-    sql += "OS.monads";
-  } else if (storedRangeType == kORTSingleRange) {
-    sql += "OS.first_monad, OS.last_monad";
-  } else {
-    sql += "OS.first_monad";
-  }
-  sql += featureColumns + "\n" + "FROM " + fromTables;
+  const std::string& joinCondition = vectors.joinCondition;
+  std::string sql = "SELECT OS.object_id_d, " +
+                    fetchedMonadColumns(monad_set_name, storedRangeType) + vectors.columns +
+                    "\n" + "FROM " + vectors.fromTables + "\n";
   if (!pre_query_string.empty()) {
     sql += "WHERE ";
     if (!joinCondition.empty()) {
@@ -137,7 +121,6 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   }
 
   InstBody& body = *pInst->getBody();
-  const int32_t featureCount = static_cast<int32_t>(features_to_get.size());
   const int32_t firstFeatureColumn = monadColumns && storedRangeType == kORTSingleRange ? 3 : 2;
   std::string compact;
   SetOfMonads som;
@@ -167,30 +150,69 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
     }
 
     /* A row outside the window is dropped before its values are made. */
-    if (!testRows || keepRow(monad_set_operation, first, last, window_first, window_last)) {
-      OmfValue* values = nullptr;
-      if (featureCount > 0) {
-        values = body.allocateValues(featureCount);
-        if (!getFeatureValues(featureCount, range_type, firstFeatureColumn, features_to_get,
-                              types, names, cacheEntries, values)) {
-          return false;
-        }
-      }
-      InstObject* object;
-      if (storedRangeType != kORTMultipleRange || som.hasOnlyOneRange()) {
-        object = body.newInstObject(id_d, first, last, values, featureCount);
-      } else {
-        std::unique_ptr<SetOfMonads> own(new SetOfMonads(std::move(som)));
-        object = body.newInstObject(id_d, own.get(), values, featureCount, false);
-        own.release();
-      }
-      body.addObject(object, first, last);
+    if (testRows && !keepRow(monad_set_operation, first, last, window_first, window_last)) {
+      return true;
     }
-    return true;
+    std::unique_ptr<SetOfMonads> own;
+    if (storedRangeType == kORTMultipleRange && !som.hasOnlyOneRange()) {
+      own.reset(new SetOfMonads(std::move(som)));
+    }
+    return addFetchedObject(body, id_d, first, last, std::move(own), range_type,
+                            firstFeatureColumn, features_to_get, vectors);
   };
   if (!forEachRow(METHOD, sql, readObject)) {
     return false;
   }
   pInst->freeze();
+  return true;
+}
+
+bool OmfDB::makeFeatureVectors(const std::list<FeatureInfo>& features_to_get,
+                               const std::string& object_type_name, id_d_t object_type_id,
+                               eObjectRangeType range_type, FeatureVectors& vectors) {
+  return getFeatureVectors(features_to_get, object_type_name, object_type_id, range_type,
+                           vectors.columns, vectors.types, vectors.names, vectors.cacheEntries,
+                           vectors.joinCondition, vectors.fromTables);
+}
+
+std::string OmfDB::fetchedMonadColumns(const std::string& monad_set_name,
+                                       eObjectRangeType range_type) {
+  if (strcmpNocase(monad_set_name, "monads") != 0) {
+    return "OS." + encodeFeatureName(monad_set_name);
+  }
+  switch (range_type) {
+    case kORTMultipleRange:
+      return "OS.monads";
+    case kORTSingleRange:
+      return "OS.first_monad, OS.last_monad";
+    default:
+      return "OS.first_monad";
+  }
+}
+
+/* The values are made before the object: a row whose values cannot be read
+ * adds nothing. */
+bool OmfDB::addFetchedObject(InstBody& body, id_d_t id_d, monad_m first, monad_m last,
+                             std::unique_ptr<SetOfMonads> monads, eObjectRangeType range_type,
+                             int32_t first_column,
+                             const std::list<FeatureInfo>& features_to_get,
+                             const FeatureVectors& vectors) {
+  const int32_t count = static_cast<int32_t>(features_to_get.size());
+  OmfValue* values = nullptr;
+  if (count > 0) {
+    values = body.allocateValues(count);
+    if (!getFeatureValues(count, range_type, first_column, features_to_get, vectors.types,
+                          vectors.names, vectors.cacheEntries, values)) {
+      return false;
+    }
+  }
+  InstObject* object;
+  if (monads && !monads->hasOnlyOneRange()) {
+    object = body.newInstObject(id_d, monads.get(), values, count, false);
+    monads.release();
+  } else {
+    object = body.newInstObject(id_d, first, last, values, count);
+  }
+  body.addObject(object, first, last);
   return true;
 }

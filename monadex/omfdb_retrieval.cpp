@@ -146,9 +146,7 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   }
 
   FeatureVectors vectors;
-  if (!getFeatureVectors(features_to_get, lowerName, object_type_id, range_type,
-                         vectors.columns, vectors.types, vectors.names, vectors.cacheEntries,
-                         vectors.joinCondition, vectors.fromTables)) {
+  if (!makeFeatureVectors(features_to_get, lowerName, object_type_id, range_type, vectors)) {
     appendLocalError(std::string(HAVING_METHOD) + ": getting feature vectors failed.\n");
     return false;
   }
@@ -188,19 +186,9 @@ bool OmfDB::getObjectsHavingMonadsIn(eObjectRangeType range_type, monad_m first,
   const bool restrictMonads =
       !ownMonads || first != all_m_1.first() || last != all_m_1.last();
 
-  std::string head = "OS.object_id_d, ";
-  if (!ownMonads) {
-    head += "OS." + setColumn;
-  } else if (range_type == kORTMultipleRange) {
-    head += "OS.monads";
-  } else if (range_type == kORTSingleRange) {
-    head += "OS.first_monad, OS.last_monad";
-  } else {
-    head += "OS.first_monad";
-  }
-  const std::string select =
-      makeHavingMonadsSelect(head, vectors.columns, vectors.fromTables, vectors.joinCondition,
-                             pre_query_string, restrictMonads);
+  const std::string select = makeHavingMonadsSelect(
+      "OS.object_id_d, " + fetchedMonadColumns(monad_set_name, range_type), vectors.columns,
+      vectors.fromTables, vectors.joinCondition, pre_query_string, restrictMonads);
 
   /* An object no longer than the largest object length that overlaps
    * first..last starts in the window below; nothing starts before all
@@ -232,7 +220,6 @@ bool OmfDB::getObjectsHavingMonadsInExec(const std::string& monad_condition,
                                          const FeatureVectors& vectors,
                                          const std::string& monad_set_name, Inst* pInst) {
   const bool monadColumnsOnly = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
-  const int32_t count = static_cast<int32_t>(features_to_get.size());
   const int32_t firstValueColumn =
       monadColumnsOnly && range_type == kORTSingleRange ? 3 : 2;
   InstBody& body = *pInst->getBody();
@@ -271,25 +258,11 @@ bool OmfDB::getObjectsHavingMonadsInExec(const std::string& monad_condition,
 
     /* The window of one query never reaches into the next one's, but an
      * object must be added once whatever the windows are. */
-    if (keep && !body.getSkipList().containsObject(first, id_d)) {
-      OmfValue* values = nullptr;
-      if (count > 0) {
-        values = body.allocateValues(count);
-        if (!getFeatureValues(count, range_type, firstValueColumn, features_to_get,
-                              vectors.types, vectors.names, vectors.cacheEntries, values)) {
-          return false;
-        }
-      }
-      InstObject* object;
-      if (som && !som->hasOnlyOneRange()) {
-        object = body.newInstObject(id_d, som.get(), values, count, false);
-        som.release();
-      } else {
-        object = body.newInstObject(id_d, first, last, values, count);
-      }
-      body.addObject(object, first, last);
+    if (!keep || body.getSkipList().containsObject(first, id_d)) {
+      return true;
     }
-    return true;
+    return addFetchedObject(body, id_d, first, last, std::move(som), range_type,
+                            firstValueColumn, features_to_get, vectors);
   };
   try {
     return forEachRow(EXEC_METHOD, select + monad_condition, readObject);
@@ -304,9 +277,8 @@ bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadOT(
     const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get,
     Inst* pInst) {
   FeatureVectors vectors;
-  if (!getFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
-                         kORTSingleMonad, vectors.columns, vectors.types, vectors.names,
-                         vectors.cacheEntries, vectors.joinCondition, vectors.fromTables)) {
+  if (!makeFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
+                          kORTSingleMonad, vectors)) {
     appendLocalError(std::string(UNIQUE_METHOD) + ": getting feature vectors failed.\n");
     return false;
   }
@@ -335,24 +307,13 @@ bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec(
     const std::string& monad_condition, const std::string& select,
     const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
     Inst* pInst) {
-  const int32_t count = static_cast<int32_t>(features_to_get.size());
   InstBody& body = *pInst->getBody();
   return forEachRow(UNIQUE_EXEC_METHOD, select + monad_condition, [&](OmfConnection& row) {
     id_d_t id_d = NIL;
     monad_m monad = 0;
-    if (!row.accessTuple(0, id_d) || !row.accessTuple(1, monad)) {
-      return false;
-    }
-    OmfValue* values = nullptr;
-    if (count > 0) {
-      values = body.allocateValues(count);
-      if (!getFeatureValues(count, kORTSingleMonad, 2, features_to_get, vectors.types,
-                            vectors.names, vectors.cacheEntries, values)) {
-        return false;
-      }
-    }
-    body.addObject(body.newInstObject(id_d, monad, monad, values, count), monad, monad);
-    return true;
+    return row.accessTuple(0, id_d) && row.accessTuple(1, monad) &&
+           addFetchedObject(body, id_d, monad, monad, nullptr, kORTSingleMonad, 2,
+                            features_to_get, vectors);
   });
 }
 

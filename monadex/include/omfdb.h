@@ -50,6 +50,7 @@
 class EnumConstCache;
 class EnumConstInfo;
 class Inst;
+class InstBody;
 class InstObject;
 class IntegerList;
 class OmfComparison;
@@ -641,6 +642,22 @@ private:
     std::string joinCondition;
     std::string fromTables;
   };
+  /* getFeatureVectors into one FeatureVectors. */
+  bool makeFeatureVectors(const std::list<FeatureInfo>& features_to_get,
+                          const std::string& object_type_name, id_d_t object_type_id,
+                          eObjectRangeType range_type, FeatureVectors& vectors);
+  /* The select columns after OS.object_id_d that give a fetched object's
+   * monads: those of the type's own monads, or the column of the named
+   * set-of-monads feature. */
+  static std::string fetchedMonadColumns(const std::string& monad_set_name,
+                                         eObjectRangeType range_type);
+  /* Adds the object of the current row to an instance set, with its
+   * feature values read from first_column on.  An object of several
+   * ranges takes over monads; otherwise first..last are its monads. */
+  bool addFetchedObject(InstBody& body, id_d_t id_d, monad_m first, monad_m last,
+                        std::unique_ptr<SetOfMonads> monads, eObjectRangeType range_type,
+                        int32_t first_column, const std::list<FeatureInfo>& features_to_get,
+                        const FeatureVectors& vectors);
   /* One range first..last of the gap-filled set; monads is the caller's
    * set, unfilled, against which the rows are tested. */
   bool getObjectsHavingMonadsIn(eObjectRangeType range_type, monad_m first, monad_m last,
