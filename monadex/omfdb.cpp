@@ -114,8 +114,17 @@ bool OmfDB::failNullValue(const std::string& method) {
 }
 
 /*
- * Reading rows.
+ * Running commands and reading rows.
  */
+
+bool OmfDB::execCommands(const std::string& method, const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) {
+    if (!m_pConnection->execCommand(sql)) {
+      return failQuery(method, sql);
+    }
+  }
+  return true;
+}
 
 bool OmfDB::forEachRow(const std::string& method, const std::string& sql,
                        const RowReader& read_row) {

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "enum_const_cache.h"
 #include "inst.h"
@@ -400,16 +401,11 @@ bool OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name,
   }
   const std::string table = objectsTableName(object_type_name, false);
   const std::string column = encodeFeatureName(feature_name);
-  std::list<std::string> statements = {"ALTER TABLE " + table + " DROP COLUMN " + column};
+  std::vector<std::string> statements = {"ALTER TABLE " + table + " DROP COLUMN " + column};
   if (feature_type == FEATURE_TYPE_SET_OF_MONADS) {
     statements.push_back("ALTER TABLE " + table + " DROP COLUMN first_monad_" + column);
   }
-  for (const std::string& sql : statements) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
-  }
-  return true;
+  return execCommands(METHOD, statements);
 }
 
 /*

@@ -123,12 +123,9 @@ bool OmfDB::dropMonadSet(const std::string& monad_set_name) {
   }
   OwnTransaction transaction(*this);
   const std::string id_text = long2string(id);
-  for (const std::string& sql :
-       {"DELETE\nFROM monad_sets_monads\nWHERE monad_set_id = " + id_text,
-        "DELETE\nFROM monad_sets\nWHERE monad_set_id = " + id_text}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {"DELETE\nFROM monad_sets_monads\nWHERE monad_set_id = " + id_text,
+                             "DELETE\nFROM monad_sets\nWHERE monad_set_id = " + id_text})) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");

@@ -236,14 +236,10 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
     }
   }
   const std::string id_text = long2string(object_type_id);
-  const std::string statements[] = {
-      "DROP TABLE " + objectsTableName(lower_name, true),
-      "DELETE FROM features\nWHERE object_type_id = " + id_text,
-      "DELETE FROM object_types\nWHERE object_type_id = " + id_text};
-  for (const std::string& sql : statements) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {"DROP TABLE " + objectsTableName(lower_name, true),
+                             "DELETE FROM features\nWHERE object_type_id = " + id_text,
+                             "DELETE FROM object_types\nWHERE object_type_id = " + id_text})) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");

@@ -157,20 +157,15 @@ bool OmfDB::initializeDatabase(const std::string& db_name, const std::string& ke
   if (!createSequenceTables()) {
     return failStep(METHOD, "createSequenceTables");
   }
-  for (const std::string& sql : {std::string(CREATE_ENUMERATIONS),
-                                 std::string(CREATE_ENUMERATION_CONSTANTS),
-                                 std::string(CREATE_OBJECT_TYPES), createFeaturesSQL()}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {CREATE_ENUMERATIONS, CREATE_ENUMERATION_CONSTANTS,
+                             CREATE_OBJECT_TYPES, createFeaturesSQL()})) {
+    return false;
   }
   if (!createMin_max_m_table()) {
     return failStep(METHOD, "Creating min_m/max_m table");
   }
-  for (const char* sql : {CREATE_MONAD_SETS, CREATE_MONAD_SETS_MONADS}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {CREATE_MONAD_SETS, CREATE_MONAD_SETS_MONADS})) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
@@ -183,13 +178,8 @@ bool OmfDB::createSchemaVersionTable(int32_t schema_version) {
   if (!m_pConnection) {
     return false;
   }
-  for (const std::string& sql : {createSingleRowTableSQL("schema_version", " "),
-                                 insertSchemaVersionSQL(schema_version)}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
-  }
-  return true;
+  return execCommands(METHOD, {createSingleRowTableSQL("schema_version", " "),
+                               insertSchemaVersionSQL(schema_version)});
 }
 
 bool OmfDB::getSchemaVersion(int32_t& schema_version) {
@@ -314,14 +304,10 @@ bool OmfDB::createMin_max_m_table() {
   if (!m_pConnection) {
     return false;
   }
-  for (const std::string& sql :
-       {createSingleRowTableSQL("max_m", "    "), insertMonadBoundSQL("max_m", 0),
-        createSingleRowTableSQL("min_m", "    "), insertMonadBoundSQL("min_m", MAX_MONAD)}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
-  }
-  return true;
+  return execCommands(METHOD, {createSingleRowTableSQL("max_m", "    "),
+                               insertMonadBoundSQL("max_m", 0),
+                               createSingleRowTableSQL("min_m", "    "),
+                               insertMonadBoundSQL("min_m", MAX_MONAD)});
 }
 
 bool OmfDB::getMin_m(monad_m& min_m) {

@@ -57,8 +57,8 @@ bool SQLite3OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     return false;
   }
 
-  std::list<std::string> statements = {"ALTER TABLE " + table + " ADD COLUMN " +
-                                       declaration.str() + " DEFAULT " + value};
+  std::vector<std::string> statements = {"ALTER TABLE " + table + " ADD COLUMN " +
+                                         declaration.str() + " DEFAULT " + value};
   std::string update = "UPDATE " + table + " SET " + column + " = " + value;
   if (isSetOfMonads(feature)) {
     statements.push_back("ALTER TABLE " + table + " ADD COLUMN " + " first_monad_" + column +
@@ -66,10 +66,8 @@ bool SQLite3OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     update += ", first_monad_" + column + " = " + first_monad;
   }
   statements.push_back(update);
-  for (const std::string& sql : statements) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, statements)) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
@@ -182,11 +180,9 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   /* Atomic also when called alone: between the two copies the rows live
    * only in the backup table. */
   OwnTransaction transaction(*this);
-  for (const std::string& sql :
-       {create.str(), "INSERT INTO " + backup + " " + columns + "\n   FROM " + table}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {create.str(),
+                             "INSERT INTO " + backup + " " + columns + "\n   FROM " + table})) {
+    return false;
   }
   IndexMap index_map;
   if (!getIndices(object_type_name, index_map)) {
@@ -201,11 +197,9 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   if (!createObjectTypeOT_objects(object_type_name, range_type, uniqueness, features)) {
     return failStep(METHOD, "createObjectTypeOT_objects");
   }
-  for (const std::string& sql :
-       {"INSERT INTO " + table + " " + columns + "\n   FROM " + backup, "DROP TABLE " + backup}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {"INSERT INTO " + table + " " + columns + "\n   FROM " + backup,
+                             "DROP TABLE " + backup})) {
+    return false;
   }
   if (!createIndicesFromIndexMap(object_type_name, index_map)) {
     return failStep(METHOD, "creating indices anew");

@@ -514,6 +514,10 @@ protected:
   bool storeObjectBounds(const std::string& method, const std::string& object_type_name,
                          eObjectRangeType range_type, const ObjectBounds& bounds);
 
+  /* Runs the commands in order; the first that fails stops them with
+   * failQuery of method. */
+  bool execCommands(const std::string& method, const std::vector<std::string>& statements);
+
   /* Reading the rows of a query, with the failure texts of method.  A
    * RowReader reads the connection's current row and answers false when a
    * column could not be read (then "accessTuple() failed"); a NULL column
