@@ -14,6 +14,7 @@
 
 #include "monadex_exception.h"
 #include "sqlite3omfdb.h"
+#include "support_exception.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"
 
@@ -114,20 +115,12 @@ protected:
   std::unique_ptr<ObjectTypesDB> m_db;
 };
 
-/* "MonadexException:omfdb:<line>:" followed by message. */
-inline void expectOmfdbException(const MonadexException& e, const std::string& message) {
-  const std::string& text = e.text();
-  EXPECT_EQ(text.rfind("MonadexException:omfdb:", 0), 0u) << text;
-  ASSERT_GE(text.size(), message.size());
-  EXPECT_EQ(text.substr(text.size() - message.size()), message) << text;
-}
-
 #define EXPECT_OMFDB_THROW(statement, message)     \
   try {                                            \
     statement;                                     \
     ADD_FAILURE() << "no exception: " #statement;  \
   } catch (const MonadexException& e) {            \
-    expectOmfdbException(e, message);              \
+    expectException(e, "omfdb", message);          \
   }
 
 #endif
