@@ -151,9 +151,26 @@ bool OmfDB::dropEnum(id_d_t enum_id) {
   return true;
 }
 
+/* Column 0 is what the caller did not know: the name when it looked up by
+ * id, the id when it looked up by name.  An enumeration found joins the
+ * table cache; exists is written only when the query was read. */
+bool OmfDB::readEnumeration(const std::string& sql, bool by_id, id_d_t& enum_id,
+                            std::string& enum_name, bool& exists) {
+  bool found = false;
+  if (!selectFirstRow("OmfDB::enumExists", sql, found, [&](OmfConnection& row) {
+        return by_id ? row.accessTuple(0, enum_name) : row.accessTuple(0, enum_id);
+      })) {
+    return false;
+  }
+  exists = found;
+  if (found) {
+    addEnumToTableCache(enum_id, enum_name);
+  }
+  return true;
+}
+
 /* Its texts name "OmfDB::enumExists", as the lookup by name does. */
 bool OmfDB::enumExistsById(id_d_t enum_id, bool& exists, std::string& enum_name) {
-  static const char METHOD[] = "OmfDB::enumExists";
   if (!m_pConnection) {
     return false;
   }
@@ -164,19 +181,11 @@ bool OmfDB::enumExistsById(id_d_t enum_id, bool& exists, std::string& enum_name)
     exists = true;
     return true;
   }
-  const std::string sql = "SELECT enum_name\n"
-                          "FROM enumerations\n"
-                          "WHERE enum_id = " + long2string(id);
-  bool found = false;
-  if (!selectFirstRow(METHOD, sql, found,
-                      [&](OmfConnection& row) { return row.accessTuple(0, enum_name); })) {
-    return false;
-  }
-  exists = found;
-  if (found) {
-    addEnumToTableCache(id, enum_name);
-  }
-  return true;
+  id_d_t known_id = id;
+  return readEnumeration("SELECT enum_name\n"
+                         "FROM enumerations\n"
+                         "WHERE enum_id = " + long2string(id),
+                         true, known_id, enum_name, exists);
 }
 
 /* The cache finds a name in any case of A-Z, the SQL only as written: a
@@ -195,19 +204,11 @@ bool OmfDB::enumExists(const std::string& enum_name, bool& exists, id_d_t& enum_
     exists = true;
     return true;
   }
-  const std::string sql = "SELECT enum_id\n"
-                          "FROM enumerations\n"
-                          "WHERE enum_name = " + escapeStringForSQL(enum_name);
-  bool found = false;
-  if (!selectFirstRow(METHOD, sql, found,
-                      [&](OmfConnection& row) { return row.accessTuple(0, enum_id); })) {
-    return false;
-  }
-  exists = found;
-  if (found) {
-    addEnumToTableCache(enum_id, enum_name);
-  }
-  return true;
+  std::string known_name = enum_name;
+  return readEnumeration("SELECT enum_id\n"
+                         "FROM enumerations\n"
+                         "WHERE enum_name = " + escapeStringForSQL(enum_name),
+                         false, enum_id, known_name, exists);
 }
 
 /* Answers from the cache only when a cached constant is the default;

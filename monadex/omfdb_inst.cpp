@@ -128,21 +128,10 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
     id_d_t id_d = 0;
     monad_m first = 0;
     monad_m last = 0;
-    if (!row.accessTuple(0, id_d)) {
+    if (!readFetchedRow(row, monadColumns, storedRangeType, id_d, first, last, compact)) {
       return false;
     }
-    if (monadColumns) {
-      if (!row.accessTuple(1, first)) {
-        return false;
-      }
-      last = first;
-      if (storedRangeType == kORTSingleRange && !row.accessTuple(2, last)) {
-        return false;
-      }
-    } else {
-      if (!row.accessTuple(1, compact)) {
-        return false;
-      }
+    if (!monadColumns) {
       som.clear();
       som.fromCompactString(compact);
       first = som.first();
@@ -165,6 +154,21 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   }
   pInst->freeze();
   return true;
+}
+
+bool OmfDB::readFetchedRow(OmfConnection& row, bool monad_columns, eObjectRangeType range_type,
+                           id_d_t& id_d, monad_m& first, monad_m& last, std::string& compact) {
+  if (!row.accessTuple(0, id_d)) {
+    return false;
+  }
+  if (!monad_columns) {
+    return row.accessTuple(1, compact);
+  }
+  if (!row.accessTuple(1, first)) {
+    return false;
+  }
+  last = first;
+  return range_type != kORTSingleRange || row.accessTuple(2, last);
 }
 
 bool OmfDB::makeFeatureVectors(const std::list<FeatureInfo>& features_to_get,

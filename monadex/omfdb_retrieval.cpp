@@ -230,26 +230,13 @@ bool OmfDB::getObjectsHavingMonadsInExec(const std::string& monad_condition,
     monad_m last = 0;
     std::unique_ptr<SetOfMonads> som;
     bool keep = false;
-    if (!row.accessTuple(0, id_d)) {
+    if (!readFetchedRow(row, monadColumnsOnly, range_type, id_d, first, last, compact)) {
       return false;
     }
     if (monadColumnsOnly) {
-      if (!row.accessTuple(1, first)) {
-        return false;
-      }
-      last = first;
-      if (range_type == kORTSingleRange) {
-        if (!row.accessTuple(2, last)) {
-          return false;
-        }
-        keep = monads.overlapsRange(first, last);
-      } else {
-        keep = monads.isMember(first);
-      }
+      keep = range_type == kORTSingleRange ? monads.overlapsRange(first, last)
+                                           : monads.isMember(first);
     } else {
-      if (!row.accessTuple(1, compact)) {
-        return false;
-      }
       som.reset(new SetOfMonads(compact));
       keep = SetOfMonads::overlapTree(*som, monads);
       first = som->first();

@@ -609,6 +609,9 @@ private:
                            const std::string& name, int32_t value, bool is_default);
   bool readEnumConstants(const std::string& caller, id_d_t enum_id,
                          std::list<EnumConstInfo>* constants);
+  /* The lookup behind enumExists and its by-id form. */
+  bool readEnumeration(const std::string& sql, bool by_id, id_d_t& enum_id,
+                       std::string& enum_name, bool& exists);
   /* The lookups of one constant: the row by value, and the cache entry of
    * a constant read from the table. */
   bool selectConstantByValue(const std::string& method, id_d_t enum_id, int32_t value,
@@ -646,6 +649,12 @@ private:
     std::string joinCondition;
     std::string fromTables;
   };
+  /* The id_d of the current row of a fetch and its monads: first and last
+   * from column 1 (and 2, for single ranges) when monad_columns, else the
+   * compact text in column 1. */
+  static bool readFetchedRow(OmfConnection& row, bool monad_columns,
+                             eObjectRangeType range_type, id_d_t& id_d, monad_m& first,
+                             monad_m& last, std::string& compact);
   /* getFeatureVectors into one FeatureVectors. */
   bool makeFeatureVectors(const std::list<FeatureInfo>& features_to_get,
                           const std::string& object_type_name, id_d_t object_type_id,
