@@ -129,15 +129,19 @@ void OmfDB::addFeatureToTableCache(id_d_t object_type_id, const std::string& fea
                                   bool2string(is_computed)});
 }
 
+/* The name is found in any case of A-Z. */
+TableIterator OmfDB::findCachedFeature(id_d_t object_type_id, const std::string& feature_name) {
+  return m_featureTableCache->findTwoColumns(feature_name, CACHE_FEATURE_NAME,
+                                             id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
+                                             true);
+}
+
 void OmfDB::addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
                                            const std::string& feature_name,
                                            FEATURE_TYPE feature_type,
                                            const std::string& default_value,
                                            bool is_computed) {
-  TableIterator row = m_featureTableCache->findTwoColumns(
-      feature_name, CACHE_FEATURE_NAME, id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
-      true);
-  if (!row.hasNext()) {
+  if (!findCachedFeature(object_type_id, feature_name).hasNext()) {
     addFeatureToTableCache(object_type_id, feature_name, feature_type, default_value,
                            is_computed);
   }
@@ -145,10 +149,16 @@ void OmfDB::addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
 
 void OmfDB::removeFeatureFromTableCache(id_d_t object_type_id,
                                         const std::string& feature_name) {
-  TableIterator row = m_featureTableCache->findTwoColumns(
-      feature_name, CACHE_FEATURE_NAME, id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
-      true);
+  TableIterator row = findCachedFeature(object_type_id, feature_name);
   if (row.hasNext()) {
+    m_featureTableCache->erase(row);
+  }
+}
+
+void OmfDB::removeFeaturesFromTableCache(id_d_t object_type_id) {
+  const std::string id_text = id_d2string(object_type_id);
+  for (TableIterator row = m_featureTableCache->find(id_text, CACHE_OBJECT_TYPE_ID, false);
+       row.hasNext(); row = m_featureTableCache->find(id_text, CACHE_OBJECT_TYPE_ID, false)) {
     m_featureTableCache->erase(row);
   }
 }
@@ -460,9 +470,7 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
     return true;
   }
 
-  TableIterator row = m_featureTableCache->findTwoColumns(
-      feature_name, CACHE_FEATURE_NAME, id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
-      true);
+  TableIterator row = findCachedFeature(object_type_id, feature_name);
   if (row.hasNext()) {
     feature_type = string2long(m_featureTableCache->getColumn(row, CACHE_FEATURE_TYPE));
     default_value = m_featureTableCache->getColumn(row, CACHE_DEFAULT_VALUE);

@@ -28,9 +28,6 @@ const int32_t UNIQUE_FIRST_AND_LAST_MONADS_BITS = 16;
 /* From this version on object_types has largest_object_length. */
 const int32_t LARGEST_OBJECT_LENGTH_SCHEMA_VERSION = 12;
 
-/* The feature cache keeps the object type id in its first column. */
-const int32_t FEATURE_CACHE_ID_COLUMN = 1;
-
 void checkRangeType(eObjectRangeType range_type) {
   if (range_type != kORTMultipleRange && range_type != kORTSingleRange &&
       range_type != kORTSingleMonad) {
@@ -522,12 +519,7 @@ void OmfDB::addObjectTypeToCache(id_d_t object_type_id, const std::string& lower
 void OmfDB::forgetObjectType(const std::string& lower_name, id_d_t object_type_id,
                              const std::list<FeatureInfo>& features) {
   m_objectTypeCache.erase(lower_name);
-  const std::string id_text = id_d2string(object_type_id);
-  for (TableIterator row = m_featureTableCache->find(id_text, FEATURE_CACHE_ID_COLUMN, false);
-       row.hasNext();
-       row = m_featureTableCache->find(id_text, FEATURE_CACHE_ID_COLUMN, false)) {
-    m_featureTableCache->erase(row);
-  }
+  removeFeaturesFromTableCache(object_type_id);
   for (const FeatureInfo& feature : features) {
     if (featureTypeIsFromSet(feature.getType())) {
       m_stringSetCache->erase(object_type_id, encodeFeatureName(feature.getName()));

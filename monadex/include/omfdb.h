@@ -583,6 +583,10 @@ protected:
                                       FEATURE_TYPE feature_type,
                                       const std::string& default_value, bool is_computed);
   void removeFeatureFromTableCache(id_d_t object_type_id, const std::string& feature_name);
+  /* Every row of the type's features. */
+  void removeFeaturesFromTableCache(id_d_t object_type_id);
+  /* The cache row of one feature of a type. */
+  TableIterator findCachedFeature(id_d_t object_type_id, const std::string& feature_name);
 
   std::unique_ptr<OmfConnection> m_pConnection;
   std::string m_localError;
