@@ -406,6 +406,7 @@ bool OmfDB::setMin_max_m_fromObjectType(const std::string& object_type_name, boo
   monad_m last = 0;
   bool has_bounds = true;
   const bool read = selectRow(METHOD, bounds, [&](OmfConnection& row) {
+    /* A NULL bound is no failure here: it changes nothing. */
     try {
       return row.accessTuple(0, first) && row.accessTuple(1, last);
     } catch (const OmfNULLValueException&) {

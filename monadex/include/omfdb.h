@@ -429,9 +429,6 @@ public:
    * stored name.  With check_exists an existing table under the cut name
    * keeps the name uncut. */
   std::string normalizeTableName(const std::string& name, bool check_exists);
-  /* The objects table of a type: its lower-cased name followed by
-   * "_objects", normalized. */
-  std::string objectsTableName(const std::string& object_type_name, bool check_exists);
   std::string shortenNameIfTooLong(const std::string& name);
   static std::string getTextColumnType() { return "TEXT"; }
 
@@ -490,6 +487,10 @@ protected:
   bool failAccessTuple(const std::string& method);
   bool failGetNextTuple(const std::string& method);
   bool failNullValue(const std::string& method);
+
+  /* The objects table of a type: its lower-cased name followed by
+   * "_objects", normalized. */
+  std::string objectsTableName(const std::string& object_type_name, bool check_exists);
 
   /* False when the database has its tables already: then with the text
    * method + ": Database was initialized already". */
