@@ -11,34 +11,24 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "bench_corpus.h"
+#include "bench_support.h"
 #include "sqlite3omfdb.h"
 
 namespace {
 
 using bench_corpus::Corpus;
+using bench_support::BenchFolder;
+using bench_support::RatioReporter;
 
 const Corpus& corpus() {
   static const Corpus objects(bench_corpus::kWords, bench_corpus::kPhrases);
   return objects;
-}
-
-std::string benchFolder() {
-  const char* root = std::getenv("TMPDIR");
-  std::string pattern = std::string(root != nullptr && *root ? root : "/tmp") +
-                        "/morphodrill-bench-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
 }
 
 /* A new database file with the corpus's schema and no objects. */
@@ -49,8 +39,8 @@ bool makeEmptyDatabase(const std::string& path, id_d_t& enum_id) {
 }
 
 void BM_CreateObjects_Ours(benchmark::State& state) {
-  const std::string folder = benchFolder();
-  const std::string path = folder + "/ours.db";
+  BenchFolder folder;
+  const std::string path = folder.file("ours.db");
   const Corpus& objects = corpus();
   for (auto _ : state) {
     state.PauseTiming();
@@ -69,8 +59,6 @@ void BM_CreateObjects_Ours(benchmark::State& state) {
     db.reset();
   }
   state.SetItemsProcessed(state.iterations() * (bench_corpus::kWords + bench_corpus::kPhrases));
-  std::remove(path.c_str());
-  rmdir(folder.c_str());
 }
 
 /* Runs one INSERT of the reference for every object of a list. */
@@ -111,8 +99,8 @@ bool insertPlainly(sqlite3* db, const char* sql, const std::list<InstObject*>& o
 }
 
 void BM_CreateObjects_PlainSQLite(benchmark::State& state) {
-  const std::string folder = benchFolder();
-  const std::string path = folder + "/plain.db";
+  BenchFolder folder;
+  const std::string path = folder.file("plain.db");
   const Corpus& objects = corpus();
   for (auto _ : state) {
     state.PauseTiming();
@@ -144,49 +132,20 @@ void BM_CreateObjects_PlainSQLite(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * (bench_corpus::kWords + bench_corpus::kPhrases));
-  std::remove(path.c_str());
-  rmdir(folder.c_str());
 }
 
 BENCHMARK(BM_CreateObjects_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateObjects_PlainSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-/* Prints as usual and keeps each benchmark's time per iteration. */
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
+void printRatio(const RatioReporter& reporter) {
+  const double ratio = reporter.ratio("BM_CreateObjects_Ours", "BM_CreateObjects_PlainSQLite");
+  if (ratio >= 0) {
+    std::printf("createObjects/plain SQLite time ratio: %.3f (goal: at most 2)\n", ratio);
   }
-
-  void printRatio() const {
-    auto ours = m_times.find("BM_CreateObjects_Ours");
-    auto plain = m_times.find("BM_CreateObjects_PlainSQLite");
-    if (ours != m_times.end() && plain != m_times.end() && plain->second > 0) {
-      std::printf("createObjects/plain SQLite time ratio: %.3f (goal: at most 2)\n",
-                  ours->second / plain->second);
-    }
-  }
-
-private:
-  std::map<std::string, double> m_times;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                               : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::runBenchmarks(argc, argv, RatioReporter::kRealTime, printRatio);
 }

@@ -17,11 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -29,6 +26,7 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "bench_support.h"
 #include "inst.h"
 #include "monads.h"
 #include "sqlite3omfdb.h"
@@ -37,6 +35,7 @@
 namespace {
 
 using bench_corpus::Corpus;
+using bench_support::RatioReporter;
 
 const int32_t kPartOf = 0;
 
@@ -52,25 +51,12 @@ public:
   const std::string& path() const { return m_path; }
   id_d_t enumId() const { return m_enumId; }
 
-  ~CorpusFile() {
-    if (!m_path.empty()) {
-      std::remove(m_path.c_str());
-      rmdir(m_folder.c_str());
-    }
-  }
-
 private:
   CorpusFile() : m_ok(false), m_enumId(0) {
-    const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && *root ? root : "/tmp") +
-                          "/morphodrill-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
+    if (m_folder.path().empty()) {
       return;
     }
-    m_folder = name.data();
-    m_path = m_folder + "/corpus.db";
+    m_path = m_folder.file("corpus.db");
     const Corpus corpus(bench_corpus::kWords, bench_corpus::kPhrases);
     SQLite3OmfDB db("omf", "");
     m_ok = db.createDatabase(m_path, kCSUTF8, "") && bench_corpus::createSchema(db, m_enumId) &&
@@ -81,7 +67,7 @@ private:
   }
 
   bool m_ok;
-  std::string m_folder;
+  bench_support::BenchFolder m_folder;
   std::string m_path;
   id_d_t m_enumId;
 };
@@ -363,65 +349,34 @@ bool sameRows() {
   return true;
 }
 
-/* Prints as usual and keeps each benchmark's best CPU time per iteration
- * over its repetitions: the machine may be busy with other work, which
- * only ever makes a run slower. */
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-        continue;
-      }
-      const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-      const double time = run.GetAdjustedCPUTime();
-      auto known = m_times.find(key);
-      if (known == m_times.end() || time < known->second) {
-        m_times[key] = time;
+void printRatios(const RatioReporter& reporter) {
+  std::printf("\nCPU time ratio to the hand-written SQL, best of the repetitions "
+              "(goal: at most 1.5):\n");
+  const char* const pairs[][2] = {{"BM_HavingMonadsIn_Words", "BM_SQL_Words"},
+                                  {"BM_GetInst_Words", "BM_SQL_Words"},
+                                  {"BM_HavingMonadsIn_Phrases", "BM_SQL_Phrases"}};
+  for (const auto& pair : pairs) {
+    for (const char* window : {"1", "100", "10000"}) {
+      const double ratio = reporter.ratio(std::string(pair[0]) + "/" + window,
+                                          std::string(pair[1]) + "/" + window);
+      if (ratio >= 0) {
+        std::printf("  %-26s window %6s: %.3f\n", pair[0] + 3, window, ratio);
       }
     }
   }
+}
 
-  void printRatios() const {
-    std::printf("\nCPU time ratio to the hand-written SQL, best of the repetitions "
-                "(goal: at most 1.5):\n");
-    const char* const pairs[][2] = {{"BM_HavingMonadsIn_Words", "BM_SQL_Words"},
-                                    {"BM_GetInst_Words", "BM_SQL_Words"},
-                                    {"BM_HavingMonadsIn_Phrases", "BM_SQL_Phrases"}};
-    for (const auto& pair : pairs) {
-      for (const char* window : {"1", "100", "10000"}) {
-        auto ours = m_times.find(std::string(pair[0]) + "/" + window);
-        auto plain = m_times.find(std::string(pair[1]) + "/" + window);
-        if (ours != m_times.end() && plain != m_times.end() && plain->second > 0) {
-          std::printf("  %-26s window %6s: %.3f\n", pair[0] + 3, window,
-                      ours->second / plain->second);
-        }
-      }
-    }
+/* Nothing is timed unless the reference gives our rows. */
+bool ready() {
+  if (!sameRows()) {
+    std::fputs("The reference does not give our rows: nothing timed.\n", stderr);
+    return false;
   }
-
-private:
-  std::map<std::string, double> m_times;
-};
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  if (!sameRows()) {
-    std::fputs("The reference does not give our rows: nothing timed.\n", stderr);
-    return 1;
-  }
-  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                               : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::runBenchmarks(argc, argv, RatioReporter::kCPUTime, printRatios, ready);
 }

@@ -6,30 +6,19 @@
  */
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench_support.h"
 #include "sqlite3conn.h"
 
 namespace {
 
+using bench_support::BenchFolder;
+using bench_support::RatioReporter;
+
 const int ROWS = 100000;
 const std::string KEY("\x91\x05\xf3\x7a\x80\xff\x11", 7);
-
-std::string benchFolder() {
-  const char* root = std::getenv("TMPDIR");
-  std::string pattern = std::string(root != nullptr && *root ? root : "/tmp") +
-                        "/morphodrill-bench-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
-}
 
 bool writeRows(const std::string& path, const std::string& key) {
   std::remove(path.c_str());
@@ -74,8 +63,8 @@ int64_t readRows(const std::string& path, const std::string& key) {
 }
 
 void runInsertsAndReadBack(benchmark::State& state, const std::string& key) {
-  const std::string folder = benchFolder();
-  const std::string path = folder + "/forms.db";
+  BenchFolder folder;
+  const std::string path = folder.file("forms.db");
   for (auto _ : state) {
     if (!writeRows(path, key)) {
       state.SkipWithError("writing failed");
@@ -89,8 +78,6 @@ void runInsertsAndReadBack(benchmark::State& state, const std::string& key) {
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * ROWS);
-  std::remove(path.c_str());
-  rmdir(folder.c_str());
 }
 
 void BM_Storage_Plain(benchmark::State& state) {
@@ -104,42 +91,15 @@ void BM_Storage_Keyed(benchmark::State& state) {
 BENCHMARK(BM_Storage_Plain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Storage_Keyed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-/* Prints as usual and keeps each benchmark's time per iteration. */
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
+void printRatio(const RatioReporter& reporter) {
+  const double ratio = reporter.ratio("BM_Storage_Keyed", "BM_Storage_Plain");
+  if (ratio >= 0) {
+    std::printf("keyed/plain ratio: %.3f (goal: at most 1.25)\n", ratio);
   }
-
-  void printRatio() const {
-    auto plain = m_times.find("BM_Storage_Plain");
-    auto keyed = m_times.find("BM_Storage_Keyed");
-    if (plain != m_times.end() && keyed != m_times.end() && plain->second > 0) {
-      std::printf("keyed/plain ratio: %.3f (goal: at most 1.25)\n",
-                  keyed->second / plain->second);
-    }
-  }
-
-private:
-  std::map<std::string, double> m_times;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                               : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::runBenchmarks(argc, argv, RatioReporter::kRealTime, printRatio);
 }

@@ -18,6 +18,32 @@ const char SECOND_TABLE_NAME_CONSTANT[] = "Hx2pLd7eQj";
 
 const char DASH_LINE[] = "---------------------\n";
 
+/* Releases the connection's statement when a reader leaves, by whatever
+ * way: the next query must not find it open. */
+class StatementGuard {
+public:
+  explicit StatementGuard(OmfConnection& connection) : m_connection(connection) {}
+  ~StatementGuard() { m_connection.finalize(); }
+  StatementGuard(const StatementGuard&) = delete;
+  StatementGuard& operator=(const StatementGuard&) = delete;
+
+private:
+  OmfConnection& m_connection;
+};
+
+/* A row reader that appends column 0 to values. */
+template <class T>
+std::function<bool(OmfConnection&)> appendColumn0(std::list<T>& values) {
+  return [&values](OmfConnection& row) {
+    T value = T();
+    if (!row.accessTuple(0, value)) {
+      return false;
+    }
+    values.push_back(value);
+    return true;
+  };
+}
+
 }  // namespace
 
 OmfDB::OmfDB(eBackendKind backend_kind)
@@ -62,6 +88,11 @@ bool OmfDB::checkIdentifier(const std::string& method, const std::string& name) 
   return fail(method + ": The name '" + name + "' is not an identifier.\n");
 }
 
+bool OmfDB::checkIdentifiers(const std::string& method, const std::string& first,
+                             const std::string& second) {
+  return checkIdentifier(method, first) && checkIdentifier(method, second);
+}
+
 bool OmfDB::failQuery(const std::string& method, const std::string& sql) {
   return fail(method + ": Query '\n" + sql + "\n' failed.\n");
 }
@@ -82,20 +113,91 @@ bool OmfDB::failNullValue(const std::string& method) {
   return fail(method + ": NULL VALUE EXCEPTION.\n");
 }
 
-bool OmfDB::selectInteger(const std::string& method, const std::string& sql,
-                          int32_t& value) {
+/*
+ * Running commands and reading rows.
+ */
+
+bool OmfDB::execCommands(const std::string& method, const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) {
+    if (!m_pConnection->execCommand(sql)) {
+      return failQuery(method, sql);
+    }
+  }
+  return true;
+}
+
+bool OmfDB::forEachRow(const std::string& method, const std::string& sql,
+                       const RowReader& read_row) {
+  OmfConnection& connection = *m_pConnection;
+  if (!connection.execSelect(sql)) {
+    return failQuery(method, sql);
+  }
+  StatementGuard guard(connection);
+  try {
+    bool more = connection.hasMoreTuples();
+    while (more) {
+      if (!read_row(connection)) {
+        return failAccessTuple(method);
+      }
+      if (!connection.getNextTuple(more)) {
+        return failGetNextTuple(method);
+      }
+    }
+  } catch (const OmfNULLValueException&) {
+    return failNullValue(method);
+  }
+  return true;
+}
+
+bool OmfDB::selectRow(const std::string& method, const std::string& sql,
+                      const RowReader& read_row) {
   if (!m_pConnection->execSelect(sql)) {
     return failQuery(method, sql);
   }
+  return readRow(method, read_row);
+}
+
+bool OmfDB::readRow(const std::string& method, const RowReader& read_row) {
+  OmfConnection& connection = *m_pConnection;
+  StatementGuard guard(connection);
   try {
-    if (!m_pConnection->accessTuple(0, value)) {
+    if (!read_row(connection)) {
       return failAccessTuple(method);
     }
   } catch (const OmfNULLValueException&) {
     return failNullValue(method);
   }
-  m_pConnection->finalize();
   return true;
+}
+
+bool OmfDB::selectFirstRow(const std::string& method, const std::string& sql, bool& found,
+                           const RowReader& read_row) {
+  return selectRow(method, sql, [&](OmfConnection& row) {
+    found = row.hasMoreTuples();
+    return !found || read_row(row);
+  });
+}
+
+bool OmfDB::selectStrings(const std::string& method, const std::string& sql,
+                          std::list<std::string>& values) {
+  return forEachRow(method, sql, appendColumn0(values));
+}
+
+bool OmfDB::selectID_Ds(const std::string& method, const std::string& sql,
+                        std::list<id_d_t>& id_ds) {
+  return forEachRow(method, sql, appendColumn0(id_ds));
+}
+
+bool OmfDB::selectHasRows(const std::string& method, const std::string& sql,
+                          bool& has_rows) {
+  return selectFirstRow(method, sql, has_rows, [](OmfConnection&) { return true; });
+}
+
+/* Without a row accessTuple fails: that is the failure. */
+bool OmfDB::selectInteger(const std::string& method, const std::string& sql,
+                          int32_t& value) {
+  return selectRow(method, sql,
+                   [&value](OmfConnection& row) { return row.accessTuple(0, value); });
 }
 
 void OmfDB::clearLocalError() {

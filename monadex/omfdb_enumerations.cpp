@@ -59,6 +59,37 @@ bool OmfDB::addEnumConstToCache(id_d_t enum_id, const std::string& enum_name,
                                         EnumConstInfo(name, value, is_default));
 }
 
+/* A constant read from the table joins the cache, under the name of its
+ * enumeration. */
+bool OmfDB::cacheReadConstant(const std::string& method, id_d_t enum_id,
+                              const std::string& name, int32_t value, bool is_default) {
+  std::string enum_name;
+  bool enum_exists = false;
+  if (!enumExistsById(enum_id, enum_exists, enum_name)) {
+    return failStep(method, "Getting name of enum using enumExists");
+  }
+  if (!enum_exists) {
+    appendLocalError(method + ": Enum with id_d " + id_d2string(enum_id) + " did not exist.\n");
+    return false;
+  }
+  return addEnumConstToCache(enum_id, enum_name, name, value, is_default);
+}
+
+/* The constant of an enumeration that has value.  found is left as it
+ * was when the query or the read fails. */
+bool OmfDB::selectConstantByValue(const std::string& method, id_d_t enum_id, int32_t value,
+                                  bool& found, std::string& name, bool& is_default) {
+  bool has_row = false;
+  if (!selectFirstRow(method, selectConstantByValueSQL(enum_id, value), has_row,
+                      [&](OmfConnection& row) {
+                        return row.accessTuple(0, name) && row.accessTuple(1, is_default);
+                      })) {
+    return false;
+  }
+  found = has_row;
+  return true;
+}
+
 /*
  * Enumerations.
  */
@@ -120,9 +151,26 @@ bool OmfDB::dropEnum(id_d_t enum_id) {
   return true;
 }
 
+/* Column 0 is what the caller did not know: the name when it looked up by
+ * id, the id when it looked up by name.  An enumeration found joins the
+ * table cache; exists is written only when the query was read. */
+bool OmfDB::readEnumeration(const std::string& sql, bool by_id, id_d_t& enum_id,
+                            std::string& enum_name, bool& exists) {
+  bool found = false;
+  if (!selectFirstRow("OmfDB::enumExists", sql, found, [&](OmfConnection& row) {
+        return by_id ? row.accessTuple(0, enum_name) : row.accessTuple(0, enum_id);
+      })) {
+    return false;
+  }
+  exists = found;
+  if (found) {
+    addEnumToTableCache(enum_id, enum_name);
+  }
+  return true;
+}
+
 /* Its texts name "OmfDB::enumExists", as the lookup by name does. */
 bool OmfDB::enumExistsById(id_d_t enum_id, bool& exists, std::string& enum_name) {
-  static const char METHOD[] = "OmfDB::enumExists";
   if (!m_pConnection) {
     return false;
   }
@@ -133,28 +181,11 @@ bool OmfDB::enumExistsById(id_d_t enum_id, bool& exists, std::string& enum_name)
     exists = true;
     return true;
   }
-  const std::string sql = "SELECT enum_name\n"
-                          "FROM enumerations\n"
-                          "WHERE enum_id = " + long2string(id);
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    if (!m_pConnection->hasMoreTuples()) {
-      exists = false;
-      m_pConnection->finalize();
-      return true;
-    }
-    if (!m_pConnection->accessTuple(0, enum_name)) {
-      return failAccessTuple(METHOD);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  exists = true;
-  addEnumToTableCache(id, enum_name);
-  m_pConnection->finalize();
-  return true;
+  id_d_t known_id = id;
+  return readEnumeration("SELECT enum_name\n"
+                         "FROM enumerations\n"
+                         "WHERE enum_id = " + long2string(id),
+                         true, known_id, enum_name, exists);
 }
 
 /* The cache finds a name in any case of A-Z, the SQL only as written: a
@@ -173,28 +204,11 @@ bool OmfDB::enumExists(const std::string& enum_name, bool& exists, id_d_t& enum_
     exists = true;
     return true;
   }
-  const std::string sql = "SELECT enum_id\n"
-                          "FROM enumerations\n"
-                          "WHERE enum_name = " + escapeStringForSQL(enum_name);
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    if (!m_pConnection->hasMoreTuples()) {
-      exists = false;
-      m_pConnection->finalize();
-      return true;
-    }
-    if (!m_pConnection->accessTuple(0, enum_id)) {
-      return failAccessTuple(METHOD);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  exists = true;
-  addEnumToTableCache(enum_id, enum_name);
-  m_pConnection->finalize();
-  return true;
+  std::string known_name = enum_name;
+  return readEnumeration("SELECT enum_id\n"
+                         "FROM enumerations\n"
+                         "WHERE enum_name = " + escapeStringForSQL(enum_name),
+                         false, enum_id, known_name, exists);
 }
 
 /* Answers from the cache only when a cached constant is the default;
@@ -215,19 +229,9 @@ bool OmfDB::getDefault(id_d_t enum_id, bool& exists, std::string& default_name) 
                           "FROM enumeration_constants\n"
                           "WHERE enum_id = " + long2string(id) + "\n"
                           "      AND is_default = 'Y'";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    exists = m_pConnection->hasMoreTuples();
-    if (exists && !m_pConnection->accessTuple(0, default_name)) {
-      return failAccessTuple(METHOD);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+  return selectFirstRow(METHOD, sql, exists, [&](OmfConnection& row) {
+    return row.accessTuple(0, default_name);
+  });
 }
 
 /*
@@ -287,41 +291,27 @@ bool OmfDB::enumConstExists(const std::string& name, id_d_t enum_id, bool& exist
                           "FROM enumeration_constants\n"
                           "WHERE enum_id = " + long2string(id) +
                           " AND enum_value_name = " + escapeStringForSQL(name) + "\n";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    while (m_pConnection->hasMoreTuples() && !exists) {
-      std::string row_name;
-      if (!m_pConnection->accessTuple(0, row_name) ||
-          !m_pConnection->accessTuple(1, value) ||
-          !m_pConnection->accessTuple(2, is_default)) {
-        return failAccessTuple(METHOD);
-      }
-      exists = strcmpCase(row_name, name) == 0;
-      bool more = false;
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
+  /* The key (enum_id, enum_value_name) allows one row; the first row of
+   * the name as written is the constant. */
+  const bool read = forEachRow(METHOD, sql, [&](OmfConnection& row) {
+    if (exists) {
+      return true;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
+    std::string row_name;
+    if (!row.accessTuple(0, row_name) || !row.accessTuple(1, value) ||
+        !row.accessTuple(2, is_default)) {
+      return false;
+    }
+    exists = strcmpCase(row_name, name) == 0;
+    return true;
+  });
+  if (!read) {
+    return false;
   }
-  m_pConnection->finalize();
   if (!exists) {
     return true;
   }
-  std::string enum_name;
-  bool enum_exists = false;
-  if (!enumExistsById(id, enum_exists, enum_name)) {
-    return failStep(METHOD, "Getting name of enum using enumExists");
-  }
-  if (!enum_exists) {
-    appendLocalError(std::string(METHOD) + ": Enum with id_d " + id_d2string(id) +
-                     " did not exist.\n");
-    return false;
-  }
-  return addEnumConstToCache(id, enum_name, name, value, is_default);
+  return cacheReadConstant(METHOD, id, name, value, is_default);
 }
 
 /* Its texts name "OmfDB::enumConstExists", as the lookup by name does. */
@@ -340,36 +330,13 @@ bool OmfDB::enumConstExistsByValue(int32_t value, id_d_t enum_id, bool& exists,
     exists = true;
     return true;
   }
-  const std::string sql = selectConstantByValueSQL(id, value);
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
+  if (!selectConstantByValue(METHOD, id, value, exists, name, is_default)) {
+    return false;
   }
-  try {
-    if (m_pConnection->hasMoreTuples()) {
-      if (!m_pConnection->accessTuple(0, name) ||
-          !m_pConnection->accessTuple(1, is_default)) {
-        return failAccessTuple(METHOD);
-      }
-      exists = true;
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
   if (!exists) {
     return true;
   }
-  std::string enum_name;
-  bool enum_exists = false;
-  if (!enumExistsById(id, enum_exists, enum_name)) {
-    return failStep(METHOD, "Getting name of enum using enumExists");
-  }
-  if (!enum_exists) {
-    appendLocalError(std::string(METHOD) + ": Enum with id_d " + id_d2string(id) +
-                     " did not exist.\n");
-    return false;
-  }
-  return addEnumConstToCache(id, enum_name, name, value, is_default);
+  return cacheReadConstant(METHOD, id, name, value, is_default);
 }
 
 /* False also when the enumeration or the value is not there.  The cache
@@ -396,24 +363,11 @@ bool OmfDB::getEnumConstNameFromValue(int32_t value, const std::string& enum_nam
     appendLocalError(std::string(METHOD) + ": enumeration did not exist\n");
     return false;
   }
-  const std::string sql = selectConstantByValueSQL(id, value);
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
   bool found = false;
   bool is_default = false;
-  try {
-    if (m_pConnection->hasMoreTuples()) {
-      if (!m_pConnection->accessTuple(0, name) ||
-          !m_pConnection->accessTuple(1, is_default)) {
-        return failAccessTuple(METHOD);
-      }
-      found = true;
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
+  if (!selectConstantByValue(METHOD, id, value, found, name, is_default)) {
+    return false;
   }
-  m_pConnection->finalize();
   if (!found) {
     appendLocalError(std::string(METHOD) + ": enumeration constant with value " +
                      long2string(value) + " did not exist\n");
@@ -527,28 +481,10 @@ bool OmfDB::getEnumerations(std::list<std::string>& enum_names) {
   if (!m_pConnection) {
     return false;
   }
-  const std::string sql = "SELECT enum_name\n"
-                          "FROM enumerations";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string enum_name;
-      if (!m_pConnection->accessTuple(0, enum_name)) {
-        return failAccessTuple(METHOD);
-      }
-      enum_names.push_back(enum_name);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+  return selectStrings(METHOD,
+                       "SELECT enum_name\n"
+                       "FROM enumerations",
+                       enum_names);
 }
 
 /* Every constant read joins the cache; a constant the cache has already
@@ -572,32 +508,20 @@ bool OmfDB::readEnumConstants(const std::string& caller, id_d_t enum_id,
   if (constants != nullptr) {
     sql += "\nORDER BY enum_value_name";
   }
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(method, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string name;
-      int32_t value = 0;
-      bool is_default = false;
-      if (!m_pConnection->accessTuple(0, name) || !m_pConnection->accessTuple(1, value) ||
-          !m_pConnection->accessTuple(2, is_default)) {
-        return failAccessTuple(method);
-      }
-      if (constants != nullptr) {
-        constants->emplace_back(name, value, is_default);
-      }
-      m_enumConstCache->addEnumConst(id, enum_name, EnumConstInfo(name, value, is_default));
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(method);
-      }
+  return forEachRow(method, sql, [&](OmfConnection& row) {
+    std::string name;
+    int32_t value = 0;
+    bool is_default = false;
+    if (!row.accessTuple(0, name) || !row.accessTuple(1, value) ||
+        !row.accessTuple(2, is_default)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(method);
-  }
-  m_pConnection->finalize();
-  return true;
+    if (constants != nullptr) {
+      constants->emplace_back(name, value, is_default);
+    }
+    m_enumConstCache->addEnumConst(id, enum_name, EnumConstInfo(name, value, is_default));
+    return true;
+  });
 }
 
 /* Ordered by name as the database orders text. */
@@ -633,24 +557,5 @@ bool OmfDB::getObjectTypesUsingEnumeration(id_d_t enum_id,
       "           OR F.feature_type_id = " + long2string(id | FEATURE_TYPE_LIST_OF_ENUM) + "\n"
       "           OR F.feature_type_id = " +
       long2string(id | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_ENUM) + ")";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string object_type_name;
-      if (!m_pConnection->accessTuple(0, object_type_name)) {
-        return failAccessTuple(METHOD);
-      }
-      object_type_names.push_back(object_type_name);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+  return selectStrings(METHOD, sql, object_type_names);
 }

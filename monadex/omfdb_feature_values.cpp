@@ -26,12 +26,6 @@ namespace {
 const char SOURCE[] = "omfdb";
 const char VALUES_METHOD[] = "OmfDB::getFeatureValues";
 
-bool isFromSetString(FEATURE_TYPE type) {
-  const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
-  return (base == FEATURE_TYPE_STRING || base == FEATURE_TYPE_ASCII) &&
-         (type & FEATURE_TYPE_FROM_SET) != 0;
-}
-
 /* Destroys the values built so far unless the row was read to the end:
  * a failed row leaves no live value behind in the caller's storage. */
 class BuiltValues {
@@ -106,19 +100,19 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
         return false;
       }
       const std::string column = encodeFeatureName(nm);
-      if (isFromSetString(type) && joins < maxJoins) {
+      if (featureTypeIsFromSet(type) && joins < maxJoins) {
         const std::string alias = "FIFS" + unsigned2string(joins++);
         select_columns += ", " + alias + ".string_value";
         if (!join_condition.empty()) {
           join_condition += " AND ";
         }
         join_condition += "OS." + column + " = " + alias + ".id_d";
-        from_tables += ", " +
-                       normalizeTableName(object_type_name + "_" + column + "_set", true) +
-                       " " + alias;
+        from_tables +=
+            ", " + normalizeTableName(stringSetTableName(object_type_name, column), true) + " " +
+            alias;
       } else {
         select_columns += ", OS." + column;
-        if (isFromSetString(type)) {
+        if (featureTypeIsFromSet(type)) {
           if (!loadStringSetIntoCache(object_type_name, object_type_id, nm)) {
             appendLocalError(std::string(METHOD) + ": getting string set cache for " +
                              object_type_name + "." + nm + " failed.\n");

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "enum_const_cache.h"
 #include "inst.h"
@@ -128,15 +129,19 @@ void OmfDB::addFeatureToTableCache(id_d_t object_type_id, const std::string& fea
                                   bool2string(is_computed)});
 }
 
+/* The name is found in any case of A-Z. */
+TableIterator OmfDB::findCachedFeature(id_d_t object_type_id, const std::string& feature_name) {
+  return m_featureTableCache->findTwoColumns(feature_name, CACHE_FEATURE_NAME,
+                                             id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
+                                             true);
+}
+
 void OmfDB::addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
                                            const std::string& feature_name,
                                            FEATURE_TYPE feature_type,
                                            const std::string& default_value,
                                            bool is_computed) {
-  TableIterator row = m_featureTableCache->findTwoColumns(
-      feature_name, CACHE_FEATURE_NAME, id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
-      true);
-  if (!row.hasNext()) {
+  if (!findCachedFeature(object_type_id, feature_name).hasNext()) {
     addFeatureToTableCache(object_type_id, feature_name, feature_type, default_value,
                            is_computed);
   }
@@ -144,10 +149,16 @@ void OmfDB::addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
 
 void OmfDB::removeFeatureFromTableCache(id_d_t object_type_id,
                                         const std::string& feature_name) {
-  TableIterator row = m_featureTableCache->findTwoColumns(
-      feature_name, CACHE_FEATURE_NAME, id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
-      true);
+  TableIterator row = findCachedFeature(object_type_id, feature_name);
   if (row.hasNext()) {
+    m_featureTableCache->erase(row);
+  }
+}
+
+void OmfDB::removeFeaturesFromTableCache(id_d_t object_type_id) {
+  const std::string id_text = id_d2string(object_type_id);
+  for (TableIterator row = m_featureTableCache->find(id_text, CACHE_OBJECT_TYPE_ID, false);
+       row.hasNext(); row = m_featureTableCache->find(id_text, CACHE_OBJECT_TYPE_ID, false)) {
     m_featureTableCache->erase(row);
   }
 }
@@ -208,19 +219,15 @@ bool OmfDB::addFeature(const std::string& object_type_name, id_d_t object_type_i
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature.getName())) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature.getName())) {
     return false;
   }
   OwnTransaction transaction(*this);
-  bool exists = false;
-  id_d_t found_id = NIL;
-  eObjectRangeType range_type = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, found_id, range_type, uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return failStep(METHOD, "checking whether " + object_type_name + " existed");
   }
-  if (!exists) {
+  if (!type.exists) {
     return failStep(METHOD, ": object type " + object_type_name + " did not exist");
   }
   if (m_backendKind != kSQLite3) {
@@ -230,8 +237,8 @@ bool OmfDB::addFeature(const std::string& object_type_name, id_d_t object_type_i
   if (record_first && !createFeature(object_type_name, object_type_id, feature)) {
     return failStep(METHOD, "Creating feature");
   }
-  if (!addFeatureToOT_objects(object_type_name, object_type_id, range_type, uniqueness,
-                              feature)) {
+  if (!addFeatureToOT_objects(object_type_name, object_type_id, type.rangeType,
+                              type.uniqueness, feature)) {
     return failStep(METHOD, "addFeatureToOT_objects");
   }
   if (!record_first && !createFeature(object_type_name, object_type_id, feature)) {
@@ -259,19 +266,16 @@ bool OmfDB::dropFeature(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   OwnTransaction transaction(*this);
-  bool exists = false;
-  id_d_t found_id = NIL;
-  eObjectRangeType range_type = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, found_id, range_type, uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return failStep(METHOD, "checking whether " + object_type_name + " existed");
   }
-  if (!dropFeatureFromOT_objects(object_type_name, feature_name, range_type, uniqueness,
-                                 object_type_id)) {
+  if (!dropFeatureFromOT_objects(object_type_name, feature_name, type.rangeType,
+                                 type.uniqueness, object_type_id)) {
     return failStep(METHOD, "dropFeatureFromOT_objects");
   }
   if (featureTypeIsFromSet(feature_type) &&
@@ -298,6 +302,23 @@ bool OmfDB::dropFeature(const std::string& object_type_name,
  * The objects table's part, for backends that keep the layer's SQL.
  */
 
+/* A default must name a constant that exists: the column holds its value. */
+bool OmfDB::enumDefaultToSQL(const std::string& method, FEATURE_TYPE feature_type,
+                             const std::string& constant, std::string& value) {
+  bool exists = false;
+  int32_t enum_value = 0;
+  bool is_default = false;
+  if (!enumConstExists(constant, feature_type, exists, enum_value, is_default)) {
+    return fail(method + ": Database error: Could not find enumeration constant with name '" +
+                constant + "'.\n");
+  }
+  if (!exists) {
+    return fail(method + ": Enum constant with name '" + constant + "' did not exist.\n");
+  }
+  value = long2string(enum_value);
+  return true;
+}
+
 bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
                                    id_d_t object_type_id, eObjectRangeType,
                                    eMonadUniquenessType, const FeatureInfo& feature) {
@@ -305,12 +326,10 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature.getRetrievedFeatureName())) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature.getRetrievedFeatureName())) {
     return false;
   }
-  const std::string lower_name = lowercaseCopyOf(object_type_name);
-  const std::string table = normalizeTableName(lower_name + "_objects", false);
+  const std::string table = objectsTableName(object_type_name, false);
   const std::string column = encodeFeatureName(feature.getRetrievedFeatureName());
   const FEATURE_TYPE feature_type = feature.getType();
   try {
@@ -325,23 +344,12 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
         value = featureValueToSQL(object_type_name, object_type_id, false, feature);
         alter << " DEFAULT " << value;
         break;
-      case FEATURE_TYPE_ENUM: {
-        bool exists = false;
-        int32_t enum_value = 0;
-        bool is_default = false;
-        const std::string& constant = feature.getDefaultValue();
-        if (!enumConstExists(constant, feature_type, exists, enum_value, is_default)) {
-          return fail(std::string(METHOD) + ": Database error: Could not find "
-                      "enumeration constant with name '" + constant + "'.\n");
+      case FEATURE_TYPE_ENUM:
+        if (!enumDefaultToSQL(METHOD, feature_type, feature.getDefaultValue(), value)) {
+          return false;
         }
-        if (!exists) {
-          return fail(std::string(METHOD) + ": Enum constant with name '" + constant +
-                      "' did not exist.\n");
-        }
-        value = long2string(enum_value);
         alter << " DEFAULT " << value;
         break;
-      }
       case FEATURE_TYPE_STRING:
       case FEATURE_TYPE_ASCII:
       case FEATURE_TYPE_SET_OF_MONADS:
@@ -377,11 +385,7 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     return fail(std::string(METHOD) + ": " + e.text() + " failed.\n");
   }
   if (featureTypeIsWithIndex(feature_type)) {
-    std::string index_table;
-    std::string index_name;
-    getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), index_table,
-                         index_name);
-    createIndexWithPrefixLengths(index_name, index_table, {{column, 20}});
+    createFeatureIndex(object_type_name, feature);
   }
   return true;
 }
@@ -405,19 +409,13 @@ bool OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name,
       !exists) {
     return false;
   }
-  const std::string table =
-      normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", false);
+  const std::string table = objectsTableName(object_type_name, false);
   const std::string column = encodeFeatureName(feature_name);
-  std::list<std::string> statements = {"ALTER TABLE " + table + " DROP COLUMN " + column};
+  std::vector<std::string> statements = {"ALTER TABLE " + table + " DROP COLUMN " + column};
   if (feature_type == FEATURE_TYPE_SET_OF_MONADS) {
     statements.push_back("ALTER TABLE " + table + " DROP COLUMN first_monad_" + column);
   }
-  for (const std::string& sql : statements) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
-  }
-  return true;
+  return execCommands(METHOD, statements);
 }
 
 /*
@@ -472,9 +470,7 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
     return true;
   }
 
-  TableIterator row = m_featureTableCache->findTwoColumns(
-      feature_name, CACHE_FEATURE_NAME, id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
-      true);
+  TableIterator row = findCachedFeature(object_type_id, feature_name);
   if (row.hasNext()) {
     feature_type = string2long(m_featureTableCache->getColumn(row, CACHE_FEATURE_TYPE));
     default_value = m_featureTableCache->getColumn(row, CACHE_DEFAULT_VALUE);
@@ -491,22 +487,13 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
                           "WHERE object_type_id = " + long2string(object_type_id) + "\n"
                           "      AND feature_name = " +
                           escapeStringForSQL(encodeFeatureName(feature_name));
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
+  const bool read = selectFirstRow(METHOD, sql, exists, [&](OmfConnection& row) {
+    return row.accessTuple(0, feature_type) && row.accessTuple(1, default_value) &&
+           row.accessTuple(2, is_computed);
+  });
+  if (!read) {
+    return false;
   }
-  try {
-    exists = m_pConnection->hasMoreTuples();
-    if (exists &&
-        (!m_pConnection->accessTuple(0, feature_type) ||
-         !m_pConnection->accessTuple(1, default_value) ||
-         !m_pConnection->accessTuple(2, is_computed))) {
-      return failAccessTuple(METHOD);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-
   std::list<FeatureInfo> features;
   return getFeaturesForObjectType(object_type_id, features);
 }
@@ -536,35 +523,21 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id,
                           "FROM features\n"
                           "WHERE object_type_id = " + long2string(object_type_id) +
                           "\nORDER BY feature_type_id";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string column;
-      FEATURE_TYPE feature_type = 0;
-      std::string default_value;
-      bool is_computed = false;
-      if (!m_pConnection->accessTuple(0, column) ||
-          !m_pConnection->accessTuple(1, feature_type) ||
-          !m_pConnection->accessTuple(2, default_value) ||
-          !m_pConnection->accessTuple(3, is_computed)) {
-        return failAccessTuple(METHOD);
-      }
-      const std::string name = featureNameFromColumn(column);
-      features.emplace_back(name, "", feature_type, default_value);
-      addFeatureToTableCacheIfAbsent(object_type_id, name, feature_type, default_value,
-                                     is_computed);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
+  return forEachRow(METHOD, sql, [&](OmfConnection& row) {
+    std::string column;
+    FEATURE_TYPE feature_type = 0;
+    std::string default_value;
+    bool is_computed = false;
+    if (!row.accessTuple(0, column) || !row.accessTuple(1, feature_type) ||
+        !row.accessTuple(2, default_value) || !row.accessTuple(3, is_computed)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+    const std::string name = featureNameFromColumn(column);
+    features.emplace_back(name, "", feature_type, default_value);
+    addFeatureToTableCacheIfAbsent(object_type_id, name, feature_type, default_value,
+                                   is_computed);
+    return true;
+  });
 }
 
 /*

@@ -16,12 +16,6 @@ namespace {
 
 const char SOURCE[] = "omfdb";
 
-bool isFromSetString(FEATURE_TYPE type) {
-  const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
-  return (base == FEATURE_TYPE_STRING || base == FEATURE_TYPE_ASCII) &&
-         (type & FEATURE_TYPE_FROM_SET) != 0;
-}
-
 /* An optional minus sign and decimal digits, within 32 bits. */
 bool isDecimalInteger(const std::string& text) {
   const size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
@@ -208,7 +202,7 @@ std::string OmfDB::featureValueToSQL(const std::string& object_type_name,
   switch (type & FEATURE_TYPE_BASE_MASK) {
     case FEATURE_TYPE_STRING:
     case FEATURE_TYPE_ASCII:
-      if (isFromSetString(type)) {
+      if (featureTypeIsFromSet(type)) {
         std::string id_d_text;
         if (!getID_DFromStringSet(object_type_name, object_type_id,
                                   encodeFeatureName(feature.getRetrievedFeatureName()),

@@ -59,7 +59,7 @@ bool OmfDB::createIndex(const std::string& index_name, const std::string& table_
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, index_name) || !checkIdentifier(METHOD, table_name)) {
+  if (!checkIdentifiers(METHOD, index_name, table_name)) {
     return false;
   }
   std::string column_list;
@@ -99,24 +99,46 @@ void OmfDB::getFeatureIndexNames(const std::string& object_type_name,
   index_name = lower_name + "_" + encodeFeatureName(feature_name) + "_i";
 }
 
+/* A failure leaves its text only: an index speeds retrieval up and is not
+ * needed for its answers. */
+void OmfDB::createFeatureIndex(const std::string& object_type_name,
+                               const FeatureInfo& feature) {
+  std::string table_name;
+  std::string index_name;
+  getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), table_name,
+                       index_name);
+  createIndexWithPrefixLengths(
+      index_name, table_name,
+      {{encodeFeatureName(feature.getRetrievedFeatureName()), FEATURE_INDEX_PREFIX_LENGTH}});
+}
+
+void OmfDB::dropFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature) {
+  std::string table_name;
+  std::string index_name;
+  getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), table_name,
+                       index_name);
+  dropIndex(index_name, table_name);
+}
+
 /*
  * The indices of an objects table.
  */
 
-/* The type's id and monad uniqueness, for the two operations below. */
-bool OmfDB::findIndexedObjectType(const std::string& method,
-                                  const std::string& object_type_name,
-                                  id_d_t& object_type_id,
-                                  eMonadUniquenessType& uniqueness) {
-  bool exists = false;
-  eObjectRangeType range_type = kORTMultipleRange;
-  if (!objectTypeExists(object_type_name, exists, object_type_id, range_type, uniqueness)) {
+/* The type's id, and the standard index of its objects table as
+ * standardIndexOf gives it. */
+bool OmfDB::findStandardIndex(const std::string& method, const std::string& object_type_name,
+                              id_d_t& object_type_id, std::string& index_name,
+                              std::string& column) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return false;
   }
-  if (!exists) {
+  if (!type.exists) {
     appendLocalError(method + ": object type " + object_type_name + " did not exist.\n");
     return false;
   }
+  object_type_id = type.id;
+  standardIndexOf(lowercaseCopyOf(object_type_name), type.uniqueness, index_name, column);
   return true;
 }
 
@@ -127,16 +149,11 @@ bool OmfDB::createIndicesOnOTObjects(const std::string& object_type_name) {
     return false;
   }
   id_d_t object_type_id = NIL;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!findIndexedObjectType("OmfDB::createIndicesOnOTObjects", object_type_name,
-                             object_type_id, uniqueness)) {
-    return false;
-  }
-  const std::string lower_name = lowercaseCopyOf(object_type_name);
   std::string index_name;
   std::string column;
-  standardIndexOf(lower_name, uniqueness, index_name, column);
-  if (!createIndex(index_name, lower_name + "_objects", {column})) {
+  if (!findStandardIndex("OmfDB::createIndicesOnOTObjects", object_type_name, object_type_id,
+                         index_name, column) ||
+      !createIndex(index_name, lowercaseCopyOf(object_type_name) + "_objects", {column})) {
     return false;
   }
   std::list<FeatureInfo> features;
@@ -145,12 +162,7 @@ bool OmfDB::createIndicesOnOTObjects(const std::string& object_type_name) {
   }
   for (const FeatureInfo& feature : features) {
     if (featureTypeIsWithIndex(feature.getRetrievedType())) {
-      std::string table_name;
-      getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), table_name,
-                           index_name);
-      createIndexWithPrefixLengths(
-          index_name, table_name,
-          {{encodeFeatureName(feature.getRetrievedFeatureName()), FEATURE_INDEX_PREFIX_LENGTH}});
+      createFeatureIndex(object_type_name, feature);
     }
   }
   return true;
@@ -162,25 +174,19 @@ bool OmfDB::dropIndicesOnOTObjects(const std::string& object_type_name) {
     return false;
   }
   id_d_t object_type_id = NIL;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!findIndexedObjectType(METHOD, object_type_name, object_type_id, uniqueness)) {
-    return false;
-  }
-  const std::string lower_name = lowercaseCopyOf(object_type_name);
   std::string index_name;
   std::string column;
-  standardIndexOf(lower_name, uniqueness, index_name, column);
-  dropIndex(index_name, lower_name + "_objects");
+  if (!findStandardIndex(METHOD, object_type_name, object_type_id, index_name, column)) {
+    return false;
+  }
+  dropIndex(index_name, lowercaseCopyOf(object_type_name) + "_objects");
   std::list<FeatureInfo> features;
   if (!getFeaturesForObjectType(object_type_id, features)) {
     return false;
   }
   for (const FeatureInfo& feature : features) {
     if (featureTypeIsWithIndex(feature.getRetrievedType())) {
-      std::string table_name;
-      getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), table_name,
-                           index_name);
-      dropIndex(index_name, table_name);
+      dropFeatureIndex(object_type_name, feature);
     }
   }
   if (!dropMonadIndexOnOTObjects(object_type_name)) {
@@ -200,9 +206,8 @@ bool OmfDB::createIndicesOnObjectType(const std::string& object_type_name) {
     return false;
   }
   eObjectRangeType range_type = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, range_type)) {
-    return failStep("OmfDB::createIndicesOnObjectType",
-                    "getting range type of object type " + object_type_name);
+  if (!requireRangeType("OmfDB::createIndicesOnObjectType", object_type_name, range_type)) {
+    return false;
   }
   std::cerr << "Creating indices on " << object_type_name << "_objects..." << std::flush;
   createIndicesOnOTObjects(object_type_name);

@@ -6,14 +6,12 @@
 #include "omfdb.h"
 
 #include <memory>
-#include <vector>
 
 #include "inst.h"
 #include "monadex_exception.h"
 #include "monads.h"
 #include "omf_connection.h"
 #include "string_func.h"
-#include "string_set_cache.h"
 
 namespace {
 
@@ -48,8 +46,8 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
     return false;
   }
   eObjectRangeType range_type = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, range_type)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  if (!requireRangeType(METHOD, object_type_name, range_type)) {
+    return false;
   }
   return getInst(object_type_name, object_type_id, monads.first(), monads.last(), all_m_1,
                  pre_query_string, features_to_get, monad_set_name, range_type,
@@ -72,18 +70,11 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   }
 
   /* The feature columns, joins and the lists that steer the conversion. */
-  std::string featureColumns;
-  std::vector<FEATURE_TYPE> types;
-  std::vector<std::string> names;
-  std::vector<StringSetCacheEntry*> cacheEntries;
-  std::string joinCondition;
-  std::string fromTables;
-  if (!getFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
-                         range_type, featureColumns, types, names, cacheEntries,
-                         joinCondition, fromTables)) {
+  FeatureVectors vectors;
+  if (!makeFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
+                          range_type, vectors)) {
     return failStep(METHOD, "getting feature vectors");
   }
-  fromTables += "\n";
 
   /* Every set-of-monads feature has its first monad in a column of its
    * own; the window restricts by first monad only. */
@@ -103,23 +94,16 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   const bool testRows = !coversAll && !windowInSQL;
 
   eObjectRangeType storedRangeType = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, storedRangeType)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  if (!requireRangeType(METHOD, object_type_name, storedRangeType)) {
+    return false;
   }
   /* Objects with one range whose first and last monads are columns. */
   const bool monadColumns = !namedSet && storedRangeType != kORTMultipleRange;
 
-  std::string sql = "SELECT OS.object_id_d, ";
-  if (namedSet) {
-    sql += "OS." + setColumn;
-  } else if (storedRangeType == kORTMultipleRange) {
-    sql += "OS.monads";
-  } else if (storedRangeType == kORTSingleRange) {
-    sql += "OS.first_monad, OS.last_monad";
-  } else {
-    sql += "OS.first_monad";
-  }
-  sql += featureColumns + "\n" + "FROM " + fromTables;
+  const std::string& joinCondition = vectors.joinCondition;
+  std::string sql = "SELECT OS.object_id_d, " +
+                    fetchedMonadColumns(monad_set_name, storedRangeType) + vectors.columns +
+                    "\n" + "FROM " + vectors.fromTables + "\n";
   if (!pre_query_string.empty()) {
     sql += "WHERE ";
     if (!joinCondition.empty()) {
@@ -136,75 +120,103 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
     }
   }
 
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-
-  OmfConnection& connection = *m_pConnection;
   InstBody& body = *pInst->getBody();
-  const int32_t featureCount = static_cast<int32_t>(features_to_get.size());
   const int32_t firstFeatureColumn = monadColumns && storedRangeType == kORTSingleRange ? 3 : 2;
   std::string compact;
   SetOfMonads som;
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = 0;
-      monad_m first = 0;
-      monad_m last = 0;
-      if (!connection.accessTuple(0, id_d)) {
-        return failAccessTuple(METHOD);
-      }
-      if (monadColumns) {
-        if (!connection.accessTuple(1, first)) {
-          return failAccessTuple(METHOD);
-        }
-        last = first;
-        if (storedRangeType == kORTSingleRange && !connection.accessTuple(2, last)) {
-          return failAccessTuple(METHOD);
-        }
-      } else {
-        if (!connection.accessTuple(1, compact)) {
-          return failAccessTuple(METHOD);
-        }
-        som.clear();
-        som.fromCompactString(compact);
-        first = som.first();
-        last = som.last();
-      }
-
-      /* A row outside the window is dropped before its values are made. */
-      if (!testRows || keepRow(monad_set_operation, first, last, window_first, window_last)) {
-        OmfValue* values = nullptr;
-        if (featureCount > 0) {
-          values = body.allocateValues(featureCount);
-          if (!getFeatureValues(featureCount, range_type, firstFeatureColumn, features_to_get,
-                                types, names, cacheEntries, values)) {
-            return failAccessTuple(METHOD);
-          }
-        }
-        InstObject* object;
-        if (storedRangeType != kORTMultipleRange || som.hasOnlyOneRange()) {
-          object = body.newInstObject(id_d, first, last, values, featureCount);
-        } else {
-          std::unique_ptr<SetOfMonads> own(new SetOfMonads(std::move(som)));
-          object = body.newInstObject(id_d, own.get(), values, featureCount, false);
-          own.release();
-        }
-        body.addObject(object, first, last);
-      }
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
+  const auto readObject = [&](OmfConnection& row) {
+    id_d_t id_d = 0;
+    monad_m first = 0;
+    monad_m last = 0;
+    if (!readFetchedRow(row, monadColumns, storedRangeType, id_d, first, last, compact)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  } catch (...) {
-    connection.finalize();
-    throw;
+    if (!monadColumns) {
+      som.clear();
+      som.fromCompactString(compact);
+      first = som.first();
+      last = som.last();
+    }
+
+    /* A row outside the window is dropped before its values are made. */
+    if (testRows && !keepRow(monad_set_operation, first, last, window_first, window_last)) {
+      return true;
+    }
+    std::unique_ptr<SetOfMonads> own;
+    if (storedRangeType == kORTMultipleRange && !som.hasOnlyOneRange()) {
+      own.reset(new SetOfMonads(std::move(som)));
+    }
+    return addFetchedObject(body, id_d, first, last, std::move(own), range_type,
+                            firstFeatureColumn, features_to_get, vectors);
+  };
+  if (!forEachRow(METHOD, sql, readObject)) {
+    return false;
   }
-  connection.finalize();
   pInst->freeze();
+  return true;
+}
+
+bool OmfDB::readFetchedRow(OmfConnection& row, bool monad_columns, eObjectRangeType range_type,
+                           id_d_t& id_d, monad_m& first, monad_m& last, std::string& compact) {
+  if (!row.accessTuple(0, id_d)) {
+    return false;
+  }
+  if (!monad_columns) {
+    return row.accessTuple(1, compact);
+  }
+  if (!row.accessTuple(1, first)) {
+    return false;
+  }
+  last = first;
+  return range_type != kORTSingleRange || row.accessTuple(2, last);
+}
+
+bool OmfDB::makeFeatureVectors(const std::list<FeatureInfo>& features_to_get,
+                               const std::string& object_type_name, id_d_t object_type_id,
+                               eObjectRangeType range_type, FeatureVectors& vectors) {
+  return getFeatureVectors(features_to_get, object_type_name, object_type_id, range_type,
+                           vectors.columns, vectors.types, vectors.names, vectors.cacheEntries,
+                           vectors.joinCondition, vectors.fromTables);
+}
+
+std::string OmfDB::fetchedMonadColumns(const std::string& monad_set_name,
+                                       eObjectRangeType range_type) {
+  if (strcmpNocase(monad_set_name, "monads") != 0) {
+    return "OS." + encodeFeatureName(monad_set_name);
+  }
+  switch (range_type) {
+    case kORTMultipleRange:
+      return "OS.monads";
+    case kORTSingleRange:
+      return "OS.first_monad, OS.last_monad";
+    default:
+      return "OS.first_monad";
+  }
+}
+
+/* The values are made before the object: a row whose values cannot be read
+ * adds nothing. */
+bool OmfDB::addFetchedObject(InstBody& body, id_d_t id_d, monad_m first, monad_m last,
+                             std::unique_ptr<SetOfMonads> monads, eObjectRangeType range_type,
+                             int32_t first_column,
+                             const std::list<FeatureInfo>& features_to_get,
+                             const FeatureVectors& vectors) {
+  const int32_t count = static_cast<int32_t>(features_to_get.size());
+  OmfValue* values = nullptr;
+  if (count > 0) {
+    values = body.allocateValues(count);
+    if (!getFeatureValues(count, range_type, first_column, features_to_get, vectors.types,
+                          vectors.names, vectors.cacheEntries, values)) {
+      return false;
+    }
+  }
+  InstObject* object;
+  if (monads && !monads->hasOnlyOneRange()) {
+    object = body.newInstObject(id_d, monads.get(), values, count, false);
+    monads.release();
+  } else {
+    object = body.newInstObject(id_d, first, last, values, count);
+  }
+  body.addObject(object, first, last);
   return true;
 }

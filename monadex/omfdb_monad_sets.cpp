@@ -9,13 +9,18 @@
 #include "omf_connection.h"
 #include "string_func.h"
 
-namespace {
-
-std::string selectMonadSetIdSQL(const std::string& name_literal) {
-  return "SELECT monad_set_id FROM monad_sets WHERE monad_set_name = " + name_literal;
+/* The set's name is checked first.  found is true from the moment the set's
+ * row is there, also when reading it fails. */
+bool OmfDB::selectMonadSetId(const std::string& method, const std::string& monad_set_name,
+                             bool& found, int32_t& id) {
+  if (!checkIdentifier(method, monad_set_name)) {
+    return false;
+  }
+  const std::string sql = "SELECT monad_set_id FROM monad_sets WHERE monad_set_name = " +
+                          escapeStringForSQL(lowercaseCopyOf(monad_set_name));
+  return selectFirstRow(method, sql, found,
+                        [&id](OmfConnection& row) { return row.accessTuple(0, id); });
 }
-
-}  // namespace
 
 bool OmfDB::createMonadSetFromRange(const std::string& monad_set_name, monad_m first,
                                     monad_m last) {
@@ -72,50 +77,25 @@ bool OmfDB::monadSetExists(const std::string& monad_set_name, bool& exists,
     return false;
   }
   monads.clear();
-  if (!checkIdentifier(METHOD, monad_set_name)) {
+  int32_t id = 0;
+  if (!selectMonadSetId(METHOD, monad_set_name, exists, id)) {
     return false;
   }
-  const std::string select_id =
-      selectMonadSetIdSQL(escapeStringForSQL(lowercaseCopyOf(monad_set_name)));
-  if (!m_pConnection->execSelect(select_id)) {
-    return failQuery(METHOD, select_id);
-  }
-  if (!m_pConnection->hasMoreTuples()) {
-    exists = false;
-    m_pConnection->finalize();
+  if (!exists) {
     return true;
   }
-  exists = true;
-  try {
-    int32_t id = 0;
-    if (!m_pConnection->accessTuple(0, id)) {
-      return failAccessTuple(METHOD);
+  const std::string select_ranges =
+      "SELECT mse_first, mse_last FROM monad_sets_monads WHERE monad_set_id = " +
+      long2string(id);
+  return forEachRow(METHOD, select_ranges, [&monads](OmfConnection& row) {
+    monad_m first = 0;
+    monad_m last = 0;
+    if (!row.accessTuple(0, first) || !row.accessTuple(1, last)) {
+      return false;
     }
-    m_pConnection->finalize();
-
-    const std::string select_ranges =
-        "SELECT mse_first, mse_last FROM monad_sets_monads WHERE monad_set_id = " +
-        long2string(id);
-    if (!m_pConnection->execSelect(select_ranges)) {
-      return failQuery(METHOD, select_ranges);
-    }
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      monad_m first = 0;
-      monad_m last = 0;
-      if (!m_pConnection->accessTuple(0, first) || !m_pConnection->accessTuple(1, last)) {
-        return failAccessTuple(METHOD);
-      }
-      monads.add(first, last);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+    monads.add(first, last);
+    return true;
+  });
 }
 
 bool OmfDB::selectMonadSets(std::list<std::string>& monad_set_names) {
@@ -124,27 +104,7 @@ bool OmfDB::selectMonadSets(std::list<std::string>& monad_set_names) {
     return false;
   }
   monad_set_names.clear();
-  const std::string sql = "SELECT monad_set_name FROM monad_sets";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string name;
-      if (!m_pConnection->accessTuple(0, name)) {
-        return failAccessTuple(METHOD);
-      }
-      monad_set_names.push_back(name);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+  return selectStrings(METHOD, "SELECT monad_set_name FROM monad_sets", monad_set_names);
 }
 
 /* Of two sets with one name only the first goes. */
@@ -153,36 +113,19 @@ bool OmfDB::dropMonadSet(const std::string& monad_set_name) {
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, monad_set_name)) {
+  bool exists = false;
+  int32_t id = 0;
+  if (!selectMonadSetId(METHOD, monad_set_name, exists, id)) {
     return false;
   }
-  const std::string select_id =
-      selectMonadSetIdSQL(escapeStringForSQL(lowercaseCopyOf(monad_set_name)));
-  if (!m_pConnection->execSelect(select_id)) {
-    return failQuery(METHOD, select_id);
-  }
-  if (!m_pConnection->hasMoreTuples()) {
-    m_pConnection->finalize();
+  if (!exists) {
     return true;
   }
-  int32_t id = 0;
-  try {
-    if (!m_pConnection->accessTuple(0, id)) {
-      return failAccessTuple(METHOD);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-
   OwnTransaction transaction(*this);
   const std::string id_text = long2string(id);
-  for (const std::string& sql :
-       {"DELETE\nFROM monad_sets_monads\nWHERE monad_set_id = " + id_text,
-        "DELETE\nFROM monad_sets\nWHERE monad_set_id = " + id_text}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {"DELETE\nFROM monad_sets_monads\nWHERE monad_set_id = " + id_text,
+                             "DELETE\nFROM monad_sets\nWHERE monad_set_id = " + id_text})) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
@@ -221,8 +164,5 @@ bool OmfDB::insertMonads(const std::string& object_type_name, monad_m first, mon
     return failStep(METHOD, "last monad given was smaller than first");
   }
   eObjectRangeType range_type = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, range_type)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
-  }
-  return true;
+  return requireRangeType(METHOD, object_type_name, range_type);
 }

@@ -28,9 +28,6 @@ const int32_t UNIQUE_FIRST_AND_LAST_MONADS_BITS = 16;
 /* From this version on object_types has largest_object_length. */
 const int32_t LARGEST_OBJECT_LENGTH_SCHEMA_VERSION = 12;
 
-/* The feature cache keeps the object type id in its first column. */
-const int32_t FEATURE_CACHE_ID_COLUMN = 1;
-
 void checkRangeType(eObjectRangeType range_type) {
   if (range_type != kORTMultipleRange && range_type != kORTSingleRange &&
       range_type != kORTSingleMonad) {
@@ -92,10 +89,6 @@ eMonadUniquenessType decodeUniqueness(int32_t flags) {
     default:
       MONADEX_THROW(MonadexException, SOURCE, "Unknown monad uniqueness");
   }
-}
-
-std::string objectsTableOf(const std::string& lower_name) {
-  return lower_name + "_objects";
 }
 
 }  // namespace
@@ -175,9 +168,7 @@ bool OmfDB::createObjectTypeOT_objects(const std::string& object_type_name,
   }
 
   std::ostringstream sql;
-  sql << "CREATE TABLE "
-      << normalizeTableName(objectsTableOf(lowercaseCopyOf(object_type_name)), false)
-      << " (\n";
+  sql << "CREATE TABLE " << objectsTableName(object_type_name, false) << " (\n";
   if (uniqueness == kMUTWithoutUniqueMonads) {
     sql << "    object_id_d INTEGER PRIMARY KEY NOT NULL,\n";
   } else {
@@ -226,8 +217,8 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
 
   OwnTransaction transaction(*this);
   eObjectRangeType range_type = kORTMultipleRange;
-  if (!getOTObjectRangeType(object_type_name, range_type)) {
-    return failStep(METHOD, "getting range type of object type " + object_type_name);
+  if (!requireRangeType(METHOD, object_type_name, range_type)) {
+    return false;
   }
   std::list<FeatureInfo> features;
   if (!getFeaturesForObjectType(object_type_id, features)) {
@@ -242,14 +233,10 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
     }
   }
   const std::string id_text = long2string(object_type_id);
-  const std::string statements[] = {
-      "DROP TABLE " + normalizeTableName(objectsTableOf(lower_name), true),
-      "DELETE FROM features\nWHERE object_type_id = " + id_text,
-      "DELETE FROM object_types\nWHERE object_type_id = " + id_text};
-  for (const std::string& sql : statements) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {"DROP TABLE " + objectsTableName(lower_name, true),
+                             "DELETE FROM features\nWHERE object_type_id = " + id_text,
+                             "DELETE FROM object_types\nWHERE object_type_id = " + id_text})) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
@@ -322,30 +309,18 @@ std::string OmfDB::objectTypeSelect(const std::string& key_column) const {
 bool OmfDB::readObjectType(const std::string& sql, bool by_id, std::string& lower_name,
                            id_d_t& object_type_id, bool& exists,
                            eObjectRangeType& range_type, eMonadUniquenessType& uniqueness) {
-  static const char METHOD[] = "OmfDB::objectTypeExists";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
   std::string name;
   ObjectTypeCacheEntry entry{object_type_id, 0, 0};
+  const auto readEntry = [&](OmfConnection& row) {
+    return (by_id ? row.accessTuple(0, name) : row.accessTuple(0, entry.objectTypeId)) &&
+           row.accessTuple(1, entry.objectTypeFlags) &&
+           (m_schemaVersion < LARGEST_OBJECT_LENGTH_SCHEMA_VERSION ||
+            row.accessTuple(2, entry.largestObjectLength));
+  };
   bool found = false;
-  try {
-    if (m_pConnection->hasMoreTuples()) {
-      const bool read =
-          (by_id ? m_pConnection->accessTuple(0, name)
-                 : m_pConnection->accessTuple(0, entry.objectTypeId)) &&
-          m_pConnection->accessTuple(1, entry.objectTypeFlags) &&
-          (m_schemaVersion < LARGEST_OBJECT_LENGTH_SCHEMA_VERSION ||
-           m_pConnection->accessTuple(2, entry.largestObjectLength));
-      if (!read) {
-        return failAccessTuple(METHOD);
-      }
-      found = true;
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
+  if (!selectFirstRow("OmfDB::objectTypeExists", sql, found, readEntry)) {
+    return false;
   }
-  m_pConnection->finalize();
   exists = found;
   if (!found) {
     return true;
@@ -365,24 +340,33 @@ bool OmfDB::readObjectType(const std::string& sql, bool by_id, std::string& lowe
   return true;
 }
 
+bool OmfDB::lookUpObjectType(const std::string& object_type_name, ObjectTypeFacts& type) {
+  return objectTypeExists(object_type_name, type.exists, type.id, type.rangeType,
+                          type.uniqueness);
+}
+
 bool OmfDB::getOTObjectRangeType(const std::string& object_type_name,
                                  eObjectRangeType& range_type) {
   if (!m_pConnection) {
     return false;
   }
-  bool exists = false;
-  id_d_t object_type_id = NIL;
-  eObjectRangeType found_range_type = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, object_type_id, found_range_type,
-                        uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return failStep("OmfDB::getOTObjectRangeType",
                     "checking whether " + object_type_name + " existed");
   }
-  if (exists) {
-    range_type = found_range_type;
+  if (type.exists) {
+    range_type = type.rangeType;
   }
-  return exists;
+  return type.exists;
+}
+
+bool OmfDB::requireRangeType(const std::string& method, const std::string& object_type_name,
+                             eObjectRangeType& range_type) {
+  if (!getOTObjectRangeType(object_type_name, range_type)) {
+    return failStep(method, "getting range type of object type " + object_type_name);
+  }
+  return true;
 }
 
 bool OmfDB::getObjectTypes(std::list<std::string>& object_type_names) {
@@ -390,27 +374,8 @@ bool OmfDB::getObjectTypes(std::list<std::string>& object_type_names) {
   if (!m_pConnection) {
     return false;
   }
-  const std::string sql = "SELECT object_type_name\nFROM object_types";
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      std::string name;
-      if (!m_pConnection->accessTuple(0, name)) {
-        return failAccessTuple(METHOD);
-      }
-      object_type_names.push_back(name);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
-  return true;
+  return selectStrings(METHOD, "SELECT object_type_name\nFROM object_types",
+                       object_type_names);
 }
 
 bool OmfDB::objectTypeHasObjects(const std::string& object_type_name, bool& has_objects) {
@@ -425,15 +390,17 @@ bool OmfDB::objectTypeHasObjects(const std::string& object_type_name, bool& has_
     return false;
   }
   const std::string sql =
-      "SELECT object_id_d FROM " +
-      normalizeTableName(objectsTableOf(lowercaseCopyOf(object_type_name)), true) +
-      " LIMIT 1";
+      "SELECT object_id_d FROM " + objectsTableName(object_type_name, true) + " LIMIT 1";
   if (!m_pConnection->execSelect(sql)) {
     return failStep(METHOD, "executing LIMIT select.");
   }
   has_objects = m_pConnection->hasMoreTuples();
   m_pConnection->finalize();
   return true;
+}
+
+std::string OmfDB::objectsTableName(const std::string& object_type_name, bool check_exists) {
+  return normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", check_exists);
 }
 
 /*
@@ -462,15 +429,8 @@ bool OmfDB::getLargestObjectLength(const std::string& object_type_name,
         "SELECT largest_object_length\nFROM object_types\nWHERE object_type_name = " +
         escapeStringForSQL(lower_name);
     if (m_pConnection->execSelect(sql)) {
-      try {
-        if (!m_pConnection->accessTuple(0, length)) {
-          return failAccessTuple(METHOD);
-        }
-      } catch (const OmfNULLValueException&) {
-        return failNullValue(METHOD);
-      }
-      m_pConnection->finalize();
-      return true;
+      return readRow(METHOD,
+                     [&length](OmfConnection& row) { return row.accessTuple(0, length); });
     }
     failQuery(METHOD, sql);
   }
@@ -497,9 +457,8 @@ bool OmfDB::getLargestObjectLengthFromOT_objects(const std::string& object_type_
     length = 1;
     return true;
   }
-  const std::string sql =
-      "SELECT MAX(last_monad - first_monad + 1)\nFROM " +
-      normalizeTableName(objectsTableOf(lowercaseCopyOf(object_type_name)), true);
+  const std::string sql = "SELECT MAX(last_monad - first_monad + 1)\nFROM " +
+                          objectsTableName(object_type_name, true);
   return selectInteger(METHOD, sql, length);
 }
 
@@ -560,12 +519,7 @@ void OmfDB::addObjectTypeToCache(id_d_t object_type_id, const std::string& lower
 void OmfDB::forgetObjectType(const std::string& lower_name, id_d_t object_type_id,
                              const std::list<FeatureInfo>& features) {
   m_objectTypeCache.erase(lower_name);
-  const std::string id_text = id_d2string(object_type_id);
-  for (TableIterator row = m_featureTableCache->find(id_text, FEATURE_CACHE_ID_COLUMN, false);
-       row.hasNext();
-       row = m_featureTableCache->find(id_text, FEATURE_CACHE_ID_COLUMN, false)) {
-    m_featureTableCache->erase(row);
-  }
+  removeFeaturesFromTableCache(object_type_id);
   for (const FeatureInfo& feature : features) {
     if (featureTypeIsFromSet(feature.getType())) {
       m_stringSetCache->erase(object_type_id, encodeFeatureName(feature.getName()));

@@ -106,15 +106,9 @@ bool OmfDB::objectID_DExistsInType(id_d_t id_d, const std::string& object_type_n
   }
   const std::string sql =
       "SELECT object_id_d\n"
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n"
+      "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE object_id_d = " + long2string(id_d);
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  exists = m_pConnection->hasMoreTuples();
-  m_pConnection->finalize();
-  return true;
+  return selectHasRows(METHOD, sql, exists);
 }
 
 bool OmfDB::objectID_DExists(id_d_t id_d, bool& exists, id_d_t& object_type_id) {
@@ -166,7 +160,7 @@ bool OmfDB::createObject(id_d_t id_d, const std::string& object_type_name,
 
   std::ostringstream sql;
   try {
-    sql << "INSERT INTO " << normalizeTableName(type_name + "_objects", true) << " "
+    sql << "INSERT INTO " << objectsTableName(type_name, true) << " "
         << "(object_id_d, first_monad";
     if (range_type != kORTSingleMonad) {
       sql << ",last_monad";
@@ -237,7 +231,7 @@ bool OmfDB::updateObject(id_d_t id_d, const std::string& object_type_name,
 
   std::ostringstream sql;
   try {
-    sql << "UPDATE " << normalizeTableName(type_name + "_objects", true) << "\n"
+    sql << "UPDATE " << objectsTableName(type_name, true) << "\n"
         << "SET ";
     size_t remaining = features.size();
     for (const FeatureInfo& feature : features) {
@@ -279,7 +273,7 @@ bool OmfDB::dropObject(id_d_t id_d, id_d_t, const std::string& object_type_name,
   if (!getSOMForObject(type_name, id_d, range_type, monads)) {
     return false;
   }
-  const std::string sql = "DELETE\nFROM " + normalizeTableName(type_name + "_objects", true) +
+  const std::string sql = "DELETE\nFROM " + objectsTableName(type_name, true) +
                           "\nWHERE object_id_d = " + long2string(id_d);
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);
@@ -354,7 +348,7 @@ bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads,
   OwnTransaction transaction(*this);
   std::cerr << "OT_objects..." << std::flush;
 
-  const std::string sql = "DELETE\nFROM " + normalizeTableName(type_name + "_objects", true) +
+  const std::string sql = "DELETE\nFROM " + objectsTableName(type_name, true) +
                           "\nWHERE " + condition;
   if (!m_pConnection->execCommand(sql)) {
     id_ds.clear();

@@ -77,17 +77,28 @@ std::string makeHavingMonadsSelect(const std::string& head, const std::string& c
   return sql;
 }
 
-/* Releases the statement when an exception leaves a reading loop. */
-class StatementGuard {
-public:
-  explicit StatementGuard(OmfConnection& connection) : m_connection(connection) {}
-  ~StatementGuard() { m_connection.finalize(); }
-  StatementGuard(const StatementGuard&) = delete;
-  StatementGuard& operator=(const StatementGuard&) = delete;
-
-private:
-  OmfConnection& m_connection;
-};
+/* The monads of the row of a "SELECT object_id_d, " + monadColumns(...)
+ * query, added to monads. */
+bool readObjectMonads(OmfConnection& row, eObjectRangeType range_type, SetOfMonads& monads) {
+  if (range_type == kORTMultipleRange) {
+    std::string compact;
+    if (!row.accessTuple(1, compact)) {
+      return false;
+    }
+    monads.fromCompactString(compact);
+    return true;
+  }
+  monad_m first = 0;
+  if (!row.accessTuple(1, first)) {
+    return false;
+  }
+  monad_m last = first;
+  if (range_type == kORTSingleRange && !row.accessTuple(2, last)) {
+    return false;
+  }
+  monads.add(first, last);
+  return true;
+}
 
 }  // namespace
 
@@ -112,20 +123,18 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   }
   const std::string lowerName = lowercaseCopyOf(object_type_name);
 
-  bool exists = false;
-  id_d_t foundId = NIL;
-  eObjectRangeType storedRangeType = kORTMultipleRange;
-  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-  if (!objectTypeExists(object_type_name, exists, foundId, storedRangeType, uniqueness)) {
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
     return false;
   }
   /* Without the type its uniqueness is unknown; callers pass existing
    * types, so this is the caller's error. */
-  if (!exists) {
+  if (!type.exists) {
     return failStep(HAVING_METHOD, "finding object type " + object_type_name);
   }
 
-  if (ownMonads && range_type == kORTSingleMonad && uniqueness == kMUTUniqueFirstMonads) {
+  if (ownMonads && range_type == kORTSingleMonad &&
+      type.uniqueness == kMUTUniqueFirstMonads) {
     return getObjectsHavingMonadsInFromSingleUniqueMonadOT(
         object_type_name, object_type_id, monads, pre_query_string, features_to_get, pInst);
   }
@@ -137,9 +146,7 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   }
 
   FeatureVectors vectors;
-  if (!getFeatureVectors(features_to_get, lowerName, object_type_id, range_type,
-                         vectors.columns, vectors.types, vectors.names, vectors.cacheEntries,
-                         vectors.joinCondition, vectors.fromTables)) {
+  if (!makeFeatureVectors(features_to_get, lowerName, object_type_id, range_type, vectors)) {
     appendLocalError(std::string(HAVING_METHOD) + ": getting feature vectors failed.\n");
     return false;
   }
@@ -179,19 +186,9 @@ bool OmfDB::getObjectsHavingMonadsIn(eObjectRangeType range_type, monad_m first,
   const bool restrictMonads =
       !ownMonads || first != all_m_1.first() || last != all_m_1.last();
 
-  std::string head = "OS.object_id_d, ";
-  if (!ownMonads) {
-    head += "OS." + setColumn;
-  } else if (range_type == kORTMultipleRange) {
-    head += "OS.monads";
-  } else if (range_type == kORTSingleRange) {
-    head += "OS.first_monad, OS.last_monad";
-  } else {
-    head += "OS.first_monad";
-  }
-  const std::string select =
-      makeHavingMonadsSelect(head, vectors.columns, vectors.fromTables, vectors.joinCondition,
-                             pre_query_string, restrictMonads);
+  const std::string select = makeHavingMonadsSelect(
+      "OS.object_id_d, " + fetchedMonadColumns(monad_set_name, range_type), vectors.columns,
+      vectors.fromTables, vectors.joinCondition, pre_query_string, restrictMonads);
 
   /* An object no longer than the largest object length that overlaps
    * first..last starts in the window below; nothing starts before all
@@ -222,85 +219,44 @@ bool OmfDB::getObjectsHavingMonadsInExec(const std::string& monad_condition,
                                          const std::list<FeatureInfo>& features_to_get,
                                          const FeatureVectors& vectors,
                                          const std::string& monad_set_name, Inst* pInst) {
-  const std::string sql = select + monad_condition;
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(EXEC_METHOD, sql);
-  }
-  StatementGuard guard(connection);
-
   const bool monadColumnsOnly = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
-  const int32_t count = static_cast<int32_t>(features_to_get.size());
   const int32_t firstValueColumn =
       monadColumnsOnly && range_type == kORTSingleRange ? 3 : 2;
   InstBody& body = *pInst->getBody();
   std::string compact;
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      monad_m first = 0;
-      monad_m last = 0;
-      std::unique_ptr<SetOfMonads> som;
-      bool keep = false;
-      if (!connection.accessTuple(0, id_d)) {
-        return failAccessTuple(EXEC_METHOD);
-      }
-      if (monadColumnsOnly) {
-        if (!connection.accessTuple(1, first)) {
-          return failAccessTuple(EXEC_METHOD);
-        }
-        last = first;
-        if (range_type == kORTSingleRange) {
-          if (!connection.accessTuple(2, last)) {
-            return failAccessTuple(EXEC_METHOD);
-          }
-          keep = monads.overlapsRange(first, last);
-        } else {
-          keep = monads.isMember(first);
-        }
-      } else {
-        if (!connection.accessTuple(1, compact)) {
-          return failAccessTuple(EXEC_METHOD);
-        }
-        som.reset(new SetOfMonads(compact));
-        keep = SetOfMonads::overlapTree(*som, monads);
-        first = som->first();
-        last = som->last();
-      }
-
-      /* The window of one query never reaches into the next one's, but an
-       * object must be added once whatever the windows are. */
-      if (keep && !body.getSkipList().containsObject(first, id_d)) {
-        OmfValue* values = nullptr;
-        if (count > 0) {
-          values = body.allocateValues(count);
-          if (!getFeatureValues(count, range_type, firstValueColumn, features_to_get,
-                                vectors.types, vectors.names, vectors.cacheEntries, values)) {
-            return failAccessTuple(EXEC_METHOD);
-          }
-        }
-        InstObject* object;
-        if (som && !som->hasOnlyOneRange()) {
-          object = body.newInstObject(id_d, som.get(), values, count, false);
-          som.release();
-        } else {
-          object = body.newInstObject(id_d, first, last, values, count);
-        }
-        body.addObject(object, first, last);
-      }
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(EXEC_METHOD);
-      }
+  const auto readObject = [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m first = 0;
+    monad_m last = 0;
+    std::unique_ptr<SetOfMonads> som;
+    bool keep = false;
+    if (!readFetchedRow(row, monadColumnsOnly, range_type, id_d, first, last, compact)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(EXEC_METHOD);
+    if (monadColumnsOnly) {
+      keep = range_type == kORTSingleRange ? monads.overlapsRange(first, last)
+                                           : monads.isMember(first);
+    } else {
+      som.reset(new SetOfMonads(compact));
+      keep = SetOfMonads::overlapTree(*som, monads);
+      first = som->first();
+      last = som->last();
+    }
+
+    /* The window of one query never reaches into the next one's, but an
+     * object must be added once whatever the windows are. */
+    if (!keep || body.getSkipList().containsObject(first, id_d)) {
+      return true;
+    }
+    return addFetchedObject(body, id_d, first, last, std::move(som), range_type,
+                            firstValueColumn, features_to_get, vectors);
+  };
+  try {
+    return forEachRow(EXEC_METHOD, select + monad_condition, readObject);
   } catch (const BadMonadsException& e) {
     return fail(std::string(EXEC_METHOD) + ": Bad monads exception: " + e.text() +
                 " failed.\n");
   }
-  return true;
 }
 
 bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadOT(
@@ -308,9 +264,8 @@ bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadOT(
     const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get,
     Inst* pInst) {
   FeatureVectors vectors;
-  if (!getFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
-                         kORTSingleMonad, vectors.columns, vectors.types, vectors.names,
-                         vectors.cacheEntries, vectors.joinCondition, vectors.fromTables)) {
+  if (!makeFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
+                          kORTSingleMonad, vectors)) {
     appendLocalError(std::string(UNIQUE_METHOD) + ": getting feature vectors failed.\n");
     return false;
   }
@@ -339,41 +294,14 @@ bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec(
     const std::string& monad_condition, const std::string& select,
     const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
     Inst* pInst) {
-  const std::string sql = select + monad_condition;
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(UNIQUE_EXEC_METHOD, sql);
-  }
-  StatementGuard guard(connection);
-
-  const int32_t count = static_cast<int32_t>(features_to_get.size());
   InstBody& body = *pInst->getBody();
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      monad_m monad = 0;
-      if (!connection.accessTuple(0, id_d) || !connection.accessTuple(1, monad)) {
-        return failAccessTuple(UNIQUE_EXEC_METHOD);
-      }
-      OmfValue* values = nullptr;
-      if (count > 0) {
-        values = body.allocateValues(count);
-        if (!getFeatureValues(count, kORTSingleMonad, 2, features_to_get, vectors.types,
-                              vectors.names, vectors.cacheEntries, values)) {
-          return failAccessTuple(UNIQUE_EXEC_METHOD);
-        }
-      }
-      body.addObject(body.newInstObject(id_d, monad, monad, values, count), monad, monad);
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(UNIQUE_EXEC_METHOD);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(UNIQUE_EXEC_METHOD);
-  }
-  return true;
+  return forEachRow(UNIQUE_EXEC_METHOD, select + monad_condition, [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m monad = 0;
+    return row.accessTuple(0, id_d) && row.accessTuple(1, monad) &&
+           addFetchedObject(body, id_d, monad, monad, nullptr, kORTSingleMonad, 2,
+                            features_to_get, vectors);
+  });
 }
 
 /*
@@ -446,89 +374,50 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
       "SELECT object_id_d, first_monad" +
       std::string(range_type == kORTSingleMonad ? "" : ", last_monad") +
       (range_type == kORTMultipleRange ? ", monads" : "") + "\n" +
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n" + "WHERE " + condition + "\nORDER BY object_id_d";
+      "FROM " + objectsTableName(object_type_name, true) + "\n" +
+      "WHERE " + condition + "\nORDER BY object_id_d";
 
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  StatementGuard guard(connection);
   std::string compact;
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      monad_m first = 0;
-      monad_m last = 0;
-      if (!connection.accessTuple(0, id_d) || !connection.accessTuple(1, first)) {
-        return failAccessTuple(METHOD);
+  return forEachRow(METHOD, sql, [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m first = 0;
+    monad_m last = 0;
+    if (!row.accessTuple(0, id_d) || !row.accessTuple(1, first)) {
+      return false;
+    }
+    last = first;
+    if (range_type != kORTSingleMonad && !row.accessTuple(2, last)) {
+      return false;
+    }
+    SetOfMonads objectMonads;
+    if (range_type == kORTMultipleRange) {
+      if (!row.accessTuple(3, compact)) {
+        return false;
       }
-      last = first;
-      if (range_type != kORTSingleMonad && !connection.accessTuple(2, last)) {
-        return failAccessTuple(METHOD);
-      }
-      SetOfMonads objectMonads;
-      if (range_type == kORTMultipleRange) {
-        if (!connection.accessTuple(3, compact)) {
-          return failAccessTuple(METHOD);
-        }
-        objectMonads.fromCompactString(compact);
-      } else {
-        objectMonads.add(first, last);
-      }
+      objectMonads.fromCompactString(compact);
+    } else {
+      objectMonads.add(first, last);
+    }
 
-      /* An object that misses this batch is not recorded: a later batch
-       * may still report it. */
-      if (reported_id_ds.count(id_d) == 0) {
-        const SetOfMonads common = SetOfMonads::intersect(objectMonads, monads);
-        if (!common.isEmpty()) {
-          reported_id_ds.insert(id_d);
-          result.newline();
-          result.append(object_type_name);
-          result.append(long2string(common.first()));
-          result.append(id_d2string(id_d));
-        }
-      }
-
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
+    /* An object that misses this batch is not recorded: a later batch may
+     * still report it. */
+    if (reported_id_ds.count(id_d) == 0) {
+      const SetOfMonads common = SetOfMonads::intersect(objectMonads, monads);
+      if (!common.isEmpty()) {
+        reported_id_ds.insert(id_d);
+        result.newline();
+        result.append(object_type_name);
+        result.append(long2string(common.first()));
+        result.append(id_d2string(id_d));
       }
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  return true;
+    return true;
+  });
 }
 
 /*
  * Objects starting at a monad, and objects within ranges.
  */
-
-bool OmfDB::selectID_Ds(const std::string& method, const std::string& sql,
-                        std::list<id_d_t>& id_ds) {
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(method, sql);
-  }
-  StatementGuard guard(connection);
-  try {
-    while (connection.hasMoreTuples()) {
-      id_d_t id_d = NIL;
-      if (!connection.accessTuple(0, id_d)) {
-        return failAccessTuple(method);
-      }
-      id_ds.push_back(id_d);
-      bool more = false;
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(method);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(method);
-  }
-  return true;
-}
 
 bool OmfDB::getObjectsStartingAtSm(const std::string& object_type_name, monad_m sm,
                                    std::list<id_d_t>& id_ds) {
@@ -541,8 +430,7 @@ bool OmfDB::getObjectsStartingAtSm(const std::string& object_type_name, monad_m 
   }
   const std::string sql =
       "SELECT object_id_d\n"
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n"
+      "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE first_monad = " + long2string(sm);
   return selectID_Ds(METHOD, sql, id_ds);
 }
@@ -563,8 +451,7 @@ bool OmfDB::getObjectsWithinMonads(const SetOfMonads& monads,
   }
   const std::string sql =
       " SELECT object_id_d\n"
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n"
+      "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE (" + makeWithinMonadsCondition(monads, range_type) + ")";
   return selectID_Ds(METHOD, sql, id_ds);
 }
@@ -584,43 +471,13 @@ bool OmfDB::getSOMForObject(const std::string& object_type_name, id_d_t id_d,
   }
   const std::string sql =
       "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n" + "WHERE object_id_d = " + long2string(id_d);
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  StatementGuard guard(connection);
-  if (!connection.hasMoreTuples()) {
-    return true;
-  }
-  try {
+      "FROM " + objectsTableName(object_type_name, true) + "\n" +
+      "WHERE object_id_d = " + long2string(id_d);
+  return selectRow(METHOD, sql, [&](OmfConnection& row) {
     id_d_t found = NIL;
-    if (!connection.accessTuple(0, found)) {
-      return failAccessTuple(METHOD);
-    }
-    if (range_type == kORTMultipleRange) {
-      std::string compact;
-      if (!connection.accessTuple(1, compact)) {
-        return failAccessTuple(METHOD);
-      }
-      monads.fromCompactString(compact);
-    } else {
-      monad_m first = 0;
-      monad_m last = 0;
-      if (!connection.accessTuple(1, first)) {
-        return failAccessTuple(METHOD);
-      }
-      last = first;
-      if (range_type == kORTSingleRange && !connection.accessTuple(2, last)) {
-        return failAccessTuple(METHOD);
-      }
-      monads.add(first, last);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  return true;
+    return !row.hasMoreTuples() ||
+           (row.accessTuple(0, found) && readObjectMonads(row, range_type, monads));
+  });
 }
 
 bool OmfDB::getMonadsFromID_D(id_d_t id_d, id_d_t object_type_id, SetOfMonads& monads) {
@@ -665,10 +522,8 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
   }
   const std::string prefix =
       "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects", true) +
-      "\n";
+      "FROM " + objectsTableName(object_type_name, true) + "\n";
 
-  OmfConnection& connection = *m_pConnection;
   SOMConstIterator ranges = id_ds.constIterator();
   while (ranges.hasNext()) {
     std::string sql = prefix + "WHERE ";
@@ -684,51 +539,24 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
     }
     sql += "\nORDER BY object_id_d";
 
-    if (!connection.execSelect(sql)) {
-      return failQuery(METHOD, sql);
-    }
-    StatementGuard guard(connection);
-    std::string compact;
-    try {
-      while (connection.hasMoreTuples()) {
-        id_d_t id_d = NIL;
-        if (!connection.accessTuple(0, id_d)) {
-          return failAccessTuple(METHOD);
-        }
-        SetOfMonads objectMonads;
-        if (range_type == kORTMultipleRange) {
-          if (!connection.accessTuple(1, compact)) {
-            return failAccessTuple(METHOD);
-          }
-          objectMonads.fromCompactString(compact);
-        } else {
-          monad_m first = 0;
-          monad_m last = 0;
-          if (!connection.accessTuple(1, first)) {
-            return failAccessTuple(METHOD);
-          }
-          last = first;
-          if (range_type == kORTSingleRange && !connection.accessTuple(2, last)) {
-            return failAccessTuple(METHOD);
-          }
-          objectMonads.add(first, last);
-        }
-        SOMConstIterator objectRanges = objectMonads.constIterator();
-        while (objectRanges.hasNext()) {
-          const MonadSetElement& range = objectRanges.next();
-          result.newline();
-          result.append(id_d2string(id_d));
-          result.append(long2string(range.first()));
-          result.append(long2string(range.last()));
-        }
-
-        bool more = false;
-        if (!connection.getNextTuple(more)) {
-          return failGetNextTuple(METHOD);
-        }
+    const bool read = forEachRow(METHOD, sql, [&](OmfConnection& row) {
+      id_d_t id_d = NIL;
+      SetOfMonads objectMonads;
+      if (!row.accessTuple(0, id_d) || !readObjectMonads(row, range_type, objectMonads)) {
+        return false;
       }
-    } catch (const OmfNULLValueException&) {
-      return failNullValue(METHOD);
+      SOMConstIterator objectRanges = objectMonads.constIterator();
+      while (objectRanges.hasNext()) {
+        const MonadSetElement& range = objectRanges.next();
+        result.newline();
+        result.append(id_d2string(id_d));
+        result.append(long2string(range.first()));
+        result.append(long2string(range.last()));
+      }
+      return true;
+    });
+    if (!read) {
+      return false;
     }
   }
   return true;

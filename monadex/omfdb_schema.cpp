@@ -146,12 +146,7 @@ bool OmfDB::initializeDatabase(const std::string& db_name, const std::string& ke
   if (!useDatabase(db_name, key, true)) {
     return failStep(METHOD, "useDatabase");
   }
-  bool is_initialized = false;
-  if (!databaseIsInitialized(is_initialized)) {
-    return false;
-  }
-  if (is_initialized) {
-    appendLocalError(std::string(METHOD) + ": Database was initialized already\n");
+  if (!checkNotInitialized(METHOD)) {
     return false;
   }
 
@@ -162,20 +157,15 @@ bool OmfDB::initializeDatabase(const std::string& db_name, const std::string& ke
   if (!createSequenceTables()) {
     return failStep(METHOD, "createSequenceTables");
   }
-  for (const std::string& sql : {std::string(CREATE_ENUMERATIONS),
-                                 std::string(CREATE_ENUMERATION_CONSTANTS),
-                                 std::string(CREATE_OBJECT_TYPES), createFeaturesSQL()}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {CREATE_ENUMERATIONS, CREATE_ENUMERATION_CONSTANTS,
+                             CREATE_OBJECT_TYPES, createFeaturesSQL()})) {
+    return false;
   }
   if (!createMin_max_m_table()) {
     return failStep(METHOD, "Creating min_m/max_m table");
   }
-  for (const char* sql : {CREATE_MONAD_SETS, CREATE_MONAD_SETS_MONADS}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {CREATE_MONAD_SETS, CREATE_MONAD_SETS_MONADS})) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
@@ -188,13 +178,8 @@ bool OmfDB::createSchemaVersionTable(int32_t schema_version) {
   if (!m_pConnection) {
     return false;
   }
-  for (const std::string& sql : {createSingleRowTableSQL("schema_version", " "),
-                                 insertSchemaVersionSQL(schema_version)}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
-  }
-  return true;
+  return execCommands(METHOD, {createSingleRowTableSQL("schema_version", " "),
+                               insertSchemaVersionSQL(schema_version)});
 }
 
 bool OmfDB::getSchemaVersion(int32_t& schema_version) {
@@ -260,6 +245,18 @@ void OmfDB::isValidDatabaseName(const std::string& db_name, bool& is_valid) {
   is_valid = isIdentifier(db_name);
 }
 
+bool OmfDB::checkNotInitialized(const std::string& method) {
+  bool is_initialized = false;
+  if (!databaseIsInitialized(is_initialized)) {
+    return false;
+  }
+  if (is_initialized) {
+    appendLocalError(method + ": Database was initialized already\n");
+    return false;
+  }
+  return true;
+}
+
 bool OmfDB::databaseIsInitialized(bool& is_initialized) {
   is_initialized = false;
   if (!m_pConnection) {
@@ -307,14 +304,10 @@ bool OmfDB::createMin_max_m_table() {
   if (!m_pConnection) {
     return false;
   }
-  for (const std::string& sql :
-       {createSingleRowTableSQL("max_m", "    "), insertMonadBoundSQL("max_m", 0),
-        createSingleRowTableSQL("min_m", "    "), insertMonadBoundSQL("min_m", MAX_MONAD)}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
-  }
-  return true;
+  return execCommands(METHOD, {createSingleRowTableSQL("max_m", "    "),
+                               insertMonadBoundSQL("max_m", 0),
+                               createSingleRowTableSQL("min_m", "    "),
+                               insertMonadBoundSQL("min_m", MAX_MONAD)});
 }
 
 bool OmfDB::getMin_m(monad_m& min_m) {
@@ -397,34 +390,36 @@ bool OmfDB::setMin_max_m_fromObjectType(const std::string& object_type_name, boo
     return failStep(METHOD, "getting range type of object type " + object_type_name);
   }
   const std::string last_column = range_type == kORTSingleMonad ? "first_monad" : "last_monad";
-  const std::string table = normalizeTableName(lower_name + "_objects", true);
+  const std::string table = objectsTableName(lower_name, true);
 
-  const std::string probe = "SELECT object_id_d\nFROM " + table + "\nLIMIT 1";
-  if (!m_pConnection->execSelect(probe)) {
-    return failQuery(METHOD, probe);
+  bool has_objects = false;
+  if (!selectHasRows(METHOD, "SELECT object_id_d\nFROM " + table + "\nLIMIT 1", has_objects)) {
+    return false;
   }
-  const bool has_objects = m_pConnection->hasMoreTuples();
-  m_pConnection->finalize();
   if (!has_objects) {
     return true;
   }
 
   const std::string bounds =
       "SELECT MIN(first_monad), MAX(" + last_column + ")\nFROM " + table;
-  if (!m_pConnection->execSelect(bounds)) {
-    return failQuery(METHOD, bounds);
-  }
   monad_m first = 0;
   monad_m last = 0;
-  try {
-    if (!m_pConnection->accessTuple(0, first) || !m_pConnection->accessTuple(1, last)) {
-      return failAccessTuple(METHOD);
+  bool has_bounds = true;
+  const bool read = selectRow(METHOD, bounds, [&](OmfConnection& row) {
+    /* A NULL bound is no failure here: it changes nothing. */
+    try {
+      return row.accessTuple(0, first) && row.accessTuple(1, last);
+    } catch (const OmfNULLValueException&) {
+      has_bounds = false;
+      return true;
     }
-  } catch (const OmfNULLValueException&) {
-    m_pConnection->finalize();
+  });
+  if (!read) {
+    return false;
+  }
+  if (!has_bounds) {
     return true;
   }
-  m_pConnection->finalize();
   if (!setMin_m(first, false)) {
     return failStep(METHOD, "Setting min_m");
   }

@@ -17,19 +17,18 @@
 
 namespace {
 
-/* The table of one set, before the long-name shortening. */
-std::string stringSetTableName(const std::string& object_type_name,
-                               const std::string& feature_column) {
-  return object_type_name + "_" + feature_column + "_set";
-}
-
 std::string stringSetTableOfFeature(const std::string& object_type_name,
                                     const std::string& feature_name) {
-  return stringSetTableName(lowercaseCopyOf(object_type_name),
-                            OmfDB::encodeFeatureName(feature_name));
+  return OmfDB::stringSetTableName(lowercaseCopyOf(object_type_name),
+                                   OmfDB::encodeFeatureName(feature_name));
 }
 
 }  // namespace
+
+std::string OmfDB::stringSetTableName(const std::string& object_type_name,
+                                      const std::string& feature_column) {
+  return object_type_name + "_" + feature_column + "_set";
+}
 
 /*
  * The cache alone.
@@ -68,7 +67,7 @@ bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   StringSetCacheEntry* entry =
@@ -78,27 +77,18 @@ bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name,
   }
   const std::string table =
       normalizeTableName(stringSetTableOfFeature(object_type_name, feature_name), true);
-  const std::string sql = "SELECT id_d, string_value FROM " + table;
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
-  }
-  try {
-    bool more = m_pConnection->hasMoreTuples();
-    while (more) {
-      id_d_t id_d = NIL;
-      std::string text;
-      if (!m_pConnection->accessTuple(0, id_d) || !m_pConnection->accessTuple(1, text)) {
-        return failAccessTuple(METHOD);
-      }
-      entry->addString(id_d, text);
-      if (!m_pConnection->getNextTuple(more)) {
-        return failGetNextTuple(METHOD);
-      }
+  const auto addRow = [entry](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    std::string text;
+    if (!row.accessTuple(0, id_d) || !row.accessTuple(1, text)) {
+      return false;
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
+    entry->addString(id_d, text);
+    return true;
+  };
+  if (!forEachRow(METHOD, "SELECT id_d, string_value FROM " + table, addRow)) {
+    return false;
   }
-  m_pConnection->finalize();
   entry->setIsLoaded(true);
   return true;
 }
@@ -128,36 +118,27 @@ bool OmfDB::getID_DFromStringSet(const std::string& object_type_name,
     id_d_text = long2string(id_d);
     return true;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature_column)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_column)) {
     return false;
   }
   const std::string table =
       normalizeTableName(stringSetTableName(object_type_name, feature_column), false);
   const std::string sql = "SELECT id_d FROM " + table + " WHERE string_value = " + sql_literal;
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(METHOD, sql);
+  bool found = false;
+  if (!selectFirstRow(METHOD, sql, found,
+                      [&](OmfConnection& row) { return row.accessTuple(0, id_d_text); })) {
+    return false;
   }
-  try {
-    if (m_pConnection->hasMoreTuples()) {
-      if (!m_pConnection->accessTuple(0, id_d_text)) {
-        return failAccessTuple(METHOD);
-      }
-      m_pConnection->finalize();
-    } else if (!create) {
-      m_pConnection->finalize();
+  if (!found) {
+    if (!create) {
       id_d_text = "0";
       return true;
-    } else {
-      m_pConnection->finalize();
-      if (!addStringToStringSetTable(object_type_name, feature_column, sql_literal, id_d)) {
-        return fail(std::string(METHOD) + ": Adding string to StringSet table " + table +
-                    " failed.\n");
-      }
-      id_d_text = long2string(id_d);
     }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
+    if (!addStringToStringSetTable(object_type_name, feature_column, sql_literal, id_d)) {
+      return fail(std::string(METHOD) + ": Adding string to StringSet table " + table +
+                  " failed.\n");
+    }
+    id_d_text = long2string(id_d);
   }
   addStringToStringSetCache(object_type_id, feature_column, string2long(id_d_text), text);
   return true;
@@ -173,7 +154,7 @@ bool OmfDB::createStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string table =
@@ -197,7 +178,7 @@ bool OmfDB::dropStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string sql =
@@ -216,7 +197,7 @@ bool OmfDB::createIndicesOnStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string table = stringSetTableOfFeature(object_type_name, feature_name);
@@ -229,8 +210,8 @@ bool OmfDB::createIndicesOnStringSetTable(const std::string& object_type_name,
 /* Nothing calls it: dropping the table drops its index. */
 bool OmfDB::dropIndicesOnStringSetTable(const std::string& object_type_name,
                                         const std::string& feature_name) {
-  if (!checkIdentifier("OmfDB::dropIndicesOnStringSetTable", object_type_name) ||
-      !checkIdentifier("OmfDB::dropIndicesOnStringSetTable", feature_name)) {
+  static const char METHOD[] = "OmfDB::dropIndicesOnStringSetTable";
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   const std::string table = stringSetTableOfFeature(object_type_name, feature_name);
@@ -246,8 +227,7 @@ bool OmfDB::addStringToStringSetTable(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature_column)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_column)) {
     return false;
   }
   id_d_t new_id_d = NIL;

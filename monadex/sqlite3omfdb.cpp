@@ -96,15 +96,7 @@ bool SQLite3OmfDB::createDatabase(const std::string& db_name, eCharset charset,
     appendLocalError(std::string(METHOD) + ": Cannot use this charset with this backend.\n");
     return false;
   }
-  if (!useDatabase(db_name, key, true)) {
-    return false;
-  }
-  bool is_initialized = false;
-  if (!databaseIsInitialized(is_initialized)) {
-    return false;
-  }
-  if (is_initialized) {
-    appendLocalError(std::string(METHOD) + ": Database was initialized already\n");
+  if (!useDatabase(db_name, key, true) || !checkNotInitialized(METHOD)) {
     return false;
   }
   return initializeDatabase(db_name, key);
@@ -197,22 +189,15 @@ bool SQLite3OmfDB::setNextObjectID_DIfNotHigher(id_d_t next_id_d) {
     return false;
   }
   OwnTransaction transaction(*this);
-  const std::string select = selectSequenceSQL(OBJECT_ID_D_SEQUENCE);
-  if (!m_pConnection->execSelect(select)) {
-    return failQuery(METHOD, select);
+  int32_t current = 0;
+  bool found = false;
+  if (!selectFirstRow(METHOD, selectSequenceSQL(OBJECT_ID_D_SEQUENCE), found,
+                      [&current](OmfConnection& row) { return row.accessTuple(0, current); })) {
+    return false;
   }
-  if (!m_pConnection->hasMoreTuples()) {
+  if (!found) {
     return fail(std::string(METHOD) + ": there were no results.\n");
   }
-  int32_t current = 0;
-  try {
-    if (!m_pConnection->accessTuple(0, current)) {
-      return failAccessTuple(METHOD);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(METHOD);
-  }
-  m_pConnection->finalize();
 
   /* In 64 bits: next_id_d - 1 must not wrap for the smallest id_d. */
   const int64_t last_given = static_cast<int64_t>(next_id_d) - 1;

@@ -18,10 +18,6 @@ namespace {
 
 const char WHITE_SPACE[] = " \t\n\v\r";
 
-std::string objectsTableName(const std::string& object_type_name) {
-  return lowercaseCopyOf(object_type_name) + "_objects";
-}
-
 std::string monadIndexTableName(const std::string& object_type_name) {
   return lowercaseCopyOf(object_type_name) + "_monad_index";
 }
@@ -44,10 +40,10 @@ bool SQLite3OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     return false;
   }
   const std::string& feature_name = feature.getRetrievedFeatureName();
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
-  const std::string table = normalizeTableName(objectsTableName(object_type_name), false);
+  const std::string table = objectsTableName(object_type_name, false);
   const std::string column = encodeFeatureName(feature_name);
   std::ostringstream declaration;
   makeFeatureColumnDeclaration(declaration, feature, true);
@@ -61,8 +57,8 @@ bool SQLite3OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     return false;
   }
 
-  std::list<std::string> statements = {"ALTER TABLE " + table + " ADD COLUMN " +
-                                       declaration.str() + " DEFAULT " + value};
+  std::vector<std::string> statements = {"ALTER TABLE " + table + " ADD COLUMN " +
+                                         declaration.str() + " DEFAULT " + value};
   std::string update = "UPDATE " + table + " SET " + column + " = " + value;
   if (isSetOfMonads(feature)) {
     statements.push_back("ALTER TABLE " + table + " ADD COLUMN " + " first_monad_" + column +
@@ -70,10 +66,8 @@ bool SQLite3OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     update += ", first_monad_" + column + " = " + first_monad;
   }
   statements.push_back(update);
-  for (const std::string& sql : statements) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, statements)) {
+    return false;
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
@@ -107,21 +101,8 @@ bool SQLite3OmfDB::makeDefaultLiterals(const std::string& object_type_name,
                     feature.getRetrievedFeatureName() + "'.\n");
       }
       return true;
-    case FEATURE_TYPE_ENUM: {
-      bool exists = false;
-      int32_t enum_value = 0;
-      bool is_default = false;
-      if (!enumConstExists(default_value, feature_type, exists, enum_value, is_default)) {
-        return fail(std::string(METHOD) + ": Database error: Could not find enumeration "
-                    "constant with name '" + default_value + "'.\n");
-      }
-      if (!exists) {
-        return fail(std::string(METHOD) + ": Enum constant with name '" + default_value +
-                    "' did not exist.\n");
-      }
-      value = long2string(enum_value);
-      return true;
-    }
+    case FEATURE_TYPE_ENUM:
+      return enumDefaultToSQL(METHOD, feature_type, default_value, value);
     case FEATURE_TYPE_SET_OF_MONADS: {
       /* Stored sets are kept in compact form: it is the form the readers
        * decode. */
@@ -155,7 +136,7 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) || !checkIdentifier(METHOD, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
     return false;
   }
   std::list<FeatureInfo> features;
@@ -166,7 +147,7 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   removeFeatureFromList(features, "self");
   removeFeatureFromList(features, "monads");
 
-  const std::string table = normalizeTableName(objectsTableName(object_type_name), false);
+  const std::string table = objectsTableName(object_type_name, false);
   const std::string backup =
       normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects_backup", false);
 
@@ -199,11 +180,9 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   /* Atomic also when called alone: between the two copies the rows live
    * only in the backup table. */
   OwnTransaction transaction(*this);
-  for (const std::string& sql :
-       {create.str(), "INSERT INTO " + backup + " " + columns + "\n   FROM " + table}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {create.str(),
+                             "INSERT INTO " + backup + " " + columns + "\n   FROM " + table})) {
+    return false;
   }
   IndexMap index_map;
   if (!getIndices(object_type_name, index_map)) {
@@ -218,11 +197,9 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   if (!createObjectTypeOT_objects(object_type_name, range_type, uniqueness, features)) {
     return failStep(METHOD, "createObjectTypeOT_objects");
   }
-  for (const std::string& sql :
-       {"INSERT INTO " + table + " " + columns + "\n   FROM " + backup, "DROP TABLE " + backup}) {
-    if (!m_pConnection->execCommand(sql)) {
-      return failQuery(METHOD, sql);
-    }
+  if (!execCommands(METHOD, {"INSERT INTO " + table + " " + columns + "\n   FROM " + backup,
+                             "DROP TABLE " + backup})) {
+    return false;
   }
   if (!createIndicesFromIndexMap(object_type_name, index_map)) {
     return failStep(METHOD, "creating indices anew");
@@ -253,7 +230,7 @@ bool SQLite3OmfDB::getIndices(const std::string& object_type_name, IndexMap& ind
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string table = normalizeTableName(objectsTableName(object_type_name), true);
+  const std::string table = objectsTableName(object_type_name, true);
   const std::string sql = "SELECT sql\n"
                           "FROM sqlite_master\n"
                           "WHERE type='index' AND tbl_name!=name\n"
@@ -327,7 +304,7 @@ bool SQLite3OmfDB::createIndicesFromIndexMap(const std::string& object_type_name
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string table = normalizeTableName(objectsTableName(object_type_name), true);
+  const std::string table = objectsTableName(object_type_name, true);
   for (const auto& entry : index_map) {
     const std::string sql = std::string("CREATE") + (entry.second.isUnique ? " UNIQUE " : " ") +
                             "INDEX " + shortenNameIfTooLong(entry.first) + "\n" +
@@ -355,18 +332,26 @@ void SQLite3OmfDB::removeIndicesOnFeature(const std::string& feature_name,
  * The monad index.
  */
 
+/* The table of a type's monad index, and whether it is there. */
+bool SQLite3OmfDB::findMonadIndex(const std::string& method,
+                                  const std::string& object_type_name, std::string& table,
+                                  bool& exists) {
+  if (!checkIdentifier(method, object_type_name)) {
+    return false;
+  }
+  table = normalizeTableName(monadIndexTableName(object_type_name), false);
+  return tableExists(table, exists);
+}
+
 bool SQLite3OmfDB::createMonadIndexOnOTObjects(const std::string& object_type_name,
                                                eObjectRangeType) {
   static const char METHOD[] = "SQLite3OmfDB::createMonadIndexOnOTObjects";
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name)) {
-    return false;
-  }
-  const std::string table = normalizeTableName(monadIndexTableName(object_type_name), false);
+  std::string table;
   bool exists = false;
-  if (!tableExists(table, exists)) {
+  if (!findMonadIndex(METHOD, object_type_name, table, exists)) {
     return false;
   }
   if (exists && !dropMonadIndexOnOTObjects(object_type_name)) {
@@ -387,12 +372,9 @@ bool SQLite3OmfDB::dropMonadIndexOnOTObjects(const std::string& object_type_name
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name)) {
-    return false;
-  }
-  const std::string table = normalizeTableName(monadIndexTableName(object_type_name), false);
+  std::string table;
   bool exists = false;
-  if (!tableExists(table, exists)) {
+  if (!findMonadIndex(METHOD, object_type_name, table, exists)) {
     return false;
   }
   if (!exists) {

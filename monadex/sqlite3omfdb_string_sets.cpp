@@ -13,12 +13,11 @@ bool SQLite3OmfDB::addStringToStringSetTable(const std::string& object_type_name
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, object_type_name) ||
-      !checkIdentifier(METHOD, feature_column)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_column)) {
     return false;
   }
   const std::string table =
-      normalizeTableName(object_type_name + "_" + feature_column + "_set", true);
+      normalizeTableName(stringSetTableName(object_type_name, feature_column), true);
   /* NULL in the INTEGER PRIMARY KEY: SQLite gives the next row id. */
   const std::string sql = "INSERT INTO " + table + " VALUES(NULL," + sql_literal + ")";
   if (!m_pConnection->execCommand(sql)) {

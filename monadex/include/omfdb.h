@@ -30,6 +30,7 @@
 #define OMFDB_H
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -49,6 +50,7 @@
 class EnumConstCache;
 class EnumConstInfo;
 class Inst;
+class InstBody;
 class InstObject;
 class IntegerList;
 class OmfComparison;
@@ -441,6 +443,9 @@ public:
   static std::string encodeFeatureName(const std::string& feature_name);
   /* A string or ascii feature whose texts live in a string set. */
   static bool featureTypeIsFromSet(FEATURE_TYPE feature_type);
+  /* The table of a string set, before the long-name shortening. */
+  static std::string stringSetTableName(const std::string& object_type_name,
+                                        const std::string& feature_column);
   /* Declared WITH INDEX; enumeration features never get an index. */
   static bool featureTypeIsWithIndex(FEATURE_TYPE feature_type);
   void makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& feature,
@@ -483,6 +488,14 @@ protected:
   bool failGetNextTuple(const std::string& method);
   bool failNullValue(const std::string& method);
 
+  /* The objects table of a type: its lower-cased name followed by
+   * "_objects", normalized. */
+  std::string objectsTableName(const std::string& object_type_name, bool check_exists);
+
+  /* False when the database has its tables already: then with the text
+   * method + ": Database was initialized already". */
+  bool checkNotInitialized(const std::string& method);
+
   /* Names of object types, features, enumerations, constants and monad
    * sets reach SQL only as identifiers: true for an identifier, else the
    * text method + ": The name '" + name + "' is not an identifier." and
@@ -490,6 +503,9 @@ protected:
    * escapeStringForSQL gives the same bytes as the plain quotes stored
    * texts were always written with. */
   bool checkIdentifier(const std::string& method, const std::string& name);
+  /* checkIdentifier for two names, first the first. */
+  bool checkIdentifiers(const std::string& method, const std::string& first,
+                        const std::string& second);
   /* checkIdentifier for an object type and its stored (not computed)
    * features. */
   bool checkObjectNames(const std::string& method, const std::string& object_type_name,
@@ -499,9 +515,55 @@ protected:
   bool storeObjectBounds(const std::string& method, const std::string& object_type_name,
                          eObjectRangeType range_type, const ObjectBounds& bounds);
 
-  /* Runs a query and reads column 0 of its first row as an integer, with
-   * the failure texts of method. */
+  /* Runs the commands in order; the first that fails stops them with
+   * failQuery of method. */
+  bool execCommands(const std::string& method, const std::vector<std::string>& statements);
+
+  /* Reading the rows of a query, with the failure texts of method.  A
+   * RowReader reads the connection's current row and answers false when a
+   * column could not be read (then "accessTuple() failed"); a NULL column
+   * is "NULL VALUE EXCEPTION".  The statement is released on every way
+   * out, an exception's too. */
+  typedef std::function<bool(OmfConnection& row)> RowReader;
+  /* read_row once per row. */
+  bool forEachRow(const std::string& method, const std::string& sql,
+                  const RowReader& read_row);
+  /* read_row once, on the first row; for a query without rows it must ask
+   * row.hasMoreTuples() before it reads. */
+  bool selectRow(const std::string& method, const std::string& sql,
+                 const RowReader& read_row);
+  /* selectRow for the query that ran last. */
+  bool readRow(const std::string& method, const RowReader& read_row);
+  /* found tells whether the query gives a row, before read_row reads it. */
+  bool selectFirstRow(const std::string& method, const std::string& sql, bool& found,
+                      const RowReader& read_row);
+  /* Column 0 of every row, appended to values. */
+  bool selectStrings(const std::string& method, const std::string& sql,
+                     std::list<std::string>& values);
+  bool selectID_Ds(const std::string& method, const std::string& sql,
+                   std::list<id_d_t>& id_ds);
+  /* Whether the query gives a row. */
+  bool selectHasRows(const std::string& method, const std::string& sql, bool& has_rows);
+  /* Column 0 of the first row as an integer; no row is a failure. */
   bool selectInteger(const std::string& method, const std::string& sql, int32_t& value);
+
+  /* The value of the enumeration constant that a feature's default names,
+   * as SQL text, with the failure texts of method. */
+  bool enumDefaultToSQL(const std::string& method, FEATURE_TYPE feature_type,
+                        const std::string& constant, std::string& value);
+
+  /* What objectTypeExists tells of one object type. */
+  struct ObjectTypeFacts {
+    bool exists = false;
+    id_d_t id = NIL;
+    eObjectRangeType rangeType = kORTMultipleRange;
+    eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
+  };
+  bool lookUpObjectType(const std::string& object_type_name, ObjectTypeFacts& type);
+  /* getOTObjectRangeType as a step of method: a type that is not there
+   * fails it with "getting range type of object type " and the name. */
+  bool requireRangeType(const std::string& method, const std::string& object_type_name,
+                        eObjectRangeType& range_type);
 
   /* Forgets every cached row. */
   void emptyCaches();
@@ -522,6 +584,10 @@ protected:
                                       FEATURE_TYPE feature_type,
                                       const std::string& default_value, bool is_computed);
   void removeFeatureFromTableCache(id_d_t object_type_id, const std::string& feature_name);
+  /* Every row of the type's features. */
+  void removeFeaturesFromTableCache(id_d_t object_type_id);
+  /* The cache row of one feature of a type. */
+  TableIterator findCachedFeature(id_d_t object_type_id, const std::string& feature_name);
 
   std::unique_ptr<OmfConnection> m_pConnection;
   std::string m_localError;
@@ -548,6 +614,15 @@ private:
                            const std::string& name, int32_t value, bool is_default);
   bool readEnumConstants(const std::string& caller, id_d_t enum_id,
                          std::list<EnumConstInfo>* constants);
+  /* The lookup behind enumExists and its by-id form. */
+  bool readEnumeration(const std::string& sql, bool by_id, id_d_t& enum_id,
+                       std::string& enum_name, bool& exists);
+  /* The lookups of one constant: the row by value, and the cache entry of
+   * a constant read from the table. */
+  bool selectConstantByValue(const std::string& method, id_d_t enum_id, int32_t value,
+                             bool& found, std::string& name, bool& is_default);
+  bool cacheReadConstant(const std::string& method, id_d_t enum_id, const std::string& name,
+                         int32_t value, bool is_default);
 
   /* Object types: the lookup behind objectTypeExists and its by-id form,
    * and the eviction of a dropped type. */
@@ -558,9 +633,16 @@ private:
   void forgetObjectType(const std::string& lower_name, id_d_t object_type_id,
                         const std::list<FeatureInfo>& features);
 
-  /* Indices: the id and monad uniqueness of an existing type. */
-  bool findIndexedObjectType(const std::string& method, const std::string& object_type_name,
-                             id_d_t& object_type_id, eMonadUniquenessType& uniqueness);
+  /* Named monad sets: the id of the set of a name. */
+  bool selectMonadSetId(const std::string& method, const std::string& monad_set_name,
+                        bool& found, int32_t& id);
+
+  /* Indices: the id of an existing type and its standard index, and the
+   * index of a feature declared WITH INDEX. */
+  bool findStandardIndex(const std::string& method, const std::string& object_type_name,
+                         id_d_t& object_type_id, std::string& index_name, std::string& column);
+  void createFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature);
+  void dropFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature);
 
   /* Retrieval by monads: the SQL pieces that getFeatureVectors makes for
    * the features to get, and the workers of getObjectsHavingMonadsIn. */
@@ -572,6 +654,28 @@ private:
     std::string joinCondition;
     std::string fromTables;
   };
+  /* The id_d of the current row of a fetch and its monads: first and last
+   * from column 1 (and 2, for single ranges) when monad_columns, else the
+   * compact text in column 1. */
+  static bool readFetchedRow(OmfConnection& row, bool monad_columns,
+                             eObjectRangeType range_type, id_d_t& id_d, monad_m& first,
+                             monad_m& last, std::string& compact);
+  /* getFeatureVectors into one FeatureVectors. */
+  bool makeFeatureVectors(const std::list<FeatureInfo>& features_to_get,
+                          const std::string& object_type_name, id_d_t object_type_id,
+                          eObjectRangeType range_type, FeatureVectors& vectors);
+  /* The select columns after OS.object_id_d that give a fetched object's
+   * monads: those of the type's own monads, or the column of the named
+   * set-of-monads feature. */
+  static std::string fetchedMonadColumns(const std::string& monad_set_name,
+                                         eObjectRangeType range_type);
+  /* Adds the object of the current row to an instance set, with its
+   * feature values read from first_column on.  An object of several
+   * ranges takes over monads; otherwise first..last are its monads. */
+  bool addFetchedObject(InstBody& body, id_d_t id_d, monad_m first, monad_m last,
+                        std::unique_ptr<SetOfMonads> monads, eObjectRangeType range_type,
+                        int32_t first_column, const std::list<FeatureInfo>& features_to_get,
+                        const FeatureVectors& vectors);
   /* One range first..last of the gap-filled set; monads is the caller's
    * set, unfilled, against which the rows are tested. */
   bool getObjectsHavingMonadsIn(eObjectRangeType range_type, monad_m first, monad_m last,
@@ -596,9 +700,6 @@ private:
       const std::string& monad_condition, const std::string& select,
       const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
       Inst* pInst);
-  /* A column 0 of object id_ds, appended to id_ds. */
-  bool selectID_Ds(const std::string& method, const std::string& sql,
-                   std::list<id_d_t>& id_ds);
 };
 
 /*

@@ -107,6 +107,8 @@ protected:
   SQLite3OmfConnection& connection();
 
 private:
+  bool findMonadIndex(const std::string& method, const std::string& object_type_name,
+                      std::string& table, bool& exists);
   bool makeDefaultLiterals(const std::string& object_type_name, id_d_t object_type_id,
                            const FeatureInfo& feature, std::string& value,
                            std::string& first_monad);

@@ -14,18 +14,12 @@
 
 #include "monadex_exception.h"
 #include "sqlite3omfdb.h"
+#include "support_exception.h"
 #include "support_omfdb.h"
-#include "support_temp_folder.h"
 
 class ObjectTypesDB : public OmfDBProbe<SQLite3OmfDB> {
 public:
   using OmfDBProbe<SQLite3OmfDB>::OmfDBProbe;
-
-  /* The layer's text alone, without the connection's text after it. */
-  std::string layerError() {
-    const std::string all = getLocalError();
-    return all.substr(0, all.size() - conn().getLocalError().size() - 1);
-  }
 
   /* What the object-type cache holds for a lower-cased name: "absent" or
    * "id flags length". */
@@ -91,43 +85,21 @@ private:
   }
 };
 
-class ObjectTypesTest : public ::testing::Test {
+/* The tests start with no error text, the connection's neither. */
+class ObjectTypesTest : public NewDatabaseTest<ObjectTypesDB> {
 protected:
   void SetUp() override {
-    m_path = m_folder.file("types.db");
-    m_db = std::make_unique<ObjectTypesDB>("omf", "");
-    ASSERT_TRUE(m_db->createDatabase(m_path, kCSUTF8, "")) << m_db->errorMessage();
+    NewDatabaseTest<ObjectTypesDB>::SetUp();
     m_db->clearLocalError();
   }
-
-  ObjectTypesDB& db() { return *m_db; }
-
-  /* Closes the file and opens it again, as a new program run would. */
-  void reopen() {
-    m_db.reset();
-    m_db = std::make_unique<ObjectTypesDB>(m_path, "");
-    ASSERT_TRUE(m_db->connectionOk());
-  }
-
-  TempFolder m_folder;
-  std::string m_path;
-  std::unique_ptr<ObjectTypesDB> m_db;
 };
-
-/* "MonadexException:omfdb:<line>:" followed by message. */
-inline void expectOmfdbException(const MonadexException& e, const std::string& message) {
-  const std::string& text = e.text();
-  EXPECT_EQ(text.rfind("MonadexException:omfdb:", 0), 0u) << text;
-  ASSERT_GE(text.size(), message.size());
-  EXPECT_EQ(text.substr(text.size() - message.size()), message) << text;
-}
 
 #define EXPECT_OMFDB_THROW(statement, message)     \
   try {                                            \
     statement;                                     \
     ADD_FAILURE() << "no exception: " #statement;  \
   } catch (const MonadexException& e) {            \
-    expectOmfdbException(e, message);              \
+    expectException(e, "omfdb", message);          \
   }
 
 #endif

@@ -1,12 +1,14 @@
 /*
  * Test access to a database layer from the inside, as its own operations
- * have it: the connection (to run SQL beside the layer) and the caches.
+ * have it: the connection (to run SQL beside the layer), the layer's own
+ * error text and the caches; and a test that starts on a new database.
  */
 #ifndef SUPPORT_OMFDB_H
 #define SUPPORT_OMFDB_H
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "enum_const_cache.h"
@@ -14,6 +16,7 @@
 #include "omfdb.h"
 #include "sqlite3conn.h"
 #include "string_set_cache.h"
+#include "support_temp_folder.h"
 #include "table.h"
 
 /* The layer's own operations over an SQLite file, without any of the SQLite
@@ -39,6 +42,8 @@ public:
   using DB::DB;
 
   OmfConnection& conn() { return *this->m_pConnection; }
+  /* This layer's own error text, without the connection's. */
+  const std::string& layerError() const { return this->m_localError; }
   using DB::checkIdentifier;
   int32_t schemaVersionField() const { return this->m_schemaVersion; }
 
@@ -81,6 +86,37 @@ public:
            (this->m_objectTypeCache.empty() ? 0 : 1) +
            (this->m_stringSetCache->entryCount() != 0 ? 1 : 0);
   }
+};
+
+/* The text of a failed query, as the layer appends it. */
+inline std::string queryFailed(const std::string& method, const std::string& sql) {
+  return method + ": Query '\n" + sql + "\n' failed.\n";
+}
+
+/* A new SQLite 3 database in a folder of the test's own, and the backend
+ * DB (a probe) that created it and stands on it. */
+template <class DB>
+class NewDatabaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_path = m_folder.file("omf.db");
+    m_db = std::make_unique<DB>("omf", "");
+    ASSERT_TRUE(m_db->createDatabase(m_path, kCSUTF8, "")) << m_db->errorMessage();
+  }
+
+  DB& db() { return *m_db; }
+
+  /* A new backend on the file, as a new program run would have it:
+   * nothing is cached. */
+  void reopen() {
+    m_db.reset();
+    m_db = std::make_unique<DB>(m_path, "");
+    ASSERT_TRUE(m_db->connectionOk());
+  }
+
+  TempFolder m_folder;
+  std::string m_path;
+  std::unique_ptr<DB> m_db;
 };
 
 #endif

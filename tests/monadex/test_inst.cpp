@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <list>
 #include <map>
@@ -17,6 +16,7 @@
 #include "monadex_exception.h"
 #include "monads.h"
 #include "omf_value.h"
+#include "support_exception.h"
 
 /* Reads the level of every node, which the public interface does not
  * show. */
@@ -41,27 +41,6 @@ public:
 };
 
 namespace {
-
-/* The message of the MonadexException that action throws, once its prefix
- * "MonadexException:<source>:<line>:" is checked. */
-std::string thrownMessage(const std::string& source, const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const MonadexException& e) {
-    const std::string prefix = "MonadexException:" + source + ":";
-    const std::string& text = e.text();
-    size_t end = prefix.size();
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
-      ++end;
-    }
-    if (text.compare(0, prefix.size(), prefix) != 0 || end == prefix.size() ||
-        end >= text.size() || text[end] != ':') {
-      return "(unexpected text) " + text;
-    }
-    return text.substr(end + 1);
-  }
-  return "(nothing thrown)";
-}
 
 /* An object as the tests describe it: its key and its ranges. */
 struct Spec {

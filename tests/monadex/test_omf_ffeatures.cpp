@@ -14,21 +14,13 @@
 #include "omf_value.h"
 #include "sqlite3omfdb.h"
 #include "string_list.h"
+#include "support_exception.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"
 
 namespace {
 
 const FEATURE_TYPE FROM_SET_STRING = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
-
-/* "MonadexException:<source>:<line>:" followed by message. */
-void expectException(const MonadexException& e, const std::string& source,
-                     const std::string& message) {
-  const std::string& text = e.text();
-  EXPECT_EQ(text.rfind("MonadexException:" + source + ":", 0), 0u) << text;
-  ASSERT_GE(text.size(), message.size());
-  EXPECT_EQ(text.substr(text.size() - message.size()), message) << text;
-}
 
 /* Counts the operator texts asked for, to show what is rendered. */
 class CountingDB : public OmfDBProbe<SQLite3OmfDB> {

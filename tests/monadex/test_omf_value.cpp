@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <set>
 #include <string>
@@ -12,28 +11,13 @@
 #include "monads.h"
 #include "omf_value.h"
 #include "string_list.h"
+#include "support_exception.h"
 
 namespace {
 
-/* The message of the MonadexException that action throws, once its prefix
- * "MonadexException:omf_value:<line>:" is checked. */
+/* The message of the MonadexException that action throws from omf_value. */
 std::string thrownMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const MonadexException& e) {
-    const std::string prefix = "MonadexException:omf_value:";
-    const std::string& text = e.text();
-    size_t end = prefix.size();
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
-      ++end;
-    }
-    if (text.compare(0, prefix.size(), prefix) != 0 || end == prefix.size() ||
-        end >= text.size() || text[end] != ':') {
-      return "(unexpected text) " + text;
-    }
-    return text.substr(end + 1);
-  }
-  return "(nothing thrown)";
+  return ::thrownMessage("omf_value", action);
 }
 
 IntegerList* listOf(const std::vector<int32_t>& values) {

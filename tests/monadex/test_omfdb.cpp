@@ -7,6 +7,7 @@
 #include "monadex_exception.h"
 #include "monads.h"
 #include "omfdb.h"
+#include "support_exception.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"
 
@@ -18,14 +19,6 @@ const char EMPTY_FRAME[] =
     "Local error message:\n"
     "\n\n"
     "---------------------\n";
-
-/* "MonadexException:omfdb:<line>:" followed by message. */
-void expectOmfdbException(const MonadexException& e, const std::string& message) {
-  const std::string& text = e.text();
-  EXPECT_EQ(text.rfind("MonadexException:omfdb:", 0), 0u) << text;
-  ASSERT_GE(text.size(), message.size());
-  EXPECT_EQ(text.substr(text.size() - message.size()), message) << text;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -147,9 +140,9 @@ TEST(OmfDBWithoutConnection, EscapingBelongsToTheBackend) {
     db.escapeStringForSQL("don't");
     FAIL() << "no exception";
   } catch (const MonadexException& e) {
-    expectOmfdbException(
-        e, "OmfDB::escapeStringForSQL() should be overridden in descendant class, and "
-           "not called directly!");
+    expectException(e, "omfdb",
+                    "OmfDB::escapeStringForSQL() should be overridden in descendant class, "
+                    "and not called directly!");
   }
 }
 
@@ -300,13 +293,13 @@ TEST(OmfDBFeatureTypes, UnknownBaseTypesThrow) {
       db.featureTypeToString(type, name);
       ADD_FAILURE() << type;
     } catch (const MonadexException& e) {
-      expectOmfdbException(e, "Unknown FEATURE_TYPE");
+      expectException(e, "omfdb", "Unknown FEATURE_TYPE");
     }
     try {
       db.featureTypeToTableColumnType(type, column, name);
       ADD_FAILURE() << type;
     } catch (const MonadexException& e) {
-      expectOmfdbException(e, "Unknown FEATURE_TYPE");
+      expectException(e, "omfdb", "Unknown FEATURE_TYPE");
     }
   }
 }

@@ -14,7 +14,6 @@
 #include "infos.h"
 #include "sqlite3omfdb.h"
 #include "support_omfdb.h"
-#include "support_temp_folder.h"
 
 typedef std::vector<std::vector<std::string>> Rows;
 
@@ -78,9 +77,6 @@ class EnumProbe : public OmfDBProbe<SQLite3OmfDB> {
 public:
   using OmfDBProbe<SQLite3OmfDB>::OmfDBProbe;
 
-  /* This layer's own error text, without the connection's. */
-  const std::string& layerError() const { return this->m_localError; }
-
   std::vector<std::pair<std::string, std::string>> tableCache() {
     std::vector<std::pair<std::string, std::string>> result;
     TableIterator row = this->m_enumTableCache->iterator();
@@ -122,23 +118,8 @@ std::vector<Constant> constantsOf(const std::list<EnumConstInfo>& list) {
   return result;
 }
 
-class EnumerationsTest : public ::testing::Test {
+class EnumerationsTest : public NewDatabaseTest<EnumProbe> {
 protected:
-  void SetUp() override {
-    m_path = m_folder.file("enums.db");
-    m_db = std::make_unique<EnumProbe>("omf", "");
-    ASSERT_TRUE(m_db->createDatabase(m_path, kCSUTF8, "")) << m_db->errorMessage();
-  }
-
-  EnumProbe& db() { return *m_db; }
-
-  /* A fresh backend on the same file: nothing cached. */
-  void reopen() {
-    m_db.reset();
-    m_db = std::make_unique<EnumProbe>(m_path, "");
-    ASSERT_TRUE(m_db->connectionOk());
-  }
-
   /* colour = { red = 1, green = 2 (default), blue = 3 } under 65536, and
    * size = { small = 1 } under 131072. */
   void makeColourAndSize() {
@@ -195,10 +176,6 @@ protected:
   size_t cachedConstantCount() {
     return EnumConstCacheTestAccess::entries(db().constCache()).size();
   }
-
-  TempFolder m_folder;
-  std::string m_path;
-  std::unique_ptr<EnumProbe> m_db;
 };
 
 }  // namespace

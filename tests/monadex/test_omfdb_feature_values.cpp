@@ -13,7 +13,6 @@
 #include "string_list.h"
 #include "string_set_cache.h"
 #include "support_omfdb.h"
-#include "support_temp_folder.h"
 
 namespace {
 
@@ -62,18 +61,13 @@ std::vector<int32_t> listOf(const OmfValue& value) {
   return std::vector<int32_t>(values.begin(), values.end());
 }
 
-class FeatureValuesTest : public ::testing::Test {
+/* On a backend that opened the file anew after creating it. */
+class FeatureValuesTest : public NewDatabaseTest<ValuesDB> {
 protected:
   void SetUp() override {
-    const std::string path = m_folder.file("values.db");
-    {
-      SQLite3OmfDB maker("omf", "");
-      ASSERT_TRUE(maker.createDatabase(path, kCSUTF8, "")) << maker.errorMessage();
-    }
-    m_db = std::make_unique<ValuesDB>(path, "");
+    NewDatabaseTest<ValuesDB>::SetUp();
+    reopen();
   }
-
-  ValuesDB& db() { return *m_db; }
 
   /* Runs a SELECT of literals, so that its row is the current one. */
   void select(const std::string& sql) {
@@ -103,9 +97,6 @@ protected:
     }
     return ok;
   }
-
-  TempFolder m_folder;
-  std::unique_ptr<ValuesDB> m_db;
 };
 
 }  // namespace

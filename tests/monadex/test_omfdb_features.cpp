@@ -13,7 +13,6 @@
 #include "string_list.h"
 #include "string_set_cache.h"
 #include "support_omfdb.h"
-#include "support_temp_folder.h"
 #include "table.h"
 
 namespace {
@@ -24,7 +23,6 @@ const id_d_t WORD = 65536;
 class Probe : public OmfDBProbe<SQLite3OmfDB> {
 public:
   using OmfDBProbe<SQLite3OmfDB>::OmfDBProbe;
-  const std::string& layerError() const { return m_localError; }
   StringSetCache& stringSets() { return *m_stringSetCache; }
 
   /* The feature cache's rows of one type, "name:type:default:computed"
@@ -42,10 +40,6 @@ public:
   }
 };
 
-std::string queryFailed(const std::string& method, const std::string& sql) {
-  return method + ": Query '\n" + sql + "\n' failed.\n";
-}
-
 std::string namesOf(const std::list<FeatureInfo>& features) {
   std::string names;
   for (const FeatureInfo& feature : features) {
@@ -55,16 +49,9 @@ std::string namesOf(const std::list<FeatureInfo>& features) {
   return names;
 }
 
-class FeatureTest : public ::testing::Test {
+class FeatureTest : public NewDatabaseTest<Probe> {
 protected:
-  void SetUp() override {
-    m_path = m_folder.file("features.db");
-    m_db = std::make_unique<Probe>("omf", "");
-    ASSERT_TRUE(m_db->createDatabase(m_path, kCSUTF8, "")) << m_db->errorMessage();
-  }
-
-  Probe& db() { return *m_db; }
-
+  /* On the same backend: opening the file again must empty its caches. */
   void reopen() { ASSERT_TRUE(db().useDatabase(m_path, "", false)) << db().errorMessage(); }
 
   /* The stored rows of a query, cells joined by ":" and rows by "|". */
@@ -119,10 +106,6 @@ protected:
         << db().errorMessage();
     return id;
   }
-
-  TempFolder m_folder;
-  std::string m_path;
-  std::unique_ptr<Probe> m_db;
 };
 
 }  // namespace
@@ -752,7 +735,6 @@ public:
   std::string escapeStringForSQL(const std::string& text) override {
     return SQLite3OmfDB("omf", "").escapeStringForSQL(text);
   }
-  const std::string& layerError() const { return this->m_localError; }
   id_d_t askedWith = 0;
 };
 

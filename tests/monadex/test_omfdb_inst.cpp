@@ -22,7 +22,6 @@
 #include "string_list.h"
 #include "string_set_cache.h"
 #include "support_omfdb.h"
-#include "support_temp_folder.h"
 
 namespace {
 
@@ -302,18 +301,13 @@ private:
   std::list<std::unique_ptr<IntegerList>> m_lists;
 };
 
-class InstFetchTest : public ::testing::Test {
+/* On a backend that opened the file anew after creating it. */
+class InstFetchTest : public NewDatabaseTest<InstDB> {
 protected:
   void SetUp() override {
-    m_path = m_folder.file("inst.db");
-    {
-      SQLite3OmfDB maker("omf", "");
-      ASSERT_TRUE(maker.createDatabase(m_path, kCSUTF8, "")) << maker.errorMessage();
-    }
-    m_db = std::make_unique<InstDB>(m_path, "");
+    NewDatabaseTest<InstDB>::SetUp();
+    reopen();
   }
-
-  InstDB& db() { return *m_db; }
 
   void createType(TypeModel& type, const std::list<FeatureInfo>& features = schema()) {
     ASSERT_TRUE(db().createObjectType(type.name, features, type.range, kMUTWithoutUniqueMonads,
@@ -347,10 +341,6 @@ protected:
     EXPECT_TRUE(db().getAll_m_1(all)) << db().errorMessage();
     return all;
   }
-
-  TempFolder m_folder;
-  std::string m_path;
-  std::unique_ptr<InstDB> m_db;
 };
 
 /* The objects of an Inst in its order. */

@@ -8,7 +8,6 @@
 #include "monads.h"
 #include "sqlite3omfdb.h"
 #include "support_omfdb.h"
-#include "support_temp_folder.h"
 
 namespace {
 
@@ -23,25 +22,13 @@ const char SET_ROWS[] =
     "SELECT coalesce(group_concat(r, ';'), '') FROM ("
     "SELECT monad_set_id || ':' || monad_set_name AS r FROM monad_sets ORDER BY monad_set_id)";
 
-class MonadSetsTest : public ::testing::Test {
+/* On a backend that opened the file anew after creating it. */
+class MonadSetsTest : public NewDatabaseTest<Probe> {
 protected:
   void SetUp() override {
-    m_path = m_folder.file("sets.db");
-    Probe creator("omf", "");
-    ASSERT_TRUE(creator.createDatabase(m_path, kCSUTF8, "")) << creator.errorMessage();
-    m_db.reset(new Probe(m_path, ""));
-    ASSERT_TRUE(m_db->connectionOk());
+    NewDatabaseTest<Probe>::SetUp();
+    reopen();
   }
-
-  /* The layer's own error text, without the connection's. */
-  std::string localError() {
-    const std::string text = m_db->getLocalError();
-    return text.substr(0, text.size() - 1 - m_db->conn().getLocalError().size());
-  }
-
-  TempFolder m_folder;
-  std::string m_path;
-  std::unique_ptr<Probe> m_db;
 };
 
 SetOfMonads setOf(std::initializer_list<std::pair<monad_m, monad_m>> ranges) {
@@ -138,7 +125,7 @@ TEST_F(MonadSetsTest, AFailedCreateLeavesNoHalfStoredSet) {
   m_db->run("CREATE TRIGGER refuse BEFORE INSERT ON monad_sets_monads "
             "WHEN NEW.mse_first = 7 BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(m_db->createMonadSet("half", setOf({{1, 3}, {7, 7}})));
-  EXPECT_EQ(localError(),
+  EXPECT_EQ(m_db->layerError(),
             "OmfDB::createMonadSet: Query '\n"
             "INSERT INTO monad_sets_monads (monad_set_id, mse_first, mse_last) VALUES (1,7, 7)\n"
             "' failed.\n");
@@ -163,7 +150,7 @@ TEST_F(MonadSetsTest, AFailedDropRollsItsTransactionBack) {
   m_db->run("CREATE TRIGGER refuse BEFORE DELETE ON monad_sets "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(m_db->dropMonadSet("stays"));
-  EXPECT_EQ(localError(),
+  EXPECT_EQ(m_db->layerError(),
             "OmfDB::dropMonadSet: Query '\n"
             "DELETE\nFROM monad_sets\nWHERE monad_set_id = 1\n"
             "' failed.\n");
@@ -178,17 +165,17 @@ TEST_F(MonadSetsTest, ReadFailuresAndNullsAreReported) {
   bool exists = false;
   SetOfMonads read;
   EXPECT_FALSE(m_db->monadSetExists("holey", exists, read));
-  EXPECT_EQ(localError(), "OmfDB::monadSetExists: NULL VALUE EXCEPTION.\n");
+  EXPECT_EQ(m_db->layerError(), "OmfDB::monadSetExists: NULL VALUE EXCEPTION.\n");
 
   m_db->clearLocalError();
   m_db->run("DROP TABLE monad_sets");
   std::list<std::string> names;
   EXPECT_FALSE(m_db->selectMonadSets(names));
-  EXPECT_EQ(localError(),
+  EXPECT_EQ(m_db->layerError(),
             "OmfDB::selectMonadSets: Query '\nSELECT monad_set_name FROM monad_sets\n' failed.\n");
   m_db->clearLocalError();
   EXPECT_FALSE(m_db->dropMonadSet("holey"));
-  EXPECT_EQ(localError(),
+  EXPECT_EQ(m_db->layerError(),
             "OmfDB::dropMonadSet: Query '\n"
             "SELECT monad_set_id FROM monad_sets WHERE monad_set_name = 'holey'\n"
             "' failed.\n");
@@ -204,7 +191,7 @@ TEST_F(MonadSetsTest, ANameThatIsNoIdentifierIsRefusedByEveryOperation) {
   EXPECT_FALSE(m_db->createMonadSetFromRange(hostile, 1, 2));
   EXPECT_FALSE(m_db->monadSetExists(hostile, exists, read));
   EXPECT_FALSE(m_db->dropMonadSet(hostile));
-  EXPECT_EQ(localError(), "OmfDB::createMonadSet" + refusal + "OmfDB::createMonadSet" +
+  EXPECT_EQ(m_db->layerError(), "OmfDB::createMonadSet" + refusal + "OmfDB::createMonadSet" +
                               refusal + "OmfDB::monadSetExists" + refusal +
                               "OmfDB::dropMonadSet" + refusal);
   EXPECT_EQ(m_db->selectText("SELECT COUNT(*) FROM monad_sets"), "0");
@@ -222,17 +209,17 @@ TEST_F(MonadSetsTest, InsertingMonadsOnlyChecksItsArguments) {
   EXPECT_EQ(m_db->selectText("SELECT group_concat(name) FROM sqlite_master"), before);
   EXPECT_EQ(m_db->selectText("SELECT min_m || ' ' || (SELECT max_m FROM max_m) FROM min_m"),
             "2100000000 0");
-  EXPECT_EQ(localError(), "");
+  EXPECT_EQ(m_db->layerError(), "");
 
   EXPECT_FALSE(m_db->insertMonadRange(5, 4));
   EXPECT_FALSE(m_db->insertMonads("Word", 5, 4));
-  EXPECT_EQ(localError(),
+  EXPECT_EQ(m_db->layerError(),
             "OmfDB::insertMonadRange: last monad given was smaller than first failed.\n"
             "OmfDB::insertMonads: last monad given was smaller than first failed.\n");
 
   m_db->clearLocalError();
   EXPECT_FALSE(m_db->insertMonads("Nothing", 1, 2));
-  const std::string error = localError();
+  const std::string error = m_db->layerError();
   const std::string last =
       "OmfDB::insertMonads: getting range type of object type Nothing failed.\n";
   ASSERT_GE(error.size(), last.size());

@@ -19,7 +19,6 @@ const id_d_t WORD = 65536;
 class Probe : public OmfDBProbe<SQLite3OmfDB> {
 public:
   using OmfDBProbe<SQLite3OmfDB>::OmfDBProbe;
-  const std::string& layerError() const { return m_localError; }
   StringSetCache& cache() { return *m_stringSetCache; }
 };
 
@@ -30,23 +29,10 @@ public:
   std::string escapeStringForSQL(const std::string& text) override {
     return "'" + text + "'";
   }
-  const std::string& layerError() const { return m_localError; }
 };
 
-std::string queryFailed(const std::string& method, const std::string& sql) {
-  return method + ": Query '\n" + sql + "\n' failed.\n";
-}
-
-class StringSetTest : public ::testing::Test {
+class StringSetTest : public NewDatabaseTest<Probe> {
 protected:
-  void SetUp() override {
-    m_path = m_folder.file("sets.db");
-    m_db = std::make_unique<Probe>("omf", "");
-    ASSERT_TRUE(m_db->createDatabase(m_path, kCSUTF8, "")) << m_db->errorMessage();
-  }
-
-  Probe& db() { return *m_db; }
-
   /* word_ftr_surface_set, made as the layer makes it. */
   void makeSurfaceSet() {
     ASSERT_TRUE(db().createStringSetTable("Word", "Surface")) << db().errorMessage();
@@ -64,10 +50,6 @@ protected:
     return db().selectText("SELECT ifnull(group_concat(id_d || ':' || string_value, '|'), '') FROM "
                            "(SELECT * FROM " + table + " ORDER BY id_d)");
   }
-
-  TempFolder m_folder;
-  std::string m_path;
-  std::unique_ptr<Probe> m_db;
 };
 
 }  // namespace
