@@ -298,21 +298,24 @@ bool SQLite3OmfConnection::accessTuple(int column, std::string& value) {
   if (!m_bHasRow || m_pStmt == nullptr) {
     return false;
   }
-  const int type = sqlite3_column_type(m_pStmt, column);
-  const int bytes = sqlite3_column_bytes(m_pStmt, column);
-  if (bytes > 0) {
-    if (type == SQLITE_BLOB) {
-      value.assign(static_cast<const char*>(sqlite3_column_blob(m_pStmt, column)),
+  /* Every library call takes the connection's mutex, so a text column is
+   * read with two: its type and its text. */
+  switch (sqlite3_column_type(m_pStmt, column)) {
+    case SQLITE_NULL:
+      throw OmfNULLValueException();
+    case SQLITE_BLOB: {
+      const void* blob = sqlite3_column_blob(m_pStmt, column);
+      const int bytes = sqlite3_column_bytes(m_pStmt, column);
+      value.assign(blob != nullptr ? static_cast<const char*>(blob) : "",
                    static_cast<size_t>(bytes));
-    } else {
+      break;
+    }
+    default: {
       /* Up to the first zero byte; numbers arrive in their text form. */
       const unsigned char* text = sqlite3_column_text(m_pStmt, column);
       value = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      break;
     }
-  } else if (type == SQLITE_NULL) {
-    throw OmfNULLValueException();
-  } else {
-    value.clear();
   }
   return true;
 }
