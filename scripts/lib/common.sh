@@ -31,7 +31,7 @@ ensure_packages() {
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
 }
 
-jobs() {
+build_jobs() {
   nproc 2>/dev/null || echo 2
 }
 
