@@ -1,0 +1,110 @@
+/*
+ * The statement result.
+ */
+#include "monadex/tql/tql_result.h"
+
+#include "monadex/query/tql_execution_environment.h"
+#include "monadex_exception.h"
+#include "omf_output.h"
+
+static const char kSource[] = "tql_result";
+
+TQLResult::TQLResult()
+    : m_pSheaf(nullptr), m_pFlatSheaf(nullptr), m_bDeleteSheaf(true), m_bDeleteFlatSheaf(true) {}
+
+TQLResult::TQLResult(Sheaf* sheaf, TQLExecEnv* pEE) : TQLResult() {
+  m_pSheaf = sheaf;
+  m_pSheaf->setObjectBlockCopies(pEE->takeObjectBlockCopies());
+}
+
+TQLResult::TQLResult(FlatSheaf* flatSheaf, TQLExecEnv* pEE) : TQLResult() {
+  m_pFlatSheaf = flatSheaf;
+  m_pFlatSheaf->setObjectBlockCopies(pEE->takeObjectBlockCopies());
+}
+
+TQLResult::~TQLResult() {
+  if (m_bDeleteSheaf) {
+    delete m_pSheaf;
+  }
+  if (m_bDeleteFlatSheaf) {
+    delete m_pFlatSheaf;
+  }
+}
+
+bool TQLResult::flatten(const FlatSheafObjectTypes& objectTypes) {
+  if (m_pSheaf == nullptr) {
+    m_pFlatSheaf = nullptr;
+    return false;
+  }
+  m_pFlatSheaf = flattenSheaf(objectTypes, m_pSheaf);
+  return m_pFlatSheaf != nullptr;
+}
+
+void TQLResult::print(OmfOutput* out) const {
+  switch (out->getOutputKind()) {
+    case kOKConsole:
+      if (m_pSheaf) {
+        m_pSheaf->printConsole(out);
+      } else if (m_pFlatSheaf) {
+        m_pFlatSheaf->printConsole(out);
+      } else {
+        printConsole(*out);
+      }
+      break;
+    case kOKJSON:
+    case kOKCompactJSON:
+      if (m_pSheaf) {
+        m_pSheaf->printJSON(out);
+      } else if (m_pFlatSheaf) {
+        m_pFlatSheaf->printJSON(out);
+      } else {
+        printJSON(*out);
+      }
+      break;
+    case kOKXML:
+    case kOKCompactXML:
+      if (m_pSheaf) {
+        m_pSheaf->printXML(out);
+      } else if (m_pFlatSheaf) {
+        m_pFlatSheaf->printXML(out);
+      } else {
+        printXML(*out);
+      }
+      break;
+    default:
+      MONADEX_THROW(MonadexException, kSource, "Unknown eOutputKind");
+  }
+}
+
+void TQLResult::printDTD(OmfOutput* out) {
+  static const char* const kLines[] = {
+      "  <!ELEMENT tql_results (tql_result)* >",
+      "  <!ELEMENT tql_result ((tql_progress)?, status, (error)?, (warning)?, "
+      "(table|sheaf|flatsheaf)?) >",
+      "  <!ELEMENT tql_progress (#PCDATA)* >",
+      "  <!ELEMENT status EMPTY >",
+      "  <!ELEMENT error (error_source, error_stage, ",
+      "                   error_message_db, error_message_compiler) >",
+      "  <!ELEMENT error_source EMPTY >",
+      "  <!ELEMENT error_stage EMPTY >",
+      "  <!ELEMENT error_message_db (#PCDATA)* >",
+      "  <!ELEMENT error_message_compiler (#PCDATA)* >",
+      "  <!ELEMENT warning (#PCDATA)* >",
+      "  <!ATTLIST tql_results >",
+      "  <!ATTLIST tql_result  >",
+      "  <!ATTLIST status ",
+      "                success (true|false) #REQUIRED >",
+      "  <!ATTLIST error >",
+      "  <!ATTLIST error_source ",
+      "                source  (compiler|db) #REQUIRED >",
+      "  <!ATTLIST error_stage  ",
+      "                stage   (none|parse|weed|symbol|type|monads|exec) #REQUIRED >",
+      "  <!ATTLIST error_message_db >",
+      "  <!ATTLIST error_message_compiler >",
+      "  <!ATTLIST warning >",
+  };
+  for (const char* line : kLines) {
+    out->out(line);
+    out->newline();
+  }
+}
