@@ -119,8 +119,9 @@ void elementWith(OmfOutput* out, const char* tag, const std::string& charData) {
   out->endTag(tag, true);
 }
 
-/* The status and, on failure, where and why the statement failed. */
-void writeStatusAndError(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult) {
+}  // namespace
+
+void printStatementStatus(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult) {
   OmfOutput* out = pEE->getOutput();
   const bool success = bDBResult && bCompilerResult;
   const std::string source = bDBResult ? "compiler" : "db";
@@ -153,6 +154,8 @@ void writeStatusAndError(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult) 
   }
 }
 
+namespace {
+
 void printStatementResult(TQLExecEnv* pEE, TQLExecCallback* callback) {
   if (callback && !callback->mayPrintResult()) {
     return;
@@ -164,7 +167,8 @@ void printStatementResult(TQLExecEnv* pEE, TQLExecCallback* callback) {
   }
 }
 
-/* The banner of a failed statement on the standard error stream. */
+}  // namespace
+
 void reportStatementError(TQLExecEnv* pEE, const std::string& text, bool bDBResult) {
   const std::string dashes(44, '-');
   std::ostream& err = std::cerr;
@@ -179,8 +183,6 @@ void reportStatementError(TQLExecEnv* pEE, const std::string& text, bool bDBResu
   }
   err << pEE->getError().getError() << std::endl;
 }
-
-}  // namespace
 
 bool executeTQLText(TQLExecEnv* pEE, const std::string& text, bool& bCompilerResult,
                     bool bPrintResult, bool bReportError, TQLExecCallback* callback) {
@@ -215,7 +217,7 @@ bool executeTQLStream(TQLExecEnv* pEE, std::istream& input, bool& bCompilerResul
       bDBOverall = bDBOverall && bDBResult;
       bCompilerOverall = bCompilerOverall && bCompilerOK;
       if (bPrintResult) {
-        writeStatusAndError(pEE, bDBResult, bCompilerOK);
+        printStatementStatus(pEE, bDBResult, bCompilerOK);
         if (bDBResult && bCompilerOK) {
           printStatementResult(pEE, callback);
         }

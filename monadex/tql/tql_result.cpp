@@ -31,8 +31,13 @@ TQLResult::~TQLResult() {
   }
 }
 
+/* Without a sheaf there is no flat sheaf either; one held before is
+ * deleted, not dropped. */
 bool TQLResult::flatten(const FlatSheafObjectTypes& objectTypes) {
   if (m_pSheaf == nullptr) {
+    if (m_bDeleteFlatSheaf) {
+      delete m_pFlatSheaf;
+    }
     m_pFlatSheaf = nullptr;
     return false;
   }

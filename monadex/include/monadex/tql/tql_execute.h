@@ -52,6 +52,13 @@ bool runPasses(TQLExecEnv* pEE, bool& bCompilerResult);
 /* Parses the text of the environment's scanner into its statement slot. */
 eParseOutcome parseTQL(TQLExecEnv* pEE);
 
+/* A statement's status in the result document and, on failure, where and
+ * why it failed (the stage, the backend's and the compiler's messages). */
+void printStatementStatus(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult);
+
+/* The banner of a failed statement on the standard error stream. */
+void reportStatementError(TQLExecEnv* pEE, const std::string& text, bool bDBResult);
+
 /* The statement as error reports show it: the string after WITH KEY is
  * written '***'. */
 std::string maskKeys(const std::string& text);
