@@ -365,7 +365,13 @@ eParseOutcome parseTQL(TQLExecEnv* pEE) {
   if (pEE->getParserStackOverflow()) {
     return kParseStackOverflow;
   }
-  return pEE->getSyntaxError() ? kParseSyntaxError : kParseSuccess;
+  if (pEE->getSyntaxError()) {
+    /* A statement reduced before the error came to light (a token after
+     * its GO) is not run. */
+    Statement::handOver(pEE, nullptr);
+    return kParseSyntaxError;
+  }
+  return kParseSuccess;
 }
 
 std::string maskKeys(const std::string& text) {
