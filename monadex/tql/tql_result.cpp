@@ -84,8 +84,8 @@ void TQLResult::print(OmfOutput* out) const {
 void TQLResult::printDTD(OmfOutput* out) {
   static const char* const kLines[] = {
       "  <!ELEMENT tql_results (tql_result)* >",
-      "  <!ELEMENT tql_result ((tql_progress)?, status, (error)?, (warning)?, "
-      "(table|sheaf|flatsheaf)?) >",
+      ("  <!ELEMENT tql_result ((tql_progress)?, status, (error)?, (warning)?, "
+       "(table|sheaf|flatsheaf)?) >"),
       "  <!ELEMENT tql_progress (#PCDATA)* >",
       "  <!ELEMENT status EMPTY >",
       "  <!ELEMENT error (error_source, error_stage, ",

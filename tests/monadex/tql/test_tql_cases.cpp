@@ -146,6 +146,6 @@ TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TQLCaseTest, ::testing::ValuesIn(caseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
                          });
