@@ -59,6 +59,25 @@ const Scripts& scripts() {
   return s;
 }
 
+/* Calls read for the text of every statement of the script, " GO"
+ * appended as the driver appends it; the number of statements. */
+template <typename Read>
+int64_t forEachStatement(Read read) {
+  std::istringstream input(scripts().tql);
+  TQLGQScanner splitter(input);
+  int64_t count = 0;
+  do {
+    std::string text = splitter.scan();
+    if (text.find_first_not_of(" \t\n\r") == std::string::npos) {
+      continue;
+    }
+    text += " GO";
+    read(text);
+    ++count;
+  } while (!splitter.atEnd());
+  return count;
+}
+
 void countStatements(benchmark::State& state, int64_t statements) {
   state.counters["statements/s"] =
       benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
@@ -69,24 +88,15 @@ void countStatements(benchmark::State& state, int64_t statements) {
 void BM_SplitScan_Ours(benchmark::State& state) {
   int64_t statements = 0;
   for (auto _ : state) {
-    std::istringstream input(scripts().tql);
-    TQLGQScanner splitter(input);
     int64_t tokens = 0;
-    int64_t count = 0;
-    do {
-      std::string text = splitter.scan();
-      if (text.find_first_not_of(" \t\n\r") == std::string::npos) {
-        continue;
-      }
-      text += " GO";
+    const int64_t count = forEachStatement([&](const std::string& text) {
       TQLScanner scanner(text);
       Token token;
       while (scanner.scan(&token) != 0) {
         ++tokens;
         token.clear();
       }
-      ++count;
-    } while (!splitter.atEnd());
+    });
     if (count != static_cast<int64_t>(scripts().sql.size()) ||
         tokens != count * kTokensPerStatement) {
       state.SkipWithError("the script was not read as written");
@@ -101,21 +111,12 @@ void BM_SplitScanParse_Ours(benchmark::State& state) {
   TQLExecEnv env(nullptr, nullptr);
   int64_t statements = 0;
   for (auto _ : state) {
-    std::istringstream input(scripts().tql);
-    TQLGQScanner splitter(input);
-    int64_t count = 0;
-    do {
-      std::string text = splitter.scan();
-      if (text.find_first_not_of(" \t\n\r") == std::string::npos) {
-        continue;
-      }
-      text += " GO";
+    const int64_t count = forEachStatement([&](const std::string& text) {
       env.clean();
       env.getError().clearError();
       TQLScanner::handOver(&env, new TQLScanner(text));
       benchmark::DoNotOptimize(parseTQL(&env));
-      ++count;
-    } while (!splitter.atEnd());
+    });
     if (count != static_cast<int64_t>(scripts().sql.size())) {
       state.SkipWithError("the script was not read as written");
       return;

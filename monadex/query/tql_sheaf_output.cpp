@@ -24,6 +24,17 @@ static const Sheaf& sheafToWrite(const MatchedObject& mo, bool printSheaf) {
   return printSheaf && !mo.sheafIsEmpty() ? *mo.getSheaf() : theEmptySheaf();
 }
 
+/* Calls print for each matched object of the iterator that results show. */
+template <typename Iterator, typename Print>
+static void forEachWritten(Iterator mos, Print print) {
+  while (mos.hasNext()) {
+    const MatchedObject* mo = mos.next();
+    if (mo->isWritten()) {
+      print(*mo);
+    }
+  }
+}
+
 static bool isGap(const MatchedObject& mo) {
   return mo.getKind() == kMOGapRetrieve || mo.getKind() == kMOGapFocus;
 }
@@ -174,13 +185,8 @@ void Sheaf::printConsole(OmfOutput* out) const {
   SheafConstIterator straws = constIterator();
   while (straws.hasNext()) {
     out->out(" < ");
-    StrawConstIterator mos = straws.next()->constIterator();
-    while (mos.hasNext()) {
-      const MatchedObject* mo = mos.next();
-      if (mo->isWritten()) {
-        mo->printConsole(out, true);
-      }
-    }
+    forEachWritten(straws.next()->constIterator(),
+                   [&](const MatchedObject& mo) { mo.printConsole(out, true); });
     out->out(" > \n");
   }
   out->out(" > \n");
@@ -195,13 +201,8 @@ void FlatSheaf::printConsole(OmfOutput* out) const {
   FlatSheafConstIterator straws = constIterator();
   while (straws.hasNext()) {
     out->out(" < ");
-    FlatStrawConstIterator mos = straws.next()->constIterator();
-    while (mos.hasNext()) {
-      const MatchedObject* mo = mos.next();
-      if (mo->isWritten()) {
-        mo->printConsole(out, false);
-      }
-    }
+    forEachWritten(straws.next()->constIterator(),
+                   [&](const MatchedObject& mo) { mo.printConsole(out, false); });
     out->out(" > \n");
   }
   out->out(" >\n");
@@ -263,13 +264,8 @@ void Sheaf::printXML(OmfOutput* out) const {
   SheafConstIterator straws = constIterator();
   while (straws.hasNext()) {
     out->startTag("straw", true);
-    StrawConstIterator mos = straws.next()->constIterator();
-    while (mos.hasNext()) {
-      const MatchedObject* mo = mos.next();
-      if (mo->isWritten()) {
-        mo->printXML(out, true);
-      }
-    }
+    forEachWritten(straws.next()->constIterator(),
+                   [&](const MatchedObject& mo) { mo.printXML(out, true); });
     out->endTag("straw", true);
   }
   out->endTag("sheaf", true);
@@ -287,13 +283,8 @@ void FlatSheaf::printXML(OmfOutput* out) const {
     std::string name = straw->getObjectTypeName();
     attributes.append(XMLAttribute("object_type_name", name));
     out->startTagAttrs("flatstraw", attributes, true);
-    FlatStrawConstIterator mos = straw->constIterator();
-    while (mos.hasNext()) {
-      const MatchedObject* mo = mos.next();
-      if (mo->isWritten()) {
-        mo->printXML(out, false);
-      }
-    }
+    forEachWritten(straw->constIterator(),
+                   [&](const MatchedObject& mo) { mo.printXML(out, false); });
     out->endTag("flatstraw", true);
   }
   out->endTag("flatsheaf", true);
@@ -412,13 +403,8 @@ void Sheaf::printJSON(OmfOutput* out) const {
     out->startJSONObject();
     out->jsonLabel("matched_objects");
     out->startJSONList();
-    StrawConstIterator mos = straws.next()->constIterator();
-    while (mos.hasNext()) {
-      const MatchedObject* mo = mos.next();
-      if (mo->isWritten()) {
-        mo->printJSON(out, true);
-      }
-    }
+    forEachWritten(straws.next()->constIterator(),
+                   [&](const MatchedObject& mo) { mo.printJSON(out, true); });
     out->endJSONList();
     out->endJSONObject();
   }
@@ -442,13 +428,8 @@ void FlatSheaf::printJSON(OmfOutput* out) const {
     out->jsonOutString(straw->getObjectTypeName());
     out->jsonLabel("matched_objects");
     out->startJSONList();
-    FlatStrawConstIterator mos = straw->constIterator();
-    while (mos.hasNext()) {
-      const MatchedObject* mo = mos.next();
-      if (mo->isWritten()) {
-        mo->printJSON(out, false);
-      }
-    }
+    forEachWritten(straw->constIterator(),
+                   [&](const MatchedObject& mo) { mo.printJSON(out, false); });
     out->endJSONList();
     out->endJSONObject();
   }

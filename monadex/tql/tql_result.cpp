@@ -45,36 +45,33 @@ bool TQLResult::flatten(const FlatSheafObjectTypes& objectTypes) {
   return m_pFlatSheaf != nullptr;
 }
 
+/* The form of what the result holds: its sheaf, its flat sheaf or, with
+ * neither, its table. */
+template <typename SheafPrint, typename FlatSheafPrint, typename TablePrint>
+static void printHeld(const TQLResult& result, OmfOutput* out, SheafPrint sheafPrint,
+                      FlatSheafPrint flatSheafPrint, TablePrint tablePrint) {
+  if (result.getSheaf()) {
+    (result.getSheaf()->*sheafPrint)(out);
+  } else if (result.getFlatSheaf()) {
+    (result.getFlatSheaf()->*flatSheafPrint)(out);
+  } else {
+    (result.*tablePrint)(*out);
+  }
+}
+
 void TQLResult::print(OmfOutput* out) const {
   switch (out->getOutputKind()) {
     case kOKConsole:
-      if (m_pSheaf) {
-        m_pSheaf->printConsole(out);
-      } else if (m_pFlatSheaf) {
-        m_pFlatSheaf->printConsole(out);
-      } else {
-        printConsole(*out);
-      }
+      printHeld(*this, out, &Sheaf::printConsole, &FlatSheaf::printConsole,
+                &Table::printConsole);
       break;
     case kOKJSON:
     case kOKCompactJSON:
-      if (m_pSheaf) {
-        m_pSheaf->printJSON(out);
-      } else if (m_pFlatSheaf) {
-        m_pFlatSheaf->printJSON(out);
-      } else {
-        printJSON(*out);
-      }
+      printHeld(*this, out, &Sheaf::printJSON, &FlatSheaf::printJSON, &Table::printJSON);
       break;
     case kOKXML:
     case kOKCompactXML:
-      if (m_pSheaf) {
-        m_pSheaf->printXML(out);
-      } else if (m_pFlatSheaf) {
-        m_pFlatSheaf->printXML(out);
-      } else {
-        printXML(*out);
-      }
+      printHeld(*this, out, &Sheaf::printXML, &FlatSheaf::printXML, &Table::printXML);
       break;
     default:
       MONADEX_THROW(MonadexException, kSource, "Unknown eOutputKind");
