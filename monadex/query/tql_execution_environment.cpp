@@ -9,7 +9,7 @@
 #include "monadex_exception.h"
 #include "omfdb.h"
 
-static const char kSource[] = "tql_execution_environment";
+const char SOURCE[] = "tql_execution_environment";
 
 TQLExecCallback::~TQLExecCallback() {}
 
@@ -85,7 +85,7 @@ void TQLExecEnv::registerNode(QueryNode* node) {
 
 QueryNode* TQLExecEnv::getNodeFromNodeNumber(int32_t nodeNumber) const {
   if (nodeNumber < 0 || static_cast<size_t>(nodeNumber) >= m_nodes.size()) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "TQLExecEnv::getNodeFromNodeNumber() called with node_number out of "
                   "range.");
   }

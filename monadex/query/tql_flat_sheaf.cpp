@@ -10,7 +10,7 @@
 #include "monadex/query/tql_query.h"
 #include "monadex_exception.h"
 
-static const char kSource[] = "tql_sheaf";
+const char SOURCE[] = "tql_sheaf";
 
 /* Matched-object pointers are kept one after another in chunks of this
  * size, so a big flat straw grows without moving what it holds. */
@@ -46,7 +46,7 @@ FlatStraw::~FlatStraw() {
 
 void FlatStraw::addMO(MatchedObject* mo) {
   if (!m_matchedObjects) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "Error: FlatStraw::addMO() was called, even though this was not an "
                   "Arena-based FlatStraw.");
   }
@@ -147,7 +147,7 @@ void FlatSheaf::setObjectBlockCopies(std::unique_ptr<ObjectBlockCopies> copies) 
 
 FlatStraw* FlatSheafConstIterator::next() {
   if (!hasNext()) {
-    MONADEX_THROW(MonadexException, kSource, "hasNext() was false");
+    MONADEX_THROW(MonadexException, SOURCE, "hasNext() was false");
   }
   FlatStraw* straw = m_current->second.get();
   ++m_current;

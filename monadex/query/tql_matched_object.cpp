@@ -13,7 +13,7 @@
 #include "string_func.h"
 #include "string_list.h"
 
-static const char kSource[] = "tql_sheaf";
+const char SOURCE[] = "tql_sheaf";
 
 /* A fetched object's kind is -5 - id_d, worked out without overflow. */
 static int32_t kindOfFetchedObject(id_d_t id_d) {
@@ -85,7 +85,7 @@ MatchedObject::~MatchedObject() {
 /* Every object and gap has at least one monad; one range is kept inline. */
 void MatchedObject::setMonads(const SetOfMonads& monads) {
   if (monads.isEmpty()) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "A matched object cannot have an empty set of monads.");
   }
   if (monads.hasOnlyOneRange()) {
@@ -120,19 +120,19 @@ SetOfMonads MatchedObject::getMonads() const {
 void MatchedObject::addOmfValue(int32_t index, OmfValue* value) {
   std::unique_ptr<OmfValue> owned(value);
   if (m_kind <= kMOInstObjectBase) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "MatchedObject::addOmfValue called even though m_values is a const "
                   "InstObject*.  You cannot do this!");
   }
   if (!m_values) {
     if (!m_pObjectBlock) {
-      MONADEX_THROW(MonadexException, kSource, "pObjectBlock was 0");
+      MONADEX_THROW(MonadexException, SOURCE, "pObjectBlock was 0");
     }
     m_values.reset(new std::vector<std::unique_ptr<OmfValue>>(
         m_pObjectBlock->getNoOfFeatureRetrievalFeatures()));
   }
   if (index < 0 || static_cast<size_t>(index) >= m_values->size()) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "MatchedObject::addOmfValue: index " + long2string(index) +
                       " out of range.");
   }
@@ -211,7 +211,7 @@ std::string MatchedObject::getFeatureAsString(int32_t index) const {
     case kEVSetOfMonads:
       return value->toString();
     default:
-      MONADEX_THROW(MonadexException, kSource,
+      MONADEX_THROW(MonadexException, SOURCE,
                     "getFeatureAsString: Unknown OmfValue kind.");
   }
 }

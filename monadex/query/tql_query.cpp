@@ -7,7 +7,7 @@
 #include "monadex_exception.h"
 #include "string_func.h"
 
-static const char kSource[] = "tql_query";
+const char SOURCE[] = "tql_query";
 
 const char kPowMObjectTypeName[] = "pow_m";
 
@@ -54,7 +54,7 @@ void ObjectBlockBase::setObjectTypeInfo(id_d_t objectTypeId, eObjectRangeType ra
 
 const Feature* ObjectBlockBase::getFeatureRetrievalFeature(int32_t index) const {
   if (static_cast<uint32_t>(index) >= m_features.size()) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "ObjectBlockBase::getFeatureRetrievalFeature(): index " +
                       long2string(index) + " out of range, should be within 0-" +
                       long2string(getNoOfFeatureRetrievalFeatures() - 1));

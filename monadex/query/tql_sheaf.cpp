@@ -8,7 +8,7 @@
 #include "monadex/query/tql_query.h"
 #include "monadex_exception.h"
 
-static const char kSource[] = "tql_sheaf";
+const char SOURCE[] = "tql_sheaf";
 
 /*
  * Straw
@@ -153,7 +153,7 @@ Sheaf::Sheaf(ListOfStraws* list) : m_plist(list) {}
 Sheaf::Sheaf(const Sheaf& other)
     : m_plist(other.m_plist ? new ListOfStraws(*other.m_plist) : nullptr) {
   if (other.m_pOBBVec) {
-    MONADEX_THROW(MonadexException, kSource, "other.m_pOBBVec was non-0");
+    MONADEX_THROW(MonadexException, SOURCE, "other.m_pOBBVec was non-0");
   }
 }
 

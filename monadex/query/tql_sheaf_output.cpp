@@ -17,7 +17,7 @@
 #include "string_func.h"
 #include "string_list.h"
 
-static const char kSource[] = "tql_sheaf";
+const char SOURCE[] = "tql_sheaf";
 
 /* The inner sheaf to write, or the empty sheaf in its place. */
 static const Sheaf& sheafToWrite(const MatchedObject& mo, bool printSheaf) {
@@ -83,12 +83,12 @@ std::string MatchedObject::consoleValue(int32_t index) const {
       return enumListText(value.getIntegerList(), feature);
     default:
       if ((type & FEATURE_TYPE_BASE_MASK) >= FEATURE_TYPE_LIST_OF_INTEGER) {
-        MONADEX_THROW(MonadexException, kSource,
+        MONADEX_THROW(MonadexException, SOURCE,
                       "At this point, we only know how to do lists of integers and "
                       "lists of id_ds.\nThis is something else. The feature_type_id is:" +
                           long2string(type));
       }
-      MONADEX_THROW(MonadexException, kSource,
+      MONADEX_THROW(MonadexException, SOURCE,
                     "At this point, we only know how to do integers and id_ds. This is "
                     "something else.");
   }
@@ -125,7 +125,7 @@ std::string MatchedObject::featureValueText(int32_t index, const char*& typeWord
       typeWord = "list_of_enum";
       return enumListText(value.getIntegerList(), feature);
     default:
-      MONADEX_THROW(MonadexException, kSource, "Unknown FEATURE_TYPE.");
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown FEATURE_TYPE.");
   }
 }
 

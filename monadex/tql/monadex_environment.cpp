@@ -14,7 +14,7 @@
 #include "monadex_exception.h"
 #include "sqlite3omfdb.h"
 
-static const char kSource[] = "monadex_environment";
+const char SOURCE[] = "monadex_environment";
 
 /* The indentation of the result documents. */
 static const int32_t kIndentWidth = 3;
@@ -35,7 +35,7 @@ static OmfDB* makeBackend(eBackendKind kind, const std::string& db, const std::s
     case kArbor2:
       return new Arbor2OmfDB(db, key);
   }
-  MONADEX_THROW(MonadexException, kSource, "Unknown backend");
+  MONADEX_THROW(MonadexException, SOURCE, "Unknown backend");
 }
 
 MonadexEnv::MonadexEnv(eOutputKind outputKind, eCharset charset,

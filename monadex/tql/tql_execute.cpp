@@ -22,7 +22,7 @@
 #include "table.h"
 #include "tql_grammar.h"
 
-static const char kSource[] = "tql_execute";
+const char SOURCE[] = "tql_execute";
 
 namespace {
 
@@ -48,7 +48,7 @@ const char* stageName(eCompilerStage stage) {
     case kStageMonads: return "monads";
     case kStageExec: return "exec";
   }
-  MONADEX_THROW(MonadexException, kSource, "Unknown compiler stage");
+  MONADEX_THROW(MonadexException, SOURCE, "Unknown compiler stage");
 }
 
 std::string backendError(TQLExecEnv* pEE) {
@@ -294,7 +294,7 @@ bool runPasses(TQLExecEnv* pEE, bool& bCompilerResult) {
   pEE->setCompilerStage(kStageWeed);
   Statement* statement = pEE->getStatement();
   if (statement == nullptr) {
-    MONADEX_THROW(MonadexException, kSource, "pStatement was 0");
+    MONADEX_THROW(MonadexException, SOURCE, "pStatement was 0");
   }
   TQLError& error = pEE->getError();
 

@@ -7,7 +7,7 @@
 #include "monadex_exception.h"
 #include "omf_output.h"
 
-static const char kSource[] = "tql_result";
+const char SOURCE[] = "tql_result";
 
 TQLResult::TQLResult()
     : m_pSheaf(nullptr), m_pFlatSheaf(nullptr), m_bDeleteSheaf(true), m_bDeleteFlatSheaf(true) {}
@@ -74,7 +74,7 @@ void TQLResult::print(OmfOutput* out) const {
       printHeld(*this, out, &Sheaf::printXML, &FlatSheaf::printXML, &Table::printXML);
       break;
     default:
-      MONADEX_THROW(MonadexException, kSource, "Unknown eOutputKind");
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown eOutputKind");
   }
 }
 
