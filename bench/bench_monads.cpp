@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "monads.h"
+#include "monadex/foundation/monads.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 
 #include "bench_corpus.h"
 #include "bench_support.h"
-#include "inst.h"
-#include "monads.h"
-#include "sqlite3omfdb.h"
-#include "string_func.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 /*
  * The chunked arena and the big string.
  */
-#include "arena.h"
+#include "monadex/foundation/arena.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "monadex_exception.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
 
 static const char kSource[] = "arena";
 

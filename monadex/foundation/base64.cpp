@@ -4,13 +4,13 @@
  * Both directions work from tables fixed at compile time, so calls share no
  * state and need no set-up.
  */
-#include "base64.h"
+#include "monadex/foundation/base64.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 /*
  * Character-set names.
  */
-#include "charset.h"
+#include "monadex/foundation/charset.h"
 
-#include "string_func.h"
+#include "monadex/foundation/string_func.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 /*
  * The checksum for long table names.
  */
-#include "crc32.h"
+#include "monadex/foundation/crc32.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
  * the by-name map, so a record is deleted exactly once: when its by-value
  * entry goes.
  */
-#include "enum_const_cache.h"
+#include "monadex/foundation/enum_const_cache.h"
 
 #include <utility>
 
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 /*
  * The tree of a parsed JSON text.
  */
-#include "json.h"
+#include "monadex/foundation/json.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "string_func.h"
+#include "monadex/foundation/string_func.h"
 
 JSONScanner::JSONScanner(const std::string& text) : m_text(text) {
   m_start = m_text.c_str();

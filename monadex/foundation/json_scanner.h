@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 /* Token kinds; the parser's terminal codes are these numbers. */
 enum eJSONTokenKind {

@@ -1,6 +1,6 @@
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
-#include "string_func.h"
+#include "monadex/foundation/string_func.h"
 
 MonadexException::~MonadexException() = default;
 

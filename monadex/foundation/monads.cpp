@@ -2,14 +2,14 @@
  * Sets of monads in list and tree form, their iterators, and their text,
  * compact, XML and JSON forms.
  */
-#include "monads.h"
+#include "monadex/foundation/monads.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 
-#include "omf_output.h"
-#include "string_func.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/foundation/string_func.h"
 
 static const char kSource[] = "monads";
 

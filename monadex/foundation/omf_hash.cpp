@@ -1,7 +1,7 @@
 /*
  * Hashing of names for the engine's string hash tables.
  */
-#include "omf_hash.h"
+#include "monadex/foundation/omf_hash.h"
 
 uint32_t hashString(const std::string& key, uint32_t tableSize) {
   /* Unsigned arithmetic: the sum is meant to wrap around. */

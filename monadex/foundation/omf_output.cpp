@@ -1,12 +1,12 @@
 /*
  * The output writer.
  */
-#include "omf_output.h"
+#include "monadex/foundation/omf_output.h"
 
 #include <iostream>
 
-#include "monadex_exception.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
 
 static const char kSource[] = "omf_output";
 

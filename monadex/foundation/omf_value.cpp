@@ -1,15 +1,15 @@
 /*
  * Feature values: construction, copying, texts and comparison.
  */
-#include "omf_value.h"
+#include "monadex/foundation/omf_value.h"
 
 #include <utility>
 
-#include "enum_const_cache.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "string_func.h"
-#include "string_list.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
 
 static const char kSource[] = "omf_value";
 

@@ -1,13 +1,13 @@
 /*
  * String and number helpers.
  */
-#include "string_func.h"
+#include "monadex/foundation/string_func.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
-#include "arena.h"
+#include "monadex/foundation/arena.h"
 
 /*
  * Decimal text of a signed 64-bit value.  Digits come from the symmetric

@@ -1,11 +1,11 @@
 /*
  * Integer and string lists.
  */
-#include "string_list.h"
+#include "monadex/foundation/string_list.h"
 
 #include <sstream>
 
-#include "string_func.h"
+#include "monadex/foundation/string_func.h"
 
 static const char kSource[] = "string_list";
 

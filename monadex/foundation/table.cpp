@@ -1,14 +1,14 @@
 /*
  * The result table.
  */
-#include "table.h"
+#include "monadex/foundation/table.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "monadex_exception.h"
-#include "omf_output.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/foundation/string_func.h"
 
 static const char kSource[] = "table";
 

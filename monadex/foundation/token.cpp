@@ -1,11 +1,11 @@
 /*
  * The token record and its description in syntax-error messages.
  */
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 #include <cstring>
 
-#include "string_func.h"
+#include "monadex/foundation/string_func.h"
 
 TokenObject::~TokenObject() {}
 

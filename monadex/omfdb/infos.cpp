@@ -1,13 +1,13 @@
 /*
  * Feature infos and the computed features.
  */
-#include "infos.h"
+#include "monadex/omfdb/infos.h"
 
 #include <cstdint>
 
-#include "monadex_exception.h"
-#include "monads.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
 
 static const char kSource[] = "infos";
 

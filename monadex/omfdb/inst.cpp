@@ -1,10 +1,10 @@
 /*
  * Instance sets: the skip list, its iterator, the shared body and the Inst.
  */
-#include "inst.h"
+#include "monadex/omfdb/inst.h"
 
-#include "infos.h"
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/omfdb/infos.h"
 
 static const char kSource[] = "inst";
 

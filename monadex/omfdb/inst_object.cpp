@@ -1,9 +1,9 @@
 /*
  * Objects of instance sets.
  */
-#include "inst_object.h"
+#include "monadex/omfdb/inst_object.h"
 
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 static const char kSource[] = "inst_object";
 

@@ -1,4 +1,4 @@
-#include "omf_connection.h"
+#include "monadex/omfdb/omf_connection.h"
 
 OmfConnection::~OmfConnection() = default;
 

@@ -1,13 +1,13 @@
 /*
  * Feature filters: rendering the nodes as SQL.
  */
-#include "omf_ffeatures.h"
+#include "monadex/omfdb/omf_ffeatures.h"
 
-#include "infos.h"
-#include "monadex_exception.h"
-#include "omfdb.h"
-#include "string_func.h"
-#include "string_list.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/omfdb/omfdb.h"
 
 namespace {
 

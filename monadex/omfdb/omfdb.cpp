@@ -1,12 +1,12 @@
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
-#include "crc32.h"
-#include "enum_const_cache.h"
-#include "monadex_exception.h"
-#include "omf_connection.h"
-#include "string_func.h"
-#include "string_set_cache.h"
-#include "table.h"
+#include "monadex/foundation/crc32.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/string_set_cache.h"
 
 namespace {
 

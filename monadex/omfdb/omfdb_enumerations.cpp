@@ -13,13 +13,13 @@
  * Every id taken here may be a feature type code, so only its enumeration
  * bits are used, in SQL and in the caches alike.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
-#include "enum_const_cache.h"
-#include "monadex_exception.h"
-#include "omf_connection.h"
-#include "string_func.h"
-#include "table.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omf_connection.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
  * only reads that row and the cache: it must run no query, since the
  * caller's query is still being read.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <memory>
 #include <new>
 
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "string_func.h"
-#include "string_list.h"
-#include "string_set_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/string_set_cache.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
  * The feature cache answers the many existence checks and listings of the
  * query language without SQL once a type's features have been read.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <memory>
 #include <ostream>
@@ -14,16 +14,16 @@
 #include <sstream>
 #include <vector>
 
-#include "enum_const_cache.h"
-#include "inst.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "omf_ffeatures.h"
-#include "string_func.h"
-#include "string_list.h"
-#include "string_set_cache.h"
-#include "table.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/omf_ffeatures.h"
+#include "monadex/omfdb/string_set_cache.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
  * nodes, the SQL forms of operators and columns, and the SQL literal of a
  * feature value (which the object writers use too).
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <memory>
 
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_ffeatures.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omf_ffeatures.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
  * the type's monad uniqueness, and one per feature declared WITH INDEX.
  * They let retrieval find objects by first monad or id_d, and by feature.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <iostream>
 
-#include "monadex_exception.h"
-#include "omf_connection.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omf_connection.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
  * monads, under the pre-query condition of a feature filter, with the values
  * of the features the query needs, read by one SELECT into an Inst.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <memory>
 
-#include "inst.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/omf_connection.h"
 
 namespace {
 

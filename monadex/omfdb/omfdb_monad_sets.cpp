@@ -2,12 +2,12 @@
  * Named monad sets: one row of monad_sets (id and lower-cased name) and one
  * row of monad_sets_monads per range of the set.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omf_connection.h"
 
 /* The set's name is checked first.  found is true from the moment the set's
  * row is there, also when reading it fails. */

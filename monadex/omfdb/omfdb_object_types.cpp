@@ -6,15 +6,15 @@
  * Names are stored and looked up lower-cased; the objects table of a type
  * is its lower-cased name followed by "_objects".
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <sstream>
 
-#include "monadex_exception.h"
-#include "omf_connection.h"
-#include "string_func.h"
-#include "string_set_cache.h"
-#include "table.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/string_set_cache.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
  * bounds its searches.  They may be too wide after objects are dropped, but
  * never too narrow.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <algorithm>
 #include <iostream>
 #include <sstream>
 
-#include "inst_object.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/inst_object.h"
+#include "monadex/omfdb/omf_connection.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
  * here, so that rows which the window or a filled gap let through are
  * dropped.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "inst.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/omf_connection.h"
 
 namespace {
 

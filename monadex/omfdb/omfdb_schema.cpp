@@ -3,13 +3,13 @@
  * (creating, selecting, dropping), the schema version, the id sequences as
  * this layer uses them, and min_m / max_m.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 #include <iostream>
 
-#include "monads.h"
-#include "omf_connection.h"
-#include "string_func.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omf_connection.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
  * Operations that take a feature name encode it ("ftr_" + lower case)
  * before they touch the cache; the others are given the column name.
  */
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
-#include "monads.h"
-#include "omf_connection.h"
-#include "string_func.h"
-#include "string_set_cache.h"
-#include "table.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/string_set_cache.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 /*
  * The string-set cache.
  */
-#include "string_set_cache.h"
+#include "monadex/omfdb/string_set_cache.h"
 
-#include "monads.h"
-#include "table.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/table.h"
 
 void StringSetCacheEntry::addString(id_d_t id_d, const std::string& text) {
   m_isLoaded = false;

@@ -1,6 +1,6 @@
-#include "absent_omfdb.h"
+#include "monadex/storage/absent_omfdb.h"
 
-#include "omf_ffeatures.h"
+#include "monadex/omfdb/omf_ffeatures.h"
 
 namespace {
 

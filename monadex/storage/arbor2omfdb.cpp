@@ -1,4 +1,4 @@
-#include "arbor2omfdb.h"
+#include "monadex/storage/arbor2omfdb.h"
 
 Arbor2OmfDB::Arbor2OmfDB(std::string, std::string) : AbsentOmfDB(kArbor2) {}
 

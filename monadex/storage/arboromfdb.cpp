@@ -1,4 +1,4 @@
-#include "arboromfdb.h"
+#include "monadex/storage/arboromfdb.h"
 
 ArborOmfDB::ArborOmfDB(std::string, std::string) : AbsentOmfDB(kArbor) {}
 

@@ -10,7 +10,7 @@
  * through untouched: with temp_store = MEMORY, which keyed files insist
  * on, statement journals and VACUUM's copy never reach a file.
  */
-#include "page_codec.h"
+#include "monadex/storage/page_codec.h"
 
 #include <sqlite3.h>
 

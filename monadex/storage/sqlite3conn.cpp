@@ -1,9 +1,9 @@
-#include "sqlite3conn.h"
+#include "monadex/storage/sqlite3conn.h"
 
 #include <sqlite3.h>
 
-#include "monadex_exception.h"
-#include "page_codec.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/storage/page_codec.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "sqlite3omfdb.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
 #include <cstdio>
 
-#include "monadex_exception.h"
-#include "sqlite3conn.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/storage/sqlite3conn.h"
 
 namespace {
 

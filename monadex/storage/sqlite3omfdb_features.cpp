@@ -5,14 +5,14 @@
  * are saved as text first and made again afterwards.  Also the monad index,
  * an R*Tree table beside an objects table.
  */
-#include "sqlite3omfdb.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
 #include <sstream>
 #include <vector>
 
-#include "monads.h"
-#include "sqlite3conn.h"
-#include "string_func.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/storage/sqlite3conn.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
  * (min_m, max_m, the largest object length, the id_d sequence) is brought
  * up to date once per call from running values.
  */
-#include "sqlite3omfdb.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
 #include <vector>
 
-#include "inst_object.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "sqlite3conn.h"
-#include "string_func.h"
-#include "string_list.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/inst_object.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/storage/sqlite3conn.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
  * String sets and upkeep on SQLite 3: the database numbers the strings of a
  * set itself, and VACUUM compacts the file.
  */
-#include "sqlite3omfdb.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
-#include "sqlite3conn.h"
+#include "monadex/storage/sqlite3conn.h"
 
 bool SQLite3OmfDB::addStringToStringSetTable(const std::string& object_type_name,
                                              const std::string& feature_column,

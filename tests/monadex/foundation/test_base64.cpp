@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "base64.h"
-#include "monadex_exception.h"
+#include "monadex/foundation/base64.h"
+#include "monadex/foundation/monadex_exception.h"
 
 namespace {
 

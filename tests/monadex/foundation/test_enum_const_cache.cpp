@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "enum_const_cache.h"
-#include "monadex_exception.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
 
 /* Breaks the cache's invariants so that the checks guarding them can be
  * reached.  Records taken out stay alive in the maps it returns. */

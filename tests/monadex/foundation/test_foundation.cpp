@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "arena.h"
-#include "llist.h"
-#include "monadex_exception.h"
-#include "string_list.h"
+#include "monadex/foundation/arena.h"
+#include "monadex/foundation/llist.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_list.h"
 
 TEST(Exception, PrefixedAndFixedTexts) {
   std::string text;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
-#include "json_reader.h"
 #include "json_scanner.h"
-#include "string_func.h"
+#include "monadex/foundation/json.h"
+#include "monadex/foundation/json_reader.h"
+#include "monadex/foundation/string_func.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "monads.h"
-#include "omf_output.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_output.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "omf_hash.h"
+#include "monadex/foundation/omf_hash.h"
 
 /* Expected buckets worked out by hand from h = h * 33 ^ (signed byte),
  * starting at 5381, modulo 2^32. */

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "monadex_exception.h"
-#include "omf_output.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
 
 namespace {
 

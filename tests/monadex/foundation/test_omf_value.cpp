@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "enum_const_cache.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_value.h"
-#include "string_list.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/string_list.h"
 #include "support_exception.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "charset.h"
-#include "crc32.h"
-#include "string_func.h"
+#include "monadex/foundation/charset.h"
+#include "monadex/foundation/crc32.h"
+#include "monadex/foundation/string_func.h"
 
 TEST(NumberText, DecimalAtTheEdges) {
   EXPECT_EQ(long2string(0), "0");

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "monadex_exception.h"
-#include "omf_output.h"
-#include "table.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/foundation/table.h"
 
 namespace {
 

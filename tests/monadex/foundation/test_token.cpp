@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "infos.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_value.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/omfdb/infos.h"
 
 namespace {
 

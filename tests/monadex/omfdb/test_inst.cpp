@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "arena.h"
-#include "infos.h"
-#include "inst.h"
-#include "inst_object.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_value.h"
+#include "monadex/foundation/arena.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/inst_object.h"
 #include "support_exception.h"
 
 /* Reads the level of every node, which the public interface does not

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omfdb.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/omfdb/omfdb.h"
 #include "support_exception.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "enum_const_cache.h"
-#include "infos.h"
-#include "sqlite3omfdb.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
 
 typedef std::vector<std::vector<std::string>> Rows;

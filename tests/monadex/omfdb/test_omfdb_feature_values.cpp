@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "infos.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_value.h"
-#include "sqlite3omfdb.h"
-#include "string_list.h"
-#include "string_set_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/omfdb/string_set_cache.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
 
 namespace {

@@ -5,15 +5,15 @@
 #include <sstream>
 #include <string>
 
-#include "enum_const_cache.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "sqlite3omfdb.h"
-#include "string_func.h"
-#include "string_list.h"
-#include "string_set_cache.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/string_set_cache.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
-#include "table.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <list>
 #include <string>
 
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 #include "support_object_types.h"
 
 namespace {

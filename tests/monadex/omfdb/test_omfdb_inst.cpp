@@ -9,18 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "enum_const_cache.h"
-#include "infos.h"
-#include "inst.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "omf_connection.h"
-#include "omf_ffeatures.h"
-#include "omf_value.h"
-#include "sqlite3omfdb.h"
-#include "string_func.h"
-#include "string_list.h"
-#include "string_set_cache.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/omf_ffeatures.h"
+#include "monadex/omfdb/string_set_cache.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
 
 namespace {

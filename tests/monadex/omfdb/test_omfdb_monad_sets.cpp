@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "monadex_exception.h"
-#include "monads.h"
-#include "sqlite3omfdb.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <list>
 #include <string>
 
-#include "monadex_exception.h"
-#include "omfdb.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omfdb.h"
 #include "support_object_types.h"
 
 namespace {

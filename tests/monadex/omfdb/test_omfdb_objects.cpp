@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "inst.h"
-#include "inst_object.h"
-#include "monadex_exception.h"
-#include "monads.h"
-#include "string_list.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/inst_object.h"
 #include "support_object_types.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "inst.h"
-#include "monads.h"
-#include "omfdb.h"
-#include "sqlite3conn.h"
-#include "sqlite3omfdb.h"
-#include "string_func.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/storage/sqlite3conn.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"
-#include "table.h"
 
 namespace {
 

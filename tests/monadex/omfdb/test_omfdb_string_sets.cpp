@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "monads.h"
-#include "sqlite3omfdb.h"
-#include "string_set_cache.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/string_set_cache.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"
-#include "table.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "monads.h"
-#include "string_set_cache.h"
-#include "table.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/string_set_cache.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "arbor2omfdb.h"
-#include "arboromfdb.h"
-#include "infos.h"
-#include "monads.h"
-#include "table.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/storage/arbor2omfdb.h"
+#include "monadex/storage/arboromfdb.h"
 
 namespace {
 

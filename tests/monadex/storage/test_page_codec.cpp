@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "page_codec.h"
-#include "sqlite3conn.h"
+#include "monadex/storage/page_codec.h"
+#include "monadex/storage/sqlite3conn.h"
 #include "support_temp_folder.h"
 
 namespace {

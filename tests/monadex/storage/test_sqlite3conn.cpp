@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "monadex_exception.h"
-#include "sqlite3conn.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/storage/sqlite3conn.h"
 #include "support_temp_folder.h"
 
 namespace {

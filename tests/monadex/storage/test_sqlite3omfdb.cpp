@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "monads.h"
-#include "sqlite3conn.h"
-#include "sqlite3omfdb.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/storage/sqlite3conn.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_omfdb.h"
 #include "support_temp_folder.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 /* The message of the MonadexException that action throws, once its prefix
  * "MonadexException:<source>:<line>:" is checked. */

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "monadex_exception.h"
-#include "sqlite3omfdb.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_exception.h"
 #include "support_omfdb.h"
 

@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "enum_const_cache.h"
-#include "omf_connection.h"
-#include "omfdb.h"
-#include "sqlite3conn.h"
-#include "string_set_cache.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/omfdb/string_set_cache.h"
+#include "monadex/storage/sqlite3conn.h"
 #include "support_temp_folder.h"
-#include "table.h"
 
 /* The layer's own operations over an SQLite file, without any of the SQLite
  * 3 backend's replacements. */

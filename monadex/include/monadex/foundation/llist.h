@@ -7,7 +7,7 @@
 #ifndef LLIST_H
 #define LLIST_H
 
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 template <typename T>
 struct LlistNode {

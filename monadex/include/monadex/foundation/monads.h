@@ -27,8 +27,8 @@
 #include <string>
 #include <type_traits>
 
-#include "monadex_exception.h"
-#include "monadex_types.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monadex_types.h"
 
 class OmfOutput;
 class SetOfMonads;

@@ -13,8 +13,8 @@
 #include <ostream>
 #include <string>
 
-#include "charset.h"
-#include "monadex_types.h"
+#include "monadex/foundation/charset.h"
+#include "monadex/foundation/monadex_types.h"
 
 enum eOutputKind {
   kOKXML = 0,         /* XML with new lines and indentation */

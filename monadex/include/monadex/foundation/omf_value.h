@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "monadex_types.h"
+#include "monadex/foundation/monadex_types.h"
 
 class EnumConstCache;
 class IntegerList;

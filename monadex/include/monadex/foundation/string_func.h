@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "monadex_types.h"
+#include "monadex/foundation/monadex_types.h"
 
 /* Numbers and booleans to text. */
 std::string long2string(int32_t value);

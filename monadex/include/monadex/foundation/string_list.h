@@ -9,7 +9,7 @@
 #include <list>
 #include <string>
 
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 /*
  * One node of the chain a parser builds while it reads a list: each new node

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "monadex_types.h"
-#include "omf_value.h"
+#include "monadex/foundation/monadex_types.h"
+#include "monadex/foundation/omf_value.h"
 
 /* The shape of the monad sets of an object type's objects. */
 enum eObjectRangeType : int32_t {

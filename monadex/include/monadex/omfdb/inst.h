@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "arena.h"
-#include "inst_object.h"
-#include "monadex_types.h"
-#include "monads.h"
+#include "monadex/foundation/arena.h"
+#include "monadex/foundation/monadex_types.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/omfdb/inst_object.h"
 
 class FeatureInfo;
 class InstSkipList;

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "monadex_types.h"
-#include "monads.h"
-#include "omf_value.h"
+#include "monadex/foundation/monadex_types.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_value.h"
 
 class InstObject {
 public:

@@ -23,9 +23,9 @@
 #include <memory>
 #include <string>
 
-#include "enum_const_cache.h"
-#include "monadex_types.h"
-#include "omf_value.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_types.h"
+#include "monadex/foundation/omf_value.h"
 
 class IntegerList;
 class OmfDB;

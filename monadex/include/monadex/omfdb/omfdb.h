@@ -40,12 +40,12 @@
 #include <utility>
 #include <vector>
 
-#include "charset.h"
-#include "infos.h"
-#include "monadex_types.h"
-#include "omf_types.h"
-#include "omf_value.h"
-#include "table.h"
+#include "monadex/foundation/charset.h"
+#include "monadex/foundation/monadex_types.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/omfdb/omf_types.h"
 
 class EnumConstCache;
 class EnumConstInfo;

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "monadex_types.h"
+#include "monadex/foundation/monadex_types.h"
 
 class SetOfMonads;
 class Table;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "omfdb.h"
+#include "monadex/omfdb/omfdb.h"
 
 class AbsentOmfDB : public OmfDB {
 public:

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "absent_omfdb.h"
+#include "monadex/storage/absent_omfdb.h"
 
 class Arbor2OmfDB : public AbsentOmfDB {
 public:

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "absent_omfdb.h"
+#include "monadex/storage/absent_omfdb.h"
 
 class ArborOmfDB : public AbsentOmfDB {
 public:

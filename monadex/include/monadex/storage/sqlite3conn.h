@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "omf_connection.h"
+#include "monadex/omfdb/omf_connection.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

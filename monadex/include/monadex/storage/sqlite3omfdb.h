@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "omfdb.h"
-#include "sqlite3conn.h"
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/storage/sqlite3conn.h"
 
 /* One named index of an objects table as its CREATE statement has it: the
  * column text is the rest of the statement after the table name, each word
