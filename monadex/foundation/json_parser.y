@@ -25,10 +25,11 @@
 #include <memory>
 #include <utility>
 
-#include "json.h"
-#include "json_reader.h"
+#include "json_parser_glue.h"
 #include "json_scanner.h"
-#include "token.h"
+#include "monadex/foundation/json.h"
+#include "monadex/foundation/json_reader.h"
+#include "monadex/foundation/token.h"
 }
 
 %code {

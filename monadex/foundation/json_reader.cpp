@@ -1,10 +1,14 @@
 /*
  * The JSON reader.
  */
-#include "json_reader.h"
+#include "monadex/foundation/json_reader.h"
 
 #include <cstdlib>
 #include <new>
+
+#include "json_parser_glue.h"
+#include "json_scanner.h"
+#include "monadex/foundation/token.h"
 
 JSONReader::JSONReader() : m_failed(false), m_stack_overflow(false) {}
 

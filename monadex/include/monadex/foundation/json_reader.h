@@ -10,13 +10,13 @@
 #ifndef JSON_READER_H
 #define JSON_READER_H
 
-#include <cstddef>
 #include <memory>
 #include <string>
 
-#include "json.h"
-#include "json_scanner.h"
-#include "token.h"
+#include "monadex/foundation/json.h"
+
+class JSONScanner;
+struct Token;
 
 class JSONReader {
 public:
@@ -57,13 +57,5 @@ private:
   bool m_failed;
   bool m_stack_overflow;
 };
-
-/*
- * The JSON parser (json_parser.y): a table-driven LALR(1) push parser with a
- * stack of 100 entries.  Every token pushed belongs to the parser.
- */
-void* jsonParserCreate(void* (*allocate)(size_t));
-void jsonParserPush(void* parser, int kind, Token* token, JSONReader* reader);
-void jsonParserFree(void* parser, void (*release)(void*));
 
 #endif
