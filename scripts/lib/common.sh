@@ -3,7 +3,7 @@
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev"
-MORPHODRILL_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
+MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev"
 
 # Installs those of the given packages that are absent, through apt-get,
