@@ -7,6 +7,7 @@
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -17,32 +18,6 @@ const char FIRST_TABLE_NAME_CONSTANT[] = "qR4tNv8mWs";
 const char SECOND_TABLE_NAME_CONSTANT[] = "Hx2pLd7eQj";
 
 const char DASH_LINE[] = "---------------------\n";
-
-/* Releases the connection's statement when a reader leaves, by whatever
- * way: the next query must not find it open. */
-class StatementGuard {
-public:
-  explicit StatementGuard(OmfConnection& connection) : m_connection(connection) {}
-  ~StatementGuard() { m_connection.finalize(); }
-  StatementGuard(const StatementGuard&) = delete;
-  StatementGuard& operator=(const StatementGuard&) = delete;
-
-private:
-  OmfConnection& m_connection;
-};
-
-/* A row reader that appends column 0 to values. */
-template <class T>
-std::function<bool(OmfConnection&)> appendColumn0(std::list<T>& values) {
-  return [&values](OmfConnection& row) {
-    T value = T();
-    if (!row.accessTuple(0, value)) {
-      return false;
-    }
-    values.push_back(value);
-    return true;
-  };
-}
 
 }  // namespace
 
@@ -114,7 +89,7 @@ bool OmfDB::failNullValue(const std::string& method) {
 }
 
 /*
- * Running commands and reading rows.
+ * Running commands, and the one row reader of the backends.
  */
 
 bool OmfDB::execCommands(const std::string& method, const std::vector<std::string>& statements) {
@@ -126,78 +101,10 @@ bool OmfDB::execCommands(const std::string& method, const std::vector<std::strin
   return true;
 }
 
-bool OmfDB::forEachRow(const std::string& method, const std::string& sql,
-                       const RowReader& read_row) {
-  OmfConnection& connection = *m_pConnection;
-  if (!connection.execSelect(sql)) {
-    return failQuery(method, sql);
-  }
-  StatementGuard guard(connection);
-  try {
-    bool more = connection.hasMoreTuples();
-    while (more) {
-      if (!read_row(connection)) {
-        return failAccessTuple(method);
-      }
-      if (!connection.getNextTuple(more)) {
-        return failGetNextTuple(method);
-      }
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(method);
-  }
-  return true;
-}
-
-bool OmfDB::selectRow(const std::string& method, const std::string& sql,
-                      const RowReader& read_row) {
-  if (!m_pConnection->execSelect(sql)) {
-    return failQuery(method, sql);
-  }
-  return readRow(method, read_row);
-}
-
-bool OmfDB::readRow(const std::string& method, const RowReader& read_row) {
-  OmfConnection& connection = *m_pConnection;
-  StatementGuard guard(connection);
-  try {
-    if (!read_row(connection)) {
-      return failAccessTuple(method);
-    }
-  } catch (const OmfNULLValueException&) {
-    return failNullValue(method);
-  }
-  return true;
-}
-
-bool OmfDB::selectFirstRow(const std::string& method, const std::string& sql, bool& found,
-                           const RowReader& read_row) {
-  return selectRow(method, sql, [&](OmfConnection& row) {
-    found = row.hasMoreTuples();
-    return !found || read_row(row);
-  });
-}
-
-bool OmfDB::selectStrings(const std::string& method, const std::string& sql,
-                          std::list<std::string>& values) {
-  return forEachRow(method, sql, appendColumn0(values));
-}
-
-bool OmfDB::selectID_Ds(const std::string& method, const std::string& sql,
-                        std::list<id_d_t>& id_ds) {
-  return forEachRow(method, sql, appendColumn0(id_ds));
-}
-
-bool OmfDB::selectHasRows(const std::string& method, const std::string& sql,
-                          bool& has_rows) {
-  return selectFirstRow(method, sql, has_rows, [](OmfConnection&) { return true; });
-}
-
-/* Without a row accessTuple fails: that is the failure. */
-bool OmfDB::selectInteger(const std::string& method, const std::string& sql,
-                          int32_t& value) {
-  return selectRow(method, sql,
-                   [&value](OmfConnection& row) { return row.accessTuple(0, value); });
+bool OmfDB::selectFirstInteger(const std::string& method, const std::string& sql, bool& found,
+                               int32_t& value) {
+  return selectFirstRow(*this, method, sql, found,
+                        [&value](OmfConnection& row) { return row.accessTuple(0, value); });
 }
 
 void OmfDB::clearLocalError() {

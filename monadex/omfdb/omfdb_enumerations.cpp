@@ -20,6 +20,7 @@
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/omf_connection.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ bool OmfDB::cacheReadConstant(const std::string& method, id_d_t enum_id,
 bool OmfDB::selectConstantByValue(const std::string& method, id_d_t enum_id, int32_t value,
                                   bool& found, std::string& name, bool& is_default) {
   bool has_row = false;
-  if (!selectFirstRow(method, selectConstantByValueSQL(enum_id, value), has_row,
+  if (!selectFirstRow(*this, method, selectConstantByValueSQL(enum_id, value), has_row,
                       [&](OmfConnection& row) {
                         return row.accessTuple(0, name) && row.accessTuple(1, is_default);
                       })) {
@@ -157,7 +158,7 @@ bool OmfDB::dropEnum(id_d_t enum_id) {
 bool OmfDB::readEnumeration(const std::string& sql, bool by_id, id_d_t& enum_id,
                             std::string& enum_name, bool& exists) {
   bool found = false;
-  if (!selectFirstRow("OmfDB::enumExists", sql, found, [&](OmfConnection& row) {
+  if (!selectFirstRow(*this, "OmfDB::enumExists", sql, found, [&](OmfConnection& row) {
         return by_id ? row.accessTuple(0, enum_name) : row.accessTuple(0, enum_id);
       })) {
     return false;
@@ -229,7 +230,7 @@ bool OmfDB::getDefault(id_d_t enum_id, bool& exists, std::string& default_name) 
                           "FROM enumeration_constants\n"
                           "WHERE enum_id = " + long2string(id) + "\n"
                           "      AND is_default = 'Y'";
-  return selectFirstRow(METHOD, sql, exists, [&](OmfConnection& row) {
+  return selectFirstRow(*this, METHOD, sql, exists, [&](OmfConnection& row) {
     return row.accessTuple(0, default_name);
   });
 }
@@ -293,7 +294,7 @@ bool OmfDB::enumConstExists(const std::string& name, id_d_t enum_id, bool& exist
                           " AND enum_value_name = " + escapeStringForSQL(name) + "\n";
   /* The key (enum_id, enum_value_name) allows one row; the first row of
    * the name as written is the constant. */
-  const bool read = forEachRow(METHOD, sql, [&](OmfConnection& row) {
+  const bool read = forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
     if (exists) {
       return true;
     }
@@ -481,7 +482,7 @@ bool OmfDB::getEnumerations(std::list<std::string>& enum_names) {
   if (!m_pConnection) {
     return false;
   }
-  return selectStrings(METHOD,
+  return selectStrings(*this, METHOD,
                        "SELECT enum_name\n"
                        "FROM enumerations",
                        enum_names);
@@ -508,7 +509,7 @@ bool OmfDB::readEnumConstants(const std::string& caller, id_d_t enum_id,
   if (constants != nullptr) {
     sql += "\nORDER BY enum_value_name";
   }
-  return forEachRow(method, sql, [&](OmfConnection& row) {
+  return forEachRow(*this, method, sql, [&](OmfConnection& row) {
     std::string name;
     int32_t value = 0;
     bool is_default = false;
@@ -557,5 +558,5 @@ bool OmfDB::getObjectTypesUsingEnumeration(id_d_t enum_id,
       "           OR F.feature_type_id = " + long2string(id | FEATURE_TYPE_LIST_OF_ENUM) + "\n"
       "           OR F.feature_type_id = " +
       long2string(id | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_ENUM) + ")";
-  return selectStrings(METHOD, sql, object_type_names);
+  return selectStrings(*this, METHOD, sql, object_type_names);
 }

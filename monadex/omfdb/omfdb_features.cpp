@@ -24,6 +24,7 @@
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/omf_ffeatures.h"
 #include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
                           "WHERE object_type_id = " + long2string(object_type_id) + "\n"
                           "      AND feature_name = " +
                           escapeStringForSQL(encodeFeatureName(feature_name));
-  const bool read = selectFirstRow(METHOD, sql, exists, [&](OmfConnection& row) {
+  const bool read = selectFirstRow(*this, METHOD, sql, exists, [&](OmfConnection& row) {
     return row.accessTuple(0, feature_type) && row.accessTuple(1, default_value) &&
            row.accessTuple(2, is_computed);
   });
@@ -523,7 +524,7 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id,
                           "FROM features\n"
                           "WHERE object_type_id = " + long2string(object_type_id) +
                           "\nORDER BY feature_type_id";
-  return forEachRow(METHOD, sql, [&](OmfConnection& row) {
+  return forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
     std::string column;
     FEATURE_TYPE feature_type = 0;
     std::string default_value;

@@ -8,6 +8,7 @@
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omf_connection.h"
+#include "omfdb_rows.h"
 
 /* The set's name is checked first.  found is true from the moment the set's
  * row is there, also when reading it fails. */
@@ -18,7 +19,7 @@ bool OmfDB::selectMonadSetId(const std::string& method, const std::string& monad
   }
   const std::string sql = "SELECT monad_set_id FROM monad_sets WHERE monad_set_name = " +
                           escapeStringForSQL(lowercaseCopyOf(monad_set_name));
-  return selectFirstRow(method, sql, found,
+  return selectFirstRow(*this, method, sql, found,
                         [&id](OmfConnection& row) { return row.accessTuple(0, id); });
 }
 
@@ -87,7 +88,7 @@ bool OmfDB::monadSetExists(const std::string& monad_set_name, bool& exists,
   const std::string select_ranges =
       "SELECT mse_first, mse_last FROM monad_sets_monads WHERE monad_set_id = " +
       long2string(id);
-  return forEachRow(METHOD, select_ranges, [&monads](OmfConnection& row) {
+  return forEachRow(*this, METHOD, select_ranges, [&monads](OmfConnection& row) {
     monad_m first = 0;
     monad_m last = 0;
     if (!row.accessTuple(0, first) || !row.accessTuple(1, last)) {
@@ -104,7 +105,7 @@ bool OmfDB::selectMonadSets(std::list<std::string>& monad_set_names) {
     return false;
   }
   monad_set_names.clear();
-  return selectStrings(METHOD, "SELECT monad_set_name FROM monad_sets", monad_set_names);
+  return selectStrings(*this, METHOD, "SELECT monad_set_name FROM monad_sets", monad_set_names);
 }
 
 /* Of two sets with one name only the first goes. */

@@ -15,6 +15,7 @@
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ bool OmfDB::readObjectType(const std::string& sql, bool by_id, std::string& lowe
             row.accessTuple(2, entry.largestObjectLength));
   };
   bool found = false;
-  if (!selectFirstRow("OmfDB::objectTypeExists", sql, found, readEntry)) {
+  if (!selectFirstRow(*this, "OmfDB::objectTypeExists", sql, found, readEntry)) {
     return false;
   }
   exists = found;
@@ -374,7 +375,7 @@ bool OmfDB::getObjectTypes(std::list<std::string>& object_type_names) {
   if (!m_pConnection) {
     return false;
   }
-  return selectStrings(METHOD, "SELECT object_type_name\nFROM object_types",
+  return selectStrings(*this, METHOD, "SELECT object_type_name\nFROM object_types",
                        object_type_names);
 }
 
@@ -429,7 +430,7 @@ bool OmfDB::getLargestObjectLength(const std::string& object_type_name,
         "SELECT largest_object_length\nFROM object_types\nWHERE object_type_name = " +
         escapeStringForSQL(lower_name);
     if (m_pConnection->execSelect(sql)) {
-      return readRow(METHOD,
+      return readRow(*this, METHOD,
                      [&length](OmfConnection& row) { return row.accessTuple(0, length); });
     }
     failQuery(METHOD, sql);
@@ -459,7 +460,7 @@ bool OmfDB::getLargestObjectLengthFromOT_objects(const std::string& object_type_
   }
   const std::string sql = "SELECT MAX(last_monad - first_monad + 1)\nFROM " +
                           objectsTableName(object_type_name, true);
-  return selectInteger(METHOD, sql, length);
+  return selectInteger(*this, METHOD, sql, length);
 }
 
 /* Without force the stored length only grows.  An older schema keeps no

@@ -18,6 +18,7 @@
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/omfdb/omf_connection.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ bool OmfDB::objectID_DExistsInType(id_d_t id_d, const std::string& object_type_n
       "SELECT object_id_d\n"
       "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE object_id_d = " + long2string(id_d);
-  return selectHasRows(METHOD, sql, exists);
+  return selectHasRows(*this, METHOD, sql, exists);
 }
 
 bool OmfDB::objectID_DExists(id_d_t id_d, bool& exists, id_d_t& object_type_id) {

@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "fetched_objects.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/omf_connection.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -100,6 +102,141 @@ bool readObjectMonads(OmfConnection& row, eObjectRangeType range_type, SetOfMona
   return true;
 }
 
+bool getObjectsHavingMonadsInExec(OmfDB& db, const std::string& monad_condition,
+                                  const std::string& select, const TreeSetOfMonads& monads,
+                                  eObjectRangeType range_type,
+                                  const std::list<FeatureInfo>& features_to_get,
+                                  const FeatureVectors& vectors,
+                                  const std::string& monad_set_name, Inst* pInst) {
+  const bool monadColumnsOnly = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
+  const int32_t firstValueColumn =
+      monadColumnsOnly && range_type == kORTSingleRange ? 3 : 2;
+  InstBody& body = *pInst->getBody();
+  std::string compact;
+  const auto readObject = [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m first = 0;
+    monad_m last = 0;
+    std::unique_ptr<SetOfMonads> som;
+    bool keep = false;
+    if (!readFetchedRow(row, monadColumnsOnly, range_type, id_d, first, last, compact)) {
+      return false;
+    }
+    if (monadColumnsOnly) {
+      keep = range_type == kORTSingleRange ? monads.overlapsRange(first, last)
+                                           : monads.isMember(first);
+    } else {
+      som.reset(new SetOfMonads(compact));
+      keep = SetOfMonads::overlapTree(*som, monads);
+      first = som->first();
+      last = som->last();
+    }
+
+    /* The window of one query never reaches into the next one's, but an
+     * object must be added once whatever the windows are. */
+    if (!keep || body.getSkipList().containsObject(first, id_d)) {
+      return true;
+    }
+    return addFetchedObject(db, body, id_d, first, last, std::move(som), range_type,
+                            firstValueColumn, features_to_get, vectors);
+  };
+  try {
+    return forEachRow(db, EXEC_METHOD, select + monad_condition, readObject);
+  } catch (const BadMonadsException& e) {
+    /* forEachRow has released the statement on the way out. */
+    db.appendLocalError(std::string(EXEC_METHOD) + ": Bad monads exception: " + e.text() +
+                        " failed.\n");
+    return false;
+  }
+}
+
+/* One range first..last of the gap-filled set; monads is the caller's set,
+ * unfilled, against which the rows are tested. */
+bool getObjectsHavingMonadsInRange(OmfDB& db, eObjectRangeType range_type, monad_m first,
+                                   monad_m last, const TreeSetOfMonads& monads,
+                                   const SetOfMonads& all_m_1,
+                                   const std::string& pre_query_string,
+                                   const std::list<FeatureInfo>& features_to_get,
+                                   const FeatureVectors& vectors, int32_t largest_object_length,
+                                   const std::string& monad_set_name, Inst* pInst) {
+  const bool ownMonads = isOwnMonads(monad_set_name);
+  const std::string setColumn = ownMonads ? "" : OmfDB::encodeFeatureName(monad_set_name);
+  const bool restrictMonads =
+      !ownMonads || first != all_m_1.first() || last != all_m_1.last();
+
+  const std::string select = makeHavingMonadsSelect(
+      "OS.object_id_d, " + fetchedMonadColumns(monad_set_name, range_type), vectors.columns,
+      vectors.fromTables, vectors.joinCondition, pre_query_string, restrictMonads);
+
+  /* An object no longer than the largest object length that overlaps
+   * first..last starts in the window below; nothing starts before all
+   * monads. */
+  std::string condition;
+  if (!ownMonads) {
+    condition = "(first_monad_" + setColumn + "<=" + long2string(last) + ")";
+  } else if (restrictMonads) {
+    const int64_t lowest =
+        std::max<int64_t>(int64_t(first) - largest_object_length + 1, all_m_1.first());
+    condition = "(first_monad<=" + long2string(last) +
+                " AND first_monad>=" + longlong2string(lowest) + ")";
+  }
+
+  if (!getObjectsHavingMonadsInExec(db, condition, select, monads, range_type, features_to_get,
+                                    vectors, monad_set_name, pInst)) {
+    db.appendLocalError(std::string(HAVING_METHOD) +
+                     ": OmfDB::getObjectsHavingMonadsInExec() failed.\n");
+    return false;
+  }
+  return true;
+}
+
+bool getObjectsHavingMonadsInFromSingleUniqueMonadExec(
+    OmfDB& db, const std::string& monad_condition, const std::string& select,
+    const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
+    Inst* pInst) {
+  InstBody& body = *pInst->getBody();
+  return forEachRow(db, UNIQUE_EXEC_METHOD, select + monad_condition, [&](OmfConnection& row) {
+    id_d_t id_d = NIL;
+    monad_m monad = 0;
+    return row.accessTuple(0, id_d) && row.accessTuple(1, monad) &&
+           addFetchedObject(db, body, id_d, monad, monad, nullptr, kORTSingleMonad, 2,
+                            features_to_get, vectors);
+  });
+}
+
+/* Single-monad types with unique first monads: the SQL selects exactly the
+ * objects at the monads, one query per range of the set. */
+bool getObjectsHavingMonadsInFromSingleUniqueMonadOT(
+    OmfDB& db, const std::string& object_type_name, id_d_t object_type_id,
+    const SetOfMonads& monads, const std::string& pre_query_string,
+    const std::list<FeatureInfo>& features_to_get, Inst* pInst) {
+  FeatureVectors vectors;
+  if (!makeFeatureVectors(db, features_to_get, lowercaseCopyOf(object_type_name),
+                          object_type_id, kORTSingleMonad, vectors)) {
+    db.appendLocalError(std::string(UNIQUE_METHOD) + ": getting feature vectors failed.\n");
+    return false;
+  }
+  const std::string select =
+      makeHavingMonadsSelect("OS.object_id_d, OS.first_monad", vectors.columns,
+                             vectors.fromTables, vectors.joinCondition, pre_query_string, true);
+
+  SOMConstIterator ranges = monads.constIterator();
+  while (ranges.hasNext()) {
+    const MonadSetElement& range = ranges.next();
+    const std::string condition =
+        range.first() == range.last()
+            ? "(first_monad=" + long2string(range.first()) + ")"
+            : "(first_monad>=" + long2string(range.first()) +
+                  " AND first_monad<=" + long2string(range.last()) + ")";
+    if (!getObjectsHavingMonadsInFromSingleUniqueMonadExec(db, condition, select,
+                                                           features_to_get, vectors, pInst)) {
+      return false;
+    }
+  }
+  pInst->freeze();
+  return true;
+}
+
 }  // namespace
 
 /*
@@ -136,7 +273,7 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   if (ownMonads && range_type == kORTSingleMonad &&
       type.uniqueness == kMUTUniqueFirstMonads) {
     return getObjectsHavingMonadsInFromSingleUniqueMonadOT(
-        object_type_name, object_type_id, monads, pre_query_string, features_to_get, pInst);
+        *this, object_type_name, object_type_id, monads, pre_query_string, features_to_get, pInst);
   }
 
   int32_t largestLength = 1;
@@ -146,7 +283,8 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   }
 
   FeatureVectors vectors;
-  if (!makeFeatureVectors(features_to_get, lowerName, object_type_id, range_type, vectors)) {
+  if (!makeFeatureVectors(*this, features_to_get, lowerName, object_type_id, range_type,
+                          vectors)) {
     appendLocalError(std::string(HAVING_METHOD) + ": getting feature vectors failed.\n");
     return false;
   }
@@ -163,145 +301,15 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   TreeSOMConstIterator ranges = filled.constIterator();
   while (ranges.hasNext()) {
     const MonadSetElement range = ranges.next();
-    if (!getObjectsHavingMonadsIn(range_type, range.first(), range.last(),
-                                  unfilled, all_m_1, pre_query_string, features_to_get,
-                                  vectors, largestLength, monad_set_name, pInst)) {
+    if (!getObjectsHavingMonadsInRange(*this, range_type, range.first(), range.last(),
+                                       unfilled, all_m_1, pre_query_string, features_to_get,
+                                       vectors, largestLength, monad_set_name, pInst)) {
       pInst->freeze();
       return false;
     }
   }
   pInst->freeze();
   return true;
-}
-
-bool OmfDB::getObjectsHavingMonadsIn(eObjectRangeType range_type, monad_m first, monad_m last,
-                                     const TreeSetOfMonads& monads, const SetOfMonads& all_m_1,
-                                     const std::string& pre_query_string,
-                                     const std::list<FeatureInfo>& features_to_get,
-                                     const FeatureVectors& vectors,
-                                     int32_t largest_object_length,
-                                     const std::string& monad_set_name, Inst* pInst) {
-  const bool ownMonads = isOwnMonads(monad_set_name);
-  const std::string setColumn = ownMonads ? "" : encodeFeatureName(monad_set_name);
-  const bool restrictMonads =
-      !ownMonads || first != all_m_1.first() || last != all_m_1.last();
-
-  const std::string select = makeHavingMonadsSelect(
-      "OS.object_id_d, " + fetchedMonadColumns(monad_set_name, range_type), vectors.columns,
-      vectors.fromTables, vectors.joinCondition, pre_query_string, restrictMonads);
-
-  /* An object no longer than the largest object length that overlaps
-   * first..last starts in the window below; nothing starts before all
-   * monads. */
-  std::string condition;
-  if (!ownMonads) {
-    condition = "(first_monad_" + setColumn + "<=" + long2string(last) + ")";
-  } else if (restrictMonads) {
-    const int64_t lowest =
-        std::max<int64_t>(int64_t(first) - largest_object_length + 1, all_m_1.first());
-    condition = "(first_monad<=" + long2string(last) +
-                " AND first_monad>=" + longlong2string(lowest) + ")";
-  }
-
-  if (!getObjectsHavingMonadsInExec(condition, select, monads, range_type, features_to_get,
-                                    vectors, monad_set_name, pInst)) {
-    appendLocalError(std::string(HAVING_METHOD) +
-                     ": OmfDB::getObjectsHavingMonadsInExec() failed.\n");
-    return false;
-  }
-  return true;
-}
-
-bool OmfDB::getObjectsHavingMonadsInExec(const std::string& monad_condition,
-                                         const std::string& select,
-                                         const TreeSetOfMonads& monads,
-                                         eObjectRangeType range_type,
-                                         const std::list<FeatureInfo>& features_to_get,
-                                         const FeatureVectors& vectors,
-                                         const std::string& monad_set_name, Inst* pInst) {
-  const bool monadColumnsOnly = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
-  const int32_t firstValueColumn =
-      monadColumnsOnly && range_type == kORTSingleRange ? 3 : 2;
-  InstBody& body = *pInst->getBody();
-  std::string compact;
-  const auto readObject = [&](OmfConnection& row) {
-    id_d_t id_d = NIL;
-    monad_m first = 0;
-    monad_m last = 0;
-    std::unique_ptr<SetOfMonads> som;
-    bool keep = false;
-    if (!readFetchedRow(row, monadColumnsOnly, range_type, id_d, first, last, compact)) {
-      return false;
-    }
-    if (monadColumnsOnly) {
-      keep = range_type == kORTSingleRange ? monads.overlapsRange(first, last)
-                                           : monads.isMember(first);
-    } else {
-      som.reset(new SetOfMonads(compact));
-      keep = SetOfMonads::overlapTree(*som, monads);
-      first = som->first();
-      last = som->last();
-    }
-
-    /* The window of one query never reaches into the next one's, but an
-     * object must be added once whatever the windows are. */
-    if (!keep || body.getSkipList().containsObject(first, id_d)) {
-      return true;
-    }
-    return addFetchedObject(body, id_d, first, last, std::move(som), range_type,
-                            firstValueColumn, features_to_get, vectors);
-  };
-  try {
-    return forEachRow(EXEC_METHOD, select + monad_condition, readObject);
-  } catch (const BadMonadsException& e) {
-    return fail(std::string(EXEC_METHOD) + ": Bad monads exception: " + e.text() +
-                " failed.\n");
-  }
-}
-
-bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadOT(
-    const std::string& object_type_name, id_d_t object_type_id, const SetOfMonads& monads,
-    const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get,
-    Inst* pInst) {
-  FeatureVectors vectors;
-  if (!makeFeatureVectors(features_to_get, lowercaseCopyOf(object_type_name), object_type_id,
-                          kORTSingleMonad, vectors)) {
-    appendLocalError(std::string(UNIQUE_METHOD) + ": getting feature vectors failed.\n");
-    return false;
-  }
-  const std::string select =
-      makeHavingMonadsSelect("OS.object_id_d, OS.first_monad", vectors.columns,
-                             vectors.fromTables, vectors.joinCondition, pre_query_string, true);
-
-  SOMConstIterator ranges = monads.constIterator();
-  while (ranges.hasNext()) {
-    const MonadSetElement& range = ranges.next();
-    const std::string condition =
-        range.first() == range.last()
-            ? "(first_monad=" + long2string(range.first()) + ")"
-            : "(first_monad>=" + long2string(range.first()) +
-                  " AND first_monad<=" + long2string(range.last()) + ")";
-    if (!getObjectsHavingMonadsInFromSingleUniqueMonadExec(condition, select, features_to_get,
-                                                           vectors, pInst)) {
-      return false;
-    }
-  }
-  pInst->freeze();
-  return true;
-}
-
-bool OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec(
-    const std::string& monad_condition, const std::string& select,
-    const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
-    Inst* pInst) {
-  InstBody& body = *pInst->getBody();
-  return forEachRow(UNIQUE_EXEC_METHOD, select + monad_condition, [&](OmfConnection& row) {
-    id_d_t id_d = NIL;
-    monad_m monad = 0;
-    return row.accessTuple(0, id_d) && row.accessTuple(1, monad) &&
-           addFetchedObject(body, id_d, monad, monad, nullptr, kORTSingleMonad, 2,
-                            features_to_get, vectors);
-  });
 }
 
 /*
@@ -378,7 +386,7 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
       "WHERE " + condition + "\nORDER BY object_id_d";
 
   std::string compact;
-  return forEachRow(METHOD, sql, [&](OmfConnection& row) {
+  return forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
     id_d_t id_d = NIL;
     monad_m first = 0;
     monad_m last = 0;
@@ -432,7 +440,7 @@ bool OmfDB::getObjectsStartingAtSm(const std::string& object_type_name, monad_m 
       "SELECT object_id_d\n"
       "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE first_monad = " + long2string(sm);
-  return selectID_Ds(METHOD, sql, id_ds);
+  return selectID_Ds(*this, METHOD, sql, id_ds);
 }
 
 bool OmfDB::getObjectsWithinMonads(const SetOfMonads& monads,
@@ -453,7 +461,7 @@ bool OmfDB::getObjectsWithinMonads(const SetOfMonads& monads,
       " SELECT object_id_d\n"
       "FROM " + objectsTableName(object_type_name, true) + "\n"
       "WHERE (" + makeWithinMonadsCondition(monads, range_type) + ")";
-  return selectID_Ds(METHOD, sql, id_ds);
+  return selectID_Ds(*this, METHOD, sql, id_ds);
 }
 
 /*
@@ -473,7 +481,7 @@ bool OmfDB::getSOMForObject(const std::string& object_type_name, id_d_t id_d,
       "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
       "FROM " + objectsTableName(object_type_name, true) + "\n" +
       "WHERE object_id_d = " + long2string(id_d);
-  return selectRow(METHOD, sql, [&](OmfConnection& row) {
+  return selectRow(*this, METHOD, sql, [&](OmfConnection& row) {
     id_d_t found = NIL;
     return !row.hasMoreTuples() ||
            (row.accessTuple(0, found) && readObjectMonads(row, range_type, monads));
@@ -539,7 +547,7 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
     }
     sql += "\nORDER BY object_id_d";
 
-    const bool read = forEachRow(METHOD, sql, [&](OmfConnection& row) {
+    const bool read = forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
       id_d_t id_d = NIL;
       SetOfMonads objectMonads;
       if (!row.accessTuple(0, id_d) || !readObjectMonads(row, range_type, objectMonads)) {

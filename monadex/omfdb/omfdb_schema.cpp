@@ -10,6 +10,7 @@
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omf_connection.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ bool OmfDB::getSchemaVersion(int32_t& schema_version) {
   if (!m_pConnection) {
     return false;
   }
-  return selectInteger("OmfDB::getSchemaVersion", selectSingleRowSQL("schema_version"),
+  return selectInteger(*this, "OmfDB::getSchemaVersion", selectSingleRowSQL("schema_version"),
                        schema_version);
 }
 
@@ -314,14 +315,14 @@ bool OmfDB::getMin_m(monad_m& min_m) {
   if (!m_pConnection) {
     return false;
   }
-  return selectInteger("OmfDB::getMin_m", selectSingleRowSQL("min_m"), min_m);
+  return selectInteger(*this, "OmfDB::getMin_m", selectSingleRowSQL("min_m"), min_m);
 }
 
 bool OmfDB::getMax_m(monad_m& max_m) {
   if (!m_pConnection) {
     return false;
   }
-  return selectInteger("OmfDB::getMax_m", selectSingleRowSQL("max_m"), max_m);
+  return selectInteger(*this, "OmfDB::getMax_m", selectSingleRowSQL("max_m"), max_m);
 }
 
 bool OmfDB::setMin_m(monad_m min_m, bool force) {
@@ -393,7 +394,8 @@ bool OmfDB::setMin_max_m_fromObjectType(const std::string& object_type_name, boo
   const std::string table = objectsTableName(lower_name, true);
 
   bool has_objects = false;
-  if (!selectHasRows(METHOD, "SELECT object_id_d\nFROM " + table + "\nLIMIT 1", has_objects)) {
+  if (!selectHasRows(*this, METHOD, "SELECT object_id_d\nFROM " + table + "\nLIMIT 1",
+                     has_objects)) {
     return false;
   }
   if (!has_objects) {
@@ -405,7 +407,7 @@ bool OmfDB::setMin_max_m_fromObjectType(const std::string& object_type_name, boo
   monad_m first = 0;
   monad_m last = 0;
   bool has_bounds = true;
-  const bool read = selectRow(METHOD, bounds, [&](OmfConnection& row) {
+  const bool read = selectRow(*this, METHOD, bounds, [&](OmfConnection& row) {
     /* A NULL bound is no failure here: it changes nothing. */
     try {
       return row.accessTuple(0, first) && row.accessTuple(1, last);

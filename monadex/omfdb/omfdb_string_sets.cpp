@@ -14,6 +14,7 @@
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_rows.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name,
     entry->addString(id_d, text);
     return true;
   };
-  if (!forEachRow(METHOD, "SELECT id_d, string_value FROM " + table, addRow)) {
+  if (!forEachRow(*this, METHOD, "SELECT id_d, string_value FROM " + table, addRow)) {
     return false;
   }
   entry->setIsLoaded(true);
@@ -125,7 +126,7 @@ bool OmfDB::getID_DFromStringSet(const std::string& object_type_name,
       normalizeTableName(stringSetTableName(object_type_name, feature_column), false);
   const std::string sql = "SELECT id_d FROM " + table + " WHERE string_value = " + sql_literal;
   bool found = false;
-  if (!selectFirstRow(METHOD, sql, found,
+  if (!selectFirstRow(*this, METHOD, sql, found,
                       [&](OmfConnection& row) { return row.accessTuple(0, id_d_text); })) {
     return false;
   }

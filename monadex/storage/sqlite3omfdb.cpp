@@ -173,8 +173,12 @@ bool SQLite3OmfDB::getNextID(int sequence, int32_t& id) {
     return failQuery(METHOD, increment);
   }
   int32_t value = 0;
-  if (!selectInteger(METHOD, selectSequenceSQL(sequence), value)) {
+  bool found = false;
+  if (!selectFirstInteger(METHOD, selectSequenceSQL(sequence), found, value)) {
     return false;
+  }
+  if (!found) {
+    return failAccessTuple(METHOD);
   }
   if (!transaction.commit()) {
     return failStep(METHOD, "commitTransaction");
@@ -191,8 +195,7 @@ bool SQLite3OmfDB::setNextObjectID_DIfNotHigher(id_d_t next_id_d) {
   OwnTransaction transaction(*this);
   int32_t current = 0;
   bool found = false;
-  if (!selectFirstRow(METHOD, selectSequenceSQL(OBJECT_ID_D_SEQUENCE), found,
-                      [&current](OmfConnection& row) { return row.accessTuple(0, current); })) {
+  if (!selectFirstInteger(METHOD, selectSequenceSQL(OBJECT_ID_D_SEQUENCE), found, current)) {
     return false;
   }
   if (!found) {

@@ -30,7 +30,6 @@
 #define OMFDB_H
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -50,7 +49,6 @@
 class EnumConstCache;
 class EnumConstInfo;
 class Inst;
-class InstBody;
 class InstObject;
 class IntegerList;
 class OmfComparison;
@@ -61,7 +59,6 @@ class OmfFTerm;
 class SetOfMonads;
 class StringSetCache;
 class StringSetCacheEntry;
-class TreeSetOfMonads;
 
 /* The schema version that new databases get. */
 const int32_t OMF_SCHEMA_VERSION = 12;
@@ -519,33 +516,12 @@ protected:
    * failQuery of method. */
   bool execCommands(const std::string& method, const std::vector<std::string>& statements);
 
-  /* Reading the rows of a query, with the failure texts of method.  A
-   * RowReader reads the connection's current row and answers false when a
-   * column could not be read (then "accessTuple() failed"); a NULL column
-   * is "NULL VALUE EXCEPTION".  The statement is released on every way
-   * out, an exception's too. */
-  typedef std::function<bool(OmfConnection& row)> RowReader;
-  /* read_row once per row. */
-  bool forEachRow(const std::string& method, const std::string& sql,
-                  const RowReader& read_row);
-  /* read_row once, on the first row; for a query without rows it must ask
-   * row.hasMoreTuples() before it reads. */
-  bool selectRow(const std::string& method, const std::string& sql,
-                 const RowReader& read_row);
-  /* selectRow for the query that ran last. */
-  bool readRow(const std::string& method, const RowReader& read_row);
-  /* found tells whether the query gives a row, before read_row reads it. */
-  bool selectFirstRow(const std::string& method, const std::string& sql, bool& found,
-                      const RowReader& read_row);
-  /* Column 0 of every row, appended to values. */
-  bool selectStrings(const std::string& method, const std::string& sql,
-                     std::list<std::string>& values);
-  bool selectID_Ds(const std::string& method, const std::string& sql,
-                   std::list<id_d_t>& id_ds);
-  /* Whether the query gives a row. */
-  bool selectHasRows(const std::string& method, const std::string& sql, bool& has_rows);
-  /* Column 0 of the first row as an integer; no row is a failure. */
-  bool selectInteger(const std::string& method, const std::string& sql, int32_t& value);
+  /* Column 0 of the first row of a query as an integer, with the failure
+   * texts of method; found tells whether the query gave a row.  The
+   * layer's own operations read their rows with the readers beside its
+   * sources (omfdb_rows.h), which this one shares. */
+  bool selectFirstInteger(const std::string& method, const std::string& sql, bool& found,
+                          int32_t& value);
 
   /* The value of the enumeration constant that a feature's default names,
    * as SQL text, with the failure texts of method. */
@@ -644,62 +620,9 @@ private:
   void createFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature);
   void dropFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature);
 
-  /* Retrieval by monads: the SQL pieces that getFeatureVectors makes for
-   * the features to get, and the workers of getObjectsHavingMonadsIn. */
-  struct FeatureVectors {
-    std::string columns;
-    std::vector<FEATURE_TYPE> types;
-    std::vector<std::string> names;
-    std::vector<StringSetCacheEntry*> cacheEntries;
-    std::string joinCondition;
-    std::string fromTables;
-  };
-  /* The id_d of the current row of a fetch and its monads: first and last
-   * from column 1 (and 2, for single ranges) when monad_columns, else the
-   * compact text in column 1. */
-  static bool readFetchedRow(OmfConnection& row, bool monad_columns,
-                             eObjectRangeType range_type, id_d_t& id_d, monad_m& first,
-                             monad_m& last, std::string& compact);
-  /* getFeatureVectors into one FeatureVectors. */
-  bool makeFeatureVectors(const std::list<FeatureInfo>& features_to_get,
-                          const std::string& object_type_name, id_d_t object_type_id,
-                          eObjectRangeType range_type, FeatureVectors& vectors);
-  /* The select columns after OS.object_id_d that give a fetched object's
-   * monads: those of the type's own monads, or the column of the named
-   * set-of-monads feature. */
-  static std::string fetchedMonadColumns(const std::string& monad_set_name,
-                                         eObjectRangeType range_type);
-  /* Adds the object of the current row to an instance set, with its
-   * feature values read from first_column on.  An object of several
-   * ranges takes over monads; otherwise first..last are its monads. */
-  bool addFetchedObject(InstBody& body, id_d_t id_d, monad_m first, monad_m last,
-                        std::unique_ptr<SetOfMonads> monads, eObjectRangeType range_type,
-                        int32_t first_column, const std::list<FeatureInfo>& features_to_get,
-                        const FeatureVectors& vectors);
-  /* One range first..last of the gap-filled set; monads is the caller's
-   * set, unfilled, against which the rows are tested. */
-  bool getObjectsHavingMonadsIn(eObjectRangeType range_type, monad_m first, monad_m last,
-                                const TreeSetOfMonads& monads, const SetOfMonads& all_m_1,
-                                const std::string& pre_query_string,
-                                const std::list<FeatureInfo>& features_to_get,
-                                const FeatureVectors& vectors, int32_t largest_object_length,
-                                const std::string& monad_set_name, Inst* pInst);
-  bool getObjectsHavingMonadsInExec(const std::string& monad_condition,
-                                    const std::string& select, const TreeSetOfMonads& monads,
-                                    eObjectRangeType range_type,
-                                    const std::list<FeatureInfo>& features_to_get,
-                                    const FeatureVectors& vectors,
-                                    const std::string& monad_set_name, Inst* pInst);
-  /* Single-monad types with unique first monads: the SQL selects exactly
-   * the objects at the monads, one query per range of the set. */
-  bool getObjectsHavingMonadsInFromSingleUniqueMonadOT(
-      const std::string& object_type_name, id_d_t object_type_id, const SetOfMonads& monads,
-      const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get,
-      Inst* pInst);
-  bool getObjectsHavingMonadsInFromSingleUniqueMonadExec(
-      const std::string& monad_condition, const std::string& select,
-      const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
-      Inst* pInst);
+  /* The row readers beside the layer's sources (omfdb_rows.h) run their
+   * queries on the connection and fail with the layer's failure texts. */
+  friend class OmfDBRowAccess;
 };
 
 /*
