@@ -24,6 +24,9 @@ void AbsentOmfDB::report(const char* where) {
                    (isArbor ? ARBOR_NOTICE : ARBOR2_NOTICE) + "\n" + CONTACT + "\n");
 }
 
+/* One line per operation, in the order of OmfDB's, left so by the formatter. */
+/* clang-format off */
+
 /* Ids: no report; the out-argument is left as it was. */
 bool AbsentOmfDB::getNextObjectID_D(id_d_t&) { return false; }
 bool AbsentOmfDB::getNextTypeID(id_d_t&) { return false; }
@@ -183,3 +186,5 @@ bool AbsentOmfDB::createIndicesOnOTObjects(const std::string&) { return reportFa
 void AbsentOmfDB::dropIndex(const std::string&, const std::string&) {}
 bool AbsentOmfDB::dropIndicesOnOTObjects(const std::string&) { return reportFailure(); }
 bool AbsentOmfDB::createSequenceTables() { return true; }
+
+/* clang-format on */
