@@ -37,8 +37,6 @@ namespace {
 using bench_corpus::Corpus;
 using bench_support::RatioReporter;
 
-const int32_t kPartOf = 0;
-
 /* The database file of the run: made on first use, removed at exit. */
 class CorpusFile {
 public:
@@ -130,7 +128,7 @@ public:
   int64_t partOf(const SetOfMonads& window) {
     Inst inst(m_features);
     if (!m_db.getInst(m_type.name, m_typeId, window, m_all, "", nullptr, m_features, "monads",
-                      kPartOf, &inst)) {
+                      kMSOPartOf, &inst)) {
       return -1;
     }
     return count(inst);

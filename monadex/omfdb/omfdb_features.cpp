@@ -103,7 +103,8 @@ bool OmfDB::featureTypeIsFromSet(FEATURE_TYPE feature_type) {
 }
 
 bool OmfDB::featureTypeIsWithIndex(FEATURE_TYPE feature_type) {
-  return feature_type < 0x10000 && (feature_type & FEATURE_TYPE_WITH_INDEX) != 0;
+  return feature_type < FEATURE_TYPE_SMALLEST_ENUM_ID &&
+         (feature_type & FEATURE_TYPE_WITH_INDEX) != 0;
 }
 
 void OmfDB::makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& feature,
@@ -615,7 +616,7 @@ bool OmfDB::getFeaturesExec(const std::string& object_type_name, id_d_t object_t
                                         object_type_id, &id_ds)))));
   const std::string pre_query = filter->getPrequeryString(this);
   if (!getInst(object_type_name, object_type_id, all_m_1, all_m_1, pre_query, filter.get(),
-               features, "monads", 0, &inst)) {
+               features, "monads", kMSOPartOf, &inst)) {
     return failStep(METHOD, "quering the DB.");
   }
 

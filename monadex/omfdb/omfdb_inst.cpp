@@ -20,16 +20,12 @@ namespace {
 const char SOURCE[] = "omfdb";
 const char METHOD[] = "OmfDB::getInst";
 
-/* The monad-set operations that fetch through getInst. */
-const int32_t kPartOf = 0;
-const int32_t kStartsIn = 2;
-
 bool keepRow(int32_t operation, monad_m first, monad_m last, monad_m window_first,
              monad_m window_last) {
   switch (operation) {
-    case kPartOf:
+    case kMSOPartOf:
       return first >= window_first && last <= window_last;
-    case kStartsIn:
+    case kMSOStartsIn:
       return first >= window_first && first <= window_last;
     default:
       MONADEX_THROW(MonadexException, SOURCE, "Unknown monad set operation in OmfDB::getInst.");

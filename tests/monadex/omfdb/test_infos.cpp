@@ -29,7 +29,9 @@ TEST(FeatureInfo, NamesAreClassifiedWithLettersFolded) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(computedFeatureKindOf(c.name), c.kind) << c.name;
-    EXPECT_EQ(FeatureInfo(c.name, "", 1, "").getComputedFeatureKind(), c.kind) << c.name;
+    EXPECT_EQ(FeatureInfo(c.name, "", FEATURE_TYPE_STRING, "").getComputedFeatureKind(),
+              c.kind)
+        << c.name;
   }
 }
 
@@ -45,15 +47,18 @@ TEST(FeatureInfo, ConstructionNamesWhatIsFetched) {
     bool isSelf;
   };
   const Case cases[] = {
-      {FeatureInfo("surface", "", 0x201, "x"), 0x201, 0x201, "", "surface", "surface",
-       false, false},
-      {FeatureInfo("SELF", "", 0, ""), 3, 3, "", "self", "self", true, true},
-      {FeatureInfo("first_monad", "", 0, ""), 0, 5, "monads", "monads",
-       "first_monad(monads)", true, false},
-      {FeatureInfo("Last_Monad", "verse_span", 1, ""), 0, 5, "verse_span", "verse_span",
-       "Last_Monad(verse_span)", true, false},
-      {FeatureInfo("monad_count", "", 4, ""), 0, 5, "monads", "monads",
-       "monad_count(monads)", true, false},
+      {FeatureInfo("surface", "", FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET, "x"),
+       FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET,
+       FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET, "", "surface", "surface", false, false},
+      {FeatureInfo("SELF", "", FEATURE_TYPE_INTEGER, ""), FEATURE_TYPE_ID_D, FEATURE_TYPE_ID_D,
+       "", "self", "self", true, true},
+      {FeatureInfo("first_monad", "", FEATURE_TYPE_INTEGER, ""), FEATURE_TYPE_INTEGER,
+       FEATURE_TYPE_SET_OF_MONADS, "monads", "monads", "first_monad(monads)", true, false},
+      {FeatureInfo("Last_Monad", "verse_span", FEATURE_TYPE_STRING, ""), FEATURE_TYPE_INTEGER,
+       FEATURE_TYPE_SET_OF_MONADS, "verse_span", "verse_span", "Last_Monad(verse_span)", true,
+       false},
+      {FeatureInfo("monad_count", "", FEATURE_TYPE_ENUM, ""), FEATURE_TYPE_INTEGER,
+       FEATURE_TYPE_SET_OF_MONADS, "monads", "monads", "monad_count(monads)", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.info.getName());
@@ -65,12 +70,12 @@ TEST(FeatureInfo, ConstructionNamesWhatIsFetched) {
     EXPECT_EQ(c.info.getIsComputed(), c.isComputed);
     EXPECT_EQ(c.info.getIsSelf(), c.isSelf);
   }
-  EXPECT_EQ(FeatureInfo("surface", "", 1, "x").getDefaultValue(), "x");
+  EXPECT_EQ(FeatureInfo("surface", "", FEATURE_TYPE_STRING, "x").getDefaultValue(), "x");
 
-  FeatureInfo copy = FeatureInfo("first_monad", "", 0, "");
-  copy = FeatureInfo("gloss", "", 1, "none");
+  FeatureInfo copy = FeatureInfo("first_monad", "", FEATURE_TYPE_INTEGER, "");
+  copy = FeatureInfo("gloss", "", FEATURE_TYPE_STRING, "none");
   EXPECT_EQ(copy.getHumanReadableFeatureName(), "gloss");
-  EXPECT_EQ(copy.getRetrievedType(), 1);
+  EXPECT_EQ(copy.getRetrievedType(), FEATURE_TYPE_STRING);
   EXPECT_FALSE(copy.getIsComputed());
 }
 
@@ -100,7 +105,7 @@ TEST(FeatureInfo, ComputedValuesComeFromTheSetOfMonads) {
     };
     for (const auto& e : expected) {
       OmfValue value(c.set);
-      FeatureInfo(e.first, "", 0, "").changeIntoComputedValue(value);
+      FeatureInfo(e.first, "", FEATURE_TYPE_INTEGER, "").changeIntoComputedValue(value);
       EXPECT_EQ(value.getKind(), kEVInt) << e.first;
       EXPECT_EQ(value.getInt(), e.second) << e.first;
     }
@@ -109,12 +114,12 @@ TEST(FeatureInfo, ComputedValuesComeFromTheSetOfMonads) {
 
 TEST(FeatureInfo, SelfAndOrdinaryFeaturesKeepTheirValues) {
   OmfValue id_d(kEVInt, 17);
-  FeatureInfo("self", "", 0, "").changeIntoComputedValue(id_d);
+  FeatureInfo("self", "", FEATURE_TYPE_INTEGER, "").changeIntoComputedValue(id_d);
   EXPECT_EQ(id_d.getKind(), kEVInt);
   EXPECT_EQ(id_d.getInt(), 17);
 
   OmfValue text(std::string("walk"));
-  FeatureInfo("surface", "", 1, "").changeIntoComputedValue(text);
+  FeatureInfo("surface", "", FEATURE_TYPE_STRING, "").changeIntoComputedValue(text);
   EXPECT_EQ(text.getString(), "walk");
 }
 
@@ -139,15 +144,16 @@ void expectInfosError(const std::string& text, const std::string& message) {
 
 TEST(FeatureInfo, ComputedValuesOfTheWrongKindRaiseAndLeaveTheValue) {
   OmfValue id_d(kEVID_D, 4);
-  expectInfosError(thrownText(FeatureInfo("self", "", 0, ""), id_d),
+  expectInfosError(thrownText(FeatureInfo("self", "", FEATURE_TYPE_INTEGER, ""), id_d),
                    "ERROR: FeatureInfo::changeIntoComputedValue() called with left "
                    "value\nwhich is not an integer, but 2\n");
   EXPECT_EQ(id_d.getKind(), kEVID_D);
 
   OmfValue number(kEVInt, 4);
-  expectInfosError(thrownText(FeatureInfo("monad_count", "", 0, ""), number),
-                   "ERROR: FeatureInfo::changeIntoComputedValue() called with left "
-                   "value\nwhich is not a set of monads.\n");
+  expectInfosError(
+      thrownText(FeatureInfo("monad_count", "", FEATURE_TYPE_INTEGER, ""), number),
+      "ERROR: FeatureInfo::changeIntoComputedValue() called with left "
+      "value\nwhich is not a set of monads.\n");
   EXPECT_EQ(number.getInt(), 4);
 }
 

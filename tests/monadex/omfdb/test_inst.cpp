@@ -329,9 +329,10 @@ TEST(Inst, CopiesShareTheBodyWithTheirOwnWindow) {
 }
 
 TEST(Inst, FeatureNamesComeFromTheFeatureInfos) {
-  const std::list<FeatureInfo> features = {FeatureInfo("surface", "", 1, ""),
-                                           FeatureInfo("SELF", "", 0, ""),
-                                           FeatureInfo("first_monad", "", 0, "")};
+  const std::list<FeatureInfo> features = {
+      FeatureInfo("surface", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("SELF", "", FEATURE_TYPE_INTEGER, ""),
+      FeatureInfo("first_monad", "", FEATURE_TYPE_INTEGER, "")};
   Inst inst(features);
   EXPECT_EQ(inst.getBody()->getFeatureNames(),
             (std::vector<std::string>{"surface", "self", "first_monad(monads)"}));

@@ -20,8 +20,6 @@
 
 namespace {
 
-const FEATURE_TYPE FROM_SET_STRING = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
-
 /* Counts the operator texts asked for, to show what is rendered. */
 class CountingDB : public OmfDBProbe<SQLite3OmfDB> {
 public:
@@ -136,10 +134,18 @@ TEST(FilterOperators, ValueKindOfFeatureType) {
   const struct {
     FEATURE_TYPE type;
     eEVKind kind;
-  } cases[] = {{0, kEVInt},          {0x100, kEVInt},         {1, kEVString},
-               {0x301, kEVString},   {2, kEVString},          {3, kEVID_D},
-               {65536 + 4, kEVEnum}, {5, kEVSetOfMonads},     {8, kEVListOfInteger},
-               {11, kEVListOfID_D},  {65536 + 12, kEVListOfInteger}};
+  } cases[] = {
+      {FEATURE_TYPE_INTEGER, kEVInt},
+      {FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, kEVInt},
+      {FEATURE_TYPE_STRING, kEVString},
+      {FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_FROM_SET, kEVString},
+      {FEATURE_TYPE_ASCII, kEVString},
+      {FEATURE_TYPE_ID_D, kEVID_D},
+      {65536 | FEATURE_TYPE_ENUM, kEVEnum},
+      {FEATURE_TYPE_SET_OF_MONADS, kEVSetOfMonads},
+      {FEATURE_TYPE_LIST_OF_INTEGER, kEVListOfInteger},
+      {FEATURE_TYPE_LIST_OF_ID_D, kEVListOfID_D},
+      {65536 | FEATURE_TYPE_LIST_OF_ENUM, kEVListOfInteger}};
   for (const auto& c : cases) {
     EXPECT_EQ(db.getEVKindFromFeatureType(c.type), c.kind) << c.type;
   }
@@ -160,9 +166,11 @@ TEST(FilterOperators, ValueKindOfFeatureType) {
 TEST_F(FilterTest, ComparisonsWithOneValue) {
   EXPECT_EQ(render(compare("pos", FEATURE_TYPE_INTEGER, kEqual, new OmfValue(kEVInt, 3))),
             "OS.ftr_pos = 3");
-  EXPECT_EQ(render(compare("POS", 65536 + 4, kNotEqual, new OmfValue(kEVEnum, -2))),
-            "OS.ftr_pos <> -2");
-  EXPECT_EQ(render(compare("self", 0, kGreaterThanOrEqual, new OmfValue(kEVID_D, 17))),
+  EXPECT_EQ(
+      render(compare("POS", 65536 | FEATURE_TYPE_ENUM, kNotEqual, new OmfValue(kEVEnum, -2))),
+      "OS.ftr_pos <> -2");
+  EXPECT_EQ(render(compare("self", FEATURE_TYPE_INTEGER, kGreaterThanOrEqual,
+                           new OmfValue(kEVID_D, 17))),
             "OS.object_id_d >= 17");
   EXPECT_EQ(render(compare("gloss", FEATURE_TYPE_STRING, kEqual, new OmfValue("don't"))),
             "OS.ftr_gloss = 'don''t'");
@@ -170,8 +178,9 @@ TEST_F(FilterTest, ComparisonsWithOneValue) {
             "OS.ftr_gloss < 'm'");
   EXPECT_EQ(render(compare("x", FEATURE_TYPE_LIST_OF_INTEGER, kHas, new OmfValue(kEVInt, 5))),
             "OS.ftr_x LIKE '% 5 %'");
-  EXPECT_EQ(render(compare("x", 65536 + 12, kHas, new OmfValue(kEVEnum, 2))),
-            "OS.ftr_x LIKE '% 2 %'");
+  EXPECT_EQ(
+      render(compare("x", 65536 | FEATURE_TYPE_LIST_OF_ENUM, kHas, new OmfValue(kEVEnum, 2))),
+      "OS.ftr_x LIKE '% 2 %'");
 }
 
 TEST_F(FilterTest, ValuesReachSQLOnlyAsLiteralsOrNumbers) {
@@ -196,16 +205,18 @@ TEST_F(FilterTest, InLists) {
   IntegerList integers;
   integers.addValueBack(1);
   integers.addValueBack(-2);
-  EXPECT_EQ(render(db().newOmfComparisonWithList("pos", "", 0, "word", 65536, &integers)),
+  EXPECT_EQ(render(db().newOmfComparisonWithList("pos", "", FEATURE_TYPE_INTEGER, "word",
+                                                 65536, &integers)),
             "OS.ftr_pos IN  (1,-2)");
-  EXPECT_EQ(render(db().newOmfComparisonWithList("Self", "", 3, "word", 65536, &integers)),
+  EXPECT_EQ(render(db().newOmfComparisonWithList("Self", "", FEATURE_TYPE_ID_D, "word", 65536,
+                                                 &integers)),
             "OS.object_id_d IN  (1,-2)");
   EXPECT_EQ(integers.length(), 2u) << "the list stays the caller's";
 
   const std::list<EnumConstInfo> constants = {EnumConstInfo("verb", 4, false),
                                               EnumConstInfo("noun", 1, true)};
-  EXPECT_EQ(render(db().newOmfComparisonWithEnumConstants("pos", "", 65536 + 4, "word", 65536,
-                                                          constants)),
+  EXPECT_EQ(render(db().newOmfComparisonWithEnumConstants("pos", "", 65536 | FEATURE_TYPE_ENUM,
+                                                          "word", 65536, constants)),
             "OS.ftr_pos IN  (4,1)");
 }
 
@@ -247,7 +258,8 @@ TEST_F(FilterTest, FromSetStringThatCannotBeLookedUp) {
 TEST_F(FilterTest, TreeKeepsTheQueryOrder) {
   /* NOT (a = 1 OR b = 2) AND c = 3 */
   auto cmp = [&](const char* name, int32_t value) {
-    return db().newOmfFFactor(compare(name, 0, kEqual, new OmfValue(kEVInt, value)));
+    return db().newOmfFFactor(
+        compare(name, FEATURE_TYPE_INTEGER, kEqual, new OmfValue(kEVInt, value)));
   };
   OmfFFeatures* inner = db().newOmfFFeatures(
       db().newOmfFFeatures(nullptr, db().newOmfFTerm(nullptr, cmp("a", 1))),
@@ -271,7 +283,7 @@ TEST_F(FilterTest, ProgrammingErrors) {
   /* Computed features other than self have no column. */
   for (const char* name : {"first_monad", "last_monad", "monad_count", "monad_set_length"}) {
     try {
-      render(compare(name, 0, kEqual, new OmfValue(kEVInt, 1)));
+      render(compare(name, FEATURE_TYPE_INTEGER, kEqual, new OmfValue(kEVInt, 1)));
       ADD_FAILURE() << name;
     } catch (const MonadexException& e) {
       expectException(e, "omfdb",
@@ -321,7 +333,7 @@ TEST_F(FilterTest, FeatureValueToSQL) {
   EXPECT_EQ(sql(FEATURE_TYPE_INTEGER, "42"), "42");
   EXPECT_EQ(sql(FEATURE_TYPE_ID_D, "-2147483648"), "-2147483648");
   EXPECT_EQ(sql(FEATURE_TYPE_ID_D, "nil"), "0");
-  EXPECT_EQ(sql(65536 + 4, "7"), "7");
+  EXPECT_EQ(sql(65536 | FEATURE_TYPE_ENUM, "7"), "7");
   EXPECT_EQ(sql(FEATURE_TYPE_STRING, "a'b\\c \xc3\xb1"), "'a''b\\c \xc3\xb1'");
   EXPECT_EQ(sql(FEATURE_TYPE_LIST_OF_INTEGER, " 1 2 3 "), "' 1 2 3 '");
   SetOfMonads som(1, 3);
@@ -352,8 +364,8 @@ TEST(AbsentFilters, FactoriesFreeWhatTheyAreGiven) {
   std::unique_ptr<OmfDB> backends[] = {std::make_unique<ArborOmfDB>("spanish", ""),
                                        std::make_unique<Arbor2OmfDB>("spanish", "")};
   for (std::unique_ptr<OmfDB>& db : backends) {
-    OmfComparison* comparison =
-        db->newOmfComparison("gloss", "", 1, "word", 65536, kEqual, new OmfValue("walk"));
+    OmfComparison* comparison = db->newOmfComparison("gloss", "", FEATURE_TYPE_STRING, "word",
+                                                     65536, kEqual, new OmfValue("walk"));
     ASSERT_NE(comparison, nullptr);
     EXPECT_EQ(db->newOmfFFactor(comparison), nullptr);
 
@@ -361,8 +373,8 @@ TEST(AbsentFilters, FactoriesFreeWhatTheyAreGiven) {
      * test run shows that they are freed. */
     BareOmfDB maker;
     auto factor = [&] {
-      return maker.newOmfFFactor(
-          maker.newOmfComparison("pos", "", 0, "word", 65536, kEqual, new OmfValue(kEVInt, 1)));
+      return maker.newOmfFFactor(maker.newOmfComparison(
+          "pos", "", FEATURE_TYPE_INTEGER, "word", 65536, kEqual, new OmfValue(kEVInt, 1)));
     };
     auto features = [&] {
       return maker.newOmfFFeatures(nullptr, maker.newOmfFTerm(nullptr, factor()));

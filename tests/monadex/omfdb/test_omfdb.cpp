@@ -267,11 +267,17 @@ TEST(OmfDBFeatureTypes, BaseTypesAreNamedWhateverTheirFlags) {
     TableColumnType column;
   };
   const Case cases[] = {
-      {0, "integer", kTCInteger},           {1, "string", kTCString},
-      {2, "ascii", kTCString},              {3, "id_d", kTCID_D},
-      {5, "set of monads", kTCSetOfMonads}, {8, "list of integer", kTCListOfInteger},
-      {11, "list of id_d", kTCListOfID_D},  {0x100 | 0, "integer", kTCInteger},
-      {0x300 | 1, "string", kTCString},     {0x200 | 2, "ascii", kTCString}};
+      {FEATURE_TYPE_INTEGER, "integer", kTCInteger},
+      {FEATURE_TYPE_STRING, "string", kTCString},
+      {FEATURE_TYPE_ASCII, "ascii", kTCString},
+      {FEATURE_TYPE_ID_D, "id_d", kTCID_D},
+      {FEATURE_TYPE_SET_OF_MONADS, "set of monads", kTCSetOfMonads},
+      {FEATURE_TYPE_LIST_OF_INTEGER, "list of integer", kTCListOfInteger},
+      {FEATURE_TYPE_LIST_OF_ID_D, "list of id_d", kTCListOfID_D},
+      {FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "integer", kTCInteger},
+      {FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_FROM_SET, "string",
+       kTCString},
+      {FEATURE_TYPE_ASCII | FEATURE_TYPE_FROM_SET, "ascii", kTCString}};
   for (const Case& c : cases) {
     std::string name;
     EXPECT_TRUE(db.featureTypeToString(c.type, name));
@@ -307,24 +313,26 @@ TEST(OmfDBFeatureTypes, UnknownBaseTypesThrow) {
 TEST(OmfDBFeatureTypes, EnumerationTypesNameTheirEnumeration) {
   EnumLookupDB db;
   std::string name;
-  EXPECT_TRUE(db.featureTypeToString(65536 | 4, name));
+  EXPECT_TRUE(db.featureTypeToString(65536 | FEATURE_TYPE_ENUM, name));
   EXPECT_EQ(name, "colour");
-  EXPECT_EQ(db.askedWith, 65536 | 4);
-  EXPECT_TRUE(db.featureTypeToString(65536 | 12, name));
+  EXPECT_EQ(db.askedWith, 65536 | FEATURE_TYPE_ENUM);
+  EXPECT_TRUE(db.featureTypeToString(65536 | FEATURE_TYPE_LIST_OF_ENUM, name));
   EXPECT_EQ(name, "list of colour");
-  EXPECT_EQ(db.askedWith, 65536 | 12);
+  EXPECT_EQ(db.askedWith, 65536 | FEATURE_TYPE_LIST_OF_ENUM);
 
   TableColumnType column = kTCBool;
   std::string enum_name;
-  EXPECT_TRUE(db.featureTypeToTableColumnType(65536 | 4, column, enum_name));
+  EXPECT_TRUE(db.featureTypeToTableColumnType(65536 | FEATURE_TYPE_ENUM, column, enum_name));
   EXPECT_EQ(column, kTCEnum);
   EXPECT_EQ(enum_name, "colour");
-  EXPECT_TRUE(db.featureTypeToTableColumnType(65536 | 12, column, enum_name));
+  EXPECT_TRUE(
+      db.featureTypeToTableColumnType(65536 | FEATURE_TYPE_LIST_OF_ENUM, column, enum_name));
   EXPECT_EQ(column, kTCListOfEnum);
   EXPECT_EQ(enum_name, "colour");
 
   /* Missing, and failed lookups. */
-  for (FEATURE_TYPE type : {196608 | 4, 196608 | 12, 131072 | 4, 131072 | 12}) {
+  for (FEATURE_TYPE type : {196608 | FEATURE_TYPE_ENUM, 196608 | FEATURE_TYPE_LIST_OF_ENUM,
+                            131072 | FEATURE_TYPE_ENUM, 131072 | FEATURE_TYPE_LIST_OF_ENUM}) {
     name = "untouched";
     EXPECT_FALSE(db.featureTypeToString(type, name)) << type;
     EXPECT_EQ(name, "untouched");

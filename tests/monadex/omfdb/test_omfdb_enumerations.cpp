@@ -221,14 +221,15 @@ TEST_F(EnumerationsTest, LookupsReadTheTableOnceAndThenTheCache) {
   EXPECT_EQ(id, COLOUR);
 
   /* By id, also given as the type code of a feature of the enumeration. */
-  for (id_d_t code : {SIZE, SIZE | 4, SIZE | 12, SIZE | 0x104}) {
+  for (id_d_t code : {SIZE, SIZE | FEATURE_TYPE_ENUM, SIZE | FEATURE_TYPE_LIST_OF_ENUM,
+                      SIZE | FEATURE_TYPE_ENUM | FEATURE_TYPE_WITH_INDEX}) {
     exists = false;
     name.clear();
     ASSERT_TRUE(db().enumExistsById(code, exists, name)) << code;
     EXPECT_TRUE(exists) << code;
     EXPECT_EQ(name, "size") << code;
   }
-  ASSERT_TRUE(db().enumExistsById(196608 | 4, exists, name));
+  ASSERT_TRUE(db().enumExistsById(196608 | FEATURE_TYPE_ENUM, exists, name));
   EXPECT_FALSE(exists);
   EXPECT_EQ(db().tableCache(),
             (std::vector<std::pair<std::string, std::string>>{{"65536", "colour"},
@@ -248,7 +249,7 @@ TEST_F(EnumerationsTest, DropEnumRemovesConstantsEnumerationAndBothCacheEntries)
   bool exists = false;
   std::string name;
   ASSERT_TRUE(db().enumExistsById(COLOUR, exists, name));
-  ASSERT_TRUE(db().dropEnum(COLOUR | 4));  // a feature type code does as well
+  ASSERT_TRUE(db().dropEnum(COLOUR | FEATURE_TYPE_ENUM));  // a feature type code does as well
   EXPECT_EQ(enumerationRows(), (Rows{{"131072", "size"}}));
   EXPECT_EQ(db().rows("SELECT DISTINCT enum_id FROM enumeration_constants", 1),
             (Rows{{"131072"}}));
@@ -293,7 +294,8 @@ TEST_F(EnumerationsTest, CreateEnumConstStoresTheRowAndCachesIt) {
   EXPECT_EQ(db().constCache().findByEnumNameAndValue("size", 1)->getName(), "small");
 
   /* Given as a list-of-enumeration type code, stored under the enumeration. */
-  ASSERT_TRUE(db().createEnumConst(SIZE | 12, "size", EnumConstInfo("large", -5, false)));
+  ASSERT_TRUE(db().createEnumConst(SIZE | FEATURE_TYPE_LIST_OF_ENUM, "size",
+                                   EnumConstInfo("large", -5, false)));
   EXPECT_EQ(constantRows(SIZE), (Rows{{"large", "-5", "N"}, {"small", "1", "N"}}));
 
   /* A value that a cached constant has: stored all the same, false, no text. */
@@ -332,7 +334,8 @@ TEST_F(EnumerationsTest, ConstantLookupsByNameAndValueFillTheCache) {
   ASSERT_TRUE(db().enumConstExists("Green", COLOUR, exists, value, is_default));
   EXPECT_FALSE(exists);  // names compare exactly
   EXPECT_EQ(cachedConstantCount(), 0u);
-  ASSERT_TRUE(db().enumConstExists("green", COLOUR | 4, exists, value, is_default));
+  ASSERT_TRUE(
+      db().enumConstExists("green", COLOUR | FEATURE_TYPE_ENUM, exists, value, is_default));
   EXPECT_TRUE(exists);
   EXPECT_EQ(value, 2);
   EXPECT_TRUE(is_default);
@@ -477,7 +480,7 @@ TEST_F(EnumerationsTest, SetDefaultEnumConstLeavesOneDefaultOrNone) {
   EXPECT_EQ(constantRows(COLOUR),
             (Rows{{"red", "1", "N"}, {"green", "2", "N"}, {"blue", "3", "Y"}}));
   EXPECT_EQ(db().constCache().getDefault(COLOUR)->getName(), "blue");
-  ASSERT_TRUE(db().getDefault(COLOUR | 4, exists, name));
+  ASSERT_TRUE(db().getDefault(COLOUR | FEATURE_TYPE_ENUM, exists, name));
   EXPECT_EQ(name, "blue");
   expectCachesFollowTables();
 
@@ -507,7 +510,8 @@ TEST_F(EnumerationsTest, GetEnumConstantsListsByNameAndLoadsTheCache) {
   reopen();
   std::list<EnumConstInfo> constants;
   ASSERT_TRUE(db().getEnumConstants(COLOUR, constants));
-  ASSERT_TRUE(db().getEnumConstants(COLOUR | 12, constants));  // appended again
+  ASSERT_TRUE(
+      db().getEnumConstants(COLOUR | FEATURE_TYPE_LIST_OF_ENUM, constants));  // appended again
   const std::vector<Constant> once = {
       Constant("blue", 3, false), Constant("green", 2, true), Constant("red", 1, false)};
   std::vector<Constant> twice = once;
@@ -556,7 +560,7 @@ TEST_F(EnumerationsTest, ObjectTypesUsingEnumerationCountEveryEnumerationFeature
            "(327680, 'ftr_size', 131076, 'small', 'N'), "      // size
            "(393216, 'ftr_colour_count', 65536, '0', 'N')");   // not an enumeration type
   std::list<std::string> names = {"kept"};
-  ASSERT_TRUE(db().getObjectTypesUsingEnumeration(COLOUR | 4, names));
+  ASSERT_TRUE(db().getObjectTypesUsingEnumeration(COLOUR | FEATURE_TYPE_ENUM, names));
   names.sort();
   EXPECT_EQ(names, (std::list<std::string>{"kept", "phrase", "word"}));
 
@@ -585,16 +589,20 @@ TEST_F(EnumerationsTest, ObjectTypesUsingEnumerationCountEveryEnumerationFeature
 TEST_F(EnumerationsTest, ObjectTypesWithEnumerationFeaturesAreFoundUsingIt) {
   makeColourAndSize();
   id_d_t id = 0;
-  ASSERT_TRUE(db().createObjectType("Word",
-                                    {FeatureInfo("colour", "", COLOUR | 4, "red"),
-                                     FeatureInfo("colours", "", COLOUR | 12, "")},
-                                    kORTSingleRange, kMUTWithoutUniqueMonads, id))
+  ASSERT_TRUE(db().createObjectType(
+      "Word",
+      {FeatureInfo("colour", "", COLOUR | FEATURE_TYPE_ENUM, "red"),
+       FeatureInfo("colours", "", COLOUR | FEATURE_TYPE_LIST_OF_ENUM, "")},
+      kORTSingleRange, kMUTWithoutUniqueMonads, id))
       << db().errorMessage();
-  ASSERT_TRUE(db().createObjectType("Phrase", {FeatureInfo("tint", "", COLOUR | 0x104, "green")},
-                                    kORTSingleRange, kMUTWithoutUniqueMonads, id))
+  ASSERT_TRUE(db().createObjectType(
+      "Phrase",
+      {FeatureInfo("tint", "", COLOUR | FEATURE_TYPE_ENUM | FEATURE_TYPE_WITH_INDEX, "green")},
+      kORTSingleRange, kMUTWithoutUniqueMonads, id))
       << db().errorMessage();
-  ASSERT_TRUE(db().createObjectType("Clause", {FeatureInfo("size", "", SIZE | 4, "small")},
-                                    kORTSingleRange, kMUTWithoutUniqueMonads, id))
+  ASSERT_TRUE(db().createObjectType(
+      "Clause", {FeatureInfo("size", "", SIZE | FEATURE_TYPE_ENUM, "small")}, kORTSingleRange,
+      kMUTWithoutUniqueMonads, id))
       << db().errorMessage();
   /* The WITH INDEX flag is stored with the code. */
   EXPECT_EQ(db().selectText("SELECT feature_type_id FROM features WHERE feature_name = 'ftr_tint'"),

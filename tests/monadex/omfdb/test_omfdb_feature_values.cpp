@@ -16,8 +16,6 @@
 
 namespace {
 
-const FEATURE_TYPE FROM_SET_STRING = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
-
 class ValuesDB : public OmfDBProbe<SQLite3OmfDB> {
 public:
   using OmfDBProbe<SQLite3OmfDB>::OmfDBProbe;
@@ -119,9 +117,9 @@ TEST_F(FeatureValuesTest, EveryTypeCode) {
       FeatureInfo("tags", "", FEATURE_TYPE_LIST_OF_INTEGER, ""),
       FeatureInfo("refs", "", FEATURE_TYPE_LIST_OF_ID_D, ""),
       FeatureInfo("kinds", "", 0x30000 + FEATURE_TYPE_LIST_OF_ENUM, ""),
-      FeatureInfo("self", "", 0, ""),
-      FeatureInfo("Monad_Count", "span", 0, ""),
-      FeatureInfo("last_monad", "", 0, "")};
+      FeatureInfo("self", "", FEATURE_TYPE_INTEGER, ""),
+      FeatureInfo("Monad_Count", "span", FEATURE_TYPE_INTEGER, ""),
+      FeatureInfo("last_monad", "", FEATURE_TYPE_INTEGER, "")};
   select("SELECT 77, -7, 'don''t \xc3\xb1', 'asc', 12, 4, 20, 24, '" + span.toCompactString() +
          "', ' 1 2 3 ', ' 4 ', ' 1 2 3 ', 77, '" + span.toCompactString() + "', 20, 24");
   const Vectors v = vectorsFor(features);
@@ -155,9 +153,10 @@ TEST_F(FeatureValuesTest, EveryTypeCode) {
 }
 
 TEST_F(FeatureValuesTest, MonadsByRangeType) {
-  const std::list<FeatureInfo> features = {FeatureInfo("MONADS", "", 5, ""),
-                                           FeatureInfo("first_monad", "", 0, ""),
-                                           FeatureInfo("n", "", 0, "")};
+  const std::list<FeatureInfo> features = {
+      FeatureInfo("MONADS", "", FEATURE_TYPE_SET_OF_MONADS, ""),
+      FeatureInfo("first_monad", "", FEATURE_TYPE_INTEGER, ""),
+      FeatureInfo("n", "", FEATURE_TYPE_INTEGER, "")};
   Vectors v = vectorsFor(features);
   v.names[0] = v.names[1] = "monads";
   {
@@ -210,8 +209,9 @@ TEST_F(FeatureValuesTest, FromSetStringsThroughTheCache) {
 TEST_F(FeatureValuesTest, Failures) {
   EXPECT_TRUE(db().getFeatureValues(0, kORTSingleRange, 1, {}, {}, {}, {}, nullptr));
 
-  const std::list<FeatureInfo> stringThenNull = {FeatureInfo("gloss", "", 1, ""),
-                                                 FeatureInfo("n", "", 0, "")};
+  const std::list<FeatureInfo> stringThenNull = {
+      FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("n", "", FEATURE_TYPE_INTEGER, "")};
   {
     select("SELECT 'a long text that does not fit in a short string', NULL");
     ValueRoom room(2);
@@ -219,7 +219,7 @@ TEST_F(FeatureValuesTest, Failures) {
                  OmfNULLValueException);
   }
   for (FEATURE_TYPE type : {6, 7, 9, 10, 13}) {
-    const std::list<FeatureInfo> features = {FeatureInfo("gloss", "", 1, ""),
+    const std::list<FeatureInfo> features = {FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
                                              FeatureInfo("odd", "", type, "")};
     select("SELECT 'a long text that does not fit in a short string', 1");
     ValueRoom room(2);
@@ -247,9 +247,11 @@ TEST_F(FeatureValuesTest, Failures) {
 
 TEST_F(FeatureValuesTest, VectorsOfOrdinaryFeatures) {
   const std::list<FeatureInfo> features = {
-      FeatureInfo("Self", "", 0, ""),          FeatureInfo("MONADS", "", 5, ""),
-      FeatureInfo("Gender", "", 65536 + 4, ""), FeatureInfo("first_monad", "span", 0, ""),
-      FeatureInfo("gloss", "", 1, "")};
+      FeatureInfo("Self", "", FEATURE_TYPE_INTEGER, ""),
+      FeatureInfo("MONADS", "", FEATURE_TYPE_SET_OF_MONADS, ""),
+      FeatureInfo("Gender", "", 65536 | FEATURE_TYPE_ENUM, ""),
+      FeatureInfo("first_monad", "span", FEATURE_TYPE_INTEGER, ""),
+      FeatureInfo("gloss", "", FEATURE_TYPE_STRING, "")};
   const struct {
     eObjectRangeType range;
     const char* monads;
@@ -262,7 +264,10 @@ TEST_F(FeatureValuesTest, VectorsOfOrdinaryFeatures) {
                                        v.names, v.caches, v.join, v.from));
     EXPECT_EQ(v.columns, std::string(", OS.object_id_d") + c.monads +
                              ", OS.ftr_gender, OS.ftr_span, OS.ftr_gloss");
-    EXPECT_EQ(v.types, (std::vector<FEATURE_TYPE>{3, 5, 65536 + 4, 5, 1}));
+    EXPECT_EQ(v.types,
+              (std::vector<FEATURE_TYPE>{FEATURE_TYPE_ID_D, FEATURE_TYPE_SET_OF_MONADS,
+                                         65536 | FEATURE_TYPE_ENUM, FEATURE_TYPE_SET_OF_MONADS,
+                                         FEATURE_TYPE_STRING}));
     EXPECT_EQ(v.names,
               (std::vector<std::string>{"object_id_d", "monads", "gender", "span", "gloss"}));
     EXPECT_EQ(v.caches, std::vector<StringSetCacheEntry*>(5, nullptr));
@@ -294,9 +299,9 @@ TEST_F(FeatureValuesTest, VectorsOfOrdinaryFeatures) {
 
 TEST_F(FeatureValuesTest, VectorsRefuseNamesThatAreNotIdentifiers) {
   Vectors v;
-  EXPECT_FALSE(db().getFeatureVectors({FeatureInfo("a b", "", 0, "")}, "word", 65536,
-                                      kORTSingleRange, v.columns, v.types, v.names, v.caches,
-                                      v.join, v.from));
+  EXPECT_FALSE(db().getFeatureVectors({FeatureInfo("a b", "", FEATURE_TYPE_INTEGER, "")},
+                                      "word", 65536, kORTSingleRange, v.columns, v.types,
+                                      v.names, v.caches, v.join, v.from));
   EXPECT_FALSE(db().getFeatureVectors({}, "word_objects; DROP TABLE x; --", 65536,
                                       kORTSingleRange, v.columns, v.types, v.names, v.caches,
                                       v.join, v.from));

@@ -120,17 +120,29 @@ TEST(FeatureNames, ColumnsAreLowerCasedWithAPrefix) {
 }
 
 TEST(FeatureNames, FlagsAreReadFromTheCode) {
-  for (FEATURE_TYPE type : {0x201, 0x202, 0x301, 0x302}) {
+  for (FEATURE_TYPE type :
+       {FROM_SET_STRING, FEATURE_TYPE_ASCII | FEATURE_TYPE_FROM_SET,
+        FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_FROM_SET,
+        FEATURE_TYPE_ASCII | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_FROM_SET}) {
     EXPECT_TRUE(OmfDB::featureTypeIsFromSet(type)) << type;
   }
-  for (FEATURE_TYPE type : {0x1, 0x200, 0x203, 0x205, 0x10204}) {
+  for (FEATURE_TYPE type : {FEATURE_TYPE_STRING, FEATURE_TYPE_INTEGER | FEATURE_TYPE_FROM_SET,
+                            FEATURE_TYPE_ID_D | FEATURE_TYPE_FROM_SET,
+                            FEATURE_TYPE_SET_OF_MONADS | FEATURE_TYPE_FROM_SET,
+                            0x10000 | FEATURE_TYPE_ENUM | FEATURE_TYPE_FROM_SET}) {
     EXPECT_FALSE(OmfDB::featureTypeIsFromSet(type)) << type;
   }
-  for (FEATURE_TYPE type : {0x100, 0x101, 0x103, 0x301}) {
+  for (FEATURE_TYPE type :
+       {FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX,
+        FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX,
+        FEATURE_TYPE_ID_D | FEATURE_TYPE_WITH_INDEX,
+        FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_FROM_SET}) {
     EXPECT_TRUE(OmfDB::featureTypeIsWithIndex(type)) << type;
   }
   /* An enumeration declared WITH INDEX gets none. */
-  for (FEATURE_TYPE type : {0x0, 0x201, 0x10104, 0x20104}) {
+  for (FEATURE_TYPE type : {FEATURE_TYPE_INTEGER, FROM_SET_STRING,
+                            0x10000 | FEATURE_TYPE_ENUM | FEATURE_TYPE_WITH_INDEX,
+                            0x20000 | FEATURE_TYPE_ENUM | FEATURE_TYPE_WITH_INDEX}) {
     EXPECT_FALSE(OmfDB::featureTypeIsWithIndex(type)) << type;
   }
 }
@@ -142,18 +154,21 @@ TEST(FeatureNames, ColumnDeclarationsFollowTheType) {
     bool notNull;
     const char* declaration;
   } cases[] = {
-      {FeatureInfo("Surface", "", 1, ""), true, "    ftr_surface TEXT NOT NULL "},
-      {FeatureInfo("gloss", "", 2, ""), false, "    ftr_gloss TEXT"},
-      {FeatureInfo("lemma", "", 0x201, ""), true, "    ftr_lemma INT NOT NULL "},
-      {FeatureInfo("count", "", 0x100, "0"), false, "    ftr_count INT"},
-      {FeatureInfo("parent", "", 3, "0"), false, "    ftr_parent INT"},
-      {FeatureInfo("pos", "", 0x10004, "noun"), false, "    ftr_pos INT"},
-      {FeatureInfo("span", "", 5, ""), false, "    ftr_span TEXT"},
-      {FeatureInfo("ints", "", 8, ""), false, "    ftr_ints TEXT"},
-      {FeatureInfo("ids", "", 11, ""), false, "    ftr_ids TEXT"},
-      {FeatureInfo("tags", "", 0x1000c, ""), false, "    ftr_tags TEXT"},
-      {FeatureInfo("self", "", 3, "0"), true, ""},
-      {FeatureInfo("first_monad", "span", 0, "0"), true, ""},
+      {FeatureInfo("Surface", "", FEATURE_TYPE_STRING, ""), true,
+       "    ftr_surface TEXT NOT NULL "},
+      {FeatureInfo("gloss", "", FEATURE_TYPE_ASCII, ""), false, "    ftr_gloss TEXT"},
+      {FeatureInfo("lemma", "", FROM_SET_STRING, ""), true, "    ftr_lemma INT NOT NULL "},
+      {FeatureInfo("count", "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "0"), false,
+       "    ftr_count INT"},
+      {FeatureInfo("parent", "", FEATURE_TYPE_ID_D, "0"), false, "    ftr_parent INT"},
+      {FeatureInfo("pos", "", 0x10000 | FEATURE_TYPE_ENUM, "noun"), false, "    ftr_pos INT"},
+      {FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, ""), false, "    ftr_span TEXT"},
+      {FeatureInfo("ints", "", FEATURE_TYPE_LIST_OF_INTEGER, ""), false, "    ftr_ints TEXT"},
+      {FeatureInfo("ids", "", FEATURE_TYPE_LIST_OF_ID_D, ""), false, "    ftr_ids TEXT"},
+      {FeatureInfo("tags", "", 0x10000 | FEATURE_TYPE_LIST_OF_ENUM, ""), false,
+       "    ftr_tags TEXT"},
+      {FeatureInfo("self", "", FEATURE_TYPE_ID_D, "0"), true, ""},
+      {FeatureInfo("first_monad", "span", FEATURE_TYPE_INTEGER, "0"), true, ""},
   };
   for (const auto& c : cases) {
     std::ostringstream out;
@@ -177,9 +192,11 @@ TEST(FeatureNames, ColumnDeclarationsFollowTheType) {
  */
 
 TEST_F(FeatureTest, AFeatureIsOneRowAndOneCacheRow) {
-  ASSERT_TRUE(db().createFeature("word", WORD, FeatureInfo("Surface", "", 1, "it's")))
+  ASSERT_TRUE(db().createFeature("word", WORD,
+                                 FeatureInfo("Surface", "", FEATURE_TYPE_STRING, "it's")))
       << db().errorMessage();
-  ASSERT_TRUE(db().createFeature("word", WORD, FeatureInfo("self", "", 3, "0")));
+  ASSERT_TRUE(
+      db().createFeature("word", WORD, FeatureInfo("self", "", FEATURE_TYPE_ID_D, "0")));
   EXPECT_EQ(featureRows(WORD), "ftr_self:3:0:Y|ftr_surface:1:it's:N");
   EXPECT_EQ(db().cachedFeatures(WORD), "surface:1:it's:0|self:3:0:1");
 
@@ -200,17 +217,18 @@ TEST_F(FeatureTest, AFeatureIsOneRowAndOneCacheRow) {
 }
 
 TEST_F(FeatureTest, LookupsFoldCaseThroughTheCacheAndTheTable) {
-  ASSERT_TRUE(db().createFeature("word", WORD, FeatureInfo("pos", "", 0x20004, "noun")));
+  ASSERT_TRUE(db().createFeature("word", WORD,
+                                 FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun")));
   Found found = lookUp("POS");
   EXPECT_TRUE(found.exists);
-  EXPECT_EQ(found.type, 0x20004);
+  EXPECT_EQ(found.type, 0x20000 | FEATURE_TYPE_ENUM);
   EXPECT_EQ(found.defaultValue, "noun");
   EXPECT_FALSE(found.computed);
 
   reopen();
   found = lookUp("Pos");
   EXPECT_TRUE(found.exists);
-  EXPECT_EQ(found.type, 0x20004);
+  EXPECT_EQ(found.type, 0x20000 | FEATURE_TYPE_ENUM);
   EXPECT_EQ(db().cachedFeatures(WORD), "pos:131076:noun:0");
 
   found = lookUp("lemma");
@@ -220,17 +238,22 @@ TEST_F(FeatureTest, LookupsFoldCaseThroughTheCacheAndTheTable) {
 }
 
 TEST_F(FeatureTest, MonadFeaturesExistWhereTheirSetDoes) {
-  ASSERT_TRUE(db().createFeature("word", WORD, FeatureInfo("lemma", "", 1, "")));
-  ASSERT_TRUE(db().createFeature("word", WORD, FeatureInfo("span", "", 5, " { } ")));
+  ASSERT_TRUE(
+      db().createFeature("word", WORD, FeatureInfo("lemma", "", FEATURE_TYPE_STRING, "")));
+  ASSERT_TRUE(db().createFeature(
+      "word", WORD, FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { } ")));
   const struct {
     const char* name;
     FEATURE_TYPE type;
     const char* defaultValue;
     bool computed;
   } existing[] = {
-      {"MONADS", 5, " { 1 } ", false},     {"first_monad", 0, "1", true},
-      {"monad_count(monads)", 0, "1", true}, {"LAST_MONAD(span)", 0, "1", true},
-      {"monad_set_length(span)", 0, "1", true}, {"span", 5, " { } ", false},
+      {"MONADS", FEATURE_TYPE_SET_OF_MONADS, " { 1 } ", false},
+      {"first_monad", FEATURE_TYPE_INTEGER, "1", true},
+      {"monad_count(monads)", FEATURE_TYPE_INTEGER, "1", true},
+      {"LAST_MONAD(span)", FEATURE_TYPE_INTEGER, "1", true},
+      {"monad_set_length(span)", FEATURE_TYPE_INTEGER, "1", true},
+      {"span", FEATURE_TYPE_SET_OF_MONADS, " { } ", false},
   };
   for (const auto& c : existing) {
     const Found found = lookUp(c.name);
@@ -332,10 +355,11 @@ protected:
 };
 
 TEST_F(AddColumnTest, ScalarsListsAndStringsGetTheirDefault) {
-  ASSERT_TRUE(add(FeatureInfo("gloss", "", 1, "it's"))) << db().errorMessage();
-  ASSERT_TRUE(add(FeatureInfo("count", "", 0, "-7")));
-  ASSERT_TRUE(add(FeatureInfo("ints", "", 8, " 1 2 ")));
-  ASSERT_TRUE(add(FeatureInfo("parent", "", 3, "12")));
+  ASSERT_TRUE(add(FeatureInfo("gloss", "", FEATURE_TYPE_STRING, "it's")))
+      << db().errorMessage();
+  ASSERT_TRUE(add(FeatureInfo("count", "", FEATURE_TYPE_INTEGER, "-7")));
+  ASSERT_TRUE(add(FeatureInfo("ints", "", FEATURE_TYPE_LIST_OF_INTEGER, " 1 2 ")));
+  ASSERT_TRUE(add(FeatureInfo("parent", "", FEATURE_TYPE_ID_D, "12")));
   EXPECT_EQ(defaultAndValues("ftr_gloss"), "'it''s' / it's");
   EXPECT_EQ(defaultAndValues("ftr_count"), "-7 / -7");
   EXPECT_EQ(defaultAndValues("ftr_ints"), "'' / ");
@@ -348,15 +372,16 @@ TEST_F(AddColumnTest, ScalarsListsAndStringsGetTheirDefault) {
 
 /* A number's default reaches SQL as the number it reads. */
 TEST_F(AddColumnTest, ANumbersDefaultIsWrittenAsANumber) {
-  ASSERT_TRUE(add(FeatureInfo("count", "", 0, "5; DROP TABLE features")));
+  ASSERT_TRUE(add(FeatureInfo("count", "", FEATURE_TYPE_INTEGER, "5; DROP TABLE features")));
   EXPECT_EQ(defaultAndValues("ftr_count"), "5 / 5");
   EXPECT_NE(db().createTextOf("features"), "");
 }
 
 /* Sets are stored in compact form, which the readers decode. */
 TEST_F(AddColumnTest, ASetOfMonadsGetsItsCompactFormAndFirstMonad) {
-  ASSERT_TRUE(add(FeatureInfo("span", "", 5, " { 3-5 } "))) << db().errorMessage();
-  ASSERT_TRUE(add(FeatureInfo("gap", "", 5, " { } ")));
+  ASSERT_TRUE(add(FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { 3-5 } ")))
+      << db().errorMessage();
+  ASSERT_TRUE(add(FeatureInfo("gap", "", FEATURE_TYPE_SET_OF_MONADS, " { } ")));
   const std::string compact = SetOfMonads(3, 5).toCompactString();
   EXPECT_EQ(defaultAndValues("ftr_span"), "'" + compact + "' / " + compact);
   EXPECT_EQ(defaultAndValues("first_monad_ftr_span"), "3 / 3");
@@ -374,7 +399,7 @@ TEST_F(AddColumnTest, AStringFromASetGetsTheIdOfItsDefault) {
   db().run("CREATE TABLE word_ftr_lemma_set (id_d INTEGER PRIMARY KEY NOT NULL, "
            "string_value TEXT NOT NULL)");
   db().run("INSERT INTO word_ftr_lemma_set VALUES (1, 'go')");
-  ASSERT_TRUE(add(FeatureInfo("lemma", "", 0x201, "be"))) << db().errorMessage();
+  ASSERT_TRUE(add(FeatureInfo("lemma", "", FROM_SET_STRING, "be"))) << db().errorMessage();
   EXPECT_EQ(defaultAndValues("ftr_lemma"), "2 / 2");
   EXPECT_EQ(rows("SELECT id_d || ':' || string_value AS r FROM word_ftr_lemma_set"),
             "1:go|2:be");
@@ -384,12 +409,12 @@ TEST_F(AddColumnTest, AStringFromASetGetsTheIdOfItsDefault) {
 }
 
 TEST_F(AddColumnTest, AFailedStatementChangesNothing) {
-  ASSERT_TRUE(add(FeatureInfo("span", "", 5, " { 2 } ")));
+  ASSERT_TRUE(add(FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { 2 } ")));
   const std::string before = db().createTextOf("word_objects");
   /* The second column of a set already exists: the first is rolled back. */
   db().run("ALTER TABLE word_objects ADD COLUMN first_monad_ftr_other INT");
   const std::string before_second = db().createTextOf("word_objects");
-  EXPECT_FALSE(add(FeatureInfo("other", "", 5, " { 2 } ")));
+  EXPECT_FALSE(add(FeatureInfo("other", "", FEATURE_TYPE_SET_OF_MONADS, " { 2 } ")));
   EXPECT_EQ(db().layerError(),
             queryFailed("SQLite3OmfDB::addFeatureToOT_objects",
                         "ALTER TABLE word_objects ADD COLUMN  first_monad_ftr_other INT "
@@ -398,7 +423,7 @@ TEST_F(AddColumnTest, AFailedStatementChangesNothing) {
   EXPECT_NE(before, before_second);
 
   db().clearLocalError();
-  EXPECT_FALSE(add(FeatureInfo("x'", "", 1, "")));
+  EXPECT_FALSE(add(FeatureInfo("x'", "", FEATURE_TYPE_STRING, "")));
   EXPECT_EQ(db().layerError(),
             "SQLite3OmfDB::addFeatureToOT_objects: The name 'x'' is not an identifier.\n");
 }
@@ -441,8 +466,10 @@ TEST(IndexMapTest, AnIndexGoesWithEveryColumnContainingTheFeatures) {
   EXPECT_EQ(map.count("w_ba"), 1u);
 
   std::list<FeatureInfo> features = {
-      FeatureInfo("self", "", 3, "0"), FeatureInfo("Gloss", "", 1, ""),
-      FeatureInfo("lemma", "", 1, ""), FeatureInfo("first_monad", "span", 0, "")};
+      FeatureInfo("self", "", FEATURE_TYPE_ID_D, "0"),
+      FeatureInfo("Gloss", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("lemma", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("first_monad", "span", FEATURE_TYPE_INTEGER, "")};
   SQLite3OmfDB::removeFeatureFromList(features, "gloss");
   EXPECT_EQ(namesOf(features), "lemma:1");
 }
@@ -535,8 +562,9 @@ TEST_F(FeatureTest, TheMonadIndexIsAnRTreeTableMadeAndDroppedOnDemand) {
  */
 
 TEST_F(FeatureTest, ATypesFeaturesListInTypeOrder) {
-  const id_d_t word = makeType("Word", {FeatureInfo("pos", "", 0x20004, "noun"),
-                                        FeatureInfo("lemma", "", 0x201, "")});
+  const id_d_t word =
+      makeType("Word", {FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun"),
+                        FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   reopen();
   std::list<FeatureInfo> features;
   EXPECT_TRUE(db().getFeaturesForObjectType(word, features));
@@ -546,24 +574,32 @@ TEST_F(FeatureTest, ATypesFeaturesListInTypeOrder) {
 
 TEST_F(FeatureTest, AddingToAMissingTypeFailsAndRollsBack) {
   db().fillCaches();
-  EXPECT_FALSE(db().addFeature("Nothing", WORD, FeatureInfo("gloss", "", 1, "")));
+  EXPECT_FALSE(
+      db().addFeature("Nothing", WORD, FeatureInfo("gloss", "", FEATURE_TYPE_STRING, "")));
   EXPECT_EQ(db().layerError(),
             "OmfDB::addFeature: : object type Nothing did not exist failed.\n");
   EXPECT_EQ(db().cachesInUse(), 0);
   EXPECT_EQ(featureRows(WORD), "");
   EXPECT_TRUE(db().beginTransaction());
   db().clearLocalError();
-  EXPECT_FALSE(db().addFeature("word x", WORD, FeatureInfo("gloss", "", 1, "")));
+  EXPECT_FALSE(
+      db().addFeature("word x", WORD, FeatureInfo("gloss", "", FEATURE_TYPE_STRING, "")));
   EXPECT_EQ(db().layerError(), "OmfDB::addFeature: The name 'word x' is not an identifier.\n");
 }
 
 TEST_F(FeatureTest, AddedFeaturesReachTableRowsAndCacheInOneTransaction) {
-  const id_d_t word = makeType("Word", {FeatureInfo("surface", "", 1, "")});
+  const id_d_t word = makeType("Word", {FeatureInfo("surface", "", FEATURE_TYPE_STRING, "")});
   db().run("INSERT INTO word_objects (object_id_d, first_monad, last_monad, ftr_surface) "
            "VALUES (1, 1, 1, 'a'), (2, 2, 2, 'b')");
-  ASSERT_TRUE(db().addFeature("WORD", word, FeatureInfo("Lemma", "", 0x301, "be")))
+  ASSERT_TRUE(db().addFeature(
+      "WORD", word,
+      FeatureInfo("Lemma", "",
+                  FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_FROM_SET,
+                  "be")))
       << db().errorMessage();
-  ASSERT_TRUE(db().addFeature("word", word, FeatureInfo("count", "", 0x100, "4")));
+  ASSERT_TRUE(db().addFeature(
+      "word", word,
+      FeatureInfo("count", "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "4")));
   EXPECT_EQ(rows("SELECT ftr_surface || ':' || ftr_lemma || ':' || ftr_count AS r "
                  "FROM word_objects ORDER BY object_id_d"),
             "a:1:4|b:1:4");
@@ -585,7 +621,7 @@ TEST_F(FeatureTest, ARolledBackAddLeavesNeitherRowsNorCache) {
   const id_d_t word = makeType("Word", {});
   const std::string before = db().createTextOf("word_objects");
   ASSERT_TRUE(db().beginTransaction());
-  ASSERT_TRUE(db().addFeature("word", word, FeatureInfo("lemma", "", 0x201, "x")));
+  ASSERT_TRUE(db().addFeature("word", word, FeatureInfo("lemma", "", FROM_SET_STRING, "x")));
   EXPECT_NE(db().cachedFeatures(word), "");
   ASSERT_TRUE(db().abortTransaction());
   EXPECT_EQ(db().cachedFeatures(word), "");
@@ -598,9 +634,12 @@ TEST_F(FeatureTest, ARolledBackAddLeavesNeitherRowsNorCache) {
 TEST_F(FeatureTest, DroppingAFeatureKeepsEveryObjectValueAndIndex) {
   const id_d_t word =
       makeType("Word",
-               {FeatureInfo("surface", "", 0x101, ""), FeatureInfo("lemma", "", 0x201, ""),
-                FeatureInfo("span", "", 5, ""), FeatureInfo("a", "", 0x100, "0"),
-                FeatureInfo("ab", "", 0x100, "0"), FeatureInfo("b", "", 0x100, "0")},
+               {FeatureInfo("surface", "", FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX, ""),
+                FeatureInfo("lemma", "", FROM_SET_STRING, ""),
+                FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, ""),
+                FeatureInfo("a", "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "0"),
+                FeatureInfo("ab", "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "0"),
+                FeatureInfo("b", "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "0")},
                kORTMultipleRange, kMUTWithoutUniqueMonads);
   db().run("INSERT INTO word_ftr_lemma_set VALUES (1, 'go'), (2, 'be')");
   db().run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
@@ -616,7 +655,9 @@ TEST_F(FeatureTest, DroppingAFeatureKeepsEveryObjectValueAndIndex) {
             "word_extra_i:ftr_b,first_monad|word_ftr_a_i:ftr_a|word_ftr_ab_i:ftr_ab|"
             "word_ftr_b_i:ftr_b|word_ftr_surface_i:ftr_surface|wordo_fm_i:first_monad");
 
-  ASSERT_TRUE(db().dropFeature("Word", "A", 0x100, word)) << db().errorMessage();
+  ASSERT_TRUE(
+      db().dropFeature("Word", "A", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, word))
+      << db().errorMessage();
   EXPECT_EQ(rows(survivors), before);
   EXPECT_EQ(db().selectText("SELECT count(*) FROM word_objects"), "1000");
   EXPECT_EQ(columnsOf("word_objects"),
@@ -633,34 +674,35 @@ TEST_F(FeatureTest, DroppingAFeatureKeepsEveryObjectValueAndIndex) {
   EXPECT_FALSE(lookUp("a", word).exists);
 
   /* A set of monads takes both of its columns along. */
-  ASSERT_TRUE(db().dropFeature("word", "span", 5, word)) << db().errorMessage();
+  ASSERT_TRUE(db().dropFeature("word", "span", FEATURE_TYPE_SET_OF_MONADS, word))
+      << db().errorMessage();
   EXPECT_EQ(columnsOf("word_objects"),
             "object_id_d|first_monad|last_monad|monads|ftr_surface|ftr_lemma|ftr_ab|ftr_b");
   EXPECT_EQ(db().selectText("SELECT count(*) FROM word_objects"), "1000");
 }
 
 TEST_F(FeatureTest, DroppingAStringFromASetDropsItsTableAndForgetsIt) {
-  const id_d_t word = makeType("Word", {FeatureInfo("lemma", "", 0x201, "")});
+  const id_d_t word = makeType("Word", {FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   std::string id_d;
   ASSERT_TRUE(db().getID_DFromStringSet("word", word, "ftr_lemma", "'go'", "go", true, id_d));
   EXPECT_TRUE(lookUp("lemma", word).exists);
-  ASSERT_TRUE(db().dropFeature("word", "lemma", 0x201, word)) << db().errorMessage();
+  ASSERT_TRUE(db().dropFeature("word", "lemma", FROM_SET_STRING, word)) << db().errorMessage();
   EXPECT_EQ(db().createTextOf("word_ftr_lemma_set"), "");
   EXPECT_EQ(db().stringSets().entryCount(), 0u);
   EXPECT_EQ(db().cachedFeatures(word), "self:3:0:1");
   EXPECT_FALSE(lookUp("lemma", word).exists);
 
   /* Made again under the same name: a new, empty set. */
-  ASSERT_TRUE(db().addFeature("word", word, FeatureInfo("lemma", "", 0x201, "be")));
+  ASSERT_TRUE(db().addFeature("word", word, FeatureInfo("lemma", "", FROM_SET_STRING, "be")));
   id_d = "unset";
   ASSERT_TRUE(db().getID_DFromStringSet("word", word, "ftr_lemma", "'go'", "go", false, id_d));
   EXPECT_EQ(id_d, "0");
 }
 
 TEST_F(FeatureTest, DropFailuresNameTheirStep) {
-  const id_d_t word = makeType("Word", {FeatureInfo("lemma", "", 0x201, "")});
+  const id_d_t word = makeType("Word", {FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   db().run("DROP TABLE word_ftr_lemma_set");
-  EXPECT_FALSE(db().dropFeature("word", "lemma", 0x201, word));
+  EXPECT_FALSE(db().dropFeature("word", "lemma", FROM_SET_STRING, word));
   EXPECT_EQ(db().layerError(),
             queryFailed("OmfDB::dropStringSetTable", "DROP TABLE word_ftr_lemma_set") +
                 "OmfDB::dropFeature: dropping OT_ftr_FEATURE_NAME_set table for object type "
@@ -670,7 +712,7 @@ TEST_F(FeatureTest, DropFailuresNameTheirStep) {
 
   db().clearLocalError();
   db().run("CREATE TABLE word_objects_backup (a INT)");
-  EXPECT_FALSE(db().dropFeature("word", "lemma", 0x201, word));
+  EXPECT_FALSE(db().dropFeature("word", "lemma", FROM_SET_STRING, word));
   EXPECT_EQ(db().layerError().rfind("SQLite3OmfDB::dropFeatureFromOT_objects: Query '\n"
                                     "CREATE TABLE word_objects_backup (\n",
                                     0),
@@ -679,7 +721,7 @@ TEST_F(FeatureTest, DropFailuresNameTheirStep) {
             std::string::npos);
 
   db().clearLocalError();
-  EXPECT_FALSE(db().dropFeature("word", "lemma; --", 0x201, word));
+  EXPECT_FALSE(db().dropFeature("word", "lemma; --", FROM_SET_STRING, word));
   EXPECT_EQ(db().layerError(), "OmfDB::dropFeature: The name 'lemma; --' is not an identifier.\n");
 }
 
@@ -693,16 +735,16 @@ TEST_F(FeatureTest, OverlongNamesAreShortenedAndWorkEndToEnd) {
   ASSERT_EQ(objects.size(), 1024u);
   ASSERT_EQ(set.size(), 1024u);
 
-  const id_d_t id = makeType(type, {FeatureInfo("gloss", "", 1, "")});
+  const id_d_t id = makeType(type, {FeatureInfo("gloss", "", FEATURE_TYPE_STRING, "")});
   db().run("INSERT INTO " + objects + " VALUES (1, 1, 2, 'g')");
-  ASSERT_TRUE(db().addFeature(type, id, FeatureInfo(feature, "", 0x201, "x")))
+  ASSERT_TRUE(db().addFeature(type, id, FeatureInfo(feature, "", FROM_SET_STRING, "x")))
       << db().errorMessage();
   EXPECT_EQ(db().selectText("SELECT ftr_" + feature + " FROM " + objects), "1");
   EXPECT_EQ(rows("SELECT string_value AS r FROM " + set), "x");
 
-  ASSERT_TRUE(db().dropFeature(type, "gloss", 1, id)) << db().errorMessage();
+  ASSERT_TRUE(db().dropFeature(type, "gloss", FEATURE_TYPE_STRING, id)) << db().errorMessage();
   EXPECT_EQ(columnsOf(objects), "object_id_d|first_monad|last_monad|ftr_" + feature);
-  ASSERT_TRUE(db().dropFeature(type, feature, 0x201, id)) << db().errorMessage();
+  ASSERT_TRUE(db().dropFeature(type, feature, FROM_SET_STRING, id)) << db().errorMessage();
   EXPECT_EQ(db().createTextOf(set), "");
   EXPECT_EQ(db().selectText("SELECT count(*) FROM " + objects), "1");
   EXPECT_EQ(featureRows(id), "ftr_self:3:0:Y");
@@ -747,24 +789,24 @@ TEST_F(AddColumnTest, AnEnumerationDefaultIsItsConstantsValue) {
   m_db.reset();
   EnumBackend backend(m_path, "");
   const std::string before = backend.createTextOf("word_objects");
-  EXPECT_FALSE(backend.addFeatureToOT_objects("word", WORD, kORTSingleRange,
-                                              kMUTWithoutUniqueMonads,
-                                              FeatureInfo("pos", "", 0x20004, "verb")));
+  EXPECT_FALSE(backend.addFeatureToOT_objects(
+      "word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
+      FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "verb")));
   EXPECT_EQ(backend.layerError(),
             "SQLite3OmfDB::addFeatureToOT_objects: Enum constant with name 'verb' did not "
             "exist.\n");
-  EXPECT_FALSE(backend.addFeatureToOT_objects("word", WORD, kORTSingleRange,
-                                              kMUTWithoutUniqueMonads,
-                                              FeatureInfo("pos", "", 0x20004, "broken")));
+  EXPECT_FALSE(backend.addFeatureToOT_objects(
+      "word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
+      FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "broken")));
   EXPECT_EQ(backend.layerError().substr(backend.layerError().find('\n') + 1),
             "SQLite3OmfDB::addFeatureToOT_objects: Database error: Could not find "
             "enumeration constant with name 'broken'.\n");
   EXPECT_EQ(backend.createTextOf("word_objects"), before);
 
-  ASSERT_TRUE(backend.addFeatureToOT_objects("word", WORD, kORTSingleRange,
-                                             kMUTWithoutUniqueMonads,
-                                             FeatureInfo("pos", "", 0x20004, "noun")));
-  EXPECT_EQ(backend.askedWith, 0x20004);
+  ASSERT_TRUE(backend.addFeatureToOT_objects(
+      "word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
+      FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun")));
+  EXPECT_EQ(backend.askedWith, 0x20000 | FEATURE_TYPE_ENUM);
   EXPECT_EQ(backend.selectText("SELECT group_concat(DISTINCT ftr_pos) FROM word_objects"), "7");
 }
 
@@ -776,17 +818,17 @@ TEST_F(AddColumnTest, TheLayersOwnColumnOperations) {
     return layer.selectText("SELECT group_concat(name, '|') FROM pragma_table_info("
                             "'word_objects')");
   };
-  ASSERT_TRUE(layer.addFeatureToOT_objects("Word", WORD, kORTSingleRange,
-                                           kMUTWithoutUniqueMonads,
-                                           FeatureInfo("pos", "", 0x20004, "noun")))
+  ASSERT_TRUE(layer.addFeatureToOT_objects(
+      "Word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
+      FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun")))
       << layer.errorMessage();
   EXPECT_EQ(layer.selectText("SELECT group_concat(DISTINCT ftr_pos) FROM word_objects"), "7");
   EXPECT_NE(layer.createTextOf("word_objects").find(", ftr_pos INT DEFAULT 7"),
             std::string::npos)
       << layer.createTextOf("word_objects");
-  EXPECT_FALSE(layer.addFeatureToOT_objects("word", WORD, kORTSingleRange,
-                                            kMUTWithoutUniqueMonads,
-                                            FeatureInfo("case", "", 0x20004, "dative")));
+  EXPECT_FALSE(layer.addFeatureToOT_objects(
+      "word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
+      FeatureInfo("case", "", 0x20000 | FEATURE_TYPE_ENUM, "dative")));
   EXPECT_EQ(layer.layerError(),
             "OmfDB::addFeatureToOT_objects: Enum constant with name 'dative' did not exist.\n");
   EXPECT_THROW(layer.addFeatureToOT_objects("word", WORD, kORTSingleRange,
@@ -797,8 +839,10 @@ TEST_F(AddColumnTest, TheLayersOwnColumnOperations) {
   /* Dropping asks whether the feature exists; a set takes both columns. */
   layer.run("ALTER TABLE word_objects ADD COLUMN ftr_span TEXT");
   layer.run("ALTER TABLE word_objects ADD COLUMN first_monad_ftr_span INT");
-  ASSERT_TRUE(layer.createFeature("word", WORD, FeatureInfo("span", "", 5, "")));
-  ASSERT_TRUE(layer.createFeature("word", WORD, FeatureInfo("pos", "", 0x20004, "noun")));
+  ASSERT_TRUE(layer.createFeature("word", WORD,
+                                  FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, "")));
+  ASSERT_TRUE(layer.createFeature(
+      "word", WORD, FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun")));
   layer.clearLocalError();
   EXPECT_FALSE(layer.dropFeatureFromOT_objects("word", "gloss", kORTSingleRange,
                                                kMUTWithoutUniqueMonads, WORD));
@@ -860,9 +904,11 @@ std::string joined(const std::list<std::list<std::string>>& rows) {
 
 TEST_F(FeatureTest, GetFeaturesReadsObjectsInBatchesOfTwenty) {
   const std::list<FeatureInfo> declared = {
-      FeatureInfo("surface", "", 1, ""), FeatureInfo("lemma", "", 0x201, ""),
-      FeatureInfo("pos", "", 0x20004, "noun"), FeatureInfo("span", "", 5, ""),
-      FeatureInfo("ints", "", 8, "")};
+      FeatureInfo("surface", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("lemma", "", FROM_SET_STRING, ""),
+      FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun"),
+      FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, ""),
+      FeatureInfo("ints", "", FEATURE_TYPE_LIST_OF_INTEGER, "")};
   const id_d_t word = makeType("Word", declared);
   db().run("INSERT INTO word_ftr_lemma_set VALUES (1, 'go'), (2, 'be')");
   /* Object i lies at monad 100 - i: within a batch, higher id_ds come
@@ -879,9 +925,12 @@ TEST_F(FeatureTest, GetFeaturesReadsObjectsInBatchesOfTwenty) {
   id_ds.add(50);
   std::list<std::list<std::string>> rows = {{"stale"}};
   const std::list<FeatureInfo> wanted = {
-      FeatureInfo("surface", "", 1, ""), FeatureInfo("lemma", "", 0x201, ""),
-      FeatureInfo("pos", "", 0x20004, ""), FeatureInfo("span", "", 5, ""),
-      FeatureInfo("ints", "", 8, ""), FeatureInfo("self", "", 3, "")};
+      FeatureInfo("surface", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("lemma", "", FROM_SET_STRING, ""),
+      FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, ""),
+      FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, ""),
+      FeatureInfo("ints", "", FEATURE_TYPE_LIST_OF_INTEGER, ""),
+      FeatureInfo("self", "", FEATURE_TYPE_ID_D, "")};
   ASSERT_TRUE(probe.getFeatures("word", word, kORTSingleRange, wanted, id_ds, rows))
       << probe.errorMessage();
   EXPECT_EQ(probe.batches, (std::list<size_t>{20, 20, 6}));
@@ -903,11 +952,13 @@ TEST_F(FeatureTest, GetFeaturesReadsObjectsInBatchesOfTwenty) {
 }
 
 TEST_F(FeatureTest, GetFeaturesFailuresNameTheirStep) {
-  const id_d_t word = makeType("Word", {FeatureInfo("pos", "", 0x20004, "noun")});
+  const id_d_t word =
+      makeType("Word", {FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun")});
   m_db.reset();
   FeatureValuesProbe probe(m_path, "");
   std::list<std::list<std::string>> rows;
-  const std::list<FeatureInfo> wanted = {FeatureInfo("pos", "", 0x20004, "")};
+  const std::list<FeatureInfo> wanted = {
+      FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "")};
   probe.enumsLoad = false;
   EXPECT_FALSE(probe.getFeatures("word", word, kORTSingleRange, wanted, SetOfMonads(1, 2),
                                  rows));

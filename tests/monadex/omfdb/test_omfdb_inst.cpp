@@ -25,10 +25,6 @@
 
 namespace {
 
-const FEATURE_TYPE FROM_SET_STRING = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
-const int32_t PART_OF = 0;
-const int32_t STARTS_IN = 2;
-
 /* Texts that must come back byte for byte. */
 const std::vector<std::string> STRINGS = {
     "walk", "Walk", "don't", "a\\b\\'c", "'); DROP TABLE word_objects; --", "",
@@ -147,12 +143,17 @@ std::list<FeatureInfo> schema() {
 /* What the random fetches ask for: every stored feature, and the computed
  * ones. */
 std::list<FeatureInfo> fetched() {
-  return {FeatureInfo("n", "", 0, ""),           FeatureInfo("Gloss", "", 1, ""),
-          FeatureInfo("surface", "", FROM_SET_STRING, ""), FeatureInfo("tags", "", 8, ""),
-          FeatureInfo("span", "", 5, ""),        FeatureInfo("parent", "", 3, ""),
-          FeatureInfo("self", "", 0, ""),        FeatureInfo("monads", "", 5, ""),
-          FeatureInfo("first_monad", "span", 0, ""), FeatureInfo("monad_count", "", 0, ""),
-          FeatureInfo("last_monad", "", 0, "")};
+  return {FeatureInfo("n", "", FEATURE_TYPE_INTEGER, ""),
+          FeatureInfo("Gloss", "", FEATURE_TYPE_STRING, ""),
+          FeatureInfo("surface", "", FROM_SET_STRING, ""),
+          FeatureInfo("tags", "", FEATURE_TYPE_LIST_OF_INTEGER, ""),
+          FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, ""),
+          FeatureInfo("parent", "", FEATURE_TYPE_ID_D, ""),
+          FeatureInfo("self", "", FEATURE_TYPE_INTEGER, ""),
+          FeatureInfo("monads", "", FEATURE_TYPE_SET_OF_MONADS, ""),
+          FeatureInfo("first_monad", "span", FEATURE_TYPE_INTEGER, ""),
+          FeatureInfo("monad_count", "", FEATURE_TYPE_INTEGER, ""),
+          FeatureInfo("last_monad", "", FEATURE_TYPE_INTEGER, "")};
 }
 
 typedef std::function<bool(const Model&)> Predicate;
@@ -226,7 +227,8 @@ private:
     switch (pick(0, 7)) {
       case 0: {
         const int32_t v = pick(-6, 21);
-        return {compare("N", 0, op, new OmfValue(kEVInt, v)), [v, op](const Model& o) {
+        return {compare("N", FEATURE_TYPE_INTEGER, op, new OmfValue(kEVInt, v)),
+                [v, op](const Model& o) {
                   return OmfValue(kEVInt, o.n).compare(OmfValue(kEVInt, v), op);
                 }};
       }
@@ -237,7 +239,8 @@ private:
           list->addValueBack(pick(-6, 21));
         }
         const IntegerList copy = *list;
-        return {m_db.newOmfComparisonWithList("n", "", 0, m_type.name, m_type.id, list),
+        return {m_db.newOmfComparisonWithList("n", "", FEATURE_TYPE_INTEGER, m_type.name,
+                                              m_type.id, list),
                 [copy](const Model& o) {
                   return OmfValue(kEVInt, o.n).compare(
                       OmfValue(kEVListOfInteger, new IntegerList(copy)), kIn);
@@ -250,8 +253,8 @@ private:
           values.push_back(pick(-6, 21));
           constants.emplace_back("c" + long2string(i), values.back(), false);
         }
-        return {m_db.newOmfComparisonWithEnumConstants("n", "", 0, m_type.name, m_type.id,
-                                                       constants),
+        return {m_db.newOmfComparisonWithEnumConstants("n", "", FEATURE_TYPE_INTEGER,
+                                                       m_type.name, m_type.id, constants),
                 [values](const Model& o) {
                   return std::find(values.begin(), values.end(), o.n) != values.end();
                 }};
@@ -264,22 +267,24 @@ private:
           ids.push_back(m_type.objects[pick(0, m_type.objects.size() - 1)].id_d);
           list->addValueBack(ids.back());
         }
-        return {m_db.newOmfComparisonWithList("Self", "", 3, m_type.name, m_type.id, list),
+        return {m_db.newOmfComparisonWithList("Self", "", FEATURE_TYPE_ID_D, m_type.name,
+                                              m_type.id, list),
                 [ids](const Model& o) {
                   return std::find(ids.begin(), ids.end(), o.id_d) != ids.end();
                 }};
       }
       case 4: {
         const id_d_t v = pick(0, 50);
-        return {compare("parent", 3, op, new OmfValue(kEVID_D, v)), [v, op](const Model& o) {
+        return {compare("parent", FEATURE_TYPE_ID_D, op, new OmfValue(kEVID_D, v)),
+                [v, op](const Model& o) {
                   return OmfValue(kEVID_D, o.parent).compare(OmfValue(kEVID_D, v), op);
                 }};
       }
       case 5: {
         const std::string s = someString();
-        return {compare("Gloss", 1, op, new OmfValue(s)), [s, op](const Model& o) {
-                  return OmfValue(o.gloss).compare(OmfValue(s), op);
-                }};
+        return {
+            compare("Gloss", FEATURE_TYPE_STRING, op, new OmfValue(s)),
+            [s, op](const Model& o) { return OmfValue(o.gloss).compare(OmfValue(s), op); }};
       }
       case 6: {
         const std::string s = someString();
@@ -288,7 +293,8 @@ private:
       }
       default: {
         const int32_t k = pick(-4, 13);
-        return {compare("tags", 8, kHas, new OmfValue(kEVInt, k)), [k](const Model& o) {
+        return {compare("tags", FEATURE_TYPE_LIST_OF_INTEGER, kHas, new OmfValue(kEVInt, k)),
+                [k](const Model& o) {
                   return std::find(o.tags.begin(), o.tags.end(), k) != o.tags.end();
                 }};
       }
@@ -318,12 +324,12 @@ protected:
   void createObject(TypeModel& type, Model object) {
     ASSERT_TRUE(db().getNextObjectID_D(object.id_d)) << db().errorMessage();
     const std::list<FeatureInfo> values = {
-        FeatureInfo("n", "", 0, long2string(object.n)),
-        FeatureInfo("gloss", "", 1, object.gloss),
+        FeatureInfo("n", "", FEATURE_TYPE_INTEGER, long2string(object.n)),
+        FeatureInfo("gloss", "", FEATURE_TYPE_STRING, object.gloss),
         FeatureInfo("surface", "", FROM_SET_STRING, object.surface),
-        FeatureInfo("tags", "", 8, listText(object.tags)),
-        FeatureInfo("span", "", 5, object.span.toString()),
-        FeatureInfo("parent", "", 3, long2string(object.parent))};
+        FeatureInfo("tags", "", FEATURE_TYPE_LIST_OF_INTEGER, listText(object.tags)),
+        FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, object.span.toString()),
+        FeatureInfo("parent", "", FEATURE_TYPE_ID_D, long2string(object.parent))};
     ASSERT_TRUE(db().createObject(object.id_d, type.name, type.id, object.monads, type.range,
                                   values))
         << db().errorMessage();
@@ -414,8 +420,8 @@ public:
   }
 
   bool relation(monad_m first, monad_m last) const {
-    return m_operation == PART_OF ? first >= m_first && last <= m_last
-                                  : first >= m_first && first <= m_last;
+    return m_operation == kMSOPartOf ? first >= m_first && last <= m_last
+                                     : first >= m_first && first <= m_last;
   }
 
   void check(const Inst& inst, const Predicate& filter, bool with_values) const {
@@ -549,7 +555,7 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
         if (first > last) {
           std::swap(first, last);
         }
-        const int32_t operation = pick(0, 1) == 0 ? PART_OF : STARTS_IN;
+        const int32_t operation = pick(0, 1) == 0 ? kMSOPartOf : kMSOStartsIn;
         const std::string setName = std::vector<std::string>{"monads", "MONADS", "span"}[pick(0, 2)];
         const bool withValues = pick(0, 3) != 0;
         const std::list<FeatureInfo> features = withValues ? fetched() : std::list<FeatureInfo>();
@@ -600,10 +606,10 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
       o.tags = fresh.tags;
       o.span = fresh.span;
       const std::list<FeatureInfo> values = {
-          FeatureInfo("gloss", "", 1, o.gloss),
+          FeatureInfo("gloss", "", FEATURE_TYPE_STRING, o.gloss),
           FeatureInfo("surface", "", FROM_SET_STRING, o.surface),
-          FeatureInfo("tags", "", 8, listText(o.tags)),
-          FeatureInfo("span", "", 5, o.span.toString())};
+          FeatureInfo("tags", "", FEATURE_TYPE_LIST_OF_INTEGER, listText(o.tags)),
+          FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, o.span.toString())};
       ASSERT_TRUE(db().updateObject(o.id_d, type.name, type.id, values)) << db().errorMessage();
     }
   }
@@ -639,7 +645,7 @@ TEST_F(InstFetchTest, QueryTexts) {
     return db().fetchQueryOf([&] {
       Inst inst(features);
       EXPECT_TRUE(db().getInst(type.name, type.id, first, last, all, pre_query, features,
-                               set_name, type.range, PART_OF, &inst))
+                               set_name, type.range, kMSOPartOf, &inst))
           << db().errorMessage();
     });
   };
@@ -667,8 +673,9 @@ TEST_F(InstFetchTest, QueryTexts) {
   EXPECT_EQ(query(letter, 1, 1000, "", none, "monads"),
             "SELECT OS.object_id_d, OS.first_monad\nFROM letter_objects OS\n");
   EXPECT_EQ(query(word, 1, 1000, "",
-                  {FeatureInfo("n", "", 0, ""), FeatureInfo("surface", "", FROM_SET_STRING, ""),
-                   FeatureInfo("monads", "", 5, "")},
+                  {FeatureInfo("n", "", FEATURE_TYPE_INTEGER, ""),
+                   FeatureInfo("surface", "", FROM_SET_STRING, ""),
+                   FeatureInfo("monads", "", FEATURE_TYPE_SET_OF_MONADS, "")},
                   "monads"),
             "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, OS.ftr_n, OS.ftr_surface, "
             "OS.first_monad, OS.last_monad\nFROM word_objects OS\n");
@@ -684,21 +691,23 @@ TEST_F(InstFetchTest, RowsTestedInMemory) {
   }
   const SetOfMonads all = allMonads();
   ASSERT_EQ(all, SetOfMonads(9, 22));
-  for (int32_t operation : {PART_OF, STARTS_IN}) {
+  for (eMonadSetOperation operation : {kMSOPartOf, kMSOStartsIn}) {
     Inst inst{std::vector<std::string>()};
     ASSERT_TRUE(db().getInst("word", word.id, 10, 20, all, "", {}, "monads", kORTSingleRange,
                              operation, &inst));
     const std::vector<id_d_t> ids = idsOf(inst);
     const std::vector<id_d_t> expected =
-        operation == PART_OF
+        operation == kMSOPartOf
             ? std::vector<id_d_t>{word.objects[1].id_d, word.objects[3].id_d}
-            : std::vector<id_d_t>{word.objects[1].id_d, word.objects[2].id_d, word.objects[3].id_d};
+            : std::vector<id_d_t>{word.objects[1].id_d, word.objects[2].id_d,
+                                  word.objects[3].id_d};
     EXPECT_EQ(ids, expected) << operation;
   }
   /* Only a tested row meets the operation. */
   Inst inst{std::vector<std::string>()};
   try {
-    db().getInst("word", word.id, 10, 20, all, "", {}, "monads", kORTSingleRange, 1, &inst);
+    db().getInst("word", word.id, 10, 20, all, "", {}, "monads", kORTSingleRange, kMSOOverlap,
+                 &inst);
     ADD_FAILURE();
   } catch (const MonadexException& e) {
     EXPECT_NE(e.text().find(":omfdb:"), std::string::npos);
@@ -708,8 +717,8 @@ TEST_F(InstFetchTest, RowsTestedInMemory) {
   EXPECT_FALSE(inst.getBody()->getIsFrozen());
   /* The statement was let go: the connection takes the next one. */
   Inst again{std::vector<std::string>()};
-  EXPECT_TRUE(db().getInst("word", word.id, 9, 22, all, "", {}, "monads", kORTSingleRange, 1,
-                           &again));
+  EXPECT_TRUE(db().getInst("word", word.id, 9, 22, all, "", {}, "monads", kORTSingleRange,
+                           kMSOOverlap, &again));
   EXPECT_EQ(idsOf(again).size(), 5u);
 }
 
@@ -772,7 +781,7 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
   std::string fetch = base.fetchQueryOf([&] {
     Inst inst(two);
     ASSERT_TRUE(base.getInst("word", word.id, 3, 4, all, "OS.ftr_s1 > 0", two, "monads",
-                             kORTSingleRange, PART_OF, &inst))
+                             kORTSingleRange, kMSOPartOf, &inst))
         << base.errorMessage();
     EXPECT_EQ(objectsOf(inst).size(), 1u);
   });
@@ -785,7 +794,7 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
   fetch = base.fetchQueryOf([&] {
     Inst inst(features);
     ASSERT_TRUE(base.getInst("word", word.id, all.first(), all.last(), all, "", features,
-                             "monads", kORTSingleRange, PART_OF, &inst));
+                             "monads", kORTSingleRange, kMSOPartOf, &inst));
   });
   EXPECT_EQ(fetch, "SELECT OS.object_id_d, OS.first_monad, OS.last_monad" + columns + "\nFROM " +
                        from + "\nWHERE " + join);
@@ -794,7 +803,7 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
   for (OmfDB* layer : {static_cast<OmfDB*>(&base), static_cast<OmfDB*>(&db())}) {
     Inst inst(features);
     ASSERT_TRUE(layer->getInst("Word", word.id, all, all, "", nullptr, features, "monads",
-                               PART_OF, &inst))
+                               kMSOPartOf, &inst))
         << layer->errorMessage();
     const std::vector<const InstObject*> objects = objectsOf(inst);
     ASSERT_EQ(objects.size(), 3u);
@@ -820,7 +829,7 @@ TEST_F(InstFetchTest, Failures) {
     db().clearLocalError();
     Inst inst(features);
     const bool ok = db().getInst(type_name, word.id, all, all, pre_query, nullptr, features,
-                                 set_name, PART_OF, &inst);
+                                 set_name, kMSOPartOf, &inst);
     EXPECT_FALSE(inst.getBody()->getIsFrozen() && !ok);
     return ok;
   };
@@ -831,7 +840,7 @@ TEST_F(InstFetchTest, Failures) {
   db().clearLocalError();
   Inst inst(none);
   EXPECT_FALSE(db().getInst("Nothing", word.id, 1, 8, all, "", none, "monads", kORTSingleRange,
-                            PART_OF, &inst));
+                            kMSOPartOf, &inst));
   EXPECT_EQ(db().getLocalError(),
             "OmfDB::getInst: getting range type of object type Nothing failed.\n\n");
 
@@ -852,7 +861,7 @@ TEST_F(InstFetchTest, Failures) {
             "OmfDB::getInst: getting range type of object type " + hostile + " failed.\n\n");
   db().clearLocalError();
   EXPECT_FALSE(db().getInst(hostile, word.id, 1, 8, all, "", none, "monads", kORTSingleRange,
-                            PART_OF, &inst));
+                            kMSOPartOf, &inst));
   EXPECT_EQ(db().getLocalError(),
             "OmfDB::getInst: The name '" + hostile + "' is not an identifier.\n\n");
   EXPECT_FALSE(fetch("Word", "", none, "span) OR (1"));
@@ -871,8 +880,9 @@ TEST_F(InstFetchTest, Failures) {
   /* A string id the set does not hold, then a NULL column: the values read
    * before are freed (the leak check shows it). */
   db().run("UPDATE word_objects SET ftr_surface = 999 WHERE first_monad = 5");
-  const std::list<FeatureInfo> glossAndSurface = {FeatureInfo("gloss", "", 1, ""),
-                                                  FeatureInfo("surface", "", FROM_SET_STRING, "")};
+  const std::list<FeatureInfo> glossAndSurface = {
+      FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("surface", "", FROM_SET_STRING, "")};
   db().run("UPDATE word_objects SET ftr_gloss = 'a text longer than a short string'");
   EXPECT_FALSE(fetch("Word", "", glossAndSurface, "monads"));
   EXPECT_EQ(db().getLocalError(),
@@ -880,20 +890,22 @@ TEST_F(InstFetchTest, Failures) {
             "OmfDB::getInst: accessTuple() failed.\n\n");
 
   db().run("ALTER TABLE word_objects ADD COLUMN ftr_extra INT");
-  const std::list<FeatureInfo> glossAndExtra = {FeatureInfo("gloss", "", 1, ""),
-                                                FeatureInfo("extra", "", 0, "")};
+  const std::list<FeatureInfo> glossAndExtra = {
+      FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
+      FeatureInfo("extra", "", FEATURE_TYPE_INTEGER, "")};
   EXPECT_FALSE(fetch("Word", "", glossAndExtra, "monads"));
   EXPECT_EQ(db().getLocalError(), "OmfDB::getInst: NULL VALUE EXCEPTION.\n\n");
 
   /* The statement is let go on every path: the next fetch runs. */
-  EXPECT_TRUE(fetch("Word", "", {FeatureInfo("gloss", "", 1, "")}, "monads"));
+  EXPECT_TRUE(
+      fetch("Word", "", {FeatureInfo("gloss", "", FEATURE_TYPE_STRING, "")}, "monads"));
 
   /* Without a connection: false, and no text. */
   BareOmfDB bare;
   Inst empty(none);
-  EXPECT_FALSE(bare.getInst("Word", word.id, all, all, "", nullptr, none, "monads", PART_OF,
+  EXPECT_FALSE(bare.getInst("Word", word.id, all, all, "", nullptr, none, "monads", kMSOPartOf,
                             &empty));
   EXPECT_FALSE(bare.getInst("Word", word.id, 1, 8, all, "", none, "monads", kORTSingleRange,
-                            PART_OF, &empty));
+                            kMSOPartOf, &empty));
   EXPECT_EQ(bare.getLocalError(), "\n");
 }

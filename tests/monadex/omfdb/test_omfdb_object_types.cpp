@@ -10,8 +10,6 @@
 
 namespace {
 
-const FEATURE_TYPE STRING_FROM_SET = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
-
 struct TypeLookup {
   bool exists = false;
   id_d_t id = -1;
@@ -124,7 +122,7 @@ TEST_F(ObjectTypeTest, FeatureColumnsFollowTheMonadColumnsInListOrder) {
       "Word", kORTSingleRange, kMUTWithoutUniqueMonads,
       {FeatureInfo("Surface", "", FEATURE_TYPE_STRING, ""),
        FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { 1 } "),
-       FeatureInfo("lemma", "", STRING_FROM_SET, "")}))
+       FeatureInfo("lemma", "", FROM_SET_STRING, "")}))
       << db().errorMessage();
   EXPECT_EQ(db().createTextOf("word_objects"),
             "CREATE TABLE word_objects (\n"
@@ -461,7 +459,7 @@ TEST_F(ObjectTypeTest, AFailedCreationLeavesNothingAndGivesItsIdBack) {
   /* A feature that cannot be recorded: its string-set table is taken. */
   db().clearLocalError();
   db().run("CREATE TABLE verse_ftr_lemma_set (a INT)");
-  EXPECT_FALSE(db().createObjectType("verse", {FeatureInfo("lemma", "", STRING_FROM_SET, "")},
+  EXPECT_FALSE(db().createObjectType("verse", {FeatureInfo("lemma", "", FROM_SET_STRING, "")},
                                      kORTSingleRange, kMUTWithoutUniqueMonads, id));
   const std::string error = db().layerError();
   EXPECT_NE(error.find("OmfDB::createObjectType: Creating feature failed.\n"),
@@ -493,9 +491,9 @@ TEST_F(ObjectTypeTest, InsideAnOpenTransactionTheCallerDecides) {
 
 TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
   const id_d_t id = create(
-      "Word", {FeatureInfo("lemma", "", STRING_FROM_SET, ""),
+      "Word", {FeatureInfo("lemma", "", FROM_SET_STRING, ""),
                FeatureInfo("surface", "", FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX, "")});
-  const id_d_t kept = create("Phrase", {FeatureInfo("lemma", "", STRING_FROM_SET, "")});
+  const id_d_t kept = create("Phrase", {FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   ASSERT_TRUE(byName(db(), "word").exists);
   ASSERT_GT(db().featureCacheRows(id), 0);
   const int keptRows = db().featureCacheRows(kept);
@@ -528,7 +526,7 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
   EXPECT_FALSE(db().conn().commitTransaction());
 
   /* Its name is free again, FROM SET features included. */
-  const id_d_t again = create("word", {FeatureInfo("lemma", "", STRING_FROM_SET, "")});
+  const id_d_t again = create("word", {FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   EXPECT_EQ(again, 196608);
   EXPECT_NE(db().catalogue("table").find("word_ftr_lemma_set"), std::string::npos);
 }
@@ -541,7 +539,7 @@ TEST_F(ObjectTypeTest, FailedDropsNameTheirStepAndKeepTheType) {
   const std::string string_set_step =
       "OmfDB::dropObjectType: dropping OT_ftr_FEATURE_NAME_set table for object type "
       "'Word' and feature 'lemma' failed.\n";
-  const id_d_t id = create("word", {FeatureInfo("lemma", "", STRING_FROM_SET, "")});
+  const id_d_t id = create("word", {FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   db().run("DROP TABLE word_ftr_lemma_set");
   db().clearLocalError();
   EXPECT_FALSE(db().dropObjectType("Word", id));
@@ -564,7 +562,7 @@ TEST_F(ObjectTypeTest, FailedDropsNameTheirStepAndKeepTheType) {
 }
 
 TEST_F(ObjectTypeTest, ARolledBackDropLeavesTheTypeAsItWas) {
-  const id_d_t id = create("word", {FeatureInfo("lemma", "", STRING_FROM_SET, "")});
+  const id_d_t id = create("word", {FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   ASSERT_TRUE(db().beginTransaction());
   ASSERT_TRUE(db().dropObjectType("word", id));
   EXPECT_EQ(db().cached("word"), "absent");
@@ -625,9 +623,9 @@ TEST_F(ObjectTypeTest, LongNamesAreShortenedAndWorkEndToEnd) {
   ASSERT_EQ(table.size(), 1024u);
   ASSERT_EQ(table.substr(0, 1015), lower.substr(0, 1015));
 
-  const id_d_t id =
-      create(name, {FeatureInfo(feature, "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "0"),
-                    FeatureInfo("lemma", "", STRING_FROM_SET, "")});
+  const id_d_t id = create(
+      name, {FeatureInfo(feature, "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "0"),
+             FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   ASSERT_EQ(id, 65536);
   const std::string tables = db().catalogue("table");
   EXPECT_NE(tables.find(table), std::string::npos);

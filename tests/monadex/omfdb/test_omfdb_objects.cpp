@@ -15,8 +15,6 @@
 
 namespace {
 
-const FEATURE_TYPE FROM_SET_STRING = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
-
 const char PHRASE_ROWS[] =
     "SELECT object_id_d, first_monad, last_monad, monads, ftr_gloss, ftr_span, "
     "first_monad_ftr_span, ftr_heads, ftr_counts FROM phrase_objects ORDER BY object_id_d";
@@ -306,7 +304,7 @@ std::vector<std::string> formsThroughInst(ObjectTypesDB& db, id_d_t token_type) 
   SetOfMonads all_m_1;
   EXPECT_TRUE(db.getAll_m_1(all_m_1));
   EXPECT_TRUE(db.getInst("token", token_type, 1, 100, all_m_1, "", wanted, "monads",
-                         kORTSingleMonad, 0, &inst))
+                         kORTSingleMonad, kMSOPartOf, &inst))
       << db.errorMessage();
   std::vector<std::string> forms;
   for (InstSkipListConstIterator it = inst.getBody()->getSkipList().begin(); it.hasNext();) {

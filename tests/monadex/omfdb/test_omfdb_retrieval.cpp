@@ -575,7 +575,7 @@ struct Made {
 std::list<FeatureInfo> storedFeatures() {
   return {FeatureInfo("n", "", FEATURE_TYPE_INTEGER, "0"),
           FeatureInfo("s", "", FEATURE_TYPE_STRING, ""),
-          FeatureInfo("fs", "", FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET, ""),
+          FeatureInfo("fs", "", FROM_SET_STRING, ""),
           FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { 1 } ")};
 }
 
@@ -1208,8 +1208,7 @@ TEST_F(HavingMonadsTest, FailuresOfTheSingleUniqueMonadForm) {
 }
 
 TEST_F(HavingMonadsTest, FailingFeatureVectors) {
-  const std::list<FeatureInfo> features = {
-      FeatureInfo("surface", "", FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET, "")};
+  const std::list<FeatureInfo> features = {FeatureInfo("surface", "", FROM_SET_STRING, "")};
   const id_d_t wordId = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, features);
   const id_d_t tokenId = makeType("Token", kORTSingleMonad, kMUTUniqueFirstMonads, features);
   db().run("DROP TABLE word_ftr_surface_set");

@@ -85,7 +85,9 @@ TEST(AbsentBackends, StorageOperationsReportUnderTheirPrefix) {
     EXPECT_FALSE(db->getMin_m(m));
     std::string batch;
     db->createObjectsAppendSeparator(batch);
-    EXPECT_EQ(db->featureValueToSQL("word", 65536, true, FeatureInfo("x", "", 0, "1")), "");
+    EXPECT_EQ(db->featureValueToSQL("word", 65536, true,
+                                    FeatureInfo("x", "", FEATURE_TYPE_INTEGER, "1")),
+              "");
     EXPECT_EQ(db->getLocalError(), use + plain + plain + plain + plain + "\n");
   }
 }
@@ -124,7 +126,8 @@ TEST(AbsentBackends, QuietAnswers) {
 
 TEST(AbsentBackends, OnlyArborReportsCreatingAFeature) {
   ArborOmfDB arbor("spanish", "");
-  EXPECT_FALSE(arbor.createFeature("word", 65536, FeatureInfo("surface", "", 1, "")));
+  EXPECT_FALSE(
+      arbor.createFeature("word", 65536, FeatureInfo("surface", "", FEATURE_TYPE_STRING, "")));
   EXPECT_EQ(arbor.getLocalError(), arborReport("ArborOmfDB::createFeature") + "\n");
 }
 

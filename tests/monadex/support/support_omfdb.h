@@ -19,6 +19,9 @@
 #include "monadex/storage/sqlite3conn.h"
 #include "support_temp_folder.h"
 
+/* The type code of a string feature whose texts live in a string set. */
+const FEATURE_TYPE FROM_SET_STRING = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
+
 /* The layer's own operations over an SQLite file, without any of the SQLite
  * 3 backend's replacements. */
 class BaseOmfDB : public OmfDB {

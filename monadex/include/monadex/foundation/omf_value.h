@@ -38,6 +38,9 @@ const FEATURE_TYPE FEATURE_TYPE_FROM_SET = 0x200;
 
 const FEATURE_TYPE FEATURE_TYPE_BASE_MASK = 0xff;
 const FEATURE_TYPE FEATURE_TYPE_ENUM_MASK = 0x7fff0000;
+/* Enumeration ids are multiples of this: the code of every enumeration
+ * type is at least this much. */
+const FEATURE_TYPE FEATURE_TYPE_SMALLEST_ENUM_ID = 0x10000;
 
 /* The fixed underlying types let a stray code from outside reach the
  * "Unknown" checks instead of being undefined. */

@@ -19,6 +19,11 @@ enum eBackendKind : int32_t {
   kArbor2 = 6
 };
 
+/* How an object's monads stand to a set of monads in a query: part_of (all
+ * of them lie in the set), overlap (one of them does) or starts_in (the first
+ * does).  getInst fetches for part_of and starts_in. */
+enum eMonadSetOperation : int32_t { kMSOPartOf = 0, kMSOOverlap = 1, kMSOStartsIn = 2 };
+
 /* Which monads of an object type's objects are unique.  The values are
  * stored (within object_type_flags) and 2 is not used. */
 enum eMonadUniquenessType : int32_t {
