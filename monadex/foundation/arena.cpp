@@ -9,7 +9,7 @@
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 
-static const char kSource[] = "arena";
+const char SOURCE[] = "arena";
 
 /* Every record is aligned for any object. */
 static const int32_t kAlignment = Arena::kAlignment;
@@ -54,7 +54,7 @@ unsigned char* Arena::carve(int32_t offset, int32_t n) {
   if (static_cast<int64_t>(offset) + n > m_chunk_size) {
     int32_t capacity = n > m_chunk_size ? oversizedCapacity(n) : m_chunk_size;
     if (capacity < 0) {
-      MONADEX_THROW(MonadexException, kSource,
+      MONADEX_THROW(MonadexException, SOURCE,
                     "Chunk not grown correctly. size = " + long2string(n) +
                         ", m_chunk_size = " + long2string(m_chunk_size));
     }
@@ -62,7 +62,7 @@ unsigned char* Arena::carve(int32_t offset, int32_t n) {
     offset = 0;
   }
   if (static_cast<int64_t>(offset) + n > m_tail->capacity) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "Chunk not grown correctly. size = " + long2string(n) +
                       ", m_chunk_size = " + long2string(m_chunk_size));
   }
@@ -94,7 +94,7 @@ void Bigstring::append(const char* bytes, size_t length) {
     if (tail()->used == tail()->capacity) {
       addChunk(chunkSize());
       if (tail()->capacity <= 0) {
-        MONADEX_THROW(MonadexException, kSource,
+        MONADEX_THROW(MonadexException, SOURCE,
                       "Chunk not grown correctly. size = " +
                           long2string(static_cast<int32_t>(length)) +
                           ", m_chunk_size = " + long2string(chunkSize()));
@@ -156,7 +156,7 @@ bool ArenaConstIterator::hasNext() const { return m_chunk != nullptr; }
 
 const void* ArenaConstIterator::next() {
   if (!hasNext()) {
-    MONADEX_THROW(MonadexException, kSource, "hasNext() is false");
+    MONADEX_THROW(MonadexException, SOURCE, "hasNext() is false");
   }
   const void* record = m_chunk->buffer.get() + m_offset;
   m_offset += m_step;

@@ -14,6 +14,8 @@
 
 namespace {
 
+const char SOURCE[] = "base64";
+
 const char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -64,11 +66,11 @@ inline void putBytes(unsigned char* out, uint32_t p, uint32_t q, uint32_t r,
   std::string message("Illegal character '");
   message += c;
   message += "' in input file.\n";
-  MONADEX_THROW(MonadexException, "base64", message);
+  MONADEX_THROW(MonadexException, SOURCE, message);
 }
 
 [[noreturn]] void throwIncomplete() {
-  MONADEX_THROW(MonadexException, "base64", "Input file incomplete.\n");
+  MONADEX_THROW(MonadexException, SOURCE, "Input file incomplete.\n");
 }
 
 }  // namespace

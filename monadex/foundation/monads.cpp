@@ -11,12 +11,12 @@
 #include "monadex/foundation/omf_output.h"
 #include "monadex/foundation/string_func.h"
 
-static const char kSource[] = "monads";
+const char SOURCE[] = "monads";
 
 typedef MonadSetElement MSE;
 
 void throwBadMonads(monad_m first, monad_m last) {
-  MONADEX_THROW(BadMonadsException, kSource,
+  MONADEX_THROW(BadMonadsException, SOURCE,
                 "first > last: " + long2string(first) + " > " + long2string(last));
 }
 
@@ -754,7 +754,7 @@ void TreeSetOfMonads::merge(monad_m first, monad_m last) {
  * wrong, such as one beyond MAX_MONAD entered into an empty set. */
 void TreeSetOfMonads::checkBounds() const {
   if (m_first != m_map.begin()->first || m_last != std::prev(m_map.end())->second) {
-    MONADEX_THROW(MonadexException, kSource, "First and last not set correctly");
+    MONADEX_THROW(MonadexException, SOURCE, "First and last not set correctly");
   }
 }
 
@@ -800,7 +800,7 @@ TreeSetOfMonads TreeSetOfMonads::fillGaps(monad_m maxGap) const {
 
 MonadSetElement TreeSOMConstIterator::next() {
   if (!hasNext()) {
-    MONADEX_THROW(MonadexException, kSource, "m_hint has hit end of mother");
+    MONADEX_THROW(MonadexException, SOURCE, "m_hint has hit end of mother");
   }
   MonadSetElement range(m_hint->first, m_hint->second);
   ++m_hint;
@@ -816,7 +816,7 @@ SOMMonadIterator::SOMMonadIterator(const SetOfMonads* set)
 
 monad_m SOMMonadIterator::current() const {
   if (!hasNext()) {
-    MONADEX_THROW(MonadexException, kSource, "hasNext() is false");
+    MONADEX_THROW(MonadexException, SOURCE, "hasNext() is false");
   }
   return m_current;
 }

@@ -8,7 +8,7 @@
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 
-static const char kSource[] = "omf_output";
+const char SOURCE[] = "omf_output";
 
 void XMLAttributeList::append(const XMLAttribute& attribute) {
   std::unique_ptr<Node> node(new Node{nullptr, attribute.name, attribute.value});
@@ -137,7 +137,7 @@ void OmfOutput::unindent() {
   }
   --m_indent;
   if (m_indent < 0) {
-    MONADEX_THROW(MonadexException, kSource, "Current indent less than 0");
+    MONADEX_THROW(MonadexException, SOURCE, "Current indent less than 0");
   }
 }
 

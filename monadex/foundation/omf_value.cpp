@@ -11,10 +11,10 @@
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
 
-static const char kSource[] = "omf_value";
+const char SOURCE[] = "omf_value";
 
 [[noreturn]] static void throwValueError(const char* message) {
-  MONADEX_THROW(MonadexException, kSource, message);
+  MONADEX_THROW(MonadexException, SOURCE, message);
 }
 
 static bool isNumberKind(eEVKind kind) {

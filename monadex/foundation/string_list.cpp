@@ -7,13 +7,13 @@
 
 #include "monadex/foundation/string_func.h"
 
-static const char kSource[] = "string_list";
+const char SOURCE[] = "string_list";
 
 /* Reads integers one after another until the stream fails or ends. */
 template <>
 ParserList<int32_t>::ParserList(const std::string& text, const std::string& delimiter) {
   if (delimiter != " ") {
-    MONADEX_THROW(MonadexException, kSource, "delimiter is not ' '");
+    MONADEX_THROW(MonadexException, SOURCE, "delimiter is not ' '");
   }
   std::istringstream stream(text);
   int32_t value;

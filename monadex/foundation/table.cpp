@@ -10,7 +10,7 @@
 #include "monadex/foundation/omf_output.h"
 #include "monadex/foundation/string_func.h"
 
-static const char kSource[] = "table";
+const char SOURCE[] = "table";
 
 std::string TCT2String(TableColumnType tc_type) {
   switch (tc_type) {
@@ -26,8 +26,8 @@ std::string TCT2String(TableColumnType tc_type) {
     case kTCSetOfMonads: return "set_of_monads";
   }
   std::cerr << "tc_type = " << long2string(tc_type) << '\n';
-  MONADEX_THROW(TableException, kSource,
-                std::string(kSource) + ": TCT2String(tc_type): tc_type unknown. "
+  MONADEX_THROW(TableException, SOURCE,
+                std::string(SOURCE) + ": TCT2String(tc_type): tc_type unknown. "
                                        "Please contact the author of Monadex.");
 }
 
@@ -54,14 +54,14 @@ TableRowIterator::TableRowIterator(const TableRow* row)
 
 bool TableRowIterator::hasNext() const {
   if (!m_row) {
-    MONADEX_THROW(TableRowException, kSource, "No mother table row.");
+    MONADEX_THROW(TableRowException, SOURCE, "No mother table row.");
   }
   return m_current != m_row->end();
 }
 
 void TableRowIterator::checkCell() const {
   if (!hasNext()) {
-    MONADEX_THROW(TableRowException, kSource, "No more elements left.");
+    MONADEX_THROW(TableRowException, SOURCE, "No more elements left.");
   }
 }
 
@@ -84,7 +84,7 @@ TableIterator::TableIterator(Table* table, std::list<TableRow>::iterator current
 
 bool TableIterator::hasNext() const {
   if (!m_table) {
-    MONADEX_THROW(TableException, kSource, "No mother table.");
+    MONADEX_THROW(TableException, SOURCE, "No mother table.");
   }
   return m_current != m_table->m_rows.end();
 }
@@ -93,7 +93,7 @@ bool TableIterator::hasNext() const {
  * than read from past the list. */
 void TableIterator::checkRow() const {
   if (!hasNext()) {
-    MONADEX_THROW(TableException, kSource, "No more elements left.");
+    MONADEX_THROW(TableException, SOURCE, "No more elements left.");
   }
 }
 
@@ -144,7 +144,7 @@ void Table::clear() { m_rows.clear(); }
 void Table::erase(const TableIterator& position) {
   position.checkRow();
   if (position.m_table != this) {
-    MONADEX_THROW(TableException, kSource, "No mother table.");
+    MONADEX_THROW(TableException, SOURCE, "No mother table.");
   }
   m_rows.erase(position.m_current);
 }

@@ -9,7 +9,7 @@
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_func.h"
 
-static const char kSource[] = "infos";
+const char SOURCE[] = "infos";
 
 eComputedFeatureKind computedFeatureKindOf(const std::string& name) {
   static const char* const kNames[] = {"self", "first_monad", "last_monad",
@@ -63,7 +63,7 @@ std::string FeatureInfo::getHumanReadableFeatureName() const {
     case kCFKMonadSetLength:
       return m_name + "(" + m_parameter1 + ")";
     default:
-      MONADEX_THROW(MonadexException, kSource,
+      MONADEX_THROW(MonadexException, SOURCE,
                     "Unimplemented eComputedFeatureKind in "
                     "FeatureInfo::getHumanReadableFeatureName().");
   }
@@ -82,7 +82,7 @@ void FeatureInfo::changeIntoComputedValue(OmfValue& value) const {
   }
   if (m_computedKind == kCFKSelf) {
     if (value.getKind() != kEVInt) {
-      MONADEX_THROW(MonadexException, kSource,
+      MONADEX_THROW(MonadexException, SOURCE,
                     "ERROR: FeatureInfo::changeIntoComputedValue() called with left "
                     "value\nwhich is not an integer, but " +
                         long2string(value.getKind()) + "\n");
@@ -90,7 +90,7 @@ void FeatureInfo::changeIntoComputedValue(OmfValue& value) const {
     return;
   }
   if (value.getKind() != kEVSetOfMonads) {
-    MONADEX_THROW(MonadexException, kSource,
+    MONADEX_THROW(MonadexException, SOURCE,
                   "ERROR: FeatureInfo::changeIntoComputedValue() called with left "
                   "value\nwhich is not a set of monads.\n");
   }

@@ -6,10 +6,10 @@
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/omfdb/infos.h"
 
-static const char kSource[] = "inst";
+const char SOURCE[] = "inst";
 
 void throwInstError(const char* message) {
-  MONADEX_THROW(MonadexException, kSource, message);
+  MONADEX_THROW(MonadexException, SOURCE, message);
 }
 
 /* The first state is the seed advanced once; only 10 of its bits are used

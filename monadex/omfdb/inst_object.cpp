@@ -5,7 +5,7 @@
 
 #include "monadex/foundation/monadex_exception.h"
 
-static const char kSource[] = "inst_object";
+const char SOURCE[] = "inst_object";
 
 InstObject::InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* values,
                        int32_t count)
@@ -40,7 +40,7 @@ InstObject::~InstObject() {
 
 const OmfValue* InstObject::getFeature(int32_t index) const {
   if (m_feature_val_arr == nullptr) {
-    MONADEX_THROW(MonadexException, kSource, "feature_val_arr is 0");
+    MONADEX_THROW(MonadexException, SOURCE, "feature_val_arr is 0");
   }
   return m_feature_val_arr + index;
 }

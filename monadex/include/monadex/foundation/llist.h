@@ -64,7 +64,7 @@ public:
 
   T* next() {
     if (!hasNext()) {
-      MONADEX_THROW(MonadexException, "llist", "hasNext() is false");
+      MONADEX_THROW(MonadexException, SOURCE, "hasNext() is false");
     }
     T* element = m_current->element;
     m_current = m_current->next;
@@ -73,12 +73,14 @@ public:
 
   T* current() const {
     if (m_pMotherList == nullptr) {
-      MONADEX_THROW(MonadexException, "llist", "m_pMotherList is 0, i.e., not set");
+      MONADEX_THROW(MonadexException, SOURCE, "m_pMotherList is 0, i.e., not set");
     }
     return m_current->element;
   }
 
 private:
+  static constexpr char SOURCE[] = "llist";
+
   const Llist<T>* m_pMotherList;
   const LlistNode<T>* m_current;
 };

@@ -121,12 +121,14 @@ public:
   /* The current value, then on to the next. */
   T next() {
     if (m_current == m_end) {
-      MONADEX_THROW(MonadexException, "string_list", "m_current is 0");
+      MONADEX_THROW(MonadexException, SOURCE, "m_current is 0");
     }
     return *m_current++;
   }
 
 private:
+  static constexpr char SOURCE[] = "string_list";
+
   typename std::list<T>::const_iterator m_current;
   typename std::list<T>::const_iterator m_end;
 };
