@@ -34,8 +34,8 @@ struct DecodeTable {
     /* Skipped are the bytes that are 32 or less as signed bytes: blank and
      * the control characters, and every byte of 0x80 and above. */
     for (int byte = 0; byte < 256; ++byte) {
-      int8_t asSigned = static_cast<int8_t>(static_cast<uint8_t>(byte));
-      codes[byte] = asSigned <= 32 ? kSkip : kIllegal;
+      int8_t as_signed = static_cast<int8_t>(static_cast<uint8_t>(byte));
+      codes[byte] = as_signed <= 32 ? kSkip : kIllegal;
     }
     for (uint8_t value = 0; value < 64; ++value) {
       codes[static_cast<uint8_t>(kAlphabet[value])] = value;
@@ -82,27 +82,27 @@ std::string base64Encode(const unsigned char* bytes, size_t count) {
   const size_t characters = (count + 2) / 3 * 4;
   std::string text(characters + characters / kLineLength + 1, '\0');
   char* out = &text[0];
-  size_t onLine = 0;
-  auto groupWritten = [&]() {
+  size_t on_line = 0;
+  auto group_written = [&]() {
     out += 4;
-    onLine += 4;
-    if (onLine == kLineLength) {
+    on_line += 4;
+    if (on_line == kLineLength) {
       *out++ = '\n';
-      onLine = 0;
+      on_line = 0;
     }
   };
 
   size_t i = 0;
   for (; count - i >= 3; i += 3) {
     putGroup(out, bytes[i], bytes[i + 1], bytes[i + 2]);
-    groupWritten();
+    group_written();
   }
   const size_t rest = count - i;
   if (rest > 0) {
     putGroup(out, bytes[i], rest == 2 ? bytes[i + 1] : 0, 0);
     out[3] = '=';
     if (rest == 1) out[2] = '=';
-    groupWritten();
+    group_written();
   }
   *out = '\n';
   return text;

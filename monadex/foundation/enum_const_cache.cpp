@@ -137,13 +137,13 @@ void EnumConstCache::updateValue(int32_t enumId, const std::string& name,
   if (entry == names->second.end()) return;
 
   EnumConstInfo* record = entry->second;
-  const int32_t oldValue = record->getValue();
+  const int32_t old_value = record->getValue();
   auto values = m_byValue.find(enumId);
 
   /* Values are unique within an enumeration.  Moving a record onto the
    * value of another would leave one of the two outside the by-value map
    * (lost, or deleted while its name still points at it). */
-  if (values != m_byValue.end() && newValue != oldValue &&
+  if (values != m_byValue.end() && newValue != old_value &&
       values->second.count(newValue) != 0) {
     return;
   }
@@ -153,7 +153,7 @@ void EnumConstCache::updateValue(int32_t enumId, const std::string& name,
 
   /* Re-keying the node keeps the record where it is, so the pointers
    * handed out stay valid. */
-  auto node = values->second.extract(oldValue);
+  auto node = values->second.extract(old_value);
   if (node.empty()) throwAtLine(kLineUpdateNoValue, "It wasn't there");
   node.key() = newValue;
   values->second.insert(std::move(node));

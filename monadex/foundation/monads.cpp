@@ -141,18 +141,18 @@ void SetOfMonads::addMSE(const MonadSetElement& range) {
     const uint32_t from =
         static_cast<uint32_t>(skipTo(items, items + length, before(first)) - items);
     uint32_t to = from;
-    monad_m mergedFirst = first;
-    monad_m mergedLast = last;
-    while (to < length && items[to].m_first <= after(mergedLast)) {
-      mergedFirst = std::min(mergedFirst, items[to].m_first);
-      mergedLast = std::max(mergedLast, items[to].m_last);
+    monad_m merged_first = first;
+    monad_m merged_last = last;
+    while (to < length && items[to].m_first <= after(merged_last)) {
+      merged_first = std::min(merged_first, items[to].m_first);
+      merged_last = std::max(merged_last, items[to].m_last);
       ++to;
     }
     if (to == from) {
       m_ranges.insert(from, range);
     } else {
-      items[from].m_first = mergedFirst;
-      items[from].m_last = mergedLast;
+      items[from].m_first = merged_first;
+      items[from].m_last = merged_last;
       m_ranges.remove(from + 1, to - from - 1);
     }
   }
@@ -174,9 +174,9 @@ void SetOfMonads::removeMSE(monad_m first, monad_m last) {
   if (items[from].m_first < first) {
     if (items[from].m_last > last) {
       /* The hole lies inside one range, which splits in two. */
-      const monad_m tailLast = items[from].m_last;
+      const monad_m tail_last = items[from].m_last;
       items[from].m_last = first - 1;
-      m_ranges.insert(from + 1, MonadSetElement(last + 1, tailLast));
+      m_ranges.insert(from + 1, MonadSetElement(last + 1, tail_last));
       return;
     }
     items[from].m_last = first - 1;
@@ -220,12 +220,12 @@ void SetOfMonads::mergeUnion(const SetOfMonads& other) {
   LVlist<MSE> merged;
   merged.reserve(m_ranges.length() + other.m_ranges.length());
   const MSE* a = m_ranges.begin();
-  const MSE* aEnd = m_ranges.end();
+  const MSE* a_end = m_ranges.end();
   const MSE* b = other.m_ranges.begin();
-  const MSE* bEnd = other.m_ranges.end();
-  while (a != aEnd || b != bEnd) {
-    const bool takeA = b == bEnd || (a != aEnd && a->m_first <= b->m_first);
-    const MSE& next = takeA ? *a++ : *b++;
+  const MSE* b_end = other.m_ranges.end();
+  while (a != a_end || b != b_end) {
+    const bool take_a = b == b_end || (a != a_end && a->m_first <= b->m_first);
+    const MSE& next = take_a ? *a++ : *b++;
     if (!merged.isEmpty() && next.m_first <= after(merged.last().m_last)) {
       MSE& kept = merged.last();
       kept.m_last = std::max(kept.m_last, next.m_last);
@@ -258,11 +258,11 @@ void SetOfMonads::mergeDifference(const SetOfMonads& other) {
   LVlist<MSE> kept;
   kept.reserve(m_ranges.length() + other.m_ranges.length());
   const MSE* b = other.m_ranges.begin();
-  const MSE* bEnd = other.m_ranges.end();
+  const MSE* b_end = other.m_ranges.end();
   for (const MSE& a : m_ranges) {
-    b = skipTo(b, bEnd, a.m_first);
+    b = skipTo(b, b_end, a.m_first);
     int64_t from = a.m_first;  /* the first monad of a not yet cut or kept */
-    while (b != bEnd && b->m_first <= a.m_last) {
+    while (b != b_end && b->m_first <= a.m_last) {
       if (b->m_first > from) {
         kept.append(MonadSetElement(static_cast<monad_m>(from), b->m_first - 1));
       }
@@ -287,14 +287,14 @@ void SetOfMonads::mergeDifference(const SetOfMonads& other) {
 SetOfMonads SetOfMonads::intersect(const SetOfMonads& a, const SetOfMonads& b) {
   SetOfMonads result;
   const MSE* x = a.m_ranges.begin();
-  const MSE* xEnd = a.m_ranges.end();
+  const MSE* x_end = a.m_ranges.end();
   const MSE* y = b.m_ranges.begin();
-  const MSE* yEnd = b.m_ranges.end();
-  while (x != xEnd && y != yEnd) {
+  const MSE* y_end = b.m_ranges.end();
+  while (x != x_end && y != y_end) {
     if (x->m_last < y->m_first) {
-      x = skipTo(x + 1, xEnd, y->m_first);
+      x = skipTo(x + 1, x_end, y->m_first);
     } else if (x->m_first > y->m_last) {
-      y = skipTo(y + 1, yEnd, x->m_first);
+      y = skipTo(y + 1, y_end, x->m_first);
     } else {
       /* They meet: keep the common part and move past the one that ends
        * first. */
@@ -330,14 +330,14 @@ SetOfMonads SetOfMonads::fillGaps(monad_m maxGap) const {
   }
   const MSE* r = m_ranges.begin();
   filled.addMSE(*r);
-  monad_m previousLast = r->m_last;
+  monad_m previous_last = r->m_last;
   for (++r; r != m_ranges.end(); ++r) {
-    if (static_cast<int64_t>(r->m_first) - previousLast > maxGap) {
+    if (static_cast<int64_t>(r->m_first) - previous_last > maxGap) {
       filled.addMSE(*r);
     } else {
-      filled.addMSE(MonadSetElement(previousLast, r->m_last));
+      filled.addMSE(MonadSetElement(previous_last, r->m_last));
     }
-    previousLast = r->m_last;
+    previous_last = r->m_last;
   }
   return filled;
 }
@@ -412,14 +412,14 @@ bool SetOfMonads::operator==(const SetOfMonads& other) const {
 
 bool SetOfMonads::overlap(const SetOfMonads& a, const SetOfMonads& b) {
   const MSE* x = a.m_ranges.begin();
-  const MSE* xEnd = a.m_ranges.end();
+  const MSE* x_end = a.m_ranges.end();
   const MSE* y = b.m_ranges.begin();
-  const MSE* yEnd = b.m_ranges.end();
-  while (x != xEnd && y != yEnd) {
+  const MSE* y_end = b.m_ranges.end();
+  while (x != x_end && y != y_end) {
     if (x->m_last < y->m_first) {
-      x = skipTo(x + 1, xEnd, y->m_first);
+      x = skipTo(x + 1, x_end, y->m_first);
     } else if (x->m_first > y->m_last) {
-      y = skipTo(y + 1, yEnd, x->m_first);
+      y = skipTo(y + 1, y_end, x->m_first);
     } else {
       return true;
     }
@@ -435,10 +435,10 @@ bool SetOfMonads::partOf(const SetOfMonads& other) const {
     return true;  /* it covers its whole span, and so this set */
   }
   const MSE* y = other.m_ranges.begin();
-  const MSE* yEnd = other.m_ranges.end();
+  const MSE* y_end = other.m_ranges.end();
   for (const MSE& x : m_ranges) {
-    y = skipTo(y, yEnd, x.m_first);
-    if (y == yEnd || x.m_first < y->m_first || x.m_last > y->m_last) {
+    y = skipTo(y, y_end, x.m_first);
+    if (y == y_end || x.m_first < y->m_first || x.m_last > y->m_last) {
       return false;
     }
   }
@@ -499,8 +499,8 @@ void SetOfMonads::fromString(const std::string& text) {
   enum { kBefore, kFirstNumber, kSecondNumber, kAfter } state = kBefore;
   uint32_t first = 0;
   uint32_t second = 0;
-  bool haveFirst = false;
-  bool haveSecond = false;
+  bool have_first = false;
+  bool have_second = false;
   clear();
   for (const char c : text) {
     if (c == '{') {
@@ -508,23 +508,23 @@ void SetOfMonads::fromString(const std::string& text) {
     } else if (c >= '0' && c <= '9') {
       const uint32_t digit = static_cast<uint32_t>(c - '0');
       if (state == kFirstNumber) {
-        first = haveFirst ? first * 10u + digit : digit;
-        haveFirst = true;
+        first = have_first ? first * 10u + digit : digit;
+        have_first = true;
       } else if (state == kSecondNumber) {
-        second = haveSecond ? second * 10u + digit : digit;
-        haveSecond = true;
+        second = have_second ? second * 10u + digit : digit;
+        have_second = true;
       }
     } else if (c == '-') {
       state = kSecondNumber;
     } else if (c == ',' || c == '}') {
-      if (state == kSecondNumber && haveFirst && haveSecond) {
+      if (state == kSecondNumber && have_first && have_second) {
         add(static_cast<monad_m>(first), static_cast<monad_m>(second));
-      } else if (state == kFirstNumber && haveFirst) {
+      } else if (state == kFirstNumber && have_first) {
         add(static_cast<monad_m>(first));
       }
       if (c == ',') {
-        haveFirst = false;
-        haveSecond = false;
+        have_first = false;
+        have_second = false;
         state = kFirstNumber;
       } else {
         state = kAfter;
@@ -582,28 +582,28 @@ void SetOfMonads::fromCompactString(const std::string& compact) {
   }
   uint32_t value = 0;
   uint32_t anchor = 0;
-  uint32_t rangeFirst = 0;
-  bool inRange = false;  /* the last letter seen was "z" */
-  auto endRange = [&]() {
+  uint32_t range_first = 0;
+  bool in_range = false;  /* the last letter seen was "z" */
+  auto end_range = [&]() {
     anchor += value;
-    add(static_cast<monad_m>(inRange ? rangeFirst : anchor), static_cast<monad_m>(anchor));
+    add(static_cast<monad_m>(in_range ? range_first : anchor), static_cast<monad_m>(anchor));
     value = 0;
-    inRange = false;
+    in_range = false;
   };
   for (const char c : compact) {
     if (c == 'z') {
-      rangeFirst = value + anchor;
-      anchor = rangeFirst;
+      range_first = value + anchor;
+      anchor = range_first;
       value = 0;
-      inRange = true;
+      in_range = true;
     } else if (c == 'y') {
-      endRange();
+      end_range();
     } else {
       const int32_t digit = static_cast<int32_t>(static_cast<int8_t>(c)) - 48;
       value = value * 64u + static_cast<uint32_t>(digit);
     }
   }
-  endRange();
+  end_range();
 }
 
 void SetOfMonads::printJSON(OmfOutput* out) const {
@@ -724,12 +724,12 @@ void TreeSetOfMonads::merge(monad_m first, monad_m last) {
   if (m_map.empty() || first > after(m_last)) {
     m_map.emplace_hint(m_map.end(), first, last);
   } else if (first >= std::prev(m_map.end())->first) {
-    monad_m& tailLast = std::prev(m_map.end())->second;
-    tailLast = std::max(tailLast, last);
+    monad_m& tail_last = std::prev(m_map.end())->second;
+    tail_last = std::max(tail_last, last);
   } else if (last == before(m_first)) {
-    const monad_m headLast = m_map.begin()->second;
+    const monad_m head_last = m_map.begin()->second;
     m_map.erase(m_map.begin());
-    m_map.emplace_hint(m_map.begin(), first, headLast);
+    m_map.emplace_hint(m_map.begin(), first, head_last);
   } else if (last < before(m_first)) {
     m_map.emplace_hint(m_map.begin(), first, last);
   } else {
@@ -786,14 +786,14 @@ TreeSetOfMonads TreeSetOfMonads::fillGaps(monad_m maxGap) const {
     return filled;
   }
   filled.merge(it->first, it->second);
-  monad_m previousLast = it->second;
+  monad_m previous_last = it->second;
   for (++it; it != m_map.end(); ++it) {
-    if (static_cast<int64_t>(it->first) - previousLast > maxGap) {
+    if (static_cast<int64_t>(it->first) - previous_last > maxGap) {
       filled.merge(it->first, it->second);
     } else {
-      filled.merge(previousLast, it->second);
+      filled.merge(previous_last, it->second);
     }
-    previousLast = it->second;
+    previous_last = it->second;
   }
   return filled;
 }

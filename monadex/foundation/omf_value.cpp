@@ -185,9 +185,9 @@ static std::string enumConstName(const EnumConstCache& cache, int32_t enumId,
 std::string OmfValue::toStringForFeatureType(FEATURE_TYPE type,
                                              const EnumConstCache& cache) const {
   const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
-  const int32_t enumId = type & FEATURE_TYPE_ENUM_MASK;
+  const int32_t enum_id = type & FEATURE_TYPE_ENUM_MASK;
   if (base == FEATURE_TYPE_ENUM && m_kind == kEVEnum) {
-    return enumConstName(cache, enumId, m_payload.number);
+    return enumConstName(cache, enum_id, m_payload.number);
   }
   if (base == FEATURE_TYPE_LIST_OF_ENUM && m_kind == kEVListOfInteger) {
     std::string text = " ";
@@ -197,7 +197,7 @@ std::string OmfValue::toStringForFeatureType(FEATURE_TYPE type,
       return "  ";
     }
     for (int32_t value : m_payload.pList->values()) {
-      text += enumConstName(cache, enumId, value);
+      text += enumConstName(cache, enum_id, value);
       text += ' ';
     }
     return text;

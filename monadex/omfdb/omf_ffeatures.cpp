@@ -77,7 +77,7 @@ std::string OmfComparison::makePrequeryString(OmfDB* pDB) const {
  * made from the value's own integer, so no value can change the statement.
  */
 std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& column) const {
-  const std::string opText = pDB->eComparisonOp2SQLString(m_comparison_op);
+  const std::string op_text = pDB->eComparisonOp2SQLString(m_comparison_op);
   const std::string value = m_pValue->toString();
   std::string literal;
   if (isStringType(m_feature_type)) {
@@ -99,7 +99,7 @@ std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& col
   } else {
     literal = pDB->escapeStringForSQL(value);
   }
-  return column + " " + opText + " " + literal;
+  return column + " " + op_text + " " + literal;
 }
 
 /*

@@ -205,20 +205,20 @@ void OwnTransaction::abort() {
  */
 
 std::string OmfDB::normalizeTableName(const std::string& name, bool check_exists) {
-  const size_t maxLength = static_cast<size_t>(m_maxTableNameLength);
-  if (name.size() <= maxLength) {
+  const size_t max_length = static_cast<size_t>(m_maxTableNameLength);
+  if (name.size() <= max_length) {
     return name;
   }
   if (check_exists) {
     bool exists = false;
-    if (!tableExists(name.substr(0, maxLength), exists) || exists) {
+    if (!tableExists(name.substr(0, max_length), exists) || exists) {
       return name;
     }
   }
   const std::string whole = FIRST_TABLE_NAME_CONSTANT + name + SECOND_TABLE_NAME_CONSTANT;
   const uint32_t crc =
       getCRC32(reinterpret_cast<const unsigned char*>(whole.data()), whole.size());
-  return name.substr(0, maxLength - 9) + "_" + uint2hex8(crc);
+  return name.substr(0, max_length - 9) + "_" + uint2hex8(crc);
 }
 
 std::string OmfDB::shortenNameIfTooLong(const std::string& name) {
@@ -272,8 +272,8 @@ bool OmfDB::featureTypeToString(FEATURE_TYPE feature_type, std::string& name) {
       if (!enumExistsById(feature_type, exists, enum_name) || !exists) {
         return false;
       }
-      const bool isList = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
-      name = isList ? "list of " + enum_name : enum_name;
+      const bool is_list = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
+      name = is_list ? "list of " + enum_name : enum_name;
       return true;
     }
     default:
@@ -306,8 +306,8 @@ bool OmfDB::featureTypeToTableColumnType(FEATURE_TYPE feature_type,
       return true;
     case FEATURE_TYPE_ENUM:
     case FEATURE_TYPE_LIST_OF_ENUM: {
-      const bool isList = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
-      tc_type = isList ? kTCListOfEnum : kTCEnum;
+      const bool is_list = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
+      tc_type = is_list ? kTCListOfEnum : kTCEnum;
       bool exists = false;
       return enumExistsById(feature_type, exists, enum_name) && exists;
     }

@@ -68,7 +68,7 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
   cache_entries.assign(features_to_get.size(), nullptr);
   from_tables = normalizeTableName(object_type_name + "_objects", true) + " OS";
 
-  const uint32_t maxJoins = getMaxStringSetJoins();
+  const uint32_t max_joins = getMaxStringSetJoins();
   uint32_t joins = 0;
   size_t i = 0;
   for (const FeatureInfo& feature : features_to_get) {
@@ -100,7 +100,7 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
         return false;
       }
       const std::string column = encodeFeatureName(nm);
-      if (featureTypeIsFromSet(type) && joins < maxJoins) {
+      if (featureTypeIsFromSet(type) && joins < max_joins) {
         const std::string alias = "FIFS" + unsigned2string(joins++);
         select_columns += ", " + alias + ".string_value";
         if (!join_condition.empty()) {
@@ -156,7 +156,7 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
   for (int32_t i = 0; i < count; ++i, ++feature) {
     OmfValue* value = values + i;
     const FEATURE_TYPE base = types[i] & FEATURE_TYPE_BASE_MASK;
-    int columnsRead = 1;
+    int columns_read = 1;
     bool ok = true;
     switch (base) {
       case FEATURE_TYPE_INTEGER:
@@ -194,7 +194,7 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
           ok = connection.accessTuple(column, first);
           if (ok && range_type == kORTSingleRange) {
             ok = connection.accessTuple(column + 1, last);
-            columnsRead = 2;
+            columns_read = 2;
           } else {
             last = first;
           }
@@ -230,7 +230,7 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
     if (feature->getIsComputed() && !feature->getIsSelf()) {
       feature->changeIntoComputedValue(*value);
     }
-    column += columnsRead;
+    column += columns_read;
   }
   built.keep();
   return true;

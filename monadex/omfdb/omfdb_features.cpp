@@ -621,14 +621,14 @@ bool OmfDB::getFeaturesExec(const std::string& object_type_name, id_d_t object_t
   }
 
   for (InstSkipListConstIterator it = inst.getBody()->getSkipList().begin(); it.hasNext();) {
-    const InstObject* pObject = it.next();
-    std::list<std::string> row = {id_d2string(pObject->getID_D())};
+    const InstObject* object = it.next();
+    std::list<std::string> row = {id_d2string(object->getID_D())};
     int32_t index = 0;
     for (const FeatureInfo& feature : features) {
-      const OmfValue* pValue = pObject->getFeature(index++);
+      const OmfValue* value = object->getFeature(index++);
       row.push_back(isEnumerationType(feature.getType())
-                        ? pValue->toStringForFeatureType(feature.getType(), *m_enumConstCache)
-                        : pValue->toString());
+                        ? value->toStringForFeatureType(feature.getType(), *m_enumConstCache)
+                        : value->toString());
     }
     rows.push_back(row);
   }

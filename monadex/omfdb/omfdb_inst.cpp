@@ -61,9 +61,9 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
   if (!m_pConnection) {
     return false;
   }
-  const bool namedSet = strcmpNocase(monad_set_name, "monads") != 0;
+  const bool named_set = strcmpNocase(monad_set_name, "monads") != 0;
   if (!checkIdentifier(METHOD, object_type_name) ||
-      (namedSet && !checkIdentifier(METHOD, monad_set_name))) {
+      (named_set && !checkIdentifier(METHOD, monad_set_name))) {
     return false;
   }
 
@@ -76,60 +76,61 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
 
   /* Every set-of-monads feature has its first monad in a column of its
    * own; the window restricts by first monad only. */
-  const std::string setColumn = namedSet ? encodeFeatureName(monad_set_name) : "";
-  const std::string firstColumn = namedSet ? "OS.first_monad_" + setColumn : "OS.first_monad";
-  const std::string windowCondition = firstColumn + ">=" + long2string(window_first) +
-                                      " AND " + firstColumn + "<=" + long2string(window_last);
+  const std::string set_column = named_set ? encodeFeatureName(monad_set_name) : "";
+  const std::string first_column = named_set ? "OS.first_monad_" + set_column : "OS.first_monad";
+  const std::string window_condition = first_column + ">=" + long2string(window_first) +
+                                      " AND " + first_column + "<=" + long2string(window_last);
 
   /* The window goes into the SQL only when it leaves out more than a fifth
    * of the database at either end; otherwise the rows are tested here. */
-  const int64_t allFirst = all_m_1.first();
-  const int64_t allLast = all_m_1.last();
-  const int64_t fifth = (allLast - allFirst) / 5;
-  const bool coversAll = window_first == allFirst && window_last == allLast;
-  const bool windowInSQL =
-      !coversAll && (window_first > allFirst + fifth || window_last < allLast - fifth);
-  const bool testRows = !coversAll && !windowInSQL;
+  const int64_t all_first = all_m_1.first();
+  const int64_t all_last = all_m_1.last();
+  const int64_t fifth = (all_last - all_first) / 5;
+  const bool covers_all = window_first == all_first && window_last == all_last;
+  const bool window_in_sql =
+      !covers_all && (window_first > all_first + fifth || window_last < all_last - fifth);
+  const bool test_rows = !covers_all && !window_in_sql;
 
-  eObjectRangeType storedRangeType = kORTMultipleRange;
-  if (!requireRangeType(METHOD, object_type_name, storedRangeType)) {
+  eObjectRangeType stored_range_type = kORTMultipleRange;
+  if (!requireRangeType(METHOD, object_type_name, stored_range_type)) {
     return false;
   }
   /* Objects with one range whose first and last monads are columns. */
-  const bool monadColumns = !namedSet && storedRangeType != kORTMultipleRange;
+  const bool monad_columns = !named_set && stored_range_type != kORTMultipleRange;
 
-  const std::string& joinCondition = vectors.joinCondition;
+  const std::string& join_condition = vectors.joinCondition;
   std::string sql = "SELECT OS.object_id_d, " +
-                    fetchedMonadColumns(monad_set_name, storedRangeType) + vectors.columns +
+                    fetchedMonadColumns(monad_set_name, stored_range_type) + vectors.columns +
                     "\n" + "FROM " + vectors.fromTables + "\n";
   if (!pre_query_string.empty()) {
     sql += "WHERE ";
-    if (!joinCondition.empty()) {
-      sql += joinCondition + " AND ";
+    if (!join_condition.empty()) {
+      sql += join_condition + " AND ";
     }
     sql += " (" + pre_query_string + ")";
-    if (windowInSQL) {
-      sql += " AND \n" + windowCondition;
+    if (window_in_sql) {
+      sql += " AND \n" + window_condition;
     }
-  } else if (windowInSQL || !joinCondition.empty()) {
-    sql += "WHERE " + joinCondition;
-    if (windowInSQL) {
-      sql += (joinCondition.empty() ? "" : " AND ") + windowCondition;
+  } else if (window_in_sql || !join_condition.empty()) {
+    sql += "WHERE " + join_condition;
+    if (window_in_sql) {
+      sql += (join_condition.empty() ? "" : " AND ") + window_condition;
     }
   }
 
   InstBody& body = *pInst->getBody();
-  const int32_t firstFeatureColumn = monadColumns && storedRangeType == kORTSingleRange ? 3 : 2;
+  const int32_t first_feature_column =
+      monad_columns && stored_range_type == kORTSingleRange ? 3 : 2;
   std::string compact;
   SetOfMonads som;
-  const auto readObject = [&](OmfConnection& row) {
+  const auto read_object = [&](OmfConnection& row) {
     id_d_t id_d = 0;
     monad_m first = 0;
     monad_m last = 0;
-    if (!readFetchedRow(row, monadColumns, storedRangeType, id_d, first, last, compact)) {
+    if (!readFetchedRow(row, monad_columns, stored_range_type, id_d, first, last, compact)) {
       return false;
     }
-    if (!monadColumns) {
+    if (!monad_columns) {
       som.clear();
       som.fromCompactString(compact);
       first = som.first();
@@ -137,17 +138,17 @@ bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
     }
 
     /* A row outside the window is dropped before its values are made. */
-    if (testRows && !keepRow(monad_set_operation, first, last, window_first, window_last)) {
+    if (test_rows && !keepRow(monad_set_operation, first, last, window_first, window_last)) {
       return true;
     }
     std::unique_ptr<SetOfMonads> own;
-    if (storedRangeType == kORTMultipleRange && !som.hasOnlyOneRange()) {
+    if (stored_range_type == kORTMultipleRange && !som.hasOnlyOneRange()) {
       own.reset(new SetOfMonads(std::move(som)));
     }
     return addFetchedObject(*this, body, id_d, first, last, std::move(own), range_type,
-                            firstFeatureColumn, features_to_get, vectors);
+                            first_feature_column, features_to_get, vectors);
   };
-  if (!forEachRow(*this, METHOD, sql, readObject)) {
+  if (!forEachRow(*this, METHOD, sql, read_object)) {
     return false;
   }
   pInst->freeze();

@@ -312,14 +312,14 @@ bool OmfDB::readObjectType(const std::string& sql, bool by_id, std::string& lowe
                            eObjectRangeType& range_type, eMonadUniquenessType& uniqueness) {
   std::string name;
   ObjectTypeCacheEntry entry{object_type_id, 0, 0};
-  const auto readEntry = [&](OmfConnection& row) {
+  const auto read_entry = [&](OmfConnection& row) {
     return (by_id ? row.accessTuple(0, name) : row.accessTuple(0, entry.objectTypeId)) &&
            row.accessTuple(1, entry.objectTypeFlags) &&
            (m_schemaVersion < LARGEST_OBJECT_LENGTH_SCHEMA_VERSION ||
             row.accessTuple(2, entry.largestObjectLength));
   };
   bool found = false;
-  if (!selectFirstRow(*this, "OmfDB::objectTypeExists", sql, found, readEntry)) {
+  if (!selectFirstRow(*this, "OmfDB::objectTypeExists", sql, found, read_entry)) {
     return false;
   }
   exists = found;

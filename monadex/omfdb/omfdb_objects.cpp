@@ -340,7 +340,7 @@ bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads,
 
   /* From here on a failure leaves nothing dropped, so no id_d is
    * reported. */
-  auto failDropping = [&](const std::string& step) {
+  auto fail_dropping = [&](const std::string& step) {
     id_ds.clear();
     return failStep(METHOD, step);
   };
@@ -356,17 +356,17 @@ bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads,
     return failQuery(METHOD, sql);
   }
   if (!setMin_max_m_fromObjectTypes(true)) {
-    return failDropping("Setting min_m/max_m from all object types");
+    return fail_dropping("Setting min_m/max_m from all object types");
   }
   int32_t largest_length = 0;
   if (!getLargestObjectLengthFromOT_objects(type_name, range_type, largest_length)) {
-    return failDropping("Getting largest object length from OT_objects");
+    return fail_dropping("Getting largest object length from OT_objects");
   }
   if (!setLargestObjectLength(type_name, largest_length, range_type, true)) {
-    return failDropping("Setting largest object length from OT_objects");
+    return fail_dropping("Setting largest object length from OT_objects");
   }
   if (!transaction.commit()) {
-    return failDropping("commitTransaction");
+    return fail_dropping("commitTransaction");
   }
   std::cerr << "!" << std::endl;
   return true;
@@ -396,12 +396,12 @@ bool OmfDB::createObjects(const std::string& object_type_name, id_d_t object_typ
   int32_t batch_count = 0;
   ObjectBounds bounds;
   size_t remaining = objects.size();
-  for (const InstObject* pObject : objects) {
+  for (const InstObject* object : objects) {
     --remaining;
     SetOfMonads monads;
-    pObject->getMonads(monads);
-    bounds.widen(pObject->getID_D(), monads);
-    createObjectsAppendObject(type_name, object_type_id, pObject, monads, features, range_type,
+    object->getMonads(monads);
+    bounds.widen(object->getID_D(), monads);
+    createObjectsAppendObject(type_name, object_type_id, object, monads, features, range_type,
                               batch);
     ++batch_count;
     if (batch_count == BATCH_OBJECT_LIMIT || remaining == 0 ||

@@ -108,21 +108,21 @@ bool getObjectsHavingMonadsInExec(OmfDB& db, const std::string& monad_condition,
                                   const std::list<FeatureInfo>& features_to_get,
                                   const FeatureVectors& vectors,
                                   const std::string& monad_set_name, Inst* pInst) {
-  const bool monadColumnsOnly = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
-  const int32_t firstValueColumn =
-      monadColumnsOnly && range_type == kORTSingleRange ? 3 : 2;
+  const bool monad_columns_only = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
+  const int32_t first_value_column =
+      monad_columns_only && range_type == kORTSingleRange ? 3 : 2;
   InstBody& body = *pInst->getBody();
   std::string compact;
-  const auto readObject = [&](OmfConnection& row) {
+  const auto read_object = [&](OmfConnection& row) {
     id_d_t id_d = NIL;
     monad_m first = 0;
     monad_m last = 0;
     std::unique_ptr<SetOfMonads> som;
     bool keep = false;
-    if (!readFetchedRow(row, monadColumnsOnly, range_type, id_d, first, last, compact)) {
+    if (!readFetchedRow(row, monad_columns_only, range_type, id_d, first, last, compact)) {
       return false;
     }
-    if (monadColumnsOnly) {
+    if (monad_columns_only) {
       keep = range_type == kORTSingleRange ? monads.overlapsRange(first, last)
                                            : monads.isMember(first);
     } else {
@@ -138,10 +138,10 @@ bool getObjectsHavingMonadsInExec(OmfDB& db, const std::string& monad_condition,
       return true;
     }
     return addFetchedObject(db, body, id_d, first, last, std::move(som), range_type,
-                            firstValueColumn, features_to_get, vectors);
+                            first_value_column, features_to_get, vectors);
   };
   try {
-    return forEachRow(db, EXEC_METHOD, select + monad_condition, readObject);
+    return forEachRow(db, EXEC_METHOD, select + monad_condition, read_object);
   } catch (const BadMonadsException& e) {
     /* forEachRow has released the statement on the way out. */
     db.appendLocalError(std::string(EXEC_METHOD) + ": Bad monads exception: " + e.text() +
@@ -159,22 +159,22 @@ bool getObjectsHavingMonadsInRange(OmfDB& db, eObjectRangeType range_type, monad
                                    const std::list<FeatureInfo>& features_to_get,
                                    const FeatureVectors& vectors, int32_t largest_object_length,
                                    const std::string& monad_set_name, Inst* pInst) {
-  const bool ownMonads = isOwnMonads(monad_set_name);
-  const std::string setColumn = ownMonads ? "" : OmfDB::encodeFeatureName(monad_set_name);
-  const bool restrictMonads =
-      !ownMonads || first != all_m_1.first() || last != all_m_1.last();
+  const bool own_monads = isOwnMonads(monad_set_name);
+  const std::string set_column = own_monads ? "" : OmfDB::encodeFeatureName(monad_set_name);
+  const bool restrict_monads =
+      !own_monads || first != all_m_1.first() || last != all_m_1.last();
 
   const std::string select = makeHavingMonadsSelect(
       "OS.object_id_d, " + fetchedMonadColumns(monad_set_name, range_type), vectors.columns,
-      vectors.fromTables, vectors.joinCondition, pre_query_string, restrictMonads);
+      vectors.fromTables, vectors.joinCondition, pre_query_string, restrict_monads);
 
   /* An object no longer than the largest object length that overlaps
    * first..last starts in the window below; nothing starts before all
    * monads. */
   std::string condition;
-  if (!ownMonads) {
-    condition = "(first_monad_" + setColumn + "<=" + long2string(last) + ")";
-  } else if (restrictMonads) {
+  if (!own_monads) {
+    condition = "(first_monad_" + set_column + "<=" + long2string(last) + ")";
+  } else if (restrict_monads) {
     const int64_t lowest =
         std::max<int64_t>(int64_t(first) - largest_object_length + 1, all_m_1.first());
     condition = "(first_monad<=" + long2string(last) +
@@ -253,12 +253,12 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   if (!m_pConnection) {
     return false;
   }
-  const bool ownMonads = isOwnMonads(monad_set_name);
+  const bool own_monads = isOwnMonads(monad_set_name);
   if (!checkIdentifier(HAVING_METHOD, object_type_name) ||
-      (!ownMonads && !checkIdentifier(HAVING_METHOD, monad_set_name))) {
+      (!own_monads && !checkIdentifier(HAVING_METHOD, monad_set_name))) {
     return false;
   }
-  const std::string lowerName = lowercaseCopyOf(object_type_name);
+  const std::string lower_name = lowercaseCopyOf(object_type_name);
 
   ObjectTypeFacts type;
   if (!lookUpObjectType(object_type_name, type)) {
@@ -270,20 +270,20 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
     return failStep(HAVING_METHOD, "finding object type " + object_type_name);
   }
 
-  if (ownMonads && range_type == kORTSingleMonad &&
+  if (own_monads && range_type == kORTSingleMonad &&
       type.uniqueness == kMUTUniqueFirstMonads) {
     return getObjectsHavingMonadsInFromSingleUniqueMonadOT(
         *this, object_type_name, object_type_id, monads, pre_query_string, features_to_get, pInst);
   }
 
-  int32_t largestLength = 1;
-  if (ownMonads && !getLargestObjectLength(lowerName, range_type, largestLength)) {
+  int32_t largest_length = 1;
+  if (own_monads && !getLargestObjectLength(lower_name, range_type, largest_length)) {
     appendLocalError(std::string(HAVING_METHOD) + ": getting largest object length failed.\n");
     return false;
   }
 
   FeatureVectors vectors;
-  if (!makeFeatureVectors(*this, features_to_get, lowerName, object_type_id, range_type,
+  if (!makeFeatureVectors(*this, features_to_get, lower_name, object_type_id, range_type,
                           vectors)) {
     appendLocalError(std::string(HAVING_METHOD) + ": getting feature vectors failed.\n");
     return false;
@@ -291,19 +291,19 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
 
   /* With a set-of-monads feature the whole span is one query: the SQL can
    * test only the first monad of the feature's set. */
-  int64_t gapLength = std::max<int64_t>(kGapFillingLength, largestLength);
-  if (!ownMonads) {
-    gapLength = std::max<int64_t>(0, int64_t(monads.last()) - monads.first() + 1);
+  int64_t gap_length = std::max<int64_t>(kGapFillingLength, largest_length);
+  if (!own_monads) {
+    gap_length = std::max<int64_t>(0, int64_t(monads.last()) - monads.first() + 1);
   }
   const TreeSetOfMonads unfilled(monads);
-  const TreeSetOfMonads filled = unfilled.fillGaps(static_cast<monad_m>(gapLength));
+  const TreeSetOfMonads filled = unfilled.fillGaps(static_cast<monad_m>(gap_length));
 
   TreeSOMConstIterator ranges = filled.constIterator();
   while (ranges.hasNext()) {
     const MonadSetElement range = ranges.next();
     if (!getObjectsHavingMonadsInRange(*this, range_type, range.first(), range.last(),
                                        unfilled, all_m_1, pre_query_string, features_to_get,
-                                       vectors, largestLength, monad_set_name, pInst)) {
+                                       vectors, largest_length, monad_set_name, pInst)) {
       pInst->freeze();
       return false;
     }
@@ -326,19 +326,19 @@ bool OmfDB::getObjectsHavingMonadsInMonadSetBatched(std::string object_type_name
   }
   std::set<id_d_t> reported;
   SetOfMonads batch;
-  int32_t rangesInBatch = 0;
+  int32_t ranges_in_batch = 0;
   SOMConstIterator ranges = monads.constIterator();
   while (ranges.hasNext()) {
     batch.addMSE(ranges.next());
-    ++rangesInBatch;
-    if (rangesInBatch == kRangesPerBatch || !ranges.hasNext()) {
+    ++ranges_in_batch;
+    if (ranges_in_batch == kRangesPerBatch || !ranges.hasNext()) {
       if (!getObjectsHavingMonadsInMonadSet(object_type_name, batch, reported, range_type,
                                             result)) {
         result.clear();
         return false;
       }
       batch.clear();
-      rangesInBatch = 0;
+      ranges_in_batch = 0;
     }
   }
   return true;
@@ -360,9 +360,9 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
   }
 
   /* The extent of an object, first to last monad, meets a range. */
-  const std::string lastColumn = range_type == kORTSingleMonad ? "first_monad" : "last_monad";
-  auto meets = [&lastColumn](monad_m first, monad_m last) {
-    return "first_monad <= " + long2string(last) + " AND " + lastColumn + " >= " +
+  const std::string last_column = range_type == kORTSingleMonad ? "first_monad" : "last_monad";
+  auto meets = [&last_column](monad_m first, monad_m last) {
+    return "first_monad <= " + long2string(last) + " AND " + last_column + " >= " +
            long2string(first);
   };
   std::string condition = meets(monads.first(), monads.last());
@@ -397,20 +397,20 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
     if (range_type != kORTSingleMonad && !row.accessTuple(2, last)) {
       return false;
     }
-    SetOfMonads objectMonads;
+    SetOfMonads object_monads;
     if (range_type == kORTMultipleRange) {
       if (!row.accessTuple(3, compact)) {
         return false;
       }
-      objectMonads.fromCompactString(compact);
+      object_monads.fromCompactString(compact);
     } else {
-      objectMonads.add(first, last);
+      object_monads.add(first, last);
     }
 
     /* An object that misses this batch is not recorded: a later batch may
      * still report it. */
     if (reported_id_ds.count(id_d) == 0) {
-      const SetOfMonads common = SetOfMonads::intersect(objectMonads, monads);
+      const SetOfMonads common = SetOfMonads::intersect(object_monads, monads);
       if (!common.isEmpty()) {
         reported_id_ds.insert(id_d);
         result.newline();
@@ -549,13 +549,13 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
 
     const bool read = forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
       id_d_t id_d = NIL;
-      SetOfMonads objectMonads;
-      if (!row.accessTuple(0, id_d) || !readObjectMonads(row, range_type, objectMonads)) {
+      SetOfMonads object_monads;
+      if (!row.accessTuple(0, id_d) || !readObjectMonads(row, range_type, object_monads)) {
         return false;
       }
-      SOMConstIterator objectRanges = objectMonads.constIterator();
-      while (objectRanges.hasNext()) {
-        const MonadSetElement& range = objectRanges.next();
+      SOMConstIterator object_ranges = object_monads.constIterator();
+      while (object_ranges.hasNext()) {
+        const MonadSetElement& range = object_ranges.next();
         result.newline();
         result.append(id_d2string(id_d));
         result.append(long2string(range.first()));

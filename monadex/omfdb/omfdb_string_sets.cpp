@@ -78,7 +78,7 @@ bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name,
   }
   const std::string table =
       normalizeTableName(stringSetTableOfFeature(object_type_name, feature_name), true);
-  const auto addRow = [entry](OmfConnection& row) {
+  const auto add_row = [entry](OmfConnection& row) {
     id_d_t id_d = NIL;
     std::string text;
     if (!row.accessTuple(0, id_d) || !row.accessTuple(1, text)) {
@@ -87,7 +87,7 @@ bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name,
     entry->addString(id_d, text);
     return true;
   };
-  if (!forEachRow(*this, METHOD, "SELECT id_d, string_value FROM " + table, addRow)) {
+  if (!forEachRow(*this, METHOD, "SELECT id_d, string_value FROM " + table, add_row)) {
     return false;
   }
   entry->setIsLoaded(true);

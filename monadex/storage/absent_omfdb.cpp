@@ -19,9 +19,9 @@ const char USE_DATABASE[] = "useDatabase";
 AbsentOmfDB::AbsentOmfDB(eBackendKind kind) : OmfDB(kind) {}
 
 void AbsentOmfDB::report(const char* where) {
-  const bool isArbor = m_backendKind == kArbor;
-  appendLocalError(std::string(isArbor ? "ArborOmfDB" : "Arbor2OmfDB") + "::" + where + ": " +
-                   (isArbor ? ARBOR_NOTICE : ARBOR2_NOTICE) + "\n" + CONTACT + "\n");
+  const bool is_arbor = m_backendKind == kArbor;
+  appendLocalError(std::string(is_arbor ? "ArborOmfDB" : "Arbor2OmfDB") + "::" + where + ": " +
+                   (is_arbor ? ARBOR_NOTICE : ARBOR2_NOTICE) + "\n" + CONTACT + "\n");
 }
 
 /* One line per operation, in the order of OmfDB's, left so by the formatter. */

@@ -102,16 +102,16 @@ void deriveTable(const uint8_t key[RAW_KEY_LENGTH], uint32_t table[KEY_TABLE_WOR
   for (int i = 0; i < RAW_KEY_LENGTH; i++) {
     b[i] = widened(key[i]);
   }
-  Generator L;
-  L.m = ((((b[2] << 8) | b[5]) << 8) | b[0]) * 4u + 1u;
-  L.c = ((((((b[1] << 8) | b[4]) << 8) | b[3]) << 8) | b[6]) * 2u + 1u;
+  Generator generator;
+  generator.m = ((((b[2] << 8) | b[5]) << 8) | b[0]) * 4u + 1u;
+  generator.c = ((((((b[1] << 8) | b[4]) << 8) | b[3]) << 8) | b[6]) * 2u + 1u;
 
-  uint32_t s = L.c - L.m * CODEC_DERIVATION_CONSTANT;
+  uint32_t s = generator.c - generator.m * CODEC_DERIVATION_CONSTANT;
   for (int pair = 0; pair < 4; pair++) {
     if (pair > 0) {
-      s = advanceState(L, s);
+      s = advanceState(generator, s);
     }
-    derivePair(L, s, &table[2 * pair]);
+    derivePair(generator, s, &table[2 * pair]);
   }
 }
 
@@ -267,9 +267,9 @@ void resetCursor(JournalCursor& cursor) {
 uint32_t cursorStep(JournalCursor& cursor, const unsigned char* data, int amount,
                     sqlite3_int64 offset) {
   if (amount == 4) {
-    bool isChecksum = offset == cursor.imageEnd;
-    cursor.imageOffset = isChecksum ? -1 : offset + 4;
-    cursor.pageNumber = isChecksum ? 0 : loadBE32(data);
+    bool is_checksum = offset == cursor.imageEnd;
+    cursor.imageOffset = is_checksum ? -1 : offset + 4;
+    cursor.pageNumber = is_checksum ? 0 : loadBE32(data);
     cursor.imageEnd = -1;
     return 0;
   }
@@ -309,15 +309,15 @@ int codecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
   int rc = p->real->pMethods->xRead(p->real, buffer, amount, offset);
   unsigned char* data = static_cast<unsigned char*>(buffer);
-  bool gotData = rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
+  bool got_data = rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
 
   if (p->kind == kMainDatabase) {
-    if (gotData && p->codec != nullptr && isPageSize(amount) && offset % amount == 0) {
+    if (got_data && p->codec != nullptr && isPageSize(amount) && offset % amount == 0) {
       uint32_t n = static_cast<uint32_t>(offset / amount) + 1;
       codecTransformPage(p->codec, data, data, amount, n);
     }
   } else if (p->kind == kMainJournal) {
-    if (!gotData) {
+    if (!got_data) {
       resetCursor(p->reading);
       return rc;
     }
@@ -407,8 +407,8 @@ int storedPageSize(CodecFile* p) {
       p->real->pMethods->xRead(p->real, field, 2, 16) != SQLITE_OK) {
     return 0;
   }
-  int pageSize = (field[0] << 8) | field[1];
-  return pageSize == 1 ? 65536 : pageSize;
+  int page_size = (field[0] << 8) | field[1];
+  return page_size == 1 ? 65536 : page_size;
 }
 
 /* A scrambled file refuses the pragmas that would put page images where

@@ -99,8 +99,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     result = codecOpenWithKey(path.c_str(), key.data(), length, &m_pDB);
     if (result != SQLITE_OK) {
       /* A codec failure leaves the handle without an error of its own. */
-      bool handleHasError = m_pDB == nullptr || sqlite3_errcode(m_pDB) != SQLITE_OK;
-      appendLocalError(handleHasError ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+      bool handle_has_error = m_pDB == nullptr || sqlite3_errcode(m_pDB) != SQLITE_OK;
+      appendLocalError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
       return false;
     }
     result = codecSetKey(m_pDB, key.data(), length);
@@ -113,8 +113,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     return false;
   }
   if (result != SQLITE_OK) {
-    bool handleHasError = sqlite3_errcode(m_pDB) != SQLITE_OK;
-    appendLocalError(handleHasError ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    bool handle_has_error = sqlite3_errcode(m_pDB) != SQLITE_OK;
+    appendLocalError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
     return false;
   }
   /* Temporary tables, statement journals and VACUUM's copy stay in memory;
@@ -170,9 +170,9 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
     appendLocalError(sqlite3_errmsg(m_pDB));
     return false;
   }
-  const bool onlyWhiteSpaceFollows =
+  const bool only_white_space_follows =
       tail != nullptr && std::string(tail).find_first_not_of(" \t\n\v\f\r") == std::string::npos;
-  if (m_pStmt == nullptr || !onlyWhiteSpaceFollows) {
+  if (m_pStmt == nullptr || !only_white_space_follows) {
     finalize();
     appendLocalError("SQLite3OmfConnection::execOneStatement: "
                      "The text is not exactly one statement; nothing was run.");

@@ -265,7 +265,7 @@ bool SQLite3OmfDB::parseIndexSQL(const std::string& create_index_sql, IndexMap& 
   std::vector<std::string> words;
   splitStringToVector(stripWhitespace(create_index_sql), WHITE_SPACE, words);
   size_t next = 0;
-  const auto takeWord = [&words, &next](std::string& word) {
+  const auto take_word = [&words, &next](std::string& word) {
     if (next == words.size()) {
       return false;
     }
@@ -273,20 +273,20 @@ bool SQLite3OmfDB::parseIndexSQL(const std::string& create_index_sql, IndexMap& 
     return true;
   };
   std::string word;
-  if (!takeWord(word) || word != "CREATE" || !takeWord(word)) {
+  if (!take_word(word) || word != "CREATE" || !take_word(word)) {
     return false;
   }
   const bool is_unique = word == "UNIQUE";
-  if ((is_unique && !takeWord(word)) || word != "INDEX") {
+  if ((is_unique && !take_word(word)) || word != "INDEX") {
     return false;
   }
   std::string index_name;
   std::string table_name;
-  if (!takeWord(index_name) || !takeWord(word) || word != "ON" || !takeWord(table_name)) {
+  if (!take_word(index_name) || !take_word(word) || word != "ON" || !take_word(table_name)) {
     return false;
   }
   std::string columns;
-  while (takeWord(word)) {
+  while (take_word(word)) {
     columns += word + " ";
   }
   index_map[index_name] = IndexInfo{is_unique, columns};

@@ -76,11 +76,11 @@ bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t obj
   const std::string type_name = lowercaseCopyOf(object_type_name);
 
   ObjectBounds bounds;
-  for (const InstObject* pObject : objects) {
+  for (const InstObject* object : objects) {
     SetOfMonads monads;
-    pObject->getMonads(monads);
-    bounds.widen(pObject->getID_D(), monads);
-    if (!createObjectsOT_objects(type_name, object_type_id, pObject, monads, range_type,
+    object->getMonads(monads);
+    bounds.widen(object->getID_D(), monads);
+    if (!createObjectsOT_objects(type_name, object_type_id, object, monads, range_type,
                                  features)) {
       return failStep(METHOD, "creating data in OT_objects");
     }
@@ -191,8 +191,8 @@ void SQLite3OmfDB::addFeatureValue(std::vector<SQLite3Parameter>& values,
         MONADEX_THROW(MonadexException, SOURCE,
                       "pValue's getKind() is neither kEVListOfInteger nor kEVListOfID_D");
       }
-      const IntegerList* pList = value.getIntegerList();
-      addText(values, (pList == nullptr || pList->isEmpty()) ? std::string() : listText(*pList));
+      const IntegerList* list = value.getIntegerList();
+      addText(values, (list == nullptr || list->isEmpty()) ? std::string() : listText(*list));
       break;
     }
     default:

@@ -283,14 +283,14 @@ TEST(SetOfMonads, Relations) {
 
 TEST(SetOfMonads, MembershipAndGaps) {
   const SetOfMonads set = makeSet({{1, 2}, {5, 6}});
-  monad_m gapLast = -1;
-  EXPECT_TRUE(set.gapExists(3, gapLast));
-  EXPECT_EQ(gapLast, 4);
-  gapLast = -1;
+  monad_m gap_last = -1;
+  EXPECT_TRUE(set.gapExists(3, gap_last));
+  EXPECT_EQ(gap_last, 4);
+  gap_last = -1;
   for (monad_m m : {0, 1, 2, 4, 5, 6, 7}) {
-    EXPECT_FALSE(set.gapExists(m, gapLast)) << m;
+    EXPECT_FALSE(set.gapExists(m, gap_last)) << m;
   }
-  EXPECT_EQ(gapLast, -1);
+  EXPECT_EQ(gap_last, -1);
 
   for (monad_m m = 0; m <= 8; ++m) {
     EXPECT_EQ(set.isMember(m), m == 1 || m == 2 || m == 5 || m == 6) << m;
@@ -453,11 +453,11 @@ TEST(SetOfMonads, ThirtyTwoBitEdges) {
   EXPECT_TRUE(top.getGaps().isEmpty());
   EXPECT_EQ(rangesOf(top.fillGaps(INT32_MAX)), (Ranges{{INT32_MAX - 1, INT32_MAX}}));
 
-  monad_m gapLast = 0;
-  EXPECT_FALSE(top.gapExists(INT32_MIN, gapLast));
+  monad_m gap_last = 0;
+  EXPECT_FALSE(top.gapExists(INT32_MIN, gap_last));
   SetOfMonads wide = makeSet({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}});
-  EXPECT_TRUE(wide.gapExists(INT32_MIN + 1, gapLast));
-  EXPECT_EQ(gapLast, INT32_MAX - 1);
+  EXPECT_TRUE(wide.gapExists(INT32_MIN + 1, gap_last));
+  EXPECT_EQ(gap_last, INT32_MAX - 1);
   EXPECT_EQ(rangesOf(wide.fillGaps(INT32_MAX)), rangesOf(wide));  // the gap is 2^32 - 1
   EXPECT_EQ(rangesOf(wide.getGaps()), (Ranges{{INT32_MIN + 1, INT32_MAX - 1}}));
 }
@@ -700,45 +700,45 @@ Ranges randomRanges(std::mt19937& random) {
 TEST(SetOfMonadsModel, AgreesWithABitmap) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 3000; ++round) {
-    const Ranges rangesA = randomRanges(random);
-    const Ranges rangesB = randomRanges(random);
-    const Bits bitsA = bitsOf(rangesA);
-    const Bits bitsB = bitsOf(rangesB);
-    const SetOfMonads a = makeSet(rangesA);
-    const SetOfMonads b = makeSet(rangesB);
+    const Ranges ranges_a = randomRanges(random);
+    const Ranges ranges_b = randomRanges(random);
+    const Bits bits_a = bitsOf(ranges_a);
+    const Bits bits_b = bitsOf(ranges_b);
+    const SetOfMonads a = makeSet(ranges_a);
+    const SetOfMonads b = makeSet(ranges_b);
     SCOPED_TRACE(a.toString() + "and" + b.toString());
     expectWellFormed(a);
-    ASSERT_EQ(rangesOf(a), rangesOfBits(bitsA));
+    ASSERT_EQ(rangesOf(a), rangesOfBits(bits_a));
 
     SetOfMonads u = a;
     u.unionWith(b);
-    EXPECT_EQ(rangesOf(u), rangesOfBits(bitsA | bitsB));
+    EXPECT_EQ(rangesOf(u), rangesOfBits(bits_a | bits_b));
     expectWellFormed(u);
     SetOfMonads d = a;
     d.difference(b);
-    EXPECT_EQ(rangesOf(d), rangesOfBits(bitsA & ~bitsB));
+    EXPECT_EQ(rangesOf(d), rangesOfBits(bits_a & ~bits_b));
     expectWellFormed(d);
     SetOfMonads r = a;
-    for (const auto& range : rangesB) {
+    for (const auto& range : ranges_b) {
       r.removeMSE(range.first, range.second);
     }
     EXPECT_TRUE(r == d);
     expectWellFormed(r);
     const SetOfMonads i = SetOfMonads::intersect(a, b);
-    EXPECT_EQ(rangesOf(i), rangesOfBits(bitsA & bitsB));
+    EXPECT_EQ(rangesOf(i), rangesOfBits(bits_a & bits_b));
     expectWellFormed(i);
 
-    EXPECT_EQ(SetOfMonads::overlap(a, b), (bitsA & bitsB).any());
-    EXPECT_EQ(a.partOf(b), (bitsA & ~bitsB).none());
-    EXPECT_EQ(a.startsIn(b), bitsA.any() && bitsB[a.first()]);
-    EXPECT_EQ(a == b, bitsA == bitsB);
-    EXPECT_EQ(a.getCardinality(), static_cast<int32_t>(bitsA.count()));
+    EXPECT_EQ(SetOfMonads::overlap(a, b), (bits_a & bits_b).any());
+    EXPECT_EQ(a.partOf(b), (bits_a & ~bits_b).none());
+    EXPECT_EQ(a.startsIn(b), bits_a.any() && bits_b[a.first()]);
+    EXPECT_EQ(a == b, bits_a == bits_b);
+    EXPECT_EQ(a.getCardinality(), static_cast<int32_t>(bits_a.count()));
 
     Bits gaps;
-    for (int m = a.first(); m <= a.last(); ++m) gaps[m] = !bitsA[m];
+    for (int m = a.first(); m <= a.last(); ++m) gaps[m] = !bits_a[m];
     EXPECT_EQ(rangesOf(a.getGaps()), rangesOfBits(gaps));
     const monad_m g = static_cast<monad_m>(random() % 5);
-    Bits filled = bitsA;
+    Bits filled = bits_a;
     for (const auto& gap : rangesOfBits(gaps)) {
       if (gap.second - gap.first + 2 <= g) {
         for (monad_m m = gap.first; m <= gap.second; ++m) filled.set(m);
@@ -749,15 +749,15 @@ TEST(SetOfMonadsModel, AgreesWithABitmap) {
     SOMConstIterator probe = a.constIterator();
     SOMMonadIterator monads(&a);
     for (monad_m m = 0; m < kSpan; ++m) {
-      EXPECT_EQ(a.isMember(m), bitsA[m]) << m;
-      EXPECT_EQ(a.isMember(m, probe), bitsA[m]) << m;
-      monad_m gapLast = -1;
-      const bool gapStarts = m > 0 && bitsA[m - 1] && !bitsA[m] && m < a.last();
-      EXPECT_EQ(a.gapExists(m, gapLast), gapStarts) << m;
-      if (gapStarts) {
-        EXPECT_TRUE(bitsA[gapLast + 1] && !bitsA[gapLast]) << m;
+      EXPECT_EQ(a.isMember(m), bits_a[m]) << m;
+      EXPECT_EQ(a.isMember(m, probe), bits_a[m]) << m;
+      monad_m gap_last = -1;
+      const bool gap_starts = m > 0 && bits_a[m - 1] && !bits_a[m] && m < a.last();
+      EXPECT_EQ(a.gapExists(m, gap_last), gap_starts) << m;
+      if (gap_starts) {
+        EXPECT_TRUE(bits_a[gap_last + 1] && !bits_a[gap_last]) << m;
       }
-      if (bitsA[m]) {
+      if (bits_a[m]) {
         ASSERT_TRUE(monads.hasNext());
         EXPECT_EQ(monads.next(), m);
       }
@@ -770,34 +770,34 @@ TEST(SetOfMonadsModel, AgreesWithABitmap) {
     EXPECT_TRUE(text == a);
 
     TreeSetOfMonads tree;
-    for (const auto& range : rangesA) {
+    for (const auto& range : ranges_a) {
       tree.add(range.first, range.second);
     }
     expectWellFormed(tree);
     EXPECT_EQ(rangesOf(tree), rangesOf(a));
-    TreeSetOfMonads treeB(b);
-    TreeSetOfMonads treeU = tree;
-    treeU.unionWith(treeB);
-    EXPECT_EQ(rangesOf(treeU), rangesOf(u));
-    expectWellFormed(treeU);
-    if (!rangesB.empty()) {  // one range into many takes the lookup path
+    TreeSetOfMonads tree_b(b);
+    TreeSetOfMonads tree_u = tree;
+    tree_u.unionWith(tree_b);
+    EXPECT_EQ(rangesOf(tree_u), rangesOf(u));
+    expectWellFormed(tree_u);
+    if (!ranges_b.empty()) {  // one range into many takes the lookup path
       TreeSetOfMonads one;
-      one.add(rangesB[0].first, rangesB[0].second);
-      TreeSetOfMonads treeOne = tree;
-      treeOne.unionWith(one);
-      SetOfMonads listOne = a;
-      listOne.add(rangesB[0].first, rangesB[0].second);
-      EXPECT_EQ(rangesOf(treeOne), rangesOf(listOne));
+      one.add(ranges_b[0].first, ranges_b[0].second);
+      TreeSetOfMonads tree_one = tree;
+      tree_one.unionWith(one);
+      SetOfMonads list_one = a;
+      list_one.add(ranges_b[0].first, ranges_b[0].second);
+      EXPECT_EQ(rangesOf(tree_one), rangesOf(list_one));
     }
     EXPECT_EQ(rangesOf(tree.fillGaps(g)), rangesOfBits(filled));
-    EXPECT_EQ(SetOfMonads::overlapTree(a, treeB), SetOfMonads::overlap(a, b));
+    EXPECT_EQ(SetOfMonads::overlapTree(a, tree_b), SetOfMonads::overlap(a, b));
     for (monad_m m = 0; m < kSpan; ++m) {
-      EXPECT_EQ(tree.isMember(m), bitsA[m]) << m;
+      EXPECT_EQ(tree.isMember(m), bits_a[m]) << m;
     }
-    for (const auto& range : rangesB) {
+    for (const auto& range : ranges_b) {
       Bits window;
       for (monad_m m = range.first; m <= range.second; ++m) window.set(m);
-      EXPECT_EQ(tree.overlapsRange(range.first, range.second), (bitsA & window).any());
+      EXPECT_EQ(tree.overlapsRange(range.first, range.second), (bits_a & window).any());
     }
   }
 }

@@ -242,27 +242,27 @@ TEST(OmfValueText, EveryKindHasItsText) {
 }
 
 TEST(OmfValueText, FeatureTypesShowEnumerationConstantsByName) {
-  const int32_t kColour = 0x10000;
+  const int32_t colour = 0x10000;
   EnumConstCache cache;
-  cache.addEnumConst(kColour, "colour", EnumConstInfo("red", 1, true));
-  cache.addEnumConst(kColour, "colour", EnumConstInfo("green", 2, false));
+  cache.addEnumConst(colour, "colour", EnumConstInfo("red", 1, true));
+  cache.addEnumConst(colour, "colour", EnumConstInfo("green", 2, false));
   struct Case {
     OmfValue value;
     FEATURE_TYPE type;
     std::string text;
   };
   const Case cases[] = {
-      {OmfValue(kEVEnum, 2), kColour | FEATURE_TYPE_ENUM, "green"},
-      {OmfValue(kEVEnum, 1), kColour | FEATURE_TYPE_ENUM | FEATURE_TYPE_WITH_INDEX, "red"},
-      {OmfValue(kEVListOfInteger, listOf({2, 1, 2})), kColour | FEATURE_TYPE_LIST_OF_ENUM,
+      {OmfValue(kEVEnum, 2), colour | FEATURE_TYPE_ENUM, "green"},
+      {OmfValue(kEVEnum, 1), colour | FEATURE_TYPE_ENUM | FEATURE_TYPE_WITH_INDEX, "red"},
+      {OmfValue(kEVListOfInteger, listOf({2, 1, 2})), colour | FEATURE_TYPE_LIST_OF_ENUM,
        " green red green "},
-      {OmfValue(kEVListOfInteger, listOf({})), kColour | FEATURE_TYPE_LIST_OF_ENUM, "  "},
+      {OmfValue(kEVListOfInteger, listOf({})), colour | FEATURE_TYPE_LIST_OF_ENUM, "  "},
       /* A kind that does not fit the type falls back to the plain text. */
-      {OmfValue(kEVInt, 2), kColour | FEATURE_TYPE_ENUM, "2"},
-      {OmfValue(kEVListOfID_D, listOf({1})), kColour | FEATURE_TYPE_LIST_OF_ENUM, " 1 "},
+      {OmfValue(kEVInt, 2), colour | FEATURE_TYPE_ENUM, "2"},
+      {OmfValue(kEVListOfID_D, listOf({1})), colour | FEATURE_TYPE_LIST_OF_ENUM, " 1 "},
       {OmfValue(kEVEnum, 2), FEATURE_TYPE_INTEGER, "2"},
       /* A value without a constant shows its number. */
-      {OmfValue(kEVEnum, 9), kColour | FEATURE_TYPE_ENUM, "9"},
+      {OmfValue(kEVEnum, 9), colour | FEATURE_TYPE_ENUM, "9"},
       {OmfValue(kEVEnum, 1), 0x20000 | FEATURE_TYPE_ENUM, "1"},
   };
   for (const Case& c : cases) {
@@ -273,20 +273,20 @@ TEST(OmfValueText, FeatureTypesShowEnumerationConstantsByName) {
 TEST(OmfValueCopy, CopiesAreDeepAndIndependent) {
   /* ASan turns any sharing of the payload into a failure. */
   OmfValue* som = new OmfValue(setOf({{1, 3}}));
-  OmfValue somCopy(*som);
+  OmfValue som_copy(*som);
   delete som;
-  EXPECT_EQ(somCopy.toString(), " { 1-3 } ");
+  EXPECT_EQ(som_copy.toString(), " { 1-3 } ");
 
   OmfValue list(kEVListOfInteger, listOf({1, 2}));
-  OmfValue listCopy(list);
-  listCopy.getIntegerList()->addValueBack(3);
+  OmfValue list_copy(list);
+  list_copy.getIntegerList()->addValueBack(3);
   EXPECT_EQ(list.toString(), " 1 2 ");
-  EXPECT_EQ(listCopy.toString(), " 1 2 3 ");
+  EXPECT_EQ(list_copy.toString(), " 1 2 3 ");
 
   OmfValue null(kEVListOfID_D, static_cast<IntegerList*>(nullptr));
-  OmfValue nullCopy(null);
-  EXPECT_EQ(nullCopy.getKind(), kEVListOfID_D);
-  EXPECT_EQ(nullCopy.getIntegerList(), nullptr);
+  OmfValue null_copy(null);
+  EXPECT_EQ(null_copy.getKind(), kEVListOfID_D);
+  EXPECT_EQ(null_copy.getIntegerList(), nullptr);
 }
 
 TEST(OmfValueCopy, AssignmentReplacesThePayload) {

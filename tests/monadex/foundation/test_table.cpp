@@ -66,9 +66,9 @@ void expectThrowsPrefixed(const std::function<void()>& action, const char* class
     size_t colon = rest.find(':');
     ASSERT_NE(colon, std::string::npos) << e.text();
     const std::string line = rest.substr(0, colon);
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     EXPECT_TRUE(!line.empty() && line[0] != '0' &&
-                std::all_of(line.begin(), line.end(), isDigit))
+                std::all_of(line.begin(), line.end(), is_digit))
         << e.text();
     EXPECT_EQ(rest.substr(colon + 1), message);
   }
@@ -321,12 +321,12 @@ TEST(TableErrors, UnboundAndExhaustedIterators) {
   expectThrowsPrefixed<TableException>([&] { table.getColumn(end, 1); },
                                        "TableException", "No more elements left.");
 
-  TableRowIterator noRow;
-  expectThrowsPrefixed<TableRowException>([&] { noRow.hasNext(); }, "TableRowException",
+  TableRowIterator no_row;
+  expectThrowsPrefixed<TableRowException>([&] { no_row.hasNext(); }, "TableRowException",
                                            "No mother table row.");
-  expectThrowsPrefixed<TableRowException>([&] { noRow.next(); }, "TableRowException",
+  expectThrowsPrefixed<TableRowException>([&] { no_row.next(); }, "TableRowException",
                                           "No mother table row.");
-  expectThrowsPrefixed<TableRowException>([&] { noRow.current(); },
+  expectThrowsPrefixed<TableRowException>([&] { no_row.current(); },
                                           "TableRowException", "No mother table row.");
 
   TableRow row{"only"};

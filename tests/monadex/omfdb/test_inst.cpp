@@ -179,11 +179,11 @@ TEST(Inst, RandomObjectsWalkAsTheirSortedCopy) {
       ASSERT_TRUE(it.hasNext()) << m;
       EXPECT_EQ(it.current()->getID_D(), found->id_d) << m;
     }
-    const auto atOrAfter = std::lower_bound(
+    const auto at_or_after = std::lower_bound(
         sorted.begin(), sorted.end(), m, [](const Spec& s, monad_m v) { return s.first() < v; });
     const InstSkipListConstIterator seek = inst->getBody()->getSkipList().findFirstAtOrAfter(m);
     EXPECT_EQ(seek.currentFirstMonad(),
-              atOrAfter == sorted.end() ? InstSkipList::kSentinelMonad : atOrAfter->first());
+              at_or_after == sorted.end() ? InstSkipList::kSentinelMonad : at_or_after->first());
   }
 
   const InstSkipList& list = inst->getBody()->getSkipList();
@@ -302,15 +302,15 @@ TEST(Inst, TheFirstTwentyLevelsAreFixed) {
 TEST(Inst, IteratorMisuseRaisesItsMessage) {
   std::unique_ptr<Inst> inst(newInst({{1, {{5, 5}}}}));
   InstSkipListConstIterator unbound;
-  InstSkipListConstIterator atEnd = inst->getBody()->getSkipList().end();
+  InstSkipListConstIterator at_end = inst->getBody()->getSkipList().end();
   const std::pair<std::function<void()>, std::string> cases[] = {
       {[&] { unbound.hasNext(); }, "m_pMotherSkipList is 0"},
       {[&] { unbound.next(); }, "m_pMotherSkipList is 0"},
       {[&] { unbound.current(); }, "mother skip list is 0"},
       {[&] { unbound.currentFirstMonad(); }, "mother skip list is 0"},
       {[&] { unbound.nextFirstMonad(); }, "mother skip list is 0"},
-      {[&] { atEnd.next(); }, "hasNext() is false"},
-      {[&] { atEnd.nextFirstMonad(); }, "iter is at end"},
+      {[&] { at_end.next(); }, "hasNext() is false"},
+      {[&] { at_end.nextFirstMonad(); }, "iter is at end"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(thrownMessage("inst", c.first), c.second);
@@ -364,8 +364,8 @@ TEST(InstObject, MonadsAndValues) {
   EXPECT_EQ(monads.toString(), " { 3-4, 8-9 } ");
   EXPECT_EQ(own.getFeature(1)->getString(), "two");
 
-  InstObject oneRange(6, new SetOfMonads(7, 7), nullptr, 0, false);
-  EXPECT_TRUE(oneRange.hasOnlyOneMSE());
+  InstObject one_range(6, new SetOfMonads(7, 7), nullptr, 0, false);
+  EXPECT_TRUE(one_range.hasOnlyOneMSE());
   InstObject empty(7, new SetOfMonads(), nullptr, 0, false);
   EXPECT_FALSE(empty.hasOnlyOneMSE());
 }
@@ -392,11 +392,11 @@ TEST(ArenaConstIterator, ReadsBackEveryRecordAcrossChunks) {
   Arena oversized(64);
   const void* big = oversized.allocate(100);
   const void* small = oversized.allocate(100);
-  ArenaConstIterator bigSteps(100, &oversized);
-  ASSERT_TRUE(bigSteps.hasNext());
-  EXPECT_EQ(bigSteps.next(), big);
-  EXPECT_EQ(bigSteps.next(), small);
-  EXPECT_FALSE(bigSteps.hasNext());
+  ArenaConstIterator big_steps(100, &oversized);
+  ASSERT_TRUE(big_steps.hasNext());
+  EXPECT_EQ(big_steps.next(), big);
+  EXPECT_EQ(big_steps.next(), small);
+  EXPECT_FALSE(big_steps.hasNext());
 }
 
 TEST(ArenaConstIterator, ReadsPointerRecordsInOrder) {

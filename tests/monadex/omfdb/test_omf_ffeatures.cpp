@@ -299,17 +299,17 @@ TEST_F(FilterTest, ProgrammingErrors) {
                     "Error: eComparisonOp2SQLString: eComparisonOp does not have a "
                     "counterpart in SQL!");
   }
-  std::unique_ptr<OmfFFeatures> noTerm(db().newOmfFFeatures(nullptr, nullptr));
-  std::unique_ptr<OmfFTerm> noFactor(db().newOmfFTerm(nullptr, nullptr));
+  std::unique_ptr<OmfFFeatures> no_term(db().newOmfFFeatures(nullptr, nullptr));
+  std::unique_ptr<OmfFTerm> no_factor(db().newOmfFTerm(nullptr, nullptr));
   std::unique_ptr<OmfFFactor> empty(db().newOmfFFactor(nullptr));
   try {
-    noTerm->getPrequeryString(&db());
+    no_term->getPrequeryString(&db());
     ADD_FAILURE();
   } catch (const MonadexException& e) {
     expectException(e, "omf_ffeatures", "Null-pointer violation.");
   }
   try {
-    noFactor->makePrequeryString(&db());
+    no_factor->makePrequeryString(&db());
     ADD_FAILURE();
   } catch (const MonadexException& e) {
     expectException(e, "omf_ffeatures", "Null-pointer violation.");

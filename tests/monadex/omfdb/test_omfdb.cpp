@@ -221,17 +221,17 @@ TEST(OmfDBTableNames, NamesAboveTheLimitAreCutAndGivenTheirChecksum) {
   EXPECT_EQ(db.shortenNameIfTooLong(fits), fits);
 
   const std::string name = "a_rather_long_object_type_name_for_the_base_layer_objects";
-  const std::string longName = name + "_123456";  // 64 bytes
-  ASSERT_EQ(longName.size(), 64u);
-  const std::string shortened = db.normalizeTableName(longName, false);
+  const std::string long_name = name + "_123456";  // 64 bytes
+  ASSERT_EQ(long_name.size(), 64u);
+  const std::string shortened = db.normalizeTableName(long_name, false);
   ASSERT_EQ(shortened.size(), 63u);
-  EXPECT_EQ(shortened.substr(0, 54), longName.substr(0, 54));
+  EXPECT_EQ(shortened.substr(0, 54), long_name.substr(0, 54));
   EXPECT_EQ(shortened[54], '_');
   EXPECT_TRUE(isLowerHex(shortened.substr(55)));
   /* Stored names depend on this value: it must never change. */
   EXPECT_EQ(shortened.substr(55), "d2c4c418");
-  EXPECT_EQ(db.normalizeTableName(longName, false), shortened);
-  EXPECT_EQ(db.shortenNameIfTooLong(longName), shortened);
+  EXPECT_EQ(db.normalizeTableName(long_name, false), shortened);
+  EXPECT_EQ(db.shortenNameIfTooLong(long_name), shortened);
   EXPECT_NE(db.normalizeTableName(name + "_123457", false), shortened);
 }
 

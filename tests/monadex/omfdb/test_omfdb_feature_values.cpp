@@ -209,13 +209,13 @@ TEST_F(FeatureValuesTest, FromSetStringsThroughTheCache) {
 TEST_F(FeatureValuesTest, Failures) {
   EXPECT_TRUE(db().getFeatureValues(0, kORTSingleRange, 1, {}, {}, {}, {}, nullptr));
 
-  const std::list<FeatureInfo> stringThenNull = {
+  const std::list<FeatureInfo> string_then_null = {
       FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
       FeatureInfo("n", "", FEATURE_TYPE_INTEGER, "")};
   {
     select("SELECT 'a long text that does not fit in a short string', NULL");
     ValueRoom room(2);
-    EXPECT_THROW(read(stringThenNull, vectorsFor(stringThenNull), kORTSingleRange, 0, room),
+    EXPECT_THROW(read(string_then_null, vectorsFor(string_then_null), kORTSingleRange, 0, room),
                  OmfNULLValueException);
   }
   for (FEATURE_TYPE type : {6, 7, 9, 10, 13}) {
@@ -235,7 +235,7 @@ TEST_F(FeatureValuesTest, Failures) {
     /* No current row. */
     db().conn().finalize();
     ValueRoom room(2);
-    EXPECT_FALSE(read(stringThenNull, vectorsFor(stringThenNull), kORTSingleRange, 0, room));
+    EXPECT_FALSE(read(string_then_null, vectorsFor(string_then_null), kORTSingleRange, 0, room));
     EXPECT_EQ(db().getLocalError(), "OmfDB::getFeatureValues: accessTuple() failed.\n\n");
   }
 }

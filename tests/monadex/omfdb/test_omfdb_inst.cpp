@@ -446,9 +446,9 @@ public:
       const SetOfMonads monads = m_type.range == kORTMultipleRange
                                      ? row
                                      : SetOfMonads(row.first(), row.last());
-      SetOfMonads gotMonads;
-      got[i]->getMonads(gotMonads);
-      EXPECT_EQ(gotMonads, monads) << o.id_d;
+      SetOfMonads got_monads;
+      got[i]->getMonads(got_monads);
+      EXPECT_EQ(got_monads, monads) << o.id_d;
       EXPECT_EQ(got[i]->first(), monads.first());
       EXPECT_EQ(got[i]->last(), monads.last());
       EXPECT_EQ(got[i]->hasOnlyOneMSE(), monads.hasOnlyOneRange());
@@ -504,7 +504,7 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
   std::vector<TypeModel> types = {{"Phrase", kORTMultipleRange, 0, {}},
                                   {"Word", kORTSingleRange, 0, {}},
                                   {"Letter", kORTSingleMonad, 0, {}}};
-  auto randomObject = [&](eObjectRangeType range) {
+  auto random_object = [&](eObjectRangeType range) {
     Model o;
     o.id_d = 0;
     const monad_m first = pick(1, 1000);
@@ -528,12 +528,12 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
   for (TypeModel& type : types) {
     createType(type);
     for (int i = 0; i < 120; ++i) {
-      createObject(type, randomObject(type.range));
+      createObject(type, random_object(type.range));
     }
   }
   ASSERT_FALSE(HasFailure());
 
-  auto runQueries = [&] {
+  auto run_queries = [&] {
     const SetOfMonads all = allMonads();
     for (TypeModel& type : types) {
       for (int i = 0; i < 90; ++i) {
@@ -556,43 +556,44 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
           std::swap(first, last);
         }
         const int32_t operation = pick(0, 1) == 0 ? kMSOPartOf : kMSOStartsIn;
-        const std::string setName = std::vector<std::string>{"monads", "MONADS", "span"}[pick(0, 2)];
-        const bool withValues = pick(0, 3) != 0;
-        const std::list<FeatureInfo> features = withValues ? fetched() : std::list<FeatureInfo>();
+        const std::string set_name =
+            std::vector<std::string>{"monads", "MONADS", "span"}[pick(0, 2)];
+        const bool with_values = pick(0, 3) != 0;
+        const std::list<FeatureInfo> features = with_values ? fetched() : std::list<FeatureInfo>();
 
         FilterMaker maker(db(), rng, type);
         std::unique_ptr<OmfFFeatures> filter;
         Predicate passes = [](const Model&) { return true; };
-        std::string preQuery;
+        std::string pre_query;
         if (pick(0, 2) != 0) {
           auto made = maker.features(2);
           filter.reset(made.first);
           passes = made.second;
-          preQuery = filter->getPrequeryString(&db());
+          pre_query = filter->getPrequeryString(&db());
         }
 
         Inst inst(features);
-        const Fetch fetch(type, first, last, operation, setName, all);
+        const Fetch fetch(type, first, last, operation, set_name, all);
         SCOPED_TRACE(type.name + " window " + long2string(first) + ".." + long2string(last) +
-                     " operation " + long2string(operation) + " set " + setName +
-                     " filter " + preQuery);
+                     " operation " + long2string(operation) + " set " + set_name +
+                     " filter " + pre_query);
         if (pick(0, 1) == 0) {
           SetOfMonads window(first, last);
-          ASSERT_TRUE(db().getInst(type.name, type.id, window, all, preQuery, filter.get(),
-                                   features, setName, operation, &inst))
+          ASSERT_TRUE(db().getInst(type.name, type.id, window, all, pre_query, filter.get(),
+                                   features, set_name, operation, &inst))
               << db().errorMessage();
         } else {
-          ASSERT_TRUE(db().getInst(type.name, type.id, first, last, all, preQuery, features,
-                                   setName, type.range, operation, &inst))
+          ASSERT_TRUE(db().getInst(type.name, type.id, first, last, all, pre_query, features,
+                                   set_name, type.range, operation, &inst))
               << db().errorMessage();
         }
         EXPECT_TRUE(inst.getBody()->getIsFrozen());
-        fetch.check(inst, passes, withValues);
+        fetch.check(inst, passes, with_values);
         ASSERT_FALSE(HasFailure());
       }
     }
   };
-  runQueries();
+  run_queries();
 
   /* New texts, lists and named sets through updateObject, then again. */
   for (TypeModel& type : types) {
@@ -600,7 +601,7 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
       if (pick(0, 2) != 0) {
         continue;
       }
-      const Model fresh = randomObject(type.range);
+      const Model fresh = random_object(type.range);
       o.gloss = fresh.gloss;
       o.surface = fresh.surface;
       o.tags = fresh.tags;
@@ -613,7 +614,7 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
       ASSERT_TRUE(db().updateObject(o.id_d, type.name, type.id, values)) << db().errorMessage();
     }
   }
-  runQueries();
+  run_queries();
 
   /* The hostile text was stored and read as itself, and dropped nothing. */
   EXPECT_EQ(db().selectText("SELECT count(*) FROM sqlite_master WHERE name = 'word_objects'"),
@@ -880,20 +881,20 @@ TEST_F(InstFetchTest, Failures) {
   /* A string id the set does not hold, then a NULL column: the values read
    * before are freed (the leak check shows it). */
   db().run("UPDATE word_objects SET ftr_surface = 999 WHERE first_monad = 5");
-  const std::list<FeatureInfo> glossAndSurface = {
+  const std::list<FeatureInfo> gloss_and_surface = {
       FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
       FeatureInfo("surface", "", FROM_SET_STRING, "")};
   db().run("UPDATE word_objects SET ftr_gloss = 'a text longer than a short string'");
-  EXPECT_FALSE(fetch("Word", "", glossAndSurface, "monads"));
+  EXPECT_FALSE(fetch("Word", "", gloss_and_surface, "monads"));
   EXPECT_EQ(db().getLocalError(),
             "OmfDB::getFeatureValues: Getting string from set. failed.\n"
             "OmfDB::getInst: accessTuple() failed.\n\n");
 
   db().run("ALTER TABLE word_objects ADD COLUMN ftr_extra INT");
-  const std::list<FeatureInfo> glossAndExtra = {
+  const std::list<FeatureInfo> gloss_and_extra = {
       FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
       FeatureInfo("extra", "", FEATURE_TYPE_INTEGER, "")};
-  EXPECT_FALSE(fetch("Word", "", glossAndExtra, "monads"));
+  EXPECT_FALSE(fetch("Word", "", gloss_and_extra, "monads"));
   EXPECT_EQ(db().getLocalError(), "OmfDB::getInst: NULL VALUE EXCEPTION.\n\n");
 
   /* The statement is let go on every path: the next fetch runs. */

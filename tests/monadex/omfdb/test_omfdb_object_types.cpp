@@ -496,8 +496,8 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
   const id_d_t kept = create("Phrase", {FeatureInfo("lemma", "", FROM_SET_STRING, "")});
   ASSERT_TRUE(byName(db(), "word").exists);
   ASSERT_GT(db().featureCacheRows(id), 0);
-  const int keptRows = db().featureCacheRows(kept);
-  ASSERT_GT(keptRows, 0);
+  const int kept_rows = db().featureCacheRows(kept);
+  ASSERT_GT(kept_rows, 0);
   std::string walk;
   std::string kept_walk;
   ASSERT_TRUE(db().getID_DFromStringSet("word", id, "ftr_lemma", "'walk'", "walk", true, walk));
@@ -516,7 +516,7 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
             "0");
   EXPECT_EQ(db().cached("word"), "absent");
   EXPECT_EQ(db().featureCacheRows(id), 0);
-  EXPECT_EQ(db().featureCacheRows(kept), keptRows);
+  EXPECT_EQ(db().featureCacheRows(kept), kept_rows);
   id_d_t cached_id_d = NIL;
   EXPECT_FALSE(db().findStringInStringSetCache(id, "ftr_lemma", "walk", cached_id_d));
   EXPECT_TRUE(db().findStringInStringSetCache(kept, "ftr_lemma", "walk", cached_id_d));

@@ -725,7 +725,7 @@ protected:
    * share a monad with the set and meet the condition. */
   void checkHavingMonadsIn(const SetOfMonads& monads, const Condition& condition,
                            const std::string& monad_set_name) {
-    const bool ownMonads = monad_set_name == "monads";
+    const bool own_monads = monad_set_name == "monads";
     SetOfMonads all;
     ASSERT_TRUE(db().getAll_m_1(all));
     const std::list<FeatureInfo> features = featuresToGet();
@@ -738,7 +738,7 @@ protected:
 
     std::vector<std::pair<std::pair<monad_m, id_d_t>, std::string>> expected;
     for (const Made& made : m_made) {
-      const SetOfMonads& located = ownMonads ? made.monads : made.span;
+      const SetOfMonads& located = own_monads ? made.monads : made.span;
       if (SetOfMonads::overlap(located, monads) && condition.holds(made)) {
         expected.push_back({{located.first(), made.id_d}, describe(made, located, true)});
       }
@@ -771,39 +771,39 @@ protected:
      * a larger set each begin again. */
     std::vector<std::string> rows = rowsOf(table);
     if (monads.rangeCount() > 200) {
-      auto byId = [](const std::string& a, const std::string& b) {
+      auto by_id = [](const std::string& a, const std::string& b) {
         return string2long(a.substr(a.rfind(' ') + 1)) <
                string2long(b.substr(b.rfind(' ') + 1));
       };
-      std::sort(rows.begin(), rows.end(), byId);
+      std::sort(rows.begin(), rows.end(), by_id);
     }
     EXPECT_EQ(expected, rows) << m_name << " in" << monads.toString();
 
     /* Objects wholly within one range, by their extent. */
     std::list<id_d_t> within;
     ASSERT_TRUE(db().getObjectsWithinMonads(monads, m_name, m_rangeType, within));
-    std::list<id_d_t> expectedWithin;
+    std::list<id_d_t> expected_within;
     for (const Made& made : m_made) {
       SOMConstIterator ranges = monads.constIterator();
       while (ranges.hasNext()) {
         const MonadSetElement& range = ranges.next();
         if (made.monads.first() >= range.first() && made.monads.last() <= range.last()) {
-          expectedWithin.push_back(made.id_d);
+          expected_within.push_back(made.id_d);
         }
       }
     }
     within.sort();
-    EXPECT_EQ(expectedWithin, within) << m_name << " within" << monads.toString();
+    EXPECT_EQ(expected_within, within) << m_name << " within" << monads.toString();
 
     /* Objects starting at the set's first monad. */
     std::list<id_d_t> starting;
     ASSERT_TRUE(db().getObjectsStartingAtSm(m_name, monads.first(), starting));
-    std::list<id_d_t> expectedStarting;
+    std::list<id_d_t> expected_starting;
     for (const Made& made : m_made) {
-      if (made.monads.first() == monads.first()) expectedStarting.push_back(made.id_d);
+      if (made.monads.first() == monads.first()) expected_starting.push_back(made.id_d);
     }
     starting.sort();
-    EXPECT_EQ(expectedStarting, starting);
+    EXPECT_EQ(expected_starting, starting);
   }
 
   /* Monads by id_d: every object, and id_ds that name no object. */
@@ -813,12 +813,12 @@ protected:
     for (const Made& made : m_made) {
       SetOfMonads som = monadsOf("{ 7 }");
       ASSERT_TRUE(db().getSOMForObject(m_name, made.id_d, m_rangeType, som));
-      SetOfMonads withProbe = made.monads;
-      withProbe.add(7);
-      EXPECT_EQ(withProbe, som);
-      SetOfMonads byId;
-      ASSERT_TRUE(db().getMonadsFromID_D(made.id_d, m_typeId, byId));
-      EXPECT_EQ(made.monads, byId);
+      SetOfMonads with_probe = made.monads;
+      with_probe.add(7);
+      EXPECT_EQ(with_probe, som);
+      SetOfMonads by_id;
+      ASSERT_TRUE(db().getMonadsFromID_D(made.id_d, m_typeId, by_id));
+      EXPECT_EQ(made.monads, by_id);
       if (made.id_d % 2 == 0) {
         id_ds.add(made.id_d, made.id_d + 1);  /* id_d + 1 names no object */
         SOMConstIterator ranges = made.monads.constIterator();
@@ -1117,7 +1117,7 @@ TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
   makeObjects("Word", id, kORTMultipleRange, GENDER, {{1, "{ 1-2, 4 }"}, {2, "{ 3 }"}});
   const std::string select =
       "SELECT OS.object_id_d, OS.monads, OS.ftr_gender\nFROM word_objects OS\n";
-  const std::string ranFailed =
+  const std::string ran_failed =
       "OmfDB::getObjectsHavingMonadsIn: OmfDB::getObjectsHavingMonadsInExec() failed.\n";
   const SetOfMonads monads(1, 3);
 
@@ -1133,7 +1133,7 @@ TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
     db().clearLocalError();
     m_failing = step.flag;
     EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER));
-    EXPECT_EQ(step.text + ranFailed + "\n", db().getLocalError());
+    EXPECT_EQ(step.text + ran_failed + "\n", db().getLocalError());
     EXPECT_TRUE(m_inst->getBody()->getIsFrozen());
     EXPECT_FALSE(db().conn().hasMoreTuples());
   }
@@ -1142,7 +1142,7 @@ TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
   EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER, "OS.ftr_nothing = 1"));
   EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: Query '\n" + select +
                 "WHERE (OS.ftr_nothing = 1) AND (first_monad<=3 AND first_monad>=1)\n"
-                "' failed.\n" + ranFailed + "\nno such column: OS.ftr_nothing",
+                "' failed.\n" + ran_failed + "\nno such column: OS.ftr_nothing",
             db().getLocalError());
 
   /* The same type over a table written by hand, which lets a NULL and a
@@ -1153,22 +1153,22 @@ TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
   db().run("INSERT INTO word_objects VALUES (1, 1, 2, '1z1', NULL)");
   db().clearLocalError();
   EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER));
-  EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: NULL VALUE EXCEPTION.\n" + ranFailed + "\n",
+  EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: NULL VALUE EXCEPTION.\n" + ran_failed + "\n",
             db().getLocalError());
   EXPECT_FALSE(db().conn().hasMoreTuples());
 
   db().run("UPDATE word_objects SET ftr_gender = 1, monads = '5z/'");
-  std::string badMonads;
+  std::string bad_monads;
   try {
     SetOfMonads broken("5z/");
   } catch (const BadMonadsException& e) {
-    badMonads = e.text();
+    bad_monads = e.text();
   }
-  ASSERT_FALSE(badMonads.empty());
+  ASSERT_FALSE(bad_monads.empty());
   db().clearLocalError();
   EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER));
-  EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: Bad monads exception: " + badMonads +
-                " failed.\n" + ranFailed + "\n",
+  EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: Bad monads exception: " + bad_monads +
+                " failed.\n" + ran_failed + "\n",
             db().getLocalError());
   EXPECT_FALSE(db().conn().hasMoreTuples());
 }
@@ -1209,28 +1209,28 @@ TEST_F(HavingMonadsTest, FailuresOfTheSingleUniqueMonadForm) {
 
 TEST_F(HavingMonadsTest, FailingFeatureVectors) {
   const std::list<FeatureInfo> features = {FeatureInfo("surface", "", FROM_SET_STRING, "")};
-  const id_d_t wordId = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, features);
-  const id_d_t tokenId = makeType("Token", kORTSingleMonad, kMUTUniqueFirstMonads, features);
+  const id_d_t word_id = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, features);
+  const id_d_t token_id = makeType("Token", kORTSingleMonad, kMUTUniqueFirstMonads, features);
   db().run("DROP TABLE word_ftr_surface_set");
   db().run("DROP TABLE token_ftr_surface_set");
 
   db().clearLocalError();
-  EXPECT_FALSE(having("Word", wordId, kORTSingleRange, SetOfMonads(1, 2), features));
-  const std::string wordText = db().getLocalError();
+  EXPECT_FALSE(having("Word", word_id, kORTSingleRange, SetOfMonads(1, 2), features));
+  const std::string word_text = db().getLocalError();
   EXPECT_NE(std::string::npos,
-            wordText.find("OmfDB::getFeatureVectors: getting string set cache for word.surface "
+            word_text.find("OmfDB::getFeatureVectors: getting string set cache for word.surface "
                           "failed.\n"
                           "OmfDB::getObjectsHavingMonadsIn: getting feature vectors failed.\n"))
-      << wordText;
+      << word_text;
   EXPECT_FALSE(m_inst->getBody()->getIsFrozen());
 
   db().clearLocalError();
-  EXPECT_FALSE(having("Token", tokenId, kORTSingleMonad, SetOfMonads(1, 2), features));
-  const std::string tokenText = db().getLocalError();
+  EXPECT_FALSE(having("Token", token_id, kORTSingleMonad, SetOfMonads(1, 2), features));
+  const std::string token_text = db().getLocalError();
   EXPECT_NE(std::string::npos,
-            tokenText.find("getObjectsHavingMonadsInFromSingleUniqueMonadOT: getting feature "
+            token_text.find("getObjectsHavingMonadsInFromSingleUniqueMonadOT: getting feature "
                            "vectors failed.\n"))
-      << tokenText;
+      << token_text;
 }
 
 /*

@@ -57,13 +57,13 @@ size_t pageSizeOf(const std::string& file) {
  * with s_0 = seed(n), s_(i+1) = s_i * m + c.  Scrambling and unscrambling
  * are the same. */
 std::string scrambleByHand(std::string file, const uint32_t table[8]) {
-  const size_t pageSize = pageSizeOf(file);
-  for (size_t start = pageSize; start + pageSize <= file.size(); start += pageSize) {
-    const uint32_t n = static_cast<uint32_t>(start / pageSize) + 1;
+  const size_t page_size = pageSizeOf(file);
+  for (size_t start = page_size; start + page_size <= file.size(); start += page_size) {
+    const uint32_t n = static_cast<uint32_t>(start / page_size) + 1;
     uint32_t s = n ^ (0x6b1e07c9u >> (n & 15)) ^ ((n ^ (n << 8)) << 16);
     const uint32_t m = table[2 * (s & 3)];
     const uint32_t c = table[2 * (s & 3) + 1];
-    for (size_t at = start; at < start + pageSize; at += 4) {
+    for (size_t at = start; at < start + page_size; at += 4) {
       for (int b = 0; b < 4; b++) {
         file[at + b] = static_cast<char>(uint8_t(file[at + b]) ^ uint8_t(s >> (8 * b)));
       }
@@ -166,58 +166,58 @@ TEST(PageCodecKeys, ThreeFormsAndRejectedLengths) {
   /* The 7 bytes and their 21-character text derive the same table. */
   ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7), 0);
   codecGetKey(nullptr, 0, &key, &length);
-  const std::string fromRaw(static_cast<char*>(key), length);
+  const std::string from_raw(static_cast<char*>(key), length);
   sqlite3_free(key);
   ASSERT_EQ(RAW_KEY_TEXT.size(), 21u);
   ASSERT_EQ(codecParseKey(RAW_KEY_TEXT.data(), 21), 0);
   codecGetKey(nullptr, 0, &key, &length);
-  EXPECT_EQ(std::string(static_cast<char*>(key), length), fromRaw);
+  EXPECT_EQ(std::string(static_cast<char*>(key), length), from_raw);
   sqlite3_free(key);
 
   /* Every derived multiplier is 1 modulo 4 and every increment odd. */
   unsigned int w[8];
-  ASSERT_EQ(std::sscanf(fromRaw.c_str(), "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2],
+  ASSERT_EQ(std::sscanf(from_raw.c_str(), "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2],
                         &w[3], &w[4], &w[5], &w[6], &w[7]),
             8);
   for (int pair = 0; pair < 4; pair++) {
     EXPECT_EQ(w[2 * pair] % 4, 1u) << pair;
     EXPECT_EQ(w[2 * pair + 1] % 2, 1u) << pair;
   }
-  const std::string otherRaw("\x91\x05\xf3\x7a\x80\xff\x12", 7);
-  ASSERT_EQ(codecParseKey(otherRaw.data(), 7), 0);
+  const std::string other_raw("\x91\x05\xf3\x7a\x80\xff\x12", 7);
+  ASSERT_EQ(codecParseKey(other_raw.data(), 7), 0);
   codecGetKey(nullptr, 0, &key, &length);
-  EXPECT_NE(std::string(static_cast<char*>(key), length), fromRaw);
+  EXPECT_NE(std::string(static_cast<char*>(key), length), from_raw);
   sqlite3_free(key);
 
-  const std::string longText(100, '1');
+  const std::string long_text(100, '1');
   for (int bad : {0, 6, 8, 20, 22, 86, 88}) {
-    EXPECT_EQ(codecParseKey(longText.data(), bad), 1) << bad;
+    EXPECT_EQ(codecParseKey(long_text.data(), bad), 1) << bad;
   }
   EXPECT_EQ(codecParseKey("0x12345678 zzzzzzzzzz", 21), 1);
-  std::string shortTable = text;
-  shortTable.replace(77, 10, "zzzzzzzzzz");
-  EXPECT_EQ(codecParseKey(shortTable.data(), 87), 1);
+  std::string short_table = text;
+  short_table.replace(77, 10, "zzzzzzzzzz");
+  EXPECT_EQ(codecParseKey(short_table.data(), 87), 1);
 }
 
 TEST(PageCodecOnDisk, FirstPageIsSQLitesOwnAndTheRestDecodesByHand) {
   for (const TableKey& table : {TABLE_KEY, ZERO_PAIR_KEY}) {
     SCOPED_TRACE(table.text());
     TempFolder folder;
-    const std::string plainPath = folder.file("plain.db");
-    const std::string keyedPath = folder.file("keyed.db");
-    createWords(plainPath, "", 600);
-    createWords(keyedPath, table.text(), 600);
+    const std::string plain_path = folder.file("plain.db");
+    const std::string keyed_path = folder.file("keyed.db");
+    createWords(plain_path, "", 600);
+    createWords(keyed_path, table.text(), 600);
 
-    const std::string plain = readWholeFile(plainPath);
-    const std::string keyed = readWholeFile(keyedPath);
-    const size_t pageSize = pageSizeOf(plain);
+    const std::string plain = readWholeFile(plain_path);
+    const std::string keyed = readWholeFile(keyed_path);
+    const size_t page_size = pageSizeOf(plain);
     ASSERT_EQ(keyed.size(), plain.size());
-    ASSERT_GE(keyed.size(), 6 * pageSize);
+    ASSERT_GE(keyed.size(), 6 * page_size);
 
-    std::string expectedFirst = plain.substr(0, pageSize);
-    EXPECT_EQ(expectedFirst[60], 0);
-    expectedFirst[60] = 1;
-    EXPECT_EQ(keyed.substr(0, pageSize), expectedFirst);
+    std::string expected_first = plain.substr(0, page_size);
+    EXPECT_EQ(expected_first[60], 0);
+    expected_first[60] = 1;
+    EXPECT_EQ(keyed.substr(0, page_size), expected_first);
 
     std::string decoded = scrambleByHand(keyed, table.words);
     decoded[60] = 0;
@@ -227,34 +227,34 @@ TEST(PageCodecOnDisk, FirstPageIsSQLitesOwnAndTheRestDecodesByHand) {
       EXPECT_FALSE(laterPageHolds(keyed, MARKER));
     }
 
-    const std::string decodedPath = folder.file("decoded.db");
-    writeWholeFile(decodedPath, scrambleByHand(keyed, table.words));
+    const std::string decoded_path = folder.file("decoded.db");
+    writeWholeFile(decoded_path, scrambleByHand(keyed, table.words));
     int rows = 0;
-    EXPECT_EQ(stockCheck(decodedPath, "SELECT count(*) FROM words", &rows), "ok");
+    EXPECT_EQ(stockCheck(decoded_path, "SELECT count(*) FROM words", &rows), "ok");
     EXPECT_EQ(rows, 600);
-    EXPECT_EQ(countWordsIn(keyedPath, table.text()), 600);
+    EXPECT_EQ(countWordsIn(keyed_path, table.text()), 600);
   }
 }
 
 TEST(PageCodecOnDisk, NewFileTakesAnyPageSize) {
-  for (int pageSize : {512, 8192, 65536}) {
-    SCOPED_TRACE(pageSize);
+  for (int page_size : {512, 8192, 65536}) {
+    SCOPED_TRACE(page_size);
     TempFolder folder;
     const std::string path = folder.file("keyed.db");
     {
       SQLite3OmfConnection conn("omf", "");
       ASSERT_TRUE(conn.useDatabase(path, TABLE_KEY.text(), true));
-      ASSERT_TRUE(conn.execCommand("PRAGMA page_size = " + std::to_string(pageSize) +
+      ASSERT_TRUE(conn.execCommand("PRAGMA page_size = " + std::to_string(page_size) +
                                    "; CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT);"));
       fillWords(conn, 1, 300);
     }
     const std::string file = readWholeFile(path);
-    ASSERT_EQ(pageSizeOf(file), static_cast<size_t>(pageSize));
+    ASSERT_EQ(pageSizeOf(file), static_cast<size_t>(page_size));
     EXPECT_FALSE(laterPageHolds(file, MARKER));
-    const std::string decodedPath = folder.file("decoded.db");
-    writeWholeFile(decodedPath, scrambleByHand(file, TABLE_KEY.words));
+    const std::string decoded_path = folder.file("decoded.db");
+    writeWholeFile(decoded_path, scrambleByHand(file, TABLE_KEY.words));
     int rows = 0;
-    EXPECT_EQ(stockCheck(decodedPath, "SELECT count(*) FROM words", &rows), "ok");
+    EXPECT_EQ(stockCheck(decoded_path, "SELECT count(*) FROM words", &rows), "ok");
     EXPECT_EQ(rows, 300);
   }
 }
@@ -268,10 +268,10 @@ TEST(PageCodecOnDisk, AllThreeKeyFormsOpenTheSameFile) {
   void* table = nullptr;
   int length = 0;
   codecGetKey(nullptr, 0, &table, &length);
-  const std::string tableText(static_cast<char*>(table), length);
+  const std::string table_text(static_cast<char*>(table), length);
   sqlite3_free(table);
 
-  for (const std::string& key : {RAW_KEY, RAW_KEY_TEXT, tableText}) {
+  for (const std::string& key : {RAW_KEY, RAW_KEY_TEXT, table_text}) {
     EXPECT_EQ(countWordsIn(path, key), 300) << key.size();
   }
   std::string other = RAW_KEY;
@@ -315,10 +315,10 @@ TEST(PageCodecOnDisk, VacuumKeepsTheFileScrambledUnderItsKey) {
   EXPECT_EQ(file[60], 1);
   EXPECT_FALSE(laterPageHolds(file, MARKER));
 
-  const std::string decodedPath = folder.file("decoded.db");
-  writeWholeFile(decodedPath, scrambleByHand(file, TABLE_KEY.words));
+  const std::string decoded_path = folder.file("decoded.db");
+  writeWholeFile(decoded_path, scrambleByHand(file, TABLE_KEY.words));
   int rows = 0;
-  EXPECT_EQ(stockCheck(decodedPath, "SELECT count(*) FROM words", &rows), "ok");
+  EXPECT_EQ(stockCheck(decoded_path, "SELECT count(*) FROM words", &rows), "ok");
   EXPECT_EQ(rows, 400);
   EXPECT_EQ(countWordsIn(path, key), 400);
 
@@ -335,15 +335,15 @@ TEST(PageCodecOnDisk, VacuumKeepsTheFileScrambledUnderItsKey) {
 
 TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
   TempFolder folder;
-  const std::string pathA = folder.file("a.db");
-  const std::string pathB = folder.file("b.db");
-  createWords(pathA, TABLE_KEY.text(), 10);
-  createWords(pathB, ZERO_PAIR_KEY.text(), 10);
+  const std::string path_a = folder.file("a.db");
+  const std::string path_b = folder.file("b.db");
+  createWords(path_a, TABLE_KEY.text(), 10);
+  createWords(path_b, ZERO_PAIR_KEY.text(), 10);
   {
     /* B is opened last, so the process-wide table holds its key; A keeps
      * writing and reading under its own. */
-    SQLite3OmfConnection a(pathA, TABLE_KEY.text());
-    SQLite3OmfConnection b(pathB, ZERO_PAIR_KEY.text());
+    SQLite3OmfConnection a(path_a, TABLE_KEY.text());
+    SQLite3OmfConnection b(path_b, ZERO_PAIR_KEY.text());
     for (int round = 0; round < 4; round++) {
       fillWords(a, 11 + 100 * round, 100);
       fillWords(b, 11 + 100 * round, 50);
@@ -357,12 +357,12 @@ TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
     EXPECT_EQ(std::string(static_cast<char*>(key), length), ZERO_PAIR_KEY.text());
     sqlite3_free(key);
   }
-  EXPECT_EQ(countWordsIn(pathA, TABLE_KEY.text()), 410);
-  EXPECT_EQ(countWordsIn(pathB, ZERO_PAIR_KEY.text()), 210);
+  EXPECT_EQ(countWordsIn(path_a, TABLE_KEY.text()), 410);
+  EXPECT_EQ(countWordsIn(path_b, ZERO_PAIR_KEY.text()), 210);
 
-  const std::string decodedPath = folder.file("decoded.db");
-  writeWholeFile(decodedPath, scrambleByHand(readWholeFile(pathA), TABLE_KEY.words));
-  EXPECT_EQ(stockCheck(decodedPath, "", nullptr), "ok");
+  const std::string decoded_path = folder.file("decoded.db");
+  writeWholeFile(decoded_path, scrambleByHand(readWholeFile(path_a), TABLE_KEY.words));
+  EXPECT_EQ(stockCheck(decoded_path, "", nullptr), "ok");
 }
 
 TEST(PageCodecOnDisk, JournalRecordsAreScrambledAndRollBack) {
@@ -414,18 +414,18 @@ TEST(PageCodecOnDisk, JournalHeaderRightAfterARecordStaysPlain) {
   const size_t record = 4096 + 8;
   size_t previous = 0;
   int headers = 0;
-  int headersRightAfterARecord = 0;
+  int headers_right_after_a_record = 0;
   for (size_t at = sector; at + sector <= journal.size(); at += sector) {
     if (journal.compare(at, 8, magic) == 0) {
       headers++;
       if ((at - previous - sector) % record == 0) {
-        headersRightAfterARecord++;
+        headers_right_after_a_record++;
       }
       previous = at;
     }
   }
   EXPECT_GT(headers, 0);
-  EXPECT_GT(headersRightAfterARecord, 0);
+  EXPECT_GT(headers_right_after_a_record, 0);
 
   ASSERT_TRUE(conn.abortTransaction());
   int32_t unchanged = -1;
@@ -458,17 +458,17 @@ TEST(PageCodecOnDisk, KeyedFileRefusesWalAndTemporaryFiles) {
 
 TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
   TempFolder folder;
-  const std::string mainPath = folder.file("main.db");
-  const std::string auxPath = folder.file("aux.db");
+  const std::string main_path = folder.file("main.db");
+  const std::string aux_path = folder.file("aux.db");
   const std::string key = TABLE_KEY.text();
-  const std::string auxKey = ZERO_PAIR_KEY.text();
+  const std::string aux_key = ZERO_PAIR_KEY.text();
 
   sqlite3* db = nullptr;
-  ASSERT_EQ(codecOpenWithKey(mainPath.c_str(), key.data(), 87, &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, ("ATTACH '" + auxPath + "' AS aux").c_str(), nullptr, nullptr,
+  ASSERT_EQ(codecOpenWithKey(main_path.c_str(), key.data(), 87, &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, ("ATTACH '" + aux_path + "' AS aux").c_str(), nullptr, nullptr,
                          nullptr),
             SQLITE_OK);
-  EXPECT_EQ(codecAttach(db, 2, auxKey.data(), 87), SQLITE_OK);
+  EXPECT_EQ(codecAttach(db, 2, aux_key.data(), 87), SQLITE_OK);
   EXPECT_EQ(codecAttach(db, 1, key.data(), 87), SQLITE_OK);  /* temp is in memory */
   EXPECT_EQ(codecAttach(db, 9, key.data(), 87), SQLITE_ERROR);
   EXPECT_EQ(codecAttach(db, 0, key.data(), 86), SQLITE_ERROR);
@@ -482,22 +482,22 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
       << sqlite3_errmsg(db);
   sqlite3_close(db);
 
-  const std::string aux = readWholeFile(auxPath);
+  const std::string aux = readWholeFile(aux_path);
   EXPECT_EQ(aux[60], 1);
-  const std::string decodedPath = folder.file("decoded.db");
-  writeWholeFile(decodedPath, scrambleByHand(aux, ZERO_PAIR_KEY.words));
+  const std::string decoded_path = folder.file("decoded.db");
+  writeWholeFile(decoded_path, scrambleByHand(aux, ZERO_PAIR_KEY.words));
   int rows = 0;
-  EXPECT_EQ(stockCheck(decodedPath, "SELECT count(*) FROM t", &rows), "ok");
+  EXPECT_EQ(stockCheck(decoded_path, "SELECT count(*) FROM t", &rows), "ok");
   EXPECT_EQ(rows, 300);
 
   /* Without a key the layer opens plainly and the table holds no key. */
-  const std::string plainPath = folder.file("plain.db");
-  ASSERT_EQ(codecOpenWithKey(plainPath.c_str(), nullptr, 0, &db), SQLITE_OK);
+  const std::string plain_path = folder.file("plain.db");
+  ASSERT_EQ(codecOpenWithKey(plain_path.c_str(), nullptr, 0, &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (a); INSERT INTO t VALUES ('PLAINTEXT-MARKER');",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
-  EXPECT_TRUE(laterPageHolds(readWholeFile(plainPath), MARKER));
+  EXPECT_TRUE(laterPageHolds(readWholeFile(plain_path), MARKER));
   void* table = nullptr;
   int length = 0;
   codecGetKey(nullptr, 0, &table, &length);
@@ -573,7 +573,7 @@ TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay(2, 40);
   const int kills = 24;
-  int hotJournals = 0;
+  int hot_journals = 0;
   int32_t reported = 0;
 
   for (int kill_ = 0; kill_ < kills; kill_++) {
@@ -602,7 +602,7 @@ TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
     close(channel[0]);
 
     if (fileSize(path + "-journal") > 0) {
-      hotJournals++;
+      hot_journals++;
     }
     SQLite3OmfConnection conn(path, key);
     ASSERT_TRUE(conn.connectionOk()) << conn.getLocalError();
@@ -629,7 +629,7 @@ TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
     ASSERT_EQ(check, "ok");
   }
   EXPECT_GT(reported, 0);
-  EXPECT_GT(hotJournals, 0);
-  RecordProperty("hot_journals", hotJournals);
+  EXPECT_GT(hot_journals, 0);
+  RecordProperty("hot_journals", hot_journals);
   RecordProperty("commits", reported);
 }

@@ -142,12 +142,12 @@ TEST(ConnectionOpening, OutOfMemoryAtOpenLeavesNoHandle) {
   TempFolder folder;
   const std::string path = folder.file("m.db");
   sqlite3_initialize();
-  const sqlite3_int64 softLimit = sqlite3_soft_heap_limit64(-1);
+  const sqlite3_int64 soft_limit = sqlite3_soft_heap_limit64(-1);
   sqlite3_hard_heap_limit64(1);
   SQLite3OmfConnection conn(path, "");
   const bool opened = conn.useDatabase(path, "", true);
   sqlite3_hard_heap_limit64(0);
-  sqlite3_soft_heap_limit64(softLimit);
+  sqlite3_soft_heap_limit64(soft_limit);
 
   EXPECT_FALSE(opened);
   EXPECT_EQ(conn.getLocalError(), "SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
@@ -164,9 +164,9 @@ TEST(ConnectionOpening, UriLookingNameIsAPlainPath) {
     EXPECT_TRUE(conn.useDatabase("file:u.db?mode=memory", "", true));
     EXPECT_TRUE(conn.execCommand("CREATE TABLE t (a INTEGER)"));
   }
-  const bool literalFile = fileExists("file:u.db?mode=memory");
+  const bool literal_file = fileExists("file:u.db?mode=memory");
   ASSERT_EQ(chdir(cwd), 0);
-  EXPECT_TRUE(literalFile);
+  EXPECT_TRUE(literal_file);
 }
 
 TEST_F(ConnectionTest, TemporaryStorageIsInMemory) {

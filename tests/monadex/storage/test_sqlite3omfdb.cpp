@@ -521,12 +521,12 @@ TEST_F(SQLite3OmfDBTest, NamesAreCutOnlyAbove1024Bytes) {
   const std::string fits(1024, 'x');
   EXPECT_EQ(db.normalizeTableName(fits, false), fits);
   EXPECT_EQ(db.normalizeTableName(fits, true), fits);
-  const std::string longName = fits + "y";
-  const std::string shortened = db.normalizeTableName(longName, false);
+  const std::string long_name = fits + "y";
+  const std::string shortened = db.normalizeTableName(long_name, false);
   ASSERT_EQ(shortened.size(), 1024u);
   EXPECT_EQ(shortened.substr(0, 1015), fits.substr(0, 1015));
   EXPECT_EQ(shortened[1015], '_');
   EXPECT_EQ(shortened.find_first_not_of("0123456789abcdef", 1016), std::string::npos);
-  EXPECT_EQ(db.normalizeTableName(longName, true), shortened);
-  EXPECT_EQ(db.shortenNameIfTooLong(longName), shortened);
+  EXPECT_EQ(db.normalizeTableName(long_name, true), shortened);
+  EXPECT_EQ(db.shortenNameIfTooLong(long_name), shortened);
 }
