@@ -472,11 +472,11 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
     return true;
   }
 
-  TableIterator row = findCachedFeature(object_type_id, feature_name);
-  if (row.hasNext()) {
-    feature_type = string2long(m_featureTableCache->getColumn(row, CACHE_FEATURE_TYPE));
-    default_value = m_featureTableCache->getColumn(row, CACHE_DEFAULT_VALUE);
-    is_computed = string2bool(m_featureTableCache->getColumn(row, CACHE_COMPUTED));
+  TableIterator cached = findCachedFeature(object_type_id, feature_name);
+  if (cached.hasNext()) {
+    feature_type = string2long(m_featureTableCache->getColumn(cached, CACHE_FEATURE_TYPE));
+    default_value = m_featureTableCache->getColumn(cached, CACHE_DEFAULT_VALUE);
+    is_computed = string2bool(m_featureTableCache->getColumn(cached, CACHE_COMPUTED));
     exists = true;
     return true;
   }

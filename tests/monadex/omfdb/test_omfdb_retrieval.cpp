@@ -273,8 +273,8 @@ const SqlCase SQL_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, PlainTableSql, ::testing::ValuesIn(SQL_CASES),
-                         [](const ::testing::TestParamInfo<SqlCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<SqlCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 /*
@@ -551,8 +551,8 @@ TEST_F(PlainTableTest, BadMonadsPassOutAndReleaseTheStatement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PlainTableFailure, ::testing::ValuesIn(FAILURE_CASES),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FailureCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 
