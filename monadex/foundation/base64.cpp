@@ -16,7 +16,7 @@ namespace {
 
 const char SOURCE[] = "base64";
 
-const char kAlphabet[] =
+constexpr char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 const size_t kLineLength = 72;

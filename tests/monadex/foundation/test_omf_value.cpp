@@ -43,8 +43,6 @@ OmfValue sample(const std::string& name) {
   return OmfValue(setOf({{1, 3}}));
 }
 
-const char* const kAllKinds[] = {"int", "enum", "id_d", "string", "list", "id_ds", "som"};
-
 /* The operator's outcome: "true", "false" or the exception's message. */
 std::string outcome(const std::string& left, const std::string& right, int32_t op) {
   const OmfValue l = sample(left);

@@ -95,7 +95,8 @@ private:
   /* Passes over chunks whose records are all read. */
   void skipReadChunks();
 
-  const Arena* m_arena;
+  /* The arena read; the walk itself goes by chunk. */
+  [[maybe_unused]] const Arena* m_arena;
   const ArenaChunk* m_chunk;
   int32_t m_offset;
   int32_t m_step;
