@@ -73,6 +73,29 @@ int32_t string2long(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+bool decimal2long(const std::string& text, int32_t& value) {
+  const size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
+  const size_t digits = text.size() - start;
+  if (digits == 0 || digits > 10) {
+    return false;
+  }
+  int64_t number = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+    number = number * 10 + (text[i] - '0');
+  }
+  if (start == 1) {
+    number = -number;
+  }
+  if (number < INT32_MIN || number > INT32_MAX) {
+    return false;
+  }
+  value = static_cast<int32_t>(number);
+  return true;
+}
+
 int64_t cstring2longlong(const char* text) {
   const char* p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {

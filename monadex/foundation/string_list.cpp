@@ -3,6 +3,7 @@
  */
 #include "monadex/foundation/string_list.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "monadex/foundation/string_func.h"
@@ -23,6 +24,22 @@ ParserList<int32_t>::ParserList(const std::string& text, const std::string& deli
       break;
     }
   }
+}
+
+bool readIntegerListStrictly(const std::string& text, IntegerList& list) {
+  IntegerList read;
+  size_t start = text.find_first_not_of(' ');
+  while (start != std::string::npos) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    int32_t value = 0;
+    if (!decimal2long(text.substr(start, end - start), value)) {
+      return false;
+    }
+    read.addValueBack(value);
+    start = text.find_first_not_of(' ', end);
+  }
+  list = read;
+  return true;
 }
 
 template <>

@@ -175,7 +175,7 @@ bool OmfDB::createFeature(const std::string& object_type_name, id_d_t object_typ
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifier(METHOD, feature.getName())) {
+  if (!checkIdentifier(METHOD, feature.getName()) || !checkDefaultValue(METHOD, feature)) {
     return false;
   }
   const std::string name = lowercaseCopyOf(feature.getName());
@@ -328,7 +328,8 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkIdentifiers(METHOD, object_type_name, feature.getRetrievedFeatureName())) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature.getRetrievedFeatureName()) ||
+      !checkDefaultValue(METHOD, feature)) {
     return false;
   }
   const std::string table = objectsTableName(object_type_name, false);

@@ -16,23 +16,6 @@ namespace {
 
 const char SOURCE[] = "omfdb";
 
-/* An optional minus sign and decimal digits, within 32 bits. */
-bool isDecimalInteger(const std::string& text) {
-  const size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
-  const size_t digits = text.size() - start;
-  if (digits == 0 || digits > 10) {
-    return false;
-  }
-  int64_t value = 0;
-  for (size_t i = start; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') {
-      return false;
-    }
-    value = value * 10 + (text[i] - '0');
-  }
-  return start == 1 ? -value >= INT32_MIN : value <= INT32_MAX;
-}
-
 }  // namespace
 
 /*
@@ -189,49 +172,40 @@ std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature
 }
 
 /*
- * The SQL literal of a value given as text.  Texts reach SQL only through
- * escapeStringForSQL; the numeric types take only a decimal integer ("nil"
- * is the id_d 0), and anything else raises OmfDBDBError, which the object
- * writers report as their failure.
+ * The SQL literal of a value given as text, in its stored form after the
+ * rules of storedValueText.  Texts reach SQL only through
+ * escapeStringForSQL, numbers only as the decimal integers they are; a
+ * value that breaks a rule raises OmfDBDBError, which the object writers
+ * report as their failure.
  */
 std::string OmfDB::featureValueToSQL(const std::string& object_type_name,
                                      id_d_t object_type_id, bool create,
                                      const FeatureInfo& feature) {
-  const std::string& value = feature.getDefaultValue();
+  const std::string stored = storedValueText(feature);
   const FEATURE_TYPE type = feature.getRetrievedType();
   switch (type & FEATURE_TYPE_BASE_MASK) {
     case FEATURE_TYPE_STRING:
     case FEATURE_TYPE_ASCII:
       if (featureTypeIsFromSet(type)) {
         std::string id_d_text;
+        int32_t id_d = 0;
         if (!getID_DFromStringSet(object_type_name, object_type_id,
                                   encodeFeatureName(feature.getRetrievedFeatureName()),
-                                  escapeStringForSQL(value), value, create, id_d_text) ||
-            !isDecimalInteger(id_d_text)) {
+                                  escapeStringForSQL(stored), stored, create, id_d_text) ||
+            !decimal2long(id_d_text, id_d)) {
           throw OmfDBDBError("Could not get ID_D from set in object type '" +
                              object_type_name + "' and from feature '" +
                              feature.getRetrievedFeatureName() + "'.");
         }
         return id_d_text;
       }
-      return escapeStringForSQL(value);
+      return escapeStringForSQL(stored);
     case FEATURE_TYPE_LIST_OF_INTEGER:
     case FEATURE_TYPE_LIST_OF_ID_D:
     case FEATURE_TYPE_LIST_OF_ENUM:
-      return escapeStringForSQL(value);
-    case FEATURE_TYPE_SET_OF_MONADS: {
-      SetOfMonads monads;
-      monads.fromString(value);
-      return escapeStringForSQL(monads.toCompactString());
-    }
+    case FEATURE_TYPE_SET_OF_MONADS:
+      return escapeStringForSQL(stored);
     default:
-      if (value == "nil") {
-        return "0";
-      }
-      if (!isDecimalInteger(value)) {
-        throw OmfDBDBError("The value '" + value + "' of feature '" +
-                           feature.getRetrievedFeatureName() + "' is not an integer.");
-      }
-      return value;
+      return stored;
   }
 }

@@ -151,7 +151,9 @@ bool OmfDB::createObject(id_d_t id_d, const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkObjectNames(METHOD, object_type_name, features)) {
+  if (!checkObjectNames(METHOD, object_type_name, features) ||
+      !checkObjectMonads(METHOD, id_d, monads.first(), monads.last()) ||
+      !checkFeatureValues(METHOD, features)) {
     return false;
   }
   /* Strings that featureValueToSQL adds to string sets go with it, and the
@@ -225,7 +227,10 @@ bool OmfDB::updateObject(id_d_t id_d, const std::string& object_type_name,
   if (!m_pConnection) {
     return false;
   }
-  if (!checkObjectNames(METHOD, object_type_name, features)) {
+  /* No transaction of its own: the values are checked before a string of
+   * one of them may enter its set. */
+  if (!checkObjectNames(METHOD, object_type_name, features) ||
+      !checkFeatureValues(METHOD, features)) {
     return false;
   }
   const std::string type_name = lowercaseCopyOf(object_type_name);
@@ -384,7 +389,8 @@ bool OmfDB::createObjects(const std::string& object_type_name, id_d_t object_typ
   if (!m_pConnection) {
     return false;
   }
-  if (!checkObjectNames(METHOD, object_type_name, features)) {
+  if (!checkObjectNames(METHOD, object_type_name, features) ||
+      !checkObjectsToCreate(METHOD, features, objects)) {
     return false;
   }
   const std::string type_name = lowercaseCopyOf(object_type_name);

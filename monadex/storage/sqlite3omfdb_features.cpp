@@ -40,7 +40,8 @@ bool SQLite3OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
     return false;
   }
   const std::string& feature_name = feature.getRetrievedFeatureName();
-  if (!checkIdentifiers(METHOD, object_type_name, feature_name)) {
+  if (!checkIdentifiers(METHOD, object_type_name, feature_name) ||
+      !checkDefaultValue(METHOD, feature)) {
     return false;
   }
   const std::string table = objectsTableName(object_type_name, false);

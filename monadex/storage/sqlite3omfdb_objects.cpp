@@ -70,7 +70,8 @@ bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t obj
   if (!m_pConnection) {
     return false;
   }
-  if (!checkObjectNames(METHOD, object_type_name, features)) {
+  if (!checkObjectNames(METHOD, object_type_name, features) ||
+      !checkObjectsToCreate(METHOD, features, objects)) {
     return false;
   }
   const std::string type_name = lowercaseCopyOf(object_type_name);

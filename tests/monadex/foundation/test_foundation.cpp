@@ -70,6 +70,33 @@ TEST(Lists, IntegerListTextRoundTrip) {
   }
 }
 
+/* The check a list text passes before it is stored: 32-bit decimal
+ * integers between blanks and nothing else. */
+TEST(Lists, StrictReadingTakesOnlyIntegersBetweenBlanks) {
+  struct Case { const char* text; std::list<int32_t> values; };
+  const Case taken[] = {
+      {"", {}},
+      {"    ", {}},
+      {" 1 2 3 ", {1, 2, 3}},
+      {"1 2 3", {1, 2, 3}},
+      {"  -2147483648    2147483647", {INT32_MIN, INT32_MAX}},
+      {" 0000000012 -0 ", {12, 0}},
+  };
+  for (const Case& c : taken) {
+    IntegerList list;
+    EXPECT_TRUE(readIntegerListStrictly(c.text, list)) << '"' << c.text << '"';
+    EXPECT_EQ(list.values(), c.values) << '"' << c.text << '"';
+  }
+  for (const char* refused :
+       {" 1 x 3 ", " 2147483648 ", " -2147483649 ", " 99999999999 ", " 00000000001 ", "+1",
+        "-", "1-", "1,2", "1\t2", "1\n", "0x1f", "1.5", "1'); DROP TABLE x; --"}) {
+    IntegerList list;
+    list.addValueBack(42);
+    EXPECT_FALSE(readIntegerListStrictly(refused, list)) << '"' << refused << '"';
+    EXPECT_EQ(list.values(), std::list<int32_t>{42}) << '"' << refused << '"';
+  }
+}
+
 TEST(Lists, ParserChainIteratesOldestFirstAndIteratorStopsAtEnd) {
   auto* four = new ParserListNode<int32_t>(4, nullptr);
   auto* five = new ParserListNode<int32_t>(5, four);

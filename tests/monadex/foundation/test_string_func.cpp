@@ -54,6 +54,24 @@ TEST(NumberText, ParsingClampsWrapsAndSkips) {
   EXPECT_FALSE(YN2bool('y'));
 }
 
+/* The strict reading takes a decimal integer of 32 bits and nothing else. */
+TEST(NumberText, StrictDecimalReading) {
+  struct Case { const char* text; int32_t expected; };
+  const Case taken[] = {{"0", 0},          {"-0", 0},       {"0000000042", 42},
+                        {"2147483647", INT32_MAX},          {"-2147483648", INT32_MIN}};
+  for (const Case& c : taken) {
+    int32_t value = 99;
+    EXPECT_TRUE(decimal2long(c.text, value)) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.expected) << '"' << c.text << '"';
+  }
+  for (const char* refused : {"", "-", "+1", " 1", "1 ", "1x", "nil", "2147483648",
+                              "-2147483649", "00000000001", "9999999999", "1e3"}) {
+    int32_t value = 99;
+    EXPECT_FALSE(decimal2long(refused, value)) << '"' << refused << '"';
+    EXPECT_EQ(value, 99) << '"' << refused << '"';
+  }
+}
+
 TEST(TextHelpers, CompareFoldAndTrim) {
   EXPECT_EQ(strcmpNocase("abc", "ABD"), -1);
   EXPECT_EQ(strcmpNocase("ab", "abc"), -1);

@@ -631,6 +631,51 @@ TEST_F(FeatureTest, ARolledBackAddLeavesNeitherRowsNorCache) {
   EXPECT_FALSE(lookUp("lemma", word).exists);
 }
 
+/* A string default enters the database as the features row, as the value
+ * of existing objects and, FROM SET, into the set: with a zero byte it
+ * could not be read back whole, so it is refused. */
+TEST_F(FeatureTest, AStringDefaultWithAZeroByteIsRefused) {
+  const id_d_t word = makeType("Word", {});
+  db().run("INSERT INTO word_objects (object_id_d, first_monad, last_monad) VALUES (1, 1, 1)");
+  const std::string zero("a\0b", 3);
+  const std::string reason = "The value of feature 'gloss' holds a zero byte. failed.\n";
+  const std::string columns = columnsOf("word_objects");
+  const std::string features = featureRows(word);
+  for (FEATURE_TYPE type : {FEATURE_TYPE_STRING, FEATURE_TYPE_ASCII,
+                            FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET,
+                            FEATURE_TYPE_ASCII | FEATURE_TYPE_FROM_SET | FEATURE_TYPE_WITH_INDEX}) {
+    SCOPED_TRACE(type);
+    const FeatureInfo gloss("gloss", "", type, zero);
+    db().clearLocalError();
+    EXPECT_FALSE(db().createFeature("word", word, gloss));
+    EXPECT_EQ(db().layerError(), "OmfDB::createFeature: " + reason);
+    db().clearLocalError();
+    EXPECT_FALSE(db().addFeatureToOT_objects("word", word, kORTSingleRange,
+                                             kMUTWithoutUniqueMonads, gloss));
+    EXPECT_EQ(db().layerError(), "SQLite3OmfDB::addFeatureToOT_objects: " + reason);
+    db().clearLocalError();
+    EXPECT_FALSE(db().addFeature("word", word, gloss));
+    EXPECT_NE(db().layerError().find(reason), std::string::npos) << db().layerError();
+    id_d_t phrase = NIL;
+    db().clearLocalError();
+    EXPECT_FALSE(db().createObjectType("Phrase", {gloss}, kORTSingleRange,
+                                       kMUTWithoutUniqueMonads, phrase));
+    EXPECT_EQ(db().layerError().find("OmfDB::createFeature: " + reason), 0u)
+        << db().layerError();
+    EXPECT_EQ(columnsOf("word_objects"), columns);
+    EXPECT_EQ(featureRows(word), features);
+    EXPECT_EQ(db().createTextOf("word_ftr_gloss_set"), "");
+    EXPECT_EQ(db().createTextOf("phrase_objects"), "");
+  }
+  /* The layer's own column operation takes the same rule. */
+  db().clearLocalError();
+  EXPECT_FALSE(db().OmfDB::addFeatureToOT_objects(
+      "word", word, kORTSingleRange, kMUTWithoutUniqueMonads,
+      FeatureInfo("gloss", "", FEATURE_TYPE_STRING, zero)));
+  EXPECT_EQ(db().layerError(), "OmfDB::addFeatureToOT_objects: " + reason);
+  EXPECT_EQ(columnsOf("word_objects"), columns);
+}
+
 TEST_F(FeatureTest, DroppingAFeatureKeepsEveryObjectValueAndIndex) {
   const id_d_t word =
       makeType("Word",

@@ -391,6 +391,248 @@ TEST_F(ObjectsTest, ANumberValueThatIsNoNumberIsRefused) {
 }
 
 /*
+ * What cannot be stored is refused before anything is written: an object
+ * without monads or beyond the last monad, a string with a zero byte (its
+ * text would be read back only up to it), a list that is not 32-bit
+ * integers between blanks, a set of monads beyond the last monad.
+ */
+
+/* Everything the writers below could have touched: the three objects
+ * tables, the string set, the bookkeeping and the id_d sequence. */
+std::string everythingWritten(ObjectTypesDB& db) {
+  return db.rows("SELECT count(*) FROM word_objects") + " " +
+         db.rows("SELECT count(*) FROM token_objects") + " " +
+         db.rows("SELECT count(*) FROM phrase_objects") + " " +
+         db.rows("SELECT count(*) FROM word_ftr_surface_set") + " " +
+         db.rows("SELECT min_m FROM min_m") + " " + db.rows("SELECT max_m FROM max_m") + " " +
+         db.rows("SELECT group_concat(largest_object_length) FROM object_types") + " " +
+         db.rows("SELECT sequence_value FROM sequence_0");
+}
+
+std::list<FeatureInfo> phraseFeatures(const std::string& span, const std::string& counts) {
+  return {feature("gloss", FEATURE_TYPE_ASCII, ""),
+          feature("span", FEATURE_TYPE_SET_OF_MONADS, span),
+          feature("heads", FEATURE_TYPE_LIST_OF_ID_D, ""),
+          feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, counts)};
+}
+
+std::vector<OmfValue> phraseValues(const SetOfMonads& span) {
+  return {OmfValue("g"), OmfValue(span), listValue(kEVListOfID_D, {}),
+          listValue(kEVListOfInteger, {})};
+}
+
+TEST_F(ObjectsTest, ObjectsWithoutMonadsOrBeyondTheLastMonadAreRefused) {
+  struct Case {
+    SetOfMonads monads;
+    std::string reason;
+  };
+  const std::string within = ", are not all within 1..2100000000.\n";
+  const Case cases[] = {
+      {SetOfMonads(), "The object with id_d 9 has no monads.\n"},
+      {setOf({{0, 5}}), "The monads of the object with id_d 9, from 0 to 5" + within},
+      {setOf({{-7, -3}}), "The monads of the object with id_d 9, from -7 to -3" + within},
+      {setOf({{1, 2}, {2100000000, 2100000001}}),
+       "The monads of the object with id_d 9, from 1 to 2100000001" + within},
+      {setOf({{INT32_MAX, INT32_MAX}}),
+       "The monads of the object with id_d 9, from 2147483647 to 2147483647" + within}};
+  const std::string before = everythingWritten(db());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    db().clearLocalError();
+    EXPECT_FALSE(db().createObject(9, "Phrase", m_phrase, c.monads, kORTMultipleRange,
+                                   phraseFeatures(" { } ", "")));
+    EXPECT_EQ(db().layerError(), "OmfDB::createObject: " + c.reason);
+
+    /* In bulk, the good object before the bad one is not written either. */
+    ObjectList phrases;
+    phrases.add(5, setOf({{5, 6}}), phraseValues(SetOfMonads()));
+    phrases.add(9, c.monads, phraseValues(SetOfMonads()));
+    int32_t written = 0;
+    db().clearLocalError();
+    EXPECT_FALSE(db().createObjects("Phrase", m_phrase, phraseFeatures("", ""),
+                                    phrases.objects(), kORTMultipleRange, written));
+    EXPECT_EQ(db().layerError(), "SQLite3OmfDB::createObjects: " + c.reason);
+    db().clearLocalError();
+    EXPECT_FALSE(db().OmfDB::createObjects("Phrase", m_phrase, phraseFeatures("", ""),
+                                           phrases.objects(), kORTMultipleRange, written));
+    EXPECT_EQ(db().layerError(), "OmfDB::createObjects: " + c.reason);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(everythingWritten(db()), before);
+  }
+  /* The bounds themselves are monads. */
+  ASSERT_TRUE(db().createObject(9, "Phrase", m_phrase, setOf({{1, 1}, {MAX_MONAD, MAX_MONAD}}),
+                                kORTMultipleRange, phraseFeatures(" { } ", "")))
+      << db().errorMessage();
+}
+
+/* The same rule holds for the sets that set-of-monads features hold, which
+ * may be empty. */
+TEST_F(ObjectsTest, SetOfMonadsValuesBeyondTheLastMonadAreRefused) {
+  ASSERT_TRUE(db().createObject(3, "Phrase", m_phrase, setOf({{1, 1}}), kORTMultipleRange,
+                                phraseFeatures(" { } ", "")));
+  const std::string before = everythingWritten(db());
+  const std::string reason =
+      "The monads of feature 'span', from 2 to 2100000001, are not all within "
+      "1..2100000000. failed.\n";
+  EXPECT_FALSE(db().createObject(9, "Phrase", m_phrase, setOf({{1, 1}}), kORTMultipleRange,
+                                 phraseFeatures(" { 2, 2100000001 } ", "")));
+  EXPECT_EQ(db().layerError(), "OmfDB::createObject: " + reason);
+  db().clearLocalError();
+  EXPECT_FALSE(db().updateObject(3, "Phrase", m_phrase,
+                                 {feature("span", FEATURE_TYPE_SET_OF_MONADS,
+                                          " { 2, 2100000001 } ")}));
+  EXPECT_EQ(db().layerError(), "OmfDB::updateObject: " + reason);
+  db().clearLocalError();
+  EXPECT_FALSE(db().updateObject(3, "Phrase", m_phrase,
+                                 {feature("span", FEATURE_TYPE_SET_OF_MONADS, " { 0 } ")}));
+  EXPECT_EQ(db().layerError(),
+            "OmfDB::updateObject: The monads of feature 'span', from 0 to 0, are not all "
+            "within 1..2100000000. failed.\n");
+
+  ObjectList phrases;
+  phrases.add(9, setOf({{1, 1}}), phraseValues(setOf({{2, 2}, {2100000001, 2100000001}})));
+  int32_t written = 0;
+  db().clearLocalError();
+  EXPECT_FALSE(db().createObjects("Phrase", m_phrase, phraseFeatures("", ""), phrases.objects(),
+                                  kORTMultipleRange, written));
+  EXPECT_EQ(db().layerError(), "SQLite3OmfDB::createObjects: " + reason +
+                                   "SQLite3OmfDB::createObjects: Checking the object with id_d 9 "
+                                   "failed.\n");
+  EXPECT_EQ(everythingWritten(db()), before);
+}
+
+/* createObject once refused such a string as broken SQL, bulk creation
+ * stored it whole and reading gave it back cut at the zero byte. */
+TEST_F(ObjectsTest, StringsWithAZeroByteAreRefusedByEveryWriter) {
+  const std::string zero("ab\0cd'e", 7);
+  ASSERT_TRUE(createWord(1, setOf({{1, 1}}), "walk", "1"));
+  ASSERT_TRUE(db().createObject(2, "Token", m_token, setOf({{2, 2}}), kORTSingleMonad,
+                                {feature("form", FEATURE_TYPE_STRING, "casa")}));
+  ASSERT_TRUE(db().createObject(3, "Phrase", m_phrase, setOf({{3, 3}}), kORTMultipleRange,
+                                phraseFeatures(" { } ", "")));
+  const std::string before = everythingWritten(db());
+
+  struct Case {
+    const char* type;
+    id_d_t type_id;
+    id_d_t existing;
+    eObjectRangeType range_type;
+    std::list<FeatureInfo> features;  // the bad value in the feature named
+    std::vector<OmfValue> values;
+    const char* feature;
+  };
+  const Case cases[] = {
+      {"Token", m_token, 2, kORTSingleMonad, {feature("form", FEATURE_TYPE_STRING, zero)},
+       {OmfValue(zero)}, "form"},
+      {"Phrase", m_phrase, 3, kORTMultipleRange,
+       {feature("gloss", FEATURE_TYPE_ASCII, zero),
+        feature("span", FEATURE_TYPE_SET_OF_MONADS, " { } "),
+        feature("heads", FEATURE_TYPE_LIST_OF_ID_D, ""),
+        feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, "")},
+       {OmfValue(zero), OmfValue(SetOfMonads()), listValue(kEVListOfID_D, {}),
+        listValue(kEVListOfInteger, {})},
+       "gloss"},
+      /* The new string "fresh" would enter the set first. */
+      {"Word", m_word, 1, kORTSingleRange,
+       {feature("frequency", FEATURE_TYPE_INTEGER, "1"), feature("surface", FROM_SET_STRING, zero)},
+       {OmfValue(kEVInt, 1), OmfValue(zero)}, "surface"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string reason =
+        std::string("The value of feature '") + c.feature + "' holds a zero byte. failed.\n";
+    db().clearLocalError();
+    EXPECT_FALSE(db().createObject(20, c.type, c.type_id, setOf({{20, 20}}), c.range_type,
+                                   c.features));
+    EXPECT_EQ(db().layerError(), "OmfDB::createObject: " + reason);
+    db().clearLocalError();
+    EXPECT_FALSE(db().updateObject(c.existing, c.type, c.type_id, c.features));
+    EXPECT_EQ(db().layerError(), "OmfDB::updateObject: " + reason);
+
+    ObjectList objects;
+    std::vector<OmfValue> fine = c.values;
+    for (OmfValue& value : fine) {
+      if (value.getKind() == kEVString) {
+        value = OmfValue("fresh");
+      }
+    }
+    objects.add(21, setOf({{21, 21}}), fine);
+    objects.add(22, setOf({{22, 22}}), c.values);
+    int32_t written = 0;
+    db().clearLocalError();
+    EXPECT_FALSE(db().createObjects(c.type, c.type_id, c.features, objects.objects(),
+                                    c.range_type, written));
+    EXPECT_EQ(db().layerError(), "SQLite3OmfDB::createObjects: " + reason +
+                                     "SQLite3OmfDB::createObjects: Checking the object with "
+                                     "id_d 22 failed.\n");
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(everythingWritten(db()), before);
+  }
+  EXPECT_EQ(words(), "1|1|1|1|1");
+  EXPECT_EQ(db().rows("SELECT ftr_form FROM token_objects"), "casa");
+  EXPECT_EQ(db().rows("SELECT ftr_gloss FROM phrase_objects"), "");
+}
+
+/* An update opens no transaction of its own: its values are checked
+ * before the first of them may add a string to its set. */
+TEST_F(ObjectsTest, ARefusedUpdateLeavesNoNewStringInItsSet) {
+  ASSERT_TRUE(createWord(1, setOf({{1, 1}}), "walk", "1"));
+  EXPECT_FALSE(db().updateObject(1, "Word", m_word,
+                                 {feature("surface", FROM_SET_STRING, "ran"),
+                                  feature("frequency", FEATURE_TYPE_INTEGER, "many")}));
+  EXPECT_EQ(db().layerError(),
+            "OmfDB::updateObject: The value 'many' of feature 'frequency' is not an integer. "
+            "failed.\n");
+  EXPECT_EQ(surfaces(), "1|walk");
+  EXPECT_EQ(words(), "1|1|1|1|1");
+}
+
+/* A list is stored as its integers between blanks (" 1 2 3 "), which is
+ * what reading and the HAS condition of queries rely on. */
+TEST_F(ObjectsTest, ListValuesMustBe32BitIntegersBetweenBlanks) {
+  ASSERT_TRUE(db().createObject(3, "Phrase", m_phrase, setOf({{1, 1}}), kORTMultipleRange,
+                                phraseFeatures(" { } ", " 4 ")));
+  const std::string before = everythingWritten(db());
+  for (const char* refused :
+       {"1'); DROP TABLE x; --", " 99999999999 ", " a b ", " 1 x 3 ", "1,2", " 2147483648 ",
+        " -2147483649 ", "+1", "1-2", " - ", "1\t2", "0x10"}) {
+    SCOPED_TRACE(refused);
+    const std::string reason = std::string("The value '") + refused +
+                               "' of feature 'counts' is not a list of integers. failed.\n";
+    db().clearLocalError();
+    EXPECT_FALSE(db().createObject(9, "Phrase", m_phrase, setOf({{1, 1}}), kORTMultipleRange,
+                                   phraseFeatures(" { } ", refused)));
+    EXPECT_EQ(db().layerError(), "OmfDB::createObject: " + reason);
+    db().clearLocalError();
+    EXPECT_FALSE(db().updateObject(
+        3, "Phrase", m_phrase, {feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, refused)}));
+    EXPECT_EQ(db().layerError(), "OmfDB::updateObject: " + reason);
+  }
+  EXPECT_EQ(everythingWritten(db()), before);
+  EXPECT_EQ(db().rows("SELECT ftr_counts FROM phrase_objects"), " 4 ");
+
+  /* What is taken is stored in the one form. */
+  struct Taken {
+    const char* text;
+    const char* stored;
+  };
+  const Taken taken[] = {{"", ""},
+                         {"   ", ""},
+                         {"7", " 7 "},
+                         {"1 2", " 1 2 "},
+                         {"  -2147483648   0 2147483647 ", " -2147483648 0 2147483647 "},
+                         {" 007 -0 ", " 7 0 "}};
+  for (const Taken& t : taken) {
+    SCOPED_TRACE(t.text);
+    ASSERT_TRUE(db().updateObject(3, "Phrase", m_phrase,
+                                  {feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, t.text),
+                                   feature("heads", FEATURE_TYPE_LIST_OF_ID_D, t.text)}))
+        << db().errorMessage();
+    EXPECT_EQ(db().rows("SELECT ftr_counts FROM phrase_objects"), t.stored);
+    EXPECT_EQ(db().rows("SELECT ftr_heads FROM phrase_objects"), t.stored);
+  }
+}
+
+/*
  * Looking objects up.
  */
 

@@ -26,6 +26,9 @@ std::string uint2hex8(uint32_t value);         /* 8 lowercase hex digits */
 
 /* Text to numbers and booleans. */
 int32_t string2long(const std::string& text);  /* clamps at the 32-bit limits */
+/* Strict: true only for an optional minus sign and 1 to 10 decimal digits
+ * within 32 bits, nothing before or after; value is set only then. */
+bool decimal2long(const std::string& text, int32_t& value);
 int64_t cstring2longlong(const char* text);    /* wraps silently */
 int64_t string2longlong(const std::string& text);
 int32_t hexString2long(const std::string& text);

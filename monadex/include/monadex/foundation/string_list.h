@@ -109,6 +109,14 @@ public:
   using ParserList<std::string>::ParserList;
 };
 
+/* The check a list text passes before it is stored: decimal 32-bit
+ * integers separated by blanks, with any number of blanks before, between
+ * and after (" 1 2 3 ", "1 2 3" and "" are lists; " 1 x 3 " is not).  On
+ * success list holds exactly those integers; otherwise it is unchanged.
+ * The reading constructor above, by contrast, takes what it can of a
+ * stored text. */
+bool readIntegerListStrictly(const std::string& text, IntegerList& list);
+
 template <typename T>
 class ParserListConstIterator {
 public:

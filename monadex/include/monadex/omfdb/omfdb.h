@@ -507,6 +507,40 @@ protected:
    * features. */
   bool checkObjectNames(const std::string& method, const std::string& object_type_name,
                         const std::list<FeatureInfo>& features);
+
+  /*
+   * The rules every value keeps on its way into the database, whichever
+   * operation writes it:
+   * - a string (string, ascii, FROM SET) holds no zero byte: a stored text
+   *   is read back only up to its first;
+   * - a list (of integer, id_d or enumeration) is 32-bit integers between
+   *   blanks, stored as " 1 2 3 " (the form reading and HAS rely on);
+   * - a set of monads, an object's own or a feature's, lies within
+   *   1..MAX_MONAD, and an object's own set is not empty (such an object
+   *   could never be found, nor dropped);
+   * - a number is a decimal integer of 32 bits, or "nil".
+   * The writers check every value before they write anything.
+   */
+  /* The stored form of a value given as text: the string itself, the list
+   * as " 1 2 3 ", the set in compact form, the number in decimal.  A value
+   * that breaks a rule raises OmfDBDBError with the reason. */
+  static std::string storedValueText(const FeatureInfo& feature);
+  /* The rules for a value that is an OmfValue already (bulk creation):
+   * OmfDBDBError with the reason. */
+  static void checkFeatureValue(const FeatureInfo& feature, const OmfValue& value);
+  /* storedValueText of every stored feature, the reason a step of
+   * method. */
+  bool checkFeatureValues(const std::string& method, const std::list<FeatureInfo>& features);
+  /* A string feature's default, which becomes a stored string too. */
+  bool checkDefaultValue(const std::string& method, const FeatureInfo& feature);
+  /* An object's own monads, given by its first and last (an empty set has
+   * first MAX_MONAD and last 0): false, with method + ": " and the reason,
+   * for an empty set or one beyond 1..MAX_MONAD. */
+  bool checkObjectMonads(const std::string& method, id_d_t id_d, monad_m first, monad_m last);
+  /* Every object of a bulk creation, before the first is written. */
+  bool checkObjectsToCreate(const std::string& method, const std::list<FeatureInfo>& features,
+                            const std::list<InstObject*>& objects);
+
   /* Lowers min_m, raises max_m and the type's largest object length, and
    * keeps the id_d sequence above the bounds of a bulk write. */
   bool storeObjectBounds(const std::string& method, const std::string& object_type_name,
