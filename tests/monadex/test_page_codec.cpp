@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "monadex_exception.h"
 #include "page_codec.h"
 #include "sqlite3conn.h"
 #include "support_temp_folder.h"
@@ -43,6 +46,17 @@ const std::string RAW_KEY("\x91\x05\xf3\x7a\x80\xff\x11", 7);
 const std::string RAW_KEY_TEXT = "0x7af30591 0x0011ff80";  /* the same 7 bytes */
 
 const char MARKER[] = "PLAINTEXT-MARKER";
+
+/* The 87-character form of a table whose word 0 is 0: no key. */
+const char KEY_TABLE_NO_KEY[] =
+    "0x00000000 0x6c8e9cf5 0x5851f42d 0x14057b7f 0x41c64e6d 0x00003039 0x9e3779b9 0x7f4a7c15";
+
+/* A parsed table as its 87-character key. */
+std::string tableText(const CodecKeyTable& table) {
+  TableKey key;
+  std::copy(std::begin(table.words), std::end(table.words), key.words);
+  return key.text();
+}
 
 uint32_t bigEndian16(const std::string& bytes, size_t at) {
   return (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]);
@@ -127,15 +141,24 @@ void createWords(const std::string& path, const std::string& key, int rows) {
   fillWords(conn, 1, rows);
 }
 
-int32_t countWords(SQLite3OmfConnection& conn) {
-  int32_t count = -1;
-  if (!conn.execSelect("SELECT count(*) FROM words WHERE form LIKE '" +
-                       std::string(MARKER) + "-' || n || '-%'") ||
-      !conn.accessTuple(0, count)) {
-    count = -1;
+/* -1 when the query fails or yields no number (a file read under the
+ * wrong key may even yield NULL). */
+int32_t queryNumber(SQLite3OmfConnection& conn, const std::string& query) {
+  int32_t value = -1;
+  try {
+    if (!conn.execSelect(query) || !conn.accessTuple(0, value)) {
+      value = -1;
+    }
+  } catch (const MonadexException&) {
+    value = -1;
   }
   conn.finalize();
-  return count;
+  return value;
+}
+
+int32_t countWords(SQLite3OmfConnection& conn) {
+  return queryNumber(conn, "SELECT count(*) FROM words WHERE form LIKE '" +
+                               std::string(MARKER) + "-' || n || '-%'");
 }
 
 int32_t countWordsIn(const std::string& path, const std::string& key) {
@@ -154,49 +177,70 @@ TEST(PageCodecKeys, ThreeFormsAndRejectedLengths) {
   /* The 87-character form is the table itself. */
   const std::string text = TABLE_KEY.text();
   ASSERT_EQ(text.size(), 87u);
-  ASSERT_EQ(codecParseKey(text.data(), 87), 0);
-  void* key = nullptr;
-  int length = 0;
-  codecGetKey(nullptr, 0, &key, &length);
-  ASSERT_EQ(length, 87);
-  EXPECT_EQ(std::string(static_cast<char*>(key), 87), text);
-  EXPECT_EQ(static_cast<char*>(key)[87], '\0');
-  sqlite3_free(key);
+  CodecKeyTable table;
+  ASSERT_EQ(codecParseKey(text.data(), 87, table), 0);
+  EXPECT_EQ(tableText(table), text);
 
   /* The 7 bytes and their 21-character text derive the same table. */
-  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7), 0);
-  codecGetKey(nullptr, 0, &key, &length);
-  const std::string fromRaw(static_cast<char*>(key), length);
-  sqlite3_free(key);
+  CodecKeyTable fromRaw;
+  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7, fromRaw), 0);
   ASSERT_EQ(RAW_KEY_TEXT.size(), 21u);
-  ASSERT_EQ(codecParseKey(RAW_KEY_TEXT.data(), 21), 0);
-  codecGetKey(nullptr, 0, &key, &length);
-  EXPECT_EQ(std::string(static_cast<char*>(key), length), fromRaw);
-  sqlite3_free(key);
+  ASSERT_EQ(codecParseKey(RAW_KEY_TEXT.data(), 21, table), 0);
+  EXPECT_EQ(tableText(table), tableText(fromRaw));
 
   /* Every derived multiplier is 1 modulo 4 and every increment odd. */
-  unsigned int w[8];
-  ASSERT_EQ(std::sscanf(fromRaw.c_str(), "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2],
-                        &w[3], &w[4], &w[5], &w[6], &w[7]),
-            8);
   for (int pair = 0; pair < 4; pair++) {
-    EXPECT_EQ(w[2 * pair] % 4, 1u) << pair;
-    EXPECT_EQ(w[2 * pair + 1] % 2, 1u) << pair;
+    EXPECT_EQ(fromRaw.words[2 * pair] % 4, 1u) << pair;
+    EXPECT_EQ(fromRaw.words[2 * pair + 1] % 2, 1u) << pair;
   }
   const std::string otherRaw("\x91\x05\xf3\x7a\x80\xff\x12", 7);
-  ASSERT_EQ(codecParseKey(otherRaw.data(), 7), 0);
-  codecGetKey(nullptr, 0, &key, &length);
-  EXPECT_NE(std::string(static_cast<char*>(key), length), fromRaw);
-  sqlite3_free(key);
+  ASSERT_EQ(codecParseKey(otherRaw.data(), 7, table), 0);
+  EXPECT_NE(tableText(table), tableText(fromRaw));
 
+  /* A key that does not parse leaves the table as it was. */
+  const std::string before = tableText(table);
   const std::string longText(100, '1');
   for (int bad : {0, 6, 8, 20, 22, 86, 88}) {
-    EXPECT_EQ(codecParseKey(longText.data(), bad), 1) << bad;
+    EXPECT_EQ(codecParseKey(longText.data(), bad, table), 1) << bad;
   }
-  EXPECT_EQ(codecParseKey("0x12345678 zzzzzzzzzz", 21), 1);
+  EXPECT_EQ(codecParseKey("0x12345678 zzzzzzzzzz", 21, table), 1);
   std::string shortTable = text;
   shortTable.replace(77, 10, "zzzzzzzzzz");
-  EXPECT_EQ(codecParseKey(shortTable.data(), 87), 1);
+  EXPECT_EQ(codecParseKey(shortTable.data(), 87, table), 1);
+  EXPECT_EQ(tableText(table), before);
+}
+
+/* The key of a database is asked of its handle: each handle answers with
+ * the table of its own file, a plain database with one that holds no key,
+ * as the 87-character text in memory of the library's allocator. */
+TEST(PageCodecKeys, EachHandleAnswersWithItsOwnKey) {
+  TempFolder folder;
+  struct Case { std::string file; std::string key; std::string answer; };
+  CodecKeyTable fromRaw;
+  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7, fromRaw), 0);
+  const Case cases[] = {{"table.db", TABLE_KEY.text(), TABLE_KEY.text()},
+                        {"raw.db", RAW_KEY, tableText(fromRaw)},
+                        {"plain.db", "", tableText(CodecKeyTable{{0, 0, 0, 0, 0, 0, 0, 0}})}};
+  std::vector<sqlite3*> handles;
+  for (const Case& c : cases) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(codecOpenWithKey(folder.file(c.file).c_str(), c.key.data(),
+                               static_cast<int>(c.key.size()), &db),
+              SQLITE_OK);
+    handles.push_back(db);
+  }
+  for (size_t i = 0; i < handles.size(); i++) {
+    void* key = nullptr;
+    int length = 0;
+    codecGetKey(handles[i], 0, &key, &length);
+    ASSERT_EQ(length, 87);
+    EXPECT_EQ(std::string(static_cast<char*>(key), 87), cases[i].answer) << cases[i].file;
+    EXPECT_EQ(static_cast<char*>(key)[87], '\0');
+    sqlite3_free(key);
+  }
+  for (sqlite3* db : handles) {
+    sqlite3_close(db);
+  }
 }
 
 TEST(PageCodecOnDisk, FirstPageIsSQLitesOwnAndTheRestDecodesByHand) {
@@ -264,14 +308,10 @@ TEST(PageCodecOnDisk, AllThreeKeyFormsOpenTheSameFile) {
   const std::string path = folder.file("keyed.db");
   createWords(path, RAW_KEY, 300);
 
-  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7), 0);
-  void* table = nullptr;
-  int length = 0;
-  codecGetKey(nullptr, 0, &table, &length);
-  const std::string tableText(static_cast<char*>(table), length);
-  sqlite3_free(table);
+  CodecKeyTable table;
+  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7, table), 0);
 
-  for (const std::string& key : {RAW_KEY, RAW_KEY_TEXT, tableText}) {
+  for (const std::string& key : {RAW_KEY, RAW_KEY_TEXT, tableText(table)}) {
     EXPECT_EQ(countWordsIn(path, key), 300) << key.size();
   }
   std::string other = RAW_KEY;
@@ -340,8 +380,6 @@ TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
   createWords(pathA, TABLE_KEY.text(), 10);
   createWords(pathB, ZERO_PAIR_KEY.text(), 10);
   {
-    /* B is opened last, so the process-wide table holds its key; A keeps
-     * writing and reading under its own. */
     SQLite3OmfConnection a(pathA, TABLE_KEY.text());
     SQLite3OmfConnection b(pathB, ZERO_PAIR_KEY.text());
     for (int round = 0; round < 4; round++) {
@@ -350,12 +388,6 @@ TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
     }
     EXPECT_EQ(countWords(a), 410);
     EXPECT_EQ(countWords(b), 210);
-
-    void* key = nullptr;
-    int length = 0;
-    codecGetKey(nullptr, 0, &key, &length);
-    EXPECT_EQ(std::string(static_cast<char*>(key), length), ZERO_PAIR_KEY.text());
-    sqlite3_free(key);
   }
   EXPECT_EQ(countWordsIn(pathA, TABLE_KEY.text()), 410);
   EXPECT_EQ(countWordsIn(pathB, ZERO_PAIR_KEY.text()), 210);
@@ -363,6 +395,56 @@ TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
   const std::string decodedPath = folder.file("decoded.db");
   writeWholeFile(decodedPath, scrambleByHand(readWholeFile(pathA), TABLE_KEY.words));
   EXPECT_EQ(stockCheck(decodedPath, "", nullptr), "ok");
+}
+
+/* Each connection keeps the key it was opened with: threads that create
+ * keyed files side by side, each under a key of its own, never scramble a
+ * page under another thread's key. */
+TEST(PageCodecOnDisk, ThreadsCreatingKeyedFilesKeepTheirOwnKeys) {
+  TempFolder folder;
+  const int threads = 4;
+  const int filesPerThread = 150;
+  auto keyOf = [](int thread) {
+    std::string key = RAW_KEY;
+    key[0] = static_cast<char>('a' + thread);
+    return key;
+  };
+  auto pathOf = [&folder](int thread, int file) {
+    return folder.file("t" + std::to_string(thread) + "-" + std::to_string(file) + ".db");
+  };
+
+  std::vector<std::thread> creators;
+  for (int t = 0; t < threads; t++) {
+    creators.emplace_back([&, t] {
+      for (int f = 0; f < filesPerThread; f++) {
+        SQLite3OmfConnection conn("omf", "");
+        if (!conn.useDatabase(pathOf(t, f), keyOf(t), true) ||
+            !conn.execCommand("PRAGMA synchronous = OFF;"
+                              "CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT NOT NULL);"
+                              "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s "
+                              "WHERE i < 20) INSERT INTO words SELECT i, 'PLAINTEXT-MARKER-' "
+                              "|| i || '-' FROM s;")) {
+          return;  /* the count below shows it */
+        }
+      }
+    });
+  }
+  for (std::thread& creator : creators) {
+    creator.join();
+  }
+
+  int misread = 0;
+  for (int t = 0; t < threads; t++) {
+    for (int f = 0; f < filesPerThread; f++) {
+      const std::string path = pathOf(t, f);
+      if (countWordsIn(path, keyOf(t)) != 20 ||
+          countWordsIn(path, keyOf((t + 1) % threads)) != -1) {
+        misread++;
+        ADD_FAILURE() << path;
+      }
+    }
+  }
+  EXPECT_EQ(misread, 0);
 }
 
 TEST(PageCodecOnDisk, JournalRecordsAreScrambledAndRollBack) {
@@ -472,6 +554,11 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
   EXPECT_EQ(codecAttach(db, 1, key.data(), 87), SQLITE_OK);  /* temp is in memory */
   EXPECT_EQ(codecAttach(db, 9, key.data(), 87), SQLITE_ERROR);
   EXPECT_EQ(codecAttach(db, 0, key.data(), 86), SQLITE_ERROR);
+  void* answer = nullptr;
+  int length = 0;
+  codecGetKey(db, 2, &answer, &length);
+  EXPECT_EQ(std::string(static_cast<char*>(answer), length), auxKey);
+  sqlite3_free(answer);
   ASSERT_EQ(sqlite3_exec(db,
                          "CREATE TABLE aux.t (a TEXT);"
                          "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
@@ -490,7 +577,7 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
   EXPECT_EQ(stockCheck(decodedPath, "SELECT count(*) FROM t", &rows), "ok");
   EXPECT_EQ(rows, 300);
 
-  /* Without a key the layer opens plainly and the table holds no key. */
+  /* Without a key the layer opens and writes plainly. */
   const std::string plainPath = folder.file("plain.db");
   ASSERT_EQ(codecOpenWithKey(plainPath.c_str(), nullptr, 0, &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (a); INSERT INTO t VALUES ('PLAINTEXT-MARKER');",
@@ -498,11 +585,6 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
             SQLITE_OK);
   sqlite3_close(db);
   EXPECT_TRUE(laterPageHolds(readWholeFile(plainPath), MARKER));
-  void* table = nullptr;
-  int length = 0;
-  codecGetKey(nullptr, 0, &table, &length);
-  EXPECT_EQ(std::string(static_cast<char*>(table), 10), "0x00000000");
-  sqlite3_free(table);
 
   /* A key that does not parse opens nothing. */
   db = reinterpret_cast<sqlite3*>(&rows);
@@ -544,13 +626,36 @@ const int CRASH_ROWS = 40;
   _exit(ok ? 0 : 3);
 }
 
-int32_t queryNumber(SQLite3OmfConnection& conn, const std::string& query) {
-  int32_t value = -1;
-  if (!conn.execSelect(query) || !conn.accessTuple(0, value)) {
-    value = -1;
+/* A file and its journal as they lie on the disk ("absent" for a missing
+ * journal). */
+std::string fileAndJournal(const std::string& path) {
+  const std::string journal = path + "-journal";
+  return readWholeFile(path) + "\n--journal--\n" +
+         (fileSize(journal) < 0 ? "absent" : readWholeFile(journal));
+}
+
+/* Keys under which a file scrambled with RAW_KEY must not be read: another
+ * raw key, none at all, and a table that holds no key. */
+std::vector<std::string> refusedKeys() {
+  std::string other = RAW_KEY;
+  other[3] = '\x7b';
+  return {other, "", std::string(KEY_TABLE_NO_KEY)};
+}
+
+/* Opening the file under a key that is not its own and reading from it
+ * fails, and leaves the file and its journal (hot or not) byte for byte
+ * as they were: the journal is never played back under a wrong key. */
+void expectRefusedAndUntouched(const std::string& path) {
+  const std::string before = fileAndJournal(path);
+  for (const std::string& key : refusedKeys()) {
+    SCOPED_TRACE("key of length " + std::to_string(key.size()));
+    {
+      SQLite3OmfConnection conn(path, key);
+      EXPECT_EQ(queryNumber(conn, "SELECT txn FROM progress"), -1);
+      EXPECT_FALSE(conn.execCommand("UPDATE progress SET txn = 0"));
+    }
+    ASSERT_TRUE(fileAndJournal(path) == before) << "the refused open changed the files";
   }
-  conn.finalize();
-  return value;
 }
 
 }  // namespace
@@ -604,6 +709,7 @@ TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
     if (fileSize(path + "-journal") > 0) {
       hotJournals++;
     }
+    expectRefusedAndUntouched(path);
     SQLite3OmfConnection conn(path, key);
     ASSERT_TRUE(conn.connectionOk()) << conn.getLocalError();
     const int32_t committed = queryNumber(conn, "SELECT txn FROM progress");
