@@ -668,14 +668,8 @@ int codecCheckReservedLock(sqlite3_file* file, int* result) {
 
 /* The page size in the header of a file that holds pages, or 0. */
 int storedPageSize(CodecFile* p) {
-  sqlite3_int64 size = 0;
-  unsigned char field[2];
-  if (p->real->pMethods->xFileSize(p->real, &size) != SQLITE_OK || size < 100 ||
-      p->real->pMethods->xRead(p->real, field, 2, 16) != SQLITE_OK) {
-    return 0;
-  }
-  int pageSize = (field[0] << 8) | field[1];
-  return pageSize == 1 ? 65536 : pageSize;
+  unsigned char header[DATABASE_HEADER_SIZE];
+  return readDatabaseHeader(p, header) ? headerPageSize(header) : 0;
 }
 
 /* A scrambled file refuses the pragmas that would put page images where

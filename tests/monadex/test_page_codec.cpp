@@ -51,6 +51,14 @@ const char MARKER[] = "PLAINTEXT-MARKER";
 const char KEY_TABLE_NO_KEY[] =
     "0x00000000 0x6c8e9cf5 0x5851f42d 0x14057b7f 0x41c64e6d 0x00003039 0x9e3779b9 0x7f4a7c15";
 
+/* Keys under which a file scrambled with RAW_KEY must not be read: another
+ * raw key, none at all, and a table that holds no key. */
+std::vector<std::string> refusedKeys() {
+  std::string other = RAW_KEY;
+  other[3] = '\x7b';
+  return {other, "", std::string(KEY_TABLE_NO_KEY)};
+}
+
 /* A parsed table as its 87-character key. */
 std::string tableText(const CodecKeyTable& table) {
   TableKey key;
@@ -447,6 +455,53 @@ TEST(PageCodecOnDisk, ThreadsCreatingKeyedFilesKeepTheirOwnKeys) {
   EXPECT_EQ(misread, 0);
 }
 
+/* A file's key is proved on a b-tree page that the schema names, before
+ * anything else is read.  Whatever shape the schema has, the file's own
+ * key passes, and another key, or none, is refused without a byte of the
+ * file changing. */
+TEST(PageCodecKeyProof, EveryShapeOfSchemaTakesItsOwnKeyOnly) {
+  const std::string words = "CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT NOT NULL);";
+  std::string manyTables;
+  for (int i = 0; i < 120; i++) {
+    manyTables += "CREATE TABLE filler" + std::to_string(i) + " (a INTEGER, b TEXT);";
+  }
+  std::string wideTable = "CREATE TABLE wide (c0 INTEGER";
+  for (int i = 1; i < 150; i++) {
+    wideTable += ", column_with_a_long_name_" + std::to_string(i) + " TEXT";
+  }
+  wideTable += ");";
+  struct Shape { const char* what; int pageSize; std::string sql; };
+  const Shape shapes[] = {
+      {"one table", 4096, words},
+      {"a view first", 4096, "CREATE VIEW v AS SELECT 1;" + words},
+      {"the first table dropped", 4096,
+       "CREATE TABLE gone (a); INSERT INTO gone VALUES (1);" + words + "DROP TABLE gone;"},
+      {"a schema beyond page 1", 512, manyTables + words},
+      {"a first entry that overflows", 512, wideTable + words},
+      {"auto-vacuum", 1024, "PRAGMA auto_vacuum = FULL;" + words},
+      {"large pages", 65536, words},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    TempFolder folder;
+    const std::string path = folder.file("shape.db");
+    {
+      SQLite3OmfConnection conn("omf", "");
+      ASSERT_TRUE(conn.useDatabase(path, RAW_KEY, true));
+      ASSERT_TRUE(conn.execCommand("PRAGMA page_size = " + std::to_string(shape.pageSize) +
+                                   ";" + shape.sql))
+          << conn.getLocalError();
+      fillWords(conn, 1, 50);
+    }
+    const std::string bytes = readWholeFile(path);
+    for (const std::string& key : refusedKeys()) {
+      EXPECT_EQ(countWordsIn(path, key), -1) << "key of length " << key.size();
+    }
+    EXPECT_TRUE(readWholeFile(path) == bytes);
+    EXPECT_EQ(countWordsIn(path, RAW_KEY), 50);
+  }
+}
+
 TEST(PageCodecOnDisk, JournalRecordsAreScrambledAndRollBack) {
   TempFolder folder;
   const std::string path = folder.file("keyed.db");
@@ -632,14 +687,6 @@ std::string fileAndJournal(const std::string& path) {
   const std::string journal = path + "-journal";
   return readWholeFile(path) + "\n--journal--\n" +
          (fileSize(journal) < 0 ? "absent" : readWholeFile(journal));
-}
-
-/* Keys under which a file scrambled with RAW_KEY must not be read: another
- * raw key, none at all, and a table that holds no key. */
-std::vector<std::string> refusedKeys() {
-  std::string other = RAW_KEY;
-  other[3] = '\x7b';
-  return {other, "", std::string(KEY_TABLE_NO_KEY)};
 }
 
 /* Opening the file under a key that is not its own and reading from it
