@@ -27,9 +27,11 @@
  * A key is proved before SQLite reads a keyed file: the first shared lock
  * decodes a b-tree page that the schema names (as the file's hot journal
  * keeps it, when there is one) and refuses the file ("file is not a
- * database") unless the page header is well formed.  So a wrong key never
- * plays a crashed writer's journal back, which would drop it half-applied.
- * A scrambled file opened without a key is refused the same way.
+ * database") unless the page header is well formed: the lock itself when
+ * a hot journal lies beside the file, else every read past the plain page
+ * 1 and every write.  So a wrong key never plays a crashed writer's
+ * journal back, which would drop it half-applied, and never writes.  A
+ * scrambled file opened without a key is refused the same way.
  *
  * Every key is parsed into state of its own file: files open side by side,
  * in any threads, each keep the key they were opened with.
