@@ -707,6 +707,8 @@ void expectRefusedAndUntouched(const std::string& path) {
 
 }  // namespace
 
+/* After every kill the file is first opened under keys that are not its
+ * own, which must change nothing, then recovered under its own key. */
 TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
   TempFolder folder;
   const std::string path = folder.file("crash.db");
