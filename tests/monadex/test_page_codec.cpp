@@ -705,7 +705,58 @@ void expectRefusedAndUntouched(const std::string& path) {
   }
 }
 
+/* A crashed writer's file without a kill: a file and its hot journal
+ * copied while a transaction that has spilled pages into the file is
+ * open. */
+void crashedCopy(const std::string& path, const std::string& key, const std::string& copy) {
+  SQLite3OmfConnection conn(path, key);
+  ASSERT_TRUE(conn.execCommand("PRAGMA cache_size = 4"));
+  ASSERT_TRUE(conn.beginTransaction());
+  ASSERT_TRUE(conn.execCommand("UPDATE words SET form = 'changed' || n"));
+  ASSERT_GT(fileSize(path + "-journal"), 0);
+  writeWholeFile(copy, readWholeFile(path));
+  writeWholeFile(copy + "-journal", readWholeFile(path + "-journal"));
+  ASSERT_TRUE(conn.abortTransaction());
+}
+
 }  // namespace
+
+/* A hot journal is played back under the file's own key (in any of its
+ * forms), and a plain file's under any key; under a key the file refuses,
+ * file and journal stay as they are, and the file's own key recovers the
+ * committed rows afterwards. */
+TEST(PageCodecCrash, AHotJournalIsPlayedBackOnlyUnderItsFilesKey) {
+  struct Case { const char* what; std::string fileKey; std::string openKey; bool refused; };
+  const Case cases[] = {
+      {"another key", RAW_KEY, refusedKeys()[0], true},
+      {"no key", RAW_KEY, "", true},
+      {"a table without a key", RAW_KEY, KEY_TABLE_NO_KEY, true},
+      {"the key's text form", RAW_KEY, RAW_KEY_TEXT, false},
+      {"a key on a plain file", "", RAW_KEY, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder.file("words.db");
+    const std::string crashed = folder.file("crashed.db");
+    createWords(path, c.fileKey, 600);
+    crashedCopy(path, c.fileKey, crashed);
+    const std::string before = fileAndJournal(crashed);
+
+    EXPECT_EQ(countWordsIn(crashed, c.openKey), c.refused ? -1 : 600);
+    if (c.refused) {
+      EXPECT_TRUE(fileAndJournal(crashed) == before);
+      EXPECT_EQ(countWordsIn(crashed, c.fileKey), 600);
+    }
+    EXPECT_EQ(fileSize(crashed + "-journal"), -1);
+    SQLite3OmfConnection conn(crashed, c.fileKey);
+    EXPECT_EQ(queryNumber(conn, "SELECT count(*) FROM words WHERE form LIKE 'changed%'"), 0);
+    std::string check;
+    ASSERT_TRUE(conn.execSelect("PRAGMA integrity_check"));
+    ASSERT_TRUE(conn.accessTuple(0, check));
+    EXPECT_EQ(check, "ok");
+  }
+}
 
 /* After every kill the file is first opened under keys that are not its
  * own, which must change nothing, then recovered under its own key. */
