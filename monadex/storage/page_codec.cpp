@@ -9,6 +9,10 @@
  * key of its database.  Other files (temporary files, super-journals) pass
  * through untouched: with temp_store = MEMORY, which keyed files insist
  * on, statement journals and VACUUM's copy never reach a file.
+ *
+ * The first shared lock on a main file proves its key (or, for a file
+ * without a codec, that it is not a scrambled one) before SQLite may look
+ * for a hot journal; see proveKey.
  */
 #include "monadex/storage/page_codec.h"
 
@@ -18,6 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <vector>
+
+#include "sqlite_file_format.h"
 
 const char* const CODEC_VFS_NAME = "monadex-codec";
 
@@ -33,19 +40,25 @@ const int RAW_KEY_LENGTH = 7;
 const char KEY_TABLE_FORMAT[] =
     "0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x";
 
-/* Four (multiplier, increment) pairs: word 2k multiplies, word 2k+1 adds.
- * One per process; each scrambled file works with its own copy. */
-uint32_t codecKeyTable[KEY_TABLE_WORDS];
-
 static_assert(std::is_same<uint32_t, unsigned int>::value,
               "the key table is read with %x");
+static_assert(sizeof(CodecKeyTable::words) / sizeof(uint32_t) == KEY_TABLE_WORDS,
+              "a key table has eight words");
 
-/* Reads the table text straight into the table, as the key text says. */
-int parseTableText(const char* text) {
-  uint32_t* w = codecKeyTable;
+/* A table that holds no key: what a plain database answers. */
+const CodecKeyTable NO_KEY = {{0, 0, 0, 0, 0, 0, 0, 0}};
+
+/* Reads the table text into the table, as the key text says; a text that
+ * does not yield all eight numbers leaves the table as it was. */
+int parseTableText(const char* text, CodecKeyTable& table) {
+  uint32_t w[KEY_TABLE_WORDS];
   int read = std::sscanf(text, "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2],
                          &w[3], &w[4], &w[5], &w[6], &w[7]);
-  return read == KEY_TABLE_WORDS ? 0 : 1;
+  if (read != KEY_TABLE_WORDS) {
+    return 1;
+  }
+  std::memcpy(table.words, w, sizeof w);
+  return 0;
 }
 
 void formatTable(const uint32_t* w, char text[KEY_TABLE_TEXT_LENGTH + 1]) {
@@ -119,8 +132,9 @@ void deriveTable(const uint8_t key[RAW_KEY_LENGTH], uint32_t table[KEY_TABLE_WOR
 
 /* A codec installed on one database file. */
 struct CodecState {
-  uint32_t keyTable[KEY_TABLE_WORDS];  /* the file's own copy */
-  unsigned char* pageBuffer;           /* scrambled images of written pages */
+  CodecKeyTable key;           /* parsed for this file alone */
+  bool keyProven;              /* a page of the file decoded under it */
+  unsigned char* pageBuffer;   /* scrambled images of written pages */
   int bufferSize;
 };
 
@@ -145,22 +159,6 @@ void storeLE32(unsigned char* p, uint32_t word) {
   std::memcpy(p, &word, 4);
 }
 
-uint32_t loadBE32(const unsigned char* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
-         uint32_t(p[3]);
-}
-
-/* Page sizes SQLite can use: powers of two from 512 to 65536. */
-bool isPageSize(sqlite3_int64 size) {
-  return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
-}
-
-/* The page that holds SQLite's lock bytes is never written as a page; its
- * number marks the super-journal name in a rollback journal. */
-uint32_t lockBytePage(int pageSize) {
-  return 0x40000000u / uint32_t(pageSize) + 1u;
-}
-
 /* Copies (or, with in == out, rewrites) one page image of page n through
  * the keystream: word i is XORed with s_i, where s_0 is the page's seed and
  * s_(i+1) = s_i * m + c.  The stream runs as four interleaved lanes, each
@@ -177,8 +175,8 @@ void codecTransformPage(const CodecState* state, const unsigned char* in,
     return;
   }
   uint32_t seed = n ^ (CODEC_SEED_MIX >> (n & 15u)) ^ ((n ^ (n << 8)) << 16);
-  const uint32_t m = state->keyTable[2 * (seed & 3u)];
-  const uint32_t c = state->keyTable[2 * (seed & 3u) + 1];
+  const uint32_t m = state->key.words[2 * (seed & 3u)];
+  const uint32_t c = state->key.words[2 * (seed & 3u) + 1];
   const uint32_t m2 = m * m;
   const uint32_t m4 = m2 * m2;
   const uint32_t c4 = c * (m2 * m + m2 + m + 1u);
@@ -237,8 +235,12 @@ struct JournalCursor {
 struct CodecFile {
   sqlite3_file base;
   sqlite3_file* real;      /* the default VFS's file, right after this */
+  sqlite3_vfs* realVfs;    /* the VFS that opened it */
+  sqlite3_filename name;   /* main database: its name as SQLite gave it */
   eCodecFileKind kind;
   CodecState* codec;       /* main database: its codec, null when plain */
+  bool plainChecked;       /* main database without codec: seen unscrambled */
+  bool refused;            /* main database: its key failed the proof */
   CodecFile* database;     /* journal: its main database's file, or null */
   JournalCursor reading;
   JournalCursor writing;
@@ -250,10 +252,6 @@ const int CODEC_FILE_SIZE = (sizeof(CodecFile) + 15) & ~15;
 sqlite3_file* realFileOf(CodecFile* p) {
   return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(p) + CODEC_FILE_SIZE);
 }
-
-const unsigned char JOURNAL_MAGIC[8] = {0xd9, 0xd5, 0x05, 0xf9,
-                                        0x20, 0xa1, 0x63, 0xd7};
-const int JOURNAL_HEADER_SIZE = 28;
 
 void resetCursor(JournalCursor& cursor) {
   cursor.imageOffset = -1;
@@ -288,9 +286,9 @@ uint32_t cursorStep(JournalCursor& cursor, const unsigned char* data, int amount
 /* A journal header written carries the page size of the records after it;
  * a super-journal name written after its own 4-byte mark is no record. */
 void noteJournalHeader(JournalCursor& cursor, const unsigned char* data, int amount) {
-  if (amount >= JOURNAL_HEADER_SIZE &&
-      std::memcmp(data, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0) {
-    cursor.pageSize = static_cast<int>(loadBE32(data + 24));
+  JournalHeader header;
+  if (amount >= JOURNAL_HEADER_READ_SIZE && readJournalHeader(data, header)) {
+    cursor.pageSize = static_cast<int>(header.pageSize);
   }
 }
 
@@ -307,6 +305,9 @@ int codecClose(sqlite3_file* file) {
 
 int codecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  if (p->refused && offset >= PLAIN_TEST_SIZE && isPageSize(amount)) {
+    return SQLITE_NOTADB;  /* a page past page 1, under a wrong key */
+  }
   int rc = p->real->pMethods->xRead(p->real, buffer, amount, offset);
   unsigned char* data = static_cast<unsigned char*>(buffer);
   bool got_data = rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
@@ -384,9 +385,275 @@ int codecFileSize(sqlite3_file* file, sqlite3_int64* size) {
   return real->pMethods->xFileSize(real, size);
 }
 
+/* ------------------------------------------------------------ key proof
+ *
+ * SQLite looks for a hot journal right after it takes the shared lock on
+ * the database file, and plays it back at once.  A journal read under the
+ * wrong key fails its record checksums, and SQLite takes the first failure
+ * for the end of the journal: it applies what came before and deletes the
+ * rest, and the file is lost.  So the layer proves the key while it takes
+ * the shared lock, before SQLite can read anything.
+ *
+ * The proof decodes a b-tree page that the schema on page 1 names and asks
+ * for a well-formed b-tree page header, which noise has only a tiny chance
+ * to show.  A crashed writer may have left the file half-written; its hot
+ * journal then holds the images from before its transaction, and the proof
+ * takes page 1 and the b-tree page from there when the journal has them
+ * (the b-tree page only when its record's checksum holds under the key).
+ * Every page image in the file or the journal was written under the file's
+ * key, so the right key always passes.
+ *
+ * A file that fails the proof (or a scrambled file opened without a key)
+ * is refused: with a hot journal, the shared lock itself; without one, the
+ * lock is given, but only page 1, which is plain, can be read, and no
+ * write lock is given, so that the file is never written under a wrong
+ * key.
+ */
+
+/* A file of the wrapped VFS opened beside SQLite's own handles.  It goes
+ * through that VFS, which keeps the process's locks on the file when it
+ * closes. */
+class SideFile {
+public:
+  explicit SideFile(sqlite3_vfs* vfs)
+      : m_vfs(vfs), m_file(static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile))) {
+    if (m_file != nullptr) {
+      m_file->pMethods = nullptr;
+    }
+  }
+  ~SideFile() {
+    if (m_file != nullptr && m_file->pMethods != nullptr) {
+      m_file->pMethods->xClose(m_file);
+    }
+    sqlite3_free(m_file);
+  }
+  SideFile(const SideFile&) = delete;
+  SideFile& operator=(const SideFile&) = delete;
+
+  bool open(sqlite3_filename name, int flags) {
+    int out_flags = 0;
+    return m_file != nullptr &&
+           m_vfs->xOpen(m_vfs, name, m_file, flags, &out_flags) == SQLITE_OK &&
+           m_file->pMethods != nullptr;
+  }
+  bool read(void* buffer, int amount, sqlite3_int64 offset) {
+    return m_file->pMethods->xRead(m_file, buffer, amount, offset) == SQLITE_OK;
+  }
+  sqlite3_int64 size() {
+    sqlite3_int64 bytes = 0;
+    return m_file->pMethods->xFileSize(m_file, &bytes) == SQLITE_OK ? bytes : 0;
+  }
+
+private:
+  sqlite3_vfs* m_vfs;
+  sqlite3_file* m_file;
+};
+
+/* One page record of a journal, in the order SQLite plays them back. */
+struct JournalRecord {
+  uint32_t page;
+  sqlite3_int64 imageOffset;
+  uint32_t nonce;
+};
+
+/* A journal SQLite would play back, and its page records. */
+struct HotJournal {
+  bool isHot;
+  std::vector<JournalRecord> records;
+};
+
+/* The page records of a journal up to the first that SQLite would not play
+ * back (a page number of 0 or of the lock-byte page), segment by segment.
+ * Records of another page size, or after a header that does not read, are
+ * none of SQLite's either. */
+void readJournalRecords(SideFile& journal, int pageSize, HotJournal& hot) {
+  const sqlite3_int64 size = journal.size();
+  const sqlite3_int64 record_size = pageSize + 8;
+  sqlite3_int64 segment = 0;
+  sqlite3_int64 sector_size = 0;
+  unsigned char bytes[JOURNAL_HEADER_READ_SIZE];
+  JournalHeader header;
+  while (segment + JOURNAL_HEADER_READ_SIZE <= size &&
+         journal.read(bytes, JOURNAL_HEADER_READ_SIZE, segment) &&
+         readJournalHeader(bytes, header)) {
+    hot.isHot = true;
+    if (header.pageSize != uint32_t(pageSize)) {
+      return;
+    }
+    if (sector_size == 0) {
+      sector_size = header.sectorSize;  /* the first header's holds for all */
+    }
+    const sqlite3_int64 first = segment + sector_size;
+    const bool by_size = header.recordCount == JOURNAL_COUNT_BY_SIZE;
+    const sqlite3_int64 count = by_size ? (size - first) / record_size : header.recordCount;
+    for (sqlite3_int64 i = 0; i < count; i++) {
+      const sqlite3_int64 at = first + i * record_size;
+      unsigned char number[4];
+      if (at + record_size > size || !journal.read(number, 4, at)) {
+        return;
+      }
+      const uint32_t page = loadBE32(number);
+      if (page == 0 || page == lockBytePage(pageSize)) {
+        return;
+      }
+      hot.records.push_back(JournalRecord{page, at + 4, header.nonce});
+    }
+    if (by_size) {
+      return;
+    }
+    const sqlite3_int64 end = first + count * record_size;
+    segment = (end + sector_size - 1) / sector_size * sector_size;
+  }
+}
+
+/* The file's hot journal, if it has one.  The journal is read while this
+ * handle holds the reserved lock, so that no writer starts a journal
+ * meanwhile; when another handle holds that lock the journal is a live
+ * writer's, who cannot have touched the file while this one holds its
+ * shared lock. */
+HotJournal readHotJournal(CodecFile* p, int pageSize) {
+  HotJournal hot{false, {}};
+  const char* journal_name = sqlite3_filename_journal(p->name);
+  int exists = 0;
+  if (journal_name == nullptr ||
+      p->realVfs->xAccess(p->realVfs, journal_name, SQLITE_ACCESS_EXISTS, &exists) != SQLITE_OK ||
+      exists == 0) {
+    return hot;
+  }
+  sqlite3_file* real = p->real;
+  if (real->pMethods->xLock(real, SQLITE_LOCK_RESERVED) != SQLITE_OK) {
+    return hot;
+  }
+  SideFile journal(p->realVfs);
+  if (journal.open(journal_name, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_JOURNAL)) {
+    readJournalRecords(journal, pageSize, hot);
+  }
+  real->pMethods->xUnlock(real, SQLITE_LOCK_SHARED);
+  return hot;
+}
+
+/* Page n as it stood before a crashed transaction, decoded under the
+ * file's key: from the journal when it holds a record of the page whose
+ * checksum holds, else from the file.  A page-1 record that fails its
+ * checksum ends the records SQLite would play back.  False when the page
+ * cannot be read. */
+bool readOriginalPage(CodecFile* p, std::vector<JournalRecord>& records, uint32_t n,
+                      std::vector<unsigned char>& page) {
+  const int page_size = static_cast<int>(page.size());
+  for (size_t i = 0; i < records.size(); i++) {
+    if (records[i].page != n) {
+      continue;
+    }
+    SideFile journal(p->realVfs);
+    unsigned char checksum[4];
+    if (journal.open(sqlite3_filename_journal(p->name),
+                     SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_JOURNAL) &&
+        journal.read(page.data(), page_size, records[i].imageOffset) &&
+        journal.read(checksum, 4, records[i].imageOffset + page_size)) {
+      codecTransformPage(p->codec, page.data(), page.data(), page_size, n);
+      if (journalChecksum(records[i].nonce, page.data(), page_size) == loadBE32(checksum)) {
+        return true;
+      }
+    }
+    if (n == 1) {
+      records.resize(i);
+    }
+    break;
+  }
+  const sqlite3_int64 offset = static_cast<sqlite3_int64>(n - 1) * page_size;
+  if (p->real->pMethods->xRead(p->real, page.data(), page_size, offset) != SQLITE_OK) {
+    return false;
+  }
+  codecTransformPage(p->codec, page.data(), page.data(), page_size, n);
+  return true;
+}
+
+enum eKeyCheck {
+  kKeyPassed,     /* proved, or a plain file */
+  kKeyUnproven,   /* nothing written yet that could prove it */
+  kKeyRefused,
+};
+
+/* Whether the header of the file (when it has one yet) reads. */
+bool readDatabaseHeader(CodecFile* p, unsigned char header[DATABASE_HEADER_SIZE]) {
+  sqlite3_int64 size = 0;
+  return p->real->pMethods->xFileSize(p->real, &size) == SQLITE_OK &&
+         size >= DATABASE_HEADER_SIZE &&
+         p->real->pMethods->xRead(p->real, header, DATABASE_HEADER_SIZE, 0) == SQLITE_OK;
+}
+
+/* The proof of the file's key.  A new file takes the key it is written
+ * with; a file whose schema names no table yet has nothing to prove it. */
+eKeyCheck proveKey(CodecFile* p, bool& hotJournal) {
+  unsigned char header[DATABASE_HEADER_SIZE];
+  if (!readDatabaseHeader(p, header)) {
+    return kKeyUnproven;
+  }
+  const int page_size = headerPageSize(header);
+  const int usable_size = headerUsableSize(header);
+  HotJournal hot = readHotJournal(p, page_size);
+  hotJournal = hot.isHot;
+  if (usable_size == 0) {
+    return kKeyRefused;
+  }
+  std::vector<unsigned char> page(page_size);
+  if (!readOriginalPage(p, hot.records, 1, page)) {
+    return kKeyRefused;
+  }
+  const uint32_t btree_page = schemaBtreePage(page.data(), usable_size);
+  if (btree_page == 0) {
+    return kKeyUnproven;
+  }
+  if (!readOriginalPage(p, hot.records, btree_page, page) ||
+      !isBtreePage(page.data(), 0, usable_size)) {
+    return kKeyRefused;
+  }
+  return kKeyPassed;
+}
+
+/* A file without a codec is refused when its mark says it is scrambled:
+ * it was opened without its key. */
+eKeyCheck checkPlain(CodecFile* p, bool& hotJournal) {
+  unsigned char header[DATABASE_HEADER_SIZE];
+  if (!readDatabaseHeader(p, header)) {
+    return kKeyUnproven;
+  }
+  if (header[MARKER_OFFSET] != MARKER_SCRAMBLED) {
+    return kKeyPassed;
+  }
+  hotJournal = readHotJournal(p, headerPageSize(header)).isHot;
+  return kKeyRefused;
+}
+
+/* Under the shared lock just taken on a main file: SQLITE_OK, or
+ * SQLITE_NOTADB when the lock must be refused. */
+int checkKeyUnderSharedLock(CodecFile* p) {
+  bool* passed = p->codec != nullptr ? &p->codec->keyProven : &p->plainChecked;
+  if (*passed) {
+    return SQLITE_OK;
+  }
+  bool hot_journal = false;
+  const eKeyCheck check = p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  *passed = check == kKeyPassed;
+  p->refused = check == kKeyRefused;
+  return p->refused && hot_journal ? SQLITE_NOTADB : SQLITE_OK;
+}
+
 int codecLock(sqlite3_file* file, int level) {
-  sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
-  return real->pMethods->xLock(real, level);
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  sqlite3_file* real = p->real;
+  if (level > SQLITE_LOCK_SHARED && p->refused) {
+    return SQLITE_NOTADB;  /* never written under a wrong key */
+  }
+  int rc = real->pMethods->xLock(real, level);
+  if (rc != SQLITE_OK || level != SQLITE_LOCK_SHARED || p->kind != kMainDatabase) {
+    return rc;
+  }
+  rc = checkKeyUnderSharedLock(p);
+  if (rc != SQLITE_OK) {
+    real->pMethods->xUnlock(real, SQLITE_LOCK_NONE);
+  }
+  return rc;
 }
 
 int codecUnlock(sqlite3_file* file, int level) {
@@ -401,14 +668,8 @@ int codecCheckReservedLock(sqlite3_file* file, int* result) {
 
 /* The page size in the header of a file that holds pages, or 0. */
 int storedPageSize(CodecFile* p) {
-  sqlite3_int64 size = 0;
-  unsigned char field[2];
-  if (p->real->pMethods->xFileSize(p->real, &size) != SQLITE_OK || size < 100 ||
-      p->real->pMethods->xRead(p->real, field, 2, 16) != SQLITE_OK) {
-    return 0;
-  }
-  int page_size = (field[0] << 8) | field[1];
-  return page_size == 1 ? 65536 : page_size;
+  unsigned char header[DATABASE_HEADER_SIZE];
+  return readDatabaseHeader(p, header) ? headerPageSize(header) : 0;
 }
 
 /* A scrambled file refuses the pragmas that would put page images where
@@ -505,6 +766,7 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   p->real->pMethods = nullptr;
 
   sqlite3_vfs* real = realVfs(vfs);
+  p->realVfs = real;
   int rc = real->xOpen(real, name, p->real, flags, outFlags);
   if (rc != SQLITE_OK) {
     if (p->real->pMethods != nullptr) {
@@ -517,6 +779,7 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   resetCursor(p->writing);
   if (flags & SQLITE_OPEN_MAIN_DB) {
     p->kind = kMainDatabase;
+    p->name = name;
   } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
     p->kind = kMainJournal;
     sqlite3_file* database = sqlite3_database_file_object(name);
@@ -645,13 +908,13 @@ void installCodec(CodecFile* p, CodecState* state) {
 
 }  // namespace
 
-int codecParseKey(const void* key, int length) {
+int codecParseKey(const void* key, int length, CodecKeyTable& table) {
   const char* bytes = static_cast<const char*>(key);
   char text[KEY_TABLE_TEXT_LENGTH + 1];
   if (length == KEY_TABLE_TEXT_LENGTH) {
     std::memcpy(text, bytes, KEY_TABLE_TEXT_LENGTH);
     text[KEY_TABLE_TEXT_LENGTH] = 0;
-    return parseTableText(text);
+    return parseTableText(text, table);
   }
 
   uint8_t raw[RAW_KEY_LENGTH];
@@ -677,14 +940,15 @@ int codecParseKey(const void* key, int length) {
 
   /* The table goes in through its own text, so it is always what that
    * text says. */
-  uint32_t table[KEY_TABLE_WORDS];
-  deriveTable(raw, table);
-  formatTable(table, text);
-  return parseTableText(text);
+  uint32_t derived[KEY_TABLE_WORDS];
+  deriveTable(raw, derived);
+  formatTable(derived, text);
+  return parseTableText(text, table);
 }
 
 int codecAttach(sqlite3* db, int index, const void* key, int length) {
-  if (codecParseKey(key, length) != 0) {
+  CodecKeyTable table;
+  if (codecParseKey(key, length, table) != 0) {
     return SQLITE_ERROR;
   }
   sqlite3_file* file = nullptr;
@@ -701,7 +965,7 @@ int codecAttach(sqlite3* db, int index, const void* key, int length) {
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
 
   if (index <= 1) {
-    if (codecKeyTable[0] == 0) {
+    if (table.words[0] == 0) {
       installCodec(p, nullptr);
       return SQLITE_OK;
     }
@@ -727,7 +991,8 @@ int codecAttach(sqlite3* db, int index, const void* key, int length) {
   if (state == nullptr) {
     return SQLITE_NOMEM;
   }
-  std::memcpy(state->keyTable, codecKeyTable, sizeof state->keyTable);
+  state->key = table;
+  state->keyProven = false;
   state->pageBuffer = nullptr;
   state->bufferSize = 0;
   installCodec(p, state);
@@ -741,12 +1006,9 @@ int codecSetKey(sqlite3* db, const void* key, int length) {
 int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3** ppDb) {
   *ppDb = nullptr;
   bool keyed = key != nullptr && length != 0;
-  if (keyed) {
-    if (codecParseKey(key, length) != 0) {
-      return SQLITE_ERROR;
-    }
-  } else {
-    codecKeyTable[0] = 0;
+  CodecKeyTable table;
+  if (keyed && codecParseKey(key, length, table) != 0) {
+    return SQLITE_ERROR;
   }
   if (codecVfs() == nullptr) {
     return SQLITE_ERROR;
@@ -759,14 +1021,29 @@ int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3*
   return keyed ? codecAttach(*ppDb, 0, key, length) : SQLITE_OK;
 }
 
-void codecGetKey(sqlite3*, int, void** key, int* length) {
+void codecGetKey(sqlite3* db, int index, void** key, int* length) {
+  const CodecKeyTable* table = &NO_KEY;
+  sqlite3_file* file = nullptr;
+  if (db != nullptr && findDatabaseFile(db, index, &file) == SQLITE_OK && file != nullptr &&
+      file->pMethods == &codecIoMethods) {
+    const CodecState* codec = reinterpret_cast<CodecFile*>(file)->codec;
+    if (codec != nullptr) {
+      table = &codec->key;
+    }
+  }
   char* text = static_cast<char*>(sqlite3_malloc(KEY_TABLE_TEXT_LENGTH + 1));
   if (text == nullptr) {
     *key = nullptr;
     *length = 0;
     return;
   }
-  formatTable(codecKeyTable, text);
+  formatTable(table->words, text);
   *key = text;
   *length = KEY_TABLE_TEXT_LENGTH;
+}
+
+bool codecKeyRefused(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  return findDatabaseFile(db, 0, &file) == SQLITE_OK && file != nullptr &&
+         file->pMethods == &codecIoMethods && reinterpret_cast<CodecFile*>(file)->refused;
 }

@@ -19,10 +19,12 @@ std::string literalPath(const std::string& name) {
   return name;
 }
 
-/* A busy database is asked again until the lock holder lets go; the pause
- * only keeps the wait from spinning a core. */
-void pauseBeforeRetry() {
-  sqlite3_sleep(1);
+const char TRANSACTION_LOST[] =
+    "SQLite3OmfConnection: The database stayed locked, so the transaction was rolled "
+    "back; end it before going on.";
+
+bool isBusy(int result) {
+  return (result & 0xff) == SQLITE_BUSY;
 }
 
 }  // namespace
@@ -38,6 +40,8 @@ bool fileExists(const char* path) {
 SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name,
                                            const std::string& key)
     : m_bTransactionInProgress(false),
+      m_bTransactionLost(false),
+      m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
       m_pDB(nullptr),
       m_pStmt(nullptr),
       m_nTupleCount(0),
@@ -74,7 +78,7 @@ bool SQLite3OmfConnection::useDatabase(const std::string& db_name,
   if (!create && !fileExists(path.c_str())) {
     return false;
   }
-  if (!openDatabase(path, key)) {
+  if (!openDatabase(path, key) || (create && !fileTakesKey())) {
     closeDatabase();
     return false;
   }
@@ -88,39 +92,50 @@ void SQLite3OmfConnection::abandonDatabase() {
   m_bConnectionOk = false;
 }
 
+/* Plain files go through the codec's layer too: it refuses to read a
+ * scrambled file opened without its key, whose hot journal SQLite would
+ * otherwise play back plain. */
 bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::string& key) {
-  int result;
-  if (!key.empty()) {
-    const int length = static_cast<int>(key.size());
-    if (codecParseKey(key.data(), length) != 0) {
-      appendLocalError("SQLite3OmfConnection::useDatabase: The key could not be parsed.");
-      return false;
-    }
-    result = codecOpenWithKey(path.c_str(), key.data(), length, &m_pDB);
-    if (result != SQLITE_OK) {
-      /* A codec failure leaves the handle without an error of its own. */
-      bool handle_has_error = m_pDB == nullptr || sqlite3_errcode(m_pDB) != SQLITE_OK;
-      appendLocalError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
-      return false;
-    }
-    result = codecSetKey(m_pDB, key.data(), length);
-  } else {
-    result = sqlite3_open(path.c_str(), &m_pDB);
+  const int length = static_cast<int>(key.size());
+  CodecKeyTable table;
+  if (length != 0 && codecParseKey(key.data(), length, table) != 0) {
+    appendLocalError("SQLite3OmfConnection::useDatabase: The key could not be parsed.");
+    return false;
   }
-
+  int result = codecOpenWithKey(path.c_str(), key.data(), length, &m_pDB);
+  if (result == SQLITE_OK && length != 0) {
+    result = codecSetKey(m_pDB, key.data(), length);
+  }
   if (m_pDB == nullptr) {
     appendLocalError("SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
     return false;
   }
   if (result != SQLITE_OK) {
+    /* A codec failure leaves the handle without an error of its own. */
     bool handle_has_error = sqlite3_errcode(m_pDB) != SQLITE_OK;
     appendLocalError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
     return false;
   }
+  sqlite3_busy_timeout(m_pDB, m_busyTimeout);
   /* Temporary tables, statement journals and VACUUM's copy stay in memory;
    * for a scrambled file this also keeps them from reaching the disk
    * plain. */
   return execCommand("PRAGMA temp_store = MEMORY");
+}
+
+/* Opening reads nothing, and a file opened for use shows a wrong key at
+ * its first read.  A file opened to be created is asked at once: one that
+ * is there already under another key (or scrambled, and no key given)
+ * must not be written. */
+bool SQLite3OmfConnection::fileTakesKey() {
+  if (!execCommand("PRAGMA schema_version")) {
+    return false;
+  }
+  if (codecKeyRefused(m_pDB)) {
+    appendLocalError(sqlite3_errstr(SQLITE_NOTADB));
+    return false;
+  }
+  return true;
 }
 
 void SQLite3OmfConnection::closeDatabase() {
@@ -131,6 +146,45 @@ void SQLite3OmfConnection::closeDatabase() {
     m_pDB = nullptr;
   }
   m_bTransactionInProgress = false;
+  m_bTransactionLost = false;
+}
+
+void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
+  m_busyTimeout = milliseconds;
+  if (m_pDB != nullptr) {
+    sqlite3_busy_timeout(m_pDB, milliseconds);
+  }
+}
+
+/* A busy result ends the wait: the lock outlasted the time-out, or waiting
+ * could only deadlock.  The whole transaction goes, so that its locks go
+ * to whoever waits for them and nothing of it is half-written. */
+void SQLite3OmfConnection::failBusy(const std::string& text) {
+  finalize();
+  if (m_pRepeatedStmt != nullptr) {
+    sqlite3_reset(m_pRepeatedStmt);
+  }
+  if (sqlite3_get_autocommit(m_pDB) == 0) {
+    sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  m_bTransactionLost = m_bTransactionInProgress;
+  appendLocalError(text);
+}
+
+/* Preparing reads the schema, so it may meet a lock too. */
+void SQLite3OmfConnection::failPrepare(int result) {
+  if (isBusy(result)) {
+    failBusy(sqlite3_errmsg(m_pDB));
+  } else {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+  }
+}
+
+bool SQLite3OmfConnection::refuseInLostTransaction() {
+  if (m_bTransactionLost) {
+    appendLocalError(TRANSACTION_LOST);
+  }
+  return m_bTransactionLost;
 }
 
 bool SQLite3OmfConnection::connectionOk() {
@@ -142,20 +196,22 @@ bool SQLite3OmfConnection::execCommand(const std::string& query) {
     return false;
   }
   finalize();
-  char* error = nullptr;
-  int result;
-  while ((result = sqlite3_exec(m_pDB, query.c_str(), nullptr, nullptr, &error)) ==
-         SQLITE_BUSY) {
-    sqlite3_free(error);
-    error = nullptr;
-    pauseBeforeRetry();
+  if (refuseInLostTransaction()) {
+    return false;
   }
+  /* The library runs the statements one after the other and waits for a
+   * lock inside the statement that meets it. */
+  char* error = nullptr;
+  const int result = sqlite3_exec(m_pDB, query.c_str(), nullptr, nullptr, &error);
   if (result == SQLITE_OK) {
     return true;
   }
-  if (error != nullptr) {
-    appendLocalError(error);
-    sqlite3_free(error);
+  const std::string text = error != nullptr ? error : "";
+  sqlite3_free(error);
+  if (isBusy(result)) {
+    failBusy(text.empty() ? sqlite3_errstr(result) : text);
+  } else {
+    appendLocalError(text);
   }
   return false;
 }
@@ -165,9 +221,13 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
     return false;
   }
   finalize();
+  if (refuseInLostTransaction()) {
+    return false;
+  }
   const char* tail = nullptr;
-  if (sqlite3_prepare_v2(m_pDB, query.c_str(), -1, &m_pStmt, &tail) != SQLITE_OK) {
-    appendLocalError(sqlite3_errmsg(m_pDB));
+  const int prepared = sqlite3_prepare_v2(m_pDB, query.c_str(), -1, &m_pStmt, &tail);
+  if (prepared != SQLITE_OK) {
+    failPrepare(prepared);
     return false;
   }
   const bool only_white_space_follows =
@@ -179,13 +239,11 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
     return false;
   }
   int result;
-  while ((result = sqlite3_step(m_pStmt)) == SQLITE_ROW || result == SQLITE_BUSY) {
-    if (result == SQLITE_BUSY) {
-      sqlite3_reset(m_pStmt);
-      pauseBeforeRetry();
-    }
+  while ((result = sqlite3_step(m_pStmt)) == SQLITE_ROW) {
   }
-  if (result != SQLITE_DONE) {
+  if (isBusy(result)) {
+    failBusy(sqlite3_errmsg(m_pDB));
+  } else if (result != SQLITE_DONE) {
     appendLocalError(sqlite3_errmsg(m_pDB));
   }
   finalize();
@@ -197,10 +255,14 @@ bool SQLite3OmfConnection::execSelect(const std::string& query) {
     return false;
   }
   finalize();
+  if (refuseInLostTransaction()) {
+    return false;
+  }
   /* The legacy preparer: its statements step with the results that
    * takeStepResult knows. */
-  if (sqlite3_prepare(m_pDB, query.c_str(), -1, &m_pStmt, nullptr) != SQLITE_OK) {
-    appendLocalError(sqlite3_errmsg(m_pDB));
+  const int prepared = sqlite3_prepare(m_pDB, query.c_str(), -1, &m_pStmt, nullptr);
+  if (prepared != SQLITE_OK) {
+    failPrepare(prepared);
     return false;
   }
   bool more_tuples;
@@ -227,6 +289,10 @@ bool SQLite3OmfConnection::commitTransaction() {
     appendLocalError("commitTransaction: No transaction in progress.");
     return false;
   }
+  if (refuseInLostTransaction()) {
+    m_bTransactionInProgress = m_bTransactionLost = false;
+    return false;
+  }
   return endTransaction("COMMIT");
 }
 
@@ -238,17 +304,24 @@ bool SQLite3OmfConnection::abortTransaction() {
     appendLocalError("abortTransaction: No transaction in progress.");
     return false;
   }
+  if (m_bTransactionLost) {
+    m_bTransactionInProgress = m_bTransactionLost = false;
+    return true;  /* rolled back already */
+  }
   return endTransaction("ROLLBACK");
 }
 
 /* A failed end may leave the transaction open (a deferred constraint keeps
- * COMMIT from going through) or closed; the flag follows SQLite. */
+ * COMMIT from going through), closed, or lost (the database stayed locked,
+ * and it was rolled back); the flag follows. */
 bool SQLite3OmfConnection::endTransaction(const char* sql) {
-  m_bTransactionInProgress = false;
   if (execCommand(sql)) {
+    m_bTransactionInProgress = false;
     return true;
   }
-  m_bTransactionInProgress = sqlite3_get_autocommit(m_pDB) == 0;
+  if (!m_bTransactionLost) {
+    m_bTransactionInProgress = sqlite3_get_autocommit(m_pDB) == 0;
+  }
   return false;
 }
 
@@ -262,9 +335,11 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
     more_tuples = false;
     return false;
   }
-  int result;
-  while ((result = sqlite3_step(m_pStmt)) == SQLITE_BUSY) {
-    pauseBeforeRetry();
+  const int result = sqlite3_step(m_pStmt);
+  if (isBusy(result)) {
+    m_bHasRow = more_tuples = false;
+    failBusy(sqlite3_errstr(result));
+    return false;
   }
   return takeStepResult(result, more_tuples);
 }
@@ -363,7 +438,7 @@ bool SQLite3OmfConnection::vacuum(bool analyze) {
     return false;
   }
   finalize();
-  if (!runMaintenance("VACUUM")) {
+  if (refuseInLostTransaction() || !runMaintenance("VACUUM")) {
     return false;
   }
   return !analyze || runMaintenance("ANALYZE");
@@ -373,12 +448,7 @@ bool SQLite3OmfConnection::vacuum(bool analyze) {
  * under vacuum's own name. */
 bool SQLite3OmfConnection::runMaintenance(const char* sql) {
   char* error = nullptr;
-  int result;
-  while ((result = sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error)) == SQLITE_BUSY) {
-    sqlite3_free(error);
-    error = nullptr;
-    pauseBeforeRetry();
-  }
+  const int result = sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error);
   if (result == SQLITE_OK) {
     return true;
   }
@@ -396,7 +466,8 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     return false;
   }
   finalize();
-  if ((m_pRepeatedStmt == nullptr || sql != m_repeatedSQL) && !prepareRepeated(sql)) {
+  if (refuseInLostTransaction() ||
+      ((m_pRepeatedStmt == nullptr || sql != m_repeatedSQL) && !prepareRepeated(sql))) {
     return false;
   }
   int index = 1;
@@ -413,12 +484,12 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     ++index;
   }
   if (result == SQLITE_OK) {
-    while ((result = sqlite3_step(m_pRepeatedStmt)) == SQLITE_BUSY) {
-      pauseBeforeRetry();
-    }
+    result = sqlite3_step(m_pRepeatedStmt);
   }
   const bool done = result == SQLITE_DONE;
-  if (!done) {
+  if (isBusy(result)) {
+    failBusy(sqlite3_errmsg(m_pDB));
+  } else if (!done) {
     appendLocalError(sqlite3_errmsg(m_pDB));
   }
   sqlite3_reset(m_pRepeatedStmt);
@@ -428,11 +499,11 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
 
 bool SQLite3OmfConnection::prepareRepeated(const std::string& sql) {
   releaseRepeated();
-  if (sqlite3_prepare_v2(m_pDB, sql.c_str(), static_cast<int>(sql.size()), &m_pRepeatedStmt,
-                         nullptr) != SQLITE_OK ||
-      m_pRepeatedStmt == nullptr) {
-    appendLocalError(sqlite3_errmsg(m_pDB));
+  const int prepared = sqlite3_prepare_v2(m_pDB, sql.c_str(), static_cast<int>(sql.size()),
+                                          &m_pRepeatedStmt, nullptr);
+  if (prepared != SQLITE_OK || m_pRepeatedStmt == nullptr) {
     releaseRepeated();
+    failPrepare(prepared);
     return false;
   }
   m_repeatedSQL = sql;

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "monadex/foundation/monadex_exception.h"
 #include "monadex/storage/page_codec.h"
 #include "monadex/storage/sqlite3conn.h"
 #include "support_temp_folder.h"
@@ -43,6 +46,25 @@ const std::string RAW_KEY("\x91\x05\xf3\x7a\x80\xff\x11", 7);
 const std::string RAW_KEY_TEXT = "0x7af30591 0x0011ff80";  /* the same 7 bytes */
 
 const char MARKER[] = "PLAINTEXT-MARKER";
+
+/* The 87-character form of a table whose word 0 is 0: no key. */
+const char KEY_TABLE_NO_KEY[] =
+    "0x00000000 0x6c8e9cf5 0x5851f42d 0x14057b7f 0x41c64e6d 0x00003039 0x9e3779b9 0x7f4a7c15";
+
+/* Keys under which a file scrambled with RAW_KEY must not be read: another
+ * raw key, none at all, and a table that holds no key. */
+std::vector<std::string> refusedKeys() {
+  std::string other = RAW_KEY;
+  other[3] = '\x7b';
+  return {other, "", std::string(KEY_TABLE_NO_KEY)};
+}
+
+/* A parsed table as its 87-character key. */
+std::string tableText(const CodecKeyTable& table) {
+  TableKey key;
+  std::copy(std::begin(table.words), std::end(table.words), key.words);
+  return key.text();
+}
 
 uint32_t bigEndian16(const std::string& bytes, size_t at) {
   return (uint32_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]);
@@ -127,15 +149,24 @@ void createWords(const std::string& path, const std::string& key, int rows) {
   fillWords(conn, 1, rows);
 }
 
-int32_t countWords(SQLite3OmfConnection& conn) {
-  int32_t count = -1;
-  if (!conn.execSelect("SELECT count(*) FROM words WHERE form LIKE '" +
-                       std::string(MARKER) + "-' || n || '-%'") ||
-      !conn.accessTuple(0, count)) {
-    count = -1;
+/* -1 when the query fails or yields no number (a file read under the
+ * wrong key may even yield NULL). */
+int32_t queryNumber(SQLite3OmfConnection& conn, const std::string& query) {
+  int32_t value = -1;
+  try {
+    if (!conn.execSelect(query) || !conn.accessTuple(0, value)) {
+      value = -1;
+    }
+  } catch (const MonadexException&) {
+    value = -1;
   }
   conn.finalize();
-  return count;
+  return value;
+}
+
+int32_t countWords(SQLite3OmfConnection& conn) {
+  return queryNumber(conn, "SELECT count(*) FROM words WHERE form LIKE '" +
+                               std::string(MARKER) + "-' || n || '-%'");
 }
 
 int32_t countWordsIn(const std::string& path, const std::string& key) {
@@ -154,49 +185,70 @@ TEST(PageCodecKeys, ThreeFormsAndRejectedLengths) {
   /* The 87-character form is the table itself. */
   const std::string text = TABLE_KEY.text();
   ASSERT_EQ(text.size(), 87u);
-  ASSERT_EQ(codecParseKey(text.data(), 87), 0);
-  void* key = nullptr;
-  int length = 0;
-  codecGetKey(nullptr, 0, &key, &length);
-  ASSERT_EQ(length, 87);
-  EXPECT_EQ(std::string(static_cast<char*>(key), 87), text);
-  EXPECT_EQ(static_cast<char*>(key)[87], '\0');
-  sqlite3_free(key);
+  CodecKeyTable table;
+  ASSERT_EQ(codecParseKey(text.data(), 87, table), 0);
+  EXPECT_EQ(tableText(table), text);
 
   /* The 7 bytes and their 21-character text derive the same table. */
-  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7), 0);
-  codecGetKey(nullptr, 0, &key, &length);
-  const std::string from_raw(static_cast<char*>(key), length);
-  sqlite3_free(key);
+  CodecKeyTable from_raw;
+  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7, from_raw), 0);
   ASSERT_EQ(RAW_KEY_TEXT.size(), 21u);
-  ASSERT_EQ(codecParseKey(RAW_KEY_TEXT.data(), 21), 0);
-  codecGetKey(nullptr, 0, &key, &length);
-  EXPECT_EQ(std::string(static_cast<char*>(key), length), from_raw);
-  sqlite3_free(key);
+  ASSERT_EQ(codecParseKey(RAW_KEY_TEXT.data(), 21, table), 0);
+  EXPECT_EQ(tableText(table), tableText(from_raw));
 
   /* Every derived multiplier is 1 modulo 4 and every increment odd. */
-  unsigned int w[8];
-  ASSERT_EQ(std::sscanf(from_raw.c_str(), "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2],
-                        &w[3], &w[4], &w[5], &w[6], &w[7]),
-            8);
   for (int pair = 0; pair < 4; pair++) {
-    EXPECT_EQ(w[2 * pair] % 4, 1u) << pair;
-    EXPECT_EQ(w[2 * pair + 1] % 2, 1u) << pair;
+    EXPECT_EQ(from_raw.words[2 * pair] % 4, 1u) << pair;
+    EXPECT_EQ(from_raw.words[2 * pair + 1] % 2, 1u) << pair;
   }
   const std::string other_raw("\x91\x05\xf3\x7a\x80\xff\x12", 7);
-  ASSERT_EQ(codecParseKey(other_raw.data(), 7), 0);
-  codecGetKey(nullptr, 0, &key, &length);
-  EXPECT_NE(std::string(static_cast<char*>(key), length), from_raw);
-  sqlite3_free(key);
+  ASSERT_EQ(codecParseKey(other_raw.data(), 7, table), 0);
+  EXPECT_NE(tableText(table), tableText(from_raw));
 
+  /* A key that does not parse leaves the table as it was. */
+  const std::string before = tableText(table);
   const std::string long_text(100, '1');
   for (int bad : {0, 6, 8, 20, 22, 86, 88}) {
-    EXPECT_EQ(codecParseKey(long_text.data(), bad), 1) << bad;
+    EXPECT_EQ(codecParseKey(long_text.data(), bad, table), 1) << bad;
   }
-  EXPECT_EQ(codecParseKey("0x12345678 zzzzzzzzzz", 21), 1);
+  EXPECT_EQ(codecParseKey("0x12345678 zzzzzzzzzz", 21, table), 1);
   std::string short_table = text;
   short_table.replace(77, 10, "zzzzzzzzzz");
-  EXPECT_EQ(codecParseKey(short_table.data(), 87), 1);
+  EXPECT_EQ(codecParseKey(short_table.data(), 87, table), 1);
+  EXPECT_EQ(tableText(table), before);
+}
+
+/* The key of a database is asked of its handle: each handle answers with
+ * the table of its own file, a plain database with one that holds no key,
+ * as the 87-character text in memory of the library's allocator. */
+TEST(PageCodecKeys, EachHandleAnswersWithItsOwnKey) {
+  TempFolder folder;
+  struct Case { std::string file; std::string key; std::string answer; };
+  CodecKeyTable from_raw;
+  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7, from_raw), 0);
+  const Case cases[] = {{"table.db", TABLE_KEY.text(), TABLE_KEY.text()},
+                        {"raw.db", RAW_KEY, tableText(from_raw)},
+                        {"plain.db", "", tableText(CodecKeyTable{{0, 0, 0, 0, 0, 0, 0, 0}})}};
+  std::vector<sqlite3*> handles;
+  for (const Case& c : cases) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(codecOpenWithKey(folder.file(c.file).c_str(), c.key.data(),
+                               static_cast<int>(c.key.size()), &db),
+              SQLITE_OK);
+    handles.push_back(db);
+  }
+  for (size_t i = 0; i < handles.size(); i++) {
+    void* key = nullptr;
+    int length = 0;
+    codecGetKey(handles[i], 0, &key, &length);
+    ASSERT_EQ(length, 87);
+    EXPECT_EQ(std::string(static_cast<char*>(key), 87), cases[i].answer) << cases[i].file;
+    EXPECT_EQ(static_cast<char*>(key)[87], '\0');
+    sqlite3_free(key);
+  }
+  for (sqlite3* db : handles) {
+    sqlite3_close(db);
+  }
 }
 
 TEST(PageCodecOnDisk, FirstPageIsSQLitesOwnAndTheRestDecodesByHand) {
@@ -264,14 +316,10 @@ TEST(PageCodecOnDisk, AllThreeKeyFormsOpenTheSameFile) {
   const std::string path = folder.file("keyed.db");
   createWords(path, RAW_KEY, 300);
 
-  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7), 0);
-  void* table = nullptr;
-  int length = 0;
-  codecGetKey(nullptr, 0, &table, &length);
-  const std::string table_text(static_cast<char*>(table), length);
-  sqlite3_free(table);
+  CodecKeyTable table;
+  ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7, table), 0);
 
-  for (const std::string& key : {RAW_KEY, RAW_KEY_TEXT, table_text}) {
+  for (const std::string& key : {RAW_KEY, RAW_KEY_TEXT, tableText(table)}) {
     EXPECT_EQ(countWordsIn(path, key), 300) << key.size();
   }
   std::string other = RAW_KEY;
@@ -340,8 +388,6 @@ TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
   createWords(path_a, TABLE_KEY.text(), 10);
   createWords(path_b, ZERO_PAIR_KEY.text(), 10);
   {
-    /* B is opened last, so the process-wide table holds its key; A keeps
-     * writing and reading under its own. */
     SQLite3OmfConnection a(path_a, TABLE_KEY.text());
     SQLite3OmfConnection b(path_b, ZERO_PAIR_KEY.text());
     for (int round = 0; round < 4; round++) {
@@ -350,12 +396,6 @@ TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
     }
     EXPECT_EQ(countWords(a), 410);
     EXPECT_EQ(countWords(b), 210);
-
-    void* key = nullptr;
-    int length = 0;
-    codecGetKey(nullptr, 0, &key, &length);
-    EXPECT_EQ(std::string(static_cast<char*>(key), length), ZERO_PAIR_KEY.text());
-    sqlite3_free(key);
   }
   EXPECT_EQ(countWordsIn(path_a, TABLE_KEY.text()), 410);
   EXPECT_EQ(countWordsIn(path_b, ZERO_PAIR_KEY.text()), 210);
@@ -363,6 +403,103 @@ TEST(PageCodecOnDisk, TwoFilesWithDifferentKeysSideBySide) {
   const std::string decoded_path = folder.file("decoded.db");
   writeWholeFile(decoded_path, scrambleByHand(readWholeFile(path_a), TABLE_KEY.words));
   EXPECT_EQ(stockCheck(decoded_path, "", nullptr), "ok");
+}
+
+/* Each connection keeps the key it was opened with: threads that create
+ * keyed files side by side, each under a key of its own, never scramble a
+ * page under another thread's key. */
+TEST(PageCodecOnDisk, ThreadsCreatingKeyedFilesKeepTheirOwnKeys) {
+  TempFolder folder;
+  const int threads = 4;
+  const int files_per_thread = 150;
+  auto key_of = [](int thread) {
+    std::string key = RAW_KEY;
+    key[0] = static_cast<char>('a' + thread);
+    return key;
+  };
+  auto path_of = [&folder](int thread, int file) {
+    return folder.file("t" + std::to_string(thread) + "-" + std::to_string(file) + ".db");
+  };
+
+  std::vector<std::thread> creators;
+  for (int t = 0; t < threads; t++) {
+    creators.emplace_back([&key_of, &path_of, t] {
+      for (int f = 0; f < files_per_thread; f++) {
+        SQLite3OmfConnection conn("omf", "");
+        if (!conn.useDatabase(path_of(t, f), key_of(t), true) ||
+            !conn.execCommand("PRAGMA synchronous = OFF;"
+                              "CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT NOT NULL);"
+                              "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s "
+                              "WHERE i < 20) INSERT INTO words SELECT i, 'PLAINTEXT-MARKER-' "
+                              "|| i || '-' FROM s;")) {
+          return;  /* the count below shows it */
+        }
+      }
+    });
+  }
+  for (std::thread& creator : creators) {
+    creator.join();
+  }
+
+  int misread = 0;
+  for (int t = 0; t < threads; t++) {
+    for (int f = 0; f < files_per_thread; f++) {
+      const std::string path = path_of(t, f);
+      if (countWordsIn(path, key_of(t)) != 20 ||
+          countWordsIn(path, key_of((t + 1) % threads)) != -1) {
+        misread++;
+        ADD_FAILURE() << path;
+      }
+    }
+  }
+  EXPECT_EQ(misread, 0);
+}
+
+/* A file's key is proved on a b-tree page that the schema names, before
+ * anything else is read.  Whatever shape the schema has, the file's own
+ * key passes, and another key, or none, is refused without a byte of the
+ * file changing. */
+TEST(PageCodecKeyProof, EveryShapeOfSchemaTakesItsOwnKeyOnly) {
+  const std::string words = "CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT NOT NULL);";
+  std::string many_tables;
+  for (int i = 0; i < 120; i++) {
+    many_tables += "CREATE TABLE filler" + std::to_string(i) + " (a INTEGER, b TEXT);";
+  }
+  std::string wide_table = "CREATE TABLE wide (c0 INTEGER";
+  for (int i = 1; i < 150; i++) {
+    wide_table += ", column_with_a_long_name_" + std::to_string(i) + " TEXT";
+  }
+  wide_table += ");";
+  struct Shape { const char* what; int pageSize; std::string sql; };
+  const Shape shapes[] = {
+      {"one table", 4096, words},
+      {"a view first", 4096, "CREATE VIEW v AS SELECT 1;" + words},
+      {"the first table dropped", 4096,
+       "CREATE TABLE gone (a); INSERT INTO gone VALUES (1);" + words + "DROP TABLE gone;"},
+      {"a schema beyond page 1", 512, many_tables + words},
+      {"a first entry that overflows", 512, wide_table + words},
+      {"auto-vacuum", 1024, "PRAGMA auto_vacuum = FULL;" + words},
+      {"large pages", 65536, words},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    TempFolder folder;
+    const std::string path = folder.file("shape.db");
+    {
+      SQLite3OmfConnection conn("omf", "");
+      ASSERT_TRUE(conn.useDatabase(path, RAW_KEY, true));
+      ASSERT_TRUE(conn.execCommand("PRAGMA page_size = " + std::to_string(shape.pageSize) +
+                                   ";" + shape.sql))
+          << conn.getLocalError();
+      fillWords(conn, 1, 50);
+    }
+    const std::string bytes = readWholeFile(path);
+    for (const std::string& key : refusedKeys()) {
+      EXPECT_EQ(countWordsIn(path, key), -1) << "key of length " << key.size();
+    }
+    EXPECT_TRUE(readWholeFile(path) == bytes);
+    EXPECT_EQ(countWordsIn(path, RAW_KEY), 50);
+  }
 }
 
 TEST(PageCodecOnDisk, JournalRecordsAreScrambledAndRollBack) {
@@ -472,6 +609,11 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
   EXPECT_EQ(codecAttach(db, 1, key.data(), 87), SQLITE_OK);  /* temp is in memory */
   EXPECT_EQ(codecAttach(db, 9, key.data(), 87), SQLITE_ERROR);
   EXPECT_EQ(codecAttach(db, 0, key.data(), 86), SQLITE_ERROR);
+  void* answer = nullptr;
+  int length = 0;
+  codecGetKey(db, 2, &answer, &length);
+  EXPECT_EQ(std::string(static_cast<char*>(answer), length), aux_key);
+  sqlite3_free(answer);
   ASSERT_EQ(sqlite3_exec(db,
                          "CREATE TABLE aux.t (a TEXT);"
                          "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
@@ -490,7 +632,7 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
   EXPECT_EQ(stockCheck(decoded_path, "SELECT count(*) FROM t", &rows), "ok");
   EXPECT_EQ(rows, 300);
 
-  /* Without a key the layer opens plainly and the table holds no key. */
+  /* Without a key the layer opens and writes plainly. */
   const std::string plain_path = folder.file("plain.db");
   ASSERT_EQ(codecOpenWithKey(plain_path.c_str(), nullptr, 0, &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (a); INSERT INTO t VALUES ('PLAINTEXT-MARKER');",
@@ -498,11 +640,6 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
             SQLITE_OK);
   sqlite3_close(db);
   EXPECT_TRUE(laterPageHolds(readWholeFile(plain_path), MARKER));
-  void* table = nullptr;
-  int length = 0;
-  codecGetKey(nullptr, 0, &table, &length);
-  EXPECT_EQ(std::string(static_cast<char*>(table), 10), "0x00000000");
-  sqlite3_free(table);
 
   /* A key that does not parse opens nothing. */
   db = reinterpret_cast<sqlite3*>(&rows);
@@ -544,17 +681,85 @@ const int CRASH_ROWS = 40;
   _exit(ok ? 0 : 3);
 }
 
-int32_t queryNumber(SQLite3OmfConnection& conn, const std::string& query) {
-  int32_t value = -1;
-  if (!conn.execSelect(query) || !conn.accessTuple(0, value)) {
-    value = -1;
+/* A file and its journal as they lie on the disk ("absent" for a missing
+ * journal). */
+std::string fileAndJournal(const std::string& path) {
+  const std::string journal = path + "-journal";
+  return readWholeFile(path) + "\n--journal--\n" +
+         (fileSize(journal) < 0 ? "absent" : readWholeFile(journal));
+}
+
+/* Opening the file under a key that is not its own and reading from it
+ * fails, and leaves the file and its journal (hot or not) byte for byte
+ * as they were: the journal is never played back under a wrong key. */
+void expectRefusedAndUntouched(const std::string& path) {
+  const std::string before = fileAndJournal(path);
+  for (const std::string& key : refusedKeys()) {
+    SCOPED_TRACE("key of length " + std::to_string(key.size()));
+    {
+      SQLite3OmfConnection conn(path, key);
+      EXPECT_EQ(queryNumber(conn, "SELECT txn FROM progress"), -1);
+      EXPECT_FALSE(conn.execCommand("UPDATE progress SET txn = 0"));
+    }
+    ASSERT_TRUE(fileAndJournal(path) == before) << "the refused open changed the files";
   }
-  conn.finalize();
-  return value;
+}
+
+/* A crashed writer's file without a kill: a file and its hot journal
+ * copied while a transaction that has spilled pages into the file is
+ * open. */
+void crashedCopy(const std::string& path, const std::string& key, const std::string& copy) {
+  SQLite3OmfConnection conn(path, key);
+  ASSERT_TRUE(conn.execCommand("PRAGMA cache_size = 4"));
+  ASSERT_TRUE(conn.beginTransaction());
+  ASSERT_TRUE(conn.execCommand("UPDATE words SET form = 'changed' || n"));
+  ASSERT_GT(fileSize(path + "-journal"), 0);
+  writeWholeFile(copy, readWholeFile(path));
+  writeWholeFile(copy + "-journal", readWholeFile(path + "-journal"));
+  ASSERT_TRUE(conn.abortTransaction());
 }
 
 }  // namespace
 
+/* A hot journal is played back under the file's own key (in any of its
+ * forms), and a plain file's under any key; under a key the file refuses,
+ * file and journal stay as they are, and the file's own key recovers the
+ * committed rows afterwards. */
+TEST(PageCodecCrash, AHotJournalIsPlayedBackOnlyUnderItsFilesKey) {
+  struct Case { const char* what; std::string fileKey; std::string openKey; bool refused; };
+  const Case cases[] = {
+      {"another key", RAW_KEY, refusedKeys()[0], true},
+      {"no key", RAW_KEY, "", true},
+      {"a table without a key", RAW_KEY, KEY_TABLE_NO_KEY, true},
+      {"the key's text form", RAW_KEY, RAW_KEY_TEXT, false},
+      {"a key on a plain file", "", RAW_KEY, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder.file("words.db");
+    const std::string crashed = folder.file("crashed.db");
+    createWords(path, c.fileKey, 600);
+    crashedCopy(path, c.fileKey, crashed);
+    const std::string before = fileAndJournal(crashed);
+
+    EXPECT_EQ(countWordsIn(crashed, c.openKey), c.refused ? -1 : 600);
+    if (c.refused) {
+      EXPECT_TRUE(fileAndJournal(crashed) == before);
+      EXPECT_EQ(countWordsIn(crashed, c.fileKey), 600);
+    }
+    EXPECT_EQ(fileSize(crashed + "-journal"), -1);
+    SQLite3OmfConnection conn(crashed, c.fileKey);
+    EXPECT_EQ(queryNumber(conn, "SELECT count(*) FROM words WHERE form LIKE 'changed%'"), 0);
+    std::string check;
+    ASSERT_TRUE(conn.execSelect("PRAGMA integrity_check"));
+    ASSERT_TRUE(conn.accessTuple(0, check));
+    EXPECT_EQ(check, "ok");
+  }
+}
+
+/* After every kill the file is first opened under keys that are not its
+ * own, which must change nothing, then recovered under its own key. */
 TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
   TempFolder folder;
   const std::string path = folder.file("crash.db");
@@ -604,6 +809,7 @@ TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
     if (fileSize(path + "-journal") > 0) {
       hot_journals++;
     }
+    expectRefusedAndUntouched(path);
     SQLite3OmfConnection conn(path, key);
     ASSERT_TRUE(conn.connectionOk()) << conn.getLocalError();
     const int32_t committed = queryNumber(conn, "SELECT txn FROM progress");

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/storage/sqlite3conn.h"
@@ -387,6 +391,250 @@ TEST_F(ConnectionTest, BusyDatabaseIsWaitedFor) {
   writer.join();
   EXPECT_TRUE(inserted);
   EXPECT_EQ(countRows("t"), 2);
+}
+
+/* A text of several statements that meets a lock waits at the statement
+ * that met it and goes on from there: the statements before it run once. */
+TEST_F(ConnectionTest, ABusyTextGoesOnFromTheStatementThatWaited) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  SQLite3OmfConnection other(m_path, "");
+  ASSERT_TRUE(other.execCommand("CREATE TEMP TABLE log (a INTEGER); SELECT count(*) FROM t;"));
+  ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE"));
+
+  bool ran = false;
+  std::thread writer([&] {
+    ran = other.execCommand("INSERT INTO log VALUES (1); INSERT INTO t VALUES (2);");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  writer.join();
+  EXPECT_TRUE(ran) << other.getLocalError();
+  EXPECT_EQ(countRows("t"), 1);
+  int32_t logged = -1;
+  ASSERT_TRUE(other.execSelect("SELECT count(*) FROM log"));
+  ASSERT_TRUE(other.accessTuple(0, logged));
+  EXPECT_EQ(logged, 1);
+}
+
+/* Past the busy time-out every kind of statement fails with the library's
+ * text; inside a transaction the whole transaction goes, and nothing meant
+ * for it lands until the caller has ended it. */
+TEST_F(ConnectionTest, ALockHeldPastTheTimeOutFailsTheStatementAndItsTransaction) {
+  const char locked[] = "database is locked";
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1);"));
+  SQLite3OmfConnection other(m_path, "");
+  EXPECT_EQ(other.busyTimeout(), SQLite3OmfConnection::DEFAULT_BUSY_TIMEOUT_MS);
+  other.setBusyTimeout(20);
+  ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE"));
+
+  struct Case { const char* what; std::function<bool()> run; std::string text; };
+  const Case cases[] = {
+      {"execCommand", [&] { return other.execCommand("INSERT INTO t VALUES (2)"); }, locked},
+      {"execSelect", [&] { return other.execSelect("SELECT count(*) FROM t"); }, locked},
+      {"execOneStatement", [&] { return other.execOneStatement("DELETE FROM t"); }, locked},
+      {"execRepeated",
+       [&] { return other.execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}); },
+       locked},
+      {"vacuum", [&] { return other.vacuum(false); },
+       std::string("SQLite3OmfConnection::vacuum: VACUUM failed.\n") + locked},
+  };
+  for (const Case& c : cases) {
+    other.clearLocalError();
+    EXPECT_FALSE(c.run()) << c.what;
+    EXPECT_EQ(other.getLocalError(), c.text) << c.what;
+  }
+
+  other.clearLocalError();
+  ASSERT_TRUE(other.beginTransaction());
+  EXPECT_FALSE(other.execCommand("INSERT INTO t VALUES (3)"));
+  EXPECT_EQ(other.getLocalError(), locked);
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  /* The lock is free now, but the transaction is gone: nothing meant for
+   * it runs on its own. */
+  const std::string lost =
+      "SQLite3OmfConnection: The database stayed locked, so the transaction was rolled back; "
+      "end it before going on.";
+  for (const Case& c : cases) {
+    other.clearLocalError();
+    EXPECT_FALSE(c.run()) << c.what;
+    EXPECT_EQ(other.getLocalError(), lost) << c.what;
+  }
+  EXPECT_FALSE(other.beginTransaction());
+  other.clearLocalError();
+  EXPECT_FALSE(other.commitTransaction());
+  EXPECT_EQ(other.getLocalError(), lost);
+
+  /* Ended, by commit or by abort, the connection works again. */
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (4)"));
+  ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE"));
+  ASSERT_TRUE(other.beginTransaction());
+  EXPECT_FALSE(other.execCommand("INSERT INTO t VALUES (5)"));
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  EXPECT_TRUE(other.abortTransaction());
+  ASSERT_TRUE(other.beginTransaction());
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (6)"));
+  ASSERT_TRUE(other.commitTransaction());
+
+  /* A commit that cannot get past a reader loses its transaction too. */
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_EQ(countRows("t"), 3);
+  ASSERT_TRUE(other.beginTransaction());
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (7)"));
+  other.clearLocalError();
+  EXPECT_FALSE(other.commitTransaction());
+  EXPECT_EQ(other.getLocalError(), locked);
+  EXPECT_TRUE(other.abortTransaction());
+  ASSERT_TRUE(conn().commitTransaction());
+
+  ASSERT_TRUE(conn().execSelect("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)"));
+  std::string rows;
+  ASSERT_TRUE(conn().accessTuple(0, rows));
+  EXPECT_EQ(rows, "1,4,6");
+}
+
+namespace {
+
+/* One side of two writers on one file.  A reads in its transaction and
+ * then wants to write; B has written meanwhile and wants to commit: each
+ * waits for the other's lock.  The step functions do one side's work
+ * between the hand-overs; each answers whether its side saw what it must:
+ * B commits, A's write fails with the library's text and costs A its
+ * whole transaction, so that nothing of A's lands in the file. */
+bool writerARead(SQLite3OmfConnection& a) {
+  int32_t rows = -1;
+  bool ok = a.beginTransaction() && a.execSelect("SELECT count(*) FROM t") &&
+            a.accessTuple(0, rows) && rows == 1;
+  a.finalize();
+  return ok;
+}
+
+bool writerAWrites(SQLite3OmfConnection& a) {
+  const bool wrote = a.execCommand("INSERT INTO t VALUES ('A')");
+  const std::string text = a.getLocalError();
+  /* Whatever a caller does next, nothing of the transaction survives. */
+  const bool wrote_again = a.execCommand("INSERT INTO t VALUES ('A again')");
+  const bool committed = a.commitTransaction();
+  return !wrote && text.compare(0, 18, "database is locked") == 0 && !wrote_again && !committed;
+}
+
+bool writerBWrites(SQLite3OmfConnection& b) {
+  return b.beginTransaction() && b.execCommand("INSERT INTO t VALUES ('B')");
+}
+
+bool writerBCommits(SQLite3OmfConnection& b) {
+  return b.commitTransaction();
+}
+
+/* The file the two writers leave: "ok" and exactly the rows committed. */
+void expectOnlyWriterBsRow(const std::string& path) {
+  SQLite3OmfConnection conn(path, "");
+  std::string check;
+  ASSERT_TRUE(conn.execSelect("PRAGMA integrity_check"));
+  ASSERT_TRUE(conn.accessTuple(0, check));
+  EXPECT_EQ(check, "ok");
+  std::string rows;
+  ASSERT_TRUE(conn.execSelect("SELECT group_concat(who, ',') FROM (SELECT who FROM t ORDER BY rowid)"));
+  ASSERT_TRUE(conn.accessTuple(0, rows));
+  EXPECT_EQ(rows, "first,B");
+}
+
+void makeWritersFile(const std::string& path) {
+  SQLite3OmfConnection conn("omf", "");
+  ASSERT_TRUE(conn.useDatabase(path, "", true));
+  ASSERT_TRUE(conn.execCommand("CREATE TABLE t (who TEXT); INSERT INTO t VALUES ('first');"));
+}
+
+void signal(int fd) {
+  const char go = 1;
+  ASSERT_EQ(write(fd, &go, 1), 1);
+}
+
+bool awaitSignal(int fd) {
+  char go = 0;
+  return read(fd, &go, 1) == 1;
+}
+
+/* Waits for the children to end by themselves; kills them when they have
+ * not after a minute, which only a wait that never ends takes. */
+void expectChildrenEndAlive(const std::vector<pid_t>& children) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (pid_t child : children) {
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "a writer waited without end";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "child " << child << " saw the wrong outcome";
+  }
+}
+
+}  // namespace
+
+TEST(ConnectionBusy, TwoWritingProcessesEndAndLeaveTheFileWhole) {
+  TempFolder folder;
+  const std::string path = folder.file("shared.db");
+  makeWritersFile(path);
+
+  int a_to_b[2];
+  int b_to_a[2];
+  ASSERT_EQ(pipe(a_to_b), 0);
+  ASSERT_EQ(pipe(b_to_a), 0);
+  const pid_t a = fork();
+  ASSERT_GE(a, 0);
+  if (a == 0) {
+    SQLite3OmfConnection conn(path, "");
+    bool ok = writerARead(conn);
+    signal(a_to_b[1]);
+    ok = awaitSignal(b_to_a[0]) && ok && writerAWrites(conn);
+    _exit(ok ? 0 : 1);
+  }
+  const pid_t b = fork();
+  ASSERT_GE(b, 0);
+  if (b == 0) {
+    SQLite3OmfConnection conn(path, "");
+    bool ok = awaitSignal(a_to_b[0]) && writerBWrites(conn);
+    signal(b_to_a[1]);
+    ok = ok && writerBCommits(conn);
+    _exit(ok ? 0 : 1);
+  }
+  for (int fd : {a_to_b[0], a_to_b[1], b_to_a[0], b_to_a[1]}) {
+    close(fd);
+  }
+  expectChildrenEndAlive({a, b});
+  expectOnlyWriterBsRow(path);
+}
+
+TEST(ConnectionBusy, TwoWritingConnectionsOfOneProcessEndAndLeaveTheFileWhole) {
+  TempFolder folder;
+  const std::string path = folder.file("shared.db");
+  makeWritersFile(path);
+  SQLite3OmfConnection a(path, "");
+  SQLite3OmfConnection b(path, "");
+
+  std::atomic<bool> b_wrote(false);
+  bool b_ok = false;
+  ASSERT_TRUE(writerARead(a));
+  std::thread writer_b([&] {
+    b_ok = writerBWrites(b);
+    b_wrote = true;
+    b_ok = writerBCommits(b) && b_ok;
+  });
+  while (!b_wrote) {
+    std::this_thread::yield();
+  }
+  const bool a_ok = writerAWrites(a);
+  writer_b.join();
+  EXPECT_TRUE(a_ok) << a.getLocalError();
+  EXPECT_TRUE(b_ok) << b.getLocalError();
+  expectOnlyWriterBsRow(path);
 }
 
 TEST_F(ConnectionTest, LastInsertRowIdKeepsItsLow32Bits) {

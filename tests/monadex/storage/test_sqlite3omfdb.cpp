@@ -295,6 +295,27 @@ TEST_F(SQLite3OmfDBTest, AKeyedFileOpensOnlyUnderItsKey) {
   EXPECT_EQ(nextID(db, 0), 3);
 }
 
+/* Creating over a keyed file under another key cannot read it: the create
+ * fails and lets go of the file, so nothing can be written into it. */
+TEST_F(SQLite3OmfDBTest, ACreateUnderAnotherKeyLetsGoOfTheFile) {
+  created(KEY).reset();
+  const std::string bytes = readWholeFile(m_path);
+  for (const char* key : {OTHER_KEY, ""}) {
+    SCOPED_TRACE(key);
+    Probe db("omf", "");
+    EXPECT_FALSE(db.createDatabase(m_path, kCSUTF8, key));
+    EXPECT_TRUE(startsWith(db.getLocalError(), CANNOT_OPEN)) << db.getLocalError();
+    EXPECT_FALSE(db.connectionOk());
+    EXPECT_FALSE(db.createStringSetTable("word", "surface"));
+    EXPECT_FALSE(db.createSchemaVersionTable(12));
+  }
+  EXPECT_TRUE(readWholeFile(m_path) == bytes);
+  Probe db(m_path, KEY);
+  EXPECT_TRUE(db.connectionOk()) << db.errorMessage();
+  EXPECT_EQ(db.selectText("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(nextID(db, 0), 1);
+}
+
 TEST_F(SQLite3OmfDBTest, AFileThatIsNoDatabaseOfOursIsLetGo) {
   const std::string notes = "these are notes, not a database\n";
   writeWholeFile(m_path, notes);

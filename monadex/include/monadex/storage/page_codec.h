@@ -15,13 +15,26 @@
  * The distribution's SQLite has no codec hooks, so the codec sits in a VFS
  * layer of its own ("monadex-codec", wrapping the default VFS): main-file
  * pages are known by offset and size, journal page records by the 4-byte
- * page number written or read just before them.  Keyed files get no
- * shared memory and no memory mapping, so SQLite cannot put them into WAL
- * mode or read around the codec.  A scrambled file refuses "PRAGMA
+ * page number written or read just before them.  Files opened through the
+ * layer (the connection opens plain files through it too) get no shared
+ * memory and no memory mapping, so SQLite cannot put them into WAL mode or
+ * read around the codec.  A scrambled file refuses "PRAGMA
  * journal_mode = WAL" (possible without shared memory in exclusive locking
  * mode), any temp_store but MEMORY, and a page_size other than its own
  * (VACUUM would copy the new size back in pieces of the old one): each
  * would put page images where the codec cannot follow them.
+ *
+ * A key is proved before SQLite reads a keyed file: the first shared lock
+ * decodes a b-tree page that the schema names (as the file's hot journal
+ * keeps it, when there is one) and refuses the file ("file is not a
+ * database") unless the page header is well formed: the lock itself when
+ * a hot journal lies beside the file, else every read past the plain page
+ * 1 and every write.  So a wrong key never plays a crashed writer's
+ * journal back, which would drop it half-applied, and never writes.  A
+ * scrambled file opened without a key is refused the same way.
+ *
+ * Every key is parsed into state of its own file: files open side by side,
+ * in any threads, each keep the key they were opened with.
  *
  * Key forms (the key is a byte string with an explicit length):
  *   87 bytes: the table itself, eight numbers as printed by "0x%08x"
@@ -49,18 +62,24 @@ const uint32_t CODEC_DERIVATION_CONSTANT = 0x9e3779b9u;
 /* The name under which the codec's VFS layer is registered. */
 extern const char* const CODEC_VFS_NAME;
 
-/* Fills the process-wide key table from a key in one of the three forms;
- * 0 on success, 1 for another length or text that does not yield all its
- * numbers (numbers read before the failure stay in the table). */
-int codecParseKey(const void* key, int length);
+/* Four (multiplier, increment) pairs: word 2k multiplies, word 2k+1 adds.
+ * A table whose word 0 is 0 holds no key. */
+struct CodecKeyTable {
+  uint32_t words[8];
+};
+
+/* Fills the table from a key in one of the three forms; 0 on success, 1
+ * (the table untouched) for another length or text that does not yield all
+ * its numbers. */
+int codecParseKey(const void* key, int length, CodecKeyTable& table);
 
 /* Parses the key and decides whether database `index` of the handle (0
  * main, 1 temp, 2 and above attached) is scrambled; the handle must have
  * been opened through codecOpenWithKey.  For the main and temp databases a
  * table without a key (word 0 is 0), or a non-empty file whose byte 60 is
  * not 1, leaves the file plain; an empty file gets the codec.  Attached
- * databases always get it.  The file takes its own copy of the table, so a
- * later key parse never re-keys it.  Returns an SQLite result code. */
+ * databases always get it.  The key goes into state of that file alone.
+ * Returns an SQLite result code. */
 int codecAttach(sqlite3* db, int index, const void* key, int length);
 
 /* codecAttach on the main database. */
@@ -69,14 +88,21 @@ int codecSetKey(sqlite3* db, const void* key, int length);
 /* Opens the file read-write, creating it when missing, through the codec's
  * VFS layer, and attaches the codec with the key.  A key that does not
  * parse gives 1 and opens nothing (*ppDb is null).  Without a key (null or
- * length 0) word 0 of the table is cleared and the file is opened plain.
- * On an open failure *ppDb is the handle as SQLite left it. */
+ * length 0) the file is opened plain, and refused at its first read when
+ * it is a scrambled one.  On an open failure *ppDb is the handle as SQLite
+ * left it. */
 int codecOpenWithKey(const char* fileName, const void* key, int length,
                      sqlite3** ppDb);
 
-/* The process-wide key table as its 87-character text, in memory from
+/* Whether the main database of the handle was refused at its last shared
+ * lock: scrambled under another key, or scrambled and opened without a
+ * key.  Until the handle reads the file it answers false. */
+bool codecKeyRefused(sqlite3* db);
+
+/* The key table of database `index` of the handle as its 87-character
+ * text (all zeros for a plain database, or none), in memory from
  * sqlite3_malloc that the caller releases with sqlite3_free; null and
- * length 0 when that allocation fails.  The index is ignored. */
+ * length 0 when that allocation fails. */
 void codecGetKey(sqlite3* db, int index, void** key, int* length);
 
 #endif

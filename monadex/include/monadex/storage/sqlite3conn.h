@@ -6,6 +6,17 @@
  * handle and every operation that needs one answers false.  Library texts
  * (sqlite3_errmsg, or the error text of sqlite3_exec) go into the local
  * error text; there is no separate remote error text.
+ *
+ * A file locked by another connection is waited for, up to the busy
+ * time-out (5 seconds unless set otherwise).  When the wait ends without
+ * the lock, or when waiting could only deadlock (a transaction that has
+ * read and now wants to write while another holds the write lock), the
+ * statement fails with the library's text ("database is locked") and the
+ * whole transaction is rolled back, which hands its locks to the other
+ * side.  A transaction begun through beginTransaction is then lost: every
+ * statement fails until the caller ends it (commitTransaction fails,
+ * abortTransaction succeeds), so that nothing meant for it lands on its
+ * own.
  */
 #ifndef SQLITE3CONN_H
 #define SQLITE3CONN_H
@@ -28,6 +39,8 @@ struct SQLite3Parameter {
 
 class SQLite3OmfConnection : public OmfConnection {
 public:
+  static constexpr int32_t DEFAULT_BUSY_TIMEOUT_MS = 5000;
+
   /* An empty name stands for "omf".  Opens like useDatabase(name, key,
    * false); whoever owns the connection opens again and looks at that. */
   SQLite3OmfConnection(const std::string& db_name, const std::string& key);
@@ -56,7 +69,10 @@ public:
   void finalize() override;
 
   /* Closes the file in use (committing an open transaction) and opens
-   * db_name; unless create is set the file must exist already. */
+   * db_name; unless create is set the file must exist already.  With
+   * create set, a file that is there already must take the key ("file is
+   * not a database" when it is scrambled under another key, or scrambled
+   * and no key is given). */
   virtual bool useDatabase(const std::string& db_name, const std::string& key,
                            bool create);
 
@@ -75,6 +91,11 @@ public:
   /* "VACUUM", then "ANALYZE" when asked. */
   bool vacuum(bool analyze);
 
+  /* How long a statement waits for a lock another connection holds; for
+   * the file open now and those opened later.  0 or less: not at all. */
+  void setBusyTimeout(int32_t milliseconds);
+  int32_t busyTimeout() const { return m_busyTimeout; }
+
   /* Runs a statement that reads no rows, with parameters ("?") bound in
    * order: values never become SQL text.  The statement stays prepared for
    * the next call with the same text, so bulk writes parse it once; it goes
@@ -88,13 +109,20 @@ protected:
 
 private:
   bool openDatabase(const std::string& path, const std::string& key);
+  bool fileTakesKey();
   void closeDatabase();
   bool endTransaction(const char* sql);
+  bool refuseInLostTransaction();
+  void failBusy(const std::string& text);
+  void failPrepare(int result);
   bool runMaintenance(const char* sql);
   bool prepareRepeated(const std::string& sql);
   void releaseRepeated();
 
   bool m_bTransactionInProgress;
+  /* The transaction in progress was rolled back after a busy wait. */
+  bool m_bTransactionLost;
+  int32_t m_busyTimeout;
   sqlite3* m_pDB;
   sqlite3_stmt* m_pStmt;
   int32_t m_nTupleCount;
