@@ -139,7 +139,7 @@ static int32_t alignedStep(int32_t step) {
 }
 
 ArenaConstIterator::ArenaConstIterator(int32_t step, const Arena* arena)
-    : m_arena(arena), m_chunk(arena->head()), m_offset(0), m_step(alignedStep(step)) {
+    : m_chunk(arena->head()), m_offset(0), m_step(alignedStep(step)) {
   skipReadChunks();
 }
 

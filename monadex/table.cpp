@@ -372,8 +372,8 @@ void Table::printDTD(OmfOutput& output) {
       "  <!ATTLIST theadercolumn >",
       "  <!ATTLIST tcaption >",
       "  <!ATTLIST ttype ",
-      "     type (bool|string|integer|id_d|enum|list_of_integer|list_of_id_d|"
-      "list_of_enum|set_of_monads) #REQUIRED",
+      ("     type (bool|string|integer|id_d|enum|list_of_integer|list_of_id_d|"
+       "list_of_enum|set_of_monads) #REQUIRED"),
       "     enum_type CDATA #IMPLIED >",
       "  <!ATTLIST trow >",
       "  <!ATTLIST tcolumn >",

@@ -95,7 +95,6 @@ private:
   /* Passes over chunks whose records are all read. */
   void skipReadChunks();
 
-  const Arena* m_arena;
   const ArenaChunk* m_chunk;
   int32_t m_offset;
   int32_t m_step;
