@@ -47,6 +47,23 @@ struct ParserRelease {
 
 }  // namespace
 
+/*
+ * The parser has no room for a token when the text nests deeper than its
+ * stack, or when a reduction at the end of the input needs one entry more;
+ * it then empties its stack and drops the token.  Going on from the start
+ * would read the rest of a deep text as a value of its own, and an end of
+ * input that finds an empty stack would pass for success, so the text is
+ * refused with the token that found no room ("<<EOF>>" at the end).
+ */
+void JSONReader::push(void* parser, int kind, Token* token) {
+  jsonParserPush(parser, kind, token, this);
+  if (m_stack_overflow) {
+    m_stack_overflow = false;
+    syntaxError(token);
+    destroyToken(token);
+  }
+}
+
 JSONValue* JSONReader::parse(const std::string& text, bool& ok) {
   m_scanner.reset(new JSONScanner(text));
   m_error.clear();
@@ -64,20 +81,13 @@ JSONValue* JSONReader::parse(const std::string& text, bool& ok) {
     if (kind == kJSONTokenEnd) {
       break;
     }
-    jsonParserPush(parser.get(), kind, token, this);
-    if (m_stack_overflow) {
-      /* The parser had no room for the token and emptied its stack.  Going
-       * on from the start would read the rest of a deep text as a value of
-       * its own, so the text is refused here. */
-      syntaxError(token);
-      destroyToken(token);
-    }
+    push(parser.get(), kind, token);
     if (m_failed) {
       break;  /* only the end of the input follows a syntax error */
     }
   }
   /* The scanner hands out no token object with the end of the input. */
-  jsonParserPush(parser.get(), kJSONTokenEnd, nullptr, this);
+  push(parser.get(), kJSONTokenEnd, nullptr);
   parser.reset();
 
   ok = !m_failed;

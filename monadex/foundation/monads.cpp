@@ -57,6 +57,17 @@ static const MSE* skipTo(const MSE* from, const MSE* end, int64_t bound) {
   });
 }
 
+/* Appends a range that starts at or after the list's last range starts,
+ * joining the two when they overlap or touch. */
+static inline void appendJoining(LVlist<MSE>& list, const MSE& range) {
+  if (!list.isEmpty() && range.first() <= after(list.last().last())) {
+    MSE& kept = list.last();
+    kept = MSE(kept.first(), std::max(kept.last(), range.last()));
+  } else {
+    list.append(range);
+  }
+}
+
 /* ---------------------------------------------------------------- */
 /* SetOfMonads: construction                                          */
 /* ---------------------------------------------------------------- */
@@ -225,16 +236,42 @@ void SetOfMonads::mergeUnion(const SetOfMonads& other) {
   const MSE* b_end = other.m_ranges.end();
   while (a != a_end || b != b_end) {
     const bool take_a = b == b_end || (a != a_end && a->m_first <= b->m_first);
-    const MSE& next = take_a ? *a++ : *b++;
-    if (!merged.isEmpty() && next.m_first <= after(merged.last().m_last)) {
-      MSE& kept = merged.last();
-      kept.m_last = std::max(kept.m_last, next.m_last);
-    } else {
-      merged.append(next);
-    }
+    appendJoining(merged, take_a ? *a++ : *b++);
   }
   m_ranges = std::move(merged);
   refreshBounds();
+}
+
+/* The union of ranges in any order, as a set of its own. */
+SetOfMonads SetOfMonads::unionOf(std::vector<MSE>& ranges) {
+  const auto by_first = [](const MSE& a, const MSE& b) { return a.m_first < b.m_first; };
+  if (!std::is_sorted(ranges.begin(), ranges.end(), by_first)) {
+    std::sort(ranges.begin(), ranges.end(), by_first);
+  }
+  SetOfMonads set;
+  set.m_ranges.reserve(static_cast<uint32_t>(std::min<size_t>(ranges.size(), UINT32_MAX)));
+  for (const MSE& range : ranges) {
+    appendJoining(set.m_ranges, range);
+  }
+  set.refreshBounds();
+  return set;
+}
+
+void SetOfMonads::addRanges(std::vector<MSE> ranges) {
+  if (ranges.empty()) {
+    return;
+  }
+  if (isEmpty()) {
+    *this = unionOf(ranges);
+  } else {
+    unionWith(unionOf(ranges));
+  }
+}
+
+void SetOfMonads::removeRanges(std::vector<MSE> ranges) {
+  if (!ranges.empty() && !isEmpty()) {
+    difference(unionOf(ranges));
+  }
 }
 
 void SetOfMonads::difference(const SetOfMonads& other) {
@@ -489,6 +526,35 @@ std::string SetOfMonads::toString() const {
   return text;
 }
 
+namespace {
+
+/*
+ * Ranges read from a text, gathered so that they enter the set in one pass
+ * whatever order the text gives them in.  A range whose last monad is below
+ * its first ends the reading: the ranges before it enter the set, then
+ * BadMonadsException.
+ */
+class RangeReader {
+public:
+  explicit RangeReader(SetOfMonads& set) : m_set(set) {}
+
+  void take(monad_m first, monad_m last) {
+    if (last < first) {
+      finish();
+      throwBadMonads(first, last);
+    }
+    m_ranges.emplace_back(first, last);
+  }
+
+  void finish() { m_set.addRanges(std::move(m_ranges)); }
+
+private:
+  SetOfMonads& m_set;
+  std::vector<MSE> m_ranges;
+};
+
+}  // namespace
+
 /*
  * A state machine over the bytes, lenient by design: "{" starts the list,
  * digits outside it are ignored, "-" starts the second number whatever came
@@ -502,6 +568,7 @@ void SetOfMonads::fromString(const std::string& text) {
   bool have_first = false;
   bool have_second = false;
   clear();
+  RangeReader ranges(*this);
   for (const char c : text) {
     if (c == '{') {
       state = kFirstNumber;
@@ -518,9 +585,9 @@ void SetOfMonads::fromString(const std::string& text) {
       state = kSecondNumber;
     } else if (c == ',' || c == '}') {
       if (state == kSecondNumber && have_first && have_second) {
-        add(static_cast<monad_m>(first), static_cast<monad_m>(second));
+        ranges.take(static_cast<monad_m>(first), static_cast<monad_m>(second));
       } else if (state == kFirstNumber && have_first) {
-        add(static_cast<monad_m>(first));
+        ranges.take(static_cast<monad_m>(first), static_cast<monad_m>(first));
       }
       if (c == ',') {
         have_first = false;
@@ -531,6 +598,7 @@ void SetOfMonads::fromString(const std::string& text) {
       }
     }
   }
+  ranges.finish();
 }
 
 /*
@@ -584,9 +652,11 @@ void SetOfMonads::fromCompactString(const std::string& compact) {
   uint32_t anchor = 0;
   uint32_t range_first = 0;
   bool in_range = false;  /* the last letter seen was "z" */
+  RangeReader ranges(*this);
   auto end_range = [&]() {
     anchor += value;
-    add(static_cast<monad_m>(in_range ? range_first : anchor), static_cast<monad_m>(anchor));
+    ranges.take(static_cast<monad_m>(in_range ? range_first : anchor),
+                static_cast<monad_m>(anchor));
     value = 0;
     in_range = false;
   };
@@ -604,6 +674,7 @@ void SetOfMonads::fromCompactString(const std::string& compact) {
     }
   }
   end_range();
+  ranges.finish();
 }
 
 void SetOfMonads::printJSON(OmfOutput* out) const {

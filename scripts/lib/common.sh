@@ -5,6 +5,11 @@ MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev"
 MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev"
+# clang++ for the second-compiler check and libFuzzer for the fuzz targets.
+MORPHODRILL_CLANG_PACKAGES="clang libclang-rt-dev"
+
+# The engine's library targets, which scripts/check-clang compiles.
+MORPHODRILL_ENGINE_TARGETS="monadex_engine"
 
 # Installs those of the given packages that are absent, through apt-get,
 # as root or through sudo.

@@ -221,6 +221,55 @@ TEST(JSONReader, NestingDeeperThanTheStackIsRefused) {
             failure("the string 'room'"));
 }
 
+/* A stack that overflows is a failure wherever it happens: on a token in
+ * the middle of the text, or on a reduction at the end of the input, where
+ * 98 lists around a value used to come out as success with no tree. */
+TEST(JSONReader, StackOverflowAtAnyPointFails) {
+  const Case cases[] = {
+      {repeat("[", 97) + "1", failure("<<EOF>>")},
+      {repeat("[", 98) + "1", failure("<<EOF>>")},
+      {repeat("[", 98) + "\"x\"", failure("<<EOF>>")},
+      {repeat("[", 98) + "true", failure("<<EOF>>")},
+      {repeat("[", 99) + "1", failure("the integer 1")},
+      {repeat("[", 99), failure("<<EOF>>")},
+      {repeat("[", 100), failure("the token [")},
+      /* the closing token that found no room */
+      {repeat("[", 97) + "1]", failure("the token ]")},
+      {repeat("[", 98) + "1]", failure("the token ]")},
+      {repeat("[", 98) + "1,", failure("the token ,")},
+      {repeat("[", 97) + "1,2", failure("the integer 2")},
+      {repeat("[", 98) + "{}", failure("the token }")},
+      {repeat("[", 98) + "[]", failure("the token ]")},
+      {repeat("[", 97) + "{\"a\":1", failure("the token :")},
+      {repeat("{\"a\":", 33) + "1", failure("the integer 1")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseToText(c.text), c.expected) << c.text;
+  }
+}
+
+/* No proper prefix of a complete text is a complete text, at any depth up
+ * to and beyond what the stack holds. */
+TEST(JSONReader, UnfinishedTextsAlwaysFail) {
+  const std::string texts[] = {
+      repeat("[", 96) + "1" + repeat("]", 96),
+      repeat("[", 98) + "\"x\"" + repeat("]", 98),
+      repeat("{\"a\":[", 24) + "1" + repeat("]}", 24),
+  };
+  for (const std::string& text : texts) {
+    for (size_t length = 0; length < text.size(); ++length) {
+      const std::string prefix = text.substr(0, length);
+      JSONReader reader;
+      bool ok = true;
+      std::unique_ptr<JSONValue> value(reader.parse(prefix, ok));
+      EXPECT_FALSE(ok) << prefix;
+      EXPECT_EQ(value, nullptr) << prefix;
+      EXPECT_EQ(reader.getError().rfind("Parsing failed\n\nsyntax error near ", 0), 0u)
+          << prefix;
+    }
+  }
+}
+
 TEST(JSONReader, ReaderCanParseAgainAndOwnsOnlyWhatItKeeps) {
   JSONReader reader;
   bool ok = true;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -350,6 +352,10 @@ TEST(SetOfMonads, TextForm) {
   EXPECT_THROW(set.fromString(" { 5-3 } "), BadMonadsException);
   EXPECT_THROW(set.fromString(" { 1, 9-12, 5-3 } "), BadMonadsException);
   EXPECT_EQ(rangesOf(set), (Ranges{{1, 1}, {9, 12}}));
+  /* the ranges before the bad one are kept in any order, none after it */
+  EXPECT_THROW(set.fromString(" { 20, 9-12, 1, 5-3, 30 } "), BadMonadsException);
+  EXPECT_EQ(rangesOf(set), (Ranges{{1, 1}, {9, 12}, {20, 20}}));
+  expectWellFormed(set);
 }
 
 TEST(SetOfMonads, CompactForm) {
@@ -665,9 +671,11 @@ Bits bitsOf(const Ranges& ranges) {
   return bits;
 }
 
-Ranges rangesOfBits(const Bits& bits) {
+/* The ranges of the monads marked in a std::bitset or std::vector<bool>. */
+template <typename Marks>
+Ranges rangesOfBits(const Marks& bits) {
   Ranges ranges;
-  for (int m = 0; m < kSpan; ++m) {
+  for (int m = 0; m < static_cast<int>(bits.size()); ++m) {
     if (!bits[m]) continue;
     if (!ranges.empty() && ranges.back().second == m - 1) {
       ranges.back().second = m;
@@ -800,4 +808,97 @@ TEST(SetOfMonadsModel, AgreesWithABitmap) {
       EXPECT_EQ(tree.overlapsRange(range.first, range.second), (bits_a & window).any());
     }
   }
+}
+
+/*
+ * Ranges added and removed in any order, one at a time and in batches,
+ * against a vector of flags: both give the same set, and it equals the set
+ * built from its own ranges in ascending order, also when the text reader
+ * gets them in descending order.
+ */
+namespace {
+
+/* count ranges of 1 to 20 monads within 1..span, in ascending, descending
+ * or random order. */
+std::vector<MonadSetElement> randomBatch(std::mt19937& random, monad_m span) {
+  std::vector<MonadSetElement> batch;
+  const int count = static_cast<int>(random() % 60);
+  for (int i = 0; i < count; ++i) {
+    const monad_m first = static_cast<monad_m>(1 + random() % (span - 20));
+    batch.emplace_back(first, first + static_cast<monad_m>(random() % 20));
+  }
+  const auto by_first = [](const MonadSetElement& a, const MonadSetElement& b) {
+    return a.first() < b.first();
+  };
+  switch (random() % 3) {
+    case 0: std::sort(batch.begin(), batch.end(), by_first); break;
+    case 1: std::sort(batch.rbegin(), batch.rend(), by_first); break;
+    default: break;
+  }
+  return batch;
+}
+
+std::string textInDescendingOrder(const Ranges& ranges) {
+  std::string text = "{";
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
+    text += std::to_string(r->first) + "-" + std::to_string(r->second) + ",";
+  }
+  return text + "}";
+}
+
+}  // namespace
+
+TEST(SetOfMonadsModel, AddingAndRemovingInAnyOrder) {
+  const monad_m span = 1000;
+  std::mt19937 random(20250101);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<bool> model(span + 1);
+    SetOfMonads single;
+    SetOfMonads batched;
+    const int steps = 1 + static_cast<int>(random() % 8);
+    for (int step = 0; step < steps; ++step) {
+      const bool adding = random() % 3 != 0;
+      const std::vector<MonadSetElement> batch = randomBatch(random, span);
+      for (const MonadSetElement& r : batch) {
+        if (adding) {
+          single.addMSE(r);
+        } else {
+          single.removeMSE(r.first(), r.last());
+        }
+        for (monad_m m = r.first(); m <= r.last(); ++m) model[m] = adding;
+      }
+      if (adding) {
+        batched.addRanges(batch);
+      } else {
+        batched.removeRanges(batch);
+      }
+      SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
+      ASSERT_EQ(rangesOf(single), rangesOfBits(model));
+      ASSERT_EQ(rangesOf(batched), rangesOfBits(model));
+      expectWellFormed(single);
+      expectWellFormed(batched);
+    }
+    const Ranges expected = rangesOfBits(model);
+    EXPECT_TRUE(makeSet(expected) == batched);
+    SetOfMonads text(7, 9);
+    text.fromString(textInDescendingOrder(expected));
+    EXPECT_TRUE(text == batched) << text.toString();
+    expectWellFormed(text);
+  }
+}
+
+TEST(SetOfMonads, BatchesOfNothingAndIntoNothing) {
+  SetOfMonads set(3, 5);
+  set.addRanges({});
+  set.removeRanges({});
+  EXPECT_EQ(rangesOf(set), (Ranges{{3, 5}}));
+  SetOfMonads empty;
+  empty.removeRanges({MonadSetElement(1, 9)});
+  EXPECT_TRUE(empty.isEmpty());
+  expectWellFormed(empty);
+  empty.addRanges({MonadSetElement(8, 9), MonadSetElement(1, 2), MonadSetElement(3, 3)});
+  EXPECT_EQ(rangesOf(empty), (Ranges{{1, 3}, {8, 9}}));
+  empty.removeRanges({MonadSetElement(9, 20), MonadSetElement(1, 8)});
+  EXPECT_TRUE(empty.isEmpty());
+  expectWellFormed(empty);
 }

@@ -51,6 +51,9 @@ public:
   void destroyToken(Token* token);
 
 private:
+  /* Feeds one token, refusing the text when the stack overflowed. */
+  void push(void* parser, int kind, Token* token);
+
   std::string m_error;
   std::unique_ptr<JSONValue> m_result;
   std::unique_ptr<JSONScanner> m_scanner;

@@ -26,6 +26,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monadex_types.h"
@@ -288,10 +289,20 @@ public:
   const MonadSetElement& lastRange() const { return m_ranges.last(); }
   SOMConstIterator constIterator() const { return SOMConstIterator(this); }
 
+  /* One range at a time.  A range beyond the set's last, or continuing
+   * it, costs constant time; any other moves the ranges after its place,
+   * so many ranges out of order go through addRanges instead. */
   void add(monad_m monad) { addMSE(MonadSetElement(monad)); }
   void add(monad_m first, monad_m last) { addMSE(MonadSetElement(first, last)); }
   void addMSE(const MonadSetElement& range);
   void removeMSE(monad_m first, monad_m last);
+
+  /* Many ranges in any order, with the result of adding (removing) them
+   * one by one: they are sorted and joined first, then merged with the set
+   * in one pass, so the cost is near-linear in the ranges given and the
+   * set's, whatever their order. */
+  void addRanges(std::vector<MonadSetElement> ranges);
+  void removeRanges(std::vector<MonadSetElement> ranges);
   void unionWith(const SetOfMonads& other);
   void difference(const SetOfMonads& other);
   void clear();
@@ -324,6 +335,7 @@ public:
 private:
   friend class SOMConstIterator;
 
+  static SetOfMonads unionOf(std::vector<MonadSetElement>& ranges);
   void refreshBounds();
   void appendAll(const MonadSetElement* from, const MonadSetElement* end);
   void mergeUnion(const SetOfMonads& other);
