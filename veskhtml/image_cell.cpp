@@ -94,7 +94,7 @@ void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo
   }
   if (!m_bitmap || !m_bitmap->IsOk() || m_width <= 0 || m_height <= 0)
     return;
-  if (m_width != m_bitmap->GetLogicalWidth() && !wxDynamicCast(&dc, wxPrinterDC)) {
+  if (m_width != m_bitmap->GetLogicalWidth() && !dc.IsKindOf(wxCLASSINFO(wxPrinterDC))) {
     wxImage image = m_bitmap->ConvertToImage();
     if (image.HasMask() && !image.HasAlpha())
       image.InitAlpha();

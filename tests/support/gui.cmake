@@ -50,6 +50,7 @@ function(morphodrill_gui_test target)
       GDK_BACKEND=x11 GDK_SCALE=1 GDK_DPI_SCALE=1 LC_ALL=C.UTF-8
       FONTCONFIG_FILE=${VESK_GUI_FONT_DIR}/fonts.conf
       NO_AT_BRIDGE=1 GTK_THEME=Adwaita
+      LSAN_OPTIONS=suppressions=${VESK_GUI_SUPPORT_DIR}/lsan.supp:print_suppressions=0
       ${XVFB_RUN} -a -s "-screen 0 1280x1024x24 -dpi 96"
       $<TARGET_FILE:${target}>)
 endfunction()
