@@ -3,6 +3,7 @@
 // right to left, unwrapped width and the layout cache.  Every expected
 // position is worked out by hand from the layout rules.
 #include <climits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,64 @@ TEST(Layout, RelayoutIsAPureFunctionOfTheWidth) {
   container.AppendCell(Word(1));
   container.Layout(107);
   EXPECT_EQ(container.GetFirstChild()->GetPosX(), 1);  // 105 of 107 centred
+}
+
+// A reference model of line filling for left-aligned, left-to-right cells
+// of one height: a unit is a cell that allows a break and the glued cells
+// after it; units are packed greedily, and a space that would open a line
+// is hidden (with no break test before what follows it).
+TEST(Layout, RandomLinesMatchAGreedyModel) {
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 500; ++round) {
+    const int count = 1 + random() % 30;
+    const int available = 20 + random() % 200;
+    std::vector<FixedCell::Kind> kinds;
+    std::vector<int> widths;
+    VeskHtmlContainerCell container;
+    for (int k = 0; k < count; ++k) {
+      const int pick = random() % 20;
+      FixedCell::Kind kind = pick < 12 ? FixedCell::kPlain
+                             : pick < 17 ? FixedCell::kSpace : FixedCell::kGlued;
+      const int width = kind == FixedCell::kSpace ? 5 : 1 + random() % 60;
+      kinds.push_back(kind);
+      widths.push_back(width);
+      container.AppendCell(new FixedCell(width, 10, 0, kind));
+    }
+    container.Layout(available);
+
+    Placement expected(count);
+    int used = 0, lines = 0, y = 0;
+    bool firstLine = true, previousHidden = false, lineHasCells = false;
+    for (int k = 0; k < count;) {
+      int end = k + 1;
+      int unit = widths[k];
+      for (; end < count && kinds[end] == FixedCell::kGlued; ++end)
+        unit += widths[end];
+      if (k > 0 && !previousHidden && used + unit > available) {
+        if (lineHasCells)
+          y += 10;
+        used = 0;
+        firstLine = false;
+        lineHasCells = false;
+      }
+      previousHidden = false;
+      for (int m = k; m < end; ++m) {
+        if (m == k && !firstLine && used == 0 && kinds[m] == FixedCell::kSpace) {
+          expected[m] = "hidden";
+          previousHidden = true;
+          continue;
+        }
+        expected[m] = std::to_string(used) + "," + std::to_string(y);
+        used += widths[m];
+        lineHasCells = true;
+        previousHidden = false;
+      }
+      k = end;
+    }
+    lines = y / 10 + (lineHasCells ? 1 : 0);
+    ASSERT_EQ(Positions(container), expected) << "round " << round << " width " << available;
+    ASSERT_EQ(container.GetHeight(), 10 * lines) << "round " << round;
+  }
 }
 
 }  // namespace
