@@ -41,11 +41,15 @@ wxImage Canvas::Snapshot() {
 }
 
 wxColour Canvas::Pixel(int x, int y) {
-  wxImage image = Snapshot();
+  const wxImage image = Snapshot();
   return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 std::string ColourText(const wxColour& colour) {
   return std::to_string(colour.Red()) + "," + std::to_string(colour.Green()) + "," +
          std::to_string(colour.Blue());
+}
+
+std::string PixelText(const wxImage& image, int x, int y) {
+  return ColourText(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
 }

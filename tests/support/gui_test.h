@@ -49,4 +49,7 @@ private:
 // "r,g,b" for readable failure messages.
 std::string ColourText(const wxColour& colour);
 
+// ColourText of one pixel of an image.
+std::string PixelText(const wxImage& image, int x, int y);
+
 #endif

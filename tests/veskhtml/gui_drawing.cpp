@@ -41,11 +41,8 @@ wxBitmap Tile() {
   return wxBitmap(image);
 }
 
-#define EXPECT_PIXEL(image, x, y, colour)                                    \
-  EXPECT_EQ(ColourText(wxColour((image).GetRed(x, y), (image).GetGreen(x, y), \
-                                (image).GetBlue(x, y))),                     \
-            ColourText(colour))                                              \
-      << "pixel " << (x) << "," << (y)
+#define EXPECT_PIXEL(image, x, y, colour) \
+  EXPECT_EQ(PixelText(image, x, y), ColourText(colour)) << "pixel " << (x) << "," << (y)
 
 TEST(Drawing, BackgroundFillsTheBoxWithinTheBand) {
   VeskHtmlContainerCell box;

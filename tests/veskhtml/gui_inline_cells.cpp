@@ -165,9 +165,7 @@ TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {
   EXPECT_EQ(info.selectionState, kSelNone);
 
   wxImage image = canvas.Snapshot();
-  auto at = [&image](int x, int y) {
-    return ColourText(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
-  };
+  auto at = [&image](int x, int y) { return PixelText(image, x, y); };
   EXPECT_EQ(at(letter / 2, 1), ColourText(*wxWHITE));                // before the range
   EXPECT_EQ(at(2 * letter + letter / 2, 1), ColourText(Highlight()));
   EXPECT_EQ(at(4 * letter + letter / 2, 1), ColourText(Highlight()));  // second word
@@ -376,9 +374,7 @@ TEST_F(Pictures, DrawnAtTheirCellSize) {
     const int left = 13, top = 14, w = cell->GetWidth(), h = cell->GetHeight();
     EXPECT_EQ(cell->GetBitmap() != loaded, c.resampled) << c.location;
     wxImage image = canvas.Snapshot();
-    auto at = [&image](int x, int y) {
-      return ColourText(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
-    };
+    auto at = [&image](int x, int y) { return PixelText(image, x, y); };
     // Away from the red-blue edge, which resampling blends.
     EXPECT_EQ(at(left, top), ColourText(*wxRED)) << c.location;
     EXPECT_EQ(at(left + w / 4, top + h - 1), ColourText(*wxRED)) << c.location;
@@ -402,9 +398,7 @@ TEST_F(Pictures, MissingPicturesWithASizeHaveAFrame) {
   VeskHtmlPaintInfo info;
   cell->Draw(canvas.dc(), 5, 5, 0, 99, info);
   wxImage image = canvas.Snapshot();
-  auto at = [&image](int x, int y) {
-    return ColourText(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
-  };
+  auto at = [&image](int x, int y) { return PixelText(image, x, y); };
   for (const wxPoint& p : {wxPoint(5, 25), wxPoint(30, 5), wxPoint(50, 5), wxPoint(5, 40)})
     EXPECT_EQ(at(p.x, p.y), ColourText(*wxBLACK)) << p.x << "," << p.y;
   EXPECT_EQ(at(4, 25), ColourText(*wxWHITE));

@@ -23,24 +23,26 @@
 // the names.  A tag that repeats a name keeps its first value.
 typedef std::map<std::string, std::string> VeskAttributeMap;
 
-// Thrown by value by the parser and by getAttribute; one message text.
-class VeskQDException {
+// The form of the widget's exceptions: one message text, thrown by value.
+class VeskMessageException {
 public:
-  explicit VeskQDException(const std::string& message) : m_message(message) {}
+  explicit VeskMessageException(const std::string& message) : m_message(message) {}
   const std::string& what() const { return m_message; }
 
 private:
   std::string m_message;
 };
 
-// Thrown by value by the mini-DOM; one message text.
-class VeskException {
+// Thrown by the parser and by getAttribute.
+class VeskQDException : public VeskMessageException {
 public:
-  explicit VeskException(const std::string& message) : m_message(message) {}
-  const std::string& what() const { return m_message; }
+  using VeskMessageException::VeskMessageException;
+};
 
-private:
-  std::string m_message;
+// Thrown by the mini-DOM.
+class VeskException : public VeskMessageException {
+public:
+  using VeskMessageException::VeskMessageException;
 };
 
 // Receiver of the parser's events.  Every operation does nothing here, so a
