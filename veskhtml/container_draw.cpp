@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 
 #include "veskhtml/rendering_style.h"
+#include "veskhtml/values.h"
 
 namespace {
 
@@ -34,10 +35,16 @@ wxColour FillColour(bool hasBackground, const wxColour& colour) {
 
 }  // namespace
 
+// The last row of the box that the band shows (the sum is taken in 64 bits:
+// a page's height may reach the integer limit).
+int VeskHtmlContainerCell::VisibleBottom(int top, int bandBottom) const {
+  return static_cast<int>(std::min<int64_t>(int64_t(top) + m_height - 1, bandBottom));
+}
+
 void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop,
                                  int bandBottom, VeskHtmlPaintInfo& info) {
-  const int left = x + m_x;
-  const int top = y + m_y;
+  const int left = VeskClampToInt(int64_t(x) + m_x);
+  const int top = VeskClampToInt(int64_t(y) + m_y);
   if (m_hasBackground || m_backgroundImage.IsOk())
     DrawBackground(dc, left, top, bandTop, bandBottom);
   if (m_backgroundImage.IsOk())
@@ -46,7 +53,7 @@ void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop,
     DrawBorders(dc, left, top);
 
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-    const int cellTop = top + cell->GetPosY();
+    const int64_t cellTop = int64_t(top) + cell->GetPosY();
     if (cellTop <= bandBottom && cellTop + cell->GetHeight() > bandTop) {
       EnterChild(cell, info);
       cell->Draw(dc, left, top, bandTop, bandBottom, info);
@@ -71,7 +78,7 @@ void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y,
 void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top,
                                            int bandTop, int bandBottom) {
   const int visibleTop = std::max(top, bandTop);
-  const int visibleBottom = std::min(top + m_height - 1, bandBottom);
+  const int visibleBottom = VisibleBottom(top, bandBottom);
   if (visibleBottom < visibleTop || m_width <= 0)
     return;
   dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
@@ -97,7 +104,7 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top,
   } else {
     areaTop = std::max(top, bandTop);
     areaWidth = m_width;
-    areaHeight = std::min(top + m_height - 1, bandBottom) - areaTop + 1;
+    areaHeight = VisibleBottom(top, bandBottom) - areaTop + 1;
   }
   if (areaHeight <= 0)
     return;

@@ -26,10 +26,9 @@ void OnToolkitAssertion(const wxString& file, int line, const wxString&,
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
-
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  wxApp::SetInstance(new GuiTestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "The toolkit could not start (no display?)\n");
     return 1;

@@ -138,6 +138,7 @@ protected:
 private:
   struct Line;
   void EndLine(Line& line, int lineWidth, int startIndent, bool isLast);
+  int VisibleBottom(int top, int bandBottom) const;
   void DrawBackground(wxDC& dc, int x, int y, int bandTop, int bandBottom);
   void DrawBackgroundImage(wxDC& dc, int x, int y, int bandTop, int bandBottom);
   void DrawBorders(wxDC& dc, int x, int y);

@@ -132,6 +132,7 @@ public:
   int GetImageWidth() const { return m_imageWidth; }
   int GetImageHeight() const { return m_imageHeight; }
   bool ShowsFrame() const { return m_showFrame; }
+  double GetDisplayScale() const { return m_displayScale; }
 
 private:
   std::unique_ptr<wxBitmap> m_bitmap;
