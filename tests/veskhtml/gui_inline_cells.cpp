@@ -452,6 +452,11 @@ TEST(Breaks, LineBreaksAndNegativeSpace) {
   container.Layout(200);
   EXPECT_EQ(next->GetPosX(), 47);
   EXPECT_EQ(VeskHtmlNegativeSpaceCell(-1000000, canvas.dc()).GetWidth(), -100000);
+  FixedCell cell(10, 10);
+  cell.SetDescent(2000000000);
+  EXPECT_EQ(cell.GetDescent(), 100000);
+  cell.SetDescent(-2000000000);
+  EXPECT_EQ(cell.GetDescent(), -100000);
 }
 
 }  // namespace

@@ -199,6 +199,9 @@ TEST(Layout, VerticalAlignmentInALine) {
     container.Layout(100);
     EXPECT_EQ(Positions(container), c.expected) << c.align;
     EXPECT_EQ(container.GetHeight(), c.height) << c.align;
+    // Centring does not read the height of the layout before.
+    container.Layout(300);
+    EXPECT_EQ(Positions(container), c.expected) << c.align;
   }
 }
 
