@@ -2,9 +2,13 @@
 
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
-  libsqlite3-dev sqlite3 libpcre2-dev"
+  libsqlite3-dev sqlite3 libpcre2-dev libwxgtk3.2-dev"
+# The display tests run under Xvfb with a fixed set of fonts and the icon
+# theme that supplies the toolkit's stock art; locales builds the
+# decimal-comma locale that the number readers are tested under.
 MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev nlohmann-json3-dev"
+  libboost-dev nlohmann-json3-dev xvfb xauth adwaita-icon-theme
+  fonts-liberation2 fonts-dejavu-core fonts-open-sans locales"
 # clang++ for the second-compiler check and libFuzzer for the fuzz targets.
 MORPHODRILL_CLANG_PACKAGES="clang libclang-rt-dev"
 
