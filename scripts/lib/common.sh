@@ -2,9 +2,10 @@
 
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
-  libsqlite3-dev sqlite3 libpcre2-dev"
+  libsqlite3-dev sqlite3 libpcre2-dev libfreetype-dev libharfbuzz-dev
+  libwxgtk3.2-dev fonts-sil-ezra fonts-sil-gentiumplus"
 MORPHODRILL_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev nlohmann-json3-dev"
+  libboost-dev nlohmann-json3-dev xfonts-base"
 
 # Installs those of the given packages that are absent, through apt-get,
 # as root or through sudo.
