@@ -98,7 +98,7 @@ TEST(WordRendering, HebrewIsShapedRightToLeftInVisualOrder) {
   const std::string word = "\xD7\xA9\xD7\x81\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D";
   ShapedText shaped(word, renderer->getRightToLeft());
   shaped.shape(*renderer);
-  hb_buffer_t* buffer = const_cast<hb_buffer_t*>(shaped.getBuffer());
+  const hb_buffer_t* buffer = shaped.getBuffer();
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(hb_buffer_get_direction(buffer), HB_DIRECTION_RTL);
   EXPECT_EQ(hb_buffer_get_script(buffer), HB_SCRIPT_HEBREW);
