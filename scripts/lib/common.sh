@@ -2,7 +2,8 @@
 
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
-  libsqlite3-dev sqlite3 libpcre2-dev"
+  libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
+  fonts-sil-ezra fonts-sil-gentiumplus fonts-open-sans"
 MORPHODRILL_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev"
 
