@@ -116,7 +116,7 @@ private:
 Conjugator::Conjugator(const VerbDescription& verb) : m_verb(verb) {
   for (const std::string& name : verb.classes) {
     bool known = false;
-    for (const std::string& known_name : kClassNames) known = known || known_name == name;
+    for (const std::string& knownName : kClassNames) known = known || knownName == name;
     if (!known) fail("unknown verb class \"" + name + "\"");
   }
   for (const auto& entry : verb.irregular) m_irregular[entry.first] = toCodePoints(entry.second);
@@ -179,8 +179,9 @@ std::u32string Conjugator::stressedStem() const {
   return m_stemVowel == 0 ? m_stem : changeStemVowel(false);
 }
 
-/* The stem of a form whose stress lies on the ending: raised in the -ir
- * verbs of a stem class where raisedHere says so, else unchanged. */
+/* The stem of a form whose stress lies on the ending: unchanged, or, where
+ * raisedHere says so, with the raised vowel of an -ir verb of a stem class
+ * (sintió, pidiendo, durmamos). */
 std::u32string Conjugator::unstressedStem(bool raisedHere) const {
   return raisedHere && m_raisedVowel != 0 ? changeStemVowel(true) : m_stem;
 }
