@@ -46,33 +46,35 @@ void writeNode(const QuizNode& node, int depth, std::string& out) {
   out += "]}";
 }
 
+std::string keyOf(int id) { return jsonString(std::to_string(id)); }
+std::string keyOf(const std::string& name) { return jsonString(name); }
+
+/* The members of a map, one a line: key, ":", and what value() writes. */
+template <typename Map, typename Writer>
+std::string members(const Map& map, Writer value) {
+  std::string out;
+  const char* separator = "\n";
+  for (const auto& entry : map) {
+    out += separator + keyOf(entry.first) + ":" + value(entry.second);
+    separator = ",\n";
+  }
+  return out;
+}
+
 void writeImageList(const LanguageDocument& document, std::string& out) {
   out += "\"imagelist\":{\n\"images\":{";
-  const char* separator = "\n";
-  for (const auto& entry : document.images) {
-    const ImageEntry& image = entry.second;
+  out += members(document.images, [](const ImageEntry& image) {
     std::string tags = ":";
     for (const std::string& tag : image.tags) tags += tag + ":";
-    out += separator;
-    out += jsonString(std::to_string(entry.first)) + ":{\"form\":" + jsonString(image.form) +
-           ",\"lemma\":" + jsonString(std::to_string(image.lemma)) +
-           ",\"tags\":" + jsonString(tags) +
-           ",\"quiz_name\":" + jsonString(image.quizName) + "}";
-    separator = ",\n";
-  }
+    return "{\"form\":" + jsonString(image.form) + ",\"lemma\":" + keyOf(image.lemma) +
+           ",\"tags\":" + jsonString(tags) + ",\"quiz_name\":" + jsonString(image.quizName) + "}";
+  });
   out += "},\n\"lemmas\":{";
-  separator = "\n";
-  for (const auto& entry : document.lemmas) {
-    out += separator + jsonString(std::to_string(entry.first)) + ":" + jsonString(entry.second.text);
-    separator = ",\n";
-  }
+  out += members(document.lemmas, [](const LemmaEntry& lemma) { return jsonString(lemma.text); });
   out += "},\n\"lemma_metadata\":{";
-  separator = "\n";
-  for (const auto& entry : document.lemmas) {
-    out += separator + jsonString(std::to_string(entry.first)) + ":{\"lemma\":" +
-           jsonString(entry.second.text) + ",\"gloss\":" + jsonString(entry.second.gloss) + "}";
-    separator = ",\n";
-  }
+  out += members(document.lemmas, [](const LemmaEntry& lemma) {
+    return "{\"lemma\":" + jsonString(lemma.text) + ",\"gloss\":" + jsonString(lemma.gloss) + "}";
+  });
   out += "},\n\"stats\":{\"forms\":" + std::to_string(document.images.size()) +
          ",\"lemmas\":" + std::to_string(countLemmas(document)) + "}\n}";
 }
@@ -89,29 +91,12 @@ void writeQuizzes(const LanguageDocument& document, std::string& out) {
 }
 
 void writeStrings(const LanguageDocument& document, std::string& out) {
-  out += "\"strings\":{";
-  const char* separator = "\n";
-  for (const auto& entry : document.strings) {
-    out += separator + jsonString(entry.first) + ":" + jsonString(entry.second);
-    separator = ",\n";
-  }
-  out += "\n}";
+  out += "\"strings\":{" + members(document.strings, jsonString) + "\n}";
 }
 
 void writeTagStructure(const LanguageDocument& document, std::string& out) {
-  out += "\"tag_structure\":{\n\"tag_sequence\":{";
-  const char* separator = "\n";
-  for (const auto& entry : document.tagSequence) {
-    out += separator + jsonString(entry.first) + ":" + listOfStrings(entry.second);
-    separator = ",\n";
-  }
-  out += "},\n\"tag_options\":{";
-  separator = "\n";
-  for (const auto& entry : document.tagOptions) {
-    out += separator + jsonString(entry.first) + ":" + listOfStrings(entry.second);
-    separator = ",\n";
-  }
-  out += "}\n}";
+  out += "\"tag_structure\":{\n\"tag_sequence\":{" + members(document.tagSequence, listOfStrings) +
+         "},\n\"tag_options\":{" + members(document.tagOptions, listOfStrings) + "}\n}";
 }
 
 }  // namespace
