@@ -12,6 +12,8 @@
  */
 #include "conjugator.h"
 
+#include <algorithm>
+
 #include "source_text.h"
 
 namespace {
@@ -83,6 +85,8 @@ private:
     throw SourceError(m_verb.infinitive + ": " + message);
   }
   const std::u32string* irregular(const std::string& key) const;
+  void checkDescription() const;
+  void chooseStemChange();
 
   std::u32string changeStemVowel(bool raised) const;
   std::u32string stressedStem() const;
@@ -105,7 +109,7 @@ private:
   std::map<std::string, std::u32string> m_irregular;
   std::u32string m_infinitive;
   std::u32string m_stem;
-  eConjugation m_conjugation;
+  eConjugation m_conjugation = kAr;
   char32_t m_stemVowel = 0;       /* the vowel that changes, or 0 */
   std::u32string m_diphthong;     /* what it becomes under stress */
   char32_t m_raisedVowel = 0;     /* what it becomes in -ir verbs before a stressed a or ie/ió */
@@ -114,13 +118,8 @@ private:
 };
 
 Conjugator::Conjugator(const VerbDescription& verb) : m_verb(verb) {
-  for (const std::string& name : verb.classes) {
-    bool known = false;
-    for (const std::string& knownName : kClassNames) known = known || knownName == name;
-    if (!known) fail("unknown verb class \"" + name + "\"");
-  }
   for (const auto& entry : verb.irregular) m_irregular[entry.first] = toCodePoints(entry.second);
-
+  checkDescription();
   m_infinitive = toCodePoints(verb.infinitive);
   const std::u32string plain = toCodePoints(withoutAccents(verb.infinitive));
   if (endsWith(plain, U"ar")) {
@@ -133,7 +132,32 @@ Conjugator::Conjugator(const VerbDescription& verb) : m_verb(verb) {
     fail("not an infinitive");
   }
   m_stem = m_infinitive.substr(0, m_infinitive.size() - 2);
+  chooseStemChange();
+}
 
+/* Known classes and keys only; what the tables derive cannot be given. */
+void Conjugator::checkDescription() const {
+  for (const std::string& name : m_verb.classes) {
+    if (std::find(kClassNames.begin(), kClassNames.end(), name) == kClassNames.end()) {
+      fail("unknown verb class \"" + name + "\"");
+    }
+  }
+  if (has("part") != (m_irregular.count("P") > 0) && !has("irr")) {
+    fail("the class part and an irregular participle go together");
+  }
+  static const std::set<std::string> kStems = {"pret", "fut", "sp", "imperative"};
+  for (const auto& entry : m_irregular) {
+    bool known = kStems.count(entry.first) > 0;
+    for (const auto& cell : verbCellTags()) known = known || cell.first == entry.first;
+    if (!known || entry.first.compare(0, 2, "SI") == 0 || entry.first == "N") {
+      fail("no irregular form can be given for \"" + entry.first + "\"");
+    }
+  }
+  const std::u32string* imperative = irregular("imperative");
+  if (imperative != nullptr && *imperative != U"none") fail("imperative can only be \"none\"");
+}
+
+void Conjugator::chooseStemChange() {
   int changes = 0;
   if (has("e_ie")) { m_stemVowel = U'e'; m_diphthong = U"ie"; m_raisedVowel = U'i'; ++changes; }
   if (has("o_ue")) { m_stemVowel = U'o'; m_diphthong = U"ue"; m_raisedVowel = U'u'; ++changes; }
@@ -144,21 +168,6 @@ Conjugator::Conjugator(const VerbDescription& verb) : m_verb(verb) {
   if (m_stemVowel != 0 && m_stem.find_last_of(m_stemVowel) == std::u32string::npos) {
     fail("the stem has no vowel for its stem change");
   }
-  if (has("part") != (m_irregular.count("P") > 0) && !has("irr")) {
-    fail("the class part and an irregular participle go together");
-  }
-
-  static const std::set<std::string> kStems = {"pret", "fut", "sp", "imperative"};
-  const auto& cells = verbCellTags();
-  for (const auto& entry : m_irregular) {
-    bool known = kStems.count(entry.first) > 0;
-    for (const auto& cell : cells) known = known || cell.first == entry.first;
-    if (!known || entry.first.compare(0, 2, "SI") == 0 || entry.first == "N") {
-      fail("no irregular form can be given for \"" + entry.first + "\"");
-    }
-  }
-  const std::u32string* imperative = irregular("imperative");
-  if (imperative != nullptr && *imperative != U"none") fail("imperative can only be \"none\"");
 }
 
 const std::u32string* Conjugator::irregular(const std::string& key) const {
