@@ -26,7 +26,7 @@
 #include <utility>
 
 #include "json_parser_glue.h"
-#include "json_scanner.h"
+#include "monadex/foundation/json_scanner.h"
 #include "monadex/foundation/json.h"
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/token.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "json_parser_glue.h"
-#include "json_scanner.h"
+#include "monadex/foundation/json_scanner.h"
 #include "monadex/foundation/token.h"
 
 JSONReader::JSONReader() : m_failed(false), m_stack_overflow(false) {}

@@ -1,7 +1,7 @@
 /*
  * The JSON scanner.
  */
-#include "json_scanner.h"
+#include "monadex/foundation/json_scanner.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,9 @@
 
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
-  libsqlite3-dev sqlite3 libpcre2-dev libfreetype-dev libharfbuzz-dev
-  libwxgtk3.2-dev fonts-sil-ezra fonts-sil-gentiumplus"
+  libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
+  libharfbuzz-dev libwxgtk3.2-dev fonts-sil-ezra fonts-sil-gentiumplus
+  fonts-open-sans"
 # The display tests run under Xvfb with a fixed set of fonts and the icon
 # theme that supplies the toolkit's stock art; locales builds the
 # decimal-comma locale that the number readers are tested under; xfonts-base

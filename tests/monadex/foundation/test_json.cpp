@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "json_scanner.h"
+#include "monadex/foundation/json_scanner.h"
 #include "monadex/foundation/json.h"
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/string_func.h"
