@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base64.h"
+#include "monadex/foundation/base64.h"
 
 namespace {
 

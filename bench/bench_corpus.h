@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "arena.h"
-#include "enum_const_cache.h"
-#include "infos.h"
-#include "inst_object.h"
-#include "monads.h"
-#include "omf_value.h"
-#include "omfdb.h"
+#include "monadex/foundation/arena.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/omfdb/inst_object.h"
+#include "monadex/omfdb/omfdb.h"
 
 namespace bench_corpus {
 

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "inst.h"
-#include "inst_object.h"
-#include "omf_value.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/inst_object.h"
 
 /* Heap bytes in use and their peak, counted by every operator new. */
 static size_t g_inUse = 0;

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "json_reader.h"
-#include "string_func.h"
+#include "monadex/foundation/json_reader.h"
+#include "monadex/foundation/string_func.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "bench_corpus.h"
 #include "bench_support.h"
-#include "sqlite3omfdb.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
 namespace {
 

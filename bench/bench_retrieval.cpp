@@ -27,17 +27,15 @@
 
 #include "bench_corpus.h"
 #include "bench_support.h"
-#include "inst.h"
-#include "monads.h"
-#include "sqlite3omfdb.h"
-#include "string_func.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
 namespace {
 
 using bench_corpus::Corpus;
 using bench_support::RatioReporter;
-
-const int32_t kPartOf = 0;
 
 /* The database file of the run: made on first use, removed at exit. */
 class CorpusFile {
@@ -130,7 +128,7 @@ public:
   int64_t partOf(const SetOfMonads& window) {
     Inst inst(m_features);
     if (!m_db.getInst(m_type.name, m_typeId, window, m_all, "", nullptr, m_features, "monads",
-                      kPartOf, &inst)) {
+                      kMSOPartOf, &inst)) {
       return -1;
     }
     return count(inst);

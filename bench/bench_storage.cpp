@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "sqlite3conn.h"
+#include "monadex/storage/sqlite3conn.h"
 
 namespace {
 

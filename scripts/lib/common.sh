@@ -2,9 +2,21 @@
 
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
-  libsqlite3-dev sqlite3 libpcre2-dev"
-MORPHODRILL_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev nlohmann-json3-dev"
+  libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
+  libharfbuzz-dev libwxgtk3.2-dev fonts-sil-ezra fonts-sil-gentiumplus
+  fonts-open-sans"
+# The display tests run under Xvfb with a fixed set of fonts and the icon
+# theme that supplies the toolkit's stock art; locales builds the
+# decimal-comma locale that the number readers are tested under; xfonts-base
+# has the bitmap font of the renderer's glyph-format test.
+MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev nlohmann-json3-dev xvfb xauth adwaita-icon-theme
+  fonts-liberation2 fonts-dejavu-core fonts-open-sans locales xfonts-base"
+# clang++ for the second-compiler check and libFuzzer for the fuzz targets.
+MORPHODRILL_CLANG_PACKAGES="clang libclang-rt-dev"
+
+# The engine's library targets, which scripts/check-clang compiles.
+MORPHODRILL_ENGINE_TARGETS="monadex_engine"
 
 # Installs those of the given packages that are absent, through apt-get,
 # as root or through sudo.

@@ -1,0 +1,48 @@
+/*
+ * The token record and its description in syntax-error messages.
+ */
+#include "monadex/foundation/token.h"
+
+#include <cstring>
+
+#include "monadex/foundation/string_func.h"
+
+TokenObject::~TokenObject() {}
+
+const char kTokenTextString[] = "*&$STRING$&*";
+const char kTokenTextInteger[] = "*&$INTEGER$&*";
+const char kTokenTextChar[] = "*&$CHAR$&*";
+
+Token* newToken() { return new Token(); }
+
+void Token::clear() {
+  stringValue.reset();
+  object.reset();
+  integerValue = 0;
+  text = nullptr;
+  character = 0;
+}
+
+static std::string twoHexDigits(uint8_t byte) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex(2, '0');
+  hex[0] = digits[byte >> 4];
+  hex[1] = digits[byte & 0x0F];
+  return hex;
+}
+
+std::string Token::getTokenDescription() const {
+  if (text == nullptr) {
+    return "<<EOF>>";
+  }
+  if (std::strcmp(text, kTokenTextString) == 0) {
+    return "the string '" + (stringValue ? *stringValue : std::string()) + "'";
+  }
+  if (std::strcmp(text, kTokenTextInteger) == 0) {
+    return "the integer " + longlong2string(integerValue);
+  }
+  if (std::strcmp(text, kTokenTextChar) == 0) {
+    return "the character 0x" + twoHexDigits(character);
+  }
+  return std::string("the token ") + text;
+}

@@ -1,0 +1,138 @@
+/*
+ * The connection over SQLite 3: one database file, opened plainly or, when
+ * a key is given, through the page codec (page_codec.h).
+ *
+ * The default name "omf" stands for no file: the connection then holds no
+ * handle and every operation that needs one answers false.  Library texts
+ * (sqlite3_errmsg, or the error text of sqlite3_exec) go into the local
+ * error text; there is no separate remote error text.
+ *
+ * A file locked by another connection is waited for, up to the busy
+ * time-out (5 seconds unless set otherwise).  When the wait ends without
+ * the lock, or when waiting could only deadlock (a transaction that has
+ * read and now wants to write while another holds the write lock), the
+ * statement fails with the library's text ("database is locked") and the
+ * whole transaction is rolled back, which hands its locks to the other
+ * side.  A transaction begun through beginTransaction is then lost: every
+ * statement fails until the caller ends it (commitTransaction fails,
+ * abortTransaction succeeds), so that nothing meant for it lands on its
+ * own.
+ */
+#ifndef SQLITE3CONN_H
+#define SQLITE3CONN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "monadex/omfdb/omf_connection.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+/* The value of one parameter ("?") of a repeated statement. */
+struct SQLite3Parameter {
+  bool isText;
+  int32_t number;
+  std::string text;
+};
+
+class SQLite3OmfConnection : public OmfConnection {
+public:
+  static constexpr int32_t DEFAULT_BUSY_TIMEOUT_MS = 5000;
+
+  /* An empty name stands for "omf".  Opens like useDatabase(name, key,
+   * false); whoever owns the connection opens again and looks at that. */
+  SQLite3OmfConnection(const std::string& db_name, const std::string& key);
+  /* Commits a transaction still in progress, then closes the file. */
+  ~SQLite3OmfConnection() override;
+
+  /* False after a failed open of a named file; true for "omf". */
+  bool connectionOk() override;
+  /* Prepares the query and steps to its first row. */
+  bool execSelect(const std::string& query) override;
+  /* Runs the text, which may hold several statements. */
+  bool execCommand(const std::string& query) override;
+  /* There is no remote error text: false, remote_error untouched. */
+  bool errorMessage(std::string& remote_error) override;
+  bool beginTransaction() override;
+  bool commitTransaction() override;
+  bool abortTransaction() override;
+  /* -1 without a file, else 0: nothing counts tuples. */
+  int32_t getTupleCount() override;
+  bool getNextTuple(bool& more_tuples) override;
+  bool hasMoreTuples() override;
+  /* Column reads on the current row; a NULL raises OmfNULLValueException. */
+  bool accessTuple(int column, std::string& value) override;
+  bool accessTuple(int column, int32_t& value) override;
+  bool accessTuple(int column, bool& value) override;
+  void finalize() override;
+
+  /* Closes the file in use (committing an open transaction) and opens
+   * db_name; unless create is set the file must exist already.  With
+   * create set, a file that is there already must take the key ("file is
+   * not a database" when it is scrambled under another key, or scrambled
+   * and no key is given). */
+  virtual bool useDatabase(const std::string& db_name, const std::string& key,
+                           bool create);
+
+  /* Lets go of the file in use without opening another, rolling back what
+   * is still open: as after a failed open, connectionOk answers false. */
+  void abandonDatabase();
+
+  /* Runs one statement, as execCommand does, but refuses unrun a text that
+   * holds anything other than white space after its first statement: for
+   * statements built from SQL read back out of a database file. */
+  bool execOneStatement(const std::string& query);
+
+  /* The low 32 bits of the row id of the last insert; untouched without a
+   * file. */
+  void getLastInsertRowID(int32_t& id);
+  /* "VACUUM", then "ANALYZE" when asked. */
+  bool vacuum(bool analyze);
+
+  /* How long a statement waits for a lock another connection holds; for
+   * the file open now and those opened later.  0 or less: not at all. */
+  void setBusyTimeout(int32_t milliseconds);
+  int32_t busyTimeout() const { return m_busyTimeout; }
+
+  /* Runs a statement that reads no rows, with parameters ("?") bound in
+   * order: values never become SQL text.  The statement stays prepared for
+   * the next call with the same text, so bulk writes parse it once; it goes
+   * with the file.  Releases the current statement like execCommand; false
+   * with the library's message appended to the local error text. */
+  bool execRepeated(const std::string& sql, const std::vector<SQLite3Parameter>& parameters);
+
+protected:
+  /* What a step result means for the current row (one of SQLite's codes). */
+  bool takeStepResult(int result, bool& more_tuples);
+
+private:
+  bool openDatabase(const std::string& path, const std::string& key);
+  bool fileTakesKey();
+  void closeDatabase();
+  bool endTransaction(const char* sql);
+  bool refuseInLostTransaction();
+  void failBusy(const std::string& text);
+  void failPrepare(int result);
+  bool runMaintenance(const char* sql);
+  bool prepareRepeated(const std::string& sql);
+  void releaseRepeated();
+
+  bool m_bTransactionInProgress;
+  /* The transaction in progress was rolled back after a busy wait. */
+  bool m_bTransactionLost;
+  int32_t m_busyTimeout;
+  sqlite3* m_pDB;
+  sqlite3_stmt* m_pStmt;
+  int32_t m_nTupleCount;
+  bool m_bHasRow;
+  bool m_bConnectionOk;
+  sqlite3_stmt* m_pRepeatedStmt;
+  std::string m_repeatedSQL;
+};
+
+/* Whether the default VFS says that the path exists. */
+bool fileExists(const char* path);
+
+#endif

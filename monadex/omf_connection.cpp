@@ -1,7 +1,0 @@
-#include "omf_connection.h"
-
-OmfConnection::~OmfConnection() = default;
-
-bool OmfConnection::defaultFalseHook(int32_t, int32_t) {
-  return false;
-}

@@ -1,0 +1,370 @@
+#include "monadex/omfdb/omfdb.h"
+
+#include "monadex/foundation/crc32.h"
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_rows.h"
+
+namespace {
+
+const char SOURCE[] = "omfdb";
+
+/* Stored table names are made with these: never change them. */
+const char FIRST_TABLE_NAME_CONSTANT[] = "qR4tNv8mWs";
+const char SECOND_TABLE_NAME_CONSTANT[] = "Hx2pLd7eQj";
+
+const char DASH_LINE[] = "---------------------\n";
+
+}  // namespace
+
+OmfDB::OmfDB(eBackendKind backend_kind)
+    : m_pConnection(),
+      m_localError(),
+      m_enumTableCache(new Table()),
+      m_enumConstCache(new EnumConstCache()),
+      m_featureTableCache(new Table()),
+      m_objectTypeCache(),
+      m_stringSetCache(new StringSetCache()),
+      m_schemaVersion(OMF_SCHEMA_VERSION),
+      m_backendKind(backend_kind),
+      m_maxTableNameLength(63) {}
+
+/* The connection goes first: it commits what is still open and closes the
+ * file before the caches are freed. */
+OmfDB::~OmfDB() {
+  m_pConnection.reset();
+  m_enumTableCache.reset();
+  m_enumConstCache.reset();
+  m_featureTableCache.reset();
+  m_stringSetCache.reset();
+  m_objectTypeCache.clear();
+}
+
+/*
+ * Failure texts.
+ */
+
+bool OmfDB::fail(const std::string& text) {
+  appendLocalError(text);
+  if (m_pConnection) {
+    m_pConnection->finalize();
+  }
+  return false;
+}
+
+bool OmfDB::checkIdentifier(const std::string& method, const std::string& name) {
+  if (isIdentifier(name)) {
+    return true;
+  }
+  return fail(method + ": The name '" + name + "' is not an identifier.\n");
+}
+
+bool OmfDB::checkIdentifiers(const std::string& method, const std::string& first,
+                             const std::string& second) {
+  return checkIdentifier(method, first) && checkIdentifier(method, second);
+}
+
+bool OmfDB::failQuery(const std::string& method, const std::string& sql) {
+  return fail(method + ": Query '\n" + sql + "\n' failed.\n");
+}
+
+bool OmfDB::failStep(const std::string& method, const std::string& step) {
+  return fail(method + ": " + step + " failed.\n");
+}
+
+bool OmfDB::failAccessTuple(const std::string& method) {
+  return fail(method + ": accessTuple() failed.\n");
+}
+
+bool OmfDB::failGetNextTuple(const std::string& method) {
+  return fail(method + ": getNextTuple() failed.\n");
+}
+
+bool OmfDB::failNullValue(const std::string& method) {
+  return fail(method + ": NULL VALUE EXCEPTION.\n");
+}
+
+/*
+ * Running commands, and the one row reader of the backends.
+ */
+
+bool OmfDB::execCommands(const std::string& method, const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) {
+    if (!m_pConnection->execCommand(sql)) {
+      return failQuery(method, sql);
+    }
+  }
+  return true;
+}
+
+bool OmfDB::selectFirstInteger(const std::string& method, const std::string& sql, bool& found,
+                               int32_t& value) {
+  return selectFirstRow(*this, method, sql, found,
+                        [&value](OmfConnection& row) { return row.accessTuple(0, value); });
+}
+
+void OmfDB::clearLocalError() {
+  m_localError.clear();
+  if (m_pConnection) {
+    m_pConnection->clearLocalError();
+  }
+}
+
+std::string OmfDB::getLocalError() const {
+  std::string text = m_localError + "\n";
+  if (m_pConnection) {
+    text += m_pConnection->getLocalError();
+  }
+  return text;
+}
+
+std::string OmfDB::errorMessage() {
+  if (!m_pConnection) {
+    return "";
+  }
+  std::string remote;
+  m_pConnection->errorMessage(remote);
+  const std::string local = getLocalError();
+  std::string text = "Remote error message:\n" + remote;
+  if (!remote.empty()) {
+    text += "\n";
+  }
+  text += DASH_LINE;
+  text += "Local error message:\n" + local;
+  if (!local.empty()) {
+    text += "\n";
+  }
+  text += DASH_LINE;
+  return text;
+}
+
+/*
+ * Transactions and caches.
+ */
+
+void OmfDB::emptyCaches() {
+  m_enumTableCache->clear();
+  m_featureTableCache->clear();
+  m_enumConstCache->clear();
+  m_objectTypeCache.clear();
+  m_stringSetCache->clear();
+}
+
+bool OmfDB::beginTransaction() {
+  return m_pConnection && m_pConnection->beginTransaction();
+}
+
+bool OmfDB::commitTransaction() {
+  if (!m_pConnection) {
+    return false;
+  }
+  if (m_pConnection->commitTransaction()) {
+    return true;
+  }
+  emptyCaches();
+  return false;
+}
+
+bool OmfDB::abortTransaction() {
+  if (!m_pConnection) {
+    return false;
+  }
+  const bool result = m_pConnection->abortTransaction();
+  emptyCaches();
+  return result;
+}
+
+bool OmfDB::connectionOk() {
+  return m_pConnection && m_pConnection->connectionOk();
+}
+
+bool OwnTransaction::commit() {
+  if (!m_isOpen) {
+    return true;
+  }
+  if (!m_db.commitTransaction()) {
+    return false;
+  }
+  m_isOpen = false;
+  return true;
+}
+
+void OwnTransaction::abort() {
+  if (m_isOpen) {
+    m_isOpen = false;
+    m_db.abortTransaction();
+  }
+}
+
+/*
+ * Names and SQL text.
+ */
+
+std::string OmfDB::normalizeTableName(const std::string& name, bool check_exists) {
+  const size_t max_length = static_cast<size_t>(m_maxTableNameLength);
+  if (name.size() <= max_length) {
+    return name;
+  }
+  if (check_exists) {
+    bool exists = false;
+    if (!tableExists(name.substr(0, max_length), exists) || exists) {
+      return name;
+    }
+  }
+  const std::string whole = FIRST_TABLE_NAME_CONSTANT + name + SECOND_TABLE_NAME_CONSTANT;
+  const uint32_t crc =
+      getCRC32(reinterpret_cast<const unsigned char*>(whole.data()), whole.size());
+  return name.substr(0, max_length - 9) + "_" + uint2hex8(crc);
+}
+
+std::string OmfDB::shortenNameIfTooLong(const std::string& name) {
+  if (name.size() <= static_cast<size_t>(m_maxTableNameLength)) {
+    return name;
+  }
+  return normalizeTableName(name, false);
+}
+
+std::string OmfDB::escapeStringForSQL(const std::string&) {
+  MONADEX_THROW(MonadexException, SOURCE,
+                "OmfDB::escapeStringForSQL() should be overridden in descendant class, "
+                "and not called directly!");
+}
+
+std::string OmfDB::emptyStringHook(const std::string&) {
+  return "";
+}
+
+/*
+ * Feature types.
+ */
+
+bool OmfDB::featureTypeToString(FEATURE_TYPE feature_type, std::string& name) {
+  switch (feature_type & FEATURE_TYPE_BASE_MASK) {
+    case FEATURE_TYPE_INTEGER:
+      name = "integer";
+      return true;
+    case FEATURE_TYPE_STRING:
+      name = "string";
+      return true;
+    case FEATURE_TYPE_ASCII:
+      name = "ascii";
+      return true;
+    case FEATURE_TYPE_ID_D:
+      name = "id_d";
+      return true;
+    case FEATURE_TYPE_SET_OF_MONADS:
+      name = "set of monads";
+      return true;
+    case FEATURE_TYPE_LIST_OF_INTEGER:
+      name = "list of integer";
+      return true;
+    case FEATURE_TYPE_LIST_OF_ID_D:
+      name = "list of id_d";
+      return true;
+    case FEATURE_TYPE_ENUM:
+    case FEATURE_TYPE_LIST_OF_ENUM: {
+      bool exists = false;
+      std::string enum_name;
+      if (!enumExistsById(feature_type, exists, enum_name) || !exists) {
+        return false;
+      }
+      const bool is_list = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
+      name = is_list ? "list of " + enum_name : enum_name;
+      return true;
+    }
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown FEATURE_TYPE");
+  }
+}
+
+bool OmfDB::featureTypeToTableColumnType(FEATURE_TYPE feature_type,
+                                         TableColumnType& tc_type,
+                                         std::string& enum_name) {
+  switch (feature_type & FEATURE_TYPE_BASE_MASK) {
+    case FEATURE_TYPE_INTEGER:
+      tc_type = kTCInteger;
+      return true;
+    case FEATURE_TYPE_STRING:
+    case FEATURE_TYPE_ASCII:
+      tc_type = kTCString;
+      return true;
+    case FEATURE_TYPE_ID_D:
+      tc_type = kTCID_D;
+      return true;
+    case FEATURE_TYPE_SET_OF_MONADS:
+      tc_type = kTCSetOfMonads;
+      return true;
+    case FEATURE_TYPE_LIST_OF_INTEGER:
+      tc_type = kTCListOfInteger;
+      return true;
+    case FEATURE_TYPE_LIST_OF_ID_D:
+      tc_type = kTCListOfID_D;
+      return true;
+    case FEATURE_TYPE_ENUM:
+    case FEATURE_TYPE_LIST_OF_ENUM: {
+      const bool is_list = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
+      tc_type = is_list ? kTCListOfEnum : kTCEnum;
+      bool exists = false;
+      return enumExistsById(feature_type, exists, enum_name) && exists;
+    }
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown FEATURE_TYPE");
+  }
+}
+
+/*
+ * The base's fixed answers: operations that only a backend can carry out,
+ * and hooks that a backend may fill.
+ */
+
+bool OmfDB::setNextObjectID_DIfNotHigher(id_d_t) {
+  return false;
+}
+
+bool OmfDB::getNextID(int, int32_t&) {
+  return false;
+}
+
+bool OmfDB::createDatabase(const std::string&, eCharset, const std::string&) {
+  return false;
+}
+
+bool OmfDB::lockTablesForCreateObjects(const std::string&, const std::list<FeatureInfo>&) {
+  return true;
+}
+
+bool OmfDB::unlockTablesForCreateObjects(const std::string&) {
+  return true;
+}
+
+bool OmfDB::vacuum(bool) {
+  return false;
+}
+
+eCharset OmfDB::getDefaultCharset() {
+  return kCSISO_8859_1;
+}
+
+bool OmfDB::canUseCharset(eCharset) {
+  return true;
+}
+
+uint32_t OmfDB::getMaxStringSetJoins() {
+  return 6;
+}
+
+bool OmfDB::createMonadIndexOnOTObjects(const std::string&, eObjectRangeType) {
+  return true;
+}
+
+bool OmfDB::dropMonadIndexOnOTObjects(const std::string&) {
+  return true;
+}
+
+bool OmfDB::createSequenceTables() {
+  return false;
+}

@@ -1,0 +1,211 @@
+/*
+ * The database layer's part of feature filters: the factories of the filter
+ * nodes, the SQL forms of operators and columns, and the SQL literal of a
+ * feature value (which the object writers use too).
+ */
+#include "monadex/omfdb/omfdb.h"
+
+#include <memory>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omf_ffeatures.h"
+
+namespace {
+
+const char SOURCE[] = "omfdb";
+
+}  // namespace
+
+/*
+ * Factories.  Each node takes over what it is given.
+ */
+
+OmfComparison* OmfDB::newOmfComparisonWithList(const std::string& feature_name,
+                                               const std::string& parameter1,
+                                               FEATURE_TYPE feature_type,
+                                               const std::string& object_type_name,
+                                               id_d_t object_type_id,
+                                               const IntegerList* pIntegerList) {
+  OmfComparison* comparison = new OmfComparison(feature_name, parameter1, feature_type,
+                                                object_type_name, object_type_id, kIn);
+  comparison->m_pIntegerList = pIntegerList;
+  return comparison;
+}
+
+OmfComparison* OmfDB::newOmfComparisonWithEnumConstants(
+    const std::string& feature_name, const std::string& parameter1,
+    FEATURE_TYPE feature_type, const std::string& object_type_name, id_d_t object_type_id,
+    const std::list<EnumConstInfo>& enum_constants) {
+  std::unique_ptr<OmfComparison> comparison(new OmfComparison(
+      feature_name, parameter1, feature_type, object_type_name, object_type_id, kIn));
+  comparison->m_enum_constants = enum_constants;
+  return comparison.release();
+}
+
+OmfComparison* OmfDB::newOmfComparison(const std::string& feature_name,
+                                       const std::string& parameter1,
+                                       FEATURE_TYPE feature_type,
+                                       const std::string& object_type_name,
+                                       id_d_t object_type_id, eComparisonOp op,
+                                       OmfValue* pValue) {
+  std::unique_ptr<OmfValue> value(pValue);
+  OmfComparison* comparison = new OmfComparison(feature_name, parameter1, feature_type,
+                                                object_type_name, object_type_id, op);
+  comparison->m_pValue = std::move(value);
+  return comparison;
+}
+
+OmfFFactor* OmfDB::newOmfFFactor(OmfComparison* pComparison) {
+  return new OmfFFactor(nullptr, nullptr, pComparison);
+}
+
+OmfFFactor* OmfDB::newOmfFFactorParenthesised(OmfFFeatures* pFeatures) {
+  return new OmfFFactor(nullptr, pFeatures, nullptr);
+}
+
+OmfFFactor* OmfDB::newOmfFFactorNot(OmfFFactor* pFactor) {
+  return new OmfFFactor(pFactor, nullptr, nullptr);
+}
+
+OmfFTerm* OmfDB::newOmfFTerm(OmfFTerm* pTerm, OmfFFactor* pFactor) {
+  return new OmfFTerm(pTerm, pFactor);
+}
+
+OmfFFeatures* OmfDB::newOmfFFeatures(OmfFFeatures* pFeatures, OmfFTerm* pTerm) {
+  return new OmfFFeatures(pFeatures, pTerm);
+}
+
+/*
+ * Operators, value kinds and columns.
+ */
+
+std::string OmfDB::eComparisonOp2SQLString(eComparisonOp op) {
+  switch (op) {
+    case kEqual:
+      return "=";
+    case kLessThan:
+      return "<";
+    case kGreaterThan:
+      return ">";
+    case kNotEqual:
+      return "<>";
+    case kLessThanOrEqual:
+      return "<=";
+    case kGreaterThanOrEqual:
+      return ">=";
+    case kIn:
+      return "IN";
+    case kHas:
+      return "LIKE";
+    default:
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "Error: eComparisonOp2SQLString: eComparisonOp does not have a "
+                    "counterpart in SQL!");
+  }
+}
+
+/* Regular expressions are matched by the query evaluation itself. */
+bool OmfDB::comparisonOpIsSupported(eComparisonOp op, eEVKind kind) {
+  switch (op) {
+    case kEqual:
+    case kLessThan:
+    case kGreaterThan:
+    case kNotEqual:
+    case kLessThanOrEqual:
+    case kGreaterThanOrEqual:
+      return true;
+    case kTilde:
+    case kNotTilde:
+      return false;
+    case kIn:
+      return kind == kEVInt || kind == kEVEnum || kind == kEVID_D;
+    case kHas:
+      return kind == kEVListOfInteger || kind == kEVListOfID_D;
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown eComparisonOp");
+  }
+}
+
+eEVKind OmfDB::getEVKindFromFeatureType(FEATURE_TYPE feature_type) {
+  switch (feature_type & FEATURE_TYPE_BASE_MASK) {
+    case FEATURE_TYPE_INTEGER:
+      return kEVInt;
+    case FEATURE_TYPE_STRING:
+    case FEATURE_TYPE_ASCII:
+      return kEVString;
+    case FEATURE_TYPE_ID_D:
+      return kEVID_D;
+    case FEATURE_TYPE_ENUM:
+      return kEVEnum;
+    case FEATURE_TYPE_SET_OF_MONADS:
+      return kEVSetOfMonads;
+    case FEATURE_TYPE_LIST_OF_INTEGER:
+    case FEATURE_TYPE_LIST_OF_ENUM:
+      return kEVListOfInteger;
+    case FEATURE_TYPE_LIST_OF_ID_D:
+      return kEVListOfID_D;
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown FEATURE_TYPE.");
+  }
+}
+
+std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature_name,
+                                                      const std::string& parameter1,
+                                                      FEATURE_TYPE feature_type) {
+  const FeatureInfo info(feature_name, parameter1, feature_type, "");
+  switch (info.getComputedFeatureKind()) {
+    case kCFKNone:
+      if (!isIdentifier(info.getRetrievedFeatureName())) {
+        throw OmfDBDBError("OmfDB::encodeFeatureNameForPrequeryString: The name '" +
+                           info.getRetrievedFeatureName() + "' is not an identifier.");
+      }
+      return "OS." + encodeFeatureName(info.getRetrievedFeatureName());
+    case kCFKSelf:
+      return "OS.object_id_d";
+    default:
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "Error in OmfDB::encodeFeatureNameForPrequeryString: Attempting to "
+                    "pre-query a computed feature which cannot be pre-queried.\n");
+  }
+}
+
+/*
+ * The SQL literal of a value given as text, in its stored form after the
+ * rules of storedValueText.  Texts reach SQL only through
+ * escapeStringForSQL, numbers only as the decimal integers they are; a
+ * value that breaks a rule raises OmfDBDBError, which the object writers
+ * report as their failure.
+ */
+std::string OmfDB::featureValueToSQL(const std::string& object_type_name,
+                                     id_d_t object_type_id, bool create,
+                                     const FeatureInfo& feature) {
+  const std::string stored = storedValueText(feature);
+  const FEATURE_TYPE type = feature.getRetrievedType();
+  switch (type & FEATURE_TYPE_BASE_MASK) {
+    case FEATURE_TYPE_STRING:
+    case FEATURE_TYPE_ASCII:
+      if (featureTypeIsFromSet(type)) {
+        std::string id_d_text;
+        int32_t id_d = 0;
+        if (!getID_DFromStringSet(object_type_name, object_type_id,
+                                  encodeFeatureName(feature.getRetrievedFeatureName()),
+                                  escapeStringForSQL(stored), stored, create, id_d_text) ||
+            !decimal2long(id_d_text, id_d)) {
+          throw OmfDBDBError("Could not get ID_D from set in object type '" +
+                             object_type_name + "' and from feature '" +
+                             feature.getRetrievedFeatureName() + "'.");
+        }
+        return id_d_text;
+      }
+      return escapeStringForSQL(stored);
+    case FEATURE_TYPE_LIST_OF_INTEGER:
+    case FEATURE_TYPE_LIST_OF_ID_D:
+    case FEATURE_TYPE_LIST_OF_ENUM:
+    case FEATURE_TYPE_SET_OF_MONADS:
+      return escapeStringForSQL(stored);
+    default:
+      return stored;
+  }
+}

@@ -1,0 +1,131 @@
+/*
+ * Reading the rows of a query, for the database layer's operations.
+ */
+#include "omfdb_rows.h"
+
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/omfdb.h"
+
+/* What the row readers use of the layer beyond its public interface: the
+ * connection and the failure texts of its conventions. */
+class OmfDBRowAccess {
+public:
+  static OmfConnection& connection(OmfDB& db) { return *db.m_pConnection; }
+  static bool failQuery(OmfDB& db, const std::string& method, const std::string& sql) {
+    return db.failQuery(method, sql);
+  }
+  static bool failAccessTuple(OmfDB& db, const std::string& method) {
+    return db.failAccessTuple(method);
+  }
+  static bool failGetNextTuple(OmfDB& db, const std::string& method) {
+    return db.failGetNextTuple(method);
+  }
+  static bool failNullValue(OmfDB& db, const std::string& method) {
+    return db.failNullValue(method);
+  }
+};
+
+namespace {
+
+/* Releases the connection's statement when a reader leaves, by whatever
+ * way: the next query must not find it open. */
+class StatementGuard {
+public:
+  explicit StatementGuard(OmfConnection& connection) : m_connection(connection) {}
+  ~StatementGuard() { m_connection.finalize(); }
+  StatementGuard(const StatementGuard&) = delete;
+  StatementGuard& operator=(const StatementGuard&) = delete;
+
+private:
+  OmfConnection& m_connection;
+};
+
+/* A row reader that appends column 0 to values. */
+template <class T>
+RowReader appendColumn0(std::list<T>& values) {
+  return [&values](OmfConnection& row) {
+    T value = T();
+    if (!row.accessTuple(0, value)) {
+      return false;
+    }
+    values.push_back(value);
+    return true;
+  };
+}
+
+}  // namespace
+
+bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
+                const RowReader& read_row) {
+  OmfConnection& connection = OmfDBRowAccess::connection(db);
+  if (!connection.execSelect(sql)) {
+    return OmfDBRowAccess::failQuery(db, method, sql);
+  }
+  StatementGuard guard(connection);
+  try {
+    bool more = connection.hasMoreTuples();
+    while (more) {
+      if (!read_row(connection)) {
+        return OmfDBRowAccess::failAccessTuple(db, method);
+      }
+      if (!connection.getNextTuple(more)) {
+        return OmfDBRowAccess::failGetNextTuple(db, method);
+      }
+    }
+  } catch (const OmfNULLValueException&) {
+    return OmfDBRowAccess::failNullValue(db, method);
+  }
+  return true;
+}
+
+bool selectRow(OmfDB& db, const std::string& method, const std::string& sql,
+               const RowReader& read_row) {
+  if (!OmfDBRowAccess::connection(db).execSelect(sql)) {
+    return OmfDBRowAccess::failQuery(db, method, sql);
+  }
+  return readRow(db, method, read_row);
+}
+
+bool readRow(OmfDB& db, const std::string& method, const RowReader& read_row) {
+  OmfConnection& connection = OmfDBRowAccess::connection(db);
+  StatementGuard guard(connection);
+  try {
+    if (!read_row(connection)) {
+      return OmfDBRowAccess::failAccessTuple(db, method);
+    }
+  } catch (const OmfNULLValueException&) {
+    return OmfDBRowAccess::failNullValue(db, method);
+  }
+  return true;
+}
+
+bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql,
+                    bool& found, const RowReader& read_row) {
+  return selectRow(db, method, sql, [&](OmfConnection& row) {
+    found = row.hasMoreTuples();
+    return !found || read_row(row);
+  });
+}
+
+bool selectStrings(OmfDB& db, const std::string& method, const std::string& sql,
+                   std::list<std::string>& values) {
+  return forEachRow(db, method, sql, appendColumn0(values));
+}
+
+bool selectID_Ds(OmfDB& db, const std::string& method, const std::string& sql,
+                 std::list<id_d_t>& id_ds) {
+  return forEachRow(db, method, sql, appendColumn0(id_ds));
+}
+
+bool selectHasRows(OmfDB& db, const std::string& method, const std::string& sql,
+                   bool& has_rows) {
+  return selectFirstRow(db, method, sql, has_rows, [](OmfConnection&) { return true; });
+}
+
+/* Without a row accessTuple fails: that is the failure. */
+bool selectInteger(OmfDB& db, const std::string& method, const std::string& sql,
+                   int32_t& value) {
+  return selectRow(db, method, sql,
+                   [&value](OmfConnection& row) { return row.accessTuple(0, value); });
+}

@@ -1,0 +1,1049 @@
+/*
+ * The page codec and the VFS layer that puts it between SQLite and the
+ * files (see page_codec.h for the format).
+ *
+ * The layer wraps the default VFS.  Every file opened through it is a
+ * CodecFile holding the real file.  A main database file carries its codec
+ * (null while the file is plain); its rollback journal finds that codec
+ * through the main file, so a journal is always read and written with the
+ * key of its database.  Other files (temporary files, super-journals) pass
+ * through untouched: with temp_store = MEMORY, which keyed files insist
+ * on, statement journals and VACUUM's copy never reach a file.
+ *
+ * The first shared lock on a main file proves its key (or, for a file
+ * without a codec, that it is not a scrambled one) before SQLite may look
+ * for a hot journal; see proveKey.
+ */
+#include "monadex/storage/page_codec.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "sqlite_file_format.h"
+
+const char* const CODEC_VFS_NAME = "monadex-codec";
+
+namespace {
+
+/* ---------------------------------------------------------------- keys */
+
+const int KEY_TABLE_WORDS = 8;
+const int KEY_TABLE_TEXT_LENGTH = 87;
+const int KEY_PAIR_TEXT_LENGTH = 21;
+const int RAW_KEY_LENGTH = 7;
+
+const char KEY_TABLE_FORMAT[] =
+    "0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x";
+
+static_assert(std::is_same<uint32_t, unsigned int>::value,
+              "the key table is read with %x");
+static_assert(sizeof(CodecKeyTable::words) / sizeof(uint32_t) == KEY_TABLE_WORDS,
+              "a key table has eight words");
+
+/* A table that holds no key: what a plain database answers. */
+const CodecKeyTable NO_KEY = {{0, 0, 0, 0, 0, 0, 0, 0}};
+
+/* Reads the table text into the table, as the key text says; a text that
+ * does not yield all eight numbers leaves the table as it was. */
+int parseTableText(const char* text, CodecKeyTable& table) {
+  uint32_t w[KEY_TABLE_WORDS];
+  int read = std::sscanf(text, "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2],
+                         &w[3], &w[4], &w[5], &w[6], &w[7]);
+  if (read != KEY_TABLE_WORDS) {
+    return 1;
+  }
+  std::memcpy(table.words, w, sizeof w);
+  return 0;
+}
+
+void formatTable(const uint32_t* w, char text[KEY_TABLE_TEXT_LENGTH + 1]) {
+  std::snprintf(text, KEY_TABLE_TEXT_LENGTH + 1, KEY_TABLE_FORMAT, w[0], w[1],
+                w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
+/* A key byte joins the arithmetic as a signed byte widened with its sign. */
+uint32_t widened(uint8_t byte) {
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte)));
+}
+
+/* The generator the derivation walks: s -> s * m + c, modulo 2^32. */
+struct Generator {
+  uint32_t m;
+  uint32_t c;
+  uint32_t operator()(uint32_t s) const { return s * m + c; }
+};
+
+/* One (multiplier, increment) pair made from a state. */
+void derivePair(const Generator& L, uint32_t s, uint32_t pair[2]) {
+  uint32_t u = s;
+  do {
+    u = L(u);
+  } while (u == 0 || u >= (1u << 30));
+  uint32_t t = L(L(u));
+  for (uint32_t i = 0; i < (t & 7u); i++) {
+    t = L(t);
+  }
+  t = L(t);
+  do {
+    t = L(t);
+  } while (t == 0 || t >= (1u << 31));
+  pair[0] = u * 4u + 1u;
+  pair[1] = t * 2u + 1u;
+}
+
+/* Moves the derivation on to the state of the next pair. */
+uint32_t advanceState(const Generator& L, uint32_t s) {
+  do {
+    s = L(s);
+  } while (s == 0);
+  s = L(L(s));
+  for (uint32_t i = 0; i < (s & 15u); i++) {
+    s = L(s);
+  }
+  return L(s);
+}
+
+/* The table of a 7-byte key.  Its generator has m = 1 (mod 4) and an odd
+ * increment, so it runs through all 2^32 states and every loop above ends. */
+void deriveTable(const uint8_t key[RAW_KEY_LENGTH], uint32_t table[KEY_TABLE_WORDS]) {
+  uint32_t b[RAW_KEY_LENGTH];
+  for (int i = 0; i < RAW_KEY_LENGTH; i++) {
+    b[i] = widened(key[i]);
+  }
+  Generator generator;
+  generator.m = ((((b[2] << 8) | b[5]) << 8) | b[0]) * 4u + 1u;
+  generator.c = ((((((b[1] << 8) | b[4]) << 8) | b[3]) << 8) | b[6]) * 2u + 1u;
+
+  uint32_t s = generator.c - generator.m * CODEC_DERIVATION_CONSTANT;
+  for (int pair = 0; pair < 4; pair++) {
+    if (pair > 0) {
+      s = advanceState(generator, s);
+    }
+    derivePair(generator, s, &table[2 * pair]);
+  }
+}
+
+/* ------------------------------------------------------- page transform */
+
+/* A codec installed on one database file. */
+struct CodecState {
+  CodecKeyTable key;           /* parsed for this file alone */
+  bool keyProven;              /* a page of the file decoded under it */
+  unsigned char* pageBuffer;   /* scrambled images of written pages */
+  int bufferSize;
+};
+
+/* Byte 60 of page 1, the high byte of the header's user version. */
+const int MARKER_OFFSET = 60;
+const unsigned char MARKER_SCRAMBLED = 1;
+const int PLAIN_TEST_SIZE = 512;
+
+uint32_t loadLE32(const unsigned char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap32(word);
+#endif
+  return word;
+}
+
+void storeLE32(unsigned char* p, uint32_t word) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap32(word);
+#endif
+  std::memcpy(p, &word, 4);
+}
+
+/* Copies (or, with in == out, rewrites) one page image of page n through
+ * the keystream: word i is XORed with s_i, where s_0 is the page's seed and
+ * s_(i+1) = s_i * m + c.  The stream runs as four interleaved lanes, each
+ * four steps apart (s_(i+4) = s_i * m^4 + c * (m^3 + m^2 + m + 1)), so the
+ * multiplications do not wait on each other.  Page 1 is copied plain with
+ * its marker byte set.  The transform is its own inverse. */
+void codecTransformPage(const CodecState* state, const unsigned char* in,
+                        unsigned char* out, int size, uint32_t n) {
+  if (n == 1) {
+    if (out != in) {
+      std::memcpy(out, in, size);
+    }
+    out[MARKER_OFFSET] = MARKER_SCRAMBLED;
+    return;
+  }
+  uint32_t seed = n ^ (CODEC_SEED_MIX >> (n & 15u)) ^ ((n ^ (n << 8)) << 16);
+  const uint32_t m = state->key.words[2 * (seed & 3u)];
+  const uint32_t c = state->key.words[2 * (seed & 3u) + 1];
+  const uint32_t m2 = m * m;
+  const uint32_t m4 = m2 * m2;
+  const uint32_t c4 = c * (m2 * m + m2 + m + 1u);
+
+  uint32_t lane[4];
+  lane[0] = seed;
+  for (int j = 1; j < 4; j++) {
+    lane[j] = lane[j - 1] * m + c;
+  }
+  /* Page sizes are multiples of 16 bytes. */
+  for (int offset = 0; offset < size; offset += 16) {
+    for (int j = 0; j < 4; j++) {
+      storeLE32(out + offset + 4 * j, loadLE32(in + offset + 4 * j) ^ lane[j]);
+      lane[j] = lane[j] * m4 + c4;
+    }
+  }
+}
+
+/* The buffer that receives scrambled images: allocated at the first write
+ * and grown when the page size grows, never per page. */
+unsigned char* codecPageBuffer(CodecState* state, int size) {
+  if (size > state->bufferSize) {
+    void* grown = sqlite3_realloc(state->pageBuffer, size);
+    if (grown == nullptr) {
+      return nullptr;
+    }
+    state->pageBuffer = static_cast<unsigned char*>(grown);
+    state->bufferSize = size;
+  }
+  return state->pageBuffer;
+}
+
+void codecFree(CodecState* state) {
+  if (state != nullptr) {
+    sqlite3_free(state->pageBuffer);
+    sqlite3_free(state);
+  }
+}
+
+/* ------------------------------------------------------------ VFS layer */
+
+enum eCodecFileKind { kOtherFile, kMainDatabase, kMainJournal };
+
+/* Follows a journal's reads or writes to tell page records from the rest.
+ * A page record is the page number (4 bytes, big-endian), the page image
+ * and a 4-byte checksum, each read or written on its own.  A 4-byte
+ * operation arms the cursor for an image at the next offset, unless it is
+ * the checksum right after an image. */
+struct JournalCursor {
+  sqlite3_int64 imageOffset;  /* where an armed image would start, or -1 */
+  uint32_t pageNumber;        /* the armed page number */
+  sqlite3_int64 imageEnd;     /* just after the last image, or -1 */
+  int pageSize;               /* from the last journal header, 0 if unseen */
+};
+
+struct CodecFile {
+  sqlite3_file base;
+  sqlite3_file* real;      /* the default VFS's file, right after this */
+  sqlite3_vfs* realVfs;    /* the VFS that opened it */
+  sqlite3_filename name;   /* main database: its name as SQLite gave it */
+  eCodecFileKind kind;
+  CodecState* codec;       /* main database: its codec, null when plain */
+  bool plainChecked;       /* main database without codec: seen unscrambled */
+  bool refused;            /* main database: its key failed the proof */
+  CodecFile* database;     /* journal: its main database's file, or null */
+  JournalCursor reading;
+  JournalCursor writing;
+};
+
+/* The real file lives in the same allocation, aligned for any use. */
+const int CODEC_FILE_SIZE = (sizeof(CodecFile) + 15) & ~15;
+
+sqlite3_file* realFileOf(CodecFile* p) {
+  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(p) + CODEC_FILE_SIZE);
+}
+
+void resetCursor(JournalCursor& cursor) {
+  cursor.imageOffset = -1;
+  cursor.pageNumber = 0;
+  cursor.imageEnd = -1;
+}
+
+/* Moves the cursor over one operation; answers the page number when the
+ * operation is the image of a page record, else 0.  `data` holds the bytes
+ * written, or read. */
+uint32_t cursorStep(JournalCursor& cursor, const unsigned char* data, int amount,
+                    sqlite3_int64 offset) {
+  if (amount == 4) {
+    bool is_checksum = offset == cursor.imageEnd;
+    cursor.imageOffset = is_checksum ? -1 : offset + 4;
+    cursor.pageNumber = is_checksum ? 0 : loadBE32(data);
+    cursor.imageEnd = -1;
+    return 0;
+  }
+  uint32_t page = 0;
+  if (offset == cursor.imageOffset && cursor.pageNumber != 0 && isPageSize(amount) &&
+      (cursor.pageSize == 0 || cursor.pageSize == amount) &&
+      cursor.pageNumber != lockBytePage(amount)) {
+    page = cursor.pageNumber;
+  }
+  cursor.imageOffset = -1;
+  cursor.pageNumber = 0;
+  cursor.imageEnd = page != 0 ? offset + amount : -1;
+  return page;
+}
+
+/* A journal header written carries the page size of the records after it;
+ * a super-journal name written after its own 4-byte mark is no record. */
+void noteJournalHeader(JournalCursor& cursor, const unsigned char* data, int amount) {
+  JournalHeader header;
+  if (amount >= JOURNAL_HEADER_READ_SIZE && readJournalHeader(data, header)) {
+    cursor.pageSize = static_cast<int>(header.pageSize);
+  }
+}
+
+CodecState* journalCodec(const CodecFile* p) {
+  return p->database != nullptr ? p->database->codec : nullptr;
+}
+
+int codecClose(sqlite3_file* file) {
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  codecFree(p->codec);
+  p->codec = nullptr;
+  return p->real->pMethods->xClose(p->real);
+}
+
+int codecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  if (p->refused && offset >= PLAIN_TEST_SIZE && isPageSize(amount)) {
+    return SQLITE_NOTADB;  /* a page past page 1, under a wrong key */
+  }
+  int rc = p->real->pMethods->xRead(p->real, buffer, amount, offset);
+  unsigned char* data = static_cast<unsigned char*>(buffer);
+  bool got_data = rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
+
+  if (p->kind == kMainDatabase) {
+    if (got_data && p->codec != nullptr && isPageSize(amount) && offset % amount == 0) {
+      uint32_t n = static_cast<uint32_t>(offset / amount) + 1;
+      codecTransformPage(p->codec, data, data, amount, n);
+    }
+  } else if (p->kind == kMainJournal) {
+    if (!got_data) {
+      resetCursor(p->reading);
+      return rc;
+    }
+    uint32_t n = cursorStep(p->reading, data, amount, offset);
+    CodecState* codec = journalCodec(p);
+    if (n != 0 && codec != nullptr) {
+      codecTransformPage(codec, data, data, amount, n);
+    }
+  }
+  return rc;
+}
+
+int codecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  const unsigned char* data = static_cast<const unsigned char*>(buffer);
+  CodecState* codec = nullptr;
+  uint32_t n = 0;
+
+  if (p->kind == kMainDatabase) {
+    codec = p->codec;
+    if (codec != nullptr && isPageSize(amount) && offset % amount == 0) {
+      n = static_cast<uint32_t>(offset / amount) + 1;
+    } else if (codec != nullptr && offset <= MARKER_OFFSET && MARKER_OFFSET < offset + amount) {
+      /* A write of part of the header keeps the marker too. */
+      unsigned char* out = codecPageBuffer(codec, amount);
+      if (out == nullptr) {
+        return SQLITE_IOERR_NOMEM;
+      }
+      std::memcpy(out, data, amount);
+      out[MARKER_OFFSET - offset] = MARKER_SCRAMBLED;
+      return p->real->pMethods->xWrite(p->real, out, amount, offset);
+    }
+  } else if (p->kind == kMainJournal) {
+    noteJournalHeader(p->writing, data, amount);
+    n = cursorStep(p->writing, data, amount, offset);
+    codec = journalCodec(p);
+  }
+
+  if (n != 0 && codec != nullptr) {
+    unsigned char* out = codecPageBuffer(codec, amount);
+    if (out == nullptr) {
+      return SQLITE_IOERR_NOMEM;
+    }
+    codecTransformPage(codec, data, out, amount, n);
+    data = out;
+  }
+  return p->real->pMethods->xWrite(p->real, data, amount, offset);
+}
+
+int codecTruncate(sqlite3_file* file, sqlite3_int64 size) {
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  resetCursor(p->reading);
+  resetCursor(p->writing);
+  return p->real->pMethods->xTruncate(p->real, size);
+}
+
+int codecSync(sqlite3_file* file, int flags) {
+  sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
+  return real->pMethods->xSync(real, flags);
+}
+
+int codecFileSize(sqlite3_file* file, sqlite3_int64* size) {
+  sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
+  return real->pMethods->xFileSize(real, size);
+}
+
+/* ------------------------------------------------------------ key proof
+ *
+ * SQLite looks for a hot journal right after it takes the shared lock on
+ * the database file, and plays it back at once.  A journal read under the
+ * wrong key fails its record checksums, and SQLite takes the first failure
+ * for the end of the journal: it applies what came before and deletes the
+ * rest, and the file is lost.  So the layer proves the key while it takes
+ * the shared lock, before SQLite can read anything.
+ *
+ * The proof decodes a b-tree page that the schema on page 1 names and asks
+ * for a well-formed b-tree page header, which noise has only a tiny chance
+ * to show.  A crashed writer may have left the file half-written; its hot
+ * journal then holds the images from before its transaction, and the proof
+ * takes page 1 and the b-tree page from there when the journal has them
+ * (the b-tree page only when its record's checksum holds under the key).
+ * Every page image in the file or the journal was written under the file's
+ * key, so the right key always passes.
+ *
+ * A file that fails the proof (or a scrambled file opened without a key)
+ * is refused: with a hot journal, the shared lock itself; without one, the
+ * lock is given, but only page 1, which is plain, can be read, and no
+ * write lock is given, so that the file is never written under a wrong
+ * key.
+ */
+
+/* A file of the wrapped VFS opened beside SQLite's own handles.  It goes
+ * through that VFS, which keeps the process's locks on the file when it
+ * closes. */
+class SideFile {
+public:
+  explicit SideFile(sqlite3_vfs* vfs)
+      : m_vfs(vfs), m_file(static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile))) {
+    if (m_file != nullptr) {
+      m_file->pMethods = nullptr;
+    }
+  }
+  ~SideFile() {
+    if (m_file != nullptr && m_file->pMethods != nullptr) {
+      m_file->pMethods->xClose(m_file);
+    }
+    sqlite3_free(m_file);
+  }
+  SideFile(const SideFile&) = delete;
+  SideFile& operator=(const SideFile&) = delete;
+
+  bool open(sqlite3_filename name, int flags) {
+    int out_flags = 0;
+    return m_file != nullptr &&
+           m_vfs->xOpen(m_vfs, name, m_file, flags, &out_flags) == SQLITE_OK &&
+           m_file->pMethods != nullptr;
+  }
+  bool read(void* buffer, int amount, sqlite3_int64 offset) {
+    return m_file->pMethods->xRead(m_file, buffer, amount, offset) == SQLITE_OK;
+  }
+  sqlite3_int64 size() {
+    sqlite3_int64 bytes = 0;
+    return m_file->pMethods->xFileSize(m_file, &bytes) == SQLITE_OK ? bytes : 0;
+  }
+
+private:
+  sqlite3_vfs* m_vfs;
+  sqlite3_file* m_file;
+};
+
+/* One page record of a journal, in the order SQLite plays them back. */
+struct JournalRecord {
+  uint32_t page;
+  sqlite3_int64 imageOffset;
+  uint32_t nonce;
+};
+
+/* A journal SQLite would play back, and its page records. */
+struct HotJournal {
+  bool isHot;
+  std::vector<JournalRecord> records;
+};
+
+/* The page records of a journal up to the first that SQLite would not play
+ * back (a page number of 0 or of the lock-byte page), segment by segment.
+ * Records of another page size, or after a header that does not read, are
+ * none of SQLite's either. */
+void readJournalRecords(SideFile& journal, int pageSize, HotJournal& hot) {
+  const sqlite3_int64 size = journal.size();
+  const sqlite3_int64 record_size = pageSize + 8;
+  sqlite3_int64 segment = 0;
+  sqlite3_int64 sector_size = 0;
+  unsigned char bytes[JOURNAL_HEADER_READ_SIZE];
+  JournalHeader header;
+  while (segment + JOURNAL_HEADER_READ_SIZE <= size &&
+         journal.read(bytes, JOURNAL_HEADER_READ_SIZE, segment) &&
+         readJournalHeader(bytes, header)) {
+    hot.isHot = true;
+    if (header.pageSize != uint32_t(pageSize)) {
+      return;
+    }
+    if (sector_size == 0) {
+      sector_size = header.sectorSize;  /* the first header's holds for all */
+    }
+    const sqlite3_int64 first = segment + sector_size;
+    const bool by_size = header.recordCount == JOURNAL_COUNT_BY_SIZE;
+    const sqlite3_int64 count = by_size ? (size - first) / record_size : header.recordCount;
+    for (sqlite3_int64 i = 0; i < count; i++) {
+      const sqlite3_int64 at = first + i * record_size;
+      unsigned char number[4];
+      if (at + record_size > size || !journal.read(number, 4, at)) {
+        return;
+      }
+      const uint32_t page = loadBE32(number);
+      if (page == 0 || page == lockBytePage(pageSize)) {
+        return;
+      }
+      hot.records.push_back(JournalRecord{page, at + 4, header.nonce});
+    }
+    if (by_size) {
+      return;
+    }
+    const sqlite3_int64 end = first + count * record_size;
+    segment = (end + sector_size - 1) / sector_size * sector_size;
+  }
+}
+
+/* The file's hot journal, if it has one.  The journal is read while this
+ * handle holds the reserved lock, so that no writer starts a journal
+ * meanwhile; when another handle holds that lock the journal is a live
+ * writer's, who cannot have touched the file while this one holds its
+ * shared lock. */
+HotJournal readHotJournal(CodecFile* p, int pageSize) {
+  HotJournal hot{false, {}};
+  const char* journal_name = sqlite3_filename_journal(p->name);
+  int exists = 0;
+  if (journal_name == nullptr ||
+      p->realVfs->xAccess(p->realVfs, journal_name, SQLITE_ACCESS_EXISTS, &exists) != SQLITE_OK ||
+      exists == 0) {
+    return hot;
+  }
+  sqlite3_file* real = p->real;
+  if (real->pMethods->xLock(real, SQLITE_LOCK_RESERVED) != SQLITE_OK) {
+    return hot;
+  }
+  SideFile journal(p->realVfs);
+  if (journal.open(journal_name, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_JOURNAL)) {
+    readJournalRecords(journal, pageSize, hot);
+  }
+  real->pMethods->xUnlock(real, SQLITE_LOCK_SHARED);
+  return hot;
+}
+
+/* Page n as it stood before a crashed transaction, decoded under the
+ * file's key: from the journal when it holds a record of the page whose
+ * checksum holds, else from the file.  A page-1 record that fails its
+ * checksum ends the records SQLite would play back.  False when the page
+ * cannot be read. */
+bool readOriginalPage(CodecFile* p, std::vector<JournalRecord>& records, uint32_t n,
+                      std::vector<unsigned char>& page) {
+  const int page_size = static_cast<int>(page.size());
+  for (size_t i = 0; i < records.size(); i++) {
+    if (records[i].page != n) {
+      continue;
+    }
+    SideFile journal(p->realVfs);
+    unsigned char checksum[4];
+    if (journal.open(sqlite3_filename_journal(p->name),
+                     SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_JOURNAL) &&
+        journal.read(page.data(), page_size, records[i].imageOffset) &&
+        journal.read(checksum, 4, records[i].imageOffset + page_size)) {
+      codecTransformPage(p->codec, page.data(), page.data(), page_size, n);
+      if (journalChecksum(records[i].nonce, page.data(), page_size) == loadBE32(checksum)) {
+        return true;
+      }
+    }
+    if (n == 1) {
+      records.resize(i);
+    }
+    break;
+  }
+  const sqlite3_int64 offset = static_cast<sqlite3_int64>(n - 1) * page_size;
+  if (p->real->pMethods->xRead(p->real, page.data(), page_size, offset) != SQLITE_OK) {
+    return false;
+  }
+  codecTransformPage(p->codec, page.data(), page.data(), page_size, n);
+  return true;
+}
+
+enum eKeyCheck {
+  kKeyPassed,     /* proved, or a plain file */
+  kKeyUnproven,   /* nothing written yet that could prove it */
+  kKeyRefused,
+};
+
+/* Whether the header of the file (when it has one yet) reads. */
+bool readDatabaseHeader(CodecFile* p, unsigned char header[DATABASE_HEADER_SIZE]) {
+  sqlite3_int64 size = 0;
+  return p->real->pMethods->xFileSize(p->real, &size) == SQLITE_OK &&
+         size >= DATABASE_HEADER_SIZE &&
+         p->real->pMethods->xRead(p->real, header, DATABASE_HEADER_SIZE, 0) == SQLITE_OK;
+}
+
+/* The proof of the file's key.  A new file takes the key it is written
+ * with; a file whose schema names no table yet has nothing to prove it. */
+eKeyCheck proveKey(CodecFile* p, bool& hotJournal) {
+  unsigned char header[DATABASE_HEADER_SIZE];
+  if (!readDatabaseHeader(p, header)) {
+    return kKeyUnproven;
+  }
+  const int page_size = headerPageSize(header);
+  const int usable_size = headerUsableSize(header);
+  HotJournal hot = readHotJournal(p, page_size);
+  hotJournal = hot.isHot;
+  if (usable_size == 0) {
+    return kKeyRefused;
+  }
+  std::vector<unsigned char> page(page_size);
+  if (!readOriginalPage(p, hot.records, 1, page)) {
+    return kKeyRefused;
+  }
+  const uint32_t btree_page = schemaBtreePage(page.data(), usable_size);
+  if (btree_page == 0) {
+    return kKeyUnproven;
+  }
+  if (!readOriginalPage(p, hot.records, btree_page, page) ||
+      !isBtreePage(page.data(), 0, usable_size)) {
+    return kKeyRefused;
+  }
+  return kKeyPassed;
+}
+
+/* A file without a codec is refused when its mark says it is scrambled:
+ * it was opened without its key. */
+eKeyCheck checkPlain(CodecFile* p, bool& hotJournal) {
+  unsigned char header[DATABASE_HEADER_SIZE];
+  if (!readDatabaseHeader(p, header)) {
+    return kKeyUnproven;
+  }
+  if (header[MARKER_OFFSET] != MARKER_SCRAMBLED) {
+    return kKeyPassed;
+  }
+  hotJournal = readHotJournal(p, headerPageSize(header)).isHot;
+  return kKeyRefused;
+}
+
+/* Under the shared lock just taken on a main file: SQLITE_OK, or
+ * SQLITE_NOTADB when the lock must be refused. */
+int checkKeyUnderSharedLock(CodecFile* p) {
+  bool* passed = p->codec != nullptr ? &p->codec->keyProven : &p->plainChecked;
+  if (*passed) {
+    return SQLITE_OK;
+  }
+  bool hot_journal = false;
+  const eKeyCheck check = p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  *passed = check == kKeyPassed;
+  p->refused = check == kKeyRefused;
+  return p->refused && hot_journal ? SQLITE_NOTADB : SQLITE_OK;
+}
+
+int codecLock(sqlite3_file* file, int level) {
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  sqlite3_file* real = p->real;
+  if (level > SQLITE_LOCK_SHARED && p->refused) {
+    return SQLITE_NOTADB;  /* never written under a wrong key */
+  }
+  int rc = real->pMethods->xLock(real, level);
+  if (rc != SQLITE_OK || level != SQLITE_LOCK_SHARED || p->kind != kMainDatabase) {
+    return rc;
+  }
+  rc = checkKeyUnderSharedLock(p);
+  if (rc != SQLITE_OK) {
+    real->pMethods->xUnlock(real, SQLITE_LOCK_NONE);
+  }
+  return rc;
+}
+
+int codecUnlock(sqlite3_file* file, int level) {
+  sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
+  return real->pMethods->xUnlock(real, level);
+}
+
+int codecCheckReservedLock(sqlite3_file* file, int* result) {
+  sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
+  return real->pMethods->xCheckReservedLock(real, result);
+}
+
+/* The page size in the header of a file that holds pages, or 0. */
+int storedPageSize(CodecFile* p) {
+  unsigned char header[DATABASE_HEADER_SIZE];
+  return readDatabaseHeader(p, header) ? headerPageSize(header) : 0;
+}
+
+/* A scrambled file refuses the pragmas that would put page images where
+ * the codec cannot follow them: WAL frames (WAL needs no shared memory in
+ * exclusive locking mode), a temporary store on disk, and a new page size,
+ * which VACUUM copies back in pieces of the old size, so that the pieces
+ * would be scrambled under the wrong page numbers. */
+int refuseUnscrambledPragma(CodecFile* p, char** args) {
+  const char* name = args[1];
+  const char* value = args[2];
+  const char* refusal = nullptr;
+  if (value == nullptr) {
+    return SQLITE_NOTFOUND;
+  }
+  if (sqlite3_stricmp(name, "journal_mode") == 0 && sqlite3_stricmp(value, "wal") == 0) {
+    refusal = "journal_mode WAL is not available for a keyed database";
+  } else if (sqlite3_stricmp(name, "temp_store") == 0 && value[0] != '2' &&
+             sqlite3_stricmp(value, "memory") != 0) {
+    refusal = "temp_store must stay MEMORY for a keyed database";
+  } else if (sqlite3_stricmp(name, "page_size") == 0) {
+    const long requested = std::strtol(value, nullptr, 10);
+    const int stored = storedPageSize(p);
+    if (isPageSize(requested) && stored != 0 && requested != stored) {
+      refusal = "page_size cannot change for a keyed database";
+    }
+  }
+  if (refusal == nullptr) {
+    return SQLITE_NOTFOUND;
+  }
+  args[0] = sqlite3_mprintf("%s", refusal);
+  return SQLITE_ERROR;
+}
+
+int codecFileControl(sqlite3_file* file, int op, void* arg) {
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  if (op == SQLITE_FCNTL_PRAGMA && p->kind == kMainDatabase && p->codec != nullptr) {
+    int rc = refuseUnscrambledPragma(p, static_cast<char**>(arg));
+    if (rc != SQLITE_NOTFOUND) {
+      return rc;
+    }
+  }
+  return p->real->pMethods->xFileControl(p->real, op, arg);
+}
+
+int codecSectorSize(sqlite3_file* file) {
+  sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
+  return real->pMethods->xSectorSize(real);
+}
+
+/* Atomic-write devices make SQLite buffer a journal in memory and spill it
+ * in pieces that no longer show page records; claim none. */
+int codecDeviceCharacteristics(sqlite3_file* file) {
+  const int atomic = SQLITE_IOCAP_ATOMIC | SQLITE_IOCAP_ATOMIC512 | SQLITE_IOCAP_ATOMIC1K |
+                     SQLITE_IOCAP_ATOMIC2K | SQLITE_IOCAP_ATOMIC4K | SQLITE_IOCAP_ATOMIC8K |
+                     SQLITE_IOCAP_ATOMIC16K | SQLITE_IOCAP_ATOMIC32K |
+                     SQLITE_IOCAP_ATOMIC64K | SQLITE_IOCAP_BATCH_ATOMIC;
+  sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
+  return real->pMethods->xDeviceCharacteristics(real) & ~atomic;
+}
+
+/* Version 1: no shared memory (so no WAL index) and no memory mapping (so
+ * every page read comes through codecRead). */
+const sqlite3_io_methods codecIoMethods = {
+    1,
+    codecClose,
+    codecRead,
+    codecWrite,
+    codecTruncate,
+    codecSync,
+    codecFileSize,
+    codecLock,
+    codecUnlock,
+    codecCheckReservedLock,
+    codecFileControl,
+    codecSectorSize,
+    codecDeviceCharacteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+sqlite3_vfs* realVfs(sqlite3_vfs* vfs) {
+  return static_cast<sqlite3_vfs*>(vfs->pAppData);
+}
+
+int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+              int* outFlags) {
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  std::memset(p, 0, sizeof *p);
+  p->real = realFileOf(p);
+  p->real->pMethods = nullptr;
+
+  sqlite3_vfs* real = realVfs(vfs);
+  p->realVfs = real;
+  int rc = real->xOpen(real, name, p->real, flags, outFlags);
+  if (rc != SQLITE_OK) {
+    if (p->real->pMethods != nullptr) {
+      p->real->pMethods->xClose(p->real);
+    }
+    return rc;
+  }
+  p->base.pMethods = &codecIoMethods;
+  resetCursor(p->reading);
+  resetCursor(p->writing);
+  if (flags & SQLITE_OPEN_MAIN_DB) {
+    p->kind = kMainDatabase;
+    p->name = name;
+  } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+    p->kind = kMainJournal;
+    sqlite3_file* database = sqlite3_database_file_object(name);
+    if (database != nullptr && database->pMethods == &codecIoMethods) {
+      p->database = reinterpret_cast<CodecFile*>(database);
+    }
+  } else {
+    p->kind = kOtherFile;
+  }
+  return SQLITE_OK;
+}
+
+int codecDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+  return realVfs(vfs)->xDelete(realVfs(vfs), name, syncDir);
+}
+
+int codecAccess(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+  return realVfs(vfs)->xAccess(realVfs(vfs), name, flags, result);
+}
+
+int codecFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+  return realVfs(vfs)->xFullPathname(realVfs(vfs), name, size, out);
+}
+
+void* codecDlOpen(sqlite3_vfs* vfs, const char* name) {
+  return realVfs(vfs)->xDlOpen(realVfs(vfs), name);
+}
+
+void codecDlError(sqlite3_vfs* vfs, int size, char* message) {
+  realVfs(vfs)->xDlError(realVfs(vfs), size, message);
+}
+
+void (*codecDlSym(sqlite3_vfs* vfs, void* library, const char* symbol))(void) {
+  return realVfs(vfs)->xDlSym(realVfs(vfs), library, symbol);
+}
+
+void codecDlClose(sqlite3_vfs* vfs, void* library) {
+  realVfs(vfs)->xDlClose(realVfs(vfs), library);
+}
+
+int codecRandomness(sqlite3_vfs* vfs, int size, char* out) {
+  return realVfs(vfs)->xRandomness(realVfs(vfs), size, out);
+}
+
+int codecSleep(sqlite3_vfs* vfs, int microseconds) {
+  return realVfs(vfs)->xSleep(realVfs(vfs), microseconds);
+}
+
+int codecCurrentTime(sqlite3_vfs* vfs, double* now) {
+  return realVfs(vfs)->xCurrentTime(realVfs(vfs), now);
+}
+
+int codecGetLastError(sqlite3_vfs* vfs, int size, char* message) {
+  return realVfs(vfs)->xGetLastError(realVfs(vfs), size, message);
+}
+
+int codecCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* now) {
+  sqlite3_vfs* real = realVfs(vfs);
+  if (real->iVersion >= 2 && real->xCurrentTimeInt64 != nullptr) {
+    return real->xCurrentTimeInt64(real, now);
+  }
+  double days = 0;
+  int rc = real->xCurrentTime(real, &days);
+  *now = static_cast<sqlite3_int64>(days * 86400000.0);
+  return rc;
+}
+
+sqlite3_vfs* registerCodecVfs() {
+  static sqlite3_vfs vfs;
+  if (sqlite3_initialize() != SQLITE_OK) {
+    return nullptr;
+  }
+  sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+  if (real == nullptr) {
+    return nullptr;
+  }
+  vfs.iVersion = 2;
+  vfs.szOsFile = CODEC_FILE_SIZE + real->szOsFile;
+  vfs.mxPathname = real->mxPathname;
+  vfs.zName = CODEC_VFS_NAME;
+  vfs.pAppData = real;
+  vfs.xOpen = codecOpen;
+  vfs.xDelete = codecDelete;
+  vfs.xAccess = codecAccess;
+  vfs.xFullPathname = codecFullPathname;
+  vfs.xDlOpen = codecDlOpen;
+  vfs.xDlError = codecDlError;
+  vfs.xDlSym = codecDlSym;
+  vfs.xDlClose = codecDlClose;
+  vfs.xRandomness = codecRandomness;
+  vfs.xSleep = codecSleep;
+  vfs.xCurrentTime = codecCurrentTime;
+  vfs.xGetLastError = codecGetLastError;
+  vfs.xCurrentTimeInt64 = codecCurrentTimeInt64;
+  if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) {
+    return nullptr;
+  }
+  return &vfs;
+}
+
+/* Registered once, at the first keyed open. */
+sqlite3_vfs* codecVfs() {
+  static sqlite3_vfs* vfs = registerCodecVfs();
+  return vfs;
+}
+
+/* The codec's file of database `index`, or null when that database has no
+ * file of its own (in memory, or not opened yet). */
+int findDatabaseFile(sqlite3* db, int index, sqlite3_file** file) {
+  *file = nullptr;
+  const char* schema = sqlite3_db_name(db, index);
+  if (schema == nullptr) {
+    return SQLITE_ERROR;
+  }
+  if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, file) != SQLITE_OK ||
+      *file == nullptr || (*file)->pMethods == nullptr) {
+    *file = nullptr;
+  }
+  return SQLITE_OK;
+}
+
+void installCodec(CodecFile* p, CodecState* state) {
+  codecFree(p->codec);
+  p->codec = state;
+}
+
+}  // namespace
+
+int codecParseKey(const void* key, int length, CodecKeyTable& table) {
+  const char* bytes = static_cast<const char*>(key);
+  char text[KEY_TABLE_TEXT_LENGTH + 1];
+  if (length == KEY_TABLE_TEXT_LENGTH) {
+    std::memcpy(text, bytes, KEY_TABLE_TEXT_LENGTH);
+    text[KEY_TABLE_TEXT_LENGTH] = 0;
+    return parseTableText(text, table);
+  }
+
+  uint8_t raw[RAW_KEY_LENGTH];
+  if (length == KEY_PAIR_TEXT_LENGTH) {
+    std::memcpy(text, bytes, KEY_PAIR_TEXT_LENGTH);
+    text[KEY_PAIR_TEXT_LENGTH] = 0;
+    unsigned int low = 0;
+    unsigned int high = 0;
+    if (std::sscanf(text, "%x %x", &low, &high) != 2) {
+      return 1;
+    }
+    for (int i = 0; i < 4; i++) {
+      raw[i] = static_cast<uint8_t>(low >> (8 * i));
+    }
+    for (int i = 0; i < 3; i++) {
+      raw[4 + i] = static_cast<uint8_t>(high >> (8 * i));
+    }
+  } else if (length == RAW_KEY_LENGTH) {
+    std::memcpy(raw, bytes, RAW_KEY_LENGTH);
+  } else {
+    return 1;
+  }
+
+  /* The table goes in through its own text, so it is always what that
+   * text says. */
+  uint32_t derived[KEY_TABLE_WORDS];
+  deriveTable(raw, derived);
+  formatTable(derived, text);
+  return parseTableText(text, table);
+}
+
+int codecAttach(sqlite3* db, int index, const void* key, int length) {
+  CodecKeyTable table;
+  if (codecParseKey(key, length, table) != 0) {
+    return SQLITE_ERROR;
+  }
+  sqlite3_file* file = nullptr;
+  int rc = findDatabaseFile(db, index, &file);
+  if (rc != SQLITE_OK) {
+    return rc;
+  }
+  if (file == nullptr) {
+    return SQLITE_OK;  /* in-memory databases are never scrambled */
+  }
+  if (file->pMethods != &codecIoMethods) {
+    return SQLITE_ERROR;  /* not opened through codecOpenWithKey */
+  }
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+
+  if (index <= 1) {
+    if (table.words[0] == 0) {
+      installCodec(p, nullptr);
+      return SQLITE_OK;
+    }
+    sqlite3_int64 size = 0;
+    rc = p->real->pMethods->xFileSize(p->real, &size);
+    if (rc != SQLITE_OK) {
+      return rc;
+    }
+    if (size != 0) {
+      unsigned char head[PLAIN_TEST_SIZE];
+      rc = p->real->pMethods->xRead(p->real, head, PLAIN_TEST_SIZE, 0);
+      if (rc != SQLITE_OK) {
+        return rc;
+      }
+      if (head[MARKER_OFFSET] != MARKER_SCRAMBLED) {
+        installCodec(p, nullptr);  /* a plain file stays plain */
+        return SQLITE_OK;
+      }
+    }
+  }
+
+  CodecState* state = static_cast<CodecState*>(sqlite3_malloc(sizeof(CodecState)));
+  if (state == nullptr) {
+    return SQLITE_NOMEM;
+  }
+  state->key = table;
+  state->keyProven = false;
+  state->pageBuffer = nullptr;
+  state->bufferSize = 0;
+  installCodec(p, state);
+  return SQLITE_OK;
+}
+
+int codecSetKey(sqlite3* db, const void* key, int length) {
+  return codecAttach(db, 0, key, length);
+}
+
+int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3** ppDb) {
+  *ppDb = nullptr;
+  bool keyed = key != nullptr && length != 0;
+  CodecKeyTable table;
+  if (keyed && codecParseKey(key, length, table) != 0) {
+    return SQLITE_ERROR;
+  }
+  if (codecVfs() == nullptr) {
+    return SQLITE_ERROR;
+  }
+  int rc = sqlite3_open_v2(fileName, ppDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           CODEC_VFS_NAME);
+  if (rc != SQLITE_OK) {
+    return SQLITE_ERROR;
+  }
+  return keyed ? codecAttach(*ppDb, 0, key, length) : SQLITE_OK;
+}
+
+void codecGetKey(sqlite3* db, int index, void** key, int* length) {
+  const CodecKeyTable* table = &NO_KEY;
+  sqlite3_file* file = nullptr;
+  if (db != nullptr && findDatabaseFile(db, index, &file) == SQLITE_OK && file != nullptr &&
+      file->pMethods == &codecIoMethods) {
+    const CodecState* codec = reinterpret_cast<CodecFile*>(file)->codec;
+    if (codec != nullptr) {
+      table = &codec->key;
+    }
+  }
+  char* text = static_cast<char*>(sqlite3_malloc(KEY_TABLE_TEXT_LENGTH + 1));
+  if (text == nullptr) {
+    *key = nullptr;
+    *length = 0;
+    return;
+  }
+  formatTable(table->words, text);
+  *key = text;
+  *length = KEY_TABLE_TEXT_LENGTH;
+}
+
+bool codecKeyRefused(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  return findDatabaseFile(db, 0, &file) == SQLITE_OK && file != nullptr &&
+         file->pMethods == &codecIoMethods && reinterpret_cast<CodecFile*>(file)->refused;
+}

@@ -1,0 +1,17 @@
+/*
+ * The test program's main: the toolkit is initialised without a display
+ * (its image handlers read pictures back) before the tests run.
+ */
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  wxInitializer toolkit;
+  if (!toolkit.IsOk()) {
+    return 1;
+  }
+  wxInitAllImageHandlers();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,748 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/storage/sqlite3conn.h"
+#include "support_temp_folder.h"
+
+namespace {
+
+const char NULL_VALUE_TEXT[] =
+    "A OmfNULLValueException occurred: A NULL value was received from the backend.";
+
+/* A connection on a fresh file in its own folder. */
+class ConnectionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_path = m_folder.file("test.db");
+    m_conn = std::make_unique<SQLite3OmfConnection>("omf", "");
+    ASSERT_TRUE(m_conn->useDatabase(m_path, "", true));
+  }
+
+  SQLite3OmfConnection& conn() { return *m_conn; }
+
+  /* Reopens the file in a new connection, as the next user would. */
+  void reopen() {
+    m_conn.reset();
+    m_conn = std::make_unique<SQLite3OmfConnection>(m_path, "");
+    ASSERT_TRUE(m_conn->connectionOk());
+  }
+
+  int32_t countRows(const std::string& table) {
+    int32_t count = -1;
+    EXPECT_TRUE(conn().execSelect("SELECT count(*) FROM " + table));
+    EXPECT_TRUE(conn().accessTuple(0, count));
+    conn().finalize();
+    return count;
+  }
+
+  TempFolder m_folder;
+  std::string m_path;
+  std::unique_ptr<SQLite3OmfConnection> m_conn;
+};
+
+/* Gives a test the step results that no query produces. */
+class StepResultProbe : public SQLite3OmfConnection {
+public:
+  StepResultProbe() : SQLite3OmfConnection("omf", "") {}
+  using SQLite3OmfConnection::takeStepResult;
+};
+
+}  // namespace
+
+TEST(ConnectionWithoutFile, DefaultNameOpensNothingAndEveryOperationFailsQuietly) {
+  for (const char* name : {"", "omf"}) {
+    SCOPED_TRACE(name);
+    SQLite3OmfConnection conn(name, "");
+    EXPECT_TRUE(conn.connectionOk());
+    EXPECT_FALSE(conn.execCommand("CREATE TABLE t (a INTEGER)"));
+    EXPECT_FALSE(conn.execSelect("SELECT 1"));
+    EXPECT_FALSE(conn.beginTransaction());
+    EXPECT_FALSE(conn.commitTransaction());
+    EXPECT_FALSE(conn.abortTransaction());
+    EXPECT_FALSE(conn.vacuum(true));
+    EXPECT_EQ(conn.getTupleCount(), -1);
+    bool more = true;
+    EXPECT_FALSE(conn.getNextTuple(more));
+    EXPECT_FALSE(more);
+    EXPECT_FALSE(conn.hasMoreTuples());
+    int32_t value = 7;
+    EXPECT_FALSE(conn.accessTuple(0, value));
+    EXPECT_EQ(value, 7);
+    std::string remote = "untouched";
+    EXPECT_FALSE(conn.errorMessage(remote));
+    EXPECT_EQ(remote, "untouched");
+    EXPECT_FALSE(conn.defaultFalseHook(1, 2));
+    EXPECT_EQ(conn.getLocalError(), "");
+  }
+}
+
+TEST(ConnectionOpening, MissingFileIsCreatedOnlyWhenAsked) {
+  TempFolder folder;
+  const std::string path = folder.file("missing.db");
+
+  SQLite3OmfConnection conn(path, "");
+  EXPECT_FALSE(conn.connectionOk());
+  EXPECT_EQ(conn.getLocalError(), "");
+  EXPECT_FALSE(conn.execCommand("CREATE TABLE t (a INTEGER)"));
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+
+  ASSERT_TRUE(conn.useDatabase(path, "", true));
+  EXPECT_TRUE(conn.connectionOk());
+  ASSERT_TRUE(conn.execCommand("CREATE TABLE t (a INTEGER)"));
+  EXPECT_TRUE(fileExists(path.c_str()));
+  EXPECT_FALSE(fileExists(folder.file("other.db").c_str()));
+
+  /* Switching back to the default name closes the file. */
+  EXPECT_TRUE(conn.useDatabase("omf", "", false));
+  EXPECT_TRUE(conn.connectionOk());
+  EXPECT_FALSE(conn.execSelect("SELECT a FROM t"));
+
+  SQLite3OmfConnection again(path, "");
+  EXPECT_TRUE(again.connectionOk());
+  EXPECT_TRUE(again.execSelect("SELECT a FROM t"));
+}
+
+TEST(ConnectionOpening, FailedOpenKeepsNoHandle) {
+  TempFolder folder;
+  const std::string path = folder.file("no-such-folder/x.db");
+  for (const char* key : {"", "\x01\x02\x03\x04\x05\x06\x07"}) {
+    SCOPED_TRACE(key[0] ? "keyed" : "plain");
+    SQLite3OmfConnection conn("omf", "");
+    EXPECT_FALSE(conn.useDatabase(path, key, true));
+    EXPECT_EQ(conn.getLocalError(), "unable to open database file");
+    EXPECT_FALSE(conn.connectionOk());
+    EXPECT_FALSE(conn.execCommand("CREATE TABLE t (a INTEGER)"));
+    EXPECT_FALSE(conn.beginTransaction());
+    EXPECT_EQ(conn.getTupleCount(), -1);
+    EXPECT_EQ(conn.getLocalError(), "unable to open database file");
+  }
+}
+
+TEST(ConnectionOpening, KeyThatDoesNotParseOpensNothing) {
+  TempFolder folder;
+  const std::string path = folder.file("k.db");
+  SQLite3OmfConnection conn("omf", "");
+  EXPECT_FALSE(conn.useDatabase(path, "12345678", true));
+  EXPECT_EQ(conn.getLocalError(),
+            "SQLite3OmfConnection::useDatabase: The key could not be parsed.");
+  EXPECT_FALSE(conn.connectionOk());
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+}
+
+TEST(ConnectionOpening, OutOfMemoryAtOpenLeavesNoHandle) {
+  TempFolder folder;
+  const std::string path = folder.file("m.db");
+  sqlite3_initialize();
+  const sqlite3_int64 soft_limit = sqlite3_soft_heap_limit64(-1);
+  sqlite3_hard_heap_limit64(1);
+  SQLite3OmfConnection conn(path, "");
+  const bool opened = conn.useDatabase(path, "", true);
+  sqlite3_hard_heap_limit64(0);
+  sqlite3_soft_heap_limit64(soft_limit);
+
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(conn.getLocalError(), "SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
+  EXPECT_FALSE(conn.connectionOk());
+}
+
+TEST(ConnectionOpening, UriLookingNameIsAPlainPath) {
+  TempFolder folder;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  {
+    SQLite3OmfConnection conn("omf", "");
+    EXPECT_TRUE(conn.useDatabase("file:u.db?mode=memory", "", true));
+    EXPECT_TRUE(conn.execCommand("CREATE TABLE t (a INTEGER)"));
+  }
+  const bool literal_file = fileExists("file:u.db?mode=memory");
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_TRUE(literal_file);
+}
+
+TEST_F(ConnectionTest, TemporaryStorageIsInMemory) {
+  int32_t store = -1;
+  ASSERT_TRUE(conn().execSelect("PRAGMA temp_store"));
+  ASSERT_TRUE(conn().accessTuple(0, store));
+  EXPECT_EQ(store, 2);
+}
+
+TEST_F(ConnectionTest, StepsThroughRowsAndReportsTheEnd) {
+  ASSERT_TRUE(conn().execCommand(
+      "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"));
+
+  ASSERT_TRUE(conn().execSelect("SELECT a FROM t WHERE a > 5"));
+  EXPECT_FALSE(conn().hasMoreTuples());
+  int32_t value = 99;
+  std::string text = "untouched";
+  bool flag = true;
+  EXPECT_FALSE(conn().accessTuple(0, value));
+  EXPECT_FALSE(conn().accessTuple(0, text));
+  EXPECT_FALSE(conn().accessTuple(0, flag));
+  EXPECT_EQ(value, 99);
+  EXPECT_EQ(text, "untouched");
+
+  ASSERT_TRUE(conn().execSelect("SELECT a FROM t ORDER BY a"));
+  bool more = false;
+  for (int32_t expected : {1, 2}) {
+    ASSERT_TRUE(conn().hasMoreTuples());
+    ASSERT_TRUE(conn().accessTuple(0, value));
+    EXPECT_EQ(value, expected);
+    ASSERT_TRUE(conn().getNextTuple(more));
+  }
+  EXPECT_FALSE(more);
+  EXPECT_FALSE(conn().hasMoreTuples());
+  EXPECT_EQ(conn().getTupleCount(), 0);
+
+  /* After finalize no statement is left to read from. */
+  ASSERT_TRUE(conn().execSelect("SELECT a FROM t"));
+  conn().finalize();
+  EXPECT_FALSE(conn().accessTuple(0, value));
+  EXPECT_FALSE(conn().getNextTuple(more));
+  EXPECT_FALSE(more);
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+TEST_F(ConnectionTest, ColumnReadsByKind) {
+  ASSERT_TRUE(conn().execSelect(
+      "SELECT 0, NULL, '', x'610062', 'a' || char(0) || 'b', 42, 1.5, "
+      "'Y', 'Yes', 'N', 'y', 'x'"));
+  ASSERT_TRUE(conn().hasMoreTuples());
+
+  int32_t number = -1;
+  EXPECT_TRUE(conn().accessTuple(0, number));
+  EXPECT_EQ(number, 0);
+  EXPECT_TRUE(conn().accessTuple(5, number));
+  EXPECT_EQ(number, 42);
+
+  struct TextCase { int column; std::string expected; };
+  const TextCase texts[] = {
+      {2, ""}, {3, std::string("a\0b", 3)}, {4, "a"}, {5, "42"}, {6, "1.5"}, {8, "Yes"}};
+  for (const TextCase& c : texts) {
+    std::string value = "untouched";
+    EXPECT_TRUE(conn().accessTuple(c.column, value));
+    EXPECT_EQ(value, c.expected) << "column " << c.column;
+  }
+
+  struct FlagCase { int column; bool expected; };
+  const FlagCase flags[] = {{7, true}, {8, true}, {9, false}, {10, false}, {11, false}};
+  for (const FlagCase& c : flags) {
+    bool value = !c.expected;
+    EXPECT_TRUE(conn().accessTuple(c.column, value));
+    EXPECT_EQ(value, c.expected) << "column " << c.column;
+  }
+
+  /* NULL raises in every form, and so does the empty text read as a flag. */
+  std::string text;
+  bool flag = false;
+  EXPECT_THROW(conn().accessTuple(1, number), OmfNULLValueException);
+  EXPECT_THROW(conn().accessTuple(1, text), OmfNULLValueException);
+  EXPECT_THROW(conn().accessTuple(1, flag), OmfNULLValueException);
+  EXPECT_THROW(conn().accessTuple(2, flag), OmfNULLValueException);
+  try {
+    conn().accessTuple(1, number);
+    FAIL() << "no exception";
+  } catch (const MonadexException& e) {
+    EXPECT_EQ(e.text(), NULL_VALUE_TEXT);
+  }
+}
+
+TEST_F(ConnectionTest, LibraryErrorsGoToTheLocalErrorText) {
+  EXPECT_FALSE(conn().execSelect("SELEC 1"));
+  EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax error");
+
+  EXPECT_FALSE(conn().execCommand("INSERT INTO nowhere VALUES (1)"));
+  EXPECT_EQ(conn().getLocalError(),
+            "near \"SELEC\": syntax errorno such table: nowhere");
+
+  /* A step that fails says nothing of its own. */
+  conn().clearLocalError();
+  EXPECT_FALSE(conn().execSelect("SELECT abs(-9223372036854775808)"));
+  EXPECT_FALSE(conn().hasMoreTuples());
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+TEST(ConnectionStepResults, MisuseAndUnknownResults) {
+  StepResultProbe conn;
+  bool more = true;
+  EXPECT_FALSE(conn.takeStepResult(SQLITE_MISUSE, more));
+  EXPECT_FALSE(more);
+  EXPECT_FALSE(conn.hasMoreTuples());
+  EXPECT_EQ(conn.getLocalError(), "GetNetxTuple: result == SQLITE_MISUSE.");
+
+  EXPECT_TRUE(conn.takeStepResult(SQLITE_ROW, more));
+  EXPECT_TRUE(more);
+  try {
+    conn.takeStepResult(SQLITE_CORRUPT, more);
+    FAIL() << "no exception";
+  } catch (const MonadexException& e) {
+    const std::string prefix = "MonadexException:sqlite3conn:";
+    const std::string message = ":We should not get any other return values than the above";
+    EXPECT_EQ(e.text().compare(0, prefix.size(), prefix), 0) << e.text();
+    ASSERT_GT(e.text().size(), prefix.size() + message.size());
+    EXPECT_EQ(e.text().substr(e.text().size() - message.size()), message);
+  }
+  EXPECT_TRUE(more);
+  EXPECT_TRUE(conn.hasMoreTuples());
+}
+
+TEST_F(ConnectionTest, TransactionsCommitAbortAndDoNotNest) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+
+  EXPECT_FALSE(conn().commitTransaction());
+  EXPECT_EQ(conn().getLocalError(), "commitTransaction: No transaction in progress.");
+  conn().clearLocalError();
+  EXPECT_FALSE(conn().abortTransaction());
+  EXPECT_EQ(conn().getLocalError(), "abortTransaction: No transaction in progress.");
+  conn().clearLocalError();
+
+  ASSERT_TRUE(conn().beginTransaction());
+  EXPECT_FALSE(conn().beginTransaction());
+  EXPECT_EQ(conn().getLocalError(), "");
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (1)"));
+  ASSERT_TRUE(conn().commitTransaction());
+
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (2)"));
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 1);
+}
+
+TEST_F(ConnectionTest, FailedBeginStartsNoTransaction) {
+  ASSERT_TRUE(conn().execCommand("BEGIN"));
+  EXPECT_FALSE(conn().beginTransaction());
+  EXPECT_EQ(conn().getLocalError(), "cannot start a transaction within a transaction");
+  conn().clearLocalError();
+  EXPECT_FALSE(conn().commitTransaction());
+  EXPECT_EQ(conn().getLocalError(), "commitTransaction: No transaction in progress.");
+}
+
+TEST_F(ConnectionTest, FailedCommitFollowsTheLibrarysTransactionState) {
+  ASSERT_TRUE(conn().execCommand(
+      "PRAGMA foreign_keys = ON;"
+      "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE child (p INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
+
+  /* A deferred constraint keeps the transaction open. */
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO child VALUES (7)"));
+  EXPECT_FALSE(conn().commitTransaction());
+  EXPECT_EQ(conn().getLocalError(), "FOREIGN KEY constraint failed");
+  EXPECT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("child"), 0);
+
+  /* A transaction that the library has already ended stays ended. */
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  EXPECT_FALSE(conn().commitTransaction());
+  EXPECT_EQ(conn().getLocalError(), "cannot commit - no transaction is active");
+  EXPECT_TRUE(conn().beginTransaction());
+  EXPECT_TRUE(conn().commitTransaction());
+}
+
+TEST_F(ConnectionTest, OpenTransactionIsCommittedOnCloseAndOnSwitch) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (1)"));
+  reopen();
+  EXPECT_EQ(countRows("t"), 1);
+
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (2)"));
+  ASSERT_TRUE(conn().useDatabase(m_folder.file("other.db"), "", true));
+  EXPECT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().useDatabase(m_path, "", false));
+  EXPECT_EQ(countRows("t"), 2);
+}
+
+TEST_F(ConnectionTest, BusyDatabaseIsWaitedFor) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);"));
+
+  std::atomic<bool> started(false);
+  std::atomic<bool> done(false);
+  bool inserted = false;
+  std::thread writer([&] {
+    started = true;
+    SQLite3OmfConnection other(m_path, "");
+    inserted = other.execCommand("INSERT INTO t VALUES (2)");
+    done = true;
+  });
+  while (!started) {
+    std::this_thread::yield();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done);  /* it cannot get past the exclusive lock */
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  writer.join();
+  EXPECT_TRUE(inserted);
+  EXPECT_EQ(countRows("t"), 2);
+}
+
+/* A text of several statements that meets a lock waits at the statement
+ * that met it and goes on from there: the statements before it run once. */
+TEST_F(ConnectionTest, ABusyTextGoesOnFromTheStatementThatWaited) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  SQLite3OmfConnection other(m_path, "");
+  ASSERT_TRUE(other.execCommand("CREATE TEMP TABLE log (a INTEGER); SELECT count(*) FROM t;"));
+  ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE"));
+
+  bool ran = false;
+  std::thread writer([&] {
+    ran = other.execCommand("INSERT INTO log VALUES (1); INSERT INTO t VALUES (2);");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  writer.join();
+  EXPECT_TRUE(ran) << other.getLocalError();
+  EXPECT_EQ(countRows("t"), 1);
+  int32_t logged = -1;
+  ASSERT_TRUE(other.execSelect("SELECT count(*) FROM log"));
+  ASSERT_TRUE(other.accessTuple(0, logged));
+  EXPECT_EQ(logged, 1);
+}
+
+/* Past the busy time-out every kind of statement fails with the library's
+ * text; inside a transaction the whole transaction goes, and nothing meant
+ * for it lands until the caller has ended it. */
+TEST_F(ConnectionTest, ALockHeldPastTheTimeOutFailsTheStatementAndItsTransaction) {
+  const char locked[] = "database is locked";
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1);"));
+  SQLite3OmfConnection other(m_path, "");
+  EXPECT_EQ(other.busyTimeout(), SQLite3OmfConnection::DEFAULT_BUSY_TIMEOUT_MS);
+  other.setBusyTimeout(20);
+  ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE"));
+
+  struct Case { const char* what; std::function<bool()> run; std::string text; };
+  const Case cases[] = {
+      {"execCommand", [&] { return other.execCommand("INSERT INTO t VALUES (2)"); }, locked},
+      {"execSelect", [&] { return other.execSelect("SELECT count(*) FROM t"); }, locked},
+      {"execOneStatement", [&] { return other.execOneStatement("DELETE FROM t"); }, locked},
+      {"execRepeated",
+       [&] { return other.execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}); },
+       locked},
+      {"vacuum", [&] { return other.vacuum(false); },
+       std::string("SQLite3OmfConnection::vacuum: VACUUM failed.\n") + locked},
+  };
+  for (const Case& c : cases) {
+    other.clearLocalError();
+    EXPECT_FALSE(c.run()) << c.what;
+    EXPECT_EQ(other.getLocalError(), c.text) << c.what;
+  }
+
+  other.clearLocalError();
+  ASSERT_TRUE(other.beginTransaction());
+  EXPECT_FALSE(other.execCommand("INSERT INTO t VALUES (3)"));
+  EXPECT_EQ(other.getLocalError(), locked);
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  /* The lock is free now, but the transaction is gone: nothing meant for
+   * it runs on its own. */
+  const std::string lost =
+      "SQLite3OmfConnection: The database stayed locked, so the transaction was rolled back; "
+      "end it before going on.";
+  for (const Case& c : cases) {
+    other.clearLocalError();
+    EXPECT_FALSE(c.run()) << c.what;
+    EXPECT_EQ(other.getLocalError(), lost) << c.what;
+  }
+  EXPECT_FALSE(other.beginTransaction());
+  other.clearLocalError();
+  EXPECT_FALSE(other.commitTransaction());
+  EXPECT_EQ(other.getLocalError(), lost);
+
+  /* Ended, by commit or by abort, the connection works again. */
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (4)"));
+  ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE"));
+  ASSERT_TRUE(other.beginTransaction());
+  EXPECT_FALSE(other.execCommand("INSERT INTO t VALUES (5)"));
+  ASSERT_TRUE(conn().execCommand("COMMIT"));
+  EXPECT_TRUE(other.abortTransaction());
+  ASSERT_TRUE(other.beginTransaction());
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (6)"));
+  ASSERT_TRUE(other.commitTransaction());
+
+  /* A commit that cannot get past a reader loses its transaction too. */
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_EQ(countRows("t"), 3);
+  ASSERT_TRUE(other.beginTransaction());
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (7)"));
+  other.clearLocalError();
+  EXPECT_FALSE(other.commitTransaction());
+  EXPECT_EQ(other.getLocalError(), locked);
+  EXPECT_TRUE(other.abortTransaction());
+  ASSERT_TRUE(conn().commitTransaction());
+
+  ASSERT_TRUE(conn().execSelect("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)"));
+  std::string rows;
+  ASSERT_TRUE(conn().accessTuple(0, rows));
+  EXPECT_EQ(rows, "1,4,6");
+}
+
+namespace {
+
+/* One side of two writers on one file.  A reads in its transaction and
+ * then wants to write; B has written meanwhile and wants to commit: each
+ * waits for the other's lock.  The step functions do one side's work
+ * between the hand-overs; each answers whether its side saw what it must:
+ * B commits, A's write fails with the library's text and costs A its
+ * whole transaction, so that nothing of A's lands in the file. */
+bool writerARead(SQLite3OmfConnection& a) {
+  int32_t rows = -1;
+  bool ok = a.beginTransaction() && a.execSelect("SELECT count(*) FROM t") &&
+            a.accessTuple(0, rows) && rows == 1;
+  a.finalize();
+  return ok;
+}
+
+bool writerAWrites(SQLite3OmfConnection& a) {
+  const bool wrote = a.execCommand("INSERT INTO t VALUES ('A')");
+  const std::string text = a.getLocalError();
+  /* Whatever a caller does next, nothing of the transaction survives. */
+  const bool wrote_again = a.execCommand("INSERT INTO t VALUES ('A again')");
+  const bool committed = a.commitTransaction();
+  return !wrote && text.compare(0, 18, "database is locked") == 0 && !wrote_again && !committed;
+}
+
+bool writerBWrites(SQLite3OmfConnection& b) {
+  return b.beginTransaction() && b.execCommand("INSERT INTO t VALUES ('B')");
+}
+
+bool writerBCommits(SQLite3OmfConnection& b) {
+  return b.commitTransaction();
+}
+
+/* The file the two writers leave: "ok" and exactly the rows committed. */
+void expectOnlyWriterBsRow(const std::string& path) {
+  SQLite3OmfConnection conn(path, "");
+  std::string check;
+  ASSERT_TRUE(conn.execSelect("PRAGMA integrity_check"));
+  ASSERT_TRUE(conn.accessTuple(0, check));
+  EXPECT_EQ(check, "ok");
+  std::string rows;
+  ASSERT_TRUE(conn.execSelect("SELECT group_concat(who, ',') FROM (SELECT who FROM t ORDER BY rowid)"));
+  ASSERT_TRUE(conn.accessTuple(0, rows));
+  EXPECT_EQ(rows, "first,B");
+}
+
+void makeWritersFile(const std::string& path) {
+  SQLite3OmfConnection conn("omf", "");
+  ASSERT_TRUE(conn.useDatabase(path, "", true));
+  ASSERT_TRUE(conn.execCommand("CREATE TABLE t (who TEXT); INSERT INTO t VALUES ('first');"));
+}
+
+void signal(int fd) {
+  const char go = 1;
+  ASSERT_EQ(write(fd, &go, 1), 1);
+}
+
+bool awaitSignal(int fd) {
+  char go = 0;
+  return read(fd, &go, 1) == 1;
+}
+
+/* Waits for the children to end by themselves; kills them when they have
+ * not after a minute, which only a wait that never ends takes. */
+void expectChildrenEndAlive(const std::vector<pid_t>& children) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (pid_t child : children) {
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "a writer waited without end";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "child " << child << " saw the wrong outcome";
+  }
+}
+
+}  // namespace
+
+TEST(ConnectionBusy, TwoWritingProcessesEndAndLeaveTheFileWhole) {
+  TempFolder folder;
+  const std::string path = folder.file("shared.db");
+  makeWritersFile(path);
+
+  int a_to_b[2];
+  int b_to_a[2];
+  ASSERT_EQ(pipe(a_to_b), 0);
+  ASSERT_EQ(pipe(b_to_a), 0);
+  const pid_t a = fork();
+  ASSERT_GE(a, 0);
+  if (a == 0) {
+    SQLite3OmfConnection conn(path, "");
+    bool ok = writerARead(conn);
+    signal(a_to_b[1]);
+    ok = awaitSignal(b_to_a[0]) && ok && writerAWrites(conn);
+    _exit(ok ? 0 : 1);
+  }
+  const pid_t b = fork();
+  ASSERT_GE(b, 0);
+  if (b == 0) {
+    SQLite3OmfConnection conn(path, "");
+    bool ok = awaitSignal(a_to_b[0]) && writerBWrites(conn);
+    signal(b_to_a[1]);
+    ok = ok && writerBCommits(conn);
+    _exit(ok ? 0 : 1);
+  }
+  for (int fd : {a_to_b[0], a_to_b[1], b_to_a[0], b_to_a[1]}) {
+    close(fd);
+  }
+  expectChildrenEndAlive({a, b});
+  expectOnlyWriterBsRow(path);
+}
+
+TEST(ConnectionBusy, TwoWritingConnectionsOfOneProcessEndAndLeaveTheFileWhole) {
+  TempFolder folder;
+  const std::string path = folder.file("shared.db");
+  makeWritersFile(path);
+  SQLite3OmfConnection a(path, "");
+  SQLite3OmfConnection b(path, "");
+
+  std::atomic<bool> b_wrote(false);
+  bool b_ok = false;
+  ASSERT_TRUE(writerARead(a));
+  std::thread writer_b([&] {
+    b_ok = writerBWrites(b);
+    b_wrote = true;
+    b_ok = writerBCommits(b) && b_ok;
+  });
+  while (!b_wrote) {
+    std::this_thread::yield();
+  }
+  const bool a_ok = writerAWrites(a);
+  writer_b.join();
+  EXPECT_TRUE(a_ok) << a.getLocalError();
+  EXPECT_TRUE(b_ok) << b.getLocalError();
+  expectOnlyWriterBsRow(path);
+}
+
+TEST_F(ConnectionTest, LastInsertRowIdKeepsItsLow32Bits) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)"));
+  struct Case { const char* rowid; int32_t expected; };
+  const Case cases[] = {{"5", 5}, {"4294967303", 7}, {"4294967295", -1}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(conn().execCommand(std::string("INSERT INTO t VALUES (") + c.rowid + ", 'x')"));
+    int32_t id = 0;
+    conn().getLastInsertRowID(id);
+    EXPECT_EQ(id, c.expected) << c.rowid;
+  }
+}
+
+TEST_F(ConnectionTest, VacuumAndAnalyze) {
+  ASSERT_TRUE(conn().execCommand(
+      "CREATE TABLE t (a INTEGER, b TEXT); CREATE INDEX t_a ON t (a);"
+      "INSERT INTO t VALUES (1, 'one'); INSERT INTO t VALUES (2, 'two');"));
+  ASSERT_TRUE(conn().vacuum(false));
+  EXPECT_EQ(countRows("sqlite_master WHERE name = 'sqlite_stat1'"), 0);
+  ASSERT_TRUE(conn().vacuum(true));
+  EXPECT_EQ(countRows("sqlite_master WHERE name = 'sqlite_stat1'"), 1);
+  EXPECT_EQ(conn().getLocalError(), "");
+
+  ASSERT_TRUE(conn().beginTransaction());
+  EXPECT_FALSE(conn().vacuum(true));
+  EXPECT_EQ(conn().getLocalError(),
+            "SQLite3OmfConnection::vacuum: VACUUM failed.\n"
+            "cannot VACUUM from within a transaction");
+  ASSERT_TRUE(conn().abortTransaction());
+
+  /* A statistics table of the wrong shape passes VACUUM but not ANALYZE. */
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().execCommand(
+      "DROP TABLE sqlite_stat1; PRAGMA writable_schema = ON;"
+      "CREATE TABLE sqlite_stat1 (x);"
+      "PRAGMA writable_schema = OFF;"));
+  EXPECT_FALSE(conn().vacuum(true));
+  EXPECT_EQ(conn().getLocalError(),
+            "SQLite3OmfConnection::vacuum: ANALYZE failed.\n"
+            "SQL logic error");
+}
+
+TEST_F(ConnectionTest, RepeatedStatementsBindTheirValuesAndStayPrepared) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER, b TEXT)"));
+  const std::string insert = "INSERT INTO t VALUES (?, ?)";
+  const std::string hostile = "'); DROP TABLE t; --\xc3\xb1\\";
+  ASSERT_TRUE(conn().execRepeated(insert, {{false, 7, ""}, {true, 0, hostile}}));
+  ASSERT_TRUE(conn().execRepeated(insert, {{false, -3, ""}, {true, 0, ""}}));
+  /* Another text is prepared in place of the first. */
+  ASSERT_TRUE(conn().execRepeated("UPDATE t SET a = a + ? WHERE a = ?",
+                                  {{false, 10, ""}, {false, 7, ""}}));
+  ASSERT_TRUE(conn().execSelect("SELECT a, b, typeof(a) FROM t ORDER BY a"));
+  std::string text;
+  int32_t number = 0;
+  ASSERT_TRUE(conn().accessTuple(0, number));
+  EXPECT_EQ(number, -3);
+  ASSERT_TRUE(conn().accessTuple(1, text));
+  EXPECT_EQ(text, "");
+  bool more = false;
+  ASSERT_TRUE(conn().getNextTuple(more));
+  ASSERT_TRUE(conn().accessTuple(0, number));
+  EXPECT_EQ(number, 17);
+  ASSERT_TRUE(conn().accessTuple(1, text));
+  EXPECT_EQ(text, hostile);
+  ASSERT_TRUE(conn().accessTuple(2, text));
+  EXPECT_EQ(text, "integer");
+  conn().finalize();
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+/* A statement left prepared stands in the way of nothing: transactions,
+ * schema changes, VACUUM and closing the file. */
+TEST_F(ConnectionTest, APreparedRepeatedStatementBlocksNothing) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER); CREATE TABLE u (a INTEGER)"));
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 1, ""}}));
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 0);
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}));
+  ASSERT_TRUE(conn().execCommand("DROP TABLE u"));
+  ASSERT_TRUE(conn().vacuum(false));
+  ASSERT_TRUE(conn().execCommand("DROP TABLE t"));
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 3, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "no such table: t");
+
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 4, ""}}));
+  /* The file is really closed: it can be removed and made again. */
+  ASSERT_TRUE(conn().useDatabase(m_folder.file("other.db"), "", true));
+  ASSERT_EQ(unlink(m_path.c_str()), 0);
+  ASSERT_TRUE(conn().useDatabase(m_path, "", true));
+  EXPECT_EQ(countRows("sqlite_master"), 0);
+}
+
+TEST_F(ConnectionTest, ARefusedRepeatedStatementReportsTheLibrarysText) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER NOT NULL UNIQUE)"));
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?", {{false, 1, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "incomplete input");
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 1, ""}}));
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 1, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "UNIQUE constraint failed: t.a");
+  /* Too many values for the statement. */
+  conn().clearLocalError();
+  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}, {false, 3, ""}}));
+  EXPECT_EQ(conn().getLocalError(), "column index out of range");
+  ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}));
+  EXPECT_EQ(countRows("t"), 2);
+}

@@ -1,0 +1,56 @@
+# The GUI test fixture, shared by every test folder that needs a display:
+#
+#   vesk_gui_test_main   a static library with main(): a wxApp is started,
+#                        image handlers are registered, toolkit assertions
+#                        become test failures, then GoogleTest runs;
+#   morphodrill_gui_test(target)
+#                        one CTest entry that runs the program under
+#                        xvfb-run (1280x1024x24 at 96 dpi) with GDK on X11
+#                        at scale 1, LC_ALL=C.UTF-8 and a private fontconfig
+#                        file that knows only the pinned Debian fonts.
+#
+# Include it with include(${CMAKE_CURRENT_SOURCE_DIR}/../support/gui.cmake).
+include_guard(GLOBAL)
+
+set(VESK_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(VESK_GUI_FONT_DIR ${CMAKE_BINARY_DIR}/test-fonts)
+
+# The fonts the tests may see: fonts-liberation2 (which stands in for
+# "Arial"), fonts-dejavu-core and fonts-open-sans, linked into one folder.
+file(GLOB vesk_fonts
+  /usr/share/fonts/truetype/liberation2/*.ttf
+  /usr/share/fonts/truetype/open-sans/*.ttf)
+foreach(face DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold
+             DejaVuSerif DejaVuSerif-Bold)
+  list(APPEND vesk_fonts /usr/share/fonts/truetype/dejavu/${face}.ttf)
+endforeach()
+file(MAKE_DIRECTORY ${VESK_GUI_FONT_DIR}/files ${VESK_GUI_FONT_DIR}/cache)
+foreach(font ${vesk_fonts})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "Test font missing: ${font} (scripts/test installs it)")
+  endif()
+  get_filename_component(name ${font} NAME)
+  file(CREATE_LINK ${font} ${VESK_GUI_FONT_DIR}/files/${name} SYMBOLIC)
+endforeach()
+configure_file(${VESK_GUI_SUPPORT_DIR}/fonts.conf.in ${VESK_GUI_FONT_DIR}/fonts.conf @ONLY)
+
+if(NOT TARGET vesk_gui_test_main)
+  add_library(vesk_gui_test_main STATIC ${VESK_GUI_SUPPORT_DIR}/gui_test_main.cpp
+                                        ${VESK_GUI_SUPPORT_DIR}/gui_test.cpp)
+  morphodrill_warnings(vesk_gui_test_main)
+  target_include_directories(vesk_gui_test_main PUBLIC ${VESK_GUI_SUPPORT_DIR})
+  target_link_libraries(vesk_gui_test_main PUBLIC vesk_wx_core GTest::gtest)
+endif()
+
+find_program(XVFB_RUN xvfb-run REQUIRED)
+
+function(morphodrill_gui_test target)
+  add_test(NAME ${target}
+    COMMAND ${CMAKE_COMMAND} -E env
+      GDK_BACKEND=x11 GDK_SCALE=1 GDK_DPI_SCALE=1 LC_ALL=C.UTF-8
+      FONTCONFIG_FILE=${VESK_GUI_FONT_DIR}/fonts.conf
+      NO_AT_BRIDGE=1 GTK_THEME=Adwaita
+      LSAN_OPTIONS=suppressions=${VESK_GUI_SUPPORT_DIR}/lsan.supp:print_suppressions=0
+      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24 -dpi 96"
+      $<TARGET_FILE:${target}>)
+endfunction()

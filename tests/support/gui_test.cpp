@@ -1,0 +1,55 @@
+// Helpers for display tests (gui_test.h).
+#include "gui_test.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+ExpectedAssertions* g_expected = nullptr;
+}
+
+ExpectedAssertions::ExpectedAssertions() : m_outer(g_expected) {
+  g_expected = this;
+}
+
+ExpectedAssertions::~ExpectedAssertions() {
+  g_expected = m_outer;
+}
+
+void RecordToolkitAssertion(const std::string& message) {
+  if (g_expected)
+    g_expected->m_messages.push_back(message);
+  else
+    ADD_FAILURE() << "Unexpected toolkit assertion: " << message;
+}
+
+Canvas::Canvas(int width, int height, const wxColour& fill)
+    : m_bitmap(width, height, 24) {
+  m_dc.SelectObject(m_bitmap);
+  m_dc.SetBackground(wxBrush(fill));
+  m_dc.Clear();
+}
+
+Canvas::~Canvas() {
+  m_dc.SelectObject(wxNullBitmap);
+}
+
+wxImage Canvas::Snapshot() {
+  m_dc.SelectObject(wxNullBitmap);
+  wxImage image = m_bitmap.ConvertToImage();
+  m_dc.SelectObject(m_bitmap);
+  return image;
+}
+
+wxColour Canvas::Pixel(int x, int y) {
+  const wxImage image = Snapshot();
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+std::string ColourText(const wxColour& colour) {
+  return std::to_string(colour.Red()) + "," + std::to_string(colour.Green()) + "," +
+         std::to_string(colour.Blue());
+}
+
+std::string PixelText(const wxImage& image, int x, int y) {
+  return ColourText(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
+}

@@ -1,0 +1,55 @@
+// Helpers for tests that run with a display (see gui.cmake): expected
+// toolkit assertions, a memory canvas whose pixels can be read back, and
+// the canvas's measuring device context.
+//
+// Any toolkit assertion that a test does not expect fails that test.
+#ifndef TESTS_SUPPORT_GUI_TEST_H
+#define TESTS_SUPPORT_GUI_TEST_H
+
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+// While alive, toolkit assertion messages are collected instead of failing
+// the test.
+class ExpectedAssertions {
+public:
+  ExpectedAssertions();
+  ~ExpectedAssertions();
+  const std::vector<std::string>& messages() const { return m_messages; }
+
+private:
+  std::vector<std::string> m_messages;
+  ExpectedAssertions* m_outer;
+  friend void RecordToolkitAssertion(const std::string& message);
+};
+
+void RecordToolkitAssertion(const std::string& message);
+
+// A 24-bit bitmap selected into a memory device context, filled white.
+class Canvas {
+public:
+  Canvas(int width, int height, const wxColour& fill = *wxWHITE);
+  ~Canvas();
+  wxMemoryDC& dc() { return m_dc; }
+  // The pixels as they are now (the bitmap is deselected and selected
+  // again around the copy).
+  wxImage Snapshot();
+  wxColour Pixel(int x, int y);
+
+private:
+  wxBitmap m_bitmap;
+  wxMemoryDC m_dc;
+};
+
+// "r,g,b" for readable failure messages.
+std::string ColourText(const wxColour& colour);
+
+// ColourText of one pixel of an image.
+std::string PixelText(const wxImage& image, int x, int y);
+
+#endif

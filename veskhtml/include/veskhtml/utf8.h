@@ -1,0 +1,23 @@
+// The widget's one UTF-8 decoder, for tag names, attribute values and text.
+//
+// It is lenient: a malformed sequence (a stray continuation byte, a cut-off
+// sequence, an overlong form, a surrogate, a value above U+10FFFF) and the
+// character U+0000 each become U+FFFD, and decoding goes on with the next
+// byte.  A non-empty input therefore never decodes to an empty text, unlike
+// the toolkit's converter, which gives up on the whole string.
+//
+// wxBase only.
+#ifndef VESKHTML_UTF8_H
+#define VESKHTML_UTF8_H
+
+#include <string>
+
+#include <wx/string.h>
+
+wxString VeskFromUTF8(const std::string& bytes);
+wxString VeskFromUTF8(const char* bytes, size_t length);
+
+// Appends the UTF-8 form of a code point (assumed valid) to a byte string.
+void VeskAppendUTF8(std::string& target, uint32_t codePoint);
+
+#endif

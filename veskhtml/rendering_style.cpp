@@ -1,0 +1,44 @@
+// Rendering styles and the switch between selected and normal colours
+// (rendering_style.h).
+#include "veskhtml/rendering_style.h"
+
+#include <wx/brush.h>
+#include <wx/dc.h>
+#include <wx/settings.h>
+
+VeskHtmlRenderingStyle::~VeskHtmlRenderingStyle() {}
+
+wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextColour(const wxColour&) {
+  return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+}
+
+wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextBgColour(const wxColour&) {
+  return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+}
+
+VeskHtmlPaintInfo::VeskHtmlPaintInfo()
+    : selection(nullptr), style(nullptr), selectionState(kSelNone),
+      underline(false) {}
+
+void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
+  if (selected) {
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    wxColour text = info.style->GetSelectedTextColour(info.fgColour);
+    if (text.IsOk())
+      dc.SetTextForeground(text);
+    wxColour back = info.style->GetSelectedTextBgColour(info.bgColour);
+    if (back.IsOk()) {
+      dc.SetTextBackground(back);
+      dc.SetBackground(wxBrush(back, wxBRUSHSTYLE_SOLID));
+    }
+    return;
+  }
+  bool ownBackground = info.bgColour.IsOk() && info.bgColour != info.pageBgColour;
+  dc.SetBackgroundMode(ownBackground ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+  if (info.fgColour.IsOk())
+    dc.SetTextForeground(info.fgColour);
+  if (info.bgColour.IsOk()) {
+    dc.SetTextBackground(info.bgColour);
+    dc.SetBackground(wxBrush(info.bgColour, wxBRUSHSTYLE_SOLID));
+  }
+}

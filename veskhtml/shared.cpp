@@ -1,0 +1,79 @@
+// The link record, the parsing structure and the selection (shared.h).
+#include "veskhtml/shared.h"
+
+#include "veskhtml/cell.h"
+
+VeskHtmlLinkInfo::VeskHtmlLinkInfo() : m_event(nullptr), m_cell(nullptr) {}
+
+VeskHtmlLinkInfo::VeskHtmlLinkInfo(const wxString& href, const wxString& target)
+    : m_href(href), m_target(target), m_event(nullptr), m_cell(nullptr) {}
+
+VeskHtmlLinkInfo::VeskHtmlLinkInfo(const VeskHtmlLinkInfo& other)
+    : wxObject(), m_href(other.m_href), m_target(other.m_target),
+      m_event(other.m_event), m_cell(other.m_cell) {}
+
+VeskHtmlLinkInfo& VeskHtmlLinkInfo::operator=(const VeskHtmlLinkInfo& other) {
+  m_href = other.m_href;
+  m_target = other.m_target;
+  m_event = other.m_event;
+  m_cell = other.m_cell;
+  return *this;
+}
+
+VeskHtmlWindowInterface::~VeskHtmlWindowInterface() {}
+
+VeskHtmlParsingStructure::VeskHtmlParsingStructure()
+    : m_rootCell(nullptr), m_fs(nullptr), m_dc(nullptr), m_pixelScale(1.0),
+      m_window(nullptr) {}
+
+VeskHtmlParsingStructure::~VeskHtmlParsingStructure() {
+  delete m_rootCell;
+}
+
+void VeskHtmlParsingStructure::SetDC(wxDC* dc, double pixelScale) {
+  m_dc = dc;
+  m_pixelScale = pixelScale;
+}
+
+void VeskHtmlParsingStructure::SetRootCell(VeskHtmlCell* cell) {
+  if (cell != m_rootCell)
+    delete m_rootCell;
+  m_rootCell = cell;
+}
+
+VeskHtmlCell* VeskHtmlParsingStructure::TakeRootCell() {
+  VeskHtmlCell* cell = m_rootCell;
+  m_rootCell = nullptr;
+  return cell;
+}
+
+VeskHtmlSelection::VeskHtmlSelection()
+    : m_fromPos(wxDefaultPosition), m_toPos(wxDefaultPosition),
+      m_fromCharRange(-1, -1), m_toCharRange(-1, -1), m_fromCell(nullptr),
+      m_toCell(nullptr) {}
+
+void VeskHtmlSelection::Set(const wxPoint& fromPoint, VeskHtmlCell* fromCell,
+                            const wxPoint& toPoint, VeskHtmlCell* toCell) {
+  m_fromPos = fromPoint;
+  m_fromCell = fromCell;
+  m_toPos = toPoint;
+  m_toCell = toCell;
+}
+
+void VeskHtmlSelection::Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell) {
+  wxPoint fromPoint = wxDefaultPosition;
+  wxPoint toPoint = wxDefaultPosition;
+  if (fromCell)
+    fromPoint = fromCell->GetAbsPos();
+  if (toCell) {
+    toPoint = toCell->GetAbsPos();
+    toPoint.x += toCell->GetWidth();
+    toPoint.y += toCell->GetHeight();
+  }
+  Set(fromPoint, fromCell, toPoint, toCell);
+}
+
+void VeskHtmlSelection::ClearCharRanges() {
+  m_fromCharRange = wxPoint(-1, -1);
+  m_toCharRange = wxPoint(-1, -1);
+}
