@@ -23,7 +23,7 @@
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_gq_scanner.h"
 #include "monadex/tql/tql_scanner.h"
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 namespace {
 

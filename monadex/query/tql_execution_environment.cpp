@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "monadex/query/tql_query.h"
-#include "monadex_exception.h"
-#include "omfdb.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/omfdb/omfdb.h"
 
 const char SOURCE[] = "tql_execution_environment";
 
@@ -17,13 +17,13 @@ TQLExecCallback::~TQLExecCallback() {}
 template <typename T>
 static void deleteNothing(T*) {}
 
-TQLExecEnv::TQLExecEnv(OmfDB* pDB, OmfOutput* pOut)
+TQLExecEnv::TQLExecEnv(OmfDB* db, OmfOutput* out)
     : m_bContinueExecution(true),
       m_pCallback(nullptr),
       m_arena(kArenaChunkSize),
       m_pStatement(nullptr, deleteNothing<Statement>),
-      m_pDB(pDB),
-      m_pOut(pOut),
+      m_pDB(db),
+      m_pOut(out),
       m_stage(kStageNone),
       m_pScanner(nullptr, deleteNothing<TQLScanner>),
       m_bQuit(false),
@@ -83,11 +83,11 @@ void TQLExecEnv::registerNode(QueryNode* node) {
   m_nodes.push_back(node);
 }
 
-QueryNode* TQLExecEnv::getNodeFromNodeNumber(int32_t nodeNumber) const {
-  if (nodeNumber < 0 || static_cast<size_t>(nodeNumber) >= m_nodes.size()) {
+QueryNode* TQLExecEnv::getNodeFromNodeNumber(int32_t node_number) const {
+  if (node_number < 0 || static_cast<size_t>(node_number) >= m_nodes.size()) {
     MONADEX_THROW(MonadexException, SOURCE,
                   "TQLExecEnv::getNodeFromNodeNumber() called with node_number out of "
                   "range.");
   }
-  return m_nodes[nodeNumber];
+  return m_nodes[node_number];
 }

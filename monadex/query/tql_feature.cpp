@@ -46,16 +46,16 @@ Feature::~Feature() {
   }
 }
 
-void Feature::setFeatureInfo(const FeatureInfo& info, FEATURE_TYPE storedType) {
+void Feature::setFeatureInfo(const FeatureInfo& info, FEATURE_TYPE stored_type) {
   m_info = info;
-  m_storedType = storedType;
+  m_storedType = stored_type;
   m_retrievedType = info.getType();
   m_isComputed = info.getIsComputed();
 }
 
-void Feature::setColumnType(TableColumnType type, const std::string& enumName) {
+void Feature::setColumnType(TableColumnType type, const std::string& enum_name) {
   m_columnType = type;
-  m_enumName = enumName;
+  m_enumName = enum_name;
 }
 
 void Feature::addEnumConst(int32_t value, const std::string& name) {

@@ -5,10 +5,10 @@
 
 #include <utility>
 
-#include "arena.h"
-#include "inst.h"
+#include "monadex/foundation/arena.h"
+#include "monadex/omfdb/inst.h"
 #include "monadex/query/tql_query.h"
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 const char SOURCE[] = "tql_sheaf";
 
@@ -23,15 +23,15 @@ static const id_d_t kNotObjectsKey = -1;
  * FlatStraw
  */
 
-FlatStraw::FlatStraw(const std::string& objectTypeName)
+FlatStraw::FlatStraw(const std::string& object_type_name)
     : m_matchedObjects(new Arena(kFlatStrawChunkSize)),
       m_pObjectBlock(nullptr),
-      m_objectTypeName(objectTypeName) {}
+      m_objectTypeName(object_type_name) {}
 
 /* The set is bounded to the whole universe once: every object is read. */
-FlatStraw::FlatStraw(const std::string& objectTypeName, Inst* objects,
+FlatStraw::FlatStraw(const std::string& object_type_name, Inst* objects,
                      ObjectBlockBase* block)
-    : m_objects(objects), m_pObjectBlock(block), m_objectTypeName(objectTypeName) {
+    : m_objects(objects), m_pObjectBlock(block), m_objectTypeName(object_type_name) {
   m_objects->setMonads(SetOfMonads(1, MAX_MONAD));
 }
 
@@ -102,9 +102,9 @@ MatchedObject* FlatStrawConstIterator::wrapInstObject(const InstObject* object) 
 
 FlatSheaf::FlatSheaf() : m_allObjectTypes(true), m_failed(false) {}
 
-FlatSheaf::FlatSheaf(const FlatSheafObjectTypes& objectTypes)
+FlatSheaf::FlatSheaf(const FlatSheafObjectTypes& object_types)
     : m_allObjectTypes(false), m_failed(false) {
-  for (const std::pair<id_d_t, std::string>& type : objectTypes) {
+  for (const std::pair<id_d_t, std::string>& type : object_types) {
     createFlatStraw(type.first, type.second);
   }
 }
@@ -115,15 +115,15 @@ FlatSheaf::~FlatSheaf() {
   m_pOBBVec.reset();
 }
 
-FlatStraw* FlatSheaf::createFlatStraw(id_d_t objectTypeId,
-                                      const std::string& objectTypeName) {
-  FlatStraw* straw = new FlatStraw(objectTypeName);
-  setFlatStraw(objectTypeId, straw);
+FlatStraw* FlatSheaf::createFlatStraw(id_d_t object_type_id,
+                                      const std::string& object_type_name) {
+  FlatStraw* straw = new FlatStraw(object_type_name);
+  setFlatStraw(object_type_id, straw);
   return straw;
 }
 
-void FlatSheaf::setFlatStraw(id_d_t objectTypeId, FlatStraw* straw) {
-  m_straws[objectTypeId].reset(straw);
+void FlatSheaf::setFlatStraw(id_d_t object_type_id, FlatStraw* straw) {
+  m_straws[object_type_id].reset(straw);
 }
 
 bool FlatSheaf::addMO(MatchedObject* mo) {
@@ -184,14 +184,14 @@ static void flattenInto(FlatSheaf& flat, Sheaf& sheaf) {
   straws->clear();
 }
 
-FlatSheaf* flattenSheaf(const FlatSheafObjectTypes& objectTypes, Sheaf*& sheaf) {
+FlatSheaf* flattenSheaf(const FlatSheafObjectTypes& object_types, Sheaf*& sheaf) {
   if (sheaf == nullptr) {
     return nullptr;
   }
   std::unique_ptr<Sheaf> owned(sheaf);
   sheaf = nullptr;
-  std::unique_ptr<FlatSheaf> flat(objectTypes.empty() ? new FlatSheaf()
-                                                      : new FlatSheaf(objectTypes));
+  std::unique_ptr<FlatSheaf> flat(object_types.empty() ? new FlatSheaf()
+                                                      : new FlatSheaf(object_types));
   if (owned->isFail()) {
     flat->setFail(true);
   } else {

@@ -7,11 +7,11 @@
 
 #include <utility>
 
-#include "inst_object.h"
-#include "monadex_exception.h"
-#include "omf_value.h"
-#include "string_func.h"
-#include "string_list.h"
+#include "monadex/omfdb/inst_object.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
 
 const char SOURCE[] = "tql_sheaf";
 
@@ -20,15 +20,15 @@ static int32_t kindOfFetchedObject(id_d_t id_d) {
   return static_cast<int32_t>(0u - static_cast<uint32_t>(id_d) - 5u);
 }
 
-MatchedObject::MatchedObject(id_d_t id_d, const SetOfMonads& monads, Sheaf* innerSheaf,
+MatchedObject::MatchedObject(id_d_t id_d, const SetOfMonads& monads, Sheaf* inner_sheaf,
                              ObjectBlockBase* block)
-    : m_pSheaf(innerSheaf), m_pObjectBlock(block), m_kind(id_d), m_pInstObject(nullptr) {
+    : m_pSheaf(inner_sheaf), m_pObjectBlock(block), m_kind(id_d), m_pInstObject(nullptr) {
   setMonads(monads);
 }
 
 MatchedObject::MatchedObject(const SetOfMonads& monads, ObjectBlockBase* block,
-                             bool retrieve, bool focus, Sheaf* innerSheaf)
-    : m_pSheaf(innerSheaf),
+                             bool retrieve, bool focus, Sheaf* inner_sheaf)
+    : m_pSheaf(inner_sheaf),
       m_pObjectBlock(block),
       m_kind(focus ? kMOGapFocus : (retrieve ? kMOGapRetrieve : kMOGap)),
       m_pInstObject(nullptr) {
@@ -193,7 +193,7 @@ std::string MatchedObject::getFeatureAsString(int32_t index) const {
       return value->getString();
     case kEVListOfInteger:
     case kEVListOfID_D: {
-      const bool isEnum =
+      const bool is_enum =
           value->getKind() == kEVListOfInteger &&
           (m_pObjectBlock->getFeatureRetrievalFeature(index)->getRetrievedType() &
            FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
@@ -201,7 +201,7 @@ std::string MatchedObject::getFeatureAsString(int32_t index) const {
       if (const IntegerList* list = value->getIntegerList()) {
         for (int32_t element : list->values()) {
           elements.push_back(
-              isEnum ? m_pObjectBlock->getFeatureRetrievalFeature(index)->getEnumConstName(
+              is_enum ? m_pObjectBlock->getFeatureRetrievalFeature(index)->getEnumConstName(
                            element)
                      : long2string(element));
         }

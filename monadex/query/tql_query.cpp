@@ -4,26 +4,26 @@
 #include "monadex/query/tql_query.h"
 
 #include "monadex/query/tql_feature.h"
-#include "monadex_exception.h"
-#include "string_func.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
 
 const char SOURCE[] = "tql_query";
 
 const char kPowMObjectTypeName[] = "pow_m";
 
-ObjectBlockBase::ObjectBlockBase(std::string* objectTypeName, std::string* marks,
-                                 eRetrieval retrieval, Feature* getList, bool notExist)
+ObjectBlockBase::ObjectBlockBase(std::string* object_type_name, std::string* marks,
+                                 eRetrieval retrieval, Feature* get_list, bool not_exist)
     : QueryNode(kQNKObjectBlock),
       m_retrieval(retrieval),
-      m_object_type_name(objectTypeName),
+      m_object_type_name(object_type_name),
       m_noOfFeatures(0),
       m_object_type_id(0),
       m_range_type(kORTMultipleRange),
       m_uniqueness(kMUTWithoutUniqueMonads),
-      m_notExist(notExist),
+      m_notExist(not_exist),
       m_marks(marks) {
   makeLowercase(*m_object_type_name);
-  addFeaturesToRetrieve(getList);
+  addFeaturesToRetrieve(get_list);
   m_noOfFeatures = getNoOfFeatureRetrievalFeatures();
 }
 
@@ -45,10 +45,10 @@ ObjectBlockBase::ObjectBlockBase(const ObjectBlockBase& other)
 
 ObjectBlockBase::~ObjectBlockBase() {}
 
-void ObjectBlockBase::setObjectTypeInfo(id_d_t objectTypeId, eObjectRangeType rangeType,
+void ObjectBlockBase::setObjectTypeInfo(id_d_t object_type_id, eObjectRangeType range_type,
                                         eMonadUniquenessType uniqueness) {
-  m_object_type_id = objectTypeId;
-  m_range_type = rangeType;
+  m_object_type_id = object_type_id;
+  m_range_type = range_type;
   m_uniqueness = uniqueness;
 }
 
@@ -67,9 +67,9 @@ Feature* ObjectBlockBase::getFeatureRetrievalFeature(int32_t index) {
       static_cast<const ObjectBlockBase*>(this)->getFeatureRetrievalFeature(index));
 }
 
-void ObjectBlockBase::addFeaturesToRetrieve(Feature* getList) {
+void ObjectBlockBase::addFeaturesToRetrieve(Feature* get_list) {
   m_features.clear();
-  std::unique_ptr<Feature> node(getList);
+  std::unique_ptr<Feature> node(get_list);
   while (node) {
     std::unique_ptr<Feature> rest(node->releaseNext());
     FeatureInfo info(node->getFeatureName(), node->getParameter1(), FEATURE_TYPE_INTEGER,

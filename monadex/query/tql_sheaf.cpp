@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "monadex/query/tql_query.h"
-#include "monadex_exception.h"
+#include "monadex/foundation/monadex_exception.h"
 
 const char SOURCE[] = "tql_sheaf";
 

@@ -11,17 +11,17 @@
 
 #include "monadex/query/tql_feature.h"
 #include "monadex/query/tql_query.h"
-#include "monadex_exception.h"
-#include "omf_output.h"
-#include "omf_value.h"
-#include "string_func.h"
-#include "string_list.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/foundation/string_list.h"
 
 const char SOURCE[] = "tql_sheaf";
 
 /* The inner sheaf to write, or the empty sheaf in its place. */
-static const Sheaf& sheafToWrite(const MatchedObject& mo, bool printSheaf) {
-  return printSheaf && !mo.sheafIsEmpty() ? *mo.getSheaf() : theEmptySheaf();
+static const Sheaf& sheafToWrite(const MatchedObject& mo, bool print_sheaf) {
+  return print_sheaf && !mo.sheafIsEmpty() ? *mo.getSheaf() : theEmptySheaf();
 }
 
 /* Calls print for each matched object of the iterator that results show. */
@@ -95,34 +95,34 @@ std::string MatchedObject::consoleValue(int32_t index) const {
 }
 
 /* The value as the XML and JSON forms show it, and its type word. */
-std::string MatchedObject::featureValueText(int32_t index, const char*& typeWord) const {
+std::string MatchedObject::featureValueText(int32_t index, const char*& type_word) const {
   const Feature& feature = *m_pObjectBlock->getFeatureRetrievalFeature(index);
   const OmfValue& value = valueOrThrow(valueAt(index));
   switch (feature.getRetrievedType() & FEATURE_TYPE_BASE_MASK) {
     case FEATURE_TYPE_INTEGER:
-      typeWord = "integer";
+      type_word = "integer";
       return value.toString();
     case FEATURE_TYPE_ID_D:
-      typeWord = "id_d";
+      type_word = "id_d";
       return value.toString();
     case FEATURE_TYPE_STRING:
     case FEATURE_TYPE_ASCII:
-      typeWord = "string";
+      type_word = "string";
       return value.toString();
     case FEATURE_TYPE_SET_OF_MONADS:
-      typeWord = "set_of_monads";
+      type_word = "set_of_monads";
       return value.toString();
     case FEATURE_TYPE_ENUM:
-      typeWord = "enum";
+      type_word = "enum";
       return feature.getEnumConstName(value.getEnum());
     case FEATURE_TYPE_LIST_OF_INTEGER:
-      typeWord = "list_of_integer";
+      type_word = "list_of_integer";
       return integerListText(value.getIntegerList());
     case FEATURE_TYPE_LIST_OF_ID_D:
-      typeWord = "list_of_id_d";
+      type_word = "list_of_id_d";
       return integerListText(value.getIntegerList());
     case FEATURE_TYPE_LIST_OF_ENUM:
-      typeWord = "list_of_enum";
+      type_word = "list_of_enum";
       return enumListText(value.getIntegerList(), feature);
     default:
       MONADEX_THROW(MonadexException, SOURCE, "Unknown FEATURE_TYPE.");
@@ -133,7 +133,7 @@ std::string MatchedObject::featureValueText(int32_t index, const char*& typeWord
  * Console form
  */
 
-void MatchedObject::printConsole(OmfOutput* out, bool printSheaf) const {
+void MatchedObject::printConsole(OmfOutput* out, bool print_sheaf) const {
   std::string text = "[ ";
   if (isGap(*this)) {
     text += kPowMObjectTypeName;
@@ -167,7 +167,7 @@ void MatchedObject::printConsole(OmfOutput* out, bool printSheaf) const {
     text += ")";
   }
   out->out(text);
-  sheafToWrite(*this, printSheaf).printConsole(out);
+  sheafToWrite(*this, print_sheaf).printConsole(out);
   out->out(" ]\n");
 }
 
@@ -212,7 +212,7 @@ void FlatSheaf::printConsole(OmfOutput* out) const {
  * XML form
  */
 
-void MatchedObject::printXML(OmfOutput* out, bool printSheaf) const {
+void MatchedObject::printXML(OmfOutput* out, bool print_sheaf) const {
   XMLAttributeList attributes;
   std::string value = getObjectTypeName();
   attributes.append(XMLAttribute("object_type_name", value));
@@ -233,26 +233,26 @@ void MatchedObject::printXML(OmfOutput* out, bool printSheaf) const {
     const int32_t features = m_pObjectBlock->getNoOfFeatureRetrievalFeatures();
     for (int32_t i = 0; i < features; ++i) {
       const Feature& feature = *m_pObjectBlock->getFeatureRetrievalFeature(i);
-      const char* typeWord = "";
-      const std::string text = featureValueText(i, typeWord);
-      XMLAttributeList featureAttributes;
+      const char* type_word = "";
+      const std::string text = featureValueText(i, type_word);
+      XMLAttributeList feature_attributes;
       value = feature.getHumanReadableFeatureName();
-      featureAttributes.append(XMLAttribute("feature_name", value));
-      value = typeWord;
-      featureAttributes.append(XMLAttribute("type", value));
+      feature_attributes.append(XMLAttribute("feature_name", value));
+      value = type_word;
+      feature_attributes.append(XMLAttribute("type", value));
       value = feature.getEnumName();
       if (!value.empty()) {
-        featureAttributes.append(XMLAttribute("enum_name", value));
+        feature_attributes.append(XMLAttribute("enum_name", value));
       }
       out->newline();
-      out->startTagAttrs("feature", featureAttributes, false);
+      out->startTagAttrs("feature", feature_attributes, false);
       out->outCharData(text);
       out->endTag("feature", false);
     }
     out->endTag("features", true);
   }
 
-  sheafToWrite(*this, printSheaf).printXML(out);
+  sheafToWrite(*this, print_sheaf).printXML(out);
   out->endTag("matched_object", true);
 }
 
@@ -342,7 +342,7 @@ void FlatSheaf::printDTD(OmfOutput* out) {
  * JSON form
  */
 
-void MatchedObject::printJSON(OmfOutput* out, bool printSheaf) const {
+void MatchedObject::printJSON(OmfOutput* out, bool print_sheaf) const {
   out->startJSONObject();
   out->jsonLabel("object_type_name");
   out->jsonOutString(getObjectTypeName());
@@ -368,13 +368,13 @@ void MatchedObject::printJSON(OmfOutput* out, bool printSheaf) const {
     const int32_t features = m_pObjectBlock->getNoOfFeatureRetrievalFeatures();
     for (int32_t i = 0; i < features; ++i) {
       const Feature& feature = *m_pObjectBlock->getFeatureRetrievalFeature(i);
-      const char* typeWord = "";
-      const std::string text = featureValueText(i, typeWord);
+      const char* type_word = "";
+      const std::string text = featureValueText(i, type_word);
       out->startJSONObject();
       out->jsonLabel("feature_name");
       out->jsonOutString(feature.getHumanReadableFeatureName());
       out->jsonLabel("feature_type");
-      out->jsonOutString(typeWord);
+      out->jsonOutString(type_word);
       if (!feature.getEnumName().empty()) {
         out->jsonLabel("enum_name");
         out->jsonOutString(feature.getEnumName());
@@ -386,7 +386,7 @@ void MatchedObject::printJSON(OmfOutput* out, bool printSheaf) const {
     out->endJSONList();
   }
 
-  sheafToWrite(*this, printSheaf).printJSON(out);
+  sheafToWrite(*this, print_sheaf).printJSON(out);
   out->endJSONObject();
 }
 

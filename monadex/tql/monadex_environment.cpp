@@ -5,14 +5,14 @@
 
 #include <iostream>
 
-#include "arbor2omfdb.h"
-#include "arboromfdb.h"
+#include "monadex/storage/arbor2omfdb.h"
+#include "monadex/storage/arboromfdb.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_result.h"
 #include "monadex/tql/tql_statement.h"
-#include "monadex_exception.h"
-#include "sqlite3omfdb.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/storage/sqlite3omfdb.h"
 
 const char SOURCE[] = "monadex_environment";
 
@@ -38,12 +38,12 @@ static OmfDB* makeBackend(eBackendKind kind, const std::string& db, const std::s
   MONADEX_THROW(MonadexException, SOURCE, "Unknown backend");
 }
 
-MonadexEnv::MonadexEnv(eOutputKind outputKind, eCharset charset,
+MonadexEnv::MonadexEnv(eOutputKind output_kind, eCharset charset,
                        const std::string& /* hostname */, const std::string& /* user */,
-                       const std::string& password, const std::string& initialDB,
-                       eBackendKind backendKind)
-    : m_pDB(makeBackend(backendKind, initialDB, password)),
-      m_pOut(new OmfOutput(charset, &std::cout, outputKind, kIndentWidth)),
+                       const std::string& password, const std::string& initial_db,
+                       eBackendKind backend_kind)
+    : m_pDB(makeBackend(backend_kind, initial_db, password)),
+      m_pOut(new OmfOutput(charset, &std::cout, output_kind, kIndentWidth)),
       m_pEE(new TQLExecEnv(m_pDB.get(), m_pOut.get())) {}
 
 /* The writer first, then the backend, then the execution environment.  The
@@ -58,9 +58,9 @@ MonadexEnv::~MonadexEnv() {
 
 bool MonadexEnv::connectionOk() { return m_pDB->connectionOk(); }
 
-bool MonadexEnv::executeString(const std::string& text, bool& bCompilerResult,
-                               bool bPrintResult, bool bReportError) {
-  return executeTQLText(m_pEE.get(), text, bCompilerResult, bPrintResult, bReportError,
+bool MonadexEnv::executeString(const std::string& text, bool& compiler_success,
+                               bool print_result, bool report_error) {
+  return executeTQLText(m_pEE.get(), text, compiler_success, print_result, report_error,
                         nullptr);
 }
 
@@ -79,9 +79,9 @@ Sheaf* MonadexEnv::takeOverSheaf() {
   return result->getSheaf();
 }
 
-std::string MonadexEnv::getEnumConstNameFromValue(int32_t value, const std::string& enumName,
-                                                  bool& bDBResult) {
+std::string MonadexEnv::getEnumConstNameFromValue(int32_t value, const std::string& enum_name,
+                                                  bool& db_success) {
   std::string name;
-  bDBResult = m_pDB->getEnumConstNameFromValue(value, enumName, name);
+  db_success = m_pDB->getEnumConstNameFromValue(value, enum_name, name);
   return name;
 }

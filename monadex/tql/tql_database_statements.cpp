@@ -5,8 +5,8 @@
 
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_result.h"
-#include "omfdb.h"
-#include "string_func.h"
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/foundation/string_func.h"
 
 bool TransactionStatement::exec() {
   const bool stepped = (getExecEnv()->getDB()->*m_step)();
@@ -18,11 +18,11 @@ bool TransactionStatement::exec() {
   return true;
 }
 
-BeginTransactionStatement::BeginTransactionStatement(TQLExecEnv* pEE)
-    : TransactionStatement(pEE, &OmfDB::beginTransaction, "transaction_started") {}
+BeginTransactionStatement::BeginTransactionStatement(TQLExecEnv* env)
+    : TransactionStatement(env, &OmfDB::beginTransaction, "transaction_started") {}
 
-CommitTransactionStatement::CommitTransactionStatement(TQLExecEnv* pEE)
-    : TransactionStatement(pEE, &OmfDB::commitTransaction, "transaction_committed") {}
+CommitTransactionStatement::CommitTransactionStatement(TQLExecEnv* env)
+    : TransactionStatement(env, &OmfDB::commitTransaction, "transaction_committed") {}
 
-AbortTransactionStatement::AbortTransactionStatement(TQLExecEnv* pEE)
-    : TransactionStatement(pEE, &OmfDB::abortTransaction, "transaction_aborted") {}
+AbortTransactionStatement::AbortTransactionStatement(TQLExecEnv* env)
+    : TransactionStatement(env, &OmfDB::abortTransaction, "transaction_aborted") {}

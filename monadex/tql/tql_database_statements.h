@@ -18,8 +18,8 @@ public:
   bool exec() override;
 
 protected:
-  TransactionStatement(TQLExecEnv* pEE, bool (OmfDB::*step)(), const char* caption)
-      : Statement(pEE), m_step(step), m_caption(caption) {}
+  TransactionStatement(TQLExecEnv* env, bool (OmfDB::*step)(), const char* caption)
+      : Statement(env), m_step(step), m_caption(caption) {}
 
 private:
   bool (OmfDB::*m_step)();
@@ -28,17 +28,17 @@ private:
 
 class BeginTransactionStatement : public TransactionStatement {
 public:
-  explicit BeginTransactionStatement(TQLExecEnv* pEE);
+  explicit BeginTransactionStatement(TQLExecEnv* env);
 };
 
 class CommitTransactionStatement : public TransactionStatement {
 public:
-  explicit CommitTransactionStatement(TQLExecEnv* pEE);
+  explicit CommitTransactionStatement(TQLExecEnv* env);
 };
 
 class AbortTransactionStatement : public TransactionStatement {
 public:
-  explicit AbortTransactionStatement(TQLExecEnv* pEE);
+  explicit AbortTransactionStatement(TQLExecEnv* env);
 };
 
 #endif

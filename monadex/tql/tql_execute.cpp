@@ -16,10 +16,10 @@
 #include "monadex/tql/tql_result.h"
 #include "monadex/tql/tql_scanner.h"
 #include "monadex/tql/tql_statement.h"
-#include "monadex_exception.h"
-#include "omf_output.h"
-#include "omfdb.h"
-#include "table.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/foundation/table.h"
 #include "tql_grammar.h"
 
 const char SOURCE[] = "tql_execute";
@@ -51,8 +51,8 @@ const char* stageName(eCompilerStage stage) {
   MONADEX_THROW(MonadexException, SOURCE, "Unknown compiler stage");
 }
 
-std::string backendError(TQLExecEnv* pEE) {
-  return pEE->getDB() ? pEE->getDB()->errorMessage() : std::string();
+std::string backendError(TQLExecEnv* env) {
+  return env->getDB() ? env->getDB()->errorMessage() : std::string();
 }
 
 void writeDocumentHead(OmfOutput* out) {
@@ -113,26 +113,26 @@ void emptyTagWith(OmfOutput* out, const char* tag, const char* attribute,
   out->emptyTagAttrs(tag, attributes, true);
 }
 
-void elementWith(OmfOutput* out, const char* tag, const std::string& charData) {
+void elementWith(OmfOutput* out, const char* tag, const std::string& char_data) {
   out->startTag(tag, true);
-  out->outCharData(charData);
+  out->outCharData(char_data);
   out->endTag(tag, true);
 }
 
 }  // namespace
 
-void printStatementStatus(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult) {
-  OmfOutput* out = pEE->getOutput();
-  const bool success = bDBResult && bCompilerResult;
-  const std::string source = bDBResult ? "compiler" : "db";
+void printStatementStatus(TQLExecEnv* env, bool db_success, bool compiler_success) {
+  OmfOutput* out = env->getOutput();
+  const bool success = db_success && compiler_success;
+  const std::string source = db_success ? "compiler" : "db";
   if (isXML(out)) {
     emptyTagWith(out, "status", "success", success ? "true" : "false");
     if (!success) {
       out->startTag("error", true);
       emptyTagWith(out, "error_source", "source", source);
-      emptyTagWith(out, "error_stage", "stage", stageName(pEE->getCompilerStage()));
-      elementWith(out, "error_message_db", backendError(pEE));
-      elementWith(out, "error_message_compiler", pEE->getError().getError());
+      emptyTagWith(out, "error_stage", "stage", stageName(env->getCompilerStage()));
+      elementWith(out, "error_message_db", backendError(env));
+      elementWith(out, "error_message_compiler", env->getError().getError());
       out->endTag("error", true);
     }
   } else if (isJSON(out)) {
@@ -144,11 +144,11 @@ void printStatementStatus(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult)
       out->jsonLabel("error_source");
       out->jsonOutString(source);
       out->jsonLabel("error_stage");
-      out->jsonOutString(stageName(pEE->getCompilerStage()));
+      out->jsonOutString(stageName(env->getCompilerStage()));
       out->jsonLabel("error_message_db");
-      out->jsonOutString(backendError(pEE));
+      out->jsonOutString(backendError(env));
       out->jsonLabel("error_message_compiler");
-      out->jsonOutString(pEE->getError().getError());
+      out->jsonOutString(env->getError().getError());
       out->endJSONObject();
     }
   }
@@ -156,50 +156,50 @@ void printStatementStatus(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult)
 
 namespace {
 
-void printStatementResult(TQLExecEnv* pEE, TQLExecCallback* callback) {
+void printStatementResult(TQLExecEnv* env, TQLExecCallback* callback) {
   if (callback && !callback->mayPrintResult()) {
     return;
   }
-  Statement* statement = pEE->getStatement();
+  Statement* statement = env->getStatement();
   if (statement && statement->getResult()) {
-    statement->getResult()->print(pEE->getOutput());
-    pEE->getOutput()->flush();
+    statement->getResult()->print(env->getOutput());
+    env->getOutput()->flush();
   }
 }
 
 }  // namespace
 
-void reportStatementError(TQLExecEnv* pEE, const std::string& text, bool bDBResult) {
+void reportStatementError(TQLExecEnv* env, const std::string& text, bool db_success) {
   const std::string dashes(44, '-');
   std::ostream& err = std::cerr;
-  err << (bDBResult ? "ERROR: Compile error while executing query:"
+  err << (db_success ? "ERROR: Compile error while executing query:"
                     : "ERROR: Database error while executing query:")
       << std::endl;
   err << dashes << std::endl;
   err << maskKeys(text) << std::endl;
   err << dashes << std::endl;
-  if (!bDBResult) {
-    err << backendError(pEE) << std::endl;
+  if (!db_success) {
+    err << backendError(env) << std::endl;
   }
-  err << pEE->getError().getError() << std::endl;
+  err << env->getError().getError() << std::endl;
 }
 
-bool executeTQLText(TQLExecEnv* pEE, const std::string& text, bool& bCompilerResult,
-                    bool bPrintResult, bool bReportError, TQLExecCallback* callback) {
+bool executeTQLText(TQLExecEnv* env, const std::string& text, bool& compiler_success,
+                    bool print_result, bool report_error, TQLExecCallback* callback) {
   std::istringstream input(text);
-  return executeTQLStream(pEE, input, bCompilerResult, bPrintResult, bReportError, callback);
+  return executeTQLStream(env, input, compiler_success, print_result, report_error, callback);
 }
 
-bool executeTQLStream(TQLExecEnv* pEE, std::istream& input, bool& bCompilerResult,
-                      bool bPrintResult, bool bReportError, TQLExecCallback* callback) {
-  OmfOutput* out = pEE->getOutput();
-  pEE->setCallback(callback);
-  if (bPrintResult) {
+bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_success,
+                      bool print_result, bool report_error, TQLExecCallback* callback) {
+  OmfOutput* out = env->getOutput();
+  env->setCallback(callback);
+  if (print_result) {
     writeDocumentHead(out);
   }
 
-  bool bDBOverall = true;
-  bool bCompilerOverall = true;
+  bool db_overall = true;
+  bool compiler_overall = true;
   {
     TQLGQScanner splitter(input);
     do {
@@ -208,62 +208,62 @@ bool executeTQLStream(TQLExecEnv* pEE, std::istream& input, bool& bCompilerResul
         continue;
       }
       text += " GO";
-      bool bDBResult = true;
-      bool bCompilerOK = true;
-      if (bPrintResult) {
+      bool db_success = true;
+      bool compiler_ok = true;
+      if (print_result) {
         startStatementResult(out);
       }
-      executeStatement(pEE, text, bDBResult, bCompilerOK, bPrintResult, bReportError);
-      bDBOverall = bDBOverall && bDBResult;
-      bCompilerOverall = bCompilerOverall && bCompilerOK;
-      if (bPrintResult) {
-        printStatementStatus(pEE, bDBResult, bCompilerOK);
-        if (bDBResult && bCompilerOK) {
-          printStatementResult(pEE, callback);
+      executeStatement(env, text, db_success, compiler_ok, print_result, report_error);
+      db_overall = db_overall && db_success;
+      compiler_overall = compiler_overall && compiler_ok;
+      if (print_result) {
+        printStatementStatus(env, db_success, compiler_ok);
+        if (db_success && compiler_ok) {
+          printStatementResult(env, callback);
         }
         endStatementResult(out);
       }
-    } while (!splitter.atEnd() && !pEE->getQuit());
+    } while (!splitter.atEnd() && !env->getQuit());
   }
 
-  if (bPrintResult) {
+  if (print_result) {
     writeDocumentTail(out);
   }
-  bCompilerResult = bCompilerOverall;
-  pEE->setCallback(nullptr);
-  return bDBOverall;
+  compiler_success = compiler_overall;
+  env->setCallback(nullptr);
+  return db_overall;
 }
 
-void executeStatement(TQLExecEnv* pEE, const std::string& text, bool& bDBResult,
-                      bool& bCompilerResult, bool /* bPrintResult */, bool bReportError) {
-  pEE->clean();
+void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success,
+                      bool& compiler_success, bool /* print_result */, bool report_error) {
+  env->clean();
   /* The scanner borrows the text; it is not used after this statement. */
-  TQLScanner::handOver(pEE, new TQLScanner(text));
-  pEE->getError().clearError();
-  if (pEE->getDB()) {
-    pEE->getDB()->clearLocalError();
+  TQLScanner::handOver(env, new TQLScanner(text));
+  env->getError().clearError();
+  if (env->getDB()) {
+    env->getDB()->clearLocalError();
   }
 
-  bCompilerResult = true;
-  pEE->setCompilerStage(kStageParse);
-  switch (parseTQL(pEE)) {
+  compiler_success = true;
+  env->setCompilerStage(kStageParse);
+  switch (parseTQL(env)) {
     case kParseSuccess:
       break;
     case kParseSyntaxError:
-      bCompilerResult = false;
-      pEE->getError().prependError("Parsing failed\n");
+      compiler_success = false;
+      env->getError().prependError("Parsing failed\n");
       break;
     case kParseStackOverflow:
-      bCompilerResult = false;
-      pEE->getError().prependError(
+      compiler_success = false;
+      env->getError().prependError(
           "Parsing stack overflow. Parsing failed. Try simplifying your TQL statement.\n");
       break;
   }
-  bDBResult = bCompilerResult ? runPasses(pEE, bCompilerResult) : true;
+  db_success = compiler_success ? runPasses(env, compiler_success) : true;
 
-  if (bReportError && pEE->getOutput()->getOutputKind() == kOKConsole &&
-      !(bDBResult && bCompilerResult)) {
-    reportStatementError(pEE, text, bDBResult);
+  if (report_error && env->getOutput()->getOutputKind() == kOKConsole &&
+      !(db_success && compiler_success)) {
+    reportStatementError(env, text, db_success);
   }
 }
 
@@ -289,35 +289,35 @@ const Pass kPasses[] = {
 
 }  // namespace
 
-bool runPasses(TQLExecEnv* pEE, bool& bCompilerResult) {
-  bCompilerResult = true;
-  pEE->setCompilerStage(kStageWeed);
-  Statement* statement = pEE->getStatement();
+bool runPasses(TQLExecEnv* env, bool& compiler_success) {
+  compiler_success = true;
+  env->setCompilerStage(kStageWeed);
+  Statement* statement = env->getStatement();
   if (statement == nullptr) {
     MONADEX_THROW(MonadexException, SOURCE, "pStatement was 0");
   }
-  TQLError& error = pEE->getError();
+  TQLError& error = env->getError();
 
-  statement->weed(bCompilerResult);
-  if (!bCompilerResult) {
+  statement->weed(compiler_success);
+  if (!compiler_success) {
     error.prependError("Weeding failed with compiler error\n");
     return true;
   }
   for (const Pass& pass : kPasses) {
-    pEE->setCompilerStage(pass.stage);
-    bCompilerResult = true;
-    if (!(statement->*pass.run)(bCompilerResult)) {
+    env->setCompilerStage(pass.stage);
+    compiler_success = true;
+    if (!(statement->*pass.run)(compiler_success)) {
       error.prependError(pass.databaseError);
       return false;
     }
-    if (!bCompilerResult) {
+    if (!compiler_success) {
       error.prependError(pass.compilerError);
       return true;
     }
   }
 
-  pEE->setCompilerStage(kStageExec);
-  OmfOutput* out = pEE->getOutput();
+  env->setCompilerStage(kStageExec);
+  OmfOutput* out = env->getOutput();
   if (isXML(out)) {
     out->startTag("tql_progress", true);
     out->newline();
@@ -340,35 +340,35 @@ struct ParserRelease {
 
 }  // namespace
 
-eParseOutcome parseTQL(TQLExecEnv* pEE) {
-  pEE->setSyntaxError(false);
-  pEE->setParserStackOverflow(false);
+eParseOutcome parseTQL(TQLExecEnv* env) {
+  env->setSyntaxError(false);
+  env->setParserStackOverflow(false);
   std::unique_ptr<void, ParserRelease> parser(tqlParseAlloc(std::malloc));
   if (!parser) {
     throw std::bad_alloc();
   }
   std::unique_ptr<Token> token(newToken());
-  int code = tqlLex(token.get(), pEE);
-  while (code != 0 && !pEE->getSyntaxError()) {
+  int code = tqlLex(token.get(), env);
+  while (code != 0 && !env->getSyntaxError()) {
     Token* fed = token.release();
-    tqlParse(parser.get(), code, fed, pEE);
-    if (pEE->getParserStackOverflow()) {
+    tqlParse(parser.get(), code, fed, env);
+    if (env->getParserStackOverflow()) {
       /* The parser emptied its stack and left the token that did not fit
        * to us; nothing more is fed. */
       delete fed;
       return kParseStackOverflow;
     }
     token.reset(newToken());
-    code = tqlLex(token.get(), pEE);
+    code = tqlLex(token.get(), env);
   }
-  tqlParse(parser.get(), 0, token.get(), pEE);
-  if (pEE->getParserStackOverflow()) {
+  tqlParse(parser.get(), 0, token.get(), env);
+  if (env->getParserStackOverflow()) {
     return kParseStackOverflow;
   }
-  if (pEE->getSyntaxError()) {
+  if (env->getSyntaxError()) {
     /* A statement reduced before the error came to light (a token after
      * its GO) is not run. */
-    Statement::handOver(pEE, nullptr);
+    Statement::handOver(env, nullptr);
     return kParseSyntaxError;
   }
   return kParseSuccess;
@@ -387,8 +387,8 @@ std::string maskKeys(const std::string& text) {
     for (;;) {
       Token token;
       const int code = scanner.scan(&token);
-      const bool isString = code == TQL_STRING_LITERAL || (code == 0 && token.stringValue);
-      if (isString && before == TQL_WITH && last == TQL_KEY) {
+      const bool is_string = code == TQL_STRING_LITERAL || (code == 0 && token.stringValue);
+      if (is_string && before == TQL_WITH && last == TQL_KEY) {
         masked.append(text, copied, base + scanner.getTokenStart() - copied);
         masked += "'***'";
         copied = base + scanner.getTokenEnd();

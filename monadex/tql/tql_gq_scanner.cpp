@@ -18,17 +18,17 @@ bool isWordStart(char c) {
 bool isWordByte(char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
 
 /* The words compared are ASCII letters only. */
-bool equalsNocase(const char* text, size_t length, const char* lowerWord) {
+bool equalsNocase(const char* text, size_t length, const char* lower_word) {
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
     }
-    if (c != lowerWord[i]) {
+    if (c != lower_word[i]) {
       return false;
     }
   }
-  return lowerWord[length] == '\0';
+  return lower_word[length] == '\0';
 }
 
 /* What follows a backslash in a double-quoted string so that the two are

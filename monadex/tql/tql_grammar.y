@@ -22,7 +22,7 @@
 %name tqlParse
 %token_prefix TQL_
 %token_type {Token*}
-%extra_argument {TQLExecEnv* pEE}
+%extra_argument {TQLExecEnv* env}
 %start_symbol statement_go
 
 /* The stack holds this many entries, the bottom one included. */
@@ -52,21 +52,21 @@
 #include "monadex/tql/tql_statement.h"
 #include "tql_database_statements.h"
 #include "tql_quit_statement.h"
-#include "token.h"
+#include "monadex/foundation/token.h"
 }
 
 /* The end of the text is named by the driver's last token ("<<EOF>>", or
  * the NUL byte that ended the text early). */
 %syntax_error {
   (void)yymajor;
-  tqlSyntaxError(pEE, TOKEN);
+  tqlSyntaxError(env, TOKEN);
 }
-%parse_failure { pEE->setSyntaxError(true); }
-%stack_overflow { tqlStackOverflow(pEE); }
+%parse_failure { env->setSyntaxError(true); }
+%stack_overflow { tqlStackOverflow(env); }
 
 /* Destructors need nothing of the environment. */
 %token_destructor {
-  (void)pEE;
+  (void)env;
   delete $$;
 }
 
@@ -85,7 +85,7 @@
  * The top rule and the statements.
  */
 
-statement_go ::= statement(S) GO. { Statement::handOver(pEE, S); }
+statement_go ::= statement(S) GO. { Statement::handOver(env, S); }
 
 statement(A) ::= quit_statement(S). { A = S; }
 statement(A) ::= begin_transaction_statement(S). { A = S; }
@@ -97,17 +97,17 @@ statement(A) ::= abort_transaction_statement(S). { A = S; }
  */
 
 begin_transaction_statement(A) ::= BEGIN TRANSACTION. {
-  A = new BeginTransactionStatement(pEE);
+  A = new BeginTransactionStatement(env);
 }
 commit_transaction_statement(A) ::= COMMIT TRANSACTION. {
-  A = new CommitTransactionStatement(pEE);
+  A = new CommitTransactionStatement(env);
 }
 abort_transaction_statement(A) ::= ABORT TRANSACTION. {
-  A = new AbortTransactionStatement(pEE);
+  A = new AbortTransactionStatement(env);
 }
 
 /*
  * QUIT.
  */
 
-quit_statement(A) ::= QUIT. { A = new QuitStatement(pEE); }
+quit_statement(A) ::= QUIT. { A = new QuitStatement(env); }

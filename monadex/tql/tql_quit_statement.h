@@ -9,7 +9,7 @@
 
 class QuitStatement : public Statement {
 public:
-  explicit QuitStatement(TQLExecEnv* pEE) : Statement(pEE) {}
+  explicit QuitStatement(TQLExecEnv* env) : Statement(env) {}
   bool exec() override;
 };
 

@@ -4,22 +4,22 @@
 #include "monadex/tql/tql_result.h"
 
 #include "monadex/query/tql_execution_environment.h"
-#include "monadex_exception.h"
-#include "omf_output.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
 
 const char SOURCE[] = "tql_result";
 
 TQLResult::TQLResult()
     : m_pSheaf(nullptr), m_pFlatSheaf(nullptr), m_bDeleteSheaf(true), m_bDeleteFlatSheaf(true) {}
 
-TQLResult::TQLResult(Sheaf* sheaf, TQLExecEnv* pEE) : TQLResult() {
+TQLResult::TQLResult(Sheaf* sheaf, TQLExecEnv* env) : TQLResult() {
   m_pSheaf = sheaf;
-  m_pSheaf->setObjectBlockCopies(pEE->takeObjectBlockCopies());
+  m_pSheaf->setObjectBlockCopies(env->takeObjectBlockCopies());
 }
 
-TQLResult::TQLResult(FlatSheaf* flatSheaf, TQLExecEnv* pEE) : TQLResult() {
-  m_pFlatSheaf = flatSheaf;
-  m_pFlatSheaf->setObjectBlockCopies(pEE->takeObjectBlockCopies());
+TQLResult::TQLResult(FlatSheaf* flat_sheaf, TQLExecEnv* env) : TQLResult() {
+  m_pFlatSheaf = flat_sheaf;
+  m_pFlatSheaf->setObjectBlockCopies(env->takeObjectBlockCopies());
 }
 
 TQLResult::~TQLResult() {
@@ -33,7 +33,7 @@ TQLResult::~TQLResult() {
 
 /* Without a sheaf there is no flat sheaf either; one held before is
  * deleted, not dropped. */
-bool TQLResult::flatten(const FlatSheafObjectTypes& objectTypes) {
+bool TQLResult::flatten(const FlatSheafObjectTypes& object_types) {
   if (m_pSheaf == nullptr) {
     if (m_bDeleteFlatSheaf) {
       delete m_pFlatSheaf;
@@ -41,21 +41,21 @@ bool TQLResult::flatten(const FlatSheafObjectTypes& objectTypes) {
     m_pFlatSheaf = nullptr;
     return false;
   }
-  m_pFlatSheaf = flattenSheaf(objectTypes, m_pSheaf);
+  m_pFlatSheaf = flattenSheaf(object_types, m_pSheaf);
   return m_pFlatSheaf != nullptr;
 }
 
 /* The form of what the result holds: its sheaf, its flat sheaf or, with
  * neither, its table. */
 template <typename SheafPrint, typename FlatSheafPrint, typename TablePrint>
-static void printHeld(const TQLResult& result, OmfOutput* out, SheafPrint sheafPrint,
-                      FlatSheafPrint flatSheafPrint, TablePrint tablePrint) {
+static void printHeld(const TQLResult& result, OmfOutput* out, SheafPrint sheaf_print,
+                      FlatSheafPrint flat_sheaf_print, TablePrint table_print) {
   if (result.getSheaf()) {
-    (result.getSheaf()->*sheafPrint)(out);
+    (result.getSheaf()->*sheaf_print)(out);
   } else if (result.getFlatSheaf()) {
-    (result.getFlatSheaf()->*flatSheafPrint)(out);
+    (result.getFlatSheaf()->*flat_sheaf_print)(out);
   } else {
-    (result.*tablePrint)(*out);
+    (result.*table_print)(*out);
   }
 }
 

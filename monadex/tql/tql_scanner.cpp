@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "monadex/query/tql_execution_environment.h"
-#include "string_func.h"
+#include "monadex/foundation/string_func.h"
 #include "tql_grammar.h"
 
 static const char kTokenTextMark[] = "mark";
@@ -202,8 +202,8 @@ TQLScanner::~TQLScanner() {}
 
 static void deleteScanner(TQLScanner* scanner) { delete scanner; }
 
-void TQLScanner::handOver(TQLExecEnv* pEE, TQLScanner* scanner) {
-  pEE->setScanner(scanner, deleteScanner);
+void TQLScanner::handOver(TQLExecEnv* env, TQLScanner* scanner) {
+  env->setScanner(scanner, deleteScanner);
 }
 
 void TQLScanner::setIntegerValue() {
@@ -430,4 +430,4 @@ int TQLScanner::unknownCharacter() {
   return TQL_UNKNOWN_CHARACTER;
 }
 
-int tqlLex(Token* token, TQLExecEnv* pEE) { return pEE->getScanner()->scan(token); }
+int tqlLex(Token* token, TQLExecEnv* env) { return env->getScanner()->scan(token); }

@@ -6,7 +6,7 @@
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_result.h"
 
-Statement::Statement(TQLExecEnv* pEE) : m_bDeleteResult(true), m_result(nullptr), m_pEE(pEE) {}
+Statement::Statement(TQLExecEnv* env) : m_bDeleteResult(true), m_result(nullptr), m_pEE(env) {}
 
 Statement::~Statement() {
   if (m_bDeleteResult) {
@@ -14,20 +14,20 @@ Statement::~Statement() {
   }
 }
 
-void Statement::weed(bool& bResult) { bResult = true; }
+void Statement::weed(bool& valid) { valid = true; }
 
-bool Statement::symbol(bool& bResult) {
-  bResult = true;
+bool Statement::symbol(bool& valid) {
+  valid = true;
   return true;
 }
 
-bool Statement::type(bool& bResult) {
-  bResult = true;
+bool Statement::type(bool& valid) {
+  valid = true;
   return true;
 }
 
-bool Statement::monads(bool& bResult) {
-  bResult = true;
+bool Statement::monads(bool& valid) {
+  valid = true;
   return true;
 }
 
@@ -42,6 +42,6 @@ void Statement::setResult(TQLResult* result) {
 
 static void deleteStatement(Statement* statement) { delete statement; }
 
-void Statement::handOver(TQLExecEnv* pEE, Statement* statement) {
-  pEE->setStatement(statement, deleteStatement);
+void Statement::handOver(TQLExecEnv* env, Statement* statement) {
+  env->setStatement(statement, deleteStatement);
 }

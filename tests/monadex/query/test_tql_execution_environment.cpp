@@ -19,8 +19,8 @@ void countDeletion(Statement*) { ++g_deleted; }
 class ResetCounter : public TQLExecCallback {
 public:
   int resets = 0;
-  bool startRetrieval(bool& keepStraws) override {
-    keepStraws = true;
+  bool startRetrieval(bool& keep_straws) override {
+    keep_straws = true;
     return true;
   }
   void endRetrieval(bool) override {}
@@ -41,15 +41,15 @@ TEST(TQLExecEnv, NodeNumbersAndTheirRange) {
   EXPECT_EQ(second->getNodeNumber(), 1);
   EXPECT_EQ(env.getNodeFromNodeNumber(1), second.get());
 
-  const std::string outOfRange =
+  const std::string out_of_range =
       "TQLExecEnv::getNodeFromNodeNumber() called with node_number out of range.";
   EXPECT_EQ(thrownMessage("tql_execution_environment", [&] { env.getNodeFromNodeNumber(-1); }),
-            outOfRange);
+            out_of_range);
   EXPECT_EQ(thrownMessage("tql_execution_environment", [&] { env.getNodeFromNodeNumber(2); }),
-            outOfRange);
+            out_of_range);
   env.clean();
   EXPECT_EQ(thrownMessage("tql_execution_environment", [&] { env.getNodeFromNodeNumber(0); }),
-            outOfRange);
+            out_of_range);
 }
 
 TEST(TQLExecEnv, CleanReadiesTheNextStatement) {

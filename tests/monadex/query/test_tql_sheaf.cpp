@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "inst.h"
-#include "inst_object.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/inst_object.h"
 #include "monadex/query/tql_sheaf.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
@@ -176,7 +176,7 @@ TEST(MatchedObject, FeatureIndexOutOfRange) {
   std::unique_ptr<ObjectBlockBase> word(makeBlock("word", 10, kRetrieve, kWordFeatures));
   MatchedObject mo(1, monads({{1, 1}}), nullptr, word.get());
   const std::string message = "MatchedObject::getFeatureAsString: index out of range";
-  auto textOf = [&](int32_t index) {
+  auto text_of = [&](int32_t index) {
     try {
       mo.getFeatureAsString(index);
     } catch (const MonadexException& e) {
@@ -184,11 +184,11 @@ TEST(MatchedObject, FeatureIndexOutOfRange) {
     }
     return std::string("(nothing thrown)");
   };
-  EXPECT_EQ(textOf(0), message);  // no values at all yet
+  EXPECT_EQ(text_of(0), message);  // no values at all yet
   mo.addOmfValue(6, new OmfValue(kEVInt, 1));
-  EXPECT_EQ(textOf(-1), message);
-  EXPECT_EQ(textOf(0), message);  // a slot never filled
-  EXPECT_EQ(textOf(static_cast<int32_t>(kWordFeatures.size())), message);
+  EXPECT_EQ(text_of(-1), message);
+  EXPECT_EQ(text_of(0), message);  // a slot never filled
+  EXPECT_EQ(text_of(static_cast<int32_t>(kWordFeatures.size())), message);
   EXPECT_EQ(mo.getFeatureAsString(6), "1");
   EXPECT_EQ(mo.getOmfValue(-1), nullptr);
   EXPECT_EQ(mo.getOmfValue(8), nullptr);
@@ -277,7 +277,7 @@ TEST(FlatSheaf, FlatteningByTypeAndInTheOrderMet) {
   ObjectBlockBase* word = makeBlock("word", 10, kRetrieve);
   ObjectBlockBase* phrase = makeBlock("phrase", 20, kRetrieve);
   ObjectBlockBase* gap = makeGapBlock(kRetrieve);
-  auto makeResult = [&] {
+  auto make_result = [&] {
     Sheaf* inner = makeSheaf({makeStraw({new MatchedObject(2, monads({{1, 1}}), nullptr, word),
                                          new MatchedObject(3, monads({{2, 2}}), nullptr, word)})});
     Sheaf* sheaf = makeSheaf(
@@ -287,7 +287,7 @@ TEST(FlatSheaf, FlatteningByTypeAndInTheOrderMet) {
          makeStraw({new MatchedObject(5, monads({{5, 5}}), nullptr, phrase)})});
     return sheaf;
   };
-  auto describeFlat = [](const FlatSheaf& flat) {
+  auto describe_flat = [](const FlatSheaf& flat) {
     std::string text;
     FlatSheafConstIterator straws = flat.constIterator();
     while (straws.hasNext()) {
@@ -302,22 +302,22 @@ TEST(FlatSheaf, FlatteningByTypeAndInTheOrderMet) {
     return text;
   };
 
-  Sheaf* sheaf = makeResult();
+  Sheaf* sheaf = make_result();
   std::unique_ptr<FlatSheaf> all(flattenSheaf({}, sheaf));
   EXPECT_EQ(sheaf, nullptr);
   EXPECT_TRUE(all->getAllObjectTypes());
-  EXPECT_EQ(describeFlat(*all), "pow_m: -3;word: 2 3 4;phrase: 1 5;");
+  EXPECT_EQ(describe_flat(*all), "pow_m: -3;word: 2 3 4;phrase: 1 5;");
   FlatSheafConstIterator straws = all->constIterator();
   straws.next();
   straws.next();
   straws.next();
   EXPECT_EQ(thrownMessage("tql_sheaf", [&] { straws.next(); }), "hasNext() was false");
 
-  sheaf = makeResult();
+  sheaf = make_result();
   sheaf->setObjectBlockCopies(blockCopies({word, phrase, gap}));
   std::unique_ptr<FlatSheaf> words(flattenSheaf({{10, "word"}}, sheaf));
   EXPECT_FALSE(words->getAllObjectTypes());
-  EXPECT_EQ(describeFlat(*words), "word: 2 3 4;");
+  EXPECT_EQ(describe_flat(*words), "word: 2 3 4;");
   EXPECT_EQ(words->getObjectBlockCopies()->size(), 3u);
 
   sheaf = new Sheaf(true);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "monadex/query/tql_sheaf.h"
-#include "omf_output.h"
+#include "monadex/foundation/omf_output.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
 
@@ -198,9 +198,9 @@ std::string jsonMember(const T& written, eOutputKind kind) {
 TEST(SheafOutput, FailedAndEmptyInEveryForm) {
   Sheaf failed(true);
   Sheaf empty(false);
-  FlatSheaf failedFlat;
-  failedFlat.setFail(true);
-  FlatSheaf emptyFlat;
+  FlatSheaf failed_flat;
+  failed_flat.setFail(true);
+  FlatSheaf empty_flat;
   const struct {
     std::function<void(OmfOutput*)> print;
     const char* console;
@@ -209,8 +209,8 @@ TEST(SheafOutput, FailedAndEmptyInEveryForm) {
   } cases[] = {
       {[&](OmfOutput* o) { failed.printConsole(o); }, " // \n", "", ""},
       {[&](OmfOutput* o) { empty.printConsole(o); }, " //  <  > \n", "<sheaf></sheaf>", ""},
-      {[&](OmfOutput* o) { failedFlat.printConsole(o); }, " // \n", "", ""},
-      {[&](OmfOutput* o) { emptyFlat.printConsole(o); }, " // <  >\n",
+      {[&](OmfOutput* o) { failed_flat.printConsole(o); }, " // \n", "", ""},
+      {[&](OmfOutput* o) { empty_flat.printConsole(o); }, " // <  >\n",
        "<flatsheaf></flatsheaf>", "\"flatsheaf\":{\"straws\":[]}"},
   };
   for (const auto& c : cases) {
@@ -220,12 +220,12 @@ TEST(SheafOutput, FailedAndEmptyInEveryForm) {
   }
   const std::function<void(OmfOutput*)> xml[] = {
       [&](OmfOutput* o) { failed.printXML(o); }, [&](OmfOutput* o) { empty.printXML(o); },
-      [&](OmfOutput* o) { failedFlat.printXML(o); },
-      [&](OmfOutput* o) { emptyFlat.printXML(o); }};
+      [&](OmfOutput* o) { failed_flat.printXML(o); },
+      [&](OmfOutput* o) { empty_flat.printXML(o); }};
   const std::function<void(OmfOutput*)> json[] = {
       [&](OmfOutput* o) { failed.printJSON(o); }, [&](OmfOutput* o) { empty.printJSON(o); },
-      [&](OmfOutput* o) { failedFlat.printJSON(o); },
-      [&](OmfOutput* o) { emptyFlat.printJSON(o); }};
+      [&](OmfOutput* o) { failed_flat.printJSON(o); },
+      [&](OmfOutput* o) { empty_flat.printJSON(o); }};
   for (size_t i = 0; i < 4; ++i) {
     Writer x(kOKCompactXML);
     xml[i](&x.out);
@@ -297,14 +297,14 @@ TEST(SheafOutput, FlatSheafForms) {
                                 kWord13Console + " > \n < [ phrase 3 { 1-4 } true `p " +
                                 kEmptySheafConsole + " ]\n > \n >\n");
 
-  const std::string phraseXML =
+  const std::string phrase_xml =
       kPhraseHead + "\n   <sheaf>\n   </sheaf>\n</matched_object>";
   const std::string expected =
       "\n<flatsheaf>" + indented("\n<flatstraw object_type_name=\"pow_m\">", 1) +
       indented(kGapXML, 2) + indented("\n</flatstraw>", 1) +
       indented("\n<flatstraw object_type_name=\"word\">", 1) + indented(kWord12XML, 2) +
       indented(kWord13XML, 2) + indented("\n</flatstraw>", 1) +
-      indented("\n<flatstraw object_type_name=\"phrase\">", 1) + indented(phraseXML, 2) +
+      indented("\n<flatstraw object_type_name=\"phrase\">", 1) + indented(phrase_xml, 2) +
       indented("\n</flatstraw>", 1) + "\n</flatsheaf>";
   Writer laid(kOKXML);
   flat->printXML(&laid.out);

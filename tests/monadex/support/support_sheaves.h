@@ -14,24 +14,24 @@
 #include <utility>
 #include <vector>
 
-#include "infos.h"
+#include "monadex/omfdb/infos.h"
 #include "monadex/query/tql_feature.h"
 #include "monadex/query/tql_query.h"
 #include "monadex/query/tql_sheaf.h"
-#include "omf_value.h"
-#include "string_list.h"
-#include "table.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/foundation/table.h"
 
 struct FeatureSpec {
   std::string name;
   FEATURE_TYPE type;
-  std::string enumName;                                   /* "" for none */
+  std::string enum_name;                                   /* "" for none */
   std::vector<std::pair<int32_t, std::string>> constants; /* value -> name */
 };
 
 /* A block as the passes leave it, its features typed and their enumeration
  * constants known. */
-inline ObjectBlockBase* makeBlock(const std::string& objectType, id_d_t objectTypeId,
+inline ObjectBlockBase* makeBlock(const std::string& object_type, id_d_t object_type_id,
                                   eRetrieval retrieval,
                                   const std::vector<FeatureSpec>& features = {},
                                   const char* marks = nullptr) {
@@ -40,14 +40,14 @@ inline ObjectBlockBase* makeBlock(const std::string& objectType, id_d_t objectTy
     list = new Feature(new std::string(it->name), nullptr, list);
   }
   ObjectBlockBase* block =
-      new ObjectBlockBase(new std::string(objectType), marks ? new std::string(marks) : nullptr,
+      new ObjectBlockBase(new std::string(object_type), marks ? new std::string(marks) : nullptr,
                           retrieval, list, false);
-  block->setObjectTypeInfo(objectTypeId, kORTMultipleRange, kMUTWithoutUniqueMonads);
+  block->setObjectTypeInfo(object_type_id, kORTMultipleRange, kMUTWithoutUniqueMonads);
   for (size_t i = 0; i < features.size(); ++i) {
     Feature* feature = block->getFeatureRetrievalFeature(static_cast<int32_t>(i));
     const FeatureSpec& spec = features[i];
     feature->setFeatureInfo(FeatureInfo(spec.name, "", spec.type, ""), spec.type);
-    feature->setColumnType(kTCString, spec.enumName);
+    feature->setColumnType(kTCString, spec.enum_name);
     for (const auto& constant : spec.constants) {
       feature->addEnumConst(constant.first, constant.second);
     }

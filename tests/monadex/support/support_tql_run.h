@@ -15,7 +15,7 @@
 #include <string>
 
 #include "monadex/tql/monadex_environment.h"
-#include "sqlite3omfdb.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "support_temp_folder.h"
 
 /* Points std::cout and std::cerr at strings while it lives. */
@@ -47,8 +47,8 @@ private:
 struct TQLRun {
   std::string out;
   std::string err;
-  bool dbSuccess;
-  bool compilerSuccess;
+  bool db_success;
+  bool compiler_success;
 };
 
 /* An engine environment on a new, empty database of its own. */
@@ -66,7 +66,7 @@ public:
   TQLRun run(const std::string& text, bool print, bool report) {
     CapturedStandardStreams streams;
     TQLRun result;
-    result.dbSuccess = m_env->executeString(text, result.compilerSuccess, print, report);
+    result.db_success = m_env->executeString(text, result.compiler_success, print, report);
     result.out = streams.out();
     result.err = streams.err();
     return result;

@@ -7,7 +7,7 @@
 %name nestingParse
 %token_prefix NESTING_
 %token_type {Token*}
-%extra_argument {TQLExecEnv* pEE}
+%extra_argument {TQLExecEnv* env}
 %start_symbol top
 %stack_size TQL_PARSER_STACK_DEPTH
 
@@ -16,23 +16,23 @@
 %include {
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_parser.h"
-#include "token.h"
+#include "monadex/foundation/token.h"
 }
 
 %syntax_error {
   (void)yymajor;
-  tqlSyntaxError(pEE, TOKEN);
+  tqlSyntaxError(env, TOKEN);
 }
-%parse_failure { pEE->setSyntaxError(true); }
-%stack_overflow { tqlStackOverflow(pEE); }
+%parse_failure { env->setSyntaxError(true); }
+%stack_overflow { tqlStackOverflow(env); }
 
 %token_destructor {
-  (void)pEE;
+  (void)env;
   delete $$;
 }
 
 /* The top rule raises a flag of the environment (any will do), so that the
  * test sees the parse finish. */
-top ::= nest END. { pEE->setQuit(true); }
-nest ::= OPEN nest CLOSE. { (void)pEE; }
-nest ::= ATOM. { (void)pEE; }
+top ::= nest END. { env->setQuit(true); }
+nest ::= OPEN nest CLOSE. { (void)env; }
+nest ::= ATOM. { (void)env; }

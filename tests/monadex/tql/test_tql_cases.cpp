@@ -93,7 +93,7 @@ CaseRun parseRun(const std::string& options) {
 TQLCase readCase(const std::string& name) {
   std::ifstream file(casesFolder() + "/" + name + ".case");
   EXPECT_TRUE(file.good()) << name;
-  TQLCase tqlCase;
+  TQLCase tql_case;
   std::string* section = nullptr;
   std::string line;
   while (std::getline(file, line)) {
@@ -105,23 +105,23 @@ TQLCase readCase(const std::string& name) {
     }
     const std::string marker = line.substr(3);
     if (marker == "tql") {
-      section = &tqlCase.tql;
+      section = &tql_case.tql;
     } else if (marker.compare(0, 4, "run ") == 0) {
-      tqlCase.runs.push_back(parseRun(marker.substr(4)));
+      tql_case.runs.push_back(parseRun(marker.substr(4)));
       section = nullptr;
-    } else if (!tqlCase.runs.empty() && marker.compare(0, 7, "result ") == 0) {
-      tqlCase.runs.back().result = marker.substr(7);
+    } else if (!tql_case.runs.empty() && marker.compare(0, 7, "result ") == 0) {
+      tql_case.runs.back().result = marker.substr(7);
       section = nullptr;
-    } else if (!tqlCase.runs.empty() && marker == "stdout") {
-      section = &tqlCase.runs.back().out;
-    } else if (!tqlCase.runs.empty() && marker == "stderr") {
-      section = &tqlCase.runs.back().err;
+    } else if (!tql_case.runs.empty() && marker == "stdout") {
+      section = &tql_case.runs.back().out;
+    } else if (!tql_case.runs.empty() && marker == "stderr") {
+      section = &tql_case.runs.back().err;
     } else {
       ADD_FAILURE() << name << ": unknown marker " << line;
       section = nullptr;
     }
   }
-  return tqlCase;
+  return tql_case;
 }
 
 class TQLCaseTest : public ::testing::TestWithParam<std::string> {};
@@ -129,17 +129,17 @@ class TQLCaseTest : public ::testing::TestWithParam<std::string> {};
 }  // namespace
 
 TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
-  const TQLCase tqlCase = readCase(GetParam());
-  ASSERT_FALSE(tqlCase.runs.empty());
-  for (const CaseRun& expected : tqlCase.runs) {
+  const TQLCase tql_case = readCase(GetParam());
+  ASSERT_FALSE(tql_case.runs.empty());
+  for (const CaseRun& expected : tql_case.runs) {
     SCOPED_TRACE(GetParam() + ": run " + expected.options);
     EngineOnNewDatabase engine(expected.kind);
-    const TQLRun run = engine.run(tqlCase.tql, expected.print, expected.report);
+    const TQLRun run = engine.run(tql_case.tql, expected.print, expected.report);
     EXPECT_EQ(run.out, expected.out);
     EXPECT_EQ(run.err, expected.err);
     if (!expected.result.empty()) {
-      EXPECT_EQ(std::string("db=") + (run.dbSuccess ? "true" : "false") +
-                    " compiler=" + (run.compilerSuccess ? "true" : "false"),
+      EXPECT_EQ(std::string("db=") + (run.db_success ? "true" : "false") +
+                    " compiler=" + (run.compiler_success ? "true" : "false"),
                 expected.result);
     }
   }

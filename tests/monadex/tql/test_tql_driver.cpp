@@ -5,13 +5,13 @@
 #include <sstream>
 #include <string>
 
-#include "enum_const_cache.h"
+#include "monadex/foundation/enum_const_cache.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_result.h"
 #include "monadex/tql/tql_statement.h"
-#include "omf_output.h"
-#include "omfdb.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/omfdb/omfdb.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
 #include "support_tql_run.h"
@@ -24,13 +24,13 @@ class ScriptedStatement : public Statement {
 public:
   enum Failure { kNone, kDatabase, kCompiler };
 
-  ScriptedStatement(TQLExecEnv* pEE, eCompilerStage failingStage, Failure failure)
-      : Statement(pEE), m_stage(failingStage), m_failure(failure) {}
+  ScriptedStatement(TQLExecEnv* env, eCompilerStage failing_stage, Failure failure)
+      : Statement(env), m_stage(failing_stage), m_failure(failure) {}
 
-  void weed(bool& bResult) override { bResult = !fails(kStageWeed, kCompiler); }
-  bool symbol(bool& bResult) override { return pass(kStageSymbol, bResult); }
-  bool type(bool& bResult) override { return pass(kStageType, bResult); }
-  bool monads(bool& bResult) override { return pass(kStageMonads, bResult); }
+  void weed(bool& valid) override { valid = !fails(kStageWeed, kCompiler); }
+  bool symbol(bool& valid) override { return pass(kStageSymbol, valid); }
+  bool type(bool& valid) override { return pass(kStageType, valid); }
+  bool monads(bool& valid) override { return pass(kStageMonads, valid); }
   bool exec() override {
     ++execs;
     if (fails(kStageExec, kDatabase)) {
@@ -49,8 +49,8 @@ private:
   bool fails(eCompilerStage stage, Failure failure) const {
     return m_stage == stage && m_failure == failure;
   }
-  bool pass(eCompilerStage stage, bool& bResult) {
-    bResult = !fails(stage, kCompiler);
+  bool pass(eCompilerStage stage, bool& valid) {
+    valid = !fails(stage, kCompiler);
     return !fails(stage, kDatabase);
   }
 
@@ -83,7 +83,7 @@ TEST(Driver, PassesInOrderWithTheirVerdicts) {
   const struct {
     eCompilerStage stage;
     ScriptedStatement::Failure failure;
-    bool dbSuccess, compilerSuccess;
+    bool db_success, compiler_success;
     const char* verdict;
   } cases[] = {
       {kStageExec, ScriptedStatement::kNone, true, true, ""},
@@ -108,9 +108,9 @@ TEST(Driver, PassesInOrderWithTheirVerdicts) {
     Driver driver(kOKConsole);
     ScriptedStatement* statement = driver.script(c.stage, c.failure);
     driver.env.getError().appendError("the pass's own message\n");
-    bool compilerSuccess = false;
-    EXPECT_EQ(runPasses(&driver.env, compilerSuccess), c.dbSuccess) << c.verdict;
-    EXPECT_EQ(compilerSuccess, c.compilerSuccess) << c.verdict;
+    bool compiler_success = false;
+    EXPECT_EQ(runPasses(&driver.env, compiler_success), c.db_success) << c.verdict;
+    EXPECT_EQ(compiler_success, c.compiler_success) << c.verdict;
     EXPECT_EQ(driver.env.getCompilerStage(), c.stage) << c.verdict;
     EXPECT_EQ(driver.env.getError().getError(),
               std::string(c.verdict) + "the pass's own message\n");
@@ -118,8 +118,8 @@ TEST(Driver, PassesInOrderWithTheirVerdicts) {
   }
 
   Driver empty(kOKConsole);
-  bool compilerSuccess = false;
-  EXPECT_EQ(thrownMessage("tql_execute", [&] { runPasses(&empty.env, compilerSuccess); }),
+  bool compiler_success = false;
+  EXPECT_EQ(thrownMessage("tql_execute", [&] { runPasses(&empty.env, compiler_success); }),
             "pStatement was 0");
 }
 
@@ -129,8 +129,8 @@ TEST(Driver, ProgressElementsWithoutPrinting) {
   const TQLRun run = engine.run("BEGIN TRANSACTION GO SELECT GO COMMIT TRANSACTION GO", false, true);
   EXPECT_EQ(run.out, "\n<tql_progress>\n   </tql_progress>\n<tql_progress>\n   </tql_progress>");
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.dbSuccess);
-  EXPECT_FALSE(run.compilerSuccess);
+  EXPECT_TRUE(run.db_success);
+  EXPECT_FALSE(run.compiler_success);
 }
 
 TEST(Driver, DatabaseFailuresInTheDocumentAndTheBanner) {
@@ -193,8 +193,8 @@ TEST(Driver, TheCallbackDecidesWhetherResultsArePrinted) {
     void reset() override {}
   } callback;
   Driver driver(kOKCompactJSON);
-  bool compilerSuccess = false;
-  EXPECT_TRUE(executeTQLText(&driver.env, "BEGIN TRANSACTION GO QUIT GO", compilerSuccess,
+  bool compiler_success = false;
+  EXPECT_TRUE(executeTQLText(&driver.env, "BEGIN TRANSACTION GO QUIT GO", compiler_success,
                              true, false, &callback));
   EXPECT_EQ(driver.stream.str(),
             "{\"tql_results\":[{\"status_success\":true},{\"status_success\":true}]}\n");
@@ -206,19 +206,19 @@ TEST(Driver, TheCallbackDecidesWhetherResultsArePrinted) {
 TEST(Driver, NulBytesAndLongStrings) {
   EngineOnNewDatabase engine(kOKConsole);
   TQLRun run = engine.run(std::string("BEGIN TRANSACTION\0 GO", 21), false, false);
-  EXPECT_TRUE(run.dbSuccess);
-  EXPECT_FALSE(run.compilerSuccess);
+  EXPECT_TRUE(run.db_success);
+  EXPECT_FALSE(run.compiler_success);
   EXPECT_EQ(engine.env().getExecEnv()->getError().getError(),
             "Parsing failed\nsyntax error near the character 0x00\n");
   run = engine.run(std::string("BEGIN\0 GO COMMIT TRANSACTION GO", 31), true, false);
   EXPECT_NE(run.out.find("transaction_committed"), std::string::npos);
 
   run = engine.run(std::string(1 << 20, '\0'), false, false);
-  EXPECT_FALSE(run.compilerSuccess);
+  EXPECT_FALSE(run.compiler_success);
 
   const std::string text(400000, 'k');
   run = engine.run("ABORT TRANSACTION WITH KEY '" + text + "' GO", true, true);
-  EXPECT_FALSE(run.compilerSuccess);
+  EXPECT_FALSE(run.compiler_success);
   EXPECT_EQ(engine.env().getExecEnv()->getError().getError(),
             "Parsing failed\nsyntax error near the token with\n");
   EXPECT_EQ(run.err.find(text), std::string::npos);
@@ -299,27 +299,27 @@ TEST(MonadexEnv, TakingOverTheLastSheaf) {
   engine.run("BEGIN 1 GO", false, false);  // a failed parse
   EXPECT_EQ(env.takeOverSheaf(), nullptr);
 
-  TQLExecEnv* pEE = env.getExecEnv();
+  TQLExecEnv* exec_env = env.getExecEnv();
   ObjectBlockBase* word = makeBlock("word", 10, kRetrieve);
-  ScriptedStatement* statement = new ScriptedStatement(pEE, kStageNone, ScriptedStatement::kNone);
+  ScriptedStatement* statement = new ScriptedStatement(exec_env, kStageNone, ScriptedStatement::kNone);
   statement->makesResult([&] {
-    pEE->setObjectBlockCopies(blockCopies({word}));
+    exec_env->setObjectBlockCopies(blockCopies({word}));
     return new TQLResult(
-        makeSheaf({makeStraw({new MatchedObject(5, monads({{1, 1}}), nullptr, word)})}), pEE);
+        makeSheaf({makeStraw({new MatchedObject(5, monads({{1, 1}}), nullptr, word)})}), exec_env);
   });
-  pEE->setStatement(statement, deleteStatement);
+  exec_env->setStatement(statement, deleteStatement);
   statement->exec();
   std::unique_ptr<Sheaf> sheaf(env.takeOverSheaf());
   ASSERT_NE(sheaf, nullptr);
   EXPECT_EQ(env.takeOverSheaf(), nullptr);  // the statement went with it
-  pEE->clean();
+  exec_env->clean();
   EXPECT_EQ(sheaf->getObjectBlockCopies()->size(), 1u);
   EXPECT_EQ(sheaf->constIterator().next()->constIterator().next()->getObjectTypeName(), "word");
 
   /* A flat sheaf is not taken over; it goes with its result. */
-  statement = new ScriptedStatement(pEE, kStageNone, ScriptedStatement::kNone);
-  statement->makesResult([&] { return new TQLResult(new FlatSheaf(), pEE); });
-  pEE->setStatement(statement, deleteStatement);
+  statement = new ScriptedStatement(exec_env, kStageNone, ScriptedStatement::kNone);
+  statement->makesResult([&] { return new TQLResult(new FlatSheaf(), exec_env); });
+  exec_env->setStatement(statement, deleteStatement);
   statement->exec();
   EXPECT_EQ(env.takeOverSheaf(), nullptr);
 }
@@ -337,13 +337,13 @@ TEST(MonadexEnv, EnumerationConstantNamesAsTheDatabaseHasThem) {
   MonadexEnv env(kOKConsole, kCSUTF8, "", "", "", path, kSQLite3);
   SQLite3OmfDB db(path, "");
   for (int32_t value : {2, 9}) {
-    bool dbSuccess = false;
-    const std::string name = env.getEnumConstNameFromValue(value, "psp", dbSuccess);
+    bool db_success = false;
+    const std::string name = env.getEnumConstNameFromValue(value, "psp", db_success);
     std::string expected;
-    EXPECT_EQ(dbSuccess, db.getEnumConstNameFromValue(value, "psp", expected));
+    EXPECT_EQ(db_success, db.getEnumConstNameFromValue(value, "psp", expected));
     EXPECT_EQ(name, expected);
   }
-  bool dbSuccess = false;
-  EXPECT_EQ(env.getEnumConstNameFromValue(2, "psp", dbSuccess), "verb");
-  EXPECT_TRUE(dbSuccess);
+  bool db_success = false;
+  EXPECT_EQ(env.getEnumConstNameFromValue(2, "psp", db_success), "verb");
+  EXPECT_TRUE(db_success);
 }

@@ -84,22 +84,22 @@ TEST(TQLGQScanner, BlockBordersChangeNothing) {
 }
 
 TEST(TQLGQScanner, LongStringsWordsAndComments) {
-  std::string doubleQuoted;
-  std::string singleQuoted;
-  while (doubleQuoted.size() < 1000000) {
-    doubleQuoted += "ab\\\"GO // /* \\\\ \\x41 GO\n";
-    singleQuoted += "ab\" GO /* // \\ GO\n";
+  std::string double_quoted;
+  std::string single_quoted;
+  while (double_quoted.size() < 1000000) {
+    double_quoted += "ab\\\"GO // /* \\\\ \\x41 GO\n";
+    single_quoted += "ab\" GO /* // \\ GO\n";
   }
   const std::string word(100000, 'w');
   const std::string comment = "/*" + std::string(100000, '*') + "\n*/";
 
   /* Compared whole, but not printed whole. */
-  auto expectSplit = [](const std::string& text, const Texts& expected) {
+  auto expect_split = [](const std::string& text, const Texts& expected) {
     EXPECT_TRUE(splitAll(text) == expected) << text.substr(0, 60);
   };
-  expectSplit("x \"" + doubleQuoted + "\" GO y", {"x \"" + doubleQuoted + "\" ", " y"});
-  expectSplit("x '" + singleQuoted + "' GO y", {"x '" + singleQuoted + "' ", " y"});
-  expectSplit(word + " GO " + word, {word + " ", " " + word});
-  expectSplit(word + "GO " + word, {word + "GO " + word});
-  expectSplit("x" + comment + "GO", {"x\n", ""});
+  expect_split("x \"" + double_quoted + "\" GO y", {"x \"" + double_quoted + "\" ", " y"});
+  expect_split("x '" + single_quoted + "' GO y", {"x '" + single_quoted + "' ", " y"});
+  expect_split(word + " GO " + word, {word + " ", " " + word});
+  expect_split(word + "GO " + word, {word + "GO " + word});
+  expect_split("x" + comment + "GO", {"x\n", ""});
 }

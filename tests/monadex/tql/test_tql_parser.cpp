@@ -9,7 +9,7 @@
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_parser.h"
 #include "monadex/tql/tql_scanner.h"
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 namespace {
 

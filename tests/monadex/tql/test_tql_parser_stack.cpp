@@ -12,10 +12,10 @@
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_parser.h"
 #include "nesting_grammar.h"
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 void* nestingParseAlloc(void* (*allocate)(size_t));
-void nestingParse(void* parser, int code, Token* token, TQLExecEnv* pEE);
+void nestingParse(void* parser, int code, Token* token, TQLExecEnv* env);
 void nestingParseFree(void* parser, void (*release)(void*));
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_result.h"
-#include "omf_output.h"
+#include "monadex/foundation/omf_output.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
 
@@ -38,14 +38,14 @@ TEST(TQLResult, PrintsWhatItHoldsInTheWritersKind) {
   TQLResult table;
   TQLResult sheaf(oneWordSheaf(env), &env);
   TQLResult flat(new FlatSheaf(), &env);
-  const Table emptyTable;
+  const Table empty_table;
   for (eOutputKind kind : kKinds) {
     const bool console = kind == kOKConsole;
     const bool json = kind == kOKJSON || kind == kOKCompactJSON;
     EXPECT_EQ(printed(kind, [&](OmfOutput* o) { table.print(o); }),
               printed(kind, [&](OmfOutput* o) {
-                console ? emptyTable.printConsole(*o)
-                        : json ? emptyTable.printJSON(*o) : emptyTable.printXML(*o);
+                console ? empty_table.printConsole(*o)
+                        : json ? empty_table.printJSON(*o) : empty_table.printXML(*o);
               }));
     EXPECT_EQ(printed(kind, [&](OmfOutput* o) { sheaf.print(o); }),
               printed(kind, [&](OmfOutput* o) {

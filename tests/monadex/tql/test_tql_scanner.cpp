@@ -5,7 +5,7 @@
 
 #include "monadex/tql/tql_parser.h"
 #include "monadex/tql/tql_scanner.h"
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 namespace {
 

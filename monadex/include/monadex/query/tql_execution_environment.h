@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "arena.h"
+#include "monadex/foundation/arena.h"
 #include "monadex/query/tql_sheaf.h"
-#include "monads.h"
+#include "monadex/foundation/monads.h"
 
 class ListOfStraws;
 class OmfDB;
@@ -66,9 +66,9 @@ private:
 class TQLExecCallback {
 public:
   virtual ~TQLExecCallback();
-  /* Before a search: whether to go on; keepStraws says whether the straws
+  /* Before a search: whether to go on; keep_straws says whether the straws
    * found are kept. */
-  virtual bool startRetrieval(bool& keepStraws) = 0;
+  virtual bool startRetrieval(bool& keep_straws) = 0;
   virtual void endRetrieval(bool result) = 0;
   /* The straws found at one start monad: whether to go on. */
   virtual bool addStraw(const ListOfStraws* straws) = 0;
@@ -86,7 +86,7 @@ public:
   /* The scratch arena's chunk size. */
   static const int32_t kArenaChunkSize = 0x80000;
 
-  TQLExecEnv(OmfDB* pDB, OmfOutput* pOut);
+  TQLExecEnv(OmfDB* db, OmfOutput* out);
   TQLExecEnv(const TQLExecEnv&) = delete;
   TQLExecEnv& operator=(const TQLExecEnv&) = delete;
   ~TQLExecEnv();
@@ -104,7 +104,7 @@ public:
 
   /* The go-on flag of a retrieval. */
   bool getContinueExecution() const { return m_bContinueExecution; }
-  void setContinueExecution(bool goOn) { m_bContinueExecution = goOn; }
+  void setContinueExecution(bool go_on) { m_bContinueExecution = go_on; }
   TQLExecCallback* getCallback() const { return m_pCallback; }
   void setCallback(TQLExecCallback* callback) { m_pCallback = callback; }
 
@@ -140,7 +140,7 @@ public:
 
   /* Query nodes are numbered 0, 1, 2, ... in the order they register. */
   void registerNode(QueryNode* node);
-  QueryNode* getNodeFromNodeNumber(int32_t nodeNumber) const;
+  QueryNode* getNodeFromNodeNumber(int32_t node_number) const;
   int32_t getNodeCount() const { return static_cast<int32_t>(m_nodes.size()); }
 
   /* Object reference name to the node number of the block declaring it. */

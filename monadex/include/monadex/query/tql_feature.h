@@ -22,9 +22,9 @@
 #include <memory>
 #include <string>
 
-#include "infos.h"
-#include "omf_value.h"
-#include "table.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/table.h"
 
 class Feature {
 public:
@@ -44,14 +44,14 @@ public:
 
   /* What the symbol pass learns: the info, and from it the stored type,
    * the type the query sees and whether the feature is computed. */
-  void setFeatureInfo(const FeatureInfo& info, FEATURE_TYPE storedType);
+  void setFeatureInfo(const FeatureInfo& info, FEATURE_TYPE stored_type);
   const FeatureInfo& getFeatureInfo() const { return m_info; }
   FEATURE_TYPE getStoredType() const { return m_storedType; }
   FEATURE_TYPE getRetrievedType() const { return m_retrievedType; }
   bool getIsComputed() const { return m_isComputed; }
 
   /* The type pass: the column type and, for enumerations, the name. */
-  void setColumnType(TableColumnType type, const std::string& enumName);
+  void setColumnType(TableColumnType type, const std::string& enum_name);
   TableColumnType getColumnType() const { return m_columnType; }
   const std::string& getEnumName() const { return m_enumName; }
 

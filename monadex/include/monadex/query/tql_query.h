@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "infos.h"
-#include "monadex_types.h"
-#include "omf_types.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/foundation/monadex_types.h"
+#include "monadex/omfdb/omf_types.h"
 
 class Feature;
 
@@ -61,8 +61,8 @@ class ObjectBlockBase : public QueryNode {
 public:
   /* Takes the name (lower-cased here), the marks (null for none) and the
    * GET list (null for none), which becomes the features to retrieve. */
-  ObjectBlockBase(std::string* objectTypeName, std::string* marks, eRetrieval retrieval,
-                  Feature* getList, bool notExist);
+  ObjectBlockBase(std::string* object_type_name, std::string* marks, eRetrieval retrieval,
+                  Feature* get_list, bool not_exist);
   /* A deep copy, features included; the copy is not registered. */
   ObjectBlockBase(const ObjectBlockBase& other);
   ObjectBlockBase& operator=(const ObjectBlockBase&) = delete;
@@ -76,7 +76,7 @@ public:
   std::string getMarks() const { return m_marks ? *m_marks : std::string(); }
 
   /* Filled by the symbol pass from the object type. */
-  void setObjectTypeInfo(id_d_t objectTypeId, eObjectRangeType rangeType,
+  void setObjectTypeInfo(id_d_t object_type_id, eObjectRangeType range_type,
                          eMonadUniquenessType uniqueness);
   id_d_t getObjectTypeId() const { return m_object_type_id; }
   eObjectRangeType getObjectRangeType() const { return m_range_type; }
@@ -94,7 +94,7 @@ public:
 
   /* Consumes the GET list: one new node per node, normalised through its
    * FeatureInfo (a monad feature without parameter gets "monads"). */
-  void addFeaturesToRetrieve(Feature* getList);
+  void addFeaturesToRetrieve(Feature* get_list);
 
 private:
   eRetrieval m_retrieval;

@@ -31,11 +31,11 @@
 #include <utility>
 #include <vector>
 
-#include "inst.h"
-#include "llist.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/foundation/llist.h"
 #include "monadex/query/tql_query.h"
-#include "monadex_types.h"
-#include "monads.h"
+#include "monadex/foundation/monadex_types.h"
+#include "monadex/foundation/monads.h"
 
 class Arena;
 class ArenaConstIterator;
@@ -64,11 +64,11 @@ const int32_t kMOInstObjectBase = -5; /* -5 - id_d: an object of a fetched set *
 class MatchedObject {
 public:
   /* A retrieved object; its kind is its id_d. */
-  MatchedObject(id_d_t id_d, const SetOfMonads& monads, Sheaf* innerSheaf,
+  MatchedObject(id_d_t id_d, const SetOfMonads& monads, Sheaf* inner_sheaf,
                 ObjectBlockBase* block);
   /* A gap or power block match. */
   MatchedObject(const SetOfMonads& monads, ObjectBlockBase* block, bool retrieve,
-                bool focus, Sheaf* innerSheaf);
+                bool focus, Sheaf* inner_sheaf);
   /* An empty match over one monad. */
   explicit MatchedObject(monad_m monad);
   /* An object of a fetched set, standing for it while it is read; the
@@ -119,9 +119,9 @@ public:
 
   /* The result forms (tql_sheaf_output.cpp); inner sheaves are written
    * when asked for. */
-  void printConsole(OmfOutput* out, bool printSheaf) const;
-  void printXML(OmfOutput* out, bool printSheaf) const;
-  void printJSON(OmfOutput* out, bool printSheaf) const;
+  void printConsole(OmfOutput* out, bool print_sheaf) const;
+  void printXML(OmfOutput* out, bool print_sheaf) const;
+  void printJSON(OmfOutput* out, bool print_sheaf) const;
 
 private:
   void setMonads(const SetOfMonads& monads);
@@ -129,7 +129,7 @@ private:
   /* The text of a value for the console form. */
   std::string consoleValue(int32_t index) const;
   /* The type word and text of a value for the XML and JSON forms. */
-  std::string featureValueText(int32_t index, const char*& typeWord) const;
+  std::string featureValueText(int32_t index, const char*& type_word) const;
 
   std::unique_ptr<Sheaf> m_pSheaf;
   ObjectBlockBase* m_pObjectBlock;  /* not owned; null for an empty match */
@@ -272,9 +272,9 @@ private:
 class FlatStraw {
 public:
   /* A straw of matched objects, filled with addMO. */
-  explicit FlatStraw(const std::string& objectTypeName);
+  explicit FlatStraw(const std::string& object_type_name);
   /* A straw of the objects of a fetched set (owned), all of them. */
-  FlatStraw(const std::string& objectTypeName, Inst* objects, ObjectBlockBase* block);
+  FlatStraw(const std::string& object_type_name, Inst* objects, ObjectBlockBase* block);
   FlatStraw(const FlatStraw&) = delete;
   FlatStraw& operator=(const FlatStraw&) = delete;
   ~FlatStraw();
@@ -315,7 +315,7 @@ public:
   /* Takes every object type it meets. */
   FlatSheaf();
   /* Takes only these object types: one empty straw each. */
-  explicit FlatSheaf(const FlatSheafObjectTypes& objectTypes);
+  explicit FlatSheaf(const FlatSheafObjectTypes& object_types);
   FlatSheaf(const FlatSheaf&) = delete;
   FlatSheaf& operator=(const FlatSheaf&) = delete;
   ~FlatSheaf();
@@ -325,9 +325,9 @@ public:
   bool getAllObjectTypes() const { return m_allObjectTypes; }
 
   /* A new empty straw of matched objects under the id. */
-  FlatStraw* createFlatStraw(id_d_t objectTypeId, const std::string& objectTypeName);
+  FlatStraw* createFlatStraw(id_d_t object_type_id, const std::string& object_type_name);
   /* Files the straw (owned) under the id, deleting the one there before. */
-  void setFlatStraw(id_d_t objectTypeId, FlatStraw* straw);
+  void setFlatStraw(id_d_t object_type_id, FlatStraw* straw);
   /* Whether the flat sheaf took the matched object (and owns it now). */
   bool addMO(MatchedObject* mo);
 
@@ -353,6 +353,6 @@ private:
  * (other matched objects are deleted); without, one per type met.  The
  * sheaf is consumed (sheaf becomes null) and its block copies move to the
  * result; a null sheaf gives null. */
-FlatSheaf* flattenSheaf(const FlatSheafObjectTypes& objectTypes, Sheaf*& sheaf);
+FlatSheaf* flattenSheaf(const FlatSheafObjectTypes& object_types, Sheaf*& sheaf);
 
 #endif

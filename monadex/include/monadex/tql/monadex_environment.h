@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
-#include "charset.h"
-#include "omf_output.h"
-#include "omf_types.h"
+#include "monadex/foundation/charset.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/omfdb/omf_types.h"
 
 class OmfDB;
 class Sheaf;
@@ -30,9 +30,9 @@ class TQLExecEnv;
 
 class MonadexEnv {
 public:
-  MonadexEnv(eOutputKind outputKind, eCharset charset, const std::string& hostname,
+  MonadexEnv(eOutputKind output_kind, eCharset charset, const std::string& hostname,
              const std::string& user, const std::string& password,
-             const std::string& initialDB, eBackendKind backendKind);
+             const std::string& initial_db, eBackendKind backend_kind);
   MonadexEnv(const MonadexEnv&) = delete;
   MonadexEnv& operator=(const MonadexEnv&) = delete;
   /* Flushes and deletes the writer, then closes the database. */
@@ -40,10 +40,10 @@ public:
 
   bool connectionOk();
 
-  /* Runs the text; the database success.  bCompilerResult says whether
+  /* Runs the text; the database success.  compiler_success says whether
    * the text was valid TQL.  Statement failures never raise. */
-  bool executeString(const std::string& text, bool& bCompilerResult, bool bPrintResult,
-                     bool bReportError);
+  bool executeString(const std::string& text, bool& compiler_success, bool print_result,
+                     bool report_error);
 
   /* The sheaf of the last statement, now the caller's; null when there is
    * none.  The statement and the rest of its result are deleted. */
@@ -51,8 +51,8 @@ public:
 
   /* The name of the constant with that value in that enumeration, as the
    * database has it. */
-  virtual std::string getEnumConstNameFromValue(int32_t value, const std::string& enumName,
-                                                bool& bDBResult);
+  virtual std::string getEnumConstNameFromValue(int32_t value, const std::string& enum_name,
+                                                bool& db_success);
 
   TQLExecEnv* getExecEnv() const { return m_pEE.get(); }
 

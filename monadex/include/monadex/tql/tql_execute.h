@@ -35,29 +35,29 @@ enum eParseOutcome {
   kParseStackOverflow = 2
 };
 
-bool executeTQLText(TQLExecEnv* pEE, const std::string& text, bool& bCompilerResult,
-                    bool bPrintResult, bool bReportError, TQLExecCallback* callback);
-bool executeTQLStream(TQLExecEnv* pEE, std::istream& input, bool& bCompilerResult,
-                      bool bPrintResult, bool bReportError, TQLExecCallback* callback);
+bool executeTQLText(TQLExecEnv* env, const std::string& text, bool& compiler_success,
+                    bool print_result, bool report_error, TQLExecCallback* callback);
+bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_success,
+                      bool print_result, bool report_error, TQLExecCallback* callback);
 
 /* One statement, its text ending in GO. */
-void executeStatement(TQLExecEnv* pEE, const std::string& text, bool& bDBResult,
-                      bool& bCompilerResult, bool bPrintResult, bool bReportError);
+void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success,
+                      bool& compiler_success, bool print_result, bool report_error);
 
 /* The passes of the statement the parser left in the environment; the
  * database success.  A failing pass puts its verdict line in front of the
  * environment's error text. */
-bool runPasses(TQLExecEnv* pEE, bool& bCompilerResult);
+bool runPasses(TQLExecEnv* env, bool& compiler_success);
 
 /* Parses the text of the environment's scanner into its statement slot. */
-eParseOutcome parseTQL(TQLExecEnv* pEE);
+eParseOutcome parseTQL(TQLExecEnv* env);
 
 /* A statement's status in the result document and, on failure, where and
  * why it failed (the stage, the backend's and the compiler's messages). */
-void printStatementStatus(TQLExecEnv* pEE, bool bDBResult, bool bCompilerResult);
+void printStatementStatus(TQLExecEnv* env, bool db_success, bool compiler_success);
 
 /* The banner of a failed statement on the standard error stream. */
-void reportStatementError(TQLExecEnv* pEE, const std::string& text, bool bDBResult);
+void reportStatementError(TQLExecEnv* env, const std::string& text, bool db_success);
 
 /* The statement as error reports show it: the string after WITH KEY is
  * written '***'. */

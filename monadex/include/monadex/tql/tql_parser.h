@@ -29,11 +29,11 @@ struct Token;
 extern const int kTQLUnknownCharacterCode;
 
 void* tqlParseAlloc(void* (*allocate)(size_t));
-void tqlParse(void* parser, int code, Token* token, TQLExecEnv* pEE);
+void tqlParse(void* parser, int code, Token* token, TQLExecEnv* env);
 void tqlParseFree(void* parser, void (*release)(void*));
 
 /* What the grammar's error handlers do. */
-void tqlSyntaxError(TQLExecEnv* pEE, const Token* token);
-void tqlStackOverflow(TQLExecEnv* pEE);
+void tqlSyntaxError(TQLExecEnv* env, const Token* token);
+void tqlStackOverflow(TQLExecEnv* env);
 
 #endif

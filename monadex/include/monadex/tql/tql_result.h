@@ -16,7 +16,7 @@
 #define MONADEX_TQL_TQL_RESULT_H
 
 #include "monadex/query/tql_sheaf.h"
-#include "table.h"
+#include "monadex/foundation/table.h"
 
 class OmfOutput;
 class TQLExecEnv;
@@ -24,8 +24,8 @@ class TQLExecEnv;
 class TQLResult : public Table {
 public:
   TQLResult();
-  TQLResult(Sheaf* sheaf, TQLExecEnv* pEE);
-  TQLResult(FlatSheaf* flatSheaf, TQLExecEnv* pEE);
+  TQLResult(Sheaf* sheaf, TQLExecEnv* env);
+  TQLResult(FlatSheaf* flat_sheaf, TQLExecEnv* env);
   TQLResult(const TQLResult&) = delete;
   TQLResult& operator=(const TQLResult&) = delete;
   ~TQLResult() override;
@@ -34,11 +34,11 @@ public:
   Sheaf* getSheaf() const { return m_pSheaf; }
   bool isFlatSheaf() const { return m_pFlatSheaf != nullptr; }
   FlatSheaf* getFlatSheaf() const { return m_pFlatSheaf; }
-  void setDeleteSheaf(bool deleteSheaf) { m_bDeleteSheaf = deleteSheaf; }
+  void setDeleteSheaf(bool delete_sheaf) { m_bDeleteSheaf = delete_sheaf; }
 
   /* Replaces the sheaf by its flat form, by the listed object types or,
    * with none listed, by every type met.  False without a sheaf. */
-  bool flatten(const FlatSheafObjectTypes& objectTypes);
+  bool flatten(const FlatSheafObjectTypes& object_types);
 
   /* In the writer's output kind. */
   void print(OmfOutput* out) const;

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <string>
 
-#include "token.h"
+#include "monadex/foundation/token.h"
 
 class TQLExecEnv;
 
@@ -41,7 +41,7 @@ public:
   size_t getTokenEnd() const { return static_cast<size_t>(m_cursor - m_text); }
 
   /* Gives the scanner to the environment, which deletes the one it held. */
-  static void handOver(TQLExecEnv* pEE, TQLScanner* scanner);
+  static void handOver(TQLExecEnv* env, TQLScanner* scanner);
 
 private:
   void setIntegerValue();
@@ -62,6 +62,6 @@ private:
 };
 
 /* The parser driver's entry: the next token of the environment's scanner. */
-int tqlLex(Token* token, TQLExecEnv* pEE);
+int tqlLex(Token* token, TQLExecEnv* env);
 
 #endif

@@ -19,25 +19,25 @@ class TQLResult;
 
 class Statement {
 public:
-  explicit Statement(TQLExecEnv* pEE);
+  explicit Statement(TQLExecEnv* env);
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   /* Deletes the result while the statement still owns it. */
   virtual ~Statement();
 
-  virtual void weed(bool& bResult);
-  virtual bool symbol(bool& bResult);
-  virtual bool type(bool& bResult);
-  virtual bool monads(bool& bResult);
+  virtual void weed(bool& valid);
+  virtual bool symbol(bool& valid);
+  virtual bool type(bool& valid);
+  virtual bool monads(bool& valid);
   virtual bool exec();
 
   TQLResult* getResult() const { return m_result; }
   /* Whether the statement deletes its result with itself. */
-  void setDeleteResult(bool deleteResult) { m_bDeleteResult = deleteResult; }
+  void setDeleteResult(bool delete_result) { m_bDeleteResult = delete_result; }
 
   /* Gives the statement to the environment, which deletes whatever it held
    * before and this one in turn. */
-  static void handOver(TQLExecEnv* pEE, Statement* statement);
+  static void handOver(TQLExecEnv* env, Statement* statement);
 
 protected:
   /* Takes the result; one made before is deleted. */
