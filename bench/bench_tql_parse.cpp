@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "monadex/foundation/token.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_gq_scanner.h"
 #include "monadex/tql/tql_scanner.h"
-#include "monadex/foundation/token.h"
 
 namespace {
 
@@ -48,11 +48,13 @@ const Scripts& scripts() {
       const std::string n = std::to_string(i);
       const std::string lemma = kLemmas[i % 5];
       const std::string surface = lemma + (i % 7 == 0 ? "\\n" : "") + n;
-      made.tql += "CREATE OBJECT FROM MONADS = { " + n + " } WITH ID_D = " + n + " [word surface := \"" +
-                  surface + "\"; lemma := \"" + lemma + "\"; psp := " + kPsp[i % 5] + "; ] GO\n";
+      made.tql += "CREATE OBJECT FROM MONADS = { " + n + " } WITH ID_D = " + n +
+                  " [word surface := \"" + surface + "\"; lemma := \"" + lemma +
+                  "\"; psp := " + kPsp[i % 5] + "; ] GO\n";
       made.sql.push_back("INSERT INTO word_objects (object_id_d, first_monad, last_monad, "
-                         "ftr_surface, ftr_lemma, ftr_psp) VALUES (" + n + ", " + n + ", " + n +
-                         ", '" + surface + "', '" + lemma + "', " + std::to_string(i % 5) + ")");
+                         "ftr_surface, ftr_lemma, ftr_psp) VALUES (" +
+                         n + ", " + n + ", " + n + ", '" + surface + "', '" + lemma + "', " +
+                         std::to_string(i % 5) + ")");
     }
     return made;
   }();
@@ -129,10 +131,11 @@ void BM_SplitScanParse_Ours(benchmark::State& state) {
 void BM_Prepare_SQLite(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
-  sqlite3_exec(db,
-               "CREATE TABLE word_objects (object_id_d INTEGER PRIMARY KEY, first_monad INTEGER, "
-               "last_monad INTEGER, ftr_surface TEXT, ftr_lemma TEXT, ftr_psp INTEGER)",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(
+      db,
+      "CREATE TABLE word_objects (object_id_d INTEGER PRIMARY KEY, first_monad INTEGER, "
+      "last_monad INTEGER, ftr_surface TEXT, ftr_lemma TEXT, ftr_psp INTEGER)",
+      nullptr, nullptr, nullptr);
   int64_t statements = 0;
   for (auto _ : state) {
     for (const std::string& sql : scripts().sql) {

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "monadex/query/tql_query.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/omfdb/omfdb.h"
+#include "monadex/query/tql_query.h"
 
 const char SOURCE[] = "tql_execution_environment";
 

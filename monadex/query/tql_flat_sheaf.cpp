@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "monadex/foundation/arena.h"
+#include "monadex/foundation/monadex_exception.h"
 #include "monadex/omfdb/inst.h"
 #include "monadex/query/tql_query.h"
-#include "monadex/foundation/monadex_exception.h"
 
 const char SOURCE[] = "tql_sheaf";
 
@@ -127,8 +127,7 @@ void FlatSheaf::setFlatStraw(id_d_t object_type_id, FlatStraw* straw) {
 }
 
 bool FlatSheaf::addMO(MatchedObject* mo) {
-  const id_d_t key =
-      mo->isObject() ? mo->getObjectBlock()->getObjectTypeId() : kNotObjectsKey;
+  const id_d_t key = mo->isObject() ? mo->getObjectBlock()->getObjectTypeId() : kNotObjectsKey;
   auto found = m_straws.find(key);
   if (found == m_straws.end()) {
     if (!m_allObjectTypes) {
@@ -191,7 +190,7 @@ FlatSheaf* flattenSheaf(const FlatSheafObjectTypes& object_types, Sheaf*& sheaf)
   std::unique_ptr<Sheaf> owned(sheaf);
   sheaf = nullptr;
   std::unique_ptr<FlatSheaf> flat(object_types.empty() ? new FlatSheaf()
-                                                      : new FlatSheaf(object_types));
+                                                       : new FlatSheaf(object_types));
   if (owned->isFail()) {
     flat->setFail(true);
   } else {

@@ -7,11 +7,11 @@
 
 #include <utility>
 
-#include "monadex/omfdb/inst_object.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/inst_object.h"
 
 const char SOURCE[] = "tql_sheaf";
 
@@ -26,8 +26,8 @@ MatchedObject::MatchedObject(id_d_t id_d, const SetOfMonads& monads, Sheaf* inne
   setMonads(monads);
 }
 
-MatchedObject::MatchedObject(const SetOfMonads& monads, ObjectBlockBase* block,
-                             bool retrieve, bool focus, Sheaf* inner_sheaf)
+MatchedObject::MatchedObject(const SetOfMonads& monads, ObjectBlockBase* block, bool retrieve,
+                             bool focus, Sheaf* inner_sheaf)
     : m_pSheaf(inner_sheaf),
       m_pObjectBlock(block),
       m_kind(focus ? kMOGapFocus : (retrieve ? kMOGapRetrieve : kMOGap)),
@@ -132,9 +132,9 @@ void MatchedObject::addOmfValue(int32_t index, OmfValue* value) {
         m_pObjectBlock->getNoOfFeatureRetrievalFeatures()));
   }
   if (index < 0 || static_cast<size_t>(index) >= m_values->size()) {
-    MONADEX_THROW(MonadexException, SOURCE,
-                  "MatchedObject::addOmfValue: index " + long2string(index) +
-                      " out of range.");
+    MONADEX_THROW(
+        MonadexException, SOURCE,
+        "MatchedObject::addOmfValue: index " + long2string(index) + " out of range.");
   }
   (*m_values)[index] = std::move(owned);
 }
@@ -147,8 +147,7 @@ const OmfValue* MatchedObject::valueAt(int32_t index) const {
     return nullptr;
   }
   if (m_kind <= kMOInstObjectBase) {
-    return index < m_pInstObject->getNoOfValues() ? m_pInstObject->getFeature(index)
-                                                   : nullptr;
+    return index < m_pInstObject->getNoOfValues() ? m_pInstObject->getFeature(index) : nullptr;
   }
   if (!m_values || static_cast<size_t>(index) >= m_values->size()) {
     return nullptr;
@@ -202,8 +201,8 @@ std::string MatchedObject::getFeatureAsString(int32_t index) const {
         for (int32_t element : list->values()) {
           elements.push_back(
               is_enum ? m_pObjectBlock->getFeatureRetrievalFeature(index)->getEnumConstName(
-                           element)
-                     : long2string(element));
+                            element)
+                      : long2string(element));
         }
       }
       return listText(elements, value->getKind() == kEVListOfID_D);
@@ -211,8 +210,7 @@ std::string MatchedObject::getFeatureAsString(int32_t index) const {
     case kEVSetOfMonads:
       return value->toString();
     default:
-      MONADEX_THROW(MonadexException, SOURCE,
-                    "getFeatureAsString: Unknown OmfValue kind.");
+      MONADEX_THROW(MonadexException, SOURCE, "getFeatureAsString: Unknown OmfValue kind.");
   }
 }
 

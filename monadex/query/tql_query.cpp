@@ -3,9 +3,9 @@
  */
 #include "monadex/query/tql_query.h"
 
-#include "monadex/query/tql_feature.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
+#include "monadex/query/tql_feature.h"
 
 const char SOURCE[] = "tql_query";
 
@@ -72,8 +72,7 @@ void ObjectBlockBase::addFeaturesToRetrieve(Feature* get_list) {
   std::unique_ptr<Feature> node(get_list);
   while (node) {
     std::unique_ptr<Feature> rest(node->releaseNext());
-    FeatureInfo info(node->getFeatureName(), node->getParameter1(), FEATURE_TYPE_INTEGER,
-                     "0");
+    FeatureInfo info(node->getFeatureName(), node->getParameter1(), FEATURE_TYPE_INTEGER, "0");
     m_features.emplace_back(new Feature(new std::string(info.getName()),
                                         new std::string(info.getParameter1()), nullptr));
     node = std::move(rest);

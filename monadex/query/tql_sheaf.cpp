@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "monadex/query/tql_query.h"
 #include "monadex/foundation/monadex_exception.h"
+#include "monadex/query/tql_query.h"
 
 const char SOURCE[] = "tql_sheaf";
 

@@ -9,13 +9,13 @@
  */
 #include "monadex/query/tql_sheaf.h"
 
-#include "monadex/query/tql_feature.h"
-#include "monadex/query/tql_query.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/omf_output.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
+#include "monadex/query/tql_feature.h"
+#include "monadex/query/tql_query.h"
 
 const char SOURCE[] = "tql_sheaf";
 
@@ -154,7 +154,8 @@ void MatchedObject::printConsole(OmfOutput* out, bool print_sheaf) const {
   if (!marks.empty()) {
     text += marks + " ";
   }
-  const int32_t features = m_pObjectBlock ? m_pObjectBlock->getNoOfFeatureRetrievalFeatures() : 0;
+  const int32_t features =
+      m_pObjectBlock ? m_pObjectBlock->getNoOfFeatureRetrievalFeatures() : 0;
   if (isObject() && features > 0) {
     text += "(";
     for (int32_t i = 0; i < features; ++i) {

@@ -5,14 +5,14 @@
 
 #include <iostream>
 
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/query/tql_execution_environment.h"
 #include "monadex/storage/arbor2omfdb.h"
 #include "monadex/storage/arboromfdb.h"
-#include "monadex/query/tql_execution_environment.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_result.h"
 #include "monadex/tql/tql_statement.h"
-#include "monadex/foundation/monadex_exception.h"
-#include "monadex/storage/sqlite3omfdb.h"
 
 const char SOURCE[] = "monadex_environment";
 

@@ -3,10 +3,10 @@
  */
 #include "tql_database_statements.h"
 
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_result.h"
-#include "monadex/omfdb/omfdb.h"
-#include "monadex/foundation/string_func.h"
 
 bool TransactionStatement::exec() {
   const bool stepped = (getExecEnv()->getDB()->*m_step)();

@@ -10,16 +10,16 @@
 #include <new>
 #include <sstream>
 
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_gq_scanner.h"
 #include "monadex/tql/tql_parser.h"
 #include "monadex/tql/tql_result.h"
 #include "monadex/tql/tql_scanner.h"
 #include "monadex/tql/tql_statement.h"
-#include "monadex/foundation/monadex_exception.h"
-#include "monadex/foundation/omf_output.h"
-#include "monadex/omfdb/omfdb.h"
-#include "monadex/foundation/table.h"
 #include "tql_grammar.h"
 
 const char SOURCE[] = "tql_execute";
@@ -40,13 +40,20 @@ bool isBlank(const std::string& text) {
 
 const char* stageName(eCompilerStage stage) {
   switch (stage) {
-    case kStageNone: return "none";
-    case kStageParse: return "parse";
-    case kStageWeed: return "weed";
-    case kStageSymbol: return "symbol";
-    case kStageType: return "type";
-    case kStageMonads: return "monads";
-    case kStageExec: return "exec";
+    case kStageNone:
+      return "none";
+    case kStageParse:
+      return "parse";
+    case kStageWeed:
+      return "weed";
+    case kStageSymbol:
+      return "symbol";
+    case kStageType:
+      return "type";
+    case kStageMonads:
+      return "monads";
+    case kStageExec:
+      return "exec";
   }
   MONADEX_THROW(MonadexException, SOURCE, "Unknown compiler stage");
 }
@@ -173,7 +180,7 @@ void reportStatementError(TQLExecEnv* env, const std::string& text, bool db_succ
   const std::string dashes(44, '-');
   std::ostream& err = std::cerr;
   err << (db_success ? "ERROR: Compile error while executing query:"
-                    : "ERROR: Database error while executing query:")
+                     : "ERROR: Database error while executing query:")
       << std::endl;
   err << dashes << std::endl;
   err << maskKeys(text) << std::endl;

@@ -1,10 +1,10 @@
 /*
  * What the parser reports to the execution environment.
  */
+#include "monadex/foundation/token.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_parser.h"
 #include "tql_grammar.h"
-#include "monadex/foundation/token.h"
 
 const int kTQLUnknownCharacterCode = TQL_UNKNOWN_CHARACTER;
 

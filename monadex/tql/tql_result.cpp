@@ -3,14 +3,17 @@
  */
 #include "monadex/tql/tql_result.h"
 
-#include "monadex/query/tql_execution_environment.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/omf_output.h"
+#include "monadex/query/tql_execution_environment.h"
 
 const char SOURCE[] = "tql_result";
 
 TQLResult::TQLResult()
-    : m_pSheaf(nullptr), m_pFlatSheaf(nullptr), m_bDeleteSheaf(true), m_bDeleteFlatSheaf(true) {}
+    : m_pSheaf(nullptr),
+      m_pFlatSheaf(nullptr),
+      m_bDeleteSheaf(true),
+      m_bDeleteFlatSheaf(true) {}
 
 TQLResult::TQLResult(Sheaf* sheaf, TQLExecEnv* env) : TQLResult() {
   m_pSheaf = sheaf;

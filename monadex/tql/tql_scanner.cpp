@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "monadex/query/tql_execution_environment.h"
 #include "monadex/foundation/string_func.h"
+#include "monadex/query/tql_execution_environment.h"
 #include "tql_grammar.h"
 
 static const char kTokenTextMark[] = "mark";
@@ -33,7 +33,7 @@ int hexValue(unsigned char c) {
 }
 
 struct Keyword {
-  const char* spelling;  /* lower case; also the token's text */
+  const char* spelling; /* lower case; also the token's text */
   int code;
 };
 
@@ -244,20 +244,34 @@ int TQLScanner::scan(Token* token) {
       m_token->text = kTokenTextChar;
       m_token->character = 0;
       return 0;
-    case '"': return scanDoubleQuoted();
-    case '\'': return scanSingleQuoted();
-    case '`': return scanMarks();
-    case '[': return punctuation(TQL_OPEN_SQUARE_BRACKET, "[");
-    case ']': return punctuation(TQL_CLOSE_SQUARE_BRACKET, "]");
-    case '(': return punctuation(TQL_OPEN_BRACKET, "(");
-    case ')': return punctuation(TQL_CLOSE_BRACKET, ")");
-    case '{': return punctuation(TQL_OPEN_BRACE, "{");
-    case '}': return punctuation(TQL_CLOSE_BRACE, "}");
-    case ',': return punctuation(TQL_COMMA, ",");
-    case ';': return punctuation(TQL_SEMICOLON, ";");
-    case '-': return punctuation(TQL_DASH, "-");
-    case '*': return punctuation(TQL_STAR, "*");
-    case '~': return punctuation(TQL_TILDE, "~");
+    case '"':
+      return scanDoubleQuoted();
+    case '\'':
+      return scanSingleQuoted();
+    case '`':
+      return scanMarks();
+    case '[':
+      return punctuation(TQL_OPEN_SQUARE_BRACKET, "[");
+    case ']':
+      return punctuation(TQL_CLOSE_SQUARE_BRACKET, "]");
+    case '(':
+      return punctuation(TQL_OPEN_BRACKET, "(");
+    case ')':
+      return punctuation(TQL_CLOSE_BRACKET, ")");
+    case '{':
+      return punctuation(TQL_OPEN_BRACE, "{");
+    case '}':
+      return punctuation(TQL_CLOSE_BRACE, "}");
+    case ',':
+      return punctuation(TQL_COMMA, ",");
+    case ';':
+      return punctuation(TQL_SEMICOLON, ";");
+    case '-':
+      return punctuation(TQL_DASH, "-");
+    case '*':
+      return punctuation(TQL_STAR, "*");
+    case '~':
+      return punctuation(TQL_TILDE, "~");
     case ':':
       return next == '=' ? punctuation(TQL_BECOMES, ":=") : punctuation(TQL_COLON, ":");
     case '<':
@@ -354,14 +368,33 @@ int TQLScanner::scanDoubleQuoted() {
     const char* after = p + 2;
     int byte = -1;
     switch (e) {
-      case 'n': byte = '\n'; break;
-      case 't': byte = '\t'; break;
-      case 'r': byte = '\r'; break;
-      case 'a': byte = '\a'; break;
-      case 'b': byte = '\b'; break;
-      case 'f': byte = '\f'; break;
-      case 'v': byte = '\v'; break;
-      case '?': case '\\': case '"': case '\'': byte = e; break;
+      case 'n':
+        byte = '\n';
+        break;
+      case 't':
+        byte = '\t';
+        break;
+      case 'r':
+        byte = '\r';
+        break;
+      case 'a':
+        byte = '\a';
+        break;
+      case 'b':
+        byte = '\b';
+        break;
+      case 'f':
+        byte = '\f';
+        break;
+      case 'v':
+        byte = '\v';
+        break;
+      case '?':
+      case '\\':
+      case '"':
+      case '\'':
+        byte = e;
+        break;
       case 'x':
         if (p + 3 < m_limit && hexValue(p[2]) >= 0 && hexValue(p[3]) >= 0) {
           byte = hexValue(p[2]) * 16 + hexValue(p[3]);
@@ -392,8 +425,8 @@ int TQLScanner::scanDoubleQuoted() {
 /* No escapes: every byte up to the next single quote. */
 int TQLScanner::scanSingleQuoted() {
   const char* begin = m_cursor + 1;
-  const char* end = static_cast<const char*>(
-      std::memchr(begin, '\'', static_cast<size_t>(m_limit - begin)));
+  const char* end =
+      static_cast<const char*>(std::memchr(begin, '\'', static_cast<size_t>(m_limit - begin)));
   if (end == nullptr) {
     m_token->stringValue.reset(new std::string(begin, m_limit));
     m_cursor = m_limit;

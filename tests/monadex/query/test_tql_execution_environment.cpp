@@ -77,8 +77,8 @@ TEST(TQLExecEnv, CleanReadiesTheNextStatement) {
   EXPECT_FALSE(env.getQuit());
   EXPECT_TRUE(env.getObjectReferences().empty());
   EXPECT_EQ(env.getArena().head()->next, nullptr);
-  EXPECT_EQ(env.getError().getError(), "kept\n");        // the driver clears it
-  EXPECT_EQ(env.takeObjectBlockCopies()->size(), 1u);   // a result takes them
+  EXPECT_EQ(env.getError().getError(), "kept\n");      // the driver clears it
+  EXPECT_EQ(env.takeObjectBlockCopies()->size(), 1u);  // a result takes them
 }
 
 TEST(TQLExecEnv, TakenStatementIsTheCallersAndAllMonadsWithoutBackend) {

@@ -38,7 +38,8 @@ std::string describe(const ListOfStraws& list) {
 ListOfStraws* numberedStraws(ObjectBlockBase* block, int count) {
   ListOfStraws* list = new ListOfStraws();
   for (int i = 0; i < count; ++i) {
-    list->appendStraw(makeStraw({new MatchedObject(i, SetOfMonads(i + 1, i + 1), nullptr, block)}));
+    list->appendStraw(
+        makeStraw({new MatchedObject(i, SetOfMonads(i + 1, i + 1), nullptr, block)}));
   }
   return list;
 }
@@ -82,9 +83,10 @@ TEST(Sheaf, IteratorsPastTheEnd) {
 
 TEST(Sheaf, CopiesAreDeepAndOnlyWithoutBlockCopies) {
   ObjectBlockBase* word = makeBlock("word", 10, kRetrieve);
-  Sheaf* inner = makeSheaf({makeStraw({new MatchedObject(7, monads({{2, 2}}), nullptr, word)})});
-  std::unique_ptr<Sheaf> sheaf(makeSheaf(
-      {makeStraw({new MatchedObject(3, monads({{1, 2}, {4, 4}}), inner, word)})}));
+  Sheaf* inner =
+      makeSheaf({makeStraw({new MatchedObject(7, monads({{2, 2}}), nullptr, word)})});
+  std::unique_ptr<Sheaf> sheaf(
+      makeSheaf({makeStraw({new MatchedObject(3, monads({{1, 2}, {4, 4}}), inner, word)})}));
   std::unique_ptr<Sheaf> copy(new Sheaf(*sheaf));
   sheaf.reset();
   const MatchedObject* mo = copy->constIterator().next()->constIterator().next();
@@ -109,7 +111,9 @@ TEST(MatchedObject, KindsMonadsAndNames) {
   const struct {
     bool retrieve, focus;
     int32_t kind;
-  } gaps[] = {{false, false, kMOGap}, {true, false, kMOGapRetrieve}, {true, true, kMOGapFocus},
+  } gaps[] = {{false, false, kMOGap},
+              {true, false, kMOGapRetrieve},
+              {true, true, kMOGapFocus},
               {false, true, kMOGapFocus}};
   for (const auto& g : gaps) {
     MatchedObject mo(monads({{4, 4}}), gap.get(), g.retrieve, g.focus, nullptr);
@@ -155,15 +159,31 @@ TEST(MatchedObject, FeaturesAsText) {
       {0, [] { return new OmfValue(std::string("a b")); }, "a b"},
       {1, [] { return new OmfValue(kEVEnum, 2); }, "verb"},
       {1, [] { return new OmfValue(kEVEnum, 3); }, ""},  // no constant has 3
-      {2, [] { return integerListValue(kEVListOfInteger, {7, 8}); }, "(7,8)"},
+      {2,
+       [] {
+         return integerListValue(kEVListOfInteger, {7, 8});
+       },
+       "(7,8)"},
       {2, [] { return integerListValue(kEVListOfInteger, {}); }, "()"},
-      {3, [] { return integerListValue(kEVListOfID_D, {7, 8}); }, "(,7,8,)"},
+      {3,
+       [] {
+         return integerListValue(kEVListOfID_D, {7, 8});
+       },
+       "(,7,8,)"},
       {3, [] { return integerListValue(kEVListOfID_D, {}); }, "()"},
-      {4, [] { return integerListValue(kEVListOfInteger, {2, 1}); }, "(verb,noun)"},
+      {4,
+       [] {
+         return integerListValue(kEVListOfInteger, {2, 1});
+       },
+       "(verb,noun)"},
       {5, [] { return new OmfValue(kEVID_D, 0); }, "nil"},
       {5, [] { return new OmfValue(kEVID_D, 17); }, "17"},
       {6, [] { return new OmfValue(kEVInt, -4); }, "-4"},
-      {7, [] { return new OmfValue(monads({{1, 3}, {5, 5}})); }, " { 1-3, 5 } "},
+      {7,
+       [] {
+         return new OmfValue(monads({{1, 3}, {5, 5}}));
+       },
+       " { 1-3, 5 } "},
   };
   for (const auto& c : cases) {
     MatchedObject mo(1, monads({{1, 1}}), nullptr, word.get());
@@ -208,9 +228,8 @@ TEST(Straw, AppendPrependAndLastMonad) {
   straw.append(new MatchedObject(2, monads({{4, 5}}), nullptr, word.get()));
   EXPECT_EQ(straw.getLast(), 9);
 
-  std::unique_ptr<Straw> front(makeStraw({new MatchedObject(3, monads({{1, 20}}), nullptr,
-                                                            word.get()),
-                                          new MatchedObject(2)}));
+  std::unique_ptr<Straw> front(makeStraw(
+      {new MatchedObject(3, monads({{1, 20}}), nullptr, word.get()), new MatchedObject(2)}));
   straw.prepend(*front);
   EXPECT_EQ(describe(straw), "3@1 -1@2 1@3 2@4");
   EXPECT_EQ(straw.getLast(), 9);  // prepending leaves it
@@ -257,17 +276,16 @@ TEST(ListOfStraws, AppendRetrievedKeepsWhatResultsShow) {
   std::unique_ptr<ObjectBlockBase> focus(makeBlock("clause", 30, kRetrieveFocus));
   std::unique_ptr<ObjectBlockBase> gap(makeGapBlock(kNoRetrieve));
   ListOfStraws* other = new ListOfStraws();
-  other->appendStraw(makeStraw({new MatchedObject(1, monads({{1, 1}}), nullptr, shown.get()),
-                                new MatchedObject(2, monads({{2, 2}}), nullptr, hidden.get()),
-                                new MatchedObject(monads({{3, 3}}), gap.get(), false, false,
-                                                  nullptr),
-                                new MatchedObject(monads({{4, 4}}), gap.get(), true, false,
-                                                  nullptr)}));
-  other->appendStraw(makeStraw({new MatchedObject(5),
-                                new MatchedObject(6, monads({{6, 6}}), nullptr, hidden.get())}));
-  other->appendStraw(makeStraw({new MatchedObject(monads({{7, 7}}), gap.get(), false, true,
-                                                  nullptr),
-                                new MatchedObject(8, monads({{8, 8}}), nullptr, focus.get())}));
+  other->appendStraw(
+      makeStraw({new MatchedObject(1, monads({{1, 1}}), nullptr, shown.get()),
+                 new MatchedObject(2, monads({{2, 2}}), nullptr, hidden.get()),
+                 new MatchedObject(monads({{3, 3}}), gap.get(), false, false, nullptr),
+                 new MatchedObject(monads({{4, 4}}), gap.get(), true, false, nullptr)}));
+  other->appendStraw(makeStraw(
+      {new MatchedObject(5), new MatchedObject(6, monads({{6, 6}}), nullptr, hidden.get())}));
+  other->appendStraw(
+      makeStraw({new MatchedObject(monads({{7, 7}}), gap.get(), false, true, nullptr),
+                 new MatchedObject(8, monads({{8, 8}}), nullptr, focus.get())}));
   ListOfStraws list;
   EXPECT_EQ(list.appendRetrieved(other), 2);
   EXPECT_EQ(describe(list), "[1@1 -3@4][-4@7 8@8]");
@@ -278,13 +296,14 @@ TEST(FlatSheaf, FlatteningByTypeAndInTheOrderMet) {
   ObjectBlockBase* phrase = makeBlock("phrase", 20, kRetrieve);
   ObjectBlockBase* gap = makeGapBlock(kRetrieve);
   auto make_result = [&] {
-    Sheaf* inner = makeSheaf({makeStraw({new MatchedObject(2, monads({{1, 1}}), nullptr, word),
-                                         new MatchedObject(3, monads({{2, 2}}), nullptr, word)})});
-    Sheaf* sheaf = makeSheaf(
-        {makeStraw({new MatchedObject(1, monads({{1, 2}}), inner, phrase),
-                    new MatchedObject(monads({{3, 3}}), gap, true, false, nullptr),
-                    new MatchedObject(4, monads({{4, 4}}), nullptr, word)}),
-         makeStraw({new MatchedObject(5, monads({{5, 5}}), nullptr, phrase)})});
+    Sheaf* inner =
+        makeSheaf({makeStraw({new MatchedObject(2, monads({{1, 1}}), nullptr, word),
+                              new MatchedObject(3, monads({{2, 2}}), nullptr, word)})});
+    Sheaf* sheaf =
+        makeSheaf({makeStraw({new MatchedObject(1, monads({{1, 2}}), inner, phrase),
+                              new MatchedObject(monads({{3, 3}}), gap, true, false, nullptr),
+                              new MatchedObject(4, monads({{4, 4}}), nullptr, word)}),
+                   makeStraw({new MatchedObject(5, monads({{5, 5}}), nullptr, phrase)})});
     return sheaf;
   };
   auto describe_flat = [](const FlatSheaf& flat) {
@@ -328,8 +347,8 @@ TEST(FlatSheaf, FlatteningByTypeAndInTheOrderMet) {
 }
 
 TEST(FlatSheaf, StrawOfFetchedObjects) {
-  std::unique_ptr<ObjectBlockBase> word(makeBlock(
-      "word", 10, kRetrieve, {{"surface", FEATURE_TYPE_STRING, "", {}}}));
+  std::unique_ptr<ObjectBlockBase> word(
+      makeBlock("word", 10, kRetrieve, {{"surface", FEATURE_TYPE_STRING, "", {}}}));
   Inst* objects = new Inst(std::vector<std::string>{"surface"});
   InstBody* body = objects->getBody();
   for (id_d_t id_d : {7, 3}) {

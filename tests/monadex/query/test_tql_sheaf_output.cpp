@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "monadex/query/tql_sheaf.h"
 #include "monadex/foundation/omf_output.h"
+#include "monadex/query/tql_sheaf.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
 
@@ -41,9 +41,10 @@ std::string withoutLayout(const std::string& xml) {
   return compact;
 }
 
-const FeatureSpec kPsp = {"psp", FEATURE_TYPE_ENUM | 0x10000, "psp", {{1, "noun"}, {2, "verb"}}};
-const FeatureSpec kTags = {"tags", FEATURE_TYPE_LIST_OF_ENUM | 0x10000, "psp",
-                           {{1, "noun"}, {2, "verb"}}};
+const FeatureSpec kPsp = {
+    "psp", FEATURE_TYPE_ENUM | 0x10000, "psp", {{1, "noun"}, {2, "verb"}}};
+const FeatureSpec kTags = {
+    "tags", FEATURE_TYPE_LIST_OF_ENUM | 0x10000, "psp", {{1, "noun"}, {2, "verb"}}};
 
 /*
  * The result of a query like [phrase FOCUS `p [word GET ...]] [gap] [gap]
@@ -76,10 +77,10 @@ struct Result {
     word13->addOmfValue(3, new OmfValue(kEVListOfID_D, nullptr));
     word13->addOmfValue(4, integerListValue(kEVListOfInteger, {}));
     sheaf.reset(makeSheaf(
-        {makeStraw({new MatchedObject(3, monads({{1, 4}}), makeSheaf({makeStraw({word12})}),
-                                      phrase),
-                    new MatchedObject(monads({{5, 6}}), gap, true, false, nullptr),
-                    new MatchedObject(monads({{7, 7}}), gap, false, false, nullptr)}),
+        {makeStraw(
+             {new MatchedObject(3, monads({{1, 4}}), makeSheaf({makeStraw({word12})}), phrase),
+              new MatchedObject(monads({{5, 6}}), gap, true, false, nullptr),
+              new MatchedObject(monads({{7, 7}}), gap, false, false, nullptr)}),
          makeStraw({word13})}));
     sheaf->setObjectBlockCopies(blockCopies({word, phrase, gap}));
   }
@@ -89,7 +90,8 @@ struct Result {
 const std::string kEmptySheafConsole = " //  <  > \n";
 const std::string kWord12Console =
     "[ word 12 { 2 } false (surface=\"a\\\"b\",psp=\"verb\",lemma_ids=\" 1 2 \","
-    "refs=\" 7 \",tags=\" noun verb \")" + kEmptySheafConsole + " ]\n";
+    "refs=\" 7 \",tags=\" noun verb \")" +
+    kEmptySheafConsole + " ]\n";
 const std::string kWord13Console =
     "[ word 13 { 8, 10-11 } false (surface=\"\",psp=\"\",lemma_ids=\"\",refs=\"\",tags=\"\")" +
     kEmptySheafConsole + " ]\n";
@@ -176,9 +178,8 @@ const std::string kWord13JSON =
     "{\"feature_name\":\"refs\",\"feature_type\":\"list_of_id_d\",\"feature_value\":\"\"},"
     "{\"feature_name\":\"tags\",\"feature_type\":\"list_of_enum\",\"enum_name\":\"psp\","
     "\"feature_value\":\"\"}]}";
-const std::string kGapJSON =
-    "{\"object_type_name\":\"pow_m\",\"focus\":false,\"id_d\":null,"
-    "\"monad_set\":[{\"first\":5,\"last\":6}]}";
+const std::string kGapJSON = "{\"object_type_name\":\"pow_m\",\"focus\":false,\"id_d\":null,"
+                             "\"monad_set\":[{\"first\":5,\"last\":6}]}";
 const std::string kPhraseJSONHead =
     "{\"object_type_name\":\"phrase\",\"focus\":true,\"marks\":\"`p\",\"id_d\":3,"
     "\"monad_set\":[{\"first\":1,\"last\":4}]";
@@ -297,8 +298,7 @@ TEST(SheafOutput, FlatSheafForms) {
                                 kWord13Console + " > \n < [ phrase 3 { 1-4 } true `p " +
                                 kEmptySheafConsole + " ]\n > \n >\n");
 
-  const std::string phrase_xml =
-      kPhraseHead + "\n   <sheaf>\n   </sheaf>\n</matched_object>";
+  const std::string phrase_xml = kPhraseHead + "\n   <sheaf>\n   </sheaf>\n</matched_object>";
   const std::string expected =
       "\n<flatsheaf>" + indented("\n<flatstraw object_type_name=\"pow_m\">", 1) +
       indented(kGapXML, 2) + indented("\n</flatstraw>", 1) +
@@ -315,17 +315,19 @@ TEST(SheafOutput, FlatSheafForms) {
 
   EXPECT_EQ(jsonMember(*flat, kOKCompactJSON),
             "{\"flatsheaf\":{\"straws\":["
-            "{\"object_type_name\":\"pow_m\",\"matched_objects\":[" + kGapJSON + "]},"
-            "{\"object_type_name\":\"word\",\"matched_objects\":[" + kWord12JSON + "," +
-                kWord13JSON + "]},"
-            "{\"object_type_name\":\"phrase\",\"matched_objects\":[" + kPhraseJSONHead +
-                "}]}]}}");
+            "{\"object_type_name\":\"pow_m\",\"matched_objects\":[" +
+                kGapJSON +
+                "]},"
+                "{\"object_type_name\":\"word\",\"matched_objects\":[" +
+                kWord12JSON + "," + kWord13JSON +
+                "]},"
+                "{\"object_type_name\":\"phrase\",\"matched_objects\":[" +
+                kPhraseJSONHead + "}]}]}}");
 }
 
 TEST(SheafOutput, FeatureTypesTheWritersDoNotKnow) {
-  std::unique_ptr<ObjectBlockBase> block(makeBlock(
-      "word", 10, kRetrieve,
-      {{"odd_list", 9, "", {}}, {"odd", 6, "", {}}}));
+  std::unique_ptr<ObjectBlockBase> block(
+      makeBlock("word", 10, kRetrieve, {{"odd_list", 9, "", {}}, {"odd", 6, "", {}}}));
   MatchedObject mo(1, monads({{1, 1}}), nullptr, block.get());
   mo.addOmfValue(0, new OmfValue(kEVInt, 1));
   mo.addOmfValue(1, new OmfValue(kEVInt, 1));
@@ -337,8 +339,8 @@ TEST(SheafOutput, FeatureTypesTheWritersDoNotKnow) {
   EXPECT_EQ(thrownMessage("tql_sheaf", [&] { mo.printXML(&x.out, true); }),
             "Unknown FEATURE_TYPE.");
 
-  std::unique_ptr<ObjectBlockBase> scalar(makeBlock("word", 10, kRetrieve,
-                                                    {{"odd", 6, "", {}}}));
+  std::unique_ptr<ObjectBlockBase> scalar(
+      makeBlock("word", 10, kRetrieve, {{"odd", 6, "", {}}}));
   MatchedObject other(1, monads({{1, 1}}), nullptr, scalar.get());
   other.addOmfValue(0, new OmfValue(kEVInt, 1));
   EXPECT_EQ(thrownMessage("tql_sheaf", [&] { other.printConsole(&w.out, true); }),
@@ -378,11 +380,10 @@ TEST(SheafOutput, DocumentTypeDeclarations) {
             "  >\n");
   Writer flat(kOKConsole);
   FlatSheaf::printDTD(&flat.out);
-  EXPECT_EQ(flat.text(),
-            "  <!ELEMENT flatsheaf (flatstraw)* >\n"
-            "  <!ELEMENT flatstraw (matched_object)* >\n"
-            "  <!ATTLIST flatstraw\n"
-            "      object_type_name CDATA #REQUIRED >\n");
+  EXPECT_EQ(flat.text(), "  <!ELEMENT flatsheaf (flatstraw)* >\n"
+                         "  <!ELEMENT flatstraw (matched_object)* >\n"
+                         "  <!ATTLIST flatstraw\n"
+                         "      object_type_name CDATA #REQUIRED >\n");
 }
 
 /* Whatever bytes a string feature or a mark holds (control characters
@@ -399,9 +400,9 @@ TEST(SheafOutput, JSONIsValidForAnyFeatureValue) {
     if (round % 3 == 0) {
       value += "\xc3\xa9\xe2\x82\xac";  // valid UTF-8 passes unchanged
     }
-    ObjectBlockBase* word = makeBlock("word", 10, kRetrieve,
-                                      {{"surface", FEATURE_TYPE_STRING, "", {}}},
-                                      ("`" + std::to_string(round)).c_str());
+    ObjectBlockBase* word =
+        makeBlock("word", 10, kRetrieve, {{"surface", FEATURE_TYPE_STRING, "", {}}},
+                  ("`" + std::to_string(round)).c_str());
     MatchedObject* mo = new MatchedObject(1, monads({{1, 1}}), nullptr, word);
     mo->addOmfValue(0, new OmfValue(value));
     std::unique_ptr<Sheaf> sheaf(makeSheaf({makeStraw({mo})}));
@@ -410,9 +411,10 @@ TEST(SheafOutput, JSONIsValidForAnyFeatureValue) {
       const std::string text = jsonMember(*sheaf, kind);
       ASSERT_TRUE(nlohmann::json::accept(text)) << text;
       const nlohmann::json parsed = nlohmann::json::parse(text);
-      EXPECT_EQ(parsed["sheaf"]["straws"][0]["matched_objects"][0]["features"][0]
-                      ["feature_value"].get<std::string>(),
-                value);
+      EXPECT_EQ(
+          parsed["sheaf"]["straws"][0]["matched_objects"][0]["features"][0]["feature_value"]
+              .get<std::string>(),
+          value);
     }
   }
 }

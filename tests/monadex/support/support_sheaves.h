@@ -14,18 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "monadex/foundation/omf_value.h"
+#include "monadex/foundation/string_list.h"
+#include "monadex/foundation/table.h"
 #include "monadex/omfdb/infos.h"
 #include "monadex/query/tql_feature.h"
 #include "monadex/query/tql_query.h"
 #include "monadex/query/tql_sheaf.h"
-#include "monadex/foundation/omf_value.h"
-#include "monadex/foundation/string_list.h"
-#include "monadex/foundation/table.h"
 
 struct FeatureSpec {
   std::string name;
   FEATURE_TYPE type;
-  std::string enum_name;                                   /* "" for none */
+  std::string enum_name;                                  /* "" for none */
   std::vector<std::pair<int32_t, std::string>> constants; /* value -> name */
 };
 
@@ -40,8 +40,8 @@ inline ObjectBlockBase* makeBlock(const std::string& object_type, id_d_t object_
     list = new Feature(new std::string(it->name), nullptr, list);
   }
   ObjectBlockBase* block =
-      new ObjectBlockBase(new std::string(object_type), marks ? new std::string(marks) : nullptr,
-                          retrieval, list, false);
+      new ObjectBlockBase(new std::string(object_type),
+                          marks ? new std::string(marks) : nullptr, retrieval, list, false);
   block->setObjectTypeInfo(object_type_id, kORTMultipleRange, kMUTWithoutUniqueMonads);
   for (size_t i = 0; i < features.size(); ++i) {
     Feature* feature = block->getFeatureRetrievalFeature(static_cast<int32_t>(i));

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "monadex/tql/monadex_environment.h"
 #include "monadex/storage/sqlite3omfdb.h"
+#include "monadex/tql/monadex_environment.h"
 #include "support_temp_folder.h"
 
 /* Points std::cout and std::cerr at strings while it lives. */

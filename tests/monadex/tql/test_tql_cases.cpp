@@ -32,7 +32,7 @@ struct CaseRun {
   eOutputKind kind = kOKConsole;
   bool print = false;
   bool report = false;
-  std::string result;  /* "db=... compiler=...", empty when not checked */
+  std::string result; /* "db=... compiler=...", empty when not checked */
   std::string out;
   std::string err;
 };

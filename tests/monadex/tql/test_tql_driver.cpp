@@ -6,12 +6,12 @@
 #include <string>
 
 #include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_result.h"
 #include "monadex/tql/tql_statement.h"
-#include "monadex/foundation/omf_output.h"
-#include "monadex/omfdb/omfdb.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
 #include "support_tql_run.h"
@@ -126,8 +126,10 @@ TEST(Driver, PassesInOrderWithTheirVerdicts) {
 /* The progress element is written for the XML kinds, printing or not. */
 TEST(Driver, ProgressElementsWithoutPrinting) {
   EngineOnNewDatabase engine(kOKXML);
-  const TQLRun run = engine.run("BEGIN TRANSACTION GO SELECT GO COMMIT TRANSACTION GO", false, true);
-  EXPECT_EQ(run.out, "\n<tql_progress>\n   </tql_progress>\n<tql_progress>\n   </tql_progress>");
+  const TQLRun run =
+      engine.run("BEGIN TRANSACTION GO SELECT GO COMMIT TRANSACTION GO", false, true);
+  EXPECT_EQ(run.out,
+            "\n<tql_progress>\n   </tql_progress>\n<tql_progress>\n   </tql_progress>");
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.db_success);
   EXPECT_FALSE(run.compiler_success);
@@ -271,7 +273,8 @@ TEST(MonadexEnv, RefusedBackendKinds) {
   };
   for (const auto& c : cases) {
     try {
-      MonadexEnv env(kOKConsole, kCSUTF8, "", "", "", "omf", static_cast<eBackendKind>(c.kind));
+      MonadexEnv env(kOKConsole, kCSUTF8, "", "", "", "omf",
+                     static_cast<eBackendKind>(c.kind));
       ADD_FAILURE() << c.kind;
     } catch (const MonadexException& e) {
       EXPECT_EQ(e.text(), c.text);
@@ -301,11 +304,13 @@ TEST(MonadexEnv, TakingOverTheLastSheaf) {
 
   TQLExecEnv* exec_env = env.getExecEnv();
   ObjectBlockBase* word = makeBlock("word", 10, kRetrieve);
-  ScriptedStatement* statement = new ScriptedStatement(exec_env, kStageNone, ScriptedStatement::kNone);
+  ScriptedStatement* statement =
+      new ScriptedStatement(exec_env, kStageNone, ScriptedStatement::kNone);
   statement->makesResult([&] {
     exec_env->setObjectBlockCopies(blockCopies({word}));
     return new TQLResult(
-        makeSheaf({makeStraw({new MatchedObject(5, monads({{1, 1}}), nullptr, word)})}), exec_env);
+        makeSheaf({makeStraw({new MatchedObject(5, monads({{1, 1}}), nullptr, word)})}),
+        exec_env);
   });
   exec_env->setStatement(statement, deleteStatement);
   statement->exec();
@@ -314,7 +319,8 @@ TEST(MonadexEnv, TakingOverTheLastSheaf) {
   EXPECT_EQ(env.takeOverSheaf(), nullptr);  // the statement went with it
   exec_env->clean();
   EXPECT_EQ(sheaf->getObjectBlockCopies()->size(), 1u);
-  EXPECT_EQ(sheaf->constIterator().next()->constIterator().next()->getObjectTypeName(), "word");
+  EXPECT_EQ(sheaf->constIterator().next()->constIterator().next()->getObjectTypeName(),
+            "word");
 
   /* A flat sheaf is not taken over; it goes with its result. */
   statement = new ScriptedStatement(exec_env, kStageNone, ScriptedStatement::kNone);

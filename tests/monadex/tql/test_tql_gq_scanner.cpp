@@ -65,12 +65,9 @@ TEST(TQLGQScanner, BlockBordersChangeNothing) {
     std::string text;
     Texts statements;
   } cases[] = {
-      {"GO x", {"", " x"}},
-      {"QUIT x", {"QUIT", " x"}},
-      {"ago GO", {"ago ", ""}},
-      {"\"\\\"GO\" GO", {"\"\\\"GO\" ", ""}},
-      {"/**/GO", {"", ""}},
-      {"//\nGO", {"\n", ""}},
+      {"GO x", {"", " x"}},     {"QUIT x", {"QUIT", " x"}},
+      {"ago GO", {"ago ", ""}}, {"\"\\\"GO\" GO", {"\"\\\"GO\" ", ""}},
+      {"/**/GO", {"", ""}},     {"//\nGO", {"\n", ""}},
       {"'GO'GO", {"'GO'", ""}},
   };
   for (size_t padding = 0x4000 - 8; padding <= 0x4000 + 8; ++padding) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "monadex/foundation/token.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_parser.h"
 #include "monadex/tql/tql_scanner.h"
-#include "monadex/foundation/token.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ TEST(TQLParser, AStatementOrAnError) {
 
 /* After a syntax error the next message waits for three shifted tokens. */
 TEST(TQLParser, OneMessageUntilThreeTokensAreShifted) {
-  EXPECT_EQ(feed({kBegin, kBegin, kTransaction, kBegin}),
-            "syntax error near the token t\n");
+  EXPECT_EQ(feed({kBegin, kBegin, kTransaction, kBegin}), "syntax error near the token t\n");
   EXPECT_EQ(feed({kGo, kBegin, kTransaction, kGo, kGo}),
             "syntax error near the token t\nsyntax error near the token t\n");
   EXPECT_EQ(feed({kTQLUnknownCharacterCode}), "syntax error near the token t\n");

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "monadex/foundation/token.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_parser.h"
 #include "nesting_grammar.h"
-#include "monadex/foundation/token.h"
 
 void* nestingParseAlloc(void* (*allocate)(size_t));
 void nestingParse(void* parser, int code, Token* token, TQLExecEnv* env);
@@ -21,7 +21,7 @@ void nestingParseFree(void* parser, void (*release)(void*));
 namespace {
 
 struct Outcome {
-  bool accepted;  /* the top rule was reduced */
+  bool accepted; /* the top rule was reduced */
   bool overflow;
   bool syntaxError;
   std::string error;

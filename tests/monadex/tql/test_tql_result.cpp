@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "monadex/foundation/omf_output.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_result.h"
-#include "monadex/foundation/omf_output.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
 
@@ -45,7 +45,8 @@ TEST(TQLResult, PrintsWhatItHoldsInTheWritersKind) {
     EXPECT_EQ(printed(kind, [&](OmfOutput* o) { table.print(o); }),
               printed(kind, [&](OmfOutput* o) {
                 console ? empty_table.printConsole(*o)
-                        : json ? empty_table.printJSON(*o) : empty_table.printXML(*o);
+                : json  ? empty_table.printJSON(*o)
+                        : empty_table.printXML(*o);
               }));
     EXPECT_EQ(printed(kind, [&](OmfOutput* o) { sheaf.print(o); }),
               printed(kind, [&](OmfOutput* o) {
@@ -58,9 +59,11 @@ TEST(TQLResult, PrintsWhatItHoldsInTheWritersKind) {
                 console ? f.printConsole(o) : json ? f.printJSON(o) : f.printXML(o);
               }));
   }
-  EXPECT_EQ(thrownMessage("tql_result", [&] {
-              printed(static_cast<eOutputKind>(5), [&](OmfOutput* o) { table.print(o); });
-            }),
+  EXPECT_EQ(thrownMessage("tql_result",
+                          [&] {
+                            printed(static_cast<eOutputKind>(5),
+                                    [&](OmfOutput* o) { table.print(o); });
+                          }),
             "Unknown eOutputKind");
 }
 
@@ -92,7 +95,8 @@ TEST(TQLResult, ASheafTakenAwayOutlivesTheResult) {
   result->setDeleteSheaf(false);
   result.reset();
   EXPECT_EQ(sheaf->getObjectBlockCopies()->size(), 1u);
-  EXPECT_EQ(sheaf->constIterator().next()->constIterator().next()->getObjectTypeName(), "word");
+  EXPECT_EQ(sheaf->constIterator().next()->constIterator().next()->getObjectTypeName(),
+            "word");
 }
 
 TEST(TQLResult, DocumentTypeDeclarations) {

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "monadex/foundation/arena.h"
-#include "monadex/query/tql_sheaf.h"
 #include "monadex/foundation/monads.h"
+#include "monadex/query/tql_sheaf.h"
 
 class ListOfStraws;
 class OmfDB;
@@ -150,11 +150,11 @@ private:
   static const size_t kNodeRegistryCapacity = 256;
 
   bool m_bContinueExecution;
-  TQLExecCallback* m_pCallback;  /* not owned */
+  TQLExecCallback* m_pCallback; /* not owned */
   Arena m_arena;
   FrontEndPtr<Statement> m_pStatement;
-  OmfDB* m_pDB;        /* not owned */
-  OmfOutput* m_pOut;   /* not owned */
+  OmfDB* m_pDB;      /* not owned */
+  OmfOutput* m_pOut; /* not owned */
   TQLError m_error;
   std::unique_ptr<ObjectBlockCopies> m_pOBBVec;
   eCompilerStage m_stage;
@@ -164,7 +164,7 @@ private:
   bool m_bSyntaxError;
   bool m_bParserStackOverflow;
   std::map<std::string, int32_t> m_objectReferences;
-  std::vector<QueryNode*> m_nodes;  /* not owned */
+  std::vector<QueryNode*> m_nodes; /* not owned */
 };
 
 #endif

@@ -22,9 +22,9 @@
 #include <memory>
 #include <string>
 
-#include "monadex/omfdb/infos.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/foundation/table.h"
+#include "monadex/omfdb/infos.h"
 
 class Feature {
 public:

@@ -21,28 +21,20 @@
 #include <string>
 #include <vector>
 
-#include "monadex/omfdb/infos.h"
 #include "monadex/foundation/monadex_types.h"
+#include "monadex/omfdb/infos.h"
 #include "monadex/omfdb/omf_types.h"
 
 class Feature;
 
-enum eQueryNodeKind : int32_t {
-  kQNKBlockString2 = 0,
-  kQNKObjectBlock = 1,
-  kQNKFFeatures = 2
-};
+enum eQueryNodeKind : int32_t { kQNKBlockString2 = 0, kQNKObjectBlock = 1, kQNKFFeatures = 2 };
 
 /* Which matched objects of a block a result keeps and how it marks them. */
-enum eRetrieval : int32_t {
-  kNoRetrieve = 0,
-  kRetrieve = 1,
-  kRetrieveFocus = 2
-};
+enum eRetrieval : int32_t { kNoRetrieve = 0, kRetrieve = 1, kRetrieveFocus = 2 };
 
 /* The name under which results show gap matches and the blocks' copies of
  * gap blocks. */
-extern const char kPowMObjectTypeName[];  /* "pow_m" */
+extern const char kPowMObjectTypeName[]; /* "pow_m" */
 
 class QueryNode {
 public:
@@ -53,7 +45,7 @@ public:
   eQueryNodeKind getNodeKind() const { return m_node_kind; }
 
 private:
-  int32_t m_node_number;  /* 0 until registered */
+  int32_t m_node_number; /* 0 until registered */
   eQueryNodeKind m_node_kind;
 };
 

@@ -31,11 +31,11 @@
 #include <utility>
 #include <vector>
 
-#include "monadex/omfdb/inst.h"
 #include "monadex/foundation/llist.h"
-#include "monadex/query/tql_query.h"
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/monads.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/query/tql_query.h"
 
 class Arena;
 class ArenaConstIterator;
@@ -67,8 +67,8 @@ public:
   MatchedObject(id_d_t id_d, const SetOfMonads& monads, Sheaf* inner_sheaf,
                 ObjectBlockBase* block);
   /* A gap or power block match. */
-  MatchedObject(const SetOfMonads& monads, ObjectBlockBase* block, bool retrieve,
-                bool focus, Sheaf* inner_sheaf);
+  MatchedObject(const SetOfMonads& monads, ObjectBlockBase* block, bool retrieve, bool focus,
+                Sheaf* inner_sheaf);
   /* An empty match over one monad. */
   explicit MatchedObject(monad_m monad);
   /* An object of a fetched set, standing for it while it is read; the
@@ -132,19 +132,19 @@ private:
   std::string featureValueText(int32_t index, const char*& type_word) const;
 
   std::unique_ptr<Sheaf> m_pSheaf;
-  ObjectBlockBase* m_pObjectBlock;  /* not owned; null for an empty match */
+  ObjectBlockBase* m_pObjectBlock; /* not owned; null for an empty match */
   /* One range: m_word1 is its last monad and m_word2.first its first.  Two
    * or more: m_word1 is minus the last monad and m_word2.pSOM the set. */
   monad_m m_word1;
   union {
     monad_m first;
-    SetOfMonads* pSOM;  /* owned */
+    SetOfMonads* pSOM; /* owned */
   } m_word2;
   int32_t m_kind;
   /* The values: an own vector for kinds -4 and above (null until the
    * first is added), the fetched object's for kinds -5 and below. */
   std::unique_ptr<std::vector<std::unique_ptr<OmfValue>>> m_values;
-  const InstObject* m_pInstObject;  /* not owned */
+  const InstObject* m_pInstObject; /* not owned */
 };
 
 class Straw {
@@ -265,7 +265,7 @@ private:
 
   const FlatStraw* m_straw;
   std::unique_ptr<ArenaConstIterator> m_arenaIterator;
-  InstSkipListConstIterator m_objects;  /* the fetched form */
+  InstSkipListConstIterator m_objects; /* the fetched form */
   std::unique_ptr<MatchedObject> m_temporaries[2];
 };
 
@@ -287,9 +287,9 @@ public:
 private:
   friend class FlatStrawConstIterator;
 
-  std::unique_ptr<Arena> m_matchedObjects;  /* pointers, one after another */
+  std::unique_ptr<Arena> m_matchedObjects; /* pointers, one after another */
   std::unique_ptr<Inst> m_objects;
-  ObjectBlockBase* m_pObjectBlock;  /* not owned */
+  ObjectBlockBase* m_pObjectBlock; /* not owned */
   std::string m_objectTypeName;
 };
 
@@ -299,8 +299,7 @@ typedef std::list<std::pair<id_d_t, std::string>> FlatSheafObjectTypes;
 class FlatSheafConstIterator {
 public:
   typedef std::map<id_d_t, std::unique_ptr<FlatStraw>> Map;
-  explicit FlatSheafConstIterator(const Map* map)
-      : m_map(map), m_current(map->begin()) {}
+  explicit FlatSheafConstIterator(const Map* map) : m_map(map), m_current(map->begin()) {}
 
   bool hasNext() const { return m_current != m_map->end(); }
   FlatStraw* next();
@@ -343,7 +342,7 @@ public:
   static void printDTD(OmfOutput* out);
 
 private:
-  FlatSheafConstIterator::Map m_straws;  /* key -1: the matches that are not objects */
+  FlatSheafConstIterator::Map m_straws; /* key -1: the matches that are not objects */
   bool m_allObjectTypes;
   bool m_failed;
   std::unique_ptr<ObjectBlockCopies> m_pOBBVec;

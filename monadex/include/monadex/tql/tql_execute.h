@@ -29,11 +29,7 @@ class TQLExecCallback;
 class TQLExecEnv;
 
 /* What parseTQL comes to. */
-enum eParseOutcome {
-  kParseSuccess = 0,
-  kParseSyntaxError = 1,
-  kParseStackOverflow = 2
-};
+enum eParseOutcome { kParseSuccess = 0, kParseSyntaxError = 1, kParseStackOverflow = 2 };
 
 bool executeTQLText(TQLExecEnv* env, const std::string& text, bool& compiler_success,
                     bool print_result, bool report_error, TQLExecCallback* callback);

@@ -46,11 +46,11 @@ private:
   void skipLineComment(std::string& statement);
   void copyOther(std::string& statement);
 
-  std::istream* m_input;  /* not owned */
+  std::istream* m_input; /* not owned */
   std::unique_ptr<char[]> m_buffer;
   size_t m_cursor;
-  size_t m_end;           /* of the bytes read */
-  bool m_inputDone;       /* the stream has nothing more */
+  size_t m_end;     /* of the bytes read */
+  bool m_inputDone; /* the stream has nothing more */
   bool m_atEnd;
 };
 

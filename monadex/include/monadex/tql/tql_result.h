@@ -15,8 +15,8 @@
 #ifndef MONADEX_TQL_TQL_RESULT_H
 #define MONADEX_TQL_TQL_RESULT_H
 
-#include "monadex/query/tql_sheaf.h"
 #include "monadex/foundation/table.h"
+#include "monadex/query/tql_sheaf.h"
 
 class OmfOutput;
 class TQLExecEnv;

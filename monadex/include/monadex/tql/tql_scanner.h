@@ -54,7 +54,7 @@ private:
   int punctuation(int code, const char* spelling);
   int unknownCharacter();
 
-  Token* m_token;  /* not owned */
+  Token* m_token; /* not owned */
   const char* m_text;
   const char* m_limit;
   const char* m_cursor;

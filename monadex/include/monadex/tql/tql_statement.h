@@ -47,7 +47,7 @@ protected:
 private:
   bool m_bDeleteResult;
   TQLResult* m_result;
-  TQLExecEnv* m_pEE;  /* not owned */
+  TQLExecEnv* m_pEE; /* not owned */
 };
 
 #endif
