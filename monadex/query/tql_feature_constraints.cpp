@@ -38,7 +38,8 @@ void ObjectReferenceUsage::setDeclaringBlock(int32_t node_number, ObjectBlock* b
 
 Value::Value(int32_t integer) : m_integer(integer), m_kind(kValInteger), m_value_type(0) {}
 
-Value::Value(std::string* text, eValueKind kind) : m_integer(0), m_kind(kind), m_value_type(0) {
+Value::Value(std::string* text, eValueKind kind)
+    : m_integer(0), m_kind(kind), m_value_type(0) {
   if (kind == kValEnumConst) {
     m_enum_const_name.reset(text);
   } else if (kind == kValString) {

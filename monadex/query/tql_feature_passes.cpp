@@ -12,7 +12,8 @@
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_feature.h"
 
-bool symbolFeatureNode(TQLExecEnv* env, Feature& feature, id_d_t object_type_id, bool& result) {
+bool symbolFeatureNode(TQLExecEnv* env, Feature& feature, id_d_t object_type_id,
+                       bool& result) {
   OmfDB* db = env->getDB();
   const FeatureInfo asked(feature.getFeatureName(), feature.getParameter1(),
                           FEATURE_TYPE_INTEGER, "0");
@@ -32,9 +33,9 @@ bool symbolFeatureNode(TQLExecEnv* env, Feature& feature, id_d_t object_type_id,
     result = false;
     return true;
   }
-  feature.setFeatureInfo(
-      FeatureInfo(feature.getFeatureName(), feature.getParameter1(), stored_type, default_value),
-      stored_type);
+  feature.setFeatureInfo(FeatureInfo(feature.getFeatureName(), feature.getParameter1(),
+                                     stored_type, default_value),
+                         stored_type);
   const FEATURE_TYPE base = stored_type & FEATURE_TYPE_BASE_MASK;
   if (base == FEATURE_TYPE_ENUM || base == FEATURE_TYPE_LIST_OF_ENUM) {
     std::list<EnumConstInfo> constants;

@@ -44,7 +44,8 @@ BlockString2* elementNumbered(TQLExecEnv* env, int32_t node_number) {
 /* The plain object block of a sequence element, or null. */
 const ObjectBlock* plainObjectBlockOf(const BlockString2* element) {
   const Block* block = element->getBlockString1()->getBlockString0()->getBlock();
-  if (block && (block->getKind() == kBKObjectBlock || block->getKind() == kBKObjectBlockNOTEXIST)) {
+  if (block &&
+      (block->getKind() == kBKObjectBlock || block->getKind() == kBKObjectBlockNOTEXIST)) {
     return block->getObjectBlock();
   }
   return nullptr;
@@ -222,8 +223,8 @@ bool FeatureComparison::symbolObjectReferences(TQLExecEnv* env, bool& result,
                   "object reference " + name + " was visible but never declared");
   }
   const int32_t block_number = declared->second;
-  usage->setDeclaringBlock(block_number,
-                           static_cast<ObjectBlock*>(env->getNodeFromNodeNumber(block_number)));
+  usage->setDeclaringBlock(
+      block_number, static_cast<ObjectBlock*>(env->getNodeFromNodeNumber(block_number)));
   usage->setIsLocal(is_local);
   if (!is_local) {
     static_cast<FFeatures*>(env->getNodeFromNodeNumber(usage->getOwningExpression()))
@@ -387,7 +388,8 @@ void ObjectBlock::addFeatureToRetrieve(TQLExecEnv* env, const FeatureInfo& info,
                                        int32_t& index) {
   const std::string name = info.getHumanReadableFeatureName();
   for (int32_t i = 0; i < getNoOfFeatureRetrievalFeatures(); ++i) {
-    if (strcmpNocase(getFeatureRetrievalFeature(i)->getHumanReadableFeatureName(), name) == 0) {
+    if (strcmpNocase(getFeatureRetrievalFeature(i)->getHumanReadableFeatureName(), name) ==
+        0) {
       index = i;
       return;
     }

@@ -152,7 +152,8 @@ BlockString::~BlockString() {
 }
 
 bool BlockString::startsWithPowerBlock() const {
-  for (const BlockString* alternative = this; alternative; alternative = alternative->getNext()) {
+  for (const BlockString* alternative = this; alternative;
+       alternative = alternative->getNext()) {
     if (alternative->m_sequence->startsWithPowerBlock()) {
       return true;
     }

@@ -68,7 +68,8 @@ void Blocks::weed(TQLExecEnv* env, bool& result, int32_t context) {
 
 /* Both messages may come; a good RANGE leaves the flag as it was. */
 void UsingRange::weed(TQLExecEnv* env, bool& result) const {
-  const std::string range = "The RANGE(" + long2string(m_start) + "," + long2string(m_end) + ")";
+  const std::string range =
+      "The RANGE(" + long2string(m_start) + "," + long2string(m_end) + ")";
   if (m_start < 0 || m_end < 0) {
     fail(env, result, range + " cannot use negative numbers.\n");
   }

@@ -27,8 +27,8 @@ struct TQLRegex::Compiled {
   }
 };
 
-std::unique_ptr<TQLRegex> TQLRegex::compile(const std::string& pattern, std::string& error_text,
-                                            size_t& error_offset) {
+std::unique_ptr<TQLRegex> TQLRegex::compile(const std::string& pattern,
+                                            std::string& error_text, size_t& error_offset) {
   std::unique_ptr<Compiled> compiled(new Compiled);
   int error_code = 0;
   PCRE2_SIZE offset = 0;
@@ -76,8 +76,8 @@ int TQLRegex::captureCount(uint32_t& count) const {
 
 int TQLRegex::match(const std::string& subject) const {
   const PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject.data());
-  int result = pcre2_match(m_compiled->code, text, subject.size(), 0, 0, m_compiled->match_data,
-                           m_compiled->context);
+  int result = pcre2_match(m_compiled->code, text, subject.size(), 0, 0,
+                           m_compiled->match_data, m_compiled->context);
   if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
     result = pcre2_match(m_compiled->code, text, subject.size(), 0, PCRE2_NO_JIT,
                          m_compiled->match_data, m_compiled->context);

@@ -5,9 +5,9 @@
 
 #include "monadex/query/tql_execution_environment.h"
 
-SelectStatement::SelectStatement(TQLExecEnv* env, eFocusOrAll focus, TQLMonadSetElement* in_set,
-                                 MaxRange* max_range, ReturningSpec* returning,
-                                 Topograph* topograph)
+SelectStatement::SelectStatement(TQLExecEnv* env, eFocusOrAll focus,
+                                 TQLMonadSetElement* in_set, MaxRange* max_range,
+                                 ReturningSpec* returning, Topograph* topograph)
     : Statement(env),
       m_focus(focus),
       m_in_set(in_set),

@@ -50,7 +50,8 @@ inline std::string named(const std::string& name, const std::string& parameter) 
 }
 
 inline std::string comparison(const FeatureComparison& c) {
-  std::string text = named(c.getFeatureName(), c.getParameter()) + " " + opText(c.getComparisonOp()) + " ";
+  std::string text =
+      named(c.getFeatureName(), c.getParameter()) + " " + opText(c.getComparisonOp()) + " ";
   if (const Value* value = c.getValue()) {
     switch (value->getKind()) {
       case kValEnumConst:
@@ -194,7 +195,8 @@ inline std::string blockString(const BlockString& alternatives) {
 inline std::string context(const Blocks& blocks) {
   std::string text;
   if (const UsingRange* range = blocks.getUsingRange()) {
-    text += "RANGE(" + long2string(range->getStart()) + "," + long2string(range->getEnd()) + ") ";
+    text +=
+        "RANGE(" + long2string(range->getStart()) + "," + long2string(range->getEnd()) + ") ";
   }
   if (blocks.getBlockString()) {
     return text + blockString(*blocks.getBlockString());

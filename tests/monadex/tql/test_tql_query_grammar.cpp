@@ -38,7 +38,8 @@ std::string selectShape(const SelectStatement& select) {
 
 /* The shape of the query of "SELECT ALL OBJECTS WHERE " + query + " GO". */
 std::string shapeOf(TQLExecEnv& env, const std::string& query) {
-  const eParseOutcome outcome = parseStatement(env, "SELECT ALL OBJECTS WHERE " + query + " GO");
+  const eParseOutcome outcome =
+      parseStatement(env, "SELECT ALL OBJECTS WHERE " + query + " GO");
   if (outcome != kParseSuccess) {
     return "error: " + env.getError().getError();
   }
@@ -98,7 +99,8 @@ TEST(QueryGrammar, SelectClauses) {
   };
   TQLExecEnv env(nullptr, nullptr);
   for (const auto& c : cases) {
-    ASSERT_EQ(parseStatement(env, c.text), kParseSuccess) << c.text << env.getError().getError();
+    ASSERT_EQ(parseStatement(env, c.text), kParseSuccess)
+        << c.text << env.getError().getError();
     EXPECT_EQ(selectShape(*parsedSelect(env)), c.shape) << c.text;
   }
 }
@@ -120,7 +122,8 @@ TEST(QueryGrammar, TopographicQueries) {
        "B2:[word marks=`noun`sg as=W r=2 fl=2 PO(s,U) {pos = E:verb} GET(lemma) "
        "<B2:[morpheme r=1 fl=3 PO(monads,Su)]>]"},
       {"[Word NORETRIEVE LAST OVERLAP(UNIVERSE)]", "B2:[word r=0 fl=1 OL(monads,U)]"},
-      {"[Word RETRIEVE FIRST STARTS_IN(MONADS, SUBSTRATE)]", "B2:[word r=1 fl=0 SI(monads,Su)]"},
+      {"[Word RETRIEVE FIRST STARTS_IN(MONADS, SUBSTRATE)]",
+       "B2:[word r=1 fl=0 SI(monads,Su)]"},
       {"[Word GET a, b(x), c(MONADS), first_monad]",
        "B2:[word r=1 fl=3 PO(monads,Su) GET(a,b(x),c(monads),first_monad(monads))]"},
       {"NOTEXIST [Word]", "B3:[word NOTEXIST r=1 fl=3 PO(monads,Su)]"},
@@ -146,7 +149,8 @@ TEST(QueryGrammar, TopographicQueries) {
       /* Gaps. */
       {"[gap? [Word]]", "B0:[gap? r=0 <" + word + ">]"},
       {"[gap focus]", "B1:[gap r=2]"},
-      {"[gap`x RETRIEVE RANGE(1,2) [Word]]", "B1:[gap r=1 marks=`x <RANGE(1,2) " + word + ">]"},
+      {"[gap`x RETRIEVE RANGE(1,2) [Word]]",
+       "B1:[gap r=1 marks=`x <RANGE(1,2) " + word + ">]"},
       {"[gap? NORETRIEVE]", "B0:[gap? r=0]"},
       /* Contexts. */
       {"[UNORDEREDGROUP [Word] [Phrase]]", std::string("UG(") + kPhrase + " " + kWord + ")"},
@@ -196,7 +200,8 @@ TEST(QueryGrammar, TextsThatDoNotParse) {
       {"SELECT ALL OBJECTS WHERE [[UNORDEREDGROUP [Word]]] GO",
        "syntax error near the token unorderedgroup\n"},
       {"SELECT ALL OBJECTS WHERE [UNORDEREDGROUP] GO", "syntax error near the token ]\n"},
-      {"SELECT ALL OBJECTS WHERE [UNORDEREDGROUP [gap]] GO", "syntax error near the token gap\n"},
+      {"SELECT ALL OBJECTS WHERE [UNORDEREDGROUP [gap]] GO",
+       "syntax error near the token gap\n"},
       {"SELECT ALL OBJECTS WHERE [Word] OR GO", "syntax error near the token go\n"},
       {"SELECT WHERE [Word] GO", "syntax error near the token where\n"},
       {"SELECT ALL OBJECTS WHERE GO", "syntax error near the token go\n"},
@@ -216,10 +221,12 @@ TEST(QueryGrammar, TextsThatDoNotParse) {
  * sequence is complete: 1983 blocks fit, 1984 do not. */
 TEST(QueryGrammar, ASequenceFillsTheParserStack) {
   TQLExecEnv env(nullptr, nullptr);
-  EXPECT_EQ(parseStatement(env, "SELECT ALL OBJECTS WHERE" + repeated(" [Word]", 1983) + " GO"),
-            kParseSuccess);
-  EXPECT_EQ(parseStatement(env, "SELECT ALL OBJECTS WHERE" + repeated(" [Word]", 1984) + " GO"),
-            kParseStackOverflow);
+  EXPECT_EQ(
+      parseStatement(env, "SELECT ALL OBJECTS WHERE" + repeated(" [Word]", 1983) + " GO"),
+      kParseSuccess);
+  EXPECT_EQ(
+      parseStatement(env, "SELECT ALL OBJECTS WHERE" + repeated(" [Word]", 1984) + " GO"),
+      kParseStackOverflow);
   EXPECT_EQ(env.getError().getError(), "stack overflow. Bailing out...\n");
   EXPECT_EQ(env.getStatement(), nullptr);
 }

@@ -84,12 +84,13 @@ protected:
         FeatureInfo("poss", "", s_pos | FEATURE_TYPE_LIST_OF_ENUM, ""),
         FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, " { 1 } ")};
     id_d_t id = 0;
-    ASSERT_TRUE(maker.createObjectType("Word", word, kORTMultipleRange, kMUTWithoutUniqueMonads,
-                                       s_word))
+    ASSERT_TRUE(maker.createObjectType("Word", word, kORTMultipleRange,
+                                       kMUTWithoutUniqueMonads, s_word))
         << maker.errorMessage();
     ASSERT_TRUE(maker.createObjectType("Phrase", {FeatureInfo("kind", "", kStringFeature, "")},
                                        kORTSingleRange, kMUTUniqueFirstMonads, id));
-    ASSERT_TRUE(maker.createObjectType("Morpheme", {FeatureInfo("gloss", "", kStringFeature, "")},
+    ASSERT_TRUE(maker.createObjectType("Morpheme",
+                                       {FeatureInfo("gloss", "", kStringFeature, "")},
                                        kORTSingleMonad, kMUTWithoutUniqueMonads, id));
     s_db = new FailingDB(path, "");
   }
@@ -241,9 +242,10 @@ TEST_F(QuerySymbol, ExportBarriers) {
 }
 
 TEST_F(QuerySymbol, WhatTheDatabaseTells) {
-  passes("[Word AS w PART_OF(span, SUBSTRATE) pos = verb AND poss IN (noun, verb) AND span = 3 "
-         "AND first_monad < 9 GET surface, last_monad] [Phrase OVERLAP(MONADS, UNIVERSE)]*{2-3} "
-         "[Morpheme]*");
+  passes(
+      "[Word AS w PART_OF(span, SUBSTRATE) pos = verb AND poss IN (noun, verb) AND span = 3 "
+      "AND first_monad < 9 GET surface, last_monad] [Phrase OVERLAP(MONADS, UNIVERSE)]*{2-3} "
+      "[Morpheme]*");
   /* Nodes: element 0, Word 1, its constraints 2, element 3, Phrase 4, element 5,
    * Morpheme 6. */
   ObjectBlock* word = block(1);
@@ -256,7 +258,8 @@ TEST_F(QuerySymbol, WhatTheDatabaseTells) {
   EXPECT_EQ(block(4)->getMonadUniquenessType(), kMUTUniqueFirstMonads);
   EXPECT_EQ(block(6)->getObjectRangeType(), kORTSingleMonad);
 
-  const std::vector<FeatureComparison*> comparisons = expression(2)->comparisonsInWrittenOrder();
+  const std::vector<FeatureComparison*> comparisons =
+      expression(2)->comparisonsInWrittenOrder();
   ASSERT_EQ(comparisons.size(), 4u);
   EXPECT_EQ(comparisons[0]->getObjectTypeName(), "word");
   EXPECT_EQ(comparisons[0]->getObjectTypeId(), s_word);
@@ -397,7 +400,8 @@ TEST_F(QuerySymbol, DatabaseFailures) {
     const char* query;
     const char* messages;
   } cases[] = {
-      {"objectTypeExists", "[Word]", "DB error checking existence of object type name 'word'.\n"},
+      {"objectTypeExists", "[Word]",
+       "DB error checking existence of object type name 'word'.\n"},
       {"getLargestObjectLength", "[Word]",
        "Could not get largest object length for object type name 'word' .\n"},
       {"getEnumConstants", "[Word GET pos]",

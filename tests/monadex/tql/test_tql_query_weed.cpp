@@ -38,7 +38,8 @@ const char kBadRestrictor[] =
     "If the restrictor is \"< integer\", the integer must not be 0.\n"
     "If the restrictor is \"between X and Y\", then X must be less than or\n"
     "equal to Y.\n";
-const char kPowerFirstOrLast[] = "Error: The power block cannot appear at the beginning or end.\n";
+const char kPowerFirstOrLast[] =
+    "Error: The power block cannot appear at the beginning or end.\n";
 const char kFirst[] =
     "The 'first' modifier must only be used for the first object block in a blocks.\n";
 const char kLast[] =
@@ -60,11 +61,13 @@ TEST(QueryWeed, StructuralRules) {
       {"[A] OR .. [B]", kFirstIsPower},
       {"[[A] OR [[.. [B]]]] [C]", kFirstIsPower},
       {"[A] [.. [B]]", kFirstIsPower},
-      {"[A] .. ..", "Error: You cannot have two power blocks (i.e., \"..\") next to each other.\n"},
+      {"[A] .. ..",
+       "Error: You cannot have two power blocks (i.e., \"..\") next to each other.\n"},
       {"[A] .. .. [B]",
        "Error: You cannot have two power blocks (i.e., \"..\") next to each other!\n"},
       {"[A] ..", kPowerFirstOrLast},
-      {"[X] [[A] ..] [B]", "Error: You cannot have a power block (i.e., \"..\") at the end!\n"},
+      {"[X] [[A] ..] [B]",
+       "Error: You cannot have a power block (i.e., \"..\") at the end!\n"},
       {"[A] .. < 0 [B]", kBadRestrictor},
       {"[A] .. BETWEEN 5 AND 3 [B]", kBadRestrictor},
       {"[A] .. < 1 [B] .. <= 0 [C] .. BETWEEN 3 AND 3 [D]", ""},
@@ -104,7 +107,8 @@ TEST(QueryWeed, StructuralRules) {
        "equal to A).\nThe offending mse was 3-1.\nAn error occurred in weeding the monad set "
        "related to a * (STAR) construct."},
       {"NOTEXIST [A]*", "You may not have a NOTEXIST on an object block with a * operator.\n"},
-      {"[A AS a]*", "You may not have an object reference on an object block with a * operator.\n"},
+      {"[A AS a]*",
+       "You may not have an object reference on an object block with a * operator.\n"},
       {"[NOTEXIST [A]]* [B AS b]*{2}",
        "You may not have an object reference on an object block with a * operator.\n"},
       {"[A [B AS b]]* [gap]* [C]", ""},
@@ -137,8 +141,8 @@ TEST(QueryWeed, PatternsThatDoNotCompile) {
   const std::string head = "Error compiling regular expression.  PCRE reported:\n";
   for (const auto& c : cases) {
     const std::string messages = weedMessages(env, std::string("[A s ~ '") + c.pattern + "']");
-    const std::string tail = "\nError occured at characterposition " + std::to_string(c.offset) +
-                             " in the pattern.\n";
+    const std::string tail = "\nError occured at characterposition " +
+                             std::to_string(c.offset) + " in the pattern.\n";
     ASSERT_GT(messages.size(), head.size() + tail.size()) << c.pattern;
     EXPECT_EQ(messages.substr(0, head.size()), head) << c.pattern;
     EXPECT_EQ(messages.substr(messages.size() - tail.size()), tail) << messages;
@@ -146,6 +150,20 @@ TEST(QueryWeed, PatternsThatDoNotCompile) {
         messages.substr(head.size(), messages.size() - head.size() - tail.size());
     EXPECT_EQ(library_text.find('\n'), std::string::npos) << messages;
   }
+}
+
+/* Hostile patterns from the text of a query: a megabyte is refused with
+ * the library's words and the place; bytes that are no UTF-8 compile. */
+TEST(QueryWeed, HostilePatterns) {
+  TQLExecEnv env(nullptr, nullptr);
+  const std::string head = "Error compiling regular expression.  PCRE reported:\n";
+  const std::string tail = "\nError occured at characterposition 1048576 in the pattern.\n";
+  const std::string messages =
+      weedMessages(env, "[A s ~ '" + std::string(1 << 20, 'a') + "']");
+  ASSERT_GT(messages.size(), head.size() + tail.size());
+  EXPECT_EQ(messages.substr(0, head.size()), head);
+  EXPECT_EQ(messages.substr(messages.size() - tail.size()), tail);
+  EXPECT_EQ(weedMessages(env, "[A s ~ '\xff\xfe' OR s !~ '\xc3+']"), "");
 }
 
 /* Sequence elements register before what is inside them; an object block
@@ -162,8 +180,12 @@ TEST(QueryWeed, NodesAreNumberedInWalkOrder) {
     EXPECT_EQ(env.getNodeFromNodeNumber(i)->getNodeKind(), kinds[i]) << i;
     EXPECT_EQ(env.getNodeFromNodeNumber(i)->getNodeNumber(), i);
   }
-  auto element = [&](int32_t n) { return static_cast<BlockString2*>(env.getNodeFromNodeNumber(n)); };
-  auto block = [&](int32_t n) { return static_cast<ObjectBlock*>(env.getNodeFromNodeNumber(n)); };
+  auto element = [&](int32_t n) {
+    return static_cast<BlockString2*>(env.getNodeFromNodeNumber(n));
+  };
+  auto block = [&](int32_t n) {
+    return static_cast<ObjectBlock*>(env.getNodeFromNodeNumber(n));
+  };
   EXPECT_EQ(element(0)->getEnclosingContext(), -1);
   EXPECT_EQ(element(5)->getEnclosingContext(), -1);
   EXPECT_EQ(block(1)->getEnclosingContext(), 0);
