@@ -10,6 +10,7 @@
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omf_ffeatures.h"
 #include "monadex/query/tql_regex.h"
+#include "tql_query_walk.h"
 
 const char SOURCE[] = "tql_query";
 
@@ -98,12 +99,7 @@ FFactor::~FFactor() {}
 
 FTerm::FTerm(FFactor* factor, FTerm* left) : m_factor(factor), m_left(left) {}
 
-FTerm::~FTerm() {
-  std::unique_ptr<FTerm> rest = std::move(m_left);
-  while (rest) {
-    rest = std::move(rest->m_left);
-  }
-}
+FTerm::~FTerm() { freeChain(m_left, &FTerm::m_left); }
 
 std::vector<FFactor*> FTerm::factorsInWrittenOrder() const {
   std::vector<FFactor*> factors;
@@ -116,12 +112,7 @@ std::vector<FFactor*> FTerm::factorsInWrittenOrder() const {
 FFeatures::FFeatures(FTerm* term, FFeatures* left)
     : QueryNode(kQNKFFeatures), m_term(term), m_left(left), m_context(-1) {}
 
-FFeatures::~FFeatures() {
-  std::unique_ptr<FFeatures> rest = std::move(m_left);
-  while (rest) {
-    rest = std::move(rest->m_left);
-  }
-}
+FFeatures::~FFeatures() { freeChain(m_left, &FFeatures::m_left); }
 
 std::vector<FTerm*> FFeatures::termsInWrittenOrder() const {
   std::vector<FTerm*> terms;

@@ -32,6 +32,7 @@
 #include "monadex/query/tql_feature_passes.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
+#include "tql_query_walk.h"
 
 const char SOURCE[] = "tql_query";
 
@@ -67,16 +68,10 @@ bool Blocks::symbolObjectReferences(TQLExecEnv* env, bool& result,
 
 bool UnorderedGroupNode::symbolObjectReferences(TQLExecEnv* env, bool& result,
                                                 ObjectReferenceNames& visible) {
-  for (UnorderedGroupNode* node : nodesInWrittenOrder()) {
+  return checkEach(nodesInWrittenOrder(), result, [&](UnorderedGroupNode* node) {
     ObjectReferenceNames own(visible);
-    if (!node->m_block->symbolObjectReferences(env, result, own)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+    return node->m_block->symbolObjectReferences(env, result, own);
+  });
 }
 
 bool BlockString::symbolObjectReferences(TQLExecEnv* env, bool& result,
@@ -84,29 +79,19 @@ bool BlockString::symbolObjectReferences(TQLExecEnv* env, bool& result,
   if (!m_next) {
     return m_sequence->symbolObjectReferences(env, result, visible);
   }
-  for (BlockString* alternative = this; alternative; alternative = alternative->getNext()) {
-    ObjectReferenceNames own(visible);
-    if (!alternative->m_sequence->symbolObjectReferences(env, result, own)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+  return checkEach(chainNodes(this, &BlockString::getNext), result,
+                   [&](BlockString* alternative) {
+                     ObjectReferenceNames own(visible);
+                     return alternative->m_sequence->symbolObjectReferences(env, result, own);
+                   });
 }
 
 bool BlockString2::symbolObjectReferences(TQLExecEnv* env, bool& result,
                                           ObjectReferenceNames& visible) {
-  for (BlockString2* element = this; element; element = element->getNext()) {
-    if (!element->m_element->symbolObjectReferences(env, result, visible)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+  return checkEach(chainNodes(this, &BlockString2::getNext), result,
+                   [&](BlockString2* element) {
+                     return element->m_element->symbolObjectReferences(env, result, visible);
+                   });
 }
 
 bool BlockString1::symbolObjectReferences(TQLExecEnv* env, bool& result,
@@ -129,16 +114,7 @@ bool Block::symbolObjectReferences(TQLExecEnv* env, bool& result,
     case kBKOptGapBlock:
     case kBKGapBlock: {
       Blocks* inner = getAnyGapBlock()->getInnerBlocks();
-      if (inner) {
-        if (!inner->symbolObjectReferences(env, result, visible)) {
-          return false;
-        }
-        if (!result) {
-          return true;
-        }
-      }
-      result = true;
-      return true;
+      return !inner || inner->symbolObjectReferences(env, result, visible);
     }
     case kBKObjectBlock:
       return m_object_block->symbolObjectReferences(env, result, visible);
@@ -165,31 +141,19 @@ bool ObjectBlock::symbolObjectReferences(TQLExecEnv* env, bool& result,
       context = element->getEnclosingContext();
     }
   }
-  if (m_constraints) {
-    if (!m_constraints->symbolObjectReferences(env, result, visible)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  if (m_inner) {
-    return m_inner->symbolObjectReferences(env, result, visible);
-  }
-  return true;
+  return checkSteps(
+      result,
+      {[&] {
+         return !m_constraints || m_constraints->symbolObjectReferences(env, result, visible);
+       },
+       [&] { return !m_inner || m_inner->symbolObjectReferences(env, result, visible); }});
 }
 
 bool FFeatures::symbolObjectReferences(TQLExecEnv* env, bool& result,
                                        ObjectReferenceNames& visible) {
-  for (FeatureComparison* comparison : comparisonsInWrittenOrder()) {
-    if (!comparison->symbolObjectReferences(env, result, visible)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+  return checkEach(comparisonsInWrittenOrder(), result, [&](FeatureComparison* comparison) {
+    return comparison->symbolObjectReferences(env, result, visible);
+  });
 }
 
 bool FeatureComparison::symbolObjectReferences(TQLExecEnv* env, bool& result,

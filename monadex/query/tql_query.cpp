@@ -13,6 +13,7 @@
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_monad_set_element.h"
 #include "monadex/query/tql_object.h"
+#include "tql_query_walk.h"
 
 const char SOURCE[] = "tql_query";
 
@@ -102,12 +103,7 @@ void ObjectBlockBase::appendFeatureToRetrieve(Feature* feature) {
 UnorderedGroupNode::UnorderedGroupNode(ObjectBlock* block, UnorderedGroupNode* next)
     : m_next(next), m_block(block) {}
 
-UnorderedGroupNode::~UnorderedGroupNode() {
-  std::unique_ptr<UnorderedGroupNode> rest = std::move(m_next);
-  while (rest) {
-    rest = std::move(rest->m_next);
-  }
-}
+UnorderedGroupNode::~UnorderedGroupNode() { freeChain(m_next, &UnorderedGroupNode::m_next); }
 
 int32_t UnorderedGroupNode::countBlocks() const {
   int32_t count = 0;
@@ -118,11 +114,7 @@ int32_t UnorderedGroupNode::countBlocks() const {
 }
 
 std::vector<UnorderedGroupNode*> UnorderedGroupNode::nodesInWrittenOrder() {
-  std::vector<UnorderedGroupNode*> nodes;
-  for (UnorderedGroupNode* node = this; node; node = node->getNext()) {
-    nodes.push_back(node);
-  }
-  return std::vector<UnorderedGroupNode*>(nodes.rbegin(), nodes.rend());
+  return writtenOrder(this, &UnorderedGroupNode::getNext);
 }
 
 Blocks::Blocks(BlockString* block_string, UsingRange* range)
@@ -144,12 +136,7 @@ Topograph::~Topograph() {}
 BlockString::BlockString(BlockString2* sequence, BlockString* next)
     : m_sequence(sequence), m_next(next) {}
 
-BlockString::~BlockString() {
-  std::unique_ptr<BlockString> rest = std::move(m_next);
-  while (rest) {
-    rest = std::move(rest->m_next);
-  }
-}
+BlockString::~BlockString() { freeChain(m_next, &BlockString::m_next); }
 
 bool BlockString::startsWithPowerBlock() const {
   for (const BlockString* alternative = this; alternative;
@@ -169,12 +156,7 @@ BlockString2::BlockString2(BlockString1* element, BlockString2* next, bool adjac
       m_context(-1),
       m_current_straw(nullptr) {}
 
-BlockString2::~BlockString2() {
-  std::unique_ptr<BlockString2> rest = std::move(m_next);
-  while (rest) {
-    rest = std::move(rest->m_next);
-  }
-}
+BlockString2::~BlockString2() { freeChain(m_next, &BlockString2::m_next); }
 
 void BlockString2::addObjectReference(const std::string& lower_cased_name) {
   m_references.insert(lower_cased_name);

@@ -22,24 +22,16 @@
 #include "monadex/query/tql_monad_set_element.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
+#include "tql_query_walk.h"
 
 const char SOURCE[] = "tql_query";
 
 bool Topograph::symbol(TQLExecEnv* env, bool& result) {
-  if (!m_blocks->symbol(env, result)) {
-    return false;
-  }
-  if (!result) {
-    return true;
-  }
   ObjectReferenceNames visible;
-  if (!m_blocks->symbolObjectReferences(env, result, visible)) {
-    return false;
-  }
-  if (!result) {
-    return true;
-  }
-  return m_blocks->resolveReferencedBlocks(env);
+  return checkSteps(result,
+                    {[&] { return m_blocks->symbol(env, result); },
+                     [&] { return m_blocks->symbolObjectReferences(env, result, visible); },
+                     [&] { return m_blocks->resolveReferencedBlocks(env); }});
 }
 
 bool Blocks::symbol(TQLExecEnv* env, bool& result) {
@@ -50,39 +42,21 @@ bool Blocks::symbol(TQLExecEnv* env, bool& result) {
 }
 
 bool UnorderedGroupNode::symbol(TQLExecEnv* env, bool& result) {
-  for (UnorderedGroupNode* node : nodesInWrittenOrder()) {
-    if (!node->m_block->symbol(env, true, result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+  return checkEach(nodesInWrittenOrder(), result, [&](UnorderedGroupNode* node) {
+    return node->m_block->symbol(env, true, result);
+  });
 }
 
 bool BlockString::symbol(TQLExecEnv* env, bool& result) {
-  for (BlockString* alternative = this; alternative; alternative = alternative->getNext()) {
-    if (!alternative->m_sequence->symbol(env, result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+  return checkEach(
+      chainNodes(this, &BlockString::getNext), result,
+      [&](BlockString* alternative) { return alternative->m_sequence->symbol(env, result); });
 }
 
 bool BlockString2::symbol(TQLExecEnv* env, bool& result) {
-  for (BlockString2* element = this; element; element = element->getNext()) {
-    if (!element->m_element->symbol(env, result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+  return checkEach(
+      chainNodes(this, &BlockString2::getNext), result,
+      [&](BlockString2* element) { return element->m_element->symbol(env, result); });
 }
 
 bool BlockString1::symbol(TQLExecEnv* env, bool& result) {
@@ -112,67 +86,43 @@ bool Block::symbol(TQLExecEnv* env, bool& result) {
 }
 
 bool GapBlock::symbol(TQLExecEnv* env, bool& result) {
-  if (m_inner) {
-    if (!m_inner->symbol(env, result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  result = true;
-  return true;
+  return !m_inner || m_inner->symbol(env, result);
 }
 
+/* The reference is declared before the constraints are checked, so that
+ * a block may compare with its own object. */
 bool ObjectBlock::symbol(TQLExecEnv* env, bool use_prequery, bool& result) {
   m_use_prequery = use_prequery;
-  if (!symbolObjectType(env, result)) {
-    return false;
-  }
-  if (!result) {
+  return checkSteps(
+      result, {[&] { return symbolObjectType(env, result); },
+               [&] { return declareObjectReference(env, result); },
+               [&] {
+                 return !m_constraints || m_constraints->symbol(env, getObjectTypeName(),
+                                                                getObjectTypeId(), result);
+               },
+               [&] {
+                 if (m_constraints) {
+                   m_constraints->addFeaturesToObject(m_object.get());
+                 }
+                 return true;
+               },
+               [&] { return !m_clause || m_clause->symbol(env, getObjectTypeId(), result); },
+               [&] { return !m_inner || m_inner->symbol(env, result); }});
+}
+
+bool ObjectBlock::declareObjectReference(TQLExecEnv* env, bool& result) {
+  if (!hasObjectReference()) {
     return true;
   }
-
-  /* Declared before the constraints are checked, so that a block may
-   * compare with its own object. */
-  if (hasObjectReference()) {
-    std::map<std::string, int32_t>& references = env->getObjectReferences();
-    if (references.count(m_lower_object_reference) != 0) {
-      env->getError().appendError("Object reference " + *m_object_reference +
-                                  " has already been declared once.  An object reference "
-                                  "must not be declared more than once.\n");
-      result = false;
-      return true;
-    }
-    references[m_lower_object_reference] = getNodeNumber();
+  std::map<std::string, int32_t>& references = env->getObjectReferences();
+  if (references.count(m_lower_object_reference) != 0) {
+    env->getError().appendError("Object reference " + *m_object_reference +
+                                " has already been declared once.  An object reference must "
+                                "not be declared more than once.\n");
+    result = false;
+    return true;
   }
-
-  if (m_constraints) {
-    if (!m_constraints->symbol(env, getObjectTypeName(), getObjectTypeId(), result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-    m_constraints->addFeaturesToObject(m_object.get());
-  }
-  if (m_clause) {
-    if (!m_clause->symbol(env, getObjectTypeId(), result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  if (m_inner) {
-    if (!m_inner->symbol(env, result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  result = true;
+  references[m_lower_object_reference] = getNodeNumber();
   return true;
 }
 
@@ -244,15 +194,9 @@ bool MonadSetRelationClause::symbol(TQLExecEnv* env, id_d_t object_type_id, bool
 
 bool FFeatures::symbol(TQLExecEnv* env, const std::string& object_type_name,
                        id_d_t object_type_id, bool& result) {
-  for (FeatureComparison* comparison : comparisonsInWrittenOrder()) {
-    if (!comparison->symbol(env, object_type_name, object_type_id, result)) {
-      return false;
-    }
-    if (!result) {
-      return true;
-    }
-  }
-  return true;
+  return checkEach(comparisonsInWrittenOrder(), result, [&](FeatureComparison* comparison) {
+    return comparison->symbol(env, object_type_name, object_type_id, result);
+  });
 }
 
 void FFeatures::addFeaturesToObject(TQLObject* object) {
@@ -288,10 +232,7 @@ bool FeatureComparison::symbol(TQLExecEnv* env, const std::string& object_type_n
       case kValEnumConst:
         return symbolEnumConst(env, result);
       case kValObjectReferenceUsage:
-        if (!m_value->getObjectReferenceUsage()->symbol(env, m_owning_expression, result)) {
-          return false;
-        }
-        return true;
+        return m_value->getObjectReferenceUsage()->symbol(env, m_owning_expression, result);
       case kValInteger:
       case kValString:
         result = true;

@@ -20,6 +20,7 @@
 #include "monadex/query/tql_monad_set_element.h"
 #include "monadex/query/tql_query.h"
 #include "monadex/query/tql_regex.h"
+#include "tql_query_walk.h"
 
 const char SOURCE[] = "tql_query";
 
@@ -80,12 +81,10 @@ void UsingRange::weed(TQLExecEnv* env, bool& result) const {
 
 /* Members stand nowhere in particular: neither first nor last. */
 void UnorderedGroupNode::weed(TQLExecEnv* env, bool& result, int32_t context) {
-  for (UnorderedGroupNode* node : nodesInWrittenOrder()) {
+  checkEach(nodesInWrittenOrder(), result, [&](UnorderedGroupNode* node) {
     node->m_block->weed(env, result, false, false, context);
-    if (!result) {
-      return;
-    }
-  }
+    return true;
+  });
 }
 
 /* With several alternatives each stands alone in its context; a single one
@@ -214,35 +213,32 @@ void ObjectBlock::weed(TQLExecEnv* env, bool& result, bool is_first, bool is_las
                        int32_t context) {
   env->registerNode(this);
   m_context = context;
+  const char* misplaced = nullptr;
   switch (m_first_last) {
     case kFLFirst:
       result = is_first;
-      if (!result) {
-        env->getError().appendError(
-            "The 'first' modifier must only be used for the first object block in a "
-            "blocks.\n");
-      }
+      misplaced =
+          "The 'first' modifier must only be used for the first object block in a blocks.\n";
       break;
     case kFLLast:
       result = is_last;
-      if (!result) {
-        env->getError().appendError(
-            "The 'last' modifier must only be used for the last object block in a blocks.\n");
-      }
+      misplaced =
+          "The 'last' modifier must only be used for the last object block in a blocks.\n";
       break;
     case kFLFirstAndLast:
       result = is_first && is_last;
-      if (!result) {
-        env->getError().appendError(
-            "The 'first and last' modifier must only be used object blocks that are both "
-            "first and last in their blocks.\n");
-      }
+      misplaced =
+          "The 'first and last' modifier must only be used object blocks that are both first "
+          "and last in their blocks.\n";
       break;
     case kFLNone:
       result = true;
       break;
     default:
       MONADEX_THROW(MonadexException, SOURCE, "Unknown first/last kind");
+  }
+  if (!result) {
+    env->getError().appendError(misplaced);
   }
   if (getNOTEXIST()) {
     setRetrieval(kNoRetrieve);
@@ -260,12 +256,10 @@ void ObjectBlock::weed(TQLExecEnv* env, bool& result, bool is_first, bool is_las
 }
 
 void FFeatures::weed(TQLExecEnv* env, bool& result, int32_t expression_number) {
-  for (FeatureComparison* comparison : comparisonsInWrittenOrder()) {
+  checkEach(comparisonsInWrittenOrder(), result, [&](FeatureComparison* comparison) {
     comparison->weedFeatureConstraints(env, result, expression_number);
-    if (!result) {
-      return;
-    }
-  }
+    return true;
+  });
 }
 
 void FeatureComparison::weedFeatureConstraints(TQLExecEnv* env, bool& result,

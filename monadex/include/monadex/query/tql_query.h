@@ -570,6 +570,7 @@ public:
   bool symbol(TQLExecEnv* env, bool use_prequery, bool& result);
   bool symbolObjectType(TQLExecEnv* env, bool& result);
   bool lookupObjectType(TQLExecEnv* env, bool& result);
+  bool declareObjectReference(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);
 
