@@ -46,6 +46,8 @@ public:
   monad_m getFirst() const { return m_first; }
   monad_m getLast() const { return m_last; }
   const TQLMonadSetElement* getNext() const { return m_next; }
+  /* Links the elements written before this one behind it. */
+  void setNext(TQLMonadSetElement* next) { m_next = next; }
   bool getIsHead() const { return m_isHead; }
   void setIsHead(bool is_head) { m_isHead = is_head; }
 
