@@ -15,30 +15,6 @@
 
 static const char SOURCE[] = "tql_feature";
 
-/* Item after item: a long list must not recurse. */
-GetFeatureList::~GetFeatureList() {
-  GetFeatureList* item = next;
-  while (item) {
-    GetFeatureList* earlier = item->next;
-    item->next = nullptr;
-    delete item;
-    item = earlier;
-  }
-}
-
-Feature* makeFeatureList(const GetFeatureList* list) {
-  Feature* head = nullptr;
-  for (const GetFeatureList* item = list; item; item = item->next) {
-    head =
-        new Feature(new std::string(item->name ? *item->name : std::string()),
-                    new std::string(item->parameter ? *item->parameter : std::string()), head);
-  }
-  if (head) {
-    head->assignValueIndices(0);
-  }
-  return head;
-}
-
 Feature::Feature(std::string* name, std::string* parameter, Feature* next)
     : m_next(next),
       m_name(name),

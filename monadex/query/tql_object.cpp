@@ -21,7 +21,6 @@ void TQLObject::addFeature(const FeatureInfo& feature) {
   }
   m_featureInfos.push_back(feature);
   m_currentValues.emplace_back();
-  m_featureNames.reset();
 }
 
 int16_t TQLObject::getFeatureIndex(const std::string& name) const {
@@ -36,14 +35,13 @@ int16_t TQLObject::getFeatureIndex(const std::string& name) const {
                 "We shouldn't get here, since it should have been in m_feature_infos");
 }
 
-const std::vector<std::string>& TQLObject::getFeatureNames() {
-  if (!m_featureNames) {
-    m_featureNames.reset(new std::vector<std::string>());
-    for (const FeatureInfo& feature : m_featureInfos) {
-      m_featureNames->push_back(feature.getHumanReadableFeatureName());
-    }
+std::vector<std::string> TQLObject::getFeatureNames() const {
+  std::vector<std::string> names;
+  names.reserve(m_featureInfos.size());
+  for (const FeatureInfo& feature : m_featureInfos) {
+    names.push_back(feature.getHumanReadableFeatureName());
   }
-  return *m_featureNames;
+  return names;
 }
 
 void TQLObject::setCurrentObject(const InstObject& object) {

@@ -56,7 +56,7 @@
 
 /* Database, schema and segment statements, and the shared pieces. */
 #include "monadex/foundation/string_list.h"
-#include "monadex/query/tql_helper_classes.h"
+#include "monadex/query/tql_monad_set_element.h"
 #include "monadex/tql/tql_expression.h"
 #include "monadex/tql/tql_feature_declarations.h"
 #include "monadex/tql/tql_types.h"
@@ -203,13 +203,13 @@ quit_statement(A) ::= QUIT. { A = new QuitStatement(env); }
 /* A literal's elements are deleted as a chain whether or not its head is
  * marked yet. */
 %type segment_range {TQLMonadSetElement*}
-%destructor segment_range { TQLMonadSetElementsDeleter()($$); }
+%destructor segment_range { TQLMonadSetElement::deleteChain($$); }
 %type monad_set {TQLMonadSetElement*}
-%destructor monad_set { TQLMonadSetElementsDeleter()($$); }
+%destructor monad_set { TQLMonadSetElement::deleteChain($$); }
 %type monad_set_elements {TQLMonadSetElement*}
-%destructor monad_set_elements { TQLMonadSetElementsDeleter()($$); }
+%destructor monad_set_elements { TQLMonadSetElement::deleteChain($$); }
 %type monad_set_element {TQLMonadSetElement*}
-%destructor monad_set_element { TQLMonadSetElementsDeleter()($$); }
+%destructor monad_set_element { TQLMonadSetElement::deleteChain($$); }
 %type integer_list {ParserListNode<int32_t>*}
 %destructor integer_list { delete $$; }
 %type identifier_list {ParserListNode<std::string>*}
@@ -233,24 +233,24 @@ statement(A) ::= drop_indexes_statement(S). { A = S; }
 
 create_database_statement(A) ::= CREATE DATABASE database_name(N) opt_with_key(K)
                                  opt_with_encoding(E). {
-  A = new CreateDatabaseStatement(env, takeString(N), takeString(K), takeString(E));
+  A = new CreateDatabaseStatement(env, takeTokenString(N), takeTokenString(K), takeTokenString(E));
 }
 database_name(A) ::= IDENTIFIER(T). { A = T; }
 database_name(A) ::= STRING_LITERAL(T). { A = T; }
 initialize_database_statement(A) ::= INITIALIZE DATABASE database_name(N) opt_with_key(K). {
-  A = new InitializeDatabaseStatement(env, takeString(N), takeString(K));
+  A = new InitializeDatabaseStatement(env, takeTokenString(N), takeTokenString(K));
 }
 use_statement(A) ::= USE opt_database database_name(N) opt_with_key(K). {
-  A = new UseStatement(env, takeString(N), takeString(K));
+  A = new UseStatement(env, takeTokenString(N), takeTokenString(K));
 }
 opt_with_key(A) ::= WITH KEY STRING_LITERAL(T). { A = T; }
-opt_with_key(A) ::= . { A = newStringToken(""); }
+opt_with_key(A) ::= . { A = newTokenWithString(""); }
 opt_with_encoding(A) ::= USING ENCODING STRING_LITERAL(T). { A = T; }
-opt_with_encoding(A) ::= . { A = newStringToken(""); }
+opt_with_encoding(A) ::= . { A = newTokenWithString(""); }
 opt_database ::= DATABASE.
 opt_database ::= .
 drop_database_statement(A) ::= DROP DATABASE database_name(N). {
-  A = new DropDatabaseStatement(env, takeString(N));
+  A = new DropDatabaseStatement(env, takeTokenString(N));
 }
 vacuum_database_statement(A) ::= VACUUM opt_database opt_analyze(Y). {
   A = new VacuumDatabaseStatement(env, Y);
@@ -259,11 +259,11 @@ opt_analyze(A) ::= . { A = false; }
 opt_analyze(A) ::= ANALYZE. { A = true; }
 
 create_indexes_statement(A) ::= CREATE INDEXES index_target(T). {
-  std::unique_ptr<std::string> name(takeString(T));
+  std::unique_ptr<std::string> name(takeTokenString(T));
   A = new CreateIndexesStatement(env, *name);
 }
 drop_indexes_statement(A) ::= DROP INDEXES index_target(T). {
-  std::unique_ptr<std::string> name(takeString(T));
+  std::unique_ptr<std::string> name(takeTokenString(T));
   A = new DropIndexesStatement(env, *name);
 }
 index_target(A) ::= ON OBJECT type_or_types OPEN_SQUARE_BRACKET object_type_name_or_all(N)
@@ -273,7 +273,7 @@ index_target(A) ::= ON OBJECT type_or_types OPEN_SQUARE_BRACKET object_type_name
 type_or_types ::= TYPE.
 type_or_types ::= TYPES.
 object_type_name_or_all(A) ::= object_type_name(N). { A = N; }
-object_type_name_or_all(A) ::= ALL. { A = newStringToken("all"); }
+object_type_name_or_all(A) ::= ALL. { A = newTokenWithString("all"); }
 
 /*
  * Object types.
@@ -283,7 +283,7 @@ create_object_type_statement(A) ::= CREATE opt_object TYPE opt_if_not_exists(E)
                                     opt_range_type(R) opt_monad_uniqueness(U)
                                     OPEN_SQUARE_BRACKET object_type_name(N)
                                     opt_feature_declarations(D) CLOSE_SQUARE_BRACKET. {
-  A = new CreateObjectTypeStatement(env, takeString(N), R, U, D, E);
+  A = new CreateObjectTypeStatement(env, takeTokenString(N), R, U, D, E);
 }
 opt_range_type(A) ::= . { A = kORTMultipleRange; }
 opt_range_type(A) ::= WITH MULTIPLE RANGE OBJECTS. { A = kORTMultipleRange; }
@@ -307,10 +307,10 @@ feature_declarations(A) ::= feature_declarations(L) feature_declaration(D). {
 }
 feature_declaration(A) ::= feature_name(N) COLON feature_type(T) opt_default(D)
                            opt_computed(C) SEMICOLON. {
-  A = new FeatureDeclaration(takeString(N), T, D, C, nullptr);
+  A = new FeatureDeclaration(takeTokenString(N), T, D, C, nullptr);
 }
 feature_declaration(A) ::= feature_name(N) COLON LIST OF list_element_type(T) SEMICOLON. {
-  A = new FeatureDeclaration(takeString(N), T, new Expression(), false, nullptr);
+  A = new FeatureDeclaration(takeTokenString(N), T, new Expression(), false, nullptr);
 }
 feature_type(A) ::= INTEGER opt_with_index(I). { A = new TQLType(kInteger, I); }
 feature_type(A) ::= STRING opt_string_length opt_from_set(F) opt_with_index(I). {
@@ -320,14 +320,14 @@ feature_type(A) ::= ASCII opt_string_length opt_from_set(F) opt_with_index(I). {
   A = new TQLType(kASCII, F, I);
 }
 feature_type(A) ::= ID_D opt_with_index(I). { A = new TQLType(kID_D, I); }
-feature_type(A) ::= IDENTIFIER(E) opt_with_index(I). { A = new TQLType(takeString(E), false, I); }
+feature_type(A) ::= IDENTIFIER(E) opt_with_index(I). { A = new TQLType(takeTokenString(E), false, I); }
 feature_type(A) ::= SET OF MONADS. { A = new TQLType(kORTMultipleRange); }
 feature_type(A) ::= SINGLE MONAD SET OF MONADS. { A = new TQLType(kORTSingleMonad); }
 feature_type(A) ::= SINGLE RANGE SET OF MONADS. { A = new TQLType(kORTSingleRange); }
 feature_type(A) ::= MULTIPLE RANGE SET OF MONADS. { A = new TQLType(kORTMultipleRange); }
 list_element_type(A) ::= INTEGER. { A = new TQLType(kListOfInteger); }
 list_element_type(A) ::= ID_D. { A = new TQLType(kListOfID_D); }
-list_element_type(A) ::= IDENTIFIER(E). { A = new TQLType(takeString(E), true, false); }
+list_element_type(A) ::= IDENTIFIER(E). { A = new TQLType(takeTokenString(E), true, false); }
 opt_with_index(A) ::= WITH INDEX. { A = true; }
 opt_with_index(A) ::= WITHOUT INDEX. { A = false; }
 opt_with_index(A) ::= . { A = false; }
@@ -346,7 +346,7 @@ opt_computed(A) ::= . { A = false; }
 update_object_type_statement(A) ::= UPDATE opt_object TYPE OPEN_SQUARE_BRACKET
                                     object_type_name(N) feature_updates(U)
                                     CLOSE_SQUARE_BRACKET. {
-  A = new UpdateObjectTypeStatement(env, takeString(N), U);
+  A = new UpdateObjectTypeStatement(env, takeTokenString(N), U);
 }
 feature_updates(A) ::= feature_update(U). { A = U; }
 feature_updates(A) ::= feature_updates(L) feature_update(U). {
@@ -355,14 +355,14 @@ feature_updates(A) ::= feature_updates(L) feature_update(U). {
 }
 feature_update(A) ::= opt_add feature_declaration(D). { A = new FeatureUpdate(D, nullptr); }
 feature_update(A) ::= REMOVE feature_name(N) SEMICOLON. {
-  A = new FeatureUpdate(takeString(N), nullptr);
+  A = new FeatureUpdate(takeTokenString(N), nullptr);
 }
 opt_add ::= ADD.
 opt_add ::= .
 
 drop_object_type_statement(A) ::= DROP opt_object TYPE OPEN_SQUARE_BRACKET object_type_name(N)
                                   CLOSE_SQUARE_BRACKET. {
-  A = new DropObjectTypeStatement(env, takeString(N));
+  A = new DropObjectTypeStatement(env, takeTokenString(N));
 }
 
 /*
@@ -370,12 +370,12 @@ drop_object_type_statement(A) ::= DROP opt_object TYPE OPEN_SQUARE_BRACKET objec
  */
 
 create_segment_statement(A) ::= CREATE SEGMENT segment_name(N) RANGE EQUALS segment_range(R). {
-  A = new CreateSegmentStatement(env, takeString(N), R);
+  A = new CreateSegmentStatement(env, takeTokenString(N), R);
 }
 segment_name(A) ::= IDENTIFIER(T). { A = T; }
 segment_range(A) ::= INTEGER_LITERAL(F) DASH INTEGER_LITERAL(L). {
-  const int32_t first = takeInteger(F);
-  A = new TQLMonadSetElement(first, takeInteger(L), nullptr, true);
+  const int32_t first = takeTokenInteger(F);
+  A = new TQLMonadSetElement(first, takeTokenInteger(L), nullptr, true);
 }
 
 /*
@@ -394,21 +394,21 @@ monad_set_elements(A) ::= monad_set_elements(L) COMMA monad_set_element(E). {
   A = E;
 }
 monad_set_element(A) ::= INTEGER_LITERAL(M). {
-  A = new TQLMonadSetElement(takeInteger(M), nullptr, false);
+  A = new TQLMonadSetElement(takeTokenInteger(M), nullptr, false);
 }
 monad_set_element(A) ::= INTEGER_LITERAL(F) DASH INTEGER_LITERAL(L). {
-  const int32_t first = takeInteger(F);
-  A = new TQLMonadSetElement(first, takeInteger(L), nullptr, false);
+  const int32_t first = takeTokenInteger(F);
+  A = new TQLMonadSetElement(first, takeTokenInteger(L), nullptr, false);
 }
 monad_set_element(A) ::= INTEGER_LITERAL(F) DASH. {
-  A = new TQLMonadSetElement(takeInteger(F), MAX_MONAD, nullptr, false);
+  A = new TQLMonadSetElement(takeTokenInteger(F), MAX_MONAD, nullptr, false);
 }
 feature_name(A) ::= IDENTIFIER(T). { A = T; }
-feature_name(A) ::= MONADS. { A = newStringToken("monads"); }
+feature_name(A) ::= MONADS. { A = newTokenWithString("monads"); }
 
 expression(A) ::= signed_integer(N). { A = new Expression(N); }
-expression(A) ::= STRING_LITERAL(T). { A = new Expression(takeString(T), kExprString); }
-expression(A) ::= IDENTIFIER(T). { A = new Expression(takeString(T), kExprIdentifier); }
+expression(A) ::= STRING_LITERAL(T). { A = new Expression(takeTokenString(T), kExprString); }
+expression(A) ::= IDENTIFIER(T). { A = new Expression(takeTokenString(T), kExprIdentifier); }
 expression(A) ::= monad_set(M). { A = new Expression(M); }
 expression(A) ::= OPEN_BRACKET CLOSE_BRACKET. { A = new Expression(); }
 expression(A) ::= OPEN_BRACKET integer_list(L) CLOSE_BRACKET. {
@@ -419,18 +419,18 @@ expression(A) ::= OPEN_BRACKET identifier_list(L) CLOSE_BRACKET. {
   std::unique_ptr<ParserListNode<std::string>> chain(L);
   A = new Expression(new StringList(chain.get()), kExprListOfIdentifier);
 }
-signed_integer(A) ::= INTEGER_LITERAL(T). { A = takeInteger(T); }
-signed_integer(A) ::= DASH INTEGER_LITERAL(T). { A = negated(takeInteger(T)); }
+signed_integer(A) ::= INTEGER_LITERAL(T). { A = takeTokenInteger(T); }
+signed_integer(A) ::= DASH INTEGER_LITERAL(T). { A = negated(takeTokenInteger(T)); }
 signed_integer(A) ::= NIL. { A = 0; }
 integer_list(A) ::= signed_integer(N). { A = new ParserListNode<int32_t>(N, nullptr); }
 integer_list(A) ::= integer_list(L) COMMA signed_integer(N). {
   A = new ParserListNode<int32_t>(N, L);
 }
 identifier_list(A) ::= IDENTIFIER(T). {
-  std::unique_ptr<std::string> name(takeString(T));
+  std::unique_ptr<std::string> name(takeTokenString(T));
   A = new ParserListNode<std::string>(*name, nullptr);
 }
 identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(T). {
-  std::unique_ptr<std::string> name(takeString(T));
+  std::unique_ptr<std::string> name(takeTokenString(T));
   A = new ParserListNode<std::string>(*name, L);
 }

@@ -7,12 +7,12 @@
 
 #include "monadex/foundation/token.h"
 
-std::string* takeString(Token* token) {
+std::string* takeTokenString(Token* token) {
   std::unique_ptr<Token> owned(token);
   return owned->stringValue ? owned->stringValue.release() : new std::string();
 }
 
-int32_t takeInteger(Token* token) {
+int32_t takeTokenInteger(Token* token) {
   std::unique_ptr<Token> owned(token);
   return static_cast<int32_t>(static_cast<uint32_t>(owned->integerValue));
 }
@@ -21,7 +21,7 @@ int32_t negated(int32_t value) {
   return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
 }
 
-Token* newStringToken(const std::string& text) {
+Token* newTokenWithString(const std::string& text) {
   Token* token = newToken();
   token->stringValue.reset(new std::string(text));
   return token;

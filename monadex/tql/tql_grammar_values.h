@@ -13,12 +13,12 @@
 struct Token;
 
 /* The token's string (an empty one when it has none); deletes the token. */
-std::string* takeString(Token* token);
+std::string* takeTokenString(Token* token);
 /* The low 32 bits of the token's integer, signed; deletes the token. */
-int32_t takeInteger(Token* token);
+int32_t takeTokenInteger(Token* token);
 /* -value in 32 bits, wrapping as the scanned numbers do. */
 int32_t negated(int32_t value);
 /* A token whose string value is text. */
-Token* newStringToken(const std::string& text);
+Token* newTokenWithString(const std::string& text);
 
 #endif

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "monadex/query/tql_helper_classes.h"
+#include "monadex/query/tql_monad_set_element.h"
 #include "monadex/tql/tql_statement.h"
 
 class SegmentStatement : public Statement {

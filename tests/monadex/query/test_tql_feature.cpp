@@ -11,6 +11,7 @@
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_feature.h"
+#include "monadex/query/tql_get_feature_list.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/storage/sqlite3omfdb.h"

@@ -14,8 +14,6 @@
  * The result writers read a node only: the value index, the query's type
  * and the constant names turn a matched object's values into text.
  *
- * The parser collects a GET list as a GetFeatureList, the item written
- * last first; makeFeatureList turns it into nodes in the written order.
  * The checking operations follow the passes' convention: the flag says
  * whether the text is valid (a false flag comes with a message in the
  * environment's error text), the return value whether the database
@@ -39,21 +37,6 @@
 class MatchedObject;
 class TQLExecEnv;
 class TQLObject;
-
-/* One item of the parser's GET list: a name and its parameter (null when
- * none was written); next leads to the items written before it.  An item
- * owns the items after it. */
-struct GetFeatureList {
-  GetFeatureList(std::string* feature_name, std::string* parameter1, GetFeatureList* earlier)
-      : next(earlier), name(feature_name), parameter(parameter1) {}
-  GetFeatureList(const GetFeatureList&) = delete;
-  GetFeatureList& operator=(const GetFeatureList&) = delete;
-  ~GetFeatureList();
-
-  GetFeatureList* next;
-  std::unique_ptr<std::string> name;
-  std::unique_ptr<std::string> parameter;
-};
 
 class Feature {
 public:
@@ -149,9 +132,5 @@ private:
   std::map<int32_t, std::string> m_enumConstants;
   int32_t m_featureCount;
 };
-
-/* The nodes of the parser's list in the written order, value indices 0,
- * 1, 2, ...; null for no list.  The parser's list stays its owner's. */
-Feature* makeFeatureList(const GetFeatureList* list);
 
 #endif

@@ -38,7 +38,7 @@ public:
    * the caller's defect and raises. */
   int16_t getFeatureIndex(const std::string& name) const;
   /* The names in list order. */
-  const std::vector<std::string>& getFeatureNames();
+  std::vector<std::string> getFeatureNames() const;
   const std::list<FeatureInfo>& getFeatureInfos() const { return m_featureInfos; }
 
   /* Copies every value of the fetched object. */
@@ -49,7 +49,6 @@ public:
 private:
   std::vector<std::unique_ptr<OmfValue>> m_currentValues;
   std::list<FeatureInfo> m_featureInfos;
-  std::unique_ptr<std::vector<std::string>> m_featureNames;
 };
 
 #endif

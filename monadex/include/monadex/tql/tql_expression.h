@@ -21,7 +21,7 @@
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_list.h"
-#include "monadex/query/tql_helper_classes.h"
+#include "monadex/query/tql_monad_set_element.h"
 
 class TQLExecEnv;
 class TQLType;

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "monadex/foundation/monads.h"
-#include "monadex/query/tql_helper_classes.h"
+#include "monadex/query/tql_monad_set_element.h"
 
 class TQLExecEnv;
 

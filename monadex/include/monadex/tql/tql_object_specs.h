@@ -20,7 +20,7 @@
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/omfdb/infos.h"
 #include "monadex/omfdb/omf_types.h"
-#include "monadex/query/tql_helper_classes.h"
+#include "monadex/query/tql_by_monads.h"
 #include "monadex/tql/tql_expression.h"
 
 class FeatureEnv;

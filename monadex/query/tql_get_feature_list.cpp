@@ -1,0 +1,33 @@
+/*
+ * The parser's GET list.
+ */
+#include "monadex/query/tql_get_feature_list.h"
+
+#include <utility>
+
+#include "monadex/query/tql_feature.h"
+
+GetFeatureList::GetFeatureList(std::string* feature_name, std::string* parameter,
+                               GetFeatureList* next)
+    : m_next(next), m_feature_name(feature_name), m_parameter(parameter) {}
+
+GetFeatureList::~GetFeatureList() {
+  std::unique_ptr<GetFeatureList> rest = std::move(m_next);
+  while (rest) {
+    rest = std::move(rest->m_next);
+  }
+}
+
+/* Walking from the item written last and prepending each new node leaves
+ * the chain in the written order. */
+Feature* makeFeatureList(const GetFeatureList* list) {
+  Feature* chain = nullptr;
+  for (const GetFeatureList* item = list; item; item = item->getNext()) {
+    chain = new Feature(new std::string(item->getFeatureName()),
+                        new std::string(item->getParameter()), chain);
+  }
+  if (chain) {
+    chain->assignValueIndices(0);
+  }
+  return chain;
+}
