@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "monadex/foundation/omf_output.h"
-#include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_by_monads.h"
+#include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_monad_set_element.h"
 #include "monadex/storage/sqlite3omfdb.h"
 #include "support_temp_folder.h"
@@ -177,4 +177,3 @@ TEST_F(OnDatabase, ObjectsHavingMonadsInTheLiteral) {
   id_ds.sort();
   EXPECT_EQ(id_ds, (std::list<id_d_t>{11, 12, 13, 99}));
 }
-
