@@ -4,25 +4,29 @@
 #include "monadex/query/tql_monad_set_element.h"
 
 #include <string>
+#include <vector>
 
 #include "monadex/foundation/string_func.h"
 #include "monadex/query/tql_execution_environment.h"
 
 TQLMonadSetElement::TQLMonadSetElement(monad_m first, monad_m last, TQLMonadSetElement* next,
                                        bool is_head)
-    : m_first(first), m_last(last), m_next(next), m_is_head(is_head) {}
+    : m_first(first), m_last(last), m_next(next), m_isHead(is_head) {}
 
 TQLMonadSetElement::TQLMonadSetElement(monad_m monad, TQLMonadSetElement* next, bool is_head)
     : TQLMonadSetElement(monad, monad, next, is_head) {}
 
+/* One element after the other: a literal of a million ranges must not
+ * recurse a million deep. */
 TQLMonadSetElement::~TQLMonadSetElement() {
-  if (!m_is_head) {
+  if (!m_isHead) {
     return;
   }
   TQLMonadSetElement* element = m_next;
   while (element) {
     TQLMonadSetElement* next = element->m_next;
-    element->m_is_head = false;
+    element->m_next = nullptr;
+    element->m_isHead = false;
     delete element;
     element = next;
   }
@@ -30,15 +34,16 @@ TQLMonadSetElement::~TQLMonadSetElement() {
 
 void TQLMonadSetElement::deleteChain(TQLMonadSetElement* first) {
   if (first) {
-    first->m_is_head = true;
+    first->m_isHead = true;
     delete first;
   }
 }
 
 namespace {
 
-std::string offendingElement(monad_m first, monad_m last) {
-  return "The offending mse was " + long2string(first) + "-" + long2string(last) + ".\n";
+std::string offendingElement(const TQLMonadSetElement* element) {
+  return "The offending mse was " + long2string(element->getFirst()) + "-" +
+         long2string(element->getLast()) + ".\n";
 }
 
 }  // namespace
@@ -49,7 +54,7 @@ void TQLMonadSetElement::checkPositive(TQLExecEnv* env, bool& result) const {
       result = false;
       env->getError().appendError(
           "All monads in a monad set must be positive (i.e., greater than or equal to 1).\n");
-      env->getError().appendError(offendingElement(element->m_first, element->m_last));
+      env->getError().appendError(offendingElement(element));
       return;
     }
     result = true;
@@ -60,10 +65,9 @@ void TQLMonadSetElement::checkMonotonic(TQLExecEnv* env, bool& result) const {
   for (const TQLMonadSetElement* element = this; element; element = element->m_next) {
     result = element->m_last >= element->m_first;
     if (!result) {
-      env->getError().appendError(
-          "Range in monad set must be monotonic (i.e., in 'A - B',\nB must be greater than "
-          "or equal to A).\n");
-      env->getError().appendError(offendingElement(element->m_first, element->m_last));
+      env->getError().appendError("Range in monad set must be monotonic (i.e., in 'A - B',\n"
+                                  "B must be greater than or equal to A).\n");
+      env->getError().appendError(offendingElement(element));
       return;
     }
   }
@@ -78,8 +82,12 @@ void TQLMonadSetElement::weed(TQLExecEnv* env, bool check_positive, bool& result
   }
 }
 
+/* The ranges of a literal come in any order (the last written first):
+ * the set takes them all in one merge. */
 void TQLMonadSetElement::fillSetOfMonads(SetOfMonads& som) const {
+  std::vector<MonadSetElement> ranges;
   for (const TQLMonadSetElement* element = this; element; element = element->m_next) {
-    som.add(element->m_first, element->m_last);
+    ranges.emplace_back(element->m_first, element->m_last);
   }
+  som.addRanges(std::move(ranges));
 }

@@ -29,7 +29,6 @@
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_feature.h"
 #include "monadex/query/tql_feature_constraints.h"
-#include "monadex/query/tql_feature_passes.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
 #include "tql_query_walk.h"
@@ -363,7 +362,7 @@ void ObjectBlock::addFeatureToRetrieve(TQLExecEnv* env, const FeatureInfo& info,
   index = getNoOfFeatureRetrievalFeatures();
   appendFeatureToRetrieve(feature);
   bool ignored = true;
-  symbolFeatureNode(env, *feature, getObjectTypeId(), ignored);
-  lookupFeatureNodeEnumeration(env, *feature, ignored);
+  feature->symbol(env, getObjectTypeId(), ignored);
+  feature->lookupEnumerations(env, ignored);
   m_object->addFeature(info);
 }

@@ -18,7 +18,6 @@
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_feature.h"
 #include "monadex/query/tql_feature_constraints.h"
-#include "monadex/query/tql_feature_passes.h"
 #include "monadex/query/tql_monad_set_element.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
@@ -134,7 +133,7 @@ bool ObjectBlock::symbolObjectType(TQLExecEnv* env, bool& result) {
     return true;
   }
   for (int32_t i = 0; i < getNoOfFeatureRetrievalFeatures(); ++i) {
-    if (!symbolFeatureNode(env, *getFeatureRetrievalFeature(i), getObjectTypeId(), result)) {
+    if (!getFeatureRetrievalFeature(i)->symbol(env, getObjectTypeId(), result)) {
       env->getError().appendError("DB error occurred while symbol checking\nobject block [" +
                                   getObjectTypeName() + "]\n");
       return false;

@@ -53,6 +53,16 @@
 #include "tql_database_statements.h"
 #include "tql_quit_statement.h"
 #include "monadex/foundation/token.h"
+
+/* Database, schema and segment statements, and the shared pieces. */
+#include "monadex/foundation/string_list.h"
+#include "monadex/query/tql_monad_set_element.h"
+#include "monadex/tql/tql_expression.h"
+#include "monadex/tql/tql_feature_declarations.h"
+#include "monadex/tql/tql_types.h"
+#include "tql_grammar_values.h"
+#include "tql_object_type_statements.h"
+#include "tql_segment_statements.h"
 }
 
 /* The end of the text is named by the driver's last token ("<<EOF>>", or
@@ -113,6 +123,319 @@ abort_transaction_statement(A) ::= ABORT TRANSACTION. {
 quit_statement(A) ::= QUIT. { A = new QuitStatement(env); }
 
 /*
+ * ===================================================================
+ * Databases, indices, object types and segments, with the pieces the
+ * other statements share: names, monad-set literals, value expressions,
+ * integers and lists.
+ * ===================================================================
+ */
+
+%type create_database_statement {Statement*}
+%destructor create_database_statement { delete $$; }
+%type initialize_database_statement {Statement*}
+%destructor initialize_database_statement { delete $$; }
+%type use_statement {Statement*}
+%destructor use_statement { delete $$; }
+%type drop_database_statement {Statement*}
+%destructor drop_database_statement { delete $$; }
+%type vacuum_database_statement {Statement*}
+%destructor vacuum_database_statement { delete $$; }
+%type create_indexes_statement {Statement*}
+%destructor create_indexes_statement { delete $$; }
+%type drop_indexes_statement {Statement*}
+%destructor drop_indexes_statement { delete $$; }
+%type create_object_type_statement {Statement*}
+%destructor create_object_type_statement { delete $$; }
+%type update_object_type_statement {Statement*}
+%destructor update_object_type_statement { delete $$; }
+%type drop_object_type_statement {Statement*}
+%destructor drop_object_type_statement { delete $$; }
+%type create_segment_statement {Statement*}
+%destructor create_segment_statement { delete $$; }
+
+/* Names, and the texts of empty rules, are tokens. */
+%type database_name {Token*}
+%destructor database_name { delete $$; }
+%type opt_with_key {Token*}
+%destructor opt_with_key { delete $$; }
+%type opt_with_encoding {Token*}
+%destructor opt_with_encoding { delete $$; }
+%type index_target {Token*}
+%destructor index_target { delete $$; }
+%type object_type_name {Token*}
+%destructor object_type_name { delete $$; }
+%type object_type_name_or_all {Token*}
+%destructor object_type_name_or_all { delete $$; }
+%type feature_name {Token*}
+%destructor feature_name { delete $$; }
+%type segment_name {Token*}
+%destructor segment_name { delete $$; }
+
+/* Flags and numbers hold nothing to delete. */
+%type opt_analyze {bool}
+%type opt_if_not_exists {bool}
+%type opt_with_index {bool}
+%type opt_from_set {bool}
+%type opt_computed {bool}
+%type opt_range_type {eObjectRangeType}
+%type opt_monad_uniqueness {eMonadUniquenessType}
+%type signed_integer {int32_t}
+
+%type opt_feature_declarations {FeatureDeclaration*}
+%destructor opt_feature_declarations { delete $$; }
+%type feature_declarations {FeatureDeclaration*}
+%destructor feature_declarations { delete $$; }
+%type feature_declaration {FeatureDeclaration*}
+%destructor feature_declaration { delete $$; }
+%type feature_updates {FeatureUpdate*}
+%destructor feature_updates { delete $$; }
+%type feature_update {FeatureUpdate*}
+%destructor feature_update { delete $$; }
+%type feature_type {TQLType*}
+%destructor feature_type { delete $$; }
+%type list_element_type {TQLType*}
+%destructor list_element_type { delete $$; }
+%type opt_default {Expression*}
+%destructor opt_default { delete $$; }
+%type expression {Expression*}
+%destructor expression { delete $$; }
+
+/* A literal's elements are deleted as a chain whether or not its head is
+ * marked yet. */
+%type segment_range {TQLMonadSetElement*}
+%destructor segment_range { TQLMonadSetElement::deleteChain($$); }
+%type monad_set {TQLMonadSetElement*}
+%destructor monad_set { TQLMonadSetElement::deleteChain($$); }
+%type monad_set_elements {TQLMonadSetElement*}
+%destructor monad_set_elements { TQLMonadSetElement::deleteChain($$); }
+%type monad_set_element {TQLMonadSetElement*}
+%destructor monad_set_element { TQLMonadSetElement::deleteChain($$); }
+%type integer_list {ParserListNode<int32_t>*}
+%destructor integer_list { delete $$; }
+%type identifier_list {ParserListNode<std::string>*}
+%destructor identifier_list { delete $$; }
+
+statement(A) ::= create_database_statement(S). { A = S; }
+statement(A) ::= initialize_database_statement(S). { A = S; }
+statement(A) ::= use_statement(S). { A = S; }
+statement(A) ::= drop_database_statement(S). { A = S; }
+statement(A) ::= vacuum_database_statement(S). { A = S; }
+statement(A) ::= create_object_type_statement(S). { A = S; }
+statement(A) ::= update_object_type_statement(S). { A = S; }
+statement(A) ::= drop_object_type_statement(S). { A = S; }
+statement(A) ::= create_segment_statement(S). { A = S; }
+statement(A) ::= create_indexes_statement(S). { A = S; }
+statement(A) ::= drop_indexes_statement(S). { A = S; }
+
+/*
+ * Databases and indices.
+ */
+
+create_database_statement(A) ::= CREATE DATABASE database_name(N) opt_with_key(K)
+                                 opt_with_encoding(E). {
+  A = new CreateDatabaseStatement(env, takeTokenString(N), takeTokenString(K), takeTokenString(E));
+}
+database_name(A) ::= IDENTIFIER(T). { A = T; }
+database_name(A) ::= STRING_LITERAL(T). { A = T; }
+initialize_database_statement(A) ::= INITIALIZE DATABASE database_name(N) opt_with_key(K). {
+  A = new InitializeDatabaseStatement(env, takeTokenString(N), takeTokenString(K));
+}
+use_statement(A) ::= USE opt_database database_name(N) opt_with_key(K). {
+  A = new UseStatement(env, takeTokenString(N), takeTokenString(K));
+}
+opt_with_key(A) ::= WITH KEY STRING_LITERAL(T). { A = T; }
+opt_with_key(A) ::= . { A = newTokenWithString(""); }
+opt_with_encoding(A) ::= USING ENCODING STRING_LITERAL(T). { A = T; }
+opt_with_encoding(A) ::= . { A = newTokenWithString(""); }
+opt_database ::= DATABASE.
+opt_database ::= .
+drop_database_statement(A) ::= DROP DATABASE database_name(N). {
+  A = new DropDatabaseStatement(env, takeTokenString(N));
+}
+vacuum_database_statement(A) ::= VACUUM opt_database opt_analyze(Y). {
+  A = new VacuumDatabaseStatement(env, Y);
+}
+opt_analyze(A) ::= . { A = false; }
+opt_analyze(A) ::= ANALYZE. { A = true; }
+
+create_indexes_statement(A) ::= CREATE INDEXES index_target(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new CreateIndexesStatement(env, *name);
+}
+drop_indexes_statement(A) ::= DROP INDEXES index_target(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new DropIndexesStatement(env, *name);
+}
+index_target(A) ::= ON OBJECT type_or_types OPEN_SQUARE_BRACKET object_type_name_or_all(N)
+                    CLOSE_SQUARE_BRACKET. {
+  A = N;
+}
+type_or_types ::= TYPE.
+type_or_types ::= TYPES.
+object_type_name_or_all(A) ::= object_type_name(N). { A = N; }
+object_type_name_or_all(A) ::= ALL. { A = newTokenWithString("all"); }
+
+/*
+ * Object types.
+ */
+
+create_object_type_statement(A) ::= CREATE opt_object TYPE opt_if_not_exists(E)
+                                    opt_range_type(R) opt_monad_uniqueness(U)
+                                    OPEN_SQUARE_BRACKET object_type_name(N)
+                                    opt_feature_declarations(D) CLOSE_SQUARE_BRACKET. {
+  A = new CreateObjectTypeStatement(env, takeTokenString(N), R, U, D, E);
+}
+opt_range_type(A) ::= . { A = kORTMultipleRange; }
+opt_range_type(A) ::= WITH MULTIPLE RANGE OBJECTS. { A = kORTMultipleRange; }
+opt_range_type(A) ::= WITH SINGLE RANGE OBJECTS. { A = kORTSingleRange; }
+opt_range_type(A) ::= WITH SINGLE MONAD OBJECTS. { A = kORTSingleMonad; }
+opt_monad_uniqueness(A) ::= . { A = kMUTWithoutUniqueMonads; }
+opt_monad_uniqueness(A) ::= HAVING UNIQUE FIRST MONADS. { A = kMUTUniqueFirstMonads; }
+opt_monad_uniqueness(A) ::= HAVING UNIQUE FIRST AND LAST MONADS. {
+  A = kMUTUniqueFirstAndLastMonads;
+}
+opt_monad_uniqueness(A) ::= WITHOUT UNIQUE MONADS. { A = kMUTWithoutUniqueMonads; }
+opt_object ::= OBJECT.
+opt_object ::= .
+object_type_name(A) ::= IDENTIFIER(T). { A = T; }
+opt_feature_declarations(A) ::= feature_declarations(L). { A = L; }
+opt_feature_declarations(A) ::= . { A = nullptr; }
+feature_declarations(A) ::= feature_declaration(D). { A = D; }
+feature_declarations(A) ::= feature_declarations(L) feature_declaration(D). {
+  D->setNext(L);
+  A = D;
+}
+feature_declaration(A) ::= feature_name(N) COLON feature_type(T) opt_default(D)
+                           opt_computed(C) SEMICOLON. {
+  A = new FeatureDeclaration(takeTokenString(N), T, D, C, nullptr);
+}
+feature_declaration(A) ::= feature_name(N) COLON LIST OF list_element_type(T) SEMICOLON. {
+  A = new FeatureDeclaration(takeTokenString(N), T, new Expression(), false, nullptr);
+}
+feature_type(A) ::= INTEGER opt_with_index(I). { A = new TQLType(kInteger, I); }
+feature_type(A) ::= STRING opt_string_length opt_from_set(F) opt_with_index(I). {
+  A = new TQLType(kString, F, I);
+}
+feature_type(A) ::= ASCII opt_string_length opt_from_set(F) opt_with_index(I). {
+  A = new TQLType(kASCII, F, I);
+}
+feature_type(A) ::= ID_D opt_with_index(I). { A = new TQLType(kID_D, I); }
+feature_type(A) ::= IDENTIFIER(E) opt_with_index(I). { A = new TQLType(takeTokenString(E), false, I); }
+feature_type(A) ::= SET OF MONADS. { A = new TQLType(kORTMultipleRange); }
+feature_type(A) ::= SINGLE MONAD SET OF MONADS. { A = new TQLType(kORTSingleMonad); }
+feature_type(A) ::= SINGLE RANGE SET OF MONADS. { A = new TQLType(kORTSingleRange); }
+feature_type(A) ::= MULTIPLE RANGE SET OF MONADS. { A = new TQLType(kORTMultipleRange); }
+list_element_type(A) ::= INTEGER. { A = new TQLType(kListOfInteger); }
+list_element_type(A) ::= ID_D. { A = new TQLType(kListOfID_D); }
+list_element_type(A) ::= IDENTIFIER(E). { A = new TQLType(takeTokenString(E), true, false); }
+opt_with_index(A) ::= WITH INDEX. { A = true; }
+opt_with_index(A) ::= WITHOUT INDEX. { A = false; }
+opt_with_index(A) ::= . { A = false; }
+opt_if_not_exists(A) ::= IF NOT EXISTS. { A = true; }
+opt_if_not_exists(A) ::= . { A = false; }
+opt_from_set(A) ::= FROM SET. { A = true; }
+opt_from_set(A) ::= . { A = false; }
+/* The length is read and dropped. */
+opt_string_length ::= .
+opt_string_length ::= OPEN_BRACKET INTEGER_LITERAL CLOSE_BRACKET.
+opt_default(A) ::= DEFAULT expression(X). { A = X; }
+opt_default(A) ::= . { A = nullptr; }
+opt_computed(A) ::= COMPUTED. { A = true; }
+opt_computed(A) ::= . { A = false; }
+
+update_object_type_statement(A) ::= UPDATE opt_object TYPE OPEN_SQUARE_BRACKET
+                                    object_type_name(N) feature_updates(U)
+                                    CLOSE_SQUARE_BRACKET. {
+  A = new UpdateObjectTypeStatement(env, takeTokenString(N), U);
+}
+feature_updates(A) ::= feature_update(U). { A = U; }
+feature_updates(A) ::= feature_updates(L) feature_update(U). {
+  U->setNext(L);
+  A = U;
+}
+feature_update(A) ::= opt_add feature_declaration(D). { A = new FeatureUpdate(D, nullptr); }
+feature_update(A) ::= REMOVE feature_name(N) SEMICOLON. {
+  A = new FeatureUpdate(takeTokenString(N), nullptr);
+}
+opt_add ::= ADD.
+opt_add ::= .
+
+drop_object_type_statement(A) ::= DROP opt_object TYPE OPEN_SQUARE_BRACKET object_type_name(N)
+                                  CLOSE_SQUARE_BRACKET. {
+  A = new DropObjectTypeStatement(env, takeTokenString(N));
+}
+
+/*
+ * Segments.
+ */
+
+create_segment_statement(A) ::= CREATE SEGMENT segment_name(N) RANGE EQUALS segment_range(R). {
+  A = new CreateSegmentStatement(env, takeTokenString(N), R);
+}
+segment_name(A) ::= IDENTIFIER(T). { A = T; }
+segment_range(A) ::= INTEGER_LITERAL(F) DASH INTEGER_LITERAL(L). {
+  const int32_t first = takeTokenInteger(F);
+  A = new TQLMonadSetElement(first, takeTokenInteger(L), nullptr, true);
+}
+
+/*
+ * Shared pieces: monad-set literals, names, values, integers and lists.
+ * Lists are built by prepending: a chain's first element is the one
+ * written last.
+ */
+
+monad_set(A) ::= OPEN_BRACE monad_set_elements(E) CLOSE_BRACE. {
+  E->setIsHead(true);
+  A = E;
+}
+monad_set_elements(A) ::= monad_set_element(E). { A = E; }
+monad_set_elements(A) ::= monad_set_elements(L) COMMA monad_set_element(E). {
+  E->setNext(L);
+  A = E;
+}
+monad_set_element(A) ::= INTEGER_LITERAL(M). {
+  A = new TQLMonadSetElement(takeTokenInteger(M), nullptr, false);
+}
+monad_set_element(A) ::= INTEGER_LITERAL(F) DASH INTEGER_LITERAL(L). {
+  const int32_t first = takeTokenInteger(F);
+  A = new TQLMonadSetElement(first, takeTokenInteger(L), nullptr, false);
+}
+monad_set_element(A) ::= INTEGER_LITERAL(F) DASH. {
+  A = new TQLMonadSetElement(takeTokenInteger(F), MAX_MONAD, nullptr, false);
+}
+feature_name(A) ::= IDENTIFIER(T). { A = T; }
+feature_name(A) ::= MONADS. { A = newTokenWithString("monads"); }
+
+expression(A) ::= signed_integer(N). { A = new Expression(N); }
+expression(A) ::= STRING_LITERAL(T). { A = new Expression(takeTokenString(T), kExprString); }
+expression(A) ::= IDENTIFIER(T). { A = new Expression(takeTokenString(T), kExprIdentifier); }
+expression(A) ::= monad_set(M). { A = new Expression(M); }
+expression(A) ::= OPEN_BRACKET CLOSE_BRACKET. { A = new Expression(); }
+expression(A) ::= OPEN_BRACKET integer_list(L) CLOSE_BRACKET. {
+  std::unique_ptr<ParserListNode<int32_t>> chain(L);
+  A = new Expression(new IntegerList(chain.get()));
+}
+expression(A) ::= OPEN_BRACKET identifier_list(L) CLOSE_BRACKET. {
+  std::unique_ptr<ParserListNode<std::string>> chain(L);
+  A = new Expression(new StringList(chain.get()), kExprListOfIdentifier);
+}
+signed_integer(A) ::= INTEGER_LITERAL(T). { A = takeTokenInteger(T); }
+signed_integer(A) ::= DASH INTEGER_LITERAL(T). { A = negated(takeTokenInteger(T)); }
+signed_integer(A) ::= NIL. { A = 0; }
+integer_list(A) ::= signed_integer(N). { A = new ParserListNode<int32_t>(N, nullptr); }
+integer_list(A) ::= integer_list(L) COMMA signed_integer(N). {
+  A = new ParserListNode<int32_t>(N, L);
+}
+identifier_list(A) ::= IDENTIFIER(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new ParserListNode<std::string>(*name, nullptr);
+}
+identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new ParserListNode<std::string>(*name, L);
+}
+
+/*
  * ====================================================================
  * Queries: the SELECT statement, the GET list and the topographic query
  * after WHERE.
@@ -147,7 +470,7 @@ quit_statement(A) ::= QUIT. { A = new QuitStatement(env); }
 %destructor opt_max_range { delete $$; }
 %type opt_returning {ReturningSpec*}
 %destructor opt_returning { delete $$; }
-%type object_type_names {StringListNode*}
+%type object_type_names {ParserListNode<std::string>*}
 %destructor object_type_names { delete $$; }
 %type where_clause {Topograph*}
 %destructor where_clause { delete $$; }
@@ -268,11 +591,11 @@ opt_returning(A) ::= RETURNING FLAT SHEAF ON object_type_names(N). {
 }
 object_type_names(A) ::= object_type_name(T). {
   std::unique_ptr<std::string> name(takeTokenString(T));
-  A = new StringListNode(*name, nullptr);
+  A = new ParserListNode<std::string>(*name, nullptr);
 }
 object_type_names(A) ::= object_type_names(L) COMMA object_type_name(T). {
   std::unique_ptr<std::string> name(takeTokenString(T));
-  A = new StringListNode(*name, L);
+  A = new ParserListNode<std::string>(*name, L);
 }
 where_clause(A) ::= WHERE query(Q). { A = Q; }
 
@@ -497,69 +820,11 @@ object_reference_usage(A) ::= object_reference(R) DOT feature_with_parameter(P).
   delete P;
 }
 
-/*
- * ====================================================================
- * Shared pieces: names, integers, monad-set literals and lists, which
- * the statements of the database and its data use as well.
- * ====================================================================
- */
+/* Names and numbers only the queries use so far. */
 
-%type object_type_name {Token*}
-%destructor object_type_name { delete $$; }
-%type feature_name {Token*}
-%destructor feature_name { delete $$; }
 %type monad_set_name {Token*}
 %destructor monad_set_name { delete $$; }
-%type signed_integer {int32_t}
 %type range_bound {int32_t}
-%type monad_set {TQLMonadSetElement*}
-%destructor monad_set { TQLMonadSetElement::deleteChain($$); }
-%type monad_set_elements {TQLMonadSetElement*}
-%destructor monad_set_elements { TQLMonadSetElement::deleteChain($$); }
-%type monad_set_element {TQLMonadSetElement*}
-%destructor monad_set_element { TQLMonadSetElement::deleteChain($$); }
-%type integer_list {IntegerListNode*}
-%destructor integer_list { delete $$; }
-%type identifier_list {StringListNode*}
-%destructor identifier_list { delete $$; }
 
-object_type_name(A) ::= IDENTIFIER(I). { A = I; }
 monad_set_name(A) ::= IDENTIFIER(I). { A = I; }
-feature_name(A) ::= IDENTIFIER(I). { A = I; }
-feature_name(A) ::= MONADS. { A = newTokenWithString("monads"); }
-/* The low 32 bits, negated in unsigned arithmetic. */
-signed_integer(A) ::= INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
-signed_integer(A) ::= DASH INTEGER_LITERAL(N). {
-  A = static_cast<int32_t>(0u - static_cast<uint32_t>(takeTokenInteger(N)));
-}
-signed_integer(A) ::= NIL. { A = 0; }
 range_bound(A) ::= INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
-monad_set(A) ::= OPEN_BRACE monad_set_elements(E) CLOSE_BRACE. {
-  A = E;
-  A->setIsHead(true);
-}
-monad_set_elements(A) ::= monad_set_element(E). { A = E; }
-monad_set_elements(A) ::= monad_set_elements(L) COMMA monad_set_element(E). {
-  A = E;
-  A->setNext(L);
-}
-monad_set_element(A) ::= INTEGER_LITERAL(N). {
-  A = new TQLMonadSetElement(takeTokenInteger(N), nullptr, false);
-}
-monad_set_element(A) ::= INTEGER_LITERAL(F) DASH INTEGER_LITERAL(L). {
-  const int32_t first = takeTokenInteger(F);
-  A = new TQLMonadSetElement(first, takeTokenInteger(L), nullptr, false);
-}
-monad_set_element(A) ::= INTEGER_LITERAL(F) DASH. {
-  A = new TQLMonadSetElement(takeTokenInteger(F), kNoLimit, nullptr, false);
-}
-integer_list(A) ::= signed_integer(I). { A = new IntegerListNode(I, nullptr); }
-integer_list(A) ::= integer_list(L) COMMA signed_integer(I). { A = new IntegerListNode(I, L); }
-identifier_list(A) ::= IDENTIFIER(I). {
-  std::unique_ptr<std::string> name(takeTokenString(I));
-  A = new StringListNode(*name, nullptr);
-}
-identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(I). {
-  std::unique_ptr<std::string> name(takeTokenString(I));
-  A = new StringListNode(*name, L);
-}

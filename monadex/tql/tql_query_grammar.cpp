@@ -6,22 +6,7 @@
 #include "monadex/query/tql_feature.h"
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_get_feature_list.h"
-
-std::string* takeTokenString(Token* token) {
-  std::unique_ptr<Token> owned(token);
-  return owned->stringValue ? owned->stringValue.release() : new std::string();
-}
-
-int32_t takeTokenInteger(Token* token) {
-  std::unique_ptr<Token> owned(token);
-  return static_cast<int32_t>(static_cast<uint32_t>(owned->integerValue));
-}
-
-Token* newTokenWithString(const std::string& text) {
-  Token* token = newToken();
-  token->stringValue.reset(new std::string(text));
-  return token;
-}
+#include "tql_grammar_values.h"
 
 ObjectBlock* makeObjectBlock(Token* object_type_name, Token* marks, Token* object_reference,
                              eRetrieval retrieval, eFirstLast first_last,

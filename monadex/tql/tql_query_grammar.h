@@ -1,34 +1,20 @@
 /*
- * What the grammar's rules of queries share: reading the value of a token
- * (and deleting the token), the parser's lists of names and integers, the
- * feature-with-parameter pair, and the making of an object block from its
- * written parts.
+ * What the grammar's rules of queries share besides the values of tokens
+ * (tql_grammar_values.h): the feature-with-parameter pair and the making
+ * of an object block from its written parts.
  */
 #ifndef MONADEX_TQL_TQL_QUERY_GRAMMAR_H
 #define MONADEX_TQL_TQL_QUERY_GRAMMAR_H
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "monadex/foundation/string_list.h"
-#include "monadex/foundation/token.h"
 #include "monadex/query/tql_query.h"
 
 class FFeatures;
 class GetFeatureList;
 class MonadSetRelationClause;
-
-typedef ParserListNode<std::string> StringListNode;
-typedef ParserListNode<int32_t> IntegerListNode;
-
-/* The token's string value, taken over (an empty string when it has
- * none); the token is deleted. */
-std::string* takeTokenString(Token* token);
-/* The low 32 bits of the token's integer; the token is deleted. */
-int32_t takeTokenInteger(Token* token);
-/* A token made by a rule, such as an empty name for a missing one. */
-Token* newTokenWithString(const std::string& text);
+struct Token;
 
 /* name(parameter), as written in comparisons and usages. */
 struct FeatureWithParameter {

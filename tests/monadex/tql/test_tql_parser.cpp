@@ -48,7 +48,10 @@ TEST(TQLParser, AStatementOrAnError) {
       {"BEGIN GO", kParseSyntaxError, "syntax error near the token go\n"},
       {"BEGIN TRANSACTION", kParseSyntaxError, "syntax error near <<EOF>>\n"},
       {"GO GO GO GO GO", kParseSyntaxError, "syntax error near the token go\n"},
-      {"DROP TYPE x GO", kParseSyntaxError, "syntax error near the token drop\n"},
+      {"DROP TYPE x GO", kParseSyntaxError, "syntax error near the string 'x'\n"},
+      {"CREATE DATABASE 12 GO", kParseSyntaxError, "syntax error near the integer 12\n"},
+      {"CREATE OBJECT TYPE [w # : integer;] GO", kParseSyntaxError,
+       "syntax error near the character 0x23\n"},
       {"COMMIT TRANSACTION GO GO", kParseSyntaxError, "syntax error near the token go\n"},
       {"", kParseSyntaxError, "syntax error near <<EOF>>\n"},
   };

@@ -8,14 +8,18 @@
  * one by one, so a literal of any length is freed without deep recursion;
  * deleting any other element deletes that element alone.  Elements are not
  * checked when they are made: weed() finds monads below 1 and ranges that
- * run backwards.
+ * run backwards, and only a weeded chain may become a set.
  *
  * Query blocks (the repetitions of a STAR) and the statements (IN clauses,
- * objects' monads) both hold literals, so the class lives in the lowest
- * layer that needs it.
+ * objects' monads, values of features) all hold literals, so the class
+ * lives in the lowest layer that needs it.  The checks follow the passes'
+ * convention: a false flag comes with its messages, each ending in a new
+ * line, in the environment's error text.
  */
 #ifndef MONADEX_QUERY_TQL_MONAD_SET_ELEMENT_H
 #define MONADEX_QUERY_TQL_MONAD_SET_ELEMENT_H
+
+#include <memory>
 
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/monads.h"
@@ -39,25 +43,33 @@ public:
   TQLMonadSetElement* getNext() const { return m_next; }
   /* Links the elements written before this one behind it. */
   void setNext(TQLMonadSetElement* next) { m_next = next; }
-  bool getIsHead() const { return m_is_head; }
-  void setIsHead(bool is_head) { m_is_head = is_head; }
+  bool getIsHead() const { return m_isHead; }
+  void setIsHead(bool is_head) { m_isHead = is_head; }
 
-  /* With check_positive, every monad must be 1 or more; then every range
-   * must run forwards.  The first offending element along the chain is
-   * reported and ends the check; an empty check leaves result alone. */
+  /* Along the chain from this element: the first element with a monad
+   * below 1 makes the flag false, with its messages; each element before
+   * it makes the flag true.  An empty check leaves the flag alone. */
+  void checkPositive(TQLExecEnv* env, bool& result) const;
+  /* The same for the first range whose last is below its first. */
+  void checkMonotonic(TQLExecEnv* env, bool& result) const;
+  /* With check_positive, checkPositive; then, while the flag is true,
+   * checkMonotonic: one offending element is reported at most. */
   void weed(TQLExecEnv* env, bool check_positive, bool& result) const;
 
   /* Adds every element's range to som; only after weed() passed. */
   void fillSetOfMonads(SetOfMonads& som) const;
 
 private:
-  void checkPositive(TQLExecEnv* env, bool& result) const;
-  void checkMonotonic(TQLExecEnv* env, bool& result) const;
-
   monad_m m_first;
   monad_m m_last;
   TQLMonadSetElement* m_next; /* owned by the head only */
-  bool m_is_head;
+  bool m_isHead;
 };
+
+/* An owned monad-set literal, deleted as a whole chain. */
+struct TQLMonadSetElementsDeleter {
+  void operator()(TQLMonadSetElement* chain) const { TQLMonadSetElement::deleteChain(chain); }
+};
+typedef std::unique_ptr<TQLMonadSetElement, TQLMonadSetElementsDeleter> MonadSetElements;
 
 #endif
