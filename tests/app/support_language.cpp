@@ -1,0 +1,19 @@
+#include "support_language.h"
+
+#include <gtest/gtest.h>
+
+#include "monadex/foundation/json_reader.h"
+#include "mrd_env.h"
+
+LanguageFixture::LanguageFixture() {
+  m_state.m_programDir = wxString::FromUTF8(m_folder.file("bin"));
+  m_state.m_mrdEnv.reset(new MRDEnv());
+}
+
+LanguageFixture::LanguageFixture(const std::string& json) : LanguageFixture() {
+  JSONReader reader;
+  bool parsed = false;
+  std::unique_ptr<JSONValue> document(reader.parse(json, parsed));
+  EXPECT_TRUE(parsed) << reader.getError();
+  m_state.m_mrdEnv->storeDatabase(kEditionDatabase, nullptr, std::move(document));
+}
