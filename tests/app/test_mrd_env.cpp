@@ -5,9 +5,7 @@
  */
 #include <gtest/gtest.h>
 
-#include <wx/config.h>
 #include <wx/filename.h>
-#include <wx/memconf.h>
 
 #include <memory>
 #include <string>
@@ -96,40 +94,29 @@ TEST(MRDEnv, PicturesNeedTheApplicationsEnvironment) {
   EXPECT_EQ(loadImageData("home@2x.png"), "");
 }
 
-/* The data root of a test: its own folder, with the program in bin/ and
- * the databases in db/, and a settings store holding the key. */
 class DataRoot : public ::testing::Test {
 protected:
-  DataRoot() : m_previous(wxConfigBase::Set(&m_store)) {
-    m_state.m_programDir = wxString::FromUTF8(m_folder.file("bin"));
-    wxFileName::Mkdir(wxString::FromUTF8(m_folder.file("db")));
-  }
-  ~DataRoot() override { wxConfigBase::Set(m_previous); }
-
-  std::string databasePath() const { return m_folder.file("db/spanish"); }
-
   /* A new, empty database at the edition database's path. */
   void createDatabase(const std::string& key) {
     SQLite3OmfDB db("omf", "");
     ASSERT_TRUE(db.createDatabase(databasePath(), kCSUTF8, key)) << db.errorMessage();
   }
 
+  std::string databasePath() const { return m_root.databasePath(); }
+
   /* Opens the edition database; true when anything was kept. */
   bool opens() {
-    m_state.m_mrdEnv.reset(new MRDEnv());
-    return m_state.m_mrdEnv->getStrings("spanish") != nullptr ||
-           m_state.m_mrdEnv->getLanguageSection("spanish", "imagelist") != nullptr;
+    const MRDEnv& env = m_root.open();
+    return env.getStrings("spanish") != nullptr ||
+           env.getLanguageSection("spanish", "imagelist") != nullptr;
   }
 
-  TempFolder m_folder;
-  wxMemoryConfig m_store;
-  wxConfigBase* m_previous;
-  MRDAppState m_state;
+  TestDataRoot m_root;
 };
 
 TEST_F(DataRoot, AMissingDatabaseIsNotCreated) {
   EXPECT_FALSE(opens());
-  EXPECT_EQ(m_state.m_mrdEnv->getImageData("gradient.png"), "");
+  EXPECT_EQ(m_root.open().getImageData("gradient.png"), "");
   EXPECT_FALSE(wxFileName::Exists(wxString::FromUTF8(databasePath())));
 }
 

@@ -8,14 +8,13 @@
 #include <wx/config.h>
 #include <wx/memconf.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "language_config.h"
-#include "monadex/foundation/base64.h"
 #include "mrd_app_state.h"
 #include "mrd_env.h"
+#include "support_base64.h"
 #include "tag_strings.h"
 
 namespace {
@@ -82,15 +81,7 @@ TEST_F(BundledDatabase, EveryListedPictureIsAPNGFile) {
   size_t pictures = 0;
   while (std::getline(list, name)) {
     if (name.empty() || name[0] == '#') continue;
-    const std::string data = loadImageData(name);
-    unsigned char* bytes = nullptr;
-    size_t count = 0;
-    base64Decode(data, bytes, count);
-    EXPECT_GE(count, 8u) << name;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count < 8 ? count : 8),
-              "\x89PNG\r\n\x1a\n")
-        << name;
-    std::free(bytes);
+    EXPECT_EQ(decodedBase64(loadImageData(name)).substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
     ++pictures;
   }
   EXPECT_GT(pictures, 10u);

@@ -7,11 +7,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <wx/config.h>
-#include <wx/filename.h>
-#include <wx/memconf.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +14,9 @@
 #include "database_builder.h"
 #include "database_key.h"
 #include "language_config.h"
-#include "monadex/foundation/base64.h"
-#include "mrd_app_state.h"
 #include "mrd_env.h"
+#include "support_base64.h"
+#include "support_language.h"
 #include "support_temp_folder.h"
 #include "support_tql_run.h"
 #include "tql_script.h"
@@ -47,25 +42,9 @@ std::vector<StoredPicture> pictures() {
           {"a.b_c-d@e", ""}};
 }
 
-std::string decoded(const std::string& text) {
-  unsigned char* bytes = nullptr;
-  size_t count = 0;
-  base64Decode(text, bytes, count);
-  const std::string data(reinterpret_cast<const char*>(bytes), count);
-  std::free(bytes);
-  return data;
-}
-
-/* A data root of the test's own, with a settings store. */
 class LanguageDatabase : public ::testing::Test {
 protected:
-  LanguageDatabase() : m_previous(wxConfigBase::Set(&m_store)) {
-    m_state.m_programDir = wxString::FromUTF8(m_folder.file("bin"));
-    wxFileName::Mkdir(wxString::FromUTF8(m_folder.file("db")));
-  }
-  ~LanguageDatabase() override { wxConfigBase::Set(m_previous); }
-
-  std::string path() const { return m_folder.file("db/spanish"); }
+  std::string path() const { return m_root.databasePath(); }
 
   void build(const std::string& script, const std::string& key = kDefaultDatabaseKey) {
     std::string error;
@@ -81,15 +60,16 @@ protected:
   /* Opens the edition database with what the engine writes captured. */
   MRDEnv& open() {
     CapturedStandardStreams streams;
-    m_state.m_mrdEnv.reset(new MRDEnv());
+    MRDEnv& env = m_root.open();
     m_opened = streams.out();
-    return *m_state.m_mrdEnv;
+    return env;
   }
 
-  TempFolder m_folder;
-  wxMemoryConfig m_store;
-  wxConfigBase* m_previous;
-  MRDAppState m_state;
+  void storeKey(const char* key) {
+    m_root.settings().Write(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, wxString(key));
+  }
+
+  TestDataRoot m_root;
   std::string m_opened;
 };
 
@@ -109,8 +89,8 @@ TEST_F(LanguageDatabase, PicturesByName) {
   buildDocument("spanish", kDocument);
   MRDEnv& env = open();
   for (const StoredPicture& picture : pictures()) {
-    EXPECT_EQ(decoded(env.getImageData(picture.name)), picture.bytes) << picture.name;
-    EXPECT_EQ(decoded(loadImageData(picture.name)), picture.bytes) << picture.name;
+    EXPECT_EQ(decodedBase64(env.getImageData(picture.name)), picture.bytes) << picture.name;
+    EXPECT_EQ(decodedBase64(loadImageData(picture.name)), picture.bytes) << picture.name;
   }
   for (const char* name : {"missing.png", "gradient", "GRADIENT.PNG", "gradient.png@2x"}) {
     EXPECT_EQ(env.getImageData(name), "") << name;
@@ -135,7 +115,7 @@ TEST_F(LanguageDatabase, HostileNamesChangeNothing) {
     EXPECT_EQ(streams.out(), "") << "no query ran for " << name;
   }
   EXPECT_EQ(env.getImageData("evil"), "");
-  EXPECT_EQ(decoded(env.getImageData("gradient.png")), pictures()[0].bytes);
+  EXPECT_EQ(decodedBase64(env.getImageData("gradient.png")), pictures()[0].bytes);
   EXPECT_EQ(readWholeFile(path()), before);
 }
 
@@ -172,9 +152,9 @@ TEST_F(LanguageDatabase, DatabasesThatAreNotKept) {
 TEST_F(LanguageDatabase, TheKeyComesFromTheSettings) {
   buildDocument("spanish", kDocument, kOtherKey);
   EXPECT_EQ(open().getStrings("spanish"), nullptr) << "opened under the built-in key";
-  m_store.Write(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, wxString(kOtherKey));
+  storeKey(kOtherKey);
   EXPECT_NE(open().getStrings("spanish"), nullptr) << m_opened;
-  m_store.Write(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, wxString("0x11111111"));
+  storeKey("0x11111111");
   EXPECT_EQ(open().getStrings("spanish"), nullptr)
       << "a broken setting means the built-in key";
 }
