@@ -260,7 +260,7 @@ bool ParseBorderValue(const std::string& attributeName,
   if (found == attributes.end())
     return false;
   const std::string& value = found->second;
-  bool anyToken = false;
+  bool any_token = false;
   size_t at = 0;
   while (at < value.size()) {
     if (value[at] == ' ') {
@@ -272,16 +272,16 @@ bool ParseBorderValue(const std::string& attributeName,
       end = value.size();
     std::string token = value.substr(at, end - at);
     at = end;
-    anyToken = true;
+    any_token = true;
 
-    auto endsWith = [&token](const char* unit) {
+    auto ends_with = [&token](const char* unit) {
       return token.size() > 2 && token.compare(token.size() - 2, 2, unit) == 0;
     };
-    if (endsWith("px")) {
+    if (ends_with("px")) {
       *width = VeskClampLength(int64_t(StringToInt(token.substr(0, token.size() - 2))));
       continue;
     }
-    if (endsWith("in")) {
+    if (ends_with("in")) {
       token.resize(token.size() - 2);
       double inches;
       if (VeskReadCDecimal(VeskFromUTF8(token), &inches)) {
@@ -305,7 +305,7 @@ bool ParseBorderValue(const std::string& attributeName,
       }
     }
   }
-  return anyToken;
+  return any_token;
 }
 
 void ApplyBorders(VeskHtmlParsingStructure&, const std::string&,
@@ -331,20 +331,20 @@ void ApplyBackgroundImage(VeskHtmlParsingStructure& structure,
   if (!tag.HasParam("BACKGROUND_IMAGE"))
     return;
   int repeat = kRepeatBoth;
-  wxString repeatText;
+  wxString repeat_text;
   if (tag.HasParam("BACKGROUND_REPEAT")) {
     const wxString value = tag.GetParam("BACKGROUND_REPEAT");
     if (value == "REPEAT-X") {
       repeat = kRepeatX;
-      repeatText = "repeat-x";
+      repeat_text = "repeat-x";
     } else if (value == "REPEAT-Y") {
       repeat = kRepeatY;
-      repeatText = "repeat-y";
+      repeat_text = "repeat-y";
     } else if (value == "NO-REPEAT") {
       repeat = kRepeatNone;
-      repeatText = "no-repeat";
+      repeat_text = "no-repeat";
     } else {
-      repeatText = "repeat";
+      repeat_text = "repeat";
     }
   }
   const wxString location = VeskFromUTF8(getAttribute(attributes, "background_image"));
@@ -362,5 +362,5 @@ void ApplyBackgroundImage(VeskHtmlParsingStructure& structure,
   }
   file.reset();
   styleText += " background_image=\"" + location + "\"; background_repeat = " +
-               repeatText + ";";
+               repeat_text + ";";
 }

@@ -92,50 +92,50 @@ void VeskHtmlContainerCell::Layout(int width) {
   }
 
   const int64_t available = width;
-  int64_t ownWidth;
+  int64_t own_width;
   if (m_widthUnits == kUnitsPercent)
-    ownWidth = (m_widthValue >= 0 ? int64_t(m_widthValue) : int64_t(m_widthValue) + 100) *
+    own_width = (m_widthValue >= 0 ? int64_t(m_widthValue) : int64_t(m_widthValue) + 100) *
                available / 100;
   else
-    ownWidth = m_widthValue >= 0 ? int64_t(m_widthValue) : available + m_widthValue;
-  m_width = VeskClampToInt(ownWidth);
+    own_width = m_widthValue >= 0 ? int64_t(m_widthValue) : available + m_widthValue;
+  m_width = VeskClampToInt(own_width);
 
   const int64_t left = ResolveIndent(m_indentLeft, m_width);
   const int64_t right = ResolveIndent(m_indentRight, m_width);
-  const int64_t lineWidth = int64_t(m_width) - left - right;
+  const int64_t line_width = int64_t(m_width) - left - right;
   std::vector<VeskHtmlCell*> children;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     cell->SetVisible(true);
-    cell->Layout(VeskClampToInt(lineWidth));
+    cell->Layout(VeskClampToInt(line_width));
     children.push_back(cell);
   }
 
-  // runAfter[k]: widths of the children after k up to, not including, the
+  // run_after[k]: widths of the children after k up to, not including, the
   // first that allows a break before itself.
   const size_t count = children.size();
-  std::vector<int64_t> runAfter(count, 0);
+  std::vector<int64_t> run_after(count, 0);
   for (size_t k = count; k-- > 1;) {
     if (!children[k]->CanBreakBefore())
-      runAfter[k - 1] = children[k]->GetWidth() + runAfter[k];
+      run_after[k - 1] = children[k]->GetWidth() + run_after[k];
   }
 
-  const bool rightToLeft = m_direction == 1;
-  const int64_t startIndent = rightToLeft ? right : left;
-  const int64_t penStart = rightToLeft ? m_width - startIndent : 0;
-  int64_t pen = penStart;
+  const bool right_to_left = m_direction == 1;
+  const int64_t start_indent = right_to_left ? right : left;
+  const int64_t pen_start = right_to_left ? m_width - start_indent : 0;
+  int64_t pen = pen_start;
   Line line;
   line.y = m_indentTop;
   if (m_textIndent != 0) {
-    pen += rightToLeft ? -int64_t(m_textIndent) : int64_t(m_textIndent);
+    pen += right_to_left ? -int64_t(m_textIndent) : int64_t(m_textIndent);
     line.used = m_textIndent;
   }
   int64_t running = 0;    // unwrapped width since the last wide block
   int64_t unwrapped = 0;
-  bool firstLine = true;
+  bool first_line = true;
 
   for (size_t k = 0; k < count; ++k) {
     VeskHtmlCell* cell = children[k];
-    if (!firstLine && line.used == 0 && cell->IsSpace()) {
+    if (!first_line && line.used == 0 && cell->IsSpace()) {
       running += cell->GetUnwrappedWidth();
       cell->SetVisible(false);
       continue;
@@ -152,12 +152,12 @@ void VeskHtmlContainerCell::Layout(int width) {
       offset = -height;
     line.descent = std::max(line.descent, offset + height + descent);
     line.ascent = std::max(line.ascent, -(offset + descent));
-    const int relativeY = VeskClampToInt(offset + descent);
-    if (rightToLeft) {
+    const int relative_y = VeskClampToInt(offset + descent);
+    if (right_to_left) {
       pen -= cell->GetWidth();
-      cell->SetPosition(VeskClampToInt(pen), relativeY);
+      cell->SetPosition(VeskClampToInt(pen), relative_y);
     } else {
-      cell->SetPosition(VeskClampToInt(pen), relativeY);
+      cell->SetPosition(VeskClampToInt(pen), relative_y);
       pen += cell->GetWidth();
     }
     line.used += cell->GetWidth();
@@ -176,19 +176,19 @@ void VeskHtmlContainerCell::Layout(int width) {
     if (k + 1 == count)
       break;
     VeskHtmlCell* next = children[k + 1];
-    const int64_t run = next->GetWidth() + runAfter[k + 1];
-    bool breakDue = (line.used + run > lineWidth && next->CanBreakBefore()) ||
+    const int64_t run = next->GetWidth() + run_after[k + 1];
+    bool break_due = (line.used + run > line_width && next->CanBreakBefore()) ||
                     next->ForcesLineBreak();
-    if (breakDue && GetWhiteSpaceMode() == 1)
-      breakDue = false;
-    if (breakDue) {
-      EndLine(line, VeskClampToInt(lineWidth), VeskClampToInt(startIndent), false);
-      firstLine = false;
-      pen = penStart;
+    if (break_due && GetWhiteSpaceMode() == 1)
+      break_due = false;
+    if (break_due) {
+      EndLine(line, VeskClampToInt(line_width), VeskClampToInt(start_indent), false);
+      first_line = false;
+      pen = pen_start;
     }
   }
   if (count > 0)
-    EndLine(line, VeskClampToInt(lineWidth), VeskClampToInt(startIndent), true);
+    EndLine(line, VeskClampToInt(line_width), VeskClampToInt(start_indent), true);
 
   int64_t height = m_fixedHeight >= 0 ? m_fixedHeight : line.y + m_indentBottom;
   m_descent = 0;
@@ -208,26 +208,26 @@ void VeskHtmlContainerCell::Layout(int width) {
   m_width = VeskClampToInt(std::max<int64_t>(m_width, line.widest + left + right));
 }
 
-void VeskHtmlContainerCell::EndLine(Line& line, int lineWidth, int startIndent,
+void VeskHtmlContainerCell::EndLine(Line& line, int line_width, int start_indent,
                                     bool isLast) {
   line.widest = std::max(line.widest, line.used);
   line.ascent = std::max<int64_t>(line.ascent, 0);
   line.descent = std::max<int64_t>(line.descent, 0);
   const int64_t baseline = line.y + line.ascent;
-  const int64_t free = int64_t(lineWidth) - line.used;
-  const bool rightToLeft = m_direction == 1;
+  const int64_t free = int64_t(line_width) - line.used;
+  const bool right_to_left = m_direction == 1;
 
   // Uniform shift of the line; the justified case below spreads the free
   // space over the gaps instead.
   int64_t shift;
-  if (!rightToLeft) {
+  if (!right_to_left) {
     if (m_alignHor == kAlignCenter)
       shift = free / 2;
     else if (m_alignHor == kAlignRight)
       shift = free;
     else
       shift = 0;
-    shift = std::max<int64_t>(0, shift + startIndent);
+    shift = std::max<int64_t>(0, shift + start_indent);
   } else {
     // Cells stand right-aligned at the start indent already.
     if (free <= 0 || m_alignHor == kAlignRight || m_alignHor == kAlignJustify)
@@ -245,15 +245,15 @@ void VeskHtmlContainerCell::EndLine(Line& line, int lineWidth, int startIndent,
       gaps += cell->CanBreakBefore() ? 1 : 0;
     if (gaps > 0) {
       justified = true;
-      const int64_t base = rightToLeft ? 0 : startIndent;
-      const int64_t direction = rightToLeft ? -1 : 1;
-      bool pastFirst = false;
+      const int64_t base = right_to_left ? 0 : start_indent;
+      const int64_t direction = right_to_left ? -1 : 1;
+      bool past_first = false;
       int64_t spread = 0;
       for (VeskHtmlCell* cell : line.cells) {
         if (cell->CanBreakBefore()) {
-          if (pastFirst)
+          if (past_first)
             spread += free;
-          pastFirst = true;
+          past_first = true;
         }
         const int64_t move = base + direction * (spread / gaps);
         cell->SetPosition(VeskClampToInt(cell->GetPosX() + move),

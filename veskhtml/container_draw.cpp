@@ -53,8 +53,8 @@ void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop,
     DrawBorders(dc, left, top);
 
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-    const int64_t cellTop = int64_t(top) + cell->GetPosY();
-    if (cellTop <= bandBottom && cellTop + cell->GetHeight() > bandTop) {
+    const int64_t cell_top = int64_t(top) + cell->GetPosY();
+    if (cell_top <= bandBottom && cell_top + cell->GetHeight() > bandTop) {
       EnterChild(cell, info);
       cell->Draw(dc, left, top, bandTop, bandBottom, info);
       LeaveChild(cell, info);
@@ -77,13 +77,13 @@ void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y,
 
 void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top,
                                            int bandTop, int bandBottom) {
-  const int visibleTop = std::max(top, bandTop);
-  const int visibleBottom = VisibleBottom(top, bandBottom);
-  if (visibleBottom < visibleTop || m_width <= 0)
+  const int visible_top = std::max(top, bandTop);
+  const int visible_bottom = VisibleBottom(top, bandBottom);
+  if (visible_bottom < visible_top || m_width <= 0)
     return;
   dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(left, visibleTop, m_width, visibleBottom - visibleTop + 1);
+  dc.DrawRectangle(left, visible_top, m_width, visible_bottom - visible_top + 1);
 }
 
 // The picture is drawn into a bitmap of the area it covers, filled with the
@@ -92,45 +92,45 @@ void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top,
 // container's own top, so the pattern does not move as the band scrolls.
 void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top,
                                                 int bandTop, int bandBottom) {
-  const int tileWidth = m_backgroundImage.GetLogicalWidth();
-  const int tileHeight = m_backgroundImage.GetLogicalHeight();
-  if (tileWidth <= 0 || tileHeight <= 0 || m_width <= 0 || m_height <= 0)
+  const int tile_width = m_backgroundImage.GetLogicalWidth();
+  const int tile_height = m_backgroundImage.GetLogicalHeight();
+  if (tile_width <= 0 || tile_height <= 0 || m_width <= 0 || m_height <= 0)
     return;
-  int areaTop = top;
-  int areaWidth, areaHeight;
+  int area_top = top;
+  int area_width, area_height;
   if (m_backgroundRepeat == kRepeatNone) {
-    areaWidth = std::min(tileWidth, m_width);
-    areaHeight = std::min(tileHeight, m_height);
+    area_width = std::min(tile_width, m_width);
+    area_height = std::min(tile_height, m_height);
   } else {
-    areaTop = std::max(top, bandTop);
-    areaWidth = m_width;
-    areaHeight = VisibleBottom(top, bandBottom) - areaTop + 1;
+    area_top = std::max(top, bandTop);
+    area_width = m_width;
+    area_height = VisibleBottom(top, bandBottom) - area_top + 1;
   }
-  if (areaHeight <= 0)
+  if (area_height <= 0)
     return;
 
-  wxBitmap area(areaWidth, areaHeight);
-  wxMemoryDC areaDC(area);
-  areaDC.SetBackground(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
-  areaDC.Clear();
-  areaDC.SetMapMode(wxMM_TEXT);
-  areaDC.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  const int phase = top - areaTop;  // the container's top in area rows
-  const bool repeatX = m_backgroundRepeat == kRepeatX || m_backgroundRepeat == kRepeatBoth;
-  const bool repeatY = m_backgroundRepeat == kRepeatY || m_backgroundRepeat == kRepeatBoth;
-  const int columns = repeatX ? (m_width + tileWidth - 1) / tileWidth : 1;
-  int firstRow = 0, lastRow = 0;
-  if (repeatY) {
-    firstRow = std::max(0, -phase / tileHeight);
-    lastRow = std::min((m_height - 1) / tileHeight, (areaHeight - 1 - phase) / tileHeight);
+  wxBitmap area(area_width, area_height);
+  wxMemoryDC area_dc(area);
+  area_dc.SetBackground(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
+  area_dc.Clear();
+  area_dc.SetMapMode(wxMM_TEXT);
+  area_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int phase = top - area_top;  // the container's top in area rows
+  const bool repeat_x = m_backgroundRepeat == kRepeatX || m_backgroundRepeat == kRepeatBoth;
+  const bool repeat_y = m_backgroundRepeat == kRepeatY || m_backgroundRepeat == kRepeatBoth;
+  const int columns = repeat_x ? (m_width + tile_width - 1) / tile_width : 1;
+  int first_row = 0, last_row = 0;
+  if (repeat_y) {
+    first_row = std::max(0, -phase / tile_height);
+    last_row = std::min((m_height - 1) / tile_height, (area_height - 1 - phase) / tile_height);
   }
-  for (int row = firstRow; row <= lastRow; ++row) {
+  for (int row = first_row; row <= last_row; ++row) {
     for (int column = 0; column < columns; ++column)
-      areaDC.DrawBitmap(m_backgroundImage, column * tileWidth,
-                        phase + row * tileHeight, true);
+      area_dc.DrawBitmap(m_backgroundImage, column * tile_width,
+                        phase + row * tile_height, true);
   }
-  areaDC.SelectObject(wxNullBitmap);
-  dc.DrawBitmap(area, left, areaTop, false);
+  area_dc.SelectObject(wxNullBitmap);
+  dc.DrawBitmap(area, left, area_top, false);
 }
 
 void VeskHtmlContainerCell::DrawBorders(wxDC& dc, int left, int top) {

@@ -101,17 +101,17 @@ void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo
     image.Rescale(m_width, m_height, wxIMAGE_QUALITY_HIGH);
     m_bitmap.reset(new wxBitmap(image));
   }
-  double scaleX = 1.0, scaleY = 1.0;
+  double scale_x = 1.0, scale_y = 1.0;
   if (m_width != m_bitmap->GetLogicalWidth())
-    scaleX = double(m_width) / m_bitmap->GetLogicalWidth();
+    scale_x = double(m_width) / m_bitmap->GetLogicalWidth();
   if (m_height != m_bitmap->GetLogicalHeight())
-    scaleY = double(m_height) / m_bitmap->GetLogicalHeight();
-  double userX, userY;
-  dc.GetUserScale(&userX, &userY);
-  dc.SetUserScale(userX * scaleX, userY * scaleY);
-  dc.DrawBitmap(*m_bitmap, static_cast<int>(left / scaleX),
-                static_cast<int>(top / scaleY), true);
-  dc.SetUserScale(userX, userY);
+    scale_y = double(m_height) / m_bitmap->GetLogicalHeight();
+  double user_x, user_y;
+  dc.GetUserScale(&user_x, &user_y);
+  dc.SetUserScale(user_x * scale_x, user_y * scale_y);
+  dc.DrawBitmap(*m_bitmap, static_cast<int>(left / scale_x),
+                static_cast<int>(top / scale_y), true);
+  dc.SetUserScale(user_x, user_y);
 }
 
 VeskHtmlLinkInfo* VeskHtmlImageCell::GetLinkAt(int x, int y) const {

@@ -33,8 +33,8 @@ void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
     }
     return;
   }
-  bool ownBackground = info.bgColour.IsOk() && info.bgColour != info.pageBgColour;
-  dc.SetBackgroundMode(ownBackground ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+  bool own_background = info.bgColour.IsOk() && info.bgColour != info.pageBgColour;
+  dc.SetBackgroundMode(own_background ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
   if (info.fgColour.IsOk())
     dc.SetTextForeground(info.fgColour);
   if (info.bgColour.IsOk()) {

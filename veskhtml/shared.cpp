@@ -52,25 +52,25 @@ VeskHtmlSelection::VeskHtmlSelection()
       m_fromCharRange(-1, -1), m_toCharRange(-1, -1), m_fromCell(nullptr),
       m_toCell(nullptr) {}
 
-void VeskHtmlSelection::Set(const wxPoint& fromPoint, VeskHtmlCell* fromCell,
-                            const wxPoint& toPoint, VeskHtmlCell* toCell) {
-  m_fromPos = fromPoint;
+void VeskHtmlSelection::Set(const wxPoint& from_point, VeskHtmlCell* fromCell,
+                            const wxPoint& to_point, VeskHtmlCell* toCell) {
+  m_fromPos = from_point;
   m_fromCell = fromCell;
-  m_toPos = toPoint;
+  m_toPos = to_point;
   m_toCell = toCell;
 }
 
 void VeskHtmlSelection::Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell) {
-  wxPoint fromPoint = wxDefaultPosition;
-  wxPoint toPoint = wxDefaultPosition;
+  wxPoint from_point = wxDefaultPosition;
+  wxPoint to_point = wxDefaultPosition;
   if (fromCell)
-    fromPoint = fromCell->GetAbsPos();
+    from_point = fromCell->GetAbsPos();
   if (toCell) {
-    toPoint = toCell->GetAbsPos();
-    toPoint.x += toCell->GetWidth();
-    toPoint.y += toCell->GetHeight();
+    to_point = toCell->GetAbsPos();
+    to_point.x += toCell->GetWidth();
+    to_point.y += toCell->GetHeight();
   }
-  Set(fromPoint, fromCell, toPoint, toCell);
+  Set(from_point, fromCell, to_point, toCell);
 }
 
 void VeskHtmlSelection::ClearCharRanges() {

@@ -7,10 +7,10 @@ const wxUniChar kReplacement(0xFFFD);
 
 // Length of a well-formed sequence starting at p (at most `left` bytes
 // available) and its code point; 0 when the bytes there are not one.
-size_t DecodeOne(const unsigned char* p, size_t left, uint32_t* codePoint) {
+size_t DecodeOne(const unsigned char* p, size_t left, uint32_t* code_point) {
   unsigned char lead = p[0];
   if (lead < 0x80) {
-    *codePoint = lead;
+    *code_point = lead;
     return 1;
   }
   size_t length;
@@ -34,7 +34,7 @@ size_t DecodeOne(const unsigned char* p, size_t left, uint32_t* codePoint) {
   }
   if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
     return 0;
-  *codePoint = value;
+  *code_point = value;
   return length;
 }
 
@@ -46,13 +46,13 @@ wxString VeskFromUTF8(const char* bytes, size_t length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   size_t at = 0;
   while (at < length) {
-    uint32_t codePoint = 0;
-    size_t used = DecodeOne(p + at, length - at, &codePoint);
-    if (used == 0 || codePoint == 0) {
+    uint32_t code_point = 0;
+    size_t used = DecodeOne(p + at, length - at, &code_point);
+    if (used == 0 || code_point == 0) {
       result += kReplacement;
       at += used == 0 ? 1 : used;
     } else {
-      result += wxUniChar(codePoint);
+      result += wxUniChar(code_point);
       at += used;
     }
   }

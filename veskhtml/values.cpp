@@ -85,10 +85,10 @@ bool VeskReadCDecimal(const wxString& text, double* result) {
 bool VeskReadDecimal(const wxString& text, double* result) {
   if (VeskReadCDecimal(text, result))
     return true;
-  wxString withCommas(text);
-  withCommas.Replace(".", ",");
+  wxString with_commas(text);
+  with_commas.Replace(".", ",");
   double value;
-  if (!withCommas.ToDouble(&value) || !std::isfinite(value))
+  if (!with_commas.ToDouble(&value) || !std::isfinite(value))
     return false;
   *result = value;
   return true;

@@ -88,11 +88,11 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure,
                                           const wxPoint& from, const wxPoint& to,
                                           int* i, int* j) const {
   const wxPoint corner = GetAbsPos();
-  const bool hasFrom = from != wxDefaultPosition;
-  const bool hasTo = to != wxDefaultPosition;
-  wxPoint start = hasFrom ? from - corner : wxPoint(-1, -1);
-  wxPoint end = hasTo ? to - corner : wxPoint(m_width, -1);
-  if (hasFrom && hasTo && start.x > end.x)
+  const bool has_from = from != wxDefaultPosition;
+  const bool has_to = to != wxDefaultPosition;
+  wxPoint start = has_from ? from - corner : wxPoint(-1, -1);
+  wxPoint end = has_to ? to - corner : wxPoint(m_width, -1);
+  if (has_from && has_to && start.x > end.x)
     std::swap(start, end);
   int64_t x1 = start.y < 0 ? 0 : start.x;
   int64_t x2 = end.y >= m_height ? m_width : end.x;
@@ -130,14 +130,14 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int,
     return;
   const int left = x + m_x;
   const int top = y + m_y;
-  bool runsOn = false;
+  bool runs_on = false;
   if (info.selectionState == kSelBoundary && info.selection) {
-    DrawSelectionBoundary(dc, left, top, info, &runsOn);
+    DrawSelectionBoundary(dc, left, top, info, &runs_on);
   } else {
     if (info.selectionState == kSelInside) {
       if (dc.GetBackgroundMode() != wxBRUSHSTYLE_SOLID)
         ApplySelectionColours(dc, info, true);
-      runsOn = true;
+      runs_on = true;
     } else if (info.selectionState == kSelNone &&
                dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
       ApplySelectionColours(dc, info, false);
@@ -153,27 +153,27 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int,
     dc.SetPen(wxNullPen);
   }
 
-  if (runsOn && m_parent && m_parent->GetAlignHor() == kAlignJustify)
+  if (runs_on && m_parent && m_parent->GetAlignHor() == kAlignJustify)
     FillJustifiedGap(dc, x, y);
 }
 
 // Draws the word in up to three pieces: before, inside and after the
 // selected range, computing and caching the range on first use.
 void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
-                                             VeskHtmlPaintInfo& info, bool* runsOn) {
+                                             VeskHtmlPaintInfo& info, bool* runs_on) {
   VeskHtmlSelection* selection = info.selection;
-  const bool isFirst = this == selection->GetFromCell();
-  const bool isLast = this == selection->GetToCell();
+  const bool is_first = this == selection->GetFromCell();
+  const bool is_last = this == selection->GetToCell();
   const int length = static_cast<int>(m_word.length());
-  wxPoint range = isFirst ? selection->GetFromCharRange() : selection->GetToCharRange();
+  wxPoint range = is_first ? selection->GetFromCharRange() : selection->GetToCharRange();
   if (range == wxPoint(-1, -1)) {
     int i = 0, j = 0;
-    SelectionCharRange(dc, isFirst ? selection->GetFromPos() : wxDefaultPosition,
-                       isLast ? selection->GetToPos() : wxDefaultPosition, &i, &j);
-    range = wxPoint(isFirst ? i : 0, isLast ? j : length);
-    if (isFirst)
+    SelectionCharRange(dc, is_first ? selection->GetFromPos() : wxDefaultPosition,
+                       is_last ? selection->GetToPos() : wxDefaultPosition, &i, &j);
+    range = wxPoint(is_first ? i : 0, is_last ? j : length);
+    if (is_first)
       selection->SetFromCharRange(range);
-    if (isLast)
+    if (is_last)
       selection->SetToCharRange(range);
   }
   const int a = std::max(0, std::min(range.x, length));
@@ -193,7 +193,7 @@ void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
     dc.DrawText(m_word.Mid(b), pen, top);
   } else {
     // The selection goes on past the word unless it ends here.
-    *runsOn = !isLast;
+    *runs_on = !is_last;
   }
 }
 

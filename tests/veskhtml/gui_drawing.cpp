@@ -129,8 +129,8 @@ TEST(Drawing, TiledBackgroundsCoverTheVisibleBandInPhase) {
   Draw(box, canvas, 0, 3, 10, 25);  // the box spans rows 3 to 32
   wxImage image = canvas.Snapshot();
   for (int y = 0; y < 40; ++y) {
-    const bool inBand = y >= 10 && y <= 25;
-    const wxColour expected = !inBand ? kGrey : (y - 3) % 4 < 2 ? kBlue : kGreen;
+    const bool in_band = y >= 10 && y <= 25;
+    const wxColour expected = !in_band ? kGrey : (y - 3) % 4 < 2 ? kBlue : kGreen;
     EXPECT_PIXEL(image, 0, y, expected);
     EXPECT_PIXEL(image, 19, y, expected);
     EXPECT_PIXEL(image, 20, y, kGrey);

@@ -171,11 +171,11 @@ TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {
   EXPECT_EQ(at(4 * letter + letter / 2, 1), ColourText(Highlight()));  // second word
   EXPECT_EQ(at(6 * letter + letter / 2, 1), ColourText(*wxWHITE));      // after the range
   // The selected letters are drawn in the highlight-text colour.
-  bool textColourSeen = false;
-  for (int y = 0; y < first->GetHeight() && !textColourSeen; ++y)
-    for (int x = 2 * letter; x < 4 * letter && !textColourSeen; ++x)
-      textColourSeen = at(x, y) == ColourText(HighlightText());
-  EXPECT_TRUE(textColourSeen || Highlight() == HighlightText());
+  bool text_colour_seen = false;
+  for (int y = 0; y < first->GetHeight() && !text_colour_seen; ++y)
+    for (int x = 2 * letter; x < 4 * letter && !text_colour_seen; ++x)
+      text_colour_seen = at(x, y) == ColourText(HighlightText());
+  EXPECT_TRUE(text_colour_seen || Highlight() == HighlightText());
 }
 
 TEST(Words, UnderlineOnTheBaselineInTheTextColour) {
@@ -316,7 +316,7 @@ protected:
 };
 
 TEST_F(Pictures, Sizes) {
-  const bool artOk = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER).IsOk();
+  const bool art_ok = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER).IsOk();
   const struct {
     const char* location; double scale; int width, height; double display;
     int cellWidth, cellHeight; bool frame; bool bitmap;
@@ -327,12 +327,12 @@ TEST_F(Pictures, Sizes) {
     {"memory:halves.png", 1, -1, -1, 1.5, 60, 30, false, true},
     {"memory:halves.png", 1, 0, -1, 1, 0, 0, false, false},
     {"memory:halves.png", 1, -1, 0, 1, 0, 0, false, false},
-    {nullptr, 1, -1, -1, 1, 29, 31, false, artOk},
-    {nullptr, 1, 50, -1, 1, 50, 33, true, artOk},
-    {nullptr, 1, -1, 40, 1, 31, 40, true, artOk},
-    {"memory:broken.gif", 1, -1, -1, 1, 29, 31, false, artOk},
-    {"memory:broken.gif", 1, 12, 13, 1, 12, 13, true, artOk},
-    {nullptr, 1, 100000, -5, 1, 32767, 0, true, artOk},
+    {nullptr, 1, -1, -1, 1, 29, 31, false, art_ok},
+    {nullptr, 1, 50, -1, 1, 50, 33, true, art_ok},
+    {nullptr, 1, -1, 40, 1, 31, 40, true, art_ok},
+    {"memory:broken.gif", 1, -1, -1, 1, 29, 31, false, art_ok},
+    {"memory:broken.gif", 1, 12, 13, 1, 12, 13, true, art_ok},
+    {nullptr, 1, 100000, -5, 1, 32767, 0, true, art_ok},
   };
   for (const auto& c : cases) {
     auto cell = Make(c.location, c.scale, c.width, c.height, kAlignBottom, c.display);
@@ -430,10 +430,10 @@ TEST(Rules, WidthAndLook) {
 }
 
 TEST(Breaks, LineBreaksAndNegativeSpace) {
-  VeskHtmlLineBreakCell lineBreak(15);
-  EXPECT_EQ(lineBreak.GetHeight(), 7);
-  EXPECT_EQ(lineBreak.GetWidth(), 0);
-  EXPECT_TRUE(lineBreak.ForcesLineBreak());
+  VeskHtmlLineBreakCell line_break(15);
+  EXPECT_EQ(line_break.GetHeight(), 7);
+  EXPECT_EQ(line_break.GetWidth(), 0);
+  EXPECT_TRUE(line_break.ForcesLineBreak());
   EXPECT_EQ(VeskHtmlLineBreakCell(-15).GetHeight(), -7);
 
   Canvas canvas(10, 10);

@@ -166,8 +166,8 @@ TEST(Layout, JustifiedLinesEndAtTheRightEdge) {
   // the last line stays at the left.
   EXPECT_EQ(Positions(container),
             (Placement{"7,0", "43,0", "55,0", "92,0", "7,10", "37,10", "42,10"}));
-  VeskHtmlCell* lastOfFirstLine = container.GetFirstChild()->GetNext()->GetNext()->GetNext();
-  EXPECT_EQ(lastOfFirstLine->GetPosX() + lastOfFirstLine->GetWidth(), 7 + 90);
+  VeskHtmlCell* last_of_first_line = container.GetFirstChild()->GetNext()->GetNext()->GetNext();
+  EXPECT_EQ(last_of_first_line->GetPosX() + last_of_first_line->GetWidth(), 7 + 90);
 }
 
 TEST(Layout, TextIndentCountsOnTheFirstLine) {
@@ -321,34 +321,34 @@ TEST(Layout, RandomLinesMatchAGreedyModel) {
 
     Placement expected(count);
     int used = 0, lines = 0, y = 0;
-    bool firstLine = true, previousHidden = false, lineHasCells = false;
+    bool first_line = true, previous_hidden = false, line_has_cells = false;
     for (int k = 0; k < count;) {
       int end = k + 1;
       int unit = widths[k];
       for (; end < count && kinds[end] == FixedCell::kGlued; ++end)
         unit += widths[end];
-      if (k > 0 && !previousHidden && used + unit > available) {
-        if (lineHasCells)
+      if (k > 0 && !previous_hidden && used + unit > available) {
+        if (line_has_cells)
           y += 10;
         used = 0;
-        firstLine = false;
-        lineHasCells = false;
+        first_line = false;
+        line_has_cells = false;
       }
-      previousHidden = false;
+      previous_hidden = false;
       for (int m = k; m < end; ++m) {
-        if (m == k && !firstLine && used == 0 && kinds[m] == FixedCell::kSpace) {
+        if (m == k && !first_line && used == 0 && kinds[m] == FixedCell::kSpace) {
           expected[m] = "hidden";
-          previousHidden = true;
+          previous_hidden = true;
           continue;
         }
         expected[m] = std::to_string(used) + "," + std::to_string(y);
         used += widths[m];
-        lineHasCells = true;
-        previousHidden = false;
+        line_has_cells = true;
+        previous_hidden = false;
       }
       k = end;
     }
-    lines = y / 10 + (lineHasCells ? 1 : 0);
+    lines = y / 10 + (line_has_cells ? 1 : 0);
     ASSERT_EQ(Positions(container), expected) << "round " << round << " width " << available;
     ASSERT_EQ(container.GetHeight(), 10 * lines) << "round " << round;
   }
