@@ -1,5 +1,6 @@
-// Block styles (block_style.h) and the container's setters for them
-// (container.h).
+// Block styles (block_style.h), the container's setters for them
+// (container.h) and the handler's background pictures and borders
+// (html_handler.h).
 #include "veskhtml/block_style.h"
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <wx/log.h>
 
 #include "veskhtml/container.h"
+#include "veskhtml/html_handler.h"
 #include "veskhtml/location.h"
 #include "veskhtml/shared.h"
 #include "veskhtml/tag.h"
@@ -308,9 +310,10 @@ bool ParseBorderValue(const std::string& attributeName,
   return any_token;
 }
 
-void ApplyBorders(VeskHtmlParsingStructure&, const std::string&,
-                  const VeskAttributeMap& attributes, const VeskHtmlTag&,
-                  wxString&, VeskHtmlContainerCell* container) {
+void VeskQDHTMLHandler::ApplyBorders(const std::string&,
+                                     const VeskAttributeMap& attributes,
+                                     const VeskHtmlTag&, wxString&,
+                                     VeskHtmlContainerCell* container) {
   static const char* const kSides[4] = {
     "border_top", "border_right", "border_bottom", "border_left"};
   for (int side = 0; side < 4; ++side) {
@@ -324,10 +327,26 @@ void ApplyBorders(VeskHtmlParsingStructure&, const std::string&,
   }
 }
 
-void ApplyBackgroundImage(VeskHtmlParsingStructure& structure,
-                          const std::string&, const VeskAttributeMap& attributes,
-                          const VeskHtmlTag& tag, wxString& styleText,
-                          VeskHtmlContainerCell* container) {
+bool VeskQDHTMLHandler::LoadImage(const wxString& location, wxImage* image) const {
+  wxFileSystem* fs = m_structure->GetFS();
+  if (!fs || !VeskIsAllowedImageLocation(location))
+    return false;
+  std::unique_ptr<wxFSFile> file(fs->OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
+  if (!file)
+    return false;
+  if (wxInputStream* stream = file->GetStream()) {
+    wxLogNull quiet;  // an undecodable picture is simply not shown
+    if (!image->LoadFile(*stream, wxBITMAP_TYPE_ANY))
+      *image = wxImage();
+  }
+  return true;
+}
+
+void VeskQDHTMLHandler::ApplyBackgroundImage(const std::string&,
+                                             const VeskAttributeMap& attributes,
+                                             const VeskHtmlTag& tag,
+                                             wxString& style_text,
+                                             VeskHtmlContainerCell* container) {
   if (!tag.HasParam("BACKGROUND_IMAGE"))
     return;
   int repeat = kRepeatBoth;
@@ -348,19 +367,11 @@ void ApplyBackgroundImage(VeskHtmlParsingStructure& structure,
     }
   }
   const wxString location = VeskFromUTF8(getAttribute(attributes, "background_image"));
-  wxFileSystem* fs = structure.GetFS();
-  if (!fs || !VeskIsAllowedImageLocation(location))
+  wxImage image;
+  if (!LoadImage(location, &image))
     return;
-  std::unique_ptr<wxFSFile> file(fs->OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
-  if (!file)
-    return;
-  if (wxInputStream* stream = file->GetStream()) {
-    wxLogNull quiet;  // an undecodable picture is simply not shown
-    wxImage image;
-    if (image.LoadFile(*stream, wxBITMAP_TYPE_ANY) && structure.GetWindow())
-      container->SetBackgroundImage(wxBitmap(image, -1), repeat);
-  }
-  file.reset();
-  styleText += " background_image=\"" + location + "\"; background_repeat = " +
-               repeat_text + ";";
+  if (image.IsOk() && m_structure->GetWindow())
+    container->SetBackgroundImage(wxBitmap(image, -1), repeat);
+  style_text += " background_image=\"" + location + "\"; background_repeat = " +
+                repeat_text + ";";
 }

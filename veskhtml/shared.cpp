@@ -1,4 +1,5 @@
 // The link record, the parsing structure and the selection (shared.h).
+// The parse itself is in parse.cpp.
 #include "veskhtml/shared.h"
 
 #include "veskhtml/cell.h"
@@ -30,9 +31,15 @@ VeskHtmlParsingStructure::~VeskHtmlParsingStructure() {
   delete m_rootCell;
 }
 
-void VeskHtmlParsingStructure::SetDC(wxDC* dc, double pixelScale) {
+void VeskHtmlParsingStructure::SetDC(wxDC* dc, double pixel_scale) {
   m_dc = dc;
-  m_pixelScale = pixelScale;
+  m_pixelScale = pixel_scale;
+}
+
+VeskHtmlFormsMap& VeskHtmlParsingStructure::CreateFormsMap() {
+  if (!m_forms)
+    m_forms.reset(new VeskHtmlFormsMap);
+  return *m_forms;
 }
 
 void VeskHtmlParsingStructure::SetRootCell(VeskHtmlCell* cell) {

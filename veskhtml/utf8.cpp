@@ -1,4 +1,4 @@
-// The lenient UTF-8 decoder and the encoder of one code point (utf8.h).
+// The lenient UTF-8 decoder and the encoders (utf8.h).
 #include "veskhtml/utf8.h"
 
 namespace {
@@ -79,4 +79,16 @@ void VeskAppendUTF8(std::string& target, uint32_t c) {
     target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     target += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::string VeskToUTF8(const wxString& text) {
+  std::string result;
+  result.reserve(text.length());
+  for (wxUniChar c : text) {
+    uint32_t value = c.GetValue();
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+      value = 0xFFFD;
+    VeskAppendUTF8(result, value);
+  }
+  return result;
 }

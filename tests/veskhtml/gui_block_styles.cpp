@@ -10,7 +10,10 @@
 #include "gui_test.h"
 #include "veskhtml/block_style.h"
 #include "veskhtml/container.h"
+#include "veskhtml/html_handler.h"
+#include "veskhtml/measuring_dc.h"
 #include "veskhtml/tag.h"
+#include "veskhtml/window.h"
 
 namespace {
 
@@ -186,13 +189,16 @@ TEST(BlockStyles, BorderValues) {
 
 TEST(BlockStyles, BordersOnAContainer) {
   VeskHtmlContainerCell box;
+  VeskMeasuringDC dc;
   VeskHtmlParsingStructure structure;
+  structure.SetDC(&dc);
+  VeskQDHTMLHandler handler(&structure, 100);
   wxString style = "kept";
   const VeskAttributeMap attributes = {
     {"border_top", "2 outset red"}, {"border_right", "1 outset #965A1E"},
     {"border_bottom", "1px solid #808080"}, {"border_left", "4 outset #C8640A"},
     {"BORDER_BOTTOM", "9 solid blue"}};
-  ApplyBorders(structure, "div", attributes, Tag(attributes), style, &box);
+  handler.ApplyBorders("div", attributes, Tag(attributes), style, &box);
   EXPECT_EQ(style, "kept");
   EXPECT_TRUE(box.HasBorder());
   const struct { int style, width; wxColour colour, colour2; } sides[4] = {
@@ -220,8 +226,8 @@ TEST(BlockStyles, BordersOnAContainer) {
   EXPECT_TRUE(plain.HasBorder());
 }
 
-// Background pictures come from memory files; a frame stands for the
-// window the parse belongs to.
+// Background pictures come from memory files; the parse belongs to a
+// window in a frame.
 class BackgroundImages : public testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -237,19 +243,26 @@ protected:
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "page");
     structure.SetFS(&fs);
-    structure.SetWindow(frame);
+    structure.SetDC(&dc);
+    structure.SetWindow(new VeskHtmlWindow(frame));
+    handler.reset(new VeskQDHTMLHandler(&structure, 100));
   }
-  void TearDown() override { frame->Destroy(); }
+  void TearDown() override {
+    handler.reset();
+    delete frame;
+  }
 
   wxString Apply(const VeskAttributeMap& attributes) {
     wxString style = "x;";
-    ApplyBackgroundImage(structure, "div", attributes, Tag(attributes), style, &box);
+    handler->ApplyBackgroundImage("div", attributes, Tag(attributes), style, &box);
     return style;
   }
 
   wxFrame* frame;
   wxFileSystem fs;
+  VeskMeasuringDC dc;
   VeskHtmlParsingStructure structure;
+  std::unique_ptr<VeskQDHTMLHandler> handler;
   VeskHtmlContainerCell box;
 };
 
@@ -265,7 +278,7 @@ TEST_F(BackgroundImages, RepeatModesAndStyleText) {
       attributes["background_repeat"] = c.repeat;
     VeskHtmlContainerCell fresh;
     wxString style = "x;";
-    ApplyBackgroundImage(structure, "div", attributes, Tag(attributes), style, &fresh);
+    handler->ApplyBackgroundImage("div", attributes, Tag(attributes), style, &fresh);
     EXPECT_EQ(style, wxString("x; background_image=\"memory:tile.png\"; background_repeat = ") +
                          c.text + ";");
     ASSERT_TRUE(fresh.GetBackgroundImage().IsOk()) << (c.repeat ? c.repeat : "");

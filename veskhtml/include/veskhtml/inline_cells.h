@@ -51,10 +51,10 @@ public:
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
-protected:
-  // A word of a given size; for cells whose size is not the text's.
+  // A word of a given size, not measured (the handler's space cells).
   VeskHtmlWordCell(const wxString& word, int width, int height, int descent);
 
+protected:
   wxString m_word;
   bool m_allowBreakBefore;
 
