@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/utils.h>
+
 namespace {
 ExpectedAssertions* g_expected = nullptr;
 }
@@ -52,4 +55,12 @@ std::string ColourText(const wxColour& colour) {
 
 std::string PixelText(const wxImage& image, int x, int y) {
   return ColourText(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
+}
+
+void PumpEvents() {
+  for (int round = 0; round < 4; ++round) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  wxTheApp->Yield(true);
 }

@@ -86,6 +86,8 @@ enum {
 class VeskHtmlColourCell : public VeskHtmlCell {
 public:
   VeskHtmlColourCell(const wxColour& colour, int flags);
+  const wxColour& GetColour() const { return m_colour; }
+  int GetFlags() const { return m_flags; }
   void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
             VeskHtmlPaintInfo& info) override;
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
@@ -101,6 +103,8 @@ private:
 class VeskHtmlFontCell : public VeskHtmlCell {
 public:
   VeskHtmlFontCell(const wxFont& font, bool underlined);
+  const wxFont& GetFont() const { return m_font; }
+  bool IsUnderlined() const { return m_underlined; }
   void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
             VeskHtmlPaintInfo& info) override;
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
@@ -149,6 +153,8 @@ class VeskHtmlLineCell : public VeskHtmlCell {
 public:
   // A requested width below 0 asks for the full width.
   VeskHtmlLineCell(int height, int requestedWidth, bool noShade);
+  int GetRequestedWidth() const { return m_requestedWidth; }
+  bool IsNoShade() const { return m_noShade; }
   void Layout(int width) override;
   void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
             VeskHtmlPaintInfo& info) override;
