@@ -63,17 +63,24 @@ void VeskHtmlWindow::Init() {
   m_mousePosition = wxPoint(0, 0);
 }
 
-// GTK sends the create event only when the window is shown, so the window
-// counts as created as soon as its panel exists.
+// GTK sends the create event only when the window is shown (at once when
+// its parent already is), so the window counts as created as soon as its
+// panel exists.  A page set before then takes the place of the empty page.
 bool VeskHtmlWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                             const wxSize& size, long style, const wxString& name) {
   SetTargetWindow(this);
+  const bool page_was_set = m_pagePending;
   if (!wxScrolledWindow::Create(parent, id, pos, size,
                                 style | wxHSCROLL | wxVSCROLL, name))
     return false;
   m_created = true;
   std::string ignored;
-  SetPage(kEmptyPage, ignored);
+  if (m_pagePending) {
+    m_pagePending = false;
+    DoSetPage(m_pageSource, ignored);
+  } else if (!page_was_set) {
+    SetPage(kEmptyPage, ignored);
+  }
   return true;
 }
 

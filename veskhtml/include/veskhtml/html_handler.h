@@ -52,7 +52,7 @@ class wxDC;
 class VeskQDHTMLHandler : public VeskQDDocHandler {
 public:
   // The deepest nesting of containers a page may build.
-  static const int kMaxContainerDepth = 1000;
+  static constexpr int kMaxContainerDepth = 1000;
 
   // The structure must carry a device context; magnification in percent.
   VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int magnification);

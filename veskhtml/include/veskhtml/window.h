@@ -49,7 +49,7 @@ class VeskHtmlWindow : public wxScrolledWindow,
                        public VeskHtmlWindowMouseHelper {
 public:
   // The scroll unit in pixels.
-  static const int kScrollUnit = 16;
+  static constexpr int kScrollUnit = 16;
 
   // The window is created later with Create.
   VeskHtmlWindow();
