@@ -85,11 +85,12 @@ wxFont VeskQDHTMLHandler::CreateCurrentFont() {
   const wxFont font = GetFont(TopAttributes(), true, key);
   if (key != m_fontKey) {
     m_dc->SetFont(font);
+    m_fontWordExtents = &m_wordExtents[key];
     auto found = m_spaceMetrics.find(key);
     if (found == m_spaceMetrics.end()) {
       wxCoord width = 0, height = 0, descent = 0;
       m_dc->GetTextExtent(" ", &width, &height, &descent);
-      found = m_spaceMetrics.emplace(key, SpaceMetrics{width, height, descent}).first;
+      found = m_spaceMetrics.emplace(key, Extent{width, height, descent}).first;
     }
     m_spaceWidth = found->second.width;
     m_spaceHeight = found->second.height;

@@ -74,10 +74,21 @@ void VeskQDHTMLHandler::AddWord(const wxString& word) {
     text.Replace(wxString(kNoBreakSpace), " ");
 
   VeskHtmlWordCell* cell;
-  if (text == " ")
+  if (text == " ") {
     cell = new VeskHtmlWordCell(text, m_spaceWidth, m_spaceHeight, m_spaceDescent);
-  else
-    cell = new VeskHtmlWordCell(text, *m_dc);
+  } else {
+    // Measured in the selected font, once per font and word.
+    if (!m_fontWordExtents)
+      CreateCurrentFont();
+    auto known = m_fontWordExtents->find(text);
+    if (known == m_fontWordExtents->end()) {
+      wxCoord width = 0, height = 0, descent = 0;
+      m_dc->GetTextExtent(text, &width, &height, &descent);
+      known = m_fontWordExtents->emplace(text, Extent{width, height, descent}).first;
+    }
+    cell = new VeskHtmlWordCell(text, known->second.width, known->second.height,
+                                known->second.descent);
+  }
   m_skipLeadingSpace = !text.empty() && text.Last() == ' ';
   ApplyLinkAndScript(cell);
   m_container->AppendCell(cell);

@@ -56,8 +56,9 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure,
     : m_structure(structure), m_magnification(magnification),
       m_dc(structure->GetDC()), m_inBody(false), m_container(nullptr),
       m_blockAlign(kAlignLeft), m_useLink(false), m_charWidth(0),
-      m_charHeight(0), m_spaceWidth(0), m_spaceHeight(0), m_spaceDescent(0),
-      m_skipLeadingSpace(false), m_lastWord(nullptr) {
+      m_charHeight(0), m_fontWordExtents(nullptr), m_spaceWidth(0),
+      m_spaceHeight(0), m_spaceDescent(0), m_skipLeadingSpace(false),
+      m_lastWord(nullptr) {
   ResetTextAttributes();
   m_smallCaps.push_back(false);
 
@@ -70,6 +71,7 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure,
   m_charHeight = height;
   m_dc->SetFont(wxNullFont);
   m_fontKey.clear();
+  m_fontWordExtents = nullptr;
 
   m_whiteSpaceStack.push_back(kWhiteSpaceNormal);
   OpenContainer();

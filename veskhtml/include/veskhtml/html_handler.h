@@ -31,12 +31,14 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/image.h>
+#include <wx/hashmap.h>
 #include <wx/string.h>
 
 #include "veskhtml/minidom.h"
@@ -178,12 +180,17 @@ private:
   int m_charWidth;
   int m_charHeight;
   std::map<std::string, wxFont> m_fontCache;
-  struct SpaceMetrics {
+  struct Extent {
     int width;
     int height;
     int descent;
   };
-  std::map<std::string, SpaceMetrics> m_spaceMetrics;
+  typedef std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> WordExtents;
+  std::map<std::string, Extent> m_spaceMetrics;
+  // The extents of the words measured so far, per font key: pages repeat
+  // their words, and measuring text is most of the cost of a parse.
+  std::unordered_map<std::string, WordExtents> m_wordExtents;
+  WordExtents* m_fontWordExtents;  // those of the selected font
   std::string m_fontKey;
   int m_spaceWidth;
   int m_spaceHeight;
