@@ -14,6 +14,7 @@
 #include "veskhtml/container.h"
 #include "veskhtml/html_handler.h"
 #include "veskhtml/text_attributes.h"
+#include "veskhtml/values.h"
 #include "veskhtml/white_space.h"
 #include "veskhtml/window.h"
 
@@ -59,6 +60,9 @@ TEST(Handler, PagesToCellTrees) {
     {"a<negspace pixels='3'/>b", "'a' neg-3 'b'"},
     {"a<negspace percent='100'/>b", "'a' neg-13 'b'"},
     {"a<negspace pixels='x'/>b", "'a' neg0 'b'"},
+    {"a<negspace pixels='-2000000000'/>b", "'a' neg100000 'b'"},
+    {"a<negspace pixels='2147483647'/>b", "'a' neg-100000 'b'"},
+    {"a<negspace percent='2000000000'/>b", "'a' neg-100000 'b'"},
     {"<a name='top'/>x", "#top 'x'"},
     {"<a href='h'>go on</a> x", "'go'@h ' '@h 'on'@h ' ' 'x'"},
     {"<a href=''>plain</a>", "'plain'"},
@@ -552,6 +556,25 @@ TEST(Handler, ScriptOffsets) {
   EXPECT_LT(c, b);
   EXPECT_LT(b, 0);
   EXPECT_GT(e, d);
+}
+
+// Offsets accumulate over nested levels with text, and stay within the
+// longest length a page may give.
+TEST(Handler, ScriptOffsetsAreBounded) {
+  std::string body = "x";
+  for (int k = 0; k < 100; ++k)
+    body = "x<sup>" + body + "</sup>";
+  const ParsedPage parsed = ParsePage(Page(body));
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  int lowest = 0, words = 0;
+  wxFont font;
+  ForEachWord(parsed.root.get(), font, [&](const VeskHtmlWordCell* word, const wxFont&) {
+    lowest = std::min(lowest, word->GetScriptBaseline());
+    EXPECT_GE(word->GetDescent(), -kVeskMaxLength);
+    ++words;
+  });
+  EXPECT_EQ(words, 101);
+  EXPECT_EQ(lowest, -kVeskMaxLength);
 }
 
 TEST(Handler, SmallCapitals) {
