@@ -131,6 +131,21 @@ std::vector<wxString> VeskQDHTMLHandler::SplitString(const wxString& text,
 // ---------------------------------------------------------------------------
 // font and the font part of the block elements
 
+// 13 steps make the base size (100 percent).
+bool VeskQDHTMLHandler::ReadSizeSteps(const VeskHtmlTag& tag, const wxString& parameter,
+                                      int current_percent, int* percent) {
+  int32_t number = 0;
+  if (!tag.GetParamAsInt(parameter, &number))
+    return false;
+  int64_t steps = number;
+  const wxString value = tag.GetParam(parameter);
+  if (value[0] == '+' || value[0] == '-')
+    steps += int64_t(current_percent) * 13 / 100;
+  steps = std::min<int64_t>(std::max<int64_t>(steps, 7), 32);
+  *percent = static_cast<int>(steps * 100 / 13);
+  return true;
+}
+
 void VeskQDHTMLHandler::HandleFontTag(const std::string& name,
                                       const VeskAttributeMap& attributes) {
   const VeskHtmlTag tag(VeskFromUTF8(name), attributes);
@@ -147,15 +162,7 @@ void VeskQDHTMLHandler::HandleFontTag(const std::string& name,
     const int64_t factor = name == "h1" ? 15000 : name == "h2" ? 11000 : 10000;
     size = VeskClampSizePercent(int64_t(top.m_sizePercent) * factor / 10000);
   } else {
-    int32_t number = 0;
-    if (tag.GetParamAsInt("SIZE", &number)) {
-      int64_t steps = number;
-      const wxString value = tag.GetParam("SIZE");
-      if (value[0] == '+' || value[0] == '-')
-        steps += int64_t(top.m_sizePercent) * 13 / 100;
-      steps = std::min<int64_t>(std::max<int64_t>(steps, 7), 32);
-      size = static_cast<int>(steps * 100 / 13);
-    }
+    ReadSizeSteps(tag, "SIZE", top.m_sizePercent, &size);
   }
 
   bool bold = name == "h1" || name == "h2" || name == "h3";

@@ -63,10 +63,7 @@ void VeskQDHTMLHandler::EndAnchor() {
   m_anchorKinds.pop_back();
   if (kind == kAnchorLink)
     PopLink();
-  PopTextAttributes();
-  AppendFontCell();
-  AppendColourCell(GetTextColour(), kColourForeground);
-  AppendColourCell(m_container->GetBackgroundColour(), kColourBackground);
+  EndFontTag("a");
 }
 
 VeskHtmlLinkInfo VeskQDHTMLHandler::PopLink() {

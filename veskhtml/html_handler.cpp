@@ -5,7 +5,6 @@
 // in handler_links.cpp, background pictures and borders in block_style.cpp.
 #include "veskhtml/html_handler.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 #include <wx/dc.h>
@@ -354,15 +353,8 @@ void VeskQDHTMLHandler::StartBody(const std::string& name,
   auto face = attributes.find("font-face");
   if (face != attributes.end())
     attributes_copy.SetFace(SplitString(VeskFromUTF8(face->second), ",")[0]);
-  int32_t base_size = 0;
-  if (tag.GetParamAsInt("BASE-SIZE", &base_size)) {
-    int64_t size = base_size;
-    const wxString value = tag.GetParam("BASE-SIZE");
-    if (value[0] == '+' || value[0] == '-')
-      size += int64_t(attributes_copy.m_sizePercent) * 13 / 100;
-    size = std::min<int64_t>(std::max<int64_t>(size, 7), 32);
-    attributes_copy.m_sizePercent = VeskClampSizePercent(size * 100 / 13);
-  }
+  ReadSizeSteps(tag, "BASE-SIZE", attributes_copy.m_sizePercent,
+                &attributes_copy.m_sizePercent);
   PushTextAttributes(attributes_copy);
 
   if (attributes.find("background") == attributes.end()) {

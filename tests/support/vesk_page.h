@@ -131,4 +131,14 @@ inline std::string Dump(const VeskHtmlContainerCell* root, int flags = kDumpWord
   return root ? DumpCells(root->GetFirstChild(), flags) : "(no tree)";
 }
 
+// The cells of the body's container: the root's, the start-up container's
+// and the body's braces and the start-up cells left out.
+inline std::string DumpBody(const ParsedPage& parsed, int flags = kDumpWords) {
+  const std::string tree = Dump(parsed.root.get(), flags);
+  const size_t open = tree.find('{', 1);
+  if (!parsed.root || open == std::string::npos || tree.size() < open + 3)
+    return "(unexpected tree) " + tree;
+  return tree.substr(open + 1, tree.size() - open - 3);
+}
+
 #endif

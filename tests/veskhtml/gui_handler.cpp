@@ -27,12 +27,7 @@ const char kDeclaration[] = "<?xml version='1.0' encoding='utf-8'?>";
 std::string BodyWords(const std::string& body_content, int flags = kDumpWords) {
   const ParsedPage parsed = ParsePage(Page(body_content));
   EXPECT_TRUE(parsed.ok) << body_content << ": " << parsed.error;
-  const std::string tree = Dump(parsed.root.get(), flags);
-  // "{<start-up cells> {<body>}}"
-  const size_t open = tree.find('{', 1);
-  if (open == std::string::npos || tree.size() < open + 3)
-    return "(unexpected tree) " + tree;
-  return tree.substr(open + 1, tree.size() - open - 3);
+  return DumpBody(parsed, flags);
 }
 
 TEST(Handler, PagesToCellTrees) {

@@ -13,15 +13,6 @@
 
 namespace {
 
-// The body's cells (the start-up cells and the braces around them left out).
-std::string Body(const ParsedPage& parsed, int flags) {
-  const std::string tree = Dump(parsed.root.get(), flags);
-  const size_t open = tree.find('{', 1);
-  if (open == std::string::npos)
-    return "(unexpected tree) " + tree;
-  return tree.substr(open + 1, tree.size() - open - 3);
-}
-
 TEST(Hostile, UnmatchedAndCrossedEndTags) {
   // The parser ends the document where the count of open elements returns
   // to zero, so each page has one stray end tag at most.
@@ -44,7 +35,7 @@ TEST(Hostile, UnmatchedAndCrossedEndTags) {
   for (const auto& c : cases) {
     const ParsedPage parsed = ParsePage(Page(c.body));
     ASSERT_TRUE(parsed.ok) << c.body << ": " << parsed.error;
-    EXPECT_EQ(Body(parsed, kDumpStyle), c.tree) << c.body;
+    EXPECT_EQ(DumpBody(parsed, kDumpStyle), c.tree) << c.body;
   }
   // A body end tag closes what is open in it; the text after it is dropped.
   const ParsedPage parsed = ParsePage(Page("<b>x</body>y"));

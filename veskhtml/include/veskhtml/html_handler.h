@@ -155,6 +155,10 @@ private:
   void AppendFontCell();
   void AppendColourCell(const wxColour& colour, int flags);
   void PushTextAttributes(const VeskHtmlTextAttributes& attributes);
+  // A font size in steps 7..32, absolute or (with a sign) relative to the
+  // current size, as percent; false when the parameter does not read.
+  static bool ReadSizeSteps(const VeskHtmlTag& tag, const wxString& parameter,
+                            int current_percent, int* percent);
   const VeskHtmlTextAttributes& TopAttributes() const { return m_attrStack.back(); }
   // Opens a picture location that the location check allows through the
   // structure's file system; true when it opened, *image valid when it
