@@ -142,8 +142,10 @@ void VeskQDHTMLHandler::startElement(const std::string& name,
   } else {
     throw VeskQDException("Unknown start-tag: <" + name + ">");
   }
-  if (IsTracked(name))
+  if (IsTracked(name)) {
     m_openElements.push_back({name, before});
+    ++m_openCounts[name];
+  }
 }
 
 void VeskQDHTMLHandler::endElement(const std::string& name) {
@@ -152,18 +154,19 @@ void VeskQDHTMLHandler::endElement(const std::string& name) {
     return;
   if (!IsTracked(name))
     throw VeskQDException("Unknown end-tag: </" + name + ">");
-  size_t open = m_openElements.size();
-  while (open > 0 && m_openElements[open - 1].name != name)
-    --open;
-  if (open == 0) {
+  if (m_openCounts[name] == 0) {
     if (name == "a")
       EndAnchor();  // throws: no a is open
     return;
   }
-  // Whatever was opened inside the element and is still open closes first.
-  while (m_openElements.size() >= open) {
+  // Whatever was opened inside the element and is still open closes first;
+  // each element is passed over once, when it closes.
+  bool closed = false;
+  while (!closed) {
     const OpenElement element = m_openElements.back();
     m_openElements.pop_back();
+    --m_openCounts[element.name];
+    closed = element.name == name;
     CloseElement(element);
   }
 }

@@ -43,6 +43,19 @@ TEST(Hostile, UnmatchedAndCrossedEndTags) {
   EXPECT_EQ(Dump(parsed.root.get()), "{{'x'}}");
 }
 
+// Stray end tags below a deep nesting: each is answered without a search.
+TEST(Hostile, StrayEndTagsUnderDeepNesting) {
+  std::string body;
+  for (int k = 0; k < 100000; ++k)
+    body += "<b>";
+  body += "x";
+  for (int k = 0; k < 100000; ++k)
+    body += "</p>";
+  const ParsedPage parsed = ParsePage(Page(body));
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(DumpBody(parsed), "'x'");
+}
+
 std::string Nested(const std::string& name, int depth, const std::string& inside) {
   std::string open, close;
   open.reserve(depth * (name.size() + 2));

@@ -180,6 +180,7 @@ private:
   std::vector<int> m_anchorKinds;  // 0 a link, 1 a named anchor
   bool m_useLink;
   std::vector<OpenElement> m_openElements;
+  std::map<std::string, int> m_openCounts;  // open elements per name
   std::string m_elementName;  // the start tag being handled
   int m_charWidth;
   int m_charHeight;
