@@ -60,10 +60,8 @@ void VeskHtmlContainerCell::SetDirectionFromTag(const VeskHtmlTag& tag) {
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag,
-                                            double pixelScale) {
-  if (!tag.HasParam("WIDTH"))
-    return;
+void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag, double pixelScale) {
+  if (!tag.HasParam("WIDTH")) return;
   int32_t value;
   bool percent = false;
   if (tag.GetParamAsLength("WIDTH", &value, &percent)) {
@@ -78,13 +76,10 @@ void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag,
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetHeightFromTag(const VeskHtmlTag& tag,
-                                             double pixelScale) {
-  if (!tag.HasParam("HEIGHT"))
-    return;
+void VeskHtmlContainerCell::SetHeightFromTag(const VeskHtmlTag& tag, double pixelScale) {
+  if (!tag.HasParam("HEIGHT")) return;
   int32_t value;
-  if (tag.GetParamAsInt("HEIGHT", &value))
-    m_fixedHeight = VeskClampLength(value * pixelScale);
+  if (tag.GetParamAsInt("HEIGHT", &value)) m_fixedHeight = VeskClampLength(value * pixelScale);
   m_lastLayoutWidth = -1;
 }
 
@@ -93,8 +88,7 @@ namespace {
 // A length attribute in pixels; 0 when it does not read.
 int LengthOrZero(const VeskHtmlTag& tag, const char* name) {
   int32_t value = 0;
-  if (!tag.GetParamAsPixels(name, &value, kStylePixelsPerInch))
-    return 0;
+  if (!tag.GetParamAsPixels(name, &value, kStylePixelsPerInch)) return 0;
   return value;
 }
 
@@ -104,14 +98,12 @@ void AppendPiece(wxString& styleText, const char* property, int value) {
 
 // Reads either the shorthand or the four sides; sides[] is top, right,
 // bottom, left and holds the defaults on entry.
-void ReadSides(const VeskHtmlTag& tag, const char* shorthand,
-               const char* shorthandProperty, const char* const sideNames[4],
-               const char* const properties[4], wxString& styleText,
-               int sides[4]) {
+void ReadSides(const VeskHtmlTag& tag, const char* shorthand, const char* shorthandProperty,
+               const char* const sideNames[4], const char* const properties[4],
+               wxString& styleText, int sides[4]) {
   if (tag.HasParam(shorthand)) {
     int value = LengthOrZero(tag, shorthand);
-    for (int k = 0; k < 4; ++k)
-      sides[k] = value;
+    for (int k = 0; k < 4; ++k) sides[k] = value;
     AppendPiece(styleText, shorthandProperty, value);
     return;
   }
@@ -125,8 +117,7 @@ void ReadSides(const VeskHtmlTag& tag, const char* shorthand,
 
 bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
   for (const char* candidate : names) {
-    if (name == candidate)
-      return true;
+    if (name == candidate) return true;
   }
   return false;
 }
@@ -134,23 +125,21 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) 
 }  // namespace
 
 void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& elementName,
-                                              const VeskHtmlTag& tag,
-                                              wxString& styleText,
+                                              const VeskHtmlTag& tag, wxString& styleText,
                                               int defaultParagraphMargin) {
-  static const char* const kMarginNames[4] = {
-    "MARGIN_TOP", "MARGIN_RIGHT", "MARGIN_BOTTOM", "MARGIN_LEFT"};
-  static const char* const kMarginProperties[4] = {
-    "margin-top", "margin-right", "margin-bottom", "margin-left"};
-  static const char* const kPaddingNames[4] = {
-    "PADDING_TOP", "PADDING_RIGHT", "PADDING_BOTTOM", "PADDING_LEFT"};
-  static const char* const kPaddingProperties[4] = {
-    "padding-top", "padding-right", "padding-bottom", "padding-left"};
+  static const char* const kMarginNames[4] = {"MARGIN_TOP", "MARGIN_RIGHT", "MARGIN_BOTTOM",
+                                              "MARGIN_LEFT"};
+  static const char* const kMarginProperties[4] = {"margin-top", "margin-right",
+                                                   "margin-bottom", "margin-left"};
+  static const char* const kPaddingNames[4] = {"PADDING_TOP", "PADDING_RIGHT",
+                                               "PADDING_BOTTOM", "PADDING_LEFT"};
+  static const char* const kPaddingProperties[4] = {"padding-top", "padding-right",
+                                                    "padding-bottom", "padding-left"};
 
   int margin[4] = {0, 0, 0, 0};
   if (IsOneOf(elementName, {"p", "center", "pre", "h1", "h2", "h3"}))
     margin[0] = defaultParagraphMargin;
-  if (IsOneOf(elementName, {"h1", "h2", "h3"}))
-    margin[2] = 12;
+  if (IsOneOf(elementName, {"h1", "h2", "h3"})) margin[2] = 12;
   ReadSides(tag, "MARGIN", "margin", kMarginNames, kMarginProperties, styleText, margin);
   int padding[4] = {0, 0, 0, 0};
   ReadSides(tag, "PADDING", "padding", kPaddingNames, kPaddingProperties, styleText, padding);
@@ -180,8 +169,7 @@ void VeskHtmlContainerCell::SetBackgroundColour(const wxColour& colour) {
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetBorder(int side, int style, int width,
-                                      const wxColour& colour,
+void VeskHtmlContainerCell::SetBorder(int side, int style, int width, const wxColour& colour,
                                       const wxColour& colour2) {
   wxColour second = colour2;
   if (style == kBorderSolid) {
@@ -192,13 +180,11 @@ void VeskHtmlContainerCell::SetBorder(int side, int style, int width,
       auto lighter = [](unsigned char channel) {
         return static_cast<unsigned char>(channel >= 192 ? 255 : channel * 4 / 3);
       };
-      second.Set(lighter(colour.Red()), lighter(colour.Green()),
-                 lighter(colour.Blue()), 255);
+      second.Set(lighter(colour.Red()), lighter(colour.Green()), lighter(colour.Blue()), 255);
     }
     m_hasBorder = true;
   }
-  if (side < 0 || side > 3)
-    return;
+  if (side < 0 || side > 3) return;
   m_borderStyle[side] = style;
   m_borderWidth[side] = VeskClampLength(int64_t(width));
   m_borderColour[side] = colour;
@@ -206,9 +192,18 @@ void VeskHtmlContainerCell::SetBorder(int side, int style, int width,
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetAlignHor(int align) { m_alignHor = align; m_lastLayoutWidth = -1; }
-void VeskHtmlContainerCell::SetAlignVer(int align) { m_alignVer = align; m_lastLayoutWidth = -1; }
-void VeskHtmlContainerCell::SetDirection(int direction) { m_direction = direction; m_lastLayoutWidth = -1; }
+void VeskHtmlContainerCell::SetAlignHor(int align) {
+  m_alignHor = align;
+  m_lastLayoutWidth = -1;
+}
+void VeskHtmlContainerCell::SetAlignVer(int align) {
+  m_alignVer = align;
+  m_lastLayoutWidth = -1;
+}
+void VeskHtmlContainerCell::SetDirection(int direction) {
+  m_direction = direction;
+  m_lastLayoutWidth = -1;
+}
 
 void VeskHtmlContainerCell::SetWidthFloat(int value, int units) {
   m_widthValue = value;
@@ -235,8 +230,14 @@ void VeskHtmlContainerCell::SetIndents(int left, int right, int top, int bottom)
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetTextIndent(int indent) { m_textIndent = indent; m_lastLayoutWidth = -1; }
-void VeskHtmlContainerCell::SetWhiteSpace(int mode) { m_whiteSpace = mode; m_lastLayoutWidth = -1; }
+void VeskHtmlContainerCell::SetTextIndent(int indent) {
+  m_textIndent = indent;
+  m_lastLayoutWidth = -1;
+}
+void VeskHtmlContainerCell::SetWhiteSpace(int mode) {
+  m_whiteSpace = mode;
+  m_lastLayoutWidth = -1;
+}
 
 void VeskHtmlContainerCell::SetBackgroundImage(const wxBitmap& bitmap, int repeat) {
   m_backgroundImage = bitmap;
@@ -251,16 +252,14 @@ wxColour VeskHtmlContainerCell::GetBackgroundColour() const {
 // ---------------------------------------------------------------------------
 // Borders and background pictures from the raw attributes
 
-bool ParseBorderValue(const std::string& attributeName,
-                      const VeskAttributeMap& attributes, int* style,
-                      int* width, wxColour* colour, wxColour* colour2) {
+bool ParseBorderValue(const std::string& attributeName, const VeskAttributeMap& attributes,
+                      int* style, int* width, wxColour* colour, wxColour* colour2) {
   *style = kBorderNone;
   *width = 0;
   *colour = *wxBLACK;
   *colour2 = *wxBLACK;
   auto found = attributes.find(attributeName);
-  if (found == attributes.end())
-    return false;
+  if (found == attributes.end()) return false;
   const std::string& value = found->second;
   bool any_token = false;
   size_t at = 0;
@@ -270,8 +269,7 @@ bool ParseBorderValue(const std::string& attributeName,
       continue;
     }
     size_t end = value.find(' ', at);
-    if (end == std::string::npos)
-      end = value.size();
+    if (end == std::string::npos) end = value.size();
     std::string token = value.substr(at, end - at);
     at = end;
     any_token = true;
@@ -293,8 +291,7 @@ bool ParseBorderValue(const std::string& attributeName,
     }
     if (IsAllDigits(token)) {
       *width = VeskClampLength(int64_t(StringToInt(token)));
-      if (*width != 0 && *style == kBorderNone)
-        *style = kBorderSolid;
+      if (*width != 0 && *style == kBorderNone) *style = kBorderSolid;
     } else if (token == "solid") {
       *style = kBorderSolid;
     } else if (token == "outset") {
@@ -310,45 +307,38 @@ bool ParseBorderValue(const std::string& attributeName,
   return any_token;
 }
 
-void VeskQDHTMLHandler::ApplyBorders(const std::string&,
-                                     const VeskAttributeMap& attributes,
+void VeskQDHTMLHandler::ApplyBorders(const std::string&, const VeskAttributeMap& attributes,
                                      const VeskHtmlTag&, wxString&,
                                      VeskHtmlContainerCell* container) {
-  static const char* const kSides[4] = {
-    "border_top", "border_right", "border_bottom", "border_left"};
+  static const char* const kSides[4] = {"border_top", "border_right", "border_bottom",
+                                        "border_left"};
   for (int side = 0; side < 4; ++side) {
     int style, width;
     wxColour colour, colour2;
     if (!ParseBorderValue(kSides[side], attributes, &style, &width, &colour, &colour2))
       continue;
-    if (colour2 == colour)
-      colour2 = wxNullColour;
+    if (colour2 == colour) colour2 = wxNullColour;
     container->SetBorder(side, style, width, colour, colour2);
   }
 }
 
 bool VeskQDHTMLHandler::LoadImage(const wxString& location, wxImage* image) const {
   wxFileSystem* fs = m_structure->GetFS();
-  if (!fs || !VeskIsAllowedImageLocation(location))
-    return false;
+  if (!fs || !VeskIsAllowedImageLocation(location)) return false;
   std::unique_ptr<wxFSFile> file(fs->OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
-  if (!file)
-    return false;
+  if (!file) return false;
   if (wxInputStream* stream = file->GetStream()) {
     wxLogNull quiet;  // an undecodable picture is simply not shown
-    if (!image->LoadFile(*stream, wxBITMAP_TYPE_ANY))
-      *image = wxImage();
+    if (!image->LoadFile(*stream, wxBITMAP_TYPE_ANY)) *image = wxImage();
   }
   return true;
 }
 
 void VeskQDHTMLHandler::ApplyBackgroundImage(const std::string&,
                                              const VeskAttributeMap& attributes,
-                                             const VeskHtmlTag& tag,
-                                             wxString& style_text,
+                                             const VeskHtmlTag& tag, wxString& style_text,
                                              VeskHtmlContainerCell* container) {
-  if (!tag.HasParam("BACKGROUND_IMAGE"))
-    return;
+  if (!tag.HasParam("BACKGROUND_IMAGE")) return;
   int repeat = kRepeatBoth;
   wxString repeat_text;
   if (tag.HasParam("BACKGROUND_REPEAT")) {
@@ -368,10 +358,9 @@ void VeskQDHTMLHandler::ApplyBackgroundImage(const std::string&,
   }
   const wxString location = VeskFromUTF8(getAttribute(attributes, "background_image"));
   wxImage image;
-  if (!LoadImage(location, &image))
-    return;
+  if (!LoadImage(location, &image)) return;
   if (image.IsOk() && m_structure->GetWindow())
     container->SetBackgroundImage(wxBitmap(image, -1), repeat);
-  style_text += " background_image=\"" + location + "\"; background_repeat = " +
-                repeat_text + ";";
+  style_text +=
+      " background_image=\"" + location + "\"; background_repeat = " + repeat_text + ";";
 }

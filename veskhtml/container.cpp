@@ -18,15 +18,30 @@
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlContainerCell, VeskHtmlCell);
 
 VeskHtmlContainerCell::VeskHtmlContainerCell(VeskHtmlContainerCell* parent)
-    : m_fitContent(false), m_whiteSpace(0), m_indentLeft(0), m_indentRight(0),
-      m_indentTop(0), m_indentBottom(0), m_hasBorder(false), m_borderWidth{0, 0, 0, 0},
-      m_borderStyle{0, 0, 0, 0}, m_textIndent(0), m_minHeight(0),
-      m_minHeightAlign(kAlignTop), m_firstChild(nullptr), m_lastChild(nullptr),
-      m_alignHor(kAlignLeft), m_alignVer(kAlignBottom), m_widthValue(100),
-      m_widthUnits(kUnitsPercent), m_hasBackground(false), m_lastLayoutWidth(-1),
-      m_unwrappedWidth(0), m_direction(0), m_fixedHeight(-1) {
-  if (parent)
-    parent->AppendCell(this);
+    : m_fitContent(false),
+      m_whiteSpace(0),
+      m_indentLeft(0),
+      m_indentRight(0),
+      m_indentTop(0),
+      m_indentBottom(0),
+      m_hasBorder(false),
+      m_borderWidth{0, 0, 0, 0},
+      m_borderStyle{0, 0, 0, 0},
+      m_textIndent(0),
+      m_minHeight(0),
+      m_minHeightAlign(kAlignTop),
+      m_firstChild(nullptr),
+      m_lastChild(nullptr),
+      m_alignHor(kAlignLeft),
+      m_alignVer(kAlignBottom),
+      m_widthValue(100),
+      m_widthUnits(kUnitsPercent),
+      m_hasBackground(false),
+      m_lastLayoutWidth(-1),
+      m_unwrappedWidth(0),
+      m_direction(0),
+      m_fixedHeight(-1) {
+  if (parent) parent->AppendCell(this);
 }
 
 VeskHtmlContainerCell::~VeskHtmlContainerCell() {
@@ -63,16 +78,15 @@ struct VeskHtmlContainerCell::Line {
   int64_t used = 0;                  // width used, text indent included
   int64_t ascent = 0;
   int64_t descent = 0;
-  int64_t y = 0;                     // top of the line
-  int64_t widest = 0;                // widest line so far
+  int64_t y = 0;       // top of the line
+  int64_t widest = 0;  // widest line so far
 };
 
 namespace {
 
 // A negative indent -N is N percent of the container's width.
 int64_t ResolveIndent(int indent, int64_t width) {
-  if (indent >= 0)
-    return indent;
+  if (indent >= 0) return indent;
   return -int64_t(indent) * width / 100;
 }
 
@@ -81,13 +95,11 @@ int64_t ResolveIndent(int indent, int64_t width) {
 void VeskHtmlContainerCell::Layout(int width) {
   SetPosition(0, 0);
   m_visible = true;
-  if (width == m_lastLayoutWidth)
-    return;
+  if (width == m_lastLayoutWidth) return;
   m_lastLayoutWidth = width;
   if (width < 1) {
     m_width = 0;
-    for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext())
-      cell->Layout(0);
+    for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) cell->Layout(0);
     return;
   }
 
@@ -95,7 +107,7 @@ void VeskHtmlContainerCell::Layout(int width) {
   int64_t own_width;
   if (m_widthUnits == kUnitsPercent)
     own_width = (m_widthValue >= 0 ? int64_t(m_widthValue) : int64_t(m_widthValue) + 100) *
-               available / 100;
+                available / 100;
   else
     own_width = m_widthValue >= 0 ? int64_t(m_widthValue) : available + m_widthValue;
   m_width = VeskClampToInt(own_width);
@@ -129,7 +141,7 @@ void VeskHtmlContainerCell::Layout(int width) {
     pen += right_to_left ? -int64_t(m_textIndent) : int64_t(m_textIndent);
     line.used = m_textIndent;
   }
-  int64_t running = 0;    // unwrapped width since the last wide block
+  int64_t running = 0;  // unwrapped width since the last wide block
   int64_t unwrapped = 0;
   bool first_line = true;
 
@@ -173,22 +185,19 @@ void VeskHtmlContainerCell::Layout(int width) {
       }
     }
 
-    if (k + 1 == count)
-      break;
+    if (k + 1 == count) break;
     VeskHtmlCell* next = children[k + 1];
     const int64_t run = next->GetWidth() + run_after[k + 1];
-    bool break_due = (line.used + run > line_width && next->CanBreakBefore()) ||
-                    next->ForcesLineBreak();
-    if (break_due && GetWhiteSpaceMode() == 1)
-      break_due = false;
+    bool break_due =
+        (line.used + run > line_width && next->CanBreakBefore()) || next->ForcesLineBreak();
+    if (break_due && GetWhiteSpaceMode() == 1) break_due = false;
     if (break_due) {
       EndLine(line, VeskClampToInt(line_width), VeskClampToInt(start_indent), false);
       first_line = false;
       pen = pen_start;
     }
   }
-  if (count > 0)
-    EndLine(line, VeskClampToInt(line_width), VeskClampToInt(start_indent), true);
+  if (count > 0) EndLine(line, VeskClampToInt(line_width), VeskClampToInt(start_indent), true);
 
   int64_t height = m_fixedHeight >= 0 ? m_fixedHeight : line.y + m_indentBottom;
   m_descent = 0;
@@ -241,8 +250,7 @@ void VeskHtmlContainerCell::EndLine(Line& line, int line_width, int start_indent
   bool justified = false;
   if (m_alignHor == kAlignJustify && !isLast && free > 0) {
     int64_t gaps = -1;
-    for (VeskHtmlCell* cell : line.cells)
-      gaps += cell->CanBreakBefore() ? 1 : 0;
+    for (VeskHtmlCell* cell : line.cells) gaps += cell->CanBreakBefore() ? 1 : 0;
     if (gaps > 0) {
       justified = true;
       const int64_t base = right_to_left ? 0 : start_indent;
@@ -251,8 +259,7 @@ void VeskHtmlContainerCell::EndLine(Line& line, int line_width, int start_indent
       int64_t spread = 0;
       for (VeskHtmlCell* cell : line.cells) {
         if (cell->CanBreakBefore()) {
-          if (past_first)
-            spread += free;
+          if (past_first) spread += free;
           past_first = true;
         }
         const int64_t move = base + direction * (spread / gaps);
@@ -281,22 +288,19 @@ VeskHtmlCell* VeskHtmlContainerCell::FindCellAt(int x, int y, unsigned flags) co
   if (flags & kFindExact) {
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
       const int left = cell->GetPosX(), top = cell->GetPosY();
-      if (x >= left && x < left + cell->GetWidth() && y >= top &&
-          y < top + cell->GetHeight())
+      if (x >= left && x < left + cell->GetWidth() && y >= top && y < top + cell->GetHeight())
         return cell->FindCellAt(x - left, y - top, flags);
     }
     return nullptr;
   }
   if (flags & kFindAfter) {
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-      if (cell->GetWidth() == 0 && cell->GetHeight() == 0)
-        continue;
+      if (cell->GetWidth() == 0 && cell->GetHeight() == 0) continue;
       const int left = cell->GetPosX(), top = cell->GetPosY();
       const int bottom = top + cell->GetHeight(), right = left + cell->GetWidth();
       if (y < top || (y < bottom && x < right)) {
         VeskHtmlCell* found = cell->FindCellAt(x - left, y - top, flags);
-        if (found)
-          return found;
+        if (found) return found;
       }
     }
     return nullptr;
@@ -304,14 +308,11 @@ VeskHtmlCell* VeskHtmlContainerCell::FindCellAt(int x, int y, unsigned flags) co
   if (flags & kFindBefore) {
     VeskHtmlCell* remembered = nullptr;
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-      if (cell->GetWidth() == 0 && cell->GetHeight() == 0)
-        continue;
+      if (cell->GetWidth() == 0 && cell->GetHeight() == 0) continue;
       const int left = cell->GetPosX(), top = cell->GetPosY();
-      if (top + cell->GetHeight() > y && (y < top || x < left))
-        break;
+      if (top + cell->GetHeight() > y && (y < top || x < left)) break;
       VeskHtmlCell* found = cell->FindCellAt(x - left, y - top, flags);
-      if (found)
-        remembered = found;
+      if (found) remembered = found;
     }
     return remembered;
   }
@@ -330,49 +331,40 @@ bool VeskHtmlContainerCell::ProcessMouseClick(VeskHtmlWindowInterface* window,
   return cell ? cell->ProcessMouseClick(window, point, event) : false;
 }
 
-const VeskHtmlCell* VeskHtmlContainerCell::Find(int condition,
-                                                const wxString& name) const {
+const VeskHtmlCell* VeskHtmlContainerCell::Find(int condition, const wxString& name) const {
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     const VeskHtmlCell* found = cell->Find(condition, name);
-    if (found)
-      return found;
+    if (found) return found;
   }
   return nullptr;
 }
 
 bool VeskHtmlContainerCell::FitPageBreak(int* pagebreak, int limit, int extra) {
-  if (!m_splittable)
-    return VeskHtmlCell::FitPageBreak(pagebreak, limit, extra);
+  if (!m_splittable) return VeskHtmlCell::FitPageBreak(pagebreak, limit, extra);
   int relative = *pagebreak - m_y;
   bool moved = false;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-    if (cell->FitPageBreak(&relative, limit, extra))
-      moved = true;
+    if (cell->FitPageBreak(&relative, limit, extra)) moved = true;
   }
-  if (moved)
-    *pagebreak = m_y + relative;
+  if (moved) *pagebreak = m_y + relative;
   return moved;
 }
 
 VeskHtmlCell* VeskHtmlContainerCell::FirstTerminalCell() const {
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     VeskHtmlCell* found = cell->FirstTerminalCell();
-    if (found)
-      return found;
+    if (found) return found;
   }
   return nullptr;
 }
 
 VeskHtmlCell* VeskHtmlContainerCell::LastTerminalCell() const {
-  if (!m_lastChild)
-    return nullptr;
+  if (!m_lastChild) return nullptr;
   VeskHtmlCell* found = m_lastChild->LastTerminalCell();
-  if (found)
-    return found;
+  if (found) return found;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     VeskHtmlCell* last = cell->LastTerminalCell();
-    if (last)
-      found = last;
+    if (last) found = last;
   }
   return found;
 }
@@ -382,23 +374,17 @@ VeskHtmlCell* VeskHtmlContainerCell::LastTerminalCell() const {
 
 bool VeskHtmlContainerCell::HasOnlyEmptyCells(const VeskHtmlContainerCell* container) {
   for (VeskHtmlCell* cell = container->m_firstChild; cell; cell = cell->GetNext()) {
-    if (!cell->IsTerminal() || cell->GetWidth() != 0 || cell->GetHeight() != 0)
-      return false;
+    if (!cell->IsTerminal() || cell->GetWidth() != 0 || cell->GetHeight() != 0) return false;
   }
   return true;
 }
 
 void VeskHtmlContainerCell::ClearOuterSpacing(bool top, bool bottom) {
-  if (top)
-    m_indentTop = 0;
-  if (bottom)
-    m_indentBottom = 0;
-  if (top || bottom)
-    m_lastLayoutWidth = -1;
-  if (top)
-    ClearSpacingFrom(true);
-  if (bottom)
-    ClearSpacingFrom(false);
+  if (top) m_indentTop = 0;
+  if (bottom) m_indentBottom = 0;
+  if (top || bottom) m_lastLayoutWidth = -1;
+  if (top) ClearSpacingFrom(true);
+  if (bottom) ClearSpacingFrom(false);
 }
 
 // Walks the children from the first (or the last) to the first content and
@@ -407,12 +393,10 @@ void VeskHtmlContainerCell::ClearSpacingFrom(bool fromTop) {
   std::vector<VeskHtmlCell*> children;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext())
     children.push_back(cell);
-  if (!fromTop)
-    std::reverse(children.begin(), children.end());
+  if (!fromTop) std::reverse(children.begin(), children.end());
   for (VeskHtmlCell* cell : children) {
     if (cell->IsTerminal()) {
-      if (cell->GetWidth() != 0 || cell->GetHeight() != 0)
-        return;
+      if (cell->GetWidth() != 0 || cell->GetHeight() != 0) return;
       continue;
     }
     auto* block = static_cast<VeskHtmlContainerCell*>(cell);

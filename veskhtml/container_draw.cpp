@@ -15,14 +15,13 @@ namespace {
 
 // The paint state before a child is drawn, and after it.
 void EnterChild(const VeskHtmlCell* child, VeskHtmlPaintInfo& info) {
-  if (info.selection && (child == info.selection->GetFromCell() ||
-                         child == info.selection->GetToCell()))
+  if (info.selection &&
+      (child == info.selection->GetFromCell() || child == info.selection->GetToCell()))
     info.selectionState = kSelBoundary;
 }
 
 void LeaveChild(const VeskHtmlCell* child, VeskHtmlPaintInfo& info) {
-  if (!info.selection)
-    return;
+  if (!info.selection) return;
   if (child == info.selection->GetToCell())
     info.selectionState = kSelNone;
   else if (child == info.selection->GetFromCell())
@@ -41,16 +40,14 @@ int VeskHtmlContainerCell::VisibleBottom(int top, int bandBottom) const {
   return static_cast<int>(std::min<int64_t>(int64_t(top) + m_height - 1, bandBottom));
 }
 
-void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop,
-                                 int bandBottom, VeskHtmlPaintInfo& info) {
+void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+                                 VeskHtmlPaintInfo& info) {
   const int left = VeskClampToInt(int64_t(x) + m_x);
   const int top = VeskClampToInt(int64_t(y) + m_y);
   if (m_hasBackground || m_backgroundImage.IsOk())
     DrawBackground(dc, left, top, bandTop, bandBottom);
-  if (m_backgroundImage.IsOk())
-    DrawBackgroundImage(dc, left, top, bandTop, bandBottom);
-  if (m_hasBorder)
-    DrawBorders(dc, left, top);
+  if (m_backgroundImage.IsOk()) DrawBackgroundImage(dc, left, top, bandTop, bandBottom);
+  if (m_hasBorder) DrawBorders(dc, left, top);
 
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     const int64_t cell_top = int64_t(top) + cell->GetPosY();
@@ -59,15 +56,13 @@ void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop,
       cell->Draw(dc, left, top, bandTop, bandBottom, info);
       LeaveChild(cell, info);
     } else {
-      if (top > bandBottom)
-        break;
+      if (top > bandBottom) break;
       cell->DrawInvisible(dc, left, top, info);
     }
   }
 }
 
-void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y,
-                                          VeskHtmlPaintInfo& info) {
+void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) {
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     EnterChild(cell, info);
     cell->DrawInvisible(dc, x + m_x, y + m_y, info);
@@ -75,12 +70,11 @@ void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y,
   }
 }
 
-void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top,
-                                           int bandTop, int bandBottom) {
+void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int bandTop,
+                                           int bandBottom) {
   const int visible_top = std::max(top, bandTop);
   const int visible_bottom = VisibleBottom(top, bandBottom);
-  if (visible_bottom < visible_top || m_width <= 0)
-    return;
+  if (visible_bottom < visible_top || m_width <= 0) return;
   dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(left, visible_top, m_width, visible_bottom - visible_top + 1);
@@ -90,12 +84,11 @@ void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top,
 // background colour first, which is then copied to the target.  A tiled
 // picture covers the container's whole visible band; its tiles start at the
 // container's own top, so the pattern does not move as the band scrolls.
-void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top,
-                                                int bandTop, int bandBottom) {
+void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int bandTop,
+                                                int bandBottom) {
   const int tile_width = m_backgroundImage.GetLogicalWidth();
   const int tile_height = m_backgroundImage.GetLogicalHeight();
-  if (tile_width <= 0 || tile_height <= 0 || m_width <= 0 || m_height <= 0)
-    return;
+  if (tile_width <= 0 || tile_height <= 0 || m_width <= 0 || m_height <= 0) return;
   int area_top = top;
   int area_width, area_height;
   if (m_backgroundRepeat == kRepeatNone) {
@@ -106,8 +99,7 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top,
     area_width = m_width;
     area_height = VisibleBottom(top, bandBottom) - area_top + 1;
   }
-  if (area_height <= 0)
-    return;
+  if (area_height <= 0) return;
 
   wxBitmap area(area_width, area_height);
   wxMemoryDC area_dc(area);
@@ -126,8 +118,8 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top,
   }
   for (int row = first_row; row <= last_row; ++row) {
     for (int column = 0; column < columns; ++column)
-      area_dc.DrawBitmap(m_backgroundImage, column * tile_width,
-                        phase + row * tile_height, true);
+      area_dc.DrawBitmap(m_backgroundImage, column * tile_width, phase + row * tile_height,
+                         true);
   }
   area_dc.SelectObject(wxNullBitmap);
   dc.DrawBitmap(area, left, area_top, false);

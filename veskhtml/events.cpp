@@ -14,33 +14,30 @@ wxIMPLEMENT_DYNAMIC_CLASS(VeskHtmlCellEvent, wxCommandEvent);
 wxIMPLEMENT_DYNAMIC_CLASS(VeskHtmlLinkEvent, wxCommandEvent);
 
 VeskHtmlCellEvent::VeskHtmlCellEvent()
-    : wxCommandEvent(wxEVT_NULL, 0), m_cell(nullptr), m_point(0, 0),
-      m_linkClicked(false) {}
+    : wxCommandEvent(wxEVT_NULL, 0), m_cell(nullptr), m_point(0, 0), m_linkClicked(false) {}
 
 VeskHtmlCellEvent::VeskHtmlCellEvent(wxEventType type, int id, VeskHtmlCell* cell,
                                      const wxPoint& point, const wxMouseEvent& event)
-    : wxCommandEvent(type, id), m_cell(cell), m_mouseEvent(event), m_point(point),
+    : wxCommandEvent(type, id),
+      m_cell(cell),
+      m_mouseEvent(event),
+      m_point(point),
       m_linkClicked(false) {}
 
-wxEvent* VeskHtmlCellEvent::Clone() const {
-  return new VeskHtmlCellEvent(*this);
-}
+wxEvent* VeskHtmlCellEvent::Clone() const { return new VeskHtmlCellEvent(*this); }
 
 VeskHtmlLinkEvent::VeskHtmlLinkEvent() : wxCommandEvent(wxEVT_NULL, 0) {}
 
 VeskHtmlLinkEvent::VeskHtmlLinkEvent(int id, const VeskHtmlLinkInfo& link)
     : wxCommandEvent(VESKHTML_LINK_CLICKED, id), m_link(link) {}
 
-wxEvent* VeskHtmlLinkEvent::Clone() const {
-  return new VeskHtmlLinkEvent(*this);
-}
+wxEvent* VeskHtmlLinkEvent::Clone() const { return new VeskHtmlLinkEvent(*this); }
 
 // ---------------------------------------------------------------------------
 // The mouse helper
 
 VeskHtmlWindowMouseHelper::VeskHtmlWindowMouseHelper(VeskHtmlWindowInterface* window)
-    : m_mouseMoved(false), m_lastLink(nullptr), m_lastCell(nullptr),
-      m_window(window) {}
+    : m_mouseMoved(false), m_lastLink(nullptr), m_lastCell(nullptr), m_window(window) {}
 
 VeskHtmlWindowMouseHelper::~VeskHtmlWindowMouseHelper() {}
 
@@ -53,8 +50,8 @@ bool VeskHtmlWindowMouseHelper::OnCellClicked(VeskHtmlCell* cell, int x, int y,
                                               const wxMouseEvent& event) {
   wxCHECK_MSG(cell, false, "can't be called with NULL cell");
   wxWindow* window = m_window->GetWindow();
-  VeskHtmlCellEvent cell_event(VESKHTML_CELL_CLICKED, window->GetId(), cell,
-                               wxPoint(x, y), event);
+  VeskHtmlCellEvent cell_event(VESKHTML_CELL_CLICKED, window->GetId(), cell, wxPoint(x, y),
+                               event);
   cell_event.SetEventObject(window);
   if (!window->GetEventHandler()->ProcessEvent(cell_event))
     cell->ProcessMouseClick(m_window, wxPoint(x, y), event);
@@ -73,8 +70,8 @@ void VeskHtmlWindowMouseHelper::OnCellMouseHover(VeskHtmlCell* cell, int x, int 
 void VeskHtmlWindowMouseHelper::HandleIdle(VeskHtmlCell* cell, const wxPoint& point) {
   if (cell != m_lastCell) {
     const VeskHtmlLinkInfo* link = cell ? cell->GetLinkAt(point.x, point.y) : nullptr;
-    const wxCursor cursor = cell ? cell->GetCursorFor(m_window)
-                                 : m_window->GetStockCursor(kCursorDefault);
+    const wxCursor cursor =
+        cell ? cell->GetCursorFor(m_window) : m_window->GetStockCursor(kCursorDefault);
     m_window->GetWindow()->SetCursor(cursor);
     if (link != m_lastLink) {
       m_window->ShowStatusText(link ? link->GetHref() : wxString());

@@ -30,8 +30,7 @@ void VeskQDHTMLHandler::ResetTextAttributes() {
 }
 
 VeskHtmlTextAttributes VeskQDHTMLHandler::PopTextAttributes() {
-  if (m_attrStack.size() > 1)
-    m_attrStack.pop_back();
+  if (m_attrStack.size() > 1) m_attrStack.pop_back();
   return m_attrStack.back();
 }
 
@@ -62,21 +61,19 @@ bool VeskQDHTMLHandler::GetUnderline() const {
 // ---------------------------------------------------------------------------
 // Fonts
 
-wxFont VeskQDHTMLHandler::GetFont(const VeskHtmlTextAttributes& attributes,
-                                  bool use_cache, const std::string& key) {
+wxFont VeskQDHTMLHandler::GetFont(const VeskHtmlTextAttributes& attributes, bool use_cache,
+                                  const std::string& key) {
   if (use_cache) {
     auto found = m_fontCache.find(key);
-    if (found != m_fontCache.end())
-      return found->second;
+    if (found != m_fontCache.end()) return found->second;
   }
   int64_t points = int64_t(m_magnification) * attributes.m_sizePercent * 13 / 10000;
   points = std::min(std::max<int64_t>(points, 1), kMaxPointSize);
   const wxFont font(static_cast<int>(points), wxFONTFAMILY_DEFAULT,
                     attributes.m_italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL,
-                    attributes.m_bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL,
-                    false, attributes.m_faceName, wxFONTENCODING_DEFAULT);
-  if (use_cache)
-    m_fontCache.emplace(key, font);
+                    attributes.m_bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false,
+                    attributes.m_faceName, wxFONTENCODING_DEFAULT);
+  if (use_cache) m_fontCache.emplace(key, font);
   return font;
 }
 
@@ -121,10 +118,8 @@ std::vector<wxString> VeskQDHTMLHandler::SplitString(const wxString& text,
       piece.clear();
     }
   }
-  if (!piece.empty())
-    pieces.push_back(piece);
-  if (pieces.empty())
-    pieces.push_back(text);
+  if (!piece.empty()) pieces.push_back(piece);
+  if (pieces.empty()) pieces.push_back(text);
   return pieces;
 }
 
@@ -135,12 +130,10 @@ std::vector<wxString> VeskQDHTMLHandler::SplitString(const wxString& text,
 bool VeskQDHTMLHandler::ReadSizeSteps(const VeskHtmlTag& tag, const wxString& parameter,
                                       int current_percent, int* percent) {
   int32_t number = 0;
-  if (!tag.GetParamAsInt(parameter, &number))
-    return false;
+  if (!tag.GetParamAsInt(parameter, &number)) return false;
   int64_t steps = number;
   const wxString value = tag.GetParam(parameter);
-  if (value[0] == '+' || value[0] == '-')
-    steps += int64_t(current_percent) * 13 / 100;
+  if (value[0] == '+' || value[0] == '-') steps += int64_t(current_percent) * 13 / 100;
   steps = std::min<int64_t>(std::max<int64_t>(steps, 7), 32);
   *percent = static_cast<int>(steps * 100 / 13);
   return true;
@@ -151,11 +144,9 @@ void VeskQDHTMLHandler::HandleFontTag(const std::string& name,
   const VeskHtmlTag tag(VeskFromUTF8(name), attributes);
   const VeskHtmlTextAttributes& top = TopAttributes();
   wxColour foreground = top.m_textColour;
-  if (tag.HasParam("COLOR"))
-    GetStringAsColour(tag.GetParam("COLOR"), &foreground);
+  if (tag.HasParam("COLOR")) GetStringAsColour(tag.GetParam("COLOR"), &foreground);
   wxColour background = wxNullColour;
-  if (tag.HasParam("BGCOLOR"))
-    GetStringAsColour(tag.GetParam("BGCOLOR"), &background);
+  if (tag.HasParam("BGCOLOR")) GetStringAsColour(tag.GetParam("BGCOLOR"), &background);
 
   int size = top.m_sizePercent;
   if (!tag.HasParam("SIZE")) {
@@ -189,8 +180,7 @@ void VeskQDHTMLHandler::HandleFontTag(const std::string& name,
   PushTextAttributes(changed);
 
   AppendColourCell(GetTextColour(), kColourForeground);
-  if (background.IsOk())
-    AppendColourCell(background, kColourBackground);
+  if (background.IsOk()) AppendColourCell(background, kColourBackground);
   AppendFontCell();
 }
 
@@ -233,8 +223,7 @@ void VeskQDHTMLHandler::EndInline(const std::string& name) {
   if (name == "font") {
     EndFontTag(name);
   } else if (name == "sc") {
-    if (m_smallCaps.size() > 1)
-      m_smallCaps.pop_back();
+    if (m_smallCaps.size() > 1) m_smallCaps.pop_back();
   } else {
     PopTextAttributes();
     AppendFontCell();

@@ -35,12 +35,10 @@ void VeskQDHTMLHandler::StartAnchor(const std::string& name,
   const VeskHtmlTag tag(VeskFromUTF8(name), attributes);
   wxColour link_colour(0, 0, 255);
   wxColour read;
-  if (tag.HasParam("COLOR") && GetStringAsColour(tag.GetParam("COLOR"), &read) &&
-      read.IsOk())
+  if (tag.HasParam("COLOR") && GetStringAsColour(tag.GetParam("COLOR"), &read) && read.IsOk())
     link_colour = read;
   VeskHtmlTextAttributes changed = TopAttributes();
-  if (visible)
-    changed.m_textColour = link_colour;
+  if (visible) changed.m_textColour = link_colour;
   PushTextAttributes(changed);
 
   AppendColourCell(GetTextColour(), kColourForeground);
@@ -61,8 +59,7 @@ void VeskQDHTMLHandler::EndAnchor() {
                           "Please inform the publisher of this software.");
   const int kind = m_anchorKinds.back();
   m_anchorKinds.pop_back();
-  if (kind == kAnchorLink)
-    PopLink();
+  if (kind == kAnchorLink) PopLink();
   EndFontTag("a");
 }
 

@@ -15,8 +15,7 @@
 void VeskQDHTMLHandler::FlushText() {
   std::string text;
   text.swap(m_pendingText);
-  if (!m_inBody || text.empty())
-    return;
+  if (!m_inBody || text.empty()) return;
   if (!m_smallCaps.back())
     AddText(text);
   else
@@ -30,8 +29,7 @@ void VeskQDHTMLHandler::FlushSmallCaps(const std::string& text) {
   std::string part;
   bool small = false;
   auto flush_part = [&]() {
-    if (!part.empty())
-      AddText(part);
+    if (!part.empty()) AddText(part);
     part.clear();
   };
   for (char byte : text) {
@@ -70,16 +68,14 @@ void VeskQDHTMLHandler::AddText(const std::string& utf8) {
 void VeskQDHTMLHandler::AddWord(const wxString& word) {
   static const wxUniChar kNoBreakSpace(0x00A0);
   wxString text = word;
-  if (text.find(kNoBreakSpace) != wxString::npos)
-    text.Replace(wxString(kNoBreakSpace), " ");
+  if (text.find(kNoBreakSpace) != wxString::npos) text.Replace(wxString(kNoBreakSpace), " ");
 
   VeskHtmlWordCell* cell;
   if (text == " ") {
     cell = new VeskHtmlWordCell(text, m_spaceWidth, m_spaceHeight, m_spaceDescent);
   } else {
     // Measured in the selected font, once per font and word.
-    if (!m_fontWordExtents)
-      CreateCurrentFont();
+    if (!m_fontWordExtents) CreateCurrentFont();
     auto known = m_fontWordExtents->find(text);
     if (known == m_fontWordExtents->end()) {
       wxCoord width = 0, height = 0, descent = 0;
@@ -110,8 +106,7 @@ void VeskQDHTMLHandler::ApplyLinkAndScript(VeskHtmlCell* cell) {
     baseline = int64_t(top.m_scriptBaseline) + sixth_up;
   cell->SetScriptMode(top.m_scriptMode, VeskClampLength(baseline));
   if (top.m_scriptMode == kScriptSup || top.m_scriptMode == kScriptSub)
-    cell->SetDescent(VeskClampLength(int64_t(cell->GetDescent()) +
-                                     cell->GetScriptBaseline()));
+    cell->SetDescent(VeskClampLength(int64_t(cell->GetDescent()) + cell->GetScriptBaseline()));
 }
 
 // A negative space: PIXELS wide, or PERCENT of the current text size.
@@ -121,8 +116,7 @@ void VeskQDHTMLHandler::StartNegativeSpace(const std::string& name,
   int32_t width = 0;
   if (tag.HasParam("PIXELS")) {
     int32_t pixels = 0;
-    if (tag.GetParamAsInt("PIXELS", &pixels))
-      width = VeskClampLength(int64_t(pixels));
+    if (tag.GetParamAsInt("PIXELS", &pixels)) width = VeskClampLength(int64_t(pixels));
   } else if (tag.HasParam("PERCENT")) {
     int32_t percent = 0;
     if (tag.GetParamAsInt("PERCENT", &percent)) {

@@ -21,42 +21,48 @@ namespace {
 
 bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
   for (const char* candidate : names) {
-    if (name == candidate)
-      return true;
+    if (name == candidate) return true;
   }
   return false;
 }
 
 // End tags that do nothing.
 bool EndsWithoutEffect(const std::string& name) {
-  return IsOneOf(name, {"br", "form", "input", "option", "negspace", "pagebreak",
-                        "tbody", "tr", "hr", "html", "head", "title", "meta", "img"});
+  return IsOneOf(name, {"br", "form", "input", "option", "negspace", "pagebreak", "tbody",
+                        "tr", "hr", "html", "head", "title", "meta", "img"});
 }
 
 // Elements whose end tag does something; the handler keeps them open.
 bool IsTracked(const std::string& name) {
-  return IsOneOf(name, {"a", "p", "pre", "h1", "h2", "h3", "center", "div", "b",
-                        "em", "i", "u", "sup", "sub", "sc", "font", "body", "table",
-                        "td", "th", "dl", "dt", "dd", "li", "ul", "ol", "radiobox",
-                        "select"});
+  return IsOneOf(name,
+                 {"a",  "p",  "pre", "h1",  "h2", "h3",   "center",   "div",   "b",  "em",
+                  "i",  "u",  "sup", "sub", "sc", "font", "body",     "table", "td", "th",
+                  "dl", "dt", "dd",  "li",  "ul", "ol",   "radiobox", "select"});
 }
 
 int ContainerDepth(const VeskHtmlContainerCell* container) {
   int depth = 0;
-  for (const VeskHtmlCell* cell = container; cell; cell = cell->GetParent())
-    ++depth;
+  for (const VeskHtmlCell* cell = container; cell; cell = cell->GetParent()) ++depth;
   return depth;
 }
 
 }  // namespace
 
-VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure,
-                                     int magnification)
-    : m_structure(structure), m_magnification(magnification),
-      m_dc(structure->GetDC()), m_inBody(false), m_container(nullptr),
-      m_blockAlign(kAlignLeft), m_useLink(false), m_charWidth(0),
-      m_charHeight(0), m_fontWordExtents(nullptr), m_spaceWidth(0),
-      m_spaceHeight(0), m_spaceDescent(0), m_skipLeadingSpace(false),
+VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int magnification)
+    : m_structure(structure),
+      m_magnification(magnification),
+      m_dc(structure->GetDC()),
+      m_inBody(false),
+      m_container(nullptr),
+      m_blockAlign(kAlignLeft),
+      m_useLink(false),
+      m_charWidth(0),
+      m_charHeight(0),
+      m_fontWordExtents(nullptr),
+      m_spaceWidth(0),
+      m_spaceHeight(0),
+      m_spaceDescent(0),
+      m_skipLeadingSpace(false),
       m_lastWord(nullptr) {
   ResetTextAttributes();
   m_smallCaps.push_back(false);
@@ -77,8 +83,7 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure,
   OpenContainer();
   AppendColourCell(TopAttributes().m_textColour, kColourForeground);
   const wxColour page_background = m_structure->GetPageBackgroundColour();
-  if (page_background.IsOk())
-    AppendColourCell(page_background, kColourBackground);
+  if (page_background.IsOk()) AppendColourCell(page_background, kColourBackground);
   m_container->AppendCell(new VeskHtmlFontCell(CreateCurrentFont(), false));
 }
 
@@ -92,15 +97,12 @@ void VeskQDHTMLHandler::startDocument() {
   m_inBody = false;
 }
 
-void VeskQDHTMLHandler::characters(const std::string& text) {
-  m_pendingText += text;
-}
+void VeskQDHTMLHandler::characters(const std::string& text) { m_pendingText += text; }
 
 void VeskQDHTMLHandler::comment(const std::string&) {}
 
 void VeskQDHTMLHandler::endDocument() {
-  if (!m_root)
-    return;
+  if (!m_root) return;
   VeskHtmlContainerCell* root = m_root.release();
   root->ClearOuterSpacing(true, true);
   m_structure->SetRootCell(root);
@@ -133,8 +135,7 @@ void VeskQDHTMLHandler::startElement(const std::string& name,
   } else if (name == "pagebreak") {
     StartPagebreak(name, attributes);
   } else if (name == "tbody") {
-  } else if (IsOneOf(name, {"table", "tr", "td", "th", "dl", "dt", "dd", "li",
-                            "ul", "ol"})) {
+  } else if (IsOneOf(name, {"table", "tr", "td", "th", "dl", "dt", "dd", "li", "ul", "ol"})) {
     // Tables and lists are not read yet.
   } else if (IsOneOf(name, {"html", "head", "title", "meta"})) {
   } else if (name == "body") {
@@ -150,13 +151,10 @@ void VeskQDHTMLHandler::startElement(const std::string& name,
 
 void VeskQDHTMLHandler::endElement(const std::string& name) {
   FlushText();
-  if (EndsWithoutEffect(name))
-    return;
-  if (!IsTracked(name))
-    throw VeskQDException("Unknown end-tag: </" + name + ">");
+  if (EndsWithoutEffect(name)) return;
+  if (!IsTracked(name)) throw VeskQDException("Unknown end-tag: </" + name + ">");
   if (m_openCounts[name] == 0) {
-    if (name == "a")
-      EndAnchor();  // throws: no a is open
+    if (name == "a") EndAnchor();  // throws: no a is open
     return;
   }
   // Whatever was opened inside the element and is still open closes first;
@@ -194,8 +192,7 @@ VeskHtmlContainerCell* VeskQDHTMLHandler::OpenContainer() {
   if (ContainerDepth(m_container) >= kMaxContainerDepth)
     throw VeskQDException("Too deeply nested start-tag: <" + m_elementName + ">");
   auto* container = new VeskHtmlContainerCell(m_container);
-  if (!m_container)
-    m_root.reset(container);
+  if (!m_container) m_root.reset(container);
   m_container = container;
   container->SetWhiteSpace(m_whiteSpaceStack.back());
   container->SetAlignHor(m_blockAlign);
@@ -219,19 +216,13 @@ void VeskQDHTMLHandler::AddTagCell(VeskMiniDOMTag* tag) {
 }
 
 int VeskQDHTMLHandler::WhiteSpaceFromTag(const VeskHtmlTag& tag) const {
-  if (!tag.HasParam("WHITE_SPACE"))
-    return m_whiteSpaceStack.back();
+  if (!tag.HasParam("WHITE_SPACE")) return m_whiteSpaceStack.back();
   const wxString value = tag.GetParam("WHITE_SPACE");
-  if (value == "NOWRAP")
-    return kWhiteSpaceNoWrap;
-  if (value == "PRE-LINE")
-    return kWhiteSpacePreLine;
-  if (value == "PRE")
-    return kWhiteSpacePre;
-  if (value == "PRE-WRAP")
-    return kWhiteSpacePreWrap;
-  if (value == "INHERIT")
-    return m_whiteSpaceStack.back();
+  if (value == "NOWRAP") return kWhiteSpaceNoWrap;
+  if (value == "PRE-LINE") return kWhiteSpacePreLine;
+  if (value == "PRE") return kWhiteSpacePre;
+  if (value == "PRE-WRAP") return kWhiteSpacePreWrap;
+  if (value == "INHERIT") return m_whiteSpaceStack.back();
   return kWhiteSpaceNormal;
 }
 
@@ -243,8 +234,7 @@ namespace {
 void AddStartTagRecord(VeskQDHTMLHandler& handler, const std::string& name,
                        const wxString& style_text) {
   auto* record = new VeskMiniDOMTag(name, kStartTag);
-  if (!style_text.empty())
-    record->setAttribute("style", VeskToUTF8(style_text));
+  if (!style_text.empty()) record->setAttribute("style", VeskToUTF8(style_text));
   handler.AddTagCell(record);
 }
 
@@ -277,20 +267,17 @@ void VeskQDHTMLHandler::StartBlock(const std::string& name,
 }
 
 // `outer` is the container the block was opened in.
-void VeskQDHTMLHandler::EndBlock(const std::string& name,
-                                 VeskHtmlContainerCell* outer) {
+void VeskQDHTMLHandler::EndBlock(const std::string& name, VeskHtmlContainerCell* outer) {
   EndFontTag(name);
   m_container = outer;
   AppendColourCell(GetTextColour(), kColourForeground);
   AddTagCell(new VeskMiniDOMTag(name, kEndTag));
-  if (m_whiteSpaceStack.size() > 1)
-    m_whiteSpaceStack.pop_back();
+  if (m_whiteSpaceStack.size() > 1) m_whiteSpaceStack.pop_back();
 }
 
 // A division is two boxes: spacing, background and borders on the outer
 // one, size and alignment on the inner one, which holds the content.
-void VeskQDHTMLHandler::StartDiv(const std::string& name,
-                                 const VeskAttributeMap& attributes) {
+void VeskQDHTMLHandler::StartDiv(const std::string& name, const VeskAttributeMap& attributes) {
   VeskHtmlContainerCell* outer = OpenContainer();
   const VeskHtmlTag tag(VeskFromUTF8(name), attributes);
   wxString style_text;
@@ -349,8 +336,7 @@ void VeskQDHTMLHandler::StartBody(const std::string& name,
 
   int32_t border = 10;
   tag.GetParamAsInt("PADDING", &border);
-  if (window)
-    window->SetBorderWidth(VeskClampLength(int64_t(border)));
+  if (window) window->SetBorderWidth(VeskClampLength(int64_t(border)));
 
   VeskHtmlTextAttributes attributes_copy = TopAttributes();
   auto face = attributes.find("font-face");
@@ -362,8 +348,7 @@ void VeskQDHTMLHandler::StartBody(const std::string& name,
 
   if (attributes.find("background") == attributes.end()) {
     m_structure->SetPageBackgroundColour(wxColour(255, 255, 255));
-    if (window)
-      window->SetPageBackgroundColour(wxColour(255, 255, 255));
+    if (window) window->SetPageBackgroundColour(wxColour(255, 255, 255));
   } else {
     LoadPageBackground(name, attributes);
   }
@@ -371,8 +356,7 @@ void VeskQDHTMLHandler::StartBody(const std::string& name,
   wxColour colour(255, 255, 255);
   tag.GetParamAsColour("BGCOLOR", &colour);
   m_structure->SetPageBackgroundColour(colour);
-  if (window)
-    window->SetPageBackgroundColour(colour);
+  if (window) window->SetPageBackgroundColour(colour);
 
   OpenContainer()->SetBackgroundColour(m_structure->GetPageBackgroundColour());
 }
@@ -390,7 +374,6 @@ void VeskQDHTMLHandler::LoadPageBackground(const std::string& name,
     repeat = kRepeatNone;
   wxImage image;
   VeskHtmlWindow* window = m_structure->GetWindow();
-  if (LoadImage(VeskFromUTF8(attributes.at("background")), &image) &&
-      image.IsOk() && window)
+  if (LoadImage(VeskFromUTF8(attributes.at("background")), &image) && image.IsOk() && window)
     window->SetPageBackgroundImage(wxBitmap(image, -1, 1.0), repeat);
 }

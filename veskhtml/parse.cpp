@@ -13,9 +13,7 @@ VeskMeasuringDC::VeskMeasuringDC() : m_bitmap(1, 1) {
   SetMapMode(wxMM_TEXT);
 }
 
-VeskMeasuringDC::~VeskMeasuringDC() {
-  SelectObject(wxNullBitmap);
-}
+VeskMeasuringDC::~VeskMeasuringDC() { SelectObject(wxNullBitmap); }
 
 bool VeskHtmlParsingStructure::Parse(const wxString& source, int magnification,
                                      std::string& error) {
@@ -43,7 +41,6 @@ bool VeskHtmlParsingStructure::Parse(const wxString& source, int magnification,
     SetRootCell(nullptr);
     m_forms.reset();
   }
-  if (own_dc)
-    SetDC(nullptr, m_pixelScale);
+  if (own_dc) SetDC(nullptr, m_pixelScale);
   return ok;
 }

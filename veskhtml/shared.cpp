@@ -10,8 +10,11 @@ VeskHtmlLinkInfo::VeskHtmlLinkInfo(const wxString& href, const wxString& target)
     : m_href(href), m_target(target), m_event(nullptr), m_cell(nullptr) {}
 
 VeskHtmlLinkInfo::VeskHtmlLinkInfo(const VeskHtmlLinkInfo& other)
-    : wxObject(), m_href(other.m_href), m_target(other.m_target),
-      m_event(other.m_event), m_cell(other.m_cell) {}
+    : wxObject(),
+      m_href(other.m_href),
+      m_target(other.m_target),
+      m_event(other.m_event),
+      m_cell(other.m_cell) {}
 
 VeskHtmlLinkInfo& VeskHtmlLinkInfo::operator=(const VeskHtmlLinkInfo& other) {
   m_href = other.m_href;
@@ -24,12 +27,13 @@ VeskHtmlLinkInfo& VeskHtmlLinkInfo::operator=(const VeskHtmlLinkInfo& other) {
 VeskHtmlWindowInterface::~VeskHtmlWindowInterface() {}
 
 VeskHtmlParsingStructure::VeskHtmlParsingStructure()
-    : m_rootCell(nullptr), m_fs(nullptr), m_dc(nullptr), m_pixelScale(1.0),
+    : m_rootCell(nullptr),
+      m_fs(nullptr),
+      m_dc(nullptr),
+      m_pixelScale(1.0),
       m_window(nullptr) {}
 
-VeskHtmlParsingStructure::~VeskHtmlParsingStructure() {
-  delete m_rootCell;
-}
+VeskHtmlParsingStructure::~VeskHtmlParsingStructure() { delete m_rootCell; }
 
 void VeskHtmlParsingStructure::SetDC(wxDC* dc, double pixel_scale) {
   m_dc = dc;
@@ -37,14 +41,12 @@ void VeskHtmlParsingStructure::SetDC(wxDC* dc, double pixel_scale) {
 }
 
 VeskHtmlFormsMap& VeskHtmlParsingStructure::CreateFormsMap() {
-  if (!m_forms)
-    m_forms.reset(new VeskHtmlFormsMap);
+  if (!m_forms) m_forms.reset(new VeskHtmlFormsMap);
   return *m_forms;
 }
 
 void VeskHtmlParsingStructure::SetRootCell(VeskHtmlCell* cell) {
-  if (cell != m_rootCell)
-    delete m_rootCell;
+  if (cell != m_rootCell) delete m_rootCell;
   m_rootCell = cell;
 }
 
@@ -55,8 +57,11 @@ VeskHtmlCell* VeskHtmlParsingStructure::TakeRootCell() {
 }
 
 VeskHtmlSelection::VeskHtmlSelection()
-    : m_fromPos(wxDefaultPosition), m_toPos(wxDefaultPosition),
-      m_fromCharRange(-1, -1), m_toCharRange(-1, -1), m_fromCell(nullptr),
+    : m_fromPos(wxDefaultPosition),
+      m_toPos(wxDefaultPosition),
+      m_fromCharRange(-1, -1),
+      m_toCharRange(-1, -1),
+      m_fromCell(nullptr),
       m_toCell(nullptr) {}
 
 void VeskHtmlSelection::Set(const wxPoint& from_point, VeskHtmlCell* fromCell,
@@ -70,8 +75,7 @@ void VeskHtmlSelection::Set(const wxPoint& from_point, VeskHtmlCell* fromCell,
 void VeskHtmlSelection::Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell) {
   wxPoint from_point = wxDefaultPosition;
   wxPoint to_point = wxDefaultPosition;
-  if (fromCell)
-    from_point = fromCell->GetAbsPos();
+  if (fromCell) from_point = fromCell->GetAbsPos();
   if (toCell) {
     to_point = toCell->GetAbsPos();
     to_point.x += toCell->GetWidth();

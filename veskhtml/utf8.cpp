@@ -17,23 +17,26 @@ size_t DecodeOne(const unsigned char* p, size_t left, uint32_t* code_point) {
   uint32_t value;
   uint32_t minimum;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2; value = lead & 0x1F; minimum = 0x80;
+    length = 2;
+    value = lead & 0x1F;
+    minimum = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3; value = lead & 0x0F; minimum = 0x800;
+    length = 3;
+    value = lead & 0x0F;
+    minimum = 0x800;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4; value = lead & 0x07; minimum = 0x10000;
+    length = 4;
+    value = lead & 0x07;
+    minimum = 0x10000;
   } else {
     return 0;
   }
-  if (length > left)
-    return 0;
+  if (length > left) return 0;
   for (size_t k = 1; k < length; ++k) {
-    if ((p[k] & 0xC0) != 0x80)
-      return 0;
+    if ((p[k] & 0xC0) != 0x80) return 0;
     value = (value << 6) | (p[k] & 0x3F);
   }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    return 0;
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
   *code_point = value;
   return length;
 }
@@ -86,8 +89,7 @@ std::string VeskToUTF8(const wxString& text) {
   result.reserve(text.length());
   for (wxUniChar c : text) {
     uint32_t value = c.GetValue();
-    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-      value = 0xFFFD;
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
     VeskAppendUTF8(result, value);
   }
   return result;

@@ -16,13 +16,9 @@ namespace {
 
 const wxUniChar kNoBreakSpace(0x00A0);
 
-bool IsWhite(wxUniChar c) {
-  return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
+bool IsWhite(wxUniChar c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-bool IsR1Side(wxUniChar c) {
-  return c == '\t' || c == '\r' || c == ' ';
-}
+bool IsR1Side(wxUniChar c) { return c == '\t' || c == '\r' || c == ' '; }
 
 // R1: a line feed swallows one tab, carriage return or space on each side.
 wxString JoinLineEnds(const wxString& text) {
@@ -44,8 +40,7 @@ wxString JoinLineEnds(const wxString& text) {
     }
     result += '\n';
     at = line_feed + 1;
-    if (at < length && IsR1Side(text[at]))
-      ++at;
+    if (at < length && IsR1Side(text[at])) ++at;
   }
   return result;
 }
@@ -53,8 +48,7 @@ wxString JoinLineEnds(const wxString& text) {
 wxString ReplaceChar(const wxString& text, wxUniChar from, wxUniChar to) {
   wxString result(text);
   for (auto it = result.begin(); it != result.end(); ++it) {
-    if (*it == from)
-      *it = to;
+    if (*it == from) *it = to;
   }
   return result;
 }
@@ -65,8 +59,7 @@ wxString CollapseSpaces(const wxString& text) {
   result.reserve(text.length());
   bool after_space = false;
   for (wxUniChar c : text) {
-    if (c == ' ' && after_space)
-      continue;
+    if (c == ' ' && after_space) continue;
     after_space = c == ' ';
     result += c;
   }
@@ -75,8 +68,7 @@ wxString CollapseSpaces(const wxString& text) {
 
 bool InModes(int mode, std::initializer_list<int> modes) {
   for (int m : modes) {
-    if (m == mode)
-      return true;
+    if (m == mode) return true;
   }
   return false;
 }
@@ -94,26 +86,22 @@ void CutWords(const wxString& text, std::vector<VeskTextPiece>& pieces) {
     piece_is_white = white;
     piece += c;
   }
-  if (!piece.empty())
-    pieces.push_back({ReplaceChar(piece, kNoBreakSpace, ' '), false});
+  if (!piece.empty()) pieces.push_back({ReplaceChar(piece, kNoBreakSpace, ' '), false});
 }
 
 // PRE-LINE trims spaces from both ends of each line.
 wxString TrimSpaces(const wxString& line) {
   size_t first = 0;
   size_t end = line.length();
-  while (end > first && line[end - 1] == ' ')
-    --end;
-  while (first < end && line[first] == ' ')
-    ++first;
+  while (end > first && line[end - 1] == ' ') --end;
+  while (first < end && line[first] == ' ') ++first;
   return line.substr(first, end - first);
 }
 
 void CutLines(int mode, const wxString& text, std::vector<VeskTextPiece>& pieces) {
   wxString line;
   auto end_line = [&](bool at_line_feed) {
-    if (mode == kWhiteSpacePreLine)
-      line = TrimSpaces(line);
+    if (mode == kWhiteSpacePreLine) line = TrimSpaces(line);
     pieces.push_back({ReplaceChar(line, kNoBreakSpace, ' '), at_line_feed});
     line.clear();
   };
@@ -150,8 +138,7 @@ std::vector<VeskTextPiece> VeskSplitText(int mode, const wxString& text,
   if (mode == kWhiteSpaceNormal || mode == kWhiteSpaceNoWrap) {
     size_t first = 0;
     if (skip_leading_space) {
-      while (first < ruled.length() && IsWhite(ruled[first]))
-        ++first;
+      while (first < ruled.length() && IsWhite(ruled[first])) ++first;
     }
     CutWords(ruled.substr(first), pieces);
   } else {

@@ -14,25 +14,19 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(VeskHtmlWindow, wxScrolledWindow);
 
-wxBEGIN_EVENT_TABLE(VeskHtmlWindow, wxScrolledWindow)
-  EVT_SIZE(VeskHtmlWindow::OnSize)
-  EVT_LEFT_UP(VeskHtmlWindow::OnMouseUp)
-  EVT_RIGHT_UP(VeskHtmlWindow::OnMouseUp)
-  EVT_MOTION(VeskHtmlWindow::OnMouseMove)
-  EVT_ERASE_BACKGROUND(VeskHtmlWindow::OnEraseBackground)
-  EVT_PAINT(VeskHtmlWindow::OnPaint)
-  EVT_WINDOW_CREATE(VeskHtmlWindow::OnWindowCreate)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(VeskHtmlWindow, wxScrolledWindow) EVT_SIZE(VeskHtmlWindow::OnSize)
+    EVT_LEFT_UP(VeskHtmlWindow::OnMouseUp) EVT_RIGHT_UP(VeskHtmlWindow::OnMouseUp)
+        EVT_MOTION(VeskHtmlWindow::OnMouseMove)
+            EVT_ERASE_BACKGROUND(VeskHtmlWindow::OnEraseBackground)
+                EVT_PAINT(VeskHtmlWindow::OnPaint)
+                    EVT_WINDOW_CREATE(VeskHtmlWindow::OnWindowCreate) wxEND_EVENT_TABLE()
 
-namespace {
-
-const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
+                        namespace {
+  const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
 
 }  // namespace
 
-VeskHtmlWindow::VeskHtmlWindow() : VeskHtmlWindowMouseHelper(this) {
-  Init();
-}
+VeskHtmlWindow::VeskHtmlWindow() : VeskHtmlWindowMouseHelper(this) { Init(); }
 
 VeskHtmlWindow::VeskHtmlWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size, long style, const wxString& name)
@@ -70,8 +64,7 @@ bool VeskHtmlWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                             const wxSize& size, long style, const wxString& name) {
   SetTargetWindow(this);
   const bool page_was_set = m_pagePending;
-  if (!wxScrolledWindow::Create(parent, id, pos, size,
-                                style | wxHSCROLL | wxVSCROLL, name))
+  if (!wxScrolledWindow::Create(parent, id, pos, size, style | wxHSCROLL | wxVSCROLL, name))
     return false;
   m_created = true;
   std::string ignored;
@@ -86,8 +79,7 @@ bool VeskHtmlWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
 
 void VeskHtmlWindow::OnWindowCreate(wxWindowCreateEvent& event) {
   event.Skip();
-  if (event.GetWindow() != this)
-    return;  // a child's, passed up
+  if (event.GetWindow() != this) return;  // a child's, passed up
   m_created = true;
   if (m_pagePending) {
     m_pagePending = false;
@@ -116,16 +108,13 @@ void VeskHtmlWindow::SetFS(wxFileSystem* fs) {
   m_fs.reset(fs);
 }
 
-void VeskHtmlWindow::OnSetTitle(const wxString& title) {
-  m_openedTitle = title;
-}
+void VeskHtmlWindow::OnSetTitle(const wxString& title) { m_openedTitle = title; }
 
 void VeskHtmlWindow::ShowStatusText(const wxString&) {}
 
 bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
   nextControlId = kFirstControlId;
-  if (&source != &m_pageSource)
-    m_pageSource = source;
+  if (&source != &m_pageSource) m_pageSource = source;
   m_selection.reset();
   ForgetLastCell();
   if (!m_created) {
@@ -151,8 +140,7 @@ bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
 
     VeskHtmlCell* root = structure.TakeRootCell();
     m_rootCell.reset(wxDynamicCast(root, VeskHtmlContainerCell));
-    if (root && !m_rootCell)
-      delete root;
+    if (root && !m_rootCell) delete root;
     m_forms = structure.TakeFormsMap();
     Scroll(0, 0);
   }
@@ -174,8 +162,7 @@ bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
 // Layout
 
 void VeskHtmlWindow::CreateLayout() {
-  if (!m_rootCell || m_inLayout)
-    return;
+  if (!m_rootCell || m_inLayout) return;
   m_inLayout = true;
   if (HasFlag(VESKHTML_SCROLLBAR_NEVER)) {
     SetScrollbars(1, 1, 0, 0);
@@ -184,8 +171,7 @@ void VeskHtmlWindow::CreateLayout() {
     LayoutForScrollBars();
   }
   m_inLayout = false;
-  if (!m_openedAnchor.empty())
-    ScrollToAnchor(m_openedAnchor);
+  if (!m_openedAnchor.empty()) ScrollToAnchor(m_openedAnchor);
 }
 
 // A vertical bar appears when the page is taller than the client area less
@@ -200,12 +186,12 @@ void VeskHtmlWindow::LayoutForScrollBars() {
     return VeskClampToInt((int64_t(m_rootCell->GetHeight()) + char_height) / kScrollUnit);
   };
   if (int64_t(height) < int64_t(m_rootCell->GetHeight()) + char_height) {
-    SetScrollbars(kScrollUnit, kScrollUnit, m_rootCell->GetWidth() / kScrollUnit,
-                  units_down(), 0, 0, false);
+    SetScrollbars(kScrollUnit, kScrollUnit, m_rootCell->GetWidth() / kScrollUnit, units_down(),
+                  0, 0, false);
     GetClientSize(&width, &height);
     m_rootCell->Layout(width);
-    SetScrollbars(kScrollUnit, kScrollUnit, m_rootCell->GetWidth() / kScrollUnit,
-                  units_down(), 0, 0, false);
+    SetScrollbars(kScrollUnit, kScrollUnit, m_rootCell->GetWidth() / kScrollUnit, units_down(),
+                  0, 0, false);
   } else {
     SetScrollbars(kScrollUnit, 1, m_rootCell->GetWidth() / kScrollUnit, 0, 0, 0, false);
     m_rootCell->Layout(width);
@@ -213,8 +199,7 @@ void VeskHtmlWindow::LayoutForScrollBars() {
 }
 
 void VeskHtmlWindow::OnSize(wxSizeEvent&) {
-  if (m_inLayout)
-    return;  // the scroll bars changed the client area; CreateLayout re-reads it
+  if (m_inLayout) return;  // the scroll bars changed the client area; CreateLayout re-reads it
   CreateLayout();
   if (m_selection) {
     m_selection->Set(m_selection->GetFromCell(), m_selection->GetToCell());

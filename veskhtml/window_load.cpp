@@ -23,22 +23,19 @@ namespace {
 // The text after the last "/" (or, without one, after the scheme's ":").
 wxString FileNamePart(const wxString& location) {
   const size_t slash = location.find_last_of("/");
-  if (slash != wxString::npos)
-    return location.substr(slash + 1);
+  if (slash != wxString::npos) return location.substr(slash + 1);
   const size_t colon = location.find(':');
   return colon == wxString::npos ? location : location.substr(colon + 1);
 }
 
 std::string ReadAll(wxInputStream* stream) {
   std::string bytes;
-  if (!stream)
-    return bytes;
+  if (!stream) return bytes;
   char buffer[65536];
   while (true) {
     stream->Read(buffer, sizeof buffer);
     const size_t count = stream->LastRead();
-    if (count == 0)
-      break;
+    if (count == 0) break;
     bytes.append(buffer, count);
   }
   return bytes;
@@ -60,8 +57,7 @@ bool VeskHtmlWindow::LoadPage(const wxString& location, std::string& error) {
     LockDrawing();
   } else {
     std::unique_ptr<wxFSFile> file;
-    if (VeskIsAllowedImageLocation(document))
-      file.reset(m_fs->OpenFile(document, wxFS_READ));
+    if (VeskIsAllowedImageLocation(document)) file.reset(m_fs->OpenFile(document, wxFS_READ));
     if (!file) {
       error = "Could not open file with URL:" + VeskToUTF8(location);
       UnlockDrawing();
@@ -72,11 +68,9 @@ bool VeskHtmlWindow::LoadPage(const wxString& location, std::string& error) {
     m_fs->ChangePathTo(opened, false);
     result = SetPage(text, error);
     m_openedPage = opened;
-    if (result && hash != wxString::npos)
-      ScrollToAnchor(anchor);
+    if (result && hash != wxString::npos) ScrollToAnchor(anchor);
   }
-  if (m_openedTitle.empty())
-    OnSetTitle(FileNamePart(m_openedPage));
+  if (m_openedTitle.empty()) OnSetTitle(FileNamePart(m_openedPage));
   UnlockDrawing();
   Refresh(true);
   Update();
@@ -90,11 +84,9 @@ bool VeskHtmlWindow::ScrollToAnchor(const wxString& name) {
     return false;
   }
   int64_t y = 0;
-  for (const VeskHtmlCell* cell = anchor; cell; cell = cell->GetParent())
-    y += cell->GetPosY();
+  for (const VeskHtmlCell* cell = anchor; cell; cell = cell->GetParent()) y += cell->GetPosY();
   const int64_t unit = y / kScrollUnit - 1;
   Scroll(-1, unit < 0 ? -1 : VeskClampToInt(unit));  // -1: the view stays
-  if (&name != &m_openedAnchor)
-    m_openedAnchor = name;
+  if (&name != &m_openedAnchor) m_openedAnchor = name;
   return true;
 }

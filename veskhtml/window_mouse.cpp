@@ -36,13 +36,11 @@ wxIMPLEMENT_DYNAMIC_CLASS(VeskHtmlCursorModule, wxModule);
 
 wxCursor VeskHtmlWindow::GetStockCursor(eHtmlCursorKind kind) {
   if (kind == kCursorLink) {
-    if (!g_linkCursor)
-      g_linkCursor = new wxCursor(wxCURSOR_HAND);
+    if (!g_linkCursor) g_linkCursor = new wxCursor(wxCURSOR_HAND);
     return *g_linkCursor;
   }
   if (kind == kCursorText) {
-    if (!g_textCursor)
-      g_textCursor = new wxCursor(wxCURSOR_IBEAM);
+    if (!g_textCursor) g_textCursor = new wxCursor(wxCURSOR_IBEAM);
     return *g_textCursor;
   }
   return *wxSTANDARD_CURSOR;
@@ -55,11 +53,9 @@ wxPoint VeskHtmlWindow::PagePosition(const wxPoint& client) const {
 void VeskHtmlWindow::OnMouseUp(wxMouseEvent& event) {
   SetFocus();
   const wxPoint point = PagePosition(event.GetPosition());
-  if (!m_rootCell)
-    return;
+  if (!m_rootCell) return;
   VeskHtmlCell* cell = m_rootCell->FindCellAt(point.x, point.y, kFindExact);
-  if (!cell)
-    return;
+  if (!cell) return;
   const wxPoint corner = cell->GetAbsPos();
   OnCellClicked(cell, point.x - corner.x, point.y - corner.y, event);
 }
@@ -72,16 +68,13 @@ void VeskHtmlWindow::OnMouseMove(wxMouseEvent& event) {
 void VeskHtmlWindow::OnInternalIdle() {
   Update();
   wxScrolledWindow::OnInternalIdle();
-  if (!m_rootCell || !HasMouseMoved())
-    return;
+  if (!m_rootCell || !HasMouseMoved()) return;
   const wxPoint point = PagePosition(m_mousePosition);
   VeskHtmlCell* cell = m_rootCell->FindCellAt(point.x, point.y, kFindExact);
   HandleIdle(cell, cell ? point - cell->GetAbsPos() : point);
 }
 
-void VeskHtmlWindow::NotifyLinkClicked(const VeskHtmlLinkInfo& link) {
-  OnLinkClicked(link);
-}
+void VeskHtmlWindow::NotifyLinkClicked(const VeskHtmlLinkInfo& link) { OnLinkClicked(link); }
 
 // A handler may set a new page: the link is a copy, and nothing of the old
 // page is used after the event.
@@ -91,8 +84,7 @@ void VeskHtmlWindow::OnLinkClicked(const VeskHtmlLinkInfo& link) {
   const bool left_release = !mouse || mouse->GetEventType() == wxEVT_LEFT_UP;
   VeskHtmlLinkEvent event(GetId(), link);
   event.SetEventObject(this);
-  if (GetEventHandler()->ProcessEvent(event) || !left_release)
-    return;
+  if (GetEventHandler()->ProcessEvent(event) || !left_release) return;
   std::string ignored;
   LoadPage(href, ignored);
 }

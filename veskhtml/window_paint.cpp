@@ -10,8 +10,7 @@
 
 void VeskHtmlWindow::SetPageBackgroundColour(const wxColour& colour) {
   m_pageBackgroundColour = colour;
-  if (colour.IsOk())
-    SetBackgroundColour(colour);
+  if (colour.IsOk()) SetBackgroundColour(colour);
 }
 
 void VeskHtmlWindow::SetPageBackgroundImage(const wxBitmap& bitmap, int repeat) {
@@ -24,15 +23,13 @@ void VeskHtmlWindow::OnEraseBackground(wxEraseEvent&) {}
 
 void VeskHtmlWindow::OnPaint(wxPaintEvent&) {
   wxPaintDC window_dc(this);
-  if (m_drawingLock > 0 || !m_rootCell)
-    return;
+  if (m_drawingLock > 0 || !m_rootCell) return;
   wxBufferedDC buffer(&window_dc, GetClientSize());
   DrawPage(buffer);
 }
 
 void VeskHtmlWindow::DrawPage(wxDC& dc) {
-  if (m_drawingLock > 0 || !m_rootCell)
-    return;
+  if (m_drawingLock > 0 || !m_rootCell) return;
   int unit_x = 0, unit_y = 0;
   GetViewStart(&unit_x, &unit_y);
   int pixels_x = 0, pixels_y = 0;
@@ -57,19 +54,16 @@ void VeskHtmlWindow::DrawPage(wxDC& dc) {
 void VeskHtmlWindow::PaintBackground(wxDC& dc) {
   wxColour colour = GetBackgroundColour();
   const bool has_bitmap = m_pageBackgroundBitmap.IsOk();
-  if (has_bitmap && !m_pageBackgroundBitmap.GetMask() && !colour.IsOk())
-    colour = *wxWHITE;
+  if (has_bitmap && !m_pageBackgroundBitmap.GetMask() && !colour.IsOk()) colour = *wxWHITE;
   dc.SetBackground(wxBrush(colour, wxBRUSHSTYLE_SOLID));
   dc.Clear();
-  if (!has_bitmap)
-    return;
+  if (!has_bitmap) return;
 
   int client_width = 0, client_height = 0;
   GetClientSize(&client_width, &client_height);
   const int tile_width = m_pageBackgroundBitmap.GetWidth();
   const int tile_height = m_pageBackgroundBitmap.GetHeight();
-  if (tile_width <= 0 || tile_height <= 0)
-    return;
+  if (tile_width <= 0 || tile_height <= 0) return;
   const bool across = m_backgroundRepeat != kRepeatNone && m_backgroundRepeat != kRepeatY;
   const bool down = m_backgroundRepeat != kRepeatNone && m_backgroundRepeat != kRepeatX;
   for (int y = 0; y == 0 || (down && y < client_height); y += tile_height) {

@@ -27,8 +27,8 @@
 inline std::string Page(const std::string& body_content,
                         const std::string& body_attributes = "") {
   return "<?xml version='1.0' encoding='utf-8'?><html><body" +
-         (body_attributes.empty() ? "" : " " + body_attributes) + ">" +
-         body_content + "</body></html>";
+         (body_attributes.empty() ? "" : " " + body_attributes) + ">" + body_content +
+         "</body></html>";
 }
 
 struct ParsedPage {
@@ -41,8 +41,7 @@ struct ParsedPage {
 // Parses with a measuring context of its own and the given window (null
 // for none); pictures open through `fs` when given.
 inline ParsedPage ParsePage(const std::string& page, int magnification = 100,
-                            VeskHtmlWindow* window = nullptr,
-                            wxFileSystem* fs = nullptr) {
+                            VeskHtmlWindow* window = nullptr, wxFileSystem* fs = nullptr) {
   VeskMeasuringDC dc;
   VeskHtmlParsingStructure structure;
   structure.SetDC(&dc);
@@ -58,8 +57,7 @@ inline ParsedPage ParsePage(const std::string& page, int magnification = 100,
 enum { kDumpWords = 0, kDumpStyle = 1 };
 
 inline std::string ColourCode(const wxColour& colour) {
-  if (!colour.IsOk())
-    return "null";
+  if (!colour.IsOk()) return "null";
   char text[8];
   snprintf(text, sizeof text, "%02x%02x%02x", colour.Red(), colour.Green(), colour.Blue());
   return text;
@@ -68,14 +66,12 @@ inline std::string ColourCode(const wxColour& colour) {
 inline std::string DumpCells(const VeskHtmlCell* cell, int flags = kDumpWords);
 
 inline std::string DumpCell(const VeskHtmlCell* cell, int flags) {
-  if (!cell->IsTerminal())
-    return "{" + DumpCells(cell->GetFirstChild(), flags) + "}";
+  if (!cell->IsTerminal()) return "{" + DumpCells(cell->GetFirstChild(), flags) + "}";
   if (auto* space = dynamic_cast<const VeskHtmlNegativeSpaceCell*>(cell))
     return "neg" + std::to_string(space->GetWidth());
   if (auto* word = dynamic_cast<const VeskHtmlWordCell*>(cell)) {
     std::string text = "'" + std::string(word->GetText().utf8_str()) + "'";
-    if (word->GetLink())
-      text += "@" + std::string(word->GetLink()->GetHref().utf8_str());
+    if (word->GetLink()) text += "@" + std::string(word->GetLink()->GetHref().utf8_str());
     if (word->GetScriptMode() == kScriptSup)
       text += "^" + std::to_string(word->GetScriptBaseline());
     else if (word->GetScriptMode() == kScriptSub)
@@ -83,31 +79,23 @@ inline std::string DumpCell(const VeskHtmlCell* cell, int flags) {
     return text;
   }
   if (auto* font = dynamic_cast<const VeskHtmlFontCell*>(cell)) {
-    if (!(flags & kDumpStyle))
-      return "";
+    if (!(flags & kDumpStyle)) return "";
     std::string text = "f" + std::to_string(font->GetFont().GetPointSize());
-    if (font->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD)
-      text += "b";
-    if (font->GetFont().GetStyle() == wxFONTSTYLE_ITALIC)
-      text += "i";
-    if (font->IsUnderlined())
-      text += "u";
+    if (font->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD) text += "b";
+    if (font->GetFont().GetStyle() == wxFONTSTYLE_ITALIC) text += "i";
+    if (font->IsUnderlined()) text += "u";
     return text;
   }
   if (auto* colour = dynamic_cast<const VeskHtmlColourCell*>(cell)) {
-    if (!(flags & kDumpStyle))
-      return "";
+    if (!(flags & kDumpStyle)) return "";
     return std::string(colour->GetFlags() == kColourForeground ? "fg" : "bg") +
            ColourCode(colour->GetColour());
   }
-  if (dynamic_cast<const VeskHtmlLineBreakCell*>(cell))
-    return "br";
+  if (dynamic_cast<const VeskHtmlLineBreakCell*>(cell)) return "br";
   if (auto* anchor = dynamic_cast<const VeskHtmlAnchorCell*>(cell))
     return "#" + std::string(anchor->GetAnchorName().utf8_str());
-  if (dynamic_cast<const VeskHtmlLineCell*>(cell))
-    return "hr";
-  if (dynamic_cast<const VeskHtmlPagebreakCell*>(cell))
-    return "pagebreak";
+  if (dynamic_cast<const VeskHtmlLineCell*>(cell)) return "hr";
+  if (dynamic_cast<const VeskHtmlPagebreakCell*>(cell)) return "pagebreak";
   if (dynamic_cast<const VeskHtmlTagCell*>(cell))
     return std::string(cell->GetText().utf8_str());
   return "?";
@@ -117,10 +105,8 @@ inline std::string DumpCells(const VeskHtmlCell* first, int flags) {
   std::string text;
   for (const VeskHtmlCell* cell = first; cell; cell = cell->GetNext()) {
     const std::string one = DumpCell(cell, flags);
-    if (one.empty())
-      continue;
-    if (!text.empty())
-      text += " ";
+    if (one.empty()) continue;
+    if (!text.empty()) text += " ";
     text += one;
   }
   return text;

@@ -7,8 +7,8 @@
 #include <wx/image.h>
 
 #include "gui_test.h"
-#include "veskhtml/container.h"
 #include "vesk_test_cells.h"
+#include "veskhtml/container.h"
 
 namespace {
 
@@ -138,14 +138,18 @@ TEST(Drawing, TiledBackgroundsCoverTheVisibleBandInPhase) {
 }
 
 TEST(Drawing, BackgroundPicturesWithoutRepeatOrAlongOneAxis) {
-  const struct { int repeat; int x, y; wxColour colour; } cases[] = {
-    {kRepeatNone, 1, 1, kBlue},  {kRepeatNone, 1, 3, kGreen},
-    {kRepeatNone, 5, 1, *wxWHITE}, {kRepeatNone, 1, 5, *wxWHITE},
-    {kRepeatNone, 1, 12, kGrey},
-    {kRepeatX, 17, 1, kBlue},    {kRepeatX, 17, 3, kGreen},
-    {kRepeatX, 17, 5, *wxWHITE}, {kRepeatX, 21, 1, kGrey},
-    {kRepeatY, 1, 9, kBlue},     {kRepeatY, 1, 11, kGreen},
-    {kRepeatY, 5, 9, *wxWHITE},  {kRepeatY, 1, 12, kGrey},
+  const struct {
+    int repeat;
+    int x, y;
+    wxColour colour;
+  } cases[] = {
+      {kRepeatNone, 1, 1, kBlue},    {kRepeatNone, 1, 3, kGreen},
+      {kRepeatNone, 5, 1, *wxWHITE}, {kRepeatNone, 1, 5, *wxWHITE},
+      {kRepeatNone, 1, 12, kGrey},   {kRepeatX, 17, 1, kBlue},
+      {kRepeatX, 17, 3, kGreen},     {kRepeatX, 17, 5, *wxWHITE},
+      {kRepeatX, 21, 1, kGrey},      {kRepeatY, 1, 9, kBlue},
+      {kRepeatY, 1, 11, kGreen},     {kRepeatY, 5, 9, *wxWHITE},
+      {kRepeatY, 1, 12, kGrey},
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell box;
@@ -196,8 +200,9 @@ TEST_F(FourLines, SelectionStatesAcrossTheChildren) {
   VeskHtmlSelection selection;
   selection.Set(cells[0], cells[3]);
   DrawWith(&selection, 0, 0, 100);
-  EXPECT_EQ(log, (std::vector<std::string>{"draw a at 0,0 state 2", "draw b at 0,10 state 1",
-                                           "draw c at 0,20 state 1", "draw d at 0,30 state 2"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"draw a at 0,0 state 2", "draw b at 0,10 state 1",
+                                      "draw c at 0,20 state 1", "draw d at 0,30 state 2"}));
   log.clear();
   Canvas canvas(10, 10);
   VeskDefaultHtmlRenderingStyle style;

@@ -31,49 +31,53 @@ std::string BodyWords(const std::string& body_content, int flags = kDumpWords) {
 }
 
 TEST(Handler, PagesToCellTrees) {
-  const struct { const char* body; const char* tree; } cases[] = {
-    {"", ""},
-    {"Hello <b>world</b>", "'Hello' ' ' 'world'"},
-    // A run after a tag keeps its leading space when the word before did not
-    // end in one; never two space cells in a row.
-    {"Hello<b>  world\n</b>", "'Hello' ' ' 'world' ' '"},
-    {"  <p>  first</p>", "{<p> 'first'} </p>"},
-    {"<p/>x", "{<p>} </p> 'x'"},
-    {"ab<!-- note -->cd", "'abcd'"},
-    {"a&#160;b", "'a b'"},
-    {"<h1>Head</h1><h2>a</h2><h3>b</h3>", "{<h1> 'Head'} </h1> {<h2> 'a'} </h2> {<h3> 'b'} </h3>"},
-    {"<center>c</center>", "{<center> 'c'} </center>"},
-    {"<p margin='5'>m</p>", "{<p style=\"margin : 5px;\"> 'm'} </p>"},
-    {"<pre>x  y\n\nz</pre>", "{<pre> 'x  y' br '' br 'z'} </pre>"},
-    {"<p white_space='pre-line'>  one  two  \n three</p>", "{<p> 'one two' br 'three'} </p>"},
-    {"<p white_space='nowrap'>a  b</p>", "{<p> 'a' ' ' 'b'} </p>"},
-    {"<div>in</div>", "{{<div> 'in' </div>}}"},
-    {"<div padding='2'>in</div>", "{{<div style=\"padding : 2px;\"> 'in' </div>}}"},
-    {"a<br/>b", "'a' br 'b'"},
-    {"<hr/>x", "{hr} 'x'"},
-    {"<pagebreak/>", "{pagebreak}"},
-    {"a<negspace pixels='3'/>b", "'a' neg-3 'b'"},
-    {"a<negspace percent='100'/>b", "'a' neg-13 'b'"},
-    {"a<negspace pixels='x'/>b", "'a' neg0 'b'"},
-    {"a<negspace pixels='-2000000000'/>b", "'a' neg100000 'b'"},
-    {"a<negspace pixels='2147483647'/>b", "'a' neg-100000 'b'"},
-    {"a<negspace percent='2000000000'/>b", "'a' neg-100000 'b'"},
-    {"<a name='top'/>x", "#top 'x'"},
-    {"<a href='h'>go on</a> x", "'go'@h ' '@h 'on'@h ' ' 'x'"},
-    {"<a href=''>plain</a>", "'plain'"},
-    // Elements not read yet are accepted; their text flows.
-    {"<table><tr><td>t</td></tr></table><ul><li>l</li></ul>", "'t' 'l'"},
-    {"<form action='x'><input type='submit'/></form><img src='memory:none'/>", ""},
-    {"<html><head/><meta/><tbody/></html>", ""},
+  const struct {
+    const char* body;
+    const char* tree;
+  } cases[] = {
+      {"", ""},
+      {"Hello <b>world</b>", "'Hello' ' ' 'world'"},
+      // A run after a tag keeps its leading space when the word before did not
+      // end in one; never two space cells in a row.
+      {"Hello<b>  world\n</b>", "'Hello' ' ' 'world' ' '"},
+      {"  <p>  first</p>", "{<p> 'first'} </p>"},
+      {"<p/>x", "{<p>} </p> 'x'"},
+      {"ab<!-- note -->cd", "'abcd'"},
+      {"a&#160;b", "'a b'"},
+      {"<h1>Head</h1><h2>a</h2><h3>b</h3>",
+       "{<h1> 'Head'} </h1> {<h2> 'a'} </h2> {<h3> 'b'} </h3>"},
+      {"<center>c</center>", "{<center> 'c'} </center>"},
+      {"<p margin='5'>m</p>", "{<p style=\"margin : 5px;\"> 'm'} </p>"},
+      {"<pre>x  y\n\nz</pre>", "{<pre> 'x  y' br '' br 'z'} </pre>"},
+      {"<p white_space='pre-line'>  one  two  \n three</p>",
+       "{<p> 'one two' br 'three'} </p>"},
+      {"<p white_space='nowrap'>a  b</p>", "{<p> 'a' ' ' 'b'} </p>"},
+      {"<div>in</div>", "{{<div> 'in' </div>}}"},
+      {"<div padding='2'>in</div>", "{{<div style=\"padding : 2px;\"> 'in' </div>}}"},
+      {"a<br/>b", "'a' br 'b'"},
+      {"<hr/>x", "{hr} 'x'"},
+      {"<pagebreak/>", "{pagebreak}"},
+      {"a<negspace pixels='3'/>b", "'a' neg-3 'b'"},
+      {"a<negspace percent='100'/>b", "'a' neg-13 'b'"},
+      {"a<negspace pixels='x'/>b", "'a' neg0 'b'"},
+      {"a<negspace pixels='-2000000000'/>b", "'a' neg100000 'b'"},
+      {"a<negspace pixels='2147483647'/>b", "'a' neg-100000 'b'"},
+      {"a<negspace percent='2000000000'/>b", "'a' neg-100000 'b'"},
+      {"<a name='top'/>x", "#top 'x'"},
+      {"<a href='h'>go on</a> x", "'go'@h ' '@h 'on'@h ' ' 'x'"},
+      {"<a href=''>plain</a>", "'plain'"},
+      // Elements not read yet are accepted; their text flows.
+      {"<table><tr><td>t</td></tr></table><ul><li>l</li></ul>", "'t' 'l'"},
+      {"<form action='x'><input type='submit'/></form><img src='memory:none'/>", ""},
+      {"<html><head/><meta/><tbody/></html>", ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(BodyWords(c.body), c.tree) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(BodyWords(c.body), c.tree) << c.body;
 }
 
 TEST(Handler, TextOutsideTheBodyIsDropped) {
-  const ParsedPage parsed = ParsePage(
-      std::string(kDeclaration) +
-      "<html>before<head><title>Title</title></head><body>in</body>after</html>");
+  const ParsedPage parsed =
+      ParsePage(std::string(kDeclaration) +
+                "<html>before<head><title>Title</title></head><body>in</body>after</html>");
   ASSERT_TRUE(parsed.ok) << parsed.error;
   EXPECT_EQ(Dump(parsed.root.get()), "{{'in'}}");
 }
@@ -93,49 +97,47 @@ TEST(Handler, ErrorTexts) {
     std::function<std::string()> run;
     std::string message;
   } cases[] = {
-    {"upper-case start tag", [] { return ParsePage(Page("<P>x</P>")).error; },
-     "Unknown start-tag: <P>"},
-    {"unknown start tag", [] { return ParsePage(Page("<blink/>")).error; },
-     "Unknown start-tag: <blink>"},
-    {"unknown end tag", [] { return ParsePage(Page("<b></blink>")).error; },
-     "Unknown end-tag: </blink>"},
-    {"a without href or name", [] { return ParsePage(Page("<a title='t'>x</a>")).error; },
-     kAnchorWithout},
-    {"stray a end tag", [] { return ParsePage(Page("<b>x</a></b>")).error; },
-     kStrayAnchorEnd},
-    {"nesting too deep",
-     [] {
-       std::string body;
-       for (int k = 0; k < 600; ++k)
-         body += "<div>";
-       return ParsePage(Page(body)).error;
-     },
-     "Too deeply nested start-tag: <div>"},
-    {"background_image in capitals",
-     [] { return ParsePage(Page("<p BACKGROUND_IMAGE='memory:x.png'>x</p>")).error; },
-     "Could not find attribute with name 'background_image'"},
-    {"page cut off",
-     [] { return ParsePage(std::string(kDeclaration) + "<html><body><p>x</p>").error; },
-     "missing end tag near line 1, column 59!\n"},
-    {"window not created",
-     [] {
-       VeskHtmlWindow window;
-       std::string error;
-       window.SetPage(Page("x"), error);
-       return error;
-     },
-     "Window not yet created. Will call DoSetPage() when it has been created."},
-    {"document that does not open",
-     [&frame] {
-       VeskHtmlWindow* window = new VeskHtmlWindow(&frame);
-       std::string error;
-       window->LoadPage("memory:absent.html#part", error);
-       return error;
-     },
-     "Could not open file with URL:memory:absent.html#part"},
+      {"upper-case start tag", [] { return ParsePage(Page("<P>x</P>")).error; },
+       "Unknown start-tag: <P>"},
+      {"unknown start tag", [] { return ParsePage(Page("<blink/>")).error; },
+       "Unknown start-tag: <blink>"},
+      {"unknown end tag", [] { return ParsePage(Page("<b></blink>")).error; },
+       "Unknown end-tag: </blink>"},
+      {"a without href or name", [] { return ParsePage(Page("<a title='t'>x</a>")).error; },
+       kAnchorWithout},
+      {"stray a end tag", [] { return ParsePage(Page("<b>x</a></b>")).error; },
+       kStrayAnchorEnd},
+      {"nesting too deep",
+       [] {
+         std::string body;
+         for (int k = 0; k < 600; ++k) body += "<div>";
+         return ParsePage(Page(body)).error;
+       },
+       "Too deeply nested start-tag: <div>"},
+      {"background_image in capitals",
+       [] { return ParsePage(Page("<p BACKGROUND_IMAGE='memory:x.png'>x</p>")).error; },
+       "Could not find attribute with name 'background_image'"},
+      {"page cut off",
+       [] { return ParsePage(std::string(kDeclaration) + "<html><body><p>x</p>").error; },
+       "missing end tag near line 1, column 59!\n"},
+      {"window not created",
+       [] {
+         VeskHtmlWindow window;
+         std::string error;
+         window.SetPage(Page("x"), error);
+         return error;
+       },
+       "Window not yet created. Will call DoSetPage() when it has been created."},
+      {"document that does not open",
+       [&frame] {
+         VeskHtmlWindow* window = new VeskHtmlWindow(&frame);
+         std::string error;
+         window->LoadPage("memory:absent.html#part", error);
+         return error;
+       },
+       "Could not open file with URL:memory:absent.html#part"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.run(), c.message) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(c.run(), c.message) << c.what;
 }
 
 // ---------------------------------------------------------------------------
@@ -145,8 +147,7 @@ TEST(Handler, ErrorTexts) {
 void Containers(VeskHtmlContainerCell* container, std::vector<VeskHtmlContainerCell*>& out) {
   out.push_back(container);
   for (VeskHtmlCell* cell = container->GetFirstChild(); cell; cell = cell->GetNext()) {
-    if (!cell->IsTerminal())
-      Containers(static_cast<VeskHtmlContainerCell*>(cell), out);
+    if (!cell->IsTerminal()) Containers(static_cast<VeskHtmlContainerCell*>(cell), out);
   }
 }
 
@@ -172,14 +173,19 @@ TEST(Handler, BlockAttributes) {
     const char* body;
     int align_hor, align_ver, indent_top, indent_bottom, indent_left, white_space;
   } cases[] = {
-    {"<p>x</p>", kAlignLeft, kAlignBottom, line, 0, 0, kWhiteSpaceNormal},
-    {"<p align='right' valign='top'>x</p>", kAlignRight, kAlignTop, line, 0, 0, kWhiteSpaceNormal},
-    {"<center align='right'>x</center>", kAlignCenter, kAlignBottom, line, 0, 0, kWhiteSpaceNormal},
-    {"<h2 margin_left='4'>x</h2>", kAlignLeft, kAlignBottom, line, 12, 4, kWhiteSpaceNormal},
-    {"<h1 margin='0'>x</h1>", kAlignLeft, kAlignBottom, 0, 0, 0, kWhiteSpaceNormal},
-    {"<pre white_space='normal'>x</pre>", kAlignLeft, kAlignBottom, line, 0, 0, kWhiteSpacePre},
-    {"<p white_space='pre-wrap'>x</p>", kAlignLeft, kAlignBottom, line, 0, 0, kWhiteSpacePreWrap},
-    {"<p white_space='sideways'>x</p>", kAlignLeft, kAlignBottom, line, 0, 0, kWhiteSpaceNormal},
+      {"<p>x</p>", kAlignLeft, kAlignBottom, line, 0, 0, kWhiteSpaceNormal},
+      {"<p align='right' valign='top'>x</p>", kAlignRight, kAlignTop, line, 0, 0,
+       kWhiteSpaceNormal},
+      {"<center align='right'>x</center>", kAlignCenter, kAlignBottom, line, 0, 0,
+       kWhiteSpaceNormal},
+      {"<h2 margin_left='4'>x</h2>", kAlignLeft, kAlignBottom, line, 12, 4, kWhiteSpaceNormal},
+      {"<h1 margin='0'>x</h1>", kAlignLeft, kAlignBottom, 0, 0, 0, kWhiteSpaceNormal},
+      {"<pre white_space='normal'>x</pre>", kAlignLeft, kAlignBottom, line, 0, 0,
+       kWhiteSpacePre},
+      {"<p white_space='pre-wrap'>x</p>", kAlignLeft, kAlignBottom, line, 0, 0,
+       kWhiteSpacePreWrap},
+      {"<p white_space='sideways'>x</p>", kAlignLeft, kAlignBottom, line, 0, 0,
+       kWhiteSpaceNormal},
   };
   for (const auto& c : cases) {
     // Words around the block keep its spacing from being cleared as the
@@ -199,11 +205,11 @@ TEST(Handler, BlockAttributes) {
 }
 
 TEST(Handler, DivisionRuleAndPagebreakBoxes) {
-  const ParsedPage parsed = ParsePage(Page(
-      "w<div margin='3' width='50%' height='40' align='right' valign='center' "
-      "direction='rtl'>d</div>"
-      "<hr size='5' width='80%'/><hr width='120' noshade='noshade'/>"
-      "<pagebreak align='center'/>"));
+  const ParsedPage parsed =
+      ParsePage(Page("w<div margin='3' width='50%' height='40' align='right' valign='center' "
+                     "direction='rtl'>d</div>"
+                     "<hr size='5' width='80%'/><hr width='120' noshade='noshade'/>"
+                     "<pagebreak align='center'/>"));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   const std::vector<VeskHtmlContainerCell*> blocks = Blocks(parsed);
   ASSERT_EQ(blocks.size(), 5u);
@@ -222,7 +228,10 @@ TEST(Handler, DivisionRuleAndPagebreakBoxes) {
   EXPECT_EQ(inner->GetDirection(), 0);
 
   // Rules: a percentage width does not read (full width); noshade fills.
-  const struct { int thickness, width; bool outlined; } rules[] = {{5, -1, true}, {2, 120, false}};
+  const struct {
+    int thickness, width;
+    bool outlined;
+  } rules[] = {{5, -1, true}, {2, 120, false}};
   for (int k = 0; k < 2; ++k) {
     const VeskHtmlContainerCell* box = blocks[2 + k];
     EXPECT_EQ(box->GetAlignHor(), kAlignCenter);
@@ -281,18 +290,21 @@ TEST_F(WithWindow, BodyAttributes) {
     wxColour background;
     int repeat;  // -1: no picture
   } cases[] = {
-    {"", 10, wxColour(255, 255, 255), -1},
-    {"padding='0' bgcolor='#102030'", 0, wxColour(16, 32, 48), -1},
-    {"padding='7px' bgcolor='nonsense'", 7, wxColour(255, 255, 255), -1},
-    {"background='memory:body-tile.png'", 10, wxColour(255, 255, 255), kRepeatBoth},
-    {"background='memory:body-tile.png' background-repeat='repeat-x'", 10, *wxWHITE, kRepeatX},
-    {"background='memory:body-tile.png' background-repeat='Repeat-Y'", 10, *wxWHITE, kRepeatY},
-    {"background='memory:body-tile.png' background-repeat='no-repeat'", 10, *wxWHITE, kRepeatNone},
-    {"background='memory:body-tile.png' background-repeat='x'", 10, *wxWHITE, kRepeatBoth},
-    // Refused or missing: silently no picture.
-    {"background='file:/etc/hostname'", 10, *wxWHITE, -1},
-    {"background='memory:body-tile.png#x'", 10, *wxWHITE, -1},
-    {"background='memory:absent.png'", 10, *wxWHITE, -1},
+      {"", 10, wxColour(255, 255, 255), -1},
+      {"padding='0' bgcolor='#102030'", 0, wxColour(16, 32, 48), -1},
+      {"padding='7px' bgcolor='nonsense'", 7, wxColour(255, 255, 255), -1},
+      {"background='memory:body-tile.png'", 10, wxColour(255, 255, 255), kRepeatBoth},
+      {"background='memory:body-tile.png' background-repeat='repeat-x'", 10, *wxWHITE,
+       kRepeatX},
+      {"background='memory:body-tile.png' background-repeat='Repeat-Y'", 10, *wxWHITE,
+       kRepeatY},
+      {"background='memory:body-tile.png' background-repeat='no-repeat'", 10, *wxWHITE,
+       kRepeatNone},
+      {"background='memory:body-tile.png' background-repeat='x'", 10, *wxWHITE, kRepeatBoth},
+      // Refused or missing: silently no picture.
+      {"background='file:/etc/hostname'", 10, *wxWHITE, -1},
+      {"background='memory:body-tile.png#x'", 10, *wxWHITE, -1},
+      {"background='memory:absent.png'", 10, *wxWHITE, -1},
   };
   for (const auto& c : cases) {
     window->SetPageBackgroundImage(wxNullBitmap, kRepeatBoth);
@@ -320,8 +332,8 @@ TEST_F(WithWindow, BodyAttributes) {
 }
 
 TEST_F(WithWindow, ParagraphBackgroundPicture) {
-  const ParsedPage parsed =
-      Parse("<p background_image='memory:body-tile.png' background_repeat='repeat-y'>x</p>", "");
+  const ParsedPage parsed = Parse(
+      "<p background_image='memory:body-tile.png' background_repeat='repeat-y'>x</p>", "");
   ASSERT_TRUE(parsed.ok) << parsed.error;
   const std::vector<VeskHtmlContainerCell*> blocks = Blocks(parsed);
   ASSERT_EQ(blocks.size(), 1u);
@@ -374,42 +386,49 @@ std::string Fonts(const std::string& page, int magnification = 100) {
 
 TEST(Handler, FontSizesAndWeights) {
   // Each row: the font cells from the start-up cell on.
-  const struct { const char* body; int magnification; const char* fonts; } cases[] = {
-    {"x", 100, "f13"},
-    {"x", 150, "f19"},
-    {"<font size='+8'>x</font>", 100, "f13 f20 f13"},
-    {"<font size='-2'>x</font>", 100, "f13 f10 f13"},
-    {"<font size='32'>x</font>", 100, "f13 f31 f13"},
-    {"<font size='40'>x</font>", 100, "f13 f31 f13"},
-    {"<font size='5'>x</font>", 100, "f13 f6 f13"},
-    {"<font size='big'>x</font>", 100, "f13 f13 f13"},
-    {"<h1>x</h1>", 100, "f13 f19b f13"},
-    {"<h2>x</h2>", 100, "f13 f14b f13"},
-    {"<h3>x</h3>", 100, "f13 f13b f13"},
-    {"<p>x</p>", 100, "f13 f13 f13"},
-    {"<h1><h1><h1>x</h1></h1></h1>", 100, "f13 f19b f29b f43b f29b f19b f13"},
-    {"<b><font>x</font></b>", 100, "f13 f13b f13 f13b f13"},
-    {"<b><font font_weight='inherit'>x</font></b>", 100, "f13 f13b f13b f13b f13"},
-    {"<font font_weight='bold'>x</font>", 100, "f13 f13b f13"},
-    {"<font font_weight='bolder'>x</font>", 100, "f13 f13b f13"},
-    {"<font font_weight='Bold'>x</font>", 100, "f13 f13 f13"},
-    {"<font font_weight='700'>x</font>", 100, "f13 f13b f13"},
-    {"<font font_weight='699'>x</font>", 100, "f13 f13 f13"},
-    {"<i><em>x</em></i>", 100, "f13 f13i f13 f13i f13"},
-    {"<u><u>x</u></u>", 100, "f13 f13u f13u f13u f13"},
-    {"<sc>a</sc>", 100, "f13 f9 f13"},
-    {"<sup>x</sup><sub>y</sub>", 100, "f13 f7 f13 f7 f13"},
+  const struct {
+    const char* body;
+    int magnification;
+    const char* fonts;
+  } cases[] = {
+      {"x", 100, "f13"},
+      {"x", 150, "f19"},
+      {"<font size='+8'>x</font>", 100, "f13 f20 f13"},
+      {"<font size='-2'>x</font>", 100, "f13 f10 f13"},
+      {"<font size='32'>x</font>", 100, "f13 f31 f13"},
+      {"<font size='40'>x</font>", 100, "f13 f31 f13"},
+      {"<font size='5'>x</font>", 100, "f13 f6 f13"},
+      {"<font size='big'>x</font>", 100, "f13 f13 f13"},
+      {"<h1>x</h1>", 100, "f13 f19b f13"},
+      {"<h2>x</h2>", 100, "f13 f14b f13"},
+      {"<h3>x</h3>", 100, "f13 f13b f13"},
+      {"<p>x</p>", 100, "f13 f13 f13"},
+      {"<h1><h1><h1>x</h1></h1></h1>", 100, "f13 f19b f29b f43b f29b f19b f13"},
+      {"<b><font>x</font></b>", 100, "f13 f13b f13 f13b f13"},
+      {"<b><font font_weight='inherit'>x</font></b>", 100, "f13 f13b f13b f13b f13"},
+      {"<font font_weight='bold'>x</font>", 100, "f13 f13b f13"},
+      {"<font font_weight='bolder'>x</font>", 100, "f13 f13b f13"},
+      {"<font font_weight='Bold'>x</font>", 100, "f13 f13 f13"},
+      {"<font font_weight='700'>x</font>", 100, "f13 f13b f13"},
+      {"<font font_weight='699'>x</font>", 100, "f13 f13 f13"},
+      {"<i><em>x</em></i>", 100, "f13 f13i f13 f13i f13"},
+      {"<u><u>x</u></u>", 100, "f13 f13u f13u f13u f13"},
+      {"<sc>a</sc>", 100, "f13 f9 f13"},
+      {"<sup>x</sup><sub>y</sub>", 100, "f13 f7 f13 f7 f13"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Fonts(Page(c.body), c.magnification), c.fonts) << c.body;
 }
 
 TEST(Handler, BodyBaseSize) {
-  const struct { const char* attributes; const char* fonts; } cases[] = {
-    {"base-size='+2'", "f13 f14b f14"},  // (2 + 13) * 100 / 13 = 115 percent
-    {"base-size='40'", "f13 f31b f31"},  // limited to 32: 246 percent
-    {"base-size='-9'", "f13 f6b f6"},    // limited to 7: 53 percent
-    {"base-size='huge'", "f13 f13b f13"},
+  const struct {
+    const char* attributes;
+    const char* fonts;
+  } cases[] = {
+      {"base-size='+2'", "f13 f14b f14"},  // (2 + 13) * 100 / 13 = 115 percent
+      {"base-size='40'", "f13 f31b f31"},  // limited to 32: 246 percent
+      {"base-size='-9'", "f13 f6b f6"},    // limited to 7: 53 percent
+      {"base-size='huge'", "f13 f13b f13"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Fonts(Page("<b>x</b>", c.attributes)), c.fonts) << c.attributes;
@@ -431,19 +450,23 @@ TEST(Handler, SizesAreBounded) {
 }
 
 TEST(Handler, FaceNames) {
-  const struct { const char* attribute; const char* face; } cases[] = {
-    {"face='Liberation Serif, serif'", "Liberation Serif"},
-    {"face='DejaVu Sans'", "DejaVu Sans"},
-    {"face=','", ","},
+  const struct {
+    const char* attribute;
+    const char* face;
+  } cases[] = {
+      {"face='Liberation Serif, serif'", "Liberation Serif"},
+      {"face='DejaVu Sans'", "DejaVu Sans"},
+      {"face=','", ","},
   };
   for (const auto& c : cases) {
-    const ParsedPage parsed = ParsePage(Page(std::string("<font ") + c.attribute + ">x</font>"));
+    const ParsedPage parsed =
+        ParsePage(Page(std::string("<font ") + c.attribute + ">x</font>"));
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const VeskHtmlCell* body = parsed.root->GetFirstChild()->GetFirstChild();
-    while (body->IsTerminal())
-      body = body->GetNext();
+    while (body->IsTerminal()) body = body->GetNext();
     const VeskHtmlFontCell* font = nullptr;
-    for (const VeskHtmlCell* cell = body->GetFirstChild(); cell && !font; cell = cell->GetNext())
+    for (const VeskHtmlCell* cell = body->GetFirstChild(); cell && !font;
+         cell = cell->GetNext())
       font = dynamic_cast<const VeskHtmlFontCell*>(cell);
     ASSERT_NE(font, nullptr) << c.attribute;
     EXPECT_EQ(font->GetFont().GetFaceName(), c.face) << c.attribute;
@@ -485,18 +508,19 @@ Extent Measure(const wxString& text, const wxFont& font) {
 }
 
 TEST(Handler, WordsAreMeasuredInTheirFonts) {
-  const ParsedPage parsed = ParsePage(Page(
-      "Hello <b>bold</b> <i>it</i><font size='+6'>big</font> <sc>Small</sc>"));
+  const ParsedPage parsed =
+      ParsePage(Page("Hello <b>bold</b> <i>it</i><font size='+6'>big</font> <sc>Small</sc>"));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   wxFont font;
   int words = 0;
-  ForEachWord(parsed.root.get(), font, [&](const VeskHtmlWordCell* word, const wxFont& in_force) {
-    const Extent extent = Measure(word->GetText(), in_force);
-    EXPECT_EQ(word->GetWidth(), extent.width) << word->GetText();
-    EXPECT_EQ(word->GetHeight(), extent.height) << word->GetText();
-    EXPECT_EQ(word->GetDescent(), extent.descent) << word->GetText();
-    ++words;
-  });
+  ForEachWord(parsed.root.get(), font,
+              [&](const VeskHtmlWordCell* word, const wxFont& in_force) {
+                const Extent extent = Measure(word->GetText(), in_force);
+                EXPECT_EQ(word->GetWidth(), extent.width) << word->GetText();
+                EXPECT_EQ(word->GetHeight(), extent.height) << word->GetText();
+                EXPECT_EQ(word->GetDescent(), extent.descent) << word->GetText();
+                ++words;
+              });
   EXPECT_EQ(words, 9);
 }
 
@@ -527,10 +551,11 @@ TEST(Handler, ScriptOffsets) {
   std::vector<const VeskHtmlWordCell*> words;
   std::vector<Extent> measured;
   wxFont font;
-  ForEachWord(parsed.root.get(), font, [&](const VeskHtmlWordCell* word, const wxFont& in_force) {
-    words.push_back(word);
-    measured.push_back(Measure(word->GetText(), in_force));
-  });
+  ForEachWord(parsed.root.get(), font,
+              [&](const VeskHtmlWordCell* word, const wxFont& in_force) {
+                words.push_back(word);
+                measured.push_back(Measure(word->GetText(), in_force));
+              });
   ASSERT_EQ(words.size(), 6u);
   auto half_up = [&](int k) { return (measured[k].height + 1) / 2; };
   auto sixth_up = [&](int k) { return (measured[k].height + 1) / 6; };
@@ -540,9 +565,10 @@ TEST(Handler, ScriptOffsets) {
   // After the superscripts the last cell is a font cell (offset 0).
   const int d = sixth_up(3);
   const int e = d + sixth_up(4);
-  const struct { int mode, offset; } expected[6] = {
-    {kScriptNormal, 0}, {kScriptSup, b}, {kScriptSup, c},
-    {kScriptSub, d},    {kScriptSub, e}, {kScriptNormal, 0}};
+  const struct {
+    int mode, offset;
+  } expected[6] = {{kScriptNormal, 0}, {kScriptSup, b}, {kScriptSup, c},
+                   {kScriptSub, d},    {kScriptSub, e}, {kScriptNormal, 0}};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(words[k]->GetScriptMode(), expected[k].mode) << k;
     EXPECT_EQ(words[k]->GetScriptBaseline(), expected[k].offset) << k;
@@ -557,8 +583,7 @@ TEST(Handler, ScriptOffsets) {
 // longest length a page may give.
 TEST(Handler, ScriptOffsetsAreBounded) {
   std::string body = "x";
-  for (int k = 0; k < 100; ++k)
-    body = "x<sup>" + body + "</sup>";
+  for (int k = 0; k < 100; ++k) body = "x<sup>" + body + "</sup>";
   const ParsedPage parsed = ParsePage(Page(body));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   int lowest = 0, words = 0;
@@ -573,12 +598,18 @@ TEST(Handler, ScriptOffsetsAreBounded) {
 }
 
 TEST(Handler, SmallCapitals) {
-  const struct { const char* body; const char* tree; } cases[] = {
-    {"<sc>Hello World!</sc>", "'H' f9 'ELLO' ' ' f13 'W' f9 'ORLD!' f13"},
-    {"<sc>D\xC3\xA9" "cor</sc>", "'D' f9 '\xC3\xA9" "COR' f13"},
-    {"<sc>ab</sc>c", "f9 'AB' f13 'c'"},
-    {"<b><sc>aB</sc>c</b>", "f13b f9b 'A' f13b 'B' 'c' f13"},
-    {"<sc>A<i>b</i></sc>", "'A' f13i f9i 'B' f13i f13"},
+  const struct {
+    const char* body;
+    const char* tree;
+  } cases[] = {
+      {"<sc>Hello World!</sc>", "'H' f9 'ELLO' ' ' f13 'W' f9 'ORLD!' f13"},
+      {"<sc>D\xC3\xA9"
+       "cor</sc>",
+       "'D' f9 '\xC3\xA9"
+       "COR' f13"},
+      {"<sc>ab</sc>c", "f9 'AB' f13 'c'"},
+      {"<b><sc>aB</sc>c</b>", "f13b f9b 'A' f13b 'B' 'c' f13"},
+      {"<sc>A<i>b</i></sc>", "'A' f13i f9i 'B' f13i f13"},
   };
   for (const auto& c : cases) {
     std::string tree = BodyWords(c.body, kDumpStyle);
@@ -587,25 +618,28 @@ TEST(Handler, SmallCapitals) {
 }
 
 TEST(Handler, LinksAndAnchors) {
-  const struct { const char* body; const char* tree; } cases[] = {
-    {"<a href='h'>x</a>", "fg0000ff f13 'x'@h f13 fg000000 bgffffff"},
-    {"<a href='h' visible='false'>x</a>", "fg000000 f13 'x'@h f13 fg000000 bgffffff"},
-    {"<a href='h' visible='False'>x</a>", "fg0000ff f13 'x'@h f13 fg000000 bgffffff"},
-    {"<a href='h' color='red'>x</a>", "fgff0000 f13 'x'@h f13 fg000000 bgffffff"},
-    {"<a href='h' color='nonsense'>x</a>", "fg0000ff f13 'x'@h f13 fg000000 bgffffff"},
-    {"<a href='h' bgcolor='yellow'>x</a>", "fg0000ff f13 bgffff00 'x'@h f13 fg000000 bgffffff"},
-    {"<a href=''>x</a>", "fg0000ff f13 'x' f13 fg000000 bgffffff"},
-    // A name makes an anchor only: href, colour and link are not read.
-    {"<a name='n' href='h' color='red'>x</a>", "#n 'x' f13 fg000000 bgffffff"},
-    {"<a href='o'>a<a href='i'>b</a>c</a>",
-     "fg0000ff f13 'a'@o fg0000ff f13 'b'@i f13 fg0000ff bgffffff 'c'@o f13 fg000000 bgffffff"},
-    {"<a href='o'>a<a name='n'>b</a>c</a>",
-     "fg0000ff f13 'a'@o #n 'b'@o f13 fg0000ff bgffffff 'c'@o f13 fg000000 bgffffff"},
-    {"<a href='h'>a<br/><negspace pixels='2'/><hr/>b</a>",
-     "fg0000ff f13 'a'@h br neg-2 {hr} 'b'@h f13 fg000000 bgffffff"},
+  const struct {
+    const char* body;
+    const char* tree;
+  } cases[] = {
+      {"<a href='h'>x</a>", "fg0000ff f13 'x'@h f13 fg000000 bgffffff"},
+      {"<a href='h' visible='false'>x</a>", "fg000000 f13 'x'@h f13 fg000000 bgffffff"},
+      {"<a href='h' visible='False'>x</a>", "fg0000ff f13 'x'@h f13 fg000000 bgffffff"},
+      {"<a href='h' color='red'>x</a>", "fgff0000 f13 'x'@h f13 fg000000 bgffffff"},
+      {"<a href='h' color='nonsense'>x</a>", "fg0000ff f13 'x'@h f13 fg000000 bgffffff"},
+      {"<a href='h' bgcolor='yellow'>x</a>",
+       "fg0000ff f13 bgffff00 'x'@h f13 fg000000 bgffffff"},
+      {"<a href=''>x</a>", "fg0000ff f13 'x' f13 fg000000 bgffffff"},
+      // A name makes an anchor only: href, colour and link are not read.
+      {"<a name='n' href='h' color='red'>x</a>", "#n 'x' f13 fg000000 bgffffff"},
+      {"<a href='o'>a<a href='i'>b</a>c</a>",
+       "fg0000ff f13 'a'@o fg0000ff f13 'b'@i f13 fg0000ff bgffffff 'c'@o f13 fg000000 bgffffff"},
+      {"<a href='o'>a<a name='n'>b</a>c</a>",
+       "fg0000ff f13 'a'@o #n 'b'@o f13 fg0000ff bgffffff 'c'@o f13 fg000000 bgffffff"},
+      {"<a href='h'>a<br/><negspace pixels='2'/><hr/>b</a>",
+       "fg0000ff f13 'a'@h br neg-2 {hr} 'b'@h f13 fg000000 bgffffff"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(BodyWords(c.body, kDumpStyle), c.tree) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(BodyWords(c.body, kDumpStyle), c.tree) << c.body;
 }
 
 TEST(Handler, TheEmptyPage) {

@@ -16,21 +16,24 @@ namespace {
 TEST(Hostile, UnmatchedAndCrossedEndTags) {
   // The parser ends the document where the count of open elements returns
   // to zero, so each page has one stray end tag at most.
-  const struct { const char* body; const char* tree; } cases[] = {
-    // An end tag whose element is not open changes nothing.
-    {"a</div>b<p>c</p>", "'a' 'b' {<p> fg000000 f13 'c' f13 fg000000 bgnull} fg000000 </p>"},
-    {"</p>x", "'x'"},
-    {"<i>x</td>y</i>", "f13i 'x' 'y' f13"},
-    {"<i>x</ul>y</i>", "f13i 'x' 'y' f13"},
-    {"</b>x", "'x'"},
-    {"x</html>y", "'x' 'y'"},
-    // A crossed end tag closes what was opened inside its element first.
-    {"<b>a<i>b</b>c</i>d", "f13b 'a' f13bi 'b' f13b f13 'c' 'd'"},
-    {"<p>a<div>b</p>c</div>d",
-     "{<p> fg000000 f13 'a' {{<div> 'b' </div>}} f13 fg000000 bgnull} fg000000 </p> 'c' 'd'"},
-    {"<a href='h'>a<i>b</a>c</i>",
-     "fg0000ff f13 'a'@h f13i 'b'@h f13 f13 fg000000 bgffffff 'c'"},
-    {"<sc>a<sup>b</sc>c</sup>", "f9 'A' f13 f7 f5 'B'^-5 f7 f13 'c'"},
+  const struct {
+    const char* body;
+    const char* tree;
+  } cases[] = {
+      // An end tag whose element is not open changes nothing.
+      {"a</div>b<p>c</p>", "'a' 'b' {<p> fg000000 f13 'c' f13 fg000000 bgnull} fg000000 </p>"},
+      {"</p>x", "'x'"},
+      {"<i>x</td>y</i>", "f13i 'x' 'y' f13"},
+      {"<i>x</ul>y</i>", "f13i 'x' 'y' f13"},
+      {"</b>x", "'x'"},
+      {"x</html>y", "'x' 'y'"},
+      // A crossed end tag closes what was opened inside its element first.
+      {"<b>a<i>b</b>c</i>d", "f13b 'a' f13bi 'b' f13b f13 'c' 'd'"},
+      {"<p>a<div>b</p>c</div>d",
+       "{<p> fg000000 f13 'a' {{<div> 'b' </div>}} f13 fg000000 bgnull} fg000000 </p> 'c' 'd'"},
+      {"<a href='h'>a<i>b</a>c</i>",
+       "fg0000ff f13 'a'@h f13i 'b'@h f13 f13 fg000000 bgffffff 'c'"},
+      {"<sc>a<sup>b</sc>c</sup>", "f9 'A' f13 f7 f5 'B'^-5 f7 f13 'c'"},
   };
   for (const auto& c : cases) {
     const ParsedPage parsed = ParsePage(Page(c.body));
@@ -46,11 +49,9 @@ TEST(Hostile, UnmatchedAndCrossedEndTags) {
 // Stray end tags below a deep nesting: each is answered without a search.
 TEST(Hostile, StrayEndTagsUnderDeepNesting) {
   std::string body;
-  for (int k = 0; k < 100000; ++k)
-    body += "<b>";
+  for (int k = 0; k < 100000; ++k) body += "<b>";
   body += "x";
-  for (int k = 0; k < 100000; ++k)
-    body += "</p>";
+  for (int k = 0; k < 100000; ++k) body += "</p>";
   const ParsedPage parsed = ParsePage(Page(body));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   EXPECT_EQ(DumpBody(parsed), "'x'");
@@ -71,14 +72,18 @@ std::string Nested(const std::string& name, int depth, const std::string& inside
 // the body's take three.
 TEST(Hostile, DeepNesting) {
   const int limit = VeskQDHTMLHandler::kMaxContainerDepth;
-  const struct { const char* name; int depth; const char* error; } cases[] = {
-    {"div", 100000, "Too deeply nested start-tag: <div>"},
-    {"h1", 100000, "Too deeply nested start-tag: <h1>"},
-    {"p", limit - 3 + 1, "Too deeply nested start-tag: <p>"},
-    {"p", limit - 3, ""},
-    {"b", 100000, ""},
-    {"sup", 100000, ""},
-    {"a href='x'", 1000, ""},
+  const struct {
+    const char* name;
+    int depth;
+    const char* error;
+  } cases[] = {
+      {"div", 100000, "Too deeply nested start-tag: <div>"},
+      {"h1", 100000, "Too deeply nested start-tag: <h1>"},
+      {"p", limit - 3 + 1, "Too deeply nested start-tag: <p>"},
+      {"p", limit - 3, ""},
+      {"b", 100000, ""},
+      {"sup", 100000, ""},
+      {"a href='x'", 1000, ""},
   };
   for (const auto& c : cases) {
     const std::string name = c.name;
@@ -117,8 +122,7 @@ TEST(Hostile, AFiveMegabytePage) {
       "habla.<br/>Then <sc>Nosotros</sc> hablamos.</p>\n";
   std::string body;
   body.reserve(5 << 20);
-  while (body.size() < (5u << 20))
-    body += paragraph;
+  while (body.size() < (5u << 20)) body += paragraph;
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "large");
   frame->SetClientSize(600, 400);
   VeskHtmlWindow* html = new VeskHtmlWindow(frame);
@@ -136,8 +140,7 @@ TEST(Hostile, AFiveMegabytePage) {
   const wxImage painted = canvas.Snapshot();
   int inked = 0;
   for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 600; ++x)
-      inked += painted.GetRed(x, y) < 128;
+    for (int x = 0; x < 600; ++x) inked += painted.GetRed(x, y) < 128;
   EXPECT_GT(inked, 100);
   delete frame;
 }

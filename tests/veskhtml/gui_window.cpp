@@ -61,8 +61,7 @@ protected:
   static const VeskHtmlCell* FindWord(const VeskHtmlCell* cell, const wxString& text) {
     for (; cell; cell = cell->GetNext()) {
       if (!cell->IsTerminal()) {
-        if (const VeskHtmlCell* found = FindWord(cell->GetFirstChild(), text))
-          return found;
+        if (const VeskHtmlCell* found = FindWord(cell->GetFirstChild(), text)) return found;
       } else if (cell->GetText() == text && dynamic_cast<const VeskHtmlWordCell*>(cell)) {
         return cell;
       }
@@ -76,7 +75,8 @@ protected:
   static std::string LongPage(int lines, int at) {
     std::string body;
     for (int k = 0; k < lines; ++k)
-      body += (k == at ? "<a name='mid'/>" : "") + std::string("<p>line ") + std::to_string(k) + "</p>";
+      body += (k == at ? "<a name='mid'/>" : "") + std::string("<p>line ") +
+              std::to_string(k) + "</p>";
     return Page(body);
   }
 
@@ -136,8 +136,10 @@ TEST_F(Window, ScrollBarThreshold) {
   Set(page_of_height(50));
   ASSERT_EQ(html->GetRootCell()->GetHeight(), 50);
 
-  const struct { int height, unit; } cases[] = {
-    {client_height - line, 1}, {client_height - line + 1, 16}, {2 * client_height, 16}};
+  const struct {
+    int height, unit;
+  } cases[] = {
+      {client_height - line, 1}, {client_height - line + 1, 16}, {2 * client_height, 16}};
   for (const auto& c : cases) {
     Set(page_of_height(c.height));
     int unit_x = 0, unit_y = 0;
@@ -315,18 +317,22 @@ TEST_F(Painting, PageColour) {
 
 TEST_F(Painting, Tiles) {
   // Tiles start at the page's top left and reach as far as the client area.
-  const struct { const char* repeat; int across, down; } cases[] = {
-    {"repeat-x", 7, 1}, {"repeat-y", 1, 5}, {"repeat", 7, 5}, {"no-repeat", 1, 1},
+  const struct {
+    const char* repeat;
+    int across, down;
+  } cases[] = {
+      {"repeat-x", 7, 1},
+      {"repeat-y", 1, 5},
+      {"repeat", 7, 5},
+      {"no-repeat", 1, 1},
   };
   for (const auto& c : cases) {
     Set(Page("", std::string("background='memory:tile.png' background-repeat='") + c.repeat +
                      "' bgcolor='#00ff00'"));
     const wxImage painted = Paint();
     int across = 0, down = 0;
-    for (int k = 0; k < 100; k += 16)
-      across += PixelText(painted, k, 0) == "0,0,255";
-    for (int k = 0; k < 80; k += 16)
-      down += PixelText(painted, 0, k) == "0,0,255";
+    for (int k = 0; k < 100; k += 16) across += PixelText(painted, k, 0) == "0,0,255";
+    for (int k = 0; k < 80; k += 16) down += PixelText(painted, 0, k) == "0,0,255";
     EXPECT_EQ(across, c.across) << c.repeat;
     EXPECT_EQ(down, c.down) << c.repeat;
     EXPECT_EQ(PixelText(painted, 1, 1), "255,0,0") << c.repeat;
@@ -370,8 +376,7 @@ protected:
   wxPoint At(const wxString& text) {
     const VeskHtmlCell* cell = Word(text);
     EXPECT_NE(cell, nullptr) << text;
-    if (!cell)
-      return wxPoint(-1, -1);
+    if (!cell) return wxPoint(-1, -1);
     const wxPoint corner = cell->GetAbsPos();
     return html->CalcScrolledPosition(
         wxPoint(corner.x + cell->GetWidth() / 2, corner.y + cell->GetHeight() / 2));

@@ -23,8 +23,8 @@ class VeskHtmlCell;
 class VeskHtmlCellEvent : public wxCommandEvent {
 public:
   VeskHtmlCellEvent();
-  VeskHtmlCellEvent(wxEventType type, int id, VeskHtmlCell* cell,
-                    const wxPoint& point, const wxMouseEvent& event);
+  VeskHtmlCellEvent(wxEventType type, int id, VeskHtmlCell* cell, const wxPoint& point,
+                    const wxMouseEvent& event);
 
   // Not owned; the cell may be gone once the event has been handled.
   VeskHtmlCell* GetCell() const { return m_cell; }
@@ -67,10 +67,8 @@ wxDECLARE_EVENT(VESKHTML_LINK_CLICKED, VeskHtmlLinkEvent);
 
 typedef void (wxEvtHandler::*VeskHtmlCellEventFunction)(VeskHtmlCellEvent&);
 typedef void (wxEvtHandler::*VeskHtmlLinkEventFunction)(VeskHtmlLinkEvent&);
-#define VeskHtmlCellEventHandler(func) \
-  wxEVENT_HANDLER_CAST(VeskHtmlCellEventFunction, func)
-#define VeskHtmlLinkEventHandler(func) \
-  wxEVENT_HANDLER_CAST(VeskHtmlLinkEventFunction, func)
+#define VeskHtmlCellEventHandler(func) wxEVENT_HANDLER_CAST(VeskHtmlCellEventFunction, func)
+#define VeskHtmlLinkEventHandler(func) wxEVENT_HANDLER_CAST(VeskHtmlLinkEventFunction, func)
 #define EVT_VESKHTML_CELL_CLICKED(id, fn) \
   wx__DECLARE_EVT1(VESKHTML_CELL_CLICKED, id, VeskHtmlCellEventHandler(fn))
 #define EVT_VESKHTML_CELL_HOVER(id, fn) \

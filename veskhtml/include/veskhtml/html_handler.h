@@ -31,14 +31,14 @@
 
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/colour.h>
 #include <wx/font.h>
-#include <wx/image.h>
 #include <wx/hashmap.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
 #include "veskhtml/minidom.h"
@@ -62,8 +62,7 @@ public:
   VeskQDHTMLHandler(const VeskQDHTMLHandler&) = delete;
   VeskQDHTMLHandler& operator=(const VeskQDHTMLHandler&) = delete;
 
-  void startElement(const std::string& name,
-                    const VeskAttributeMap& attributes) override;
+  void startElement(const std::string& name, const VeskAttributeMap& attributes) override;
   void endElement(const std::string& name) override;
   void startDocument() override;
   void endDocument() override;
@@ -88,12 +87,11 @@ public:
   // opened) and the borders (style text unchanged).  A BACKGROUND_IMAGE in
   // the tag whose raw name is not "background_image" throws.
   void ApplyBackgroundImage(const std::string& element_name,
-                            const VeskAttributeMap& attributes,
-                            const VeskHtmlTag& tag, wxString& style_text,
-                            VeskHtmlContainerCell* container);
-  void ApplyBorders(const std::string& element_name,
-                    const VeskAttributeMap& attributes, const VeskHtmlTag& tag,
-                    wxString& style_text, VeskHtmlContainerCell* container);
+                            const VeskAttributeMap& attributes, const VeskHtmlTag& tag,
+                            wxString& style_text, VeskHtmlContainerCell* container);
+  void ApplyBorders(const std::string& element_name, const VeskAttributeMap& attributes,
+                    const VeskHtmlTag& tag, wxString& style_text,
+                    VeskHtmlContainerCell* container);
 
   // Text (the runs collected since the last tag, one run, one word).
   void FlushText();
@@ -120,8 +118,7 @@ public:
   void EndFontTag(const std::string& name);
   // The maximal runs of characters that are not delimiters; a text empty or
   // made only of delimiters is its own one piece.
-  static std::vector<wxString> SplitString(const wxString& text,
-                                           const wxString& delimiters);
+  static std::vector<wxString> SplitString(const wxString& text, const wxString& delimiters);
 
   // Removes the innermost open link and returns it.
   VeskHtmlLinkInfo PopLink();
@@ -181,7 +178,7 @@ private:
   bool m_useLink;
   std::vector<OpenElement> m_openElements;
   std::map<std::string, int> m_openCounts;  // open elements per name
-  std::string m_elementName;  // the start tag being handled
+  std::string m_elementName;                // the start tag being handled
   int m_charWidth;
   int m_charHeight;
   std::map<std::string, wxFont> m_fontCache;

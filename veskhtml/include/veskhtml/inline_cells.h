@@ -44,10 +44,10 @@ public:
   // (page coordinates; wxDefaultPosition when the selection goes on past
   // that side) covers.  A point selects a character when it lies at or
   // beyond the character's middle.  Both indices lie in [0, length].
-  void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to,
+  void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to, int* i,
+                          int* j) const;
+  void SelectionCharRange(const Measurer& measure, const wxPoint& from, const wxPoint& to,
                           int* i, int* j) const;
-  void SelectionCharRange(const Measurer& measure, const wxPoint& from,
-                          const wxPoint& to, int* i, int* j) const;
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
@@ -59,8 +59,7 @@ protected:
   bool m_allowBreakBefore;
 
 private:
-  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info,
-                             bool* runsOn);
+  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool* runsOn);
   void FillJustifiedGap(wxDC& dc, int x, int y);
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlWordCell);
@@ -78,10 +77,7 @@ public:
 };
 
 // Flags of a colour cell.
-enum {
-  kColourForeground = 1,
-  kColourBackground = 2
-};
+enum { kColourForeground = 1, kColourBackground = 2 };
 
 class VeskHtmlColourCell : public VeskHtmlCell {
 public:

@@ -38,29 +38,13 @@ enum eHtmlAlign {
   kAlignJustify = 16
 };
 
-enum eHtmlUnits {
-  kUnitsPixels = 1,
-  kUnitsPercent = 2
-};
+enum eHtmlUnits { kUnitsPixels = 1, kUnitsPercent = 2 };
 
-enum eBackgroundRepeat {
-  kRepeatNone = 0,
-  kRepeatX = 1,
-  kRepeatY = 2,
-  kRepeatBoth = 3
-};
+enum eBackgroundRepeat { kRepeatNone = 0, kRepeatX = 1, kRepeatY = 2, kRepeatBoth = 3 };
 
-enum eBorderStyle {
-  kBorderNone = 0,
-  kBorderSolid = 1,
-  kBorderOutset = 2
-};
+enum eBorderStyle { kBorderNone = 0, kBorderSolid = 1, kBorderOutset = 2 };
 
-enum eHtmlCursorKind {
-  kCursorDefault = 0,
-  kCursorLink = 1,
-  kCursorText = 2
-};
+enum eHtmlCursorKind { kCursorDefault = 0, kCursorLink = 1, kCursorText = 2 };
 
 class VeskHtmlLinkInfo : public wxObject {
 public:
@@ -153,8 +137,8 @@ class VeskHtmlSelection {
 public:
   VeskHtmlSelection();
 
-  void Set(const wxPoint& fromPoint, VeskHtmlCell* fromCell,
-           const wxPoint& toPoint, VeskHtmlCell* toCell);
+  void Set(const wxPoint& fromPoint, VeskHtmlCell* fromCell, const wxPoint& toPoint,
+           VeskHtmlCell* toCell);
   // Points from the cells: the from cell's page position, the to cell's
   // page position plus its size.  A null cell leaves its point at (-1, -1).
   void Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell);

@@ -27,9 +27,8 @@ public:
   // The default record: upright, not bold, not underlined, no script, 100
   // percent, black, "Arial".
   VeskHtmlTextAttributes();
-  VeskHtmlTextAttributes(bool bold, bool italic, bool underline,
-                         int script_baseline, int script_mode,
-                         int size_percent, const wxColour& text_colour,
+  VeskHtmlTextAttributes(bool bold, bool italic, bool underline, int script_baseline,
+                         int script_mode, int size_percent, const wxColour& text_colour,
                          const wxString& face_name);
 
   // Sets the face name and its UTF-8 form together.

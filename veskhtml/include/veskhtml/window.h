@@ -54,19 +54,15 @@ public:
   // The window is created later with Create.
   VeskHtmlWindow();
   VeskHtmlWindow(wxWindow* parent, wxWindowID id = wxID_ANY,
-                 const wxPoint& pos = wxDefaultPosition,
-                 const wxSize& size = wxDefaultSize,
-                 long style = VESKHTML_SCROLLBAR_AUTO,
-                 const wxString& name = "htmlWindow");
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                 long style = VESKHTML_SCROLLBAR_AUTO, const wxString& name = "htmlWindow");
   ~VeskHtmlWindow() override;
 
   // Creates the panel (with both scroll styles added) and shows the empty
   // page; false when the panel could not be created.
   bool Create(wxWindow* parent, wxWindowID id = wxID_ANY,
-              const wxPoint& pos = wxDefaultPosition,
-              const wxSize& size = wxDefaultSize,
-              long style = VESKHTML_SCROLLBAR_AUTO,
-              const wxString& name = "htmlWindow");
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+              long style = VESKHTML_SCROLLBAR_AUTO, const wxString& name = "htmlWindow");
 
   // Shows a page; clears the opened page, anchor and title.  False with
   // the reason in `error` when the page does not parse or the window does
@@ -157,8 +153,8 @@ private:
   wxBitmap m_pageBackgroundBitmap;
   int m_backgroundRepeat;
   int m_drawingLock;
-  bool m_inLayout;           // CreateLayout is running
-  wxPoint m_mousePosition;   // of the last mouse event, client coordinates
+  bool m_inLayout;          // CreateLayout is running
+  wxPoint m_mousePosition;  // of the last mouse event, client coordinates
 
   wxDECLARE_DYNAMIC_CLASS(VeskHtmlWindow);
   wxDECLARE_EVENT_TABLE();
