@@ -60,7 +60,7 @@ void VeskHtmlContainerCell::SetDirectionFromTag(const VeskHtmlTag& tag) {
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag, double pixelScale) {
+void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag, double pixel_scale) {
   if (!tag.HasParam("WIDTH")) return;
   int32_t value;
   bool percent = false;
@@ -69,17 +69,18 @@ void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag, double pixel
       m_widthValue = value;
       m_widthUnits = kUnitsPercent;
     } else {
-      m_widthValue = VeskClampLength(value * pixelScale);
+      m_widthValue = VeskClampLength(value * pixel_scale);
       m_widthUnits = kUnitsPixels;
     }
   }
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetHeightFromTag(const VeskHtmlTag& tag, double pixelScale) {
+void VeskHtmlContainerCell::SetHeightFromTag(const VeskHtmlTag& tag, double pixel_scale) {
   if (!tag.HasParam("HEIGHT")) return;
   int32_t value;
-  if (tag.GetParamAsInt("HEIGHT", &value)) m_fixedHeight = VeskClampLength(value * pixelScale);
+  if (tag.GetParamAsInt("HEIGHT", &value))
+    m_fixedHeight = VeskClampLength(value * pixel_scale);
   m_lastLayoutWidth = -1;
 }
 
@@ -92,25 +93,25 @@ int LengthOrZero(const VeskHtmlTag& tag, const char* name) {
   return value;
 }
 
-void AppendPiece(wxString& styleText, const char* property, int value) {
-  styleText += wxString::Format("%s : %dpx;", property, value);
+void AppendPiece(wxString& style_text, const char* property, int value) {
+  style_text += wxString::Format("%s : %dpx;", property, value);
 }
 
 // Reads either the shorthand or the four sides; sides[] is top, right,
 // bottom, left and holds the defaults on entry.
-void ReadSides(const VeskHtmlTag& tag, const char* shorthand, const char* shorthandProperty,
-               const char* const sideNames[4], const char* const properties[4],
-               wxString& styleText, int sides[4]) {
+void ReadSides(const VeskHtmlTag& tag, const char* shorthand, const char* shorthand_property,
+               const char* const side_names[4], const char* const properties[4],
+               wxString& style_text, int sides[4]) {
   if (tag.HasParam(shorthand)) {
     int value = LengthOrZero(tag, shorthand);
     for (int k = 0; k < 4; ++k) sides[k] = value;
-    AppendPiece(styleText, shorthandProperty, value);
+    AppendPiece(style_text, shorthand_property, value);
     return;
   }
   for (int k = 0; k < 4; ++k) {
-    if (tag.HasParam(sideNames[k])) {
-      sides[k] = LengthOrZero(tag, sideNames[k]);
-      AppendPiece(styleText, properties[k], sides[k]);
+    if (tag.HasParam(side_names[k])) {
+      sides[k] = LengthOrZero(tag, side_names[k]);
+      AppendPiece(style_text, properties[k], sides[k]);
     }
   }
 }
@@ -124,9 +125,9 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) 
 
 }  // namespace
 
-void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& elementName,
-                                              const VeskHtmlTag& tag, wxString& styleText,
-                                              int defaultParagraphMargin) {
+void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& element_name,
+                                              const VeskHtmlTag& tag, wxString& style_text,
+                                              int default_paragraph_margin) {
   static const char* const kMarginNames[4] = {"MARGIN_TOP", "MARGIN_RIGHT", "MARGIN_BOTTOM",
                                               "MARGIN_LEFT"};
   static const char* const kMarginProperties[4] = {"margin-top", "margin-right",
@@ -137,12 +138,12 @@ void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& elementName,
                                                     "padding-bottom", "padding-left"};
 
   int margin[4] = {0, 0, 0, 0};
-  if (IsOneOf(elementName, {"p", "center", "pre", "h1", "h2", "h3"}))
-    margin[0] = defaultParagraphMargin;
-  if (IsOneOf(elementName, {"h1", "h2", "h3"})) margin[2] = 12;
-  ReadSides(tag, "MARGIN", "margin", kMarginNames, kMarginProperties, styleText, margin);
+  if (IsOneOf(element_name, {"p", "center", "pre", "h1", "h2", "h3"}))
+    margin[0] = default_paragraph_margin;
+  if (IsOneOf(element_name, {"h1", "h2", "h3"})) margin[2] = 12;
+  ReadSides(tag, "MARGIN", "margin", kMarginNames, kMarginProperties, style_text, margin);
   int padding[4] = {0, 0, 0, 0};
-  ReadSides(tag, "PADDING", "padding", kPaddingNames, kPaddingProperties, styleText, padding);
+  ReadSides(tag, "PADDING", "padding", kPaddingNames, kPaddingProperties, style_text, padding);
 
   m_indentTop = VeskClampLength(int64_t(padding[0]) + margin[0]);
   m_indentRight = VeskClampLength(int64_t(padding[1]) + margin[1]);
@@ -152,7 +153,7 @@ void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& elementName,
 
   if (tag.HasParam("TEXT_INDENT")) {
     m_textIndent = LengthOrZero(tag, "TEXT_INDENT");
-    AppendPiece(styleText, "text-indent", m_textIndent);
+    AppendPiece(style_text, "text-indent", m_textIndent);
   } else {
     m_textIndent = 0;
   }
@@ -252,13 +253,13 @@ wxColour VeskHtmlContainerCell::GetBackgroundColour() const {
 // ---------------------------------------------------------------------------
 // Borders and background pictures from the raw attributes
 
-bool ParseBorderValue(const std::string& attributeName, const VeskAttributeMap& attributes,
+bool ParseBorderValue(const std::string& attribute_name, const VeskAttributeMap& attributes,
                       int* style, int* width, wxColour* colour, wxColour* colour2) {
   *style = kBorderNone;
   *width = 0;
   *colour = *wxBLACK;
   *colour2 = *wxBLACK;
-  auto found = attributes.find(attributeName);
+  auto found = attributes.find(attribute_name);
   if (found == attributes.end()) return false;
   const std::string& value = found->second;
   bool any_token = false;

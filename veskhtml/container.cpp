@@ -218,7 +218,7 @@ void VeskHtmlContainerCell::Layout(int width) {
 }
 
 void VeskHtmlContainerCell::EndLine(Line& line, int line_width, int start_indent,
-                                    bool isLast) {
+                                    bool is_last) {
   line.widest = std::max(line.widest, line.used);
   line.ascent = std::max<int64_t>(line.ascent, 0);
   line.descent = std::max<int64_t>(line.descent, 0);
@@ -248,7 +248,7 @@ void VeskHtmlContainerCell::EndLine(Line& line, int line_width, int start_indent
   }
 
   bool justified = false;
-  if (m_alignHor == kAlignJustify && !isLast && free > 0) {
+  if (m_alignHor == kAlignJustify && !is_last && free > 0) {
     int64_t gaps = -1;
     for (VeskHtmlCell* cell : line.cells) gaps += cell->CanBreakBefore() ? 1 : 0;
     if (gaps > 0) {
@@ -389,11 +389,11 @@ void VeskHtmlContainerCell::ClearOuterSpacing(bool top, bool bottom) {
 
 // Walks the children from the first (or the last) to the first content and
 // clears the spacing of the block it finds there.
-void VeskHtmlContainerCell::ClearSpacingFrom(bool fromTop) {
+void VeskHtmlContainerCell::ClearSpacingFrom(bool from_top) {
   std::vector<VeskHtmlCell*> children;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext())
     children.push_back(cell);
-  if (!fromTop) std::reverse(children.begin(), children.end());
+  if (!from_top) std::reverse(children.begin(), children.end());
   for (VeskHtmlCell* cell : children) {
     if (cell->IsTerminal()) {
       if (cell->GetWidth() != 0 || cell->GetHeight() != 0) return;
@@ -406,7 +406,7 @@ void VeskHtmlContainerCell::ClearSpacingFrom(bool fromTop) {
       block->m_lastLayoutWidth = -1;
       continue;
     }
-    block->ClearOuterSpacing(fromTop, !fromTop);
+    block->ClearOuterSpacing(from_top, !from_top);
     return;
   }
 }

@@ -28,35 +28,35 @@ void LeaveChild(const VeskHtmlCell* child, VeskHtmlPaintInfo& info) {
     info.selectionState = kSelInside;
 }
 
-wxColour FillColour(bool hasBackground, const wxColour& colour) {
-  return hasBackground ? colour : *wxWHITE;
+wxColour FillColour(bool has_background, const wxColour& colour) {
+  return has_background ? colour : *wxWHITE;
 }
 
 }  // namespace
 
 // The last row of the box that the band shows (the sum is taken in 64 bits:
 // a page's height may reach the integer limit).
-int VeskHtmlContainerCell::VisibleBottom(int top, int bandBottom) const {
-  return static_cast<int>(std::min<int64_t>(int64_t(top) + m_height - 1, bandBottom));
+int VeskHtmlContainerCell::VisibleBottom(int top, int band_bottom) const {
+  return static_cast<int>(std::min<int64_t>(int64_t(top) + m_height - 1, band_bottom));
 }
 
-void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
                                  VeskHtmlPaintInfo& info) {
   const int left = VeskClampToInt(int64_t(x) + m_x);
   const int top = VeskClampToInt(int64_t(y) + m_y);
   if (m_hasBackground || m_backgroundImage.IsOk())
-    DrawBackground(dc, left, top, bandTop, bandBottom);
-  if (m_backgroundImage.IsOk()) DrawBackgroundImage(dc, left, top, bandTop, bandBottom);
+    DrawBackground(dc, left, top, band_top, band_bottom);
+  if (m_backgroundImage.IsOk()) DrawBackgroundImage(dc, left, top, band_top, band_bottom);
   if (m_hasBorder) DrawBorders(dc, left, top);
 
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     const int64_t cell_top = int64_t(top) + cell->GetPosY();
-    if (cell_top <= bandBottom && cell_top + cell->GetHeight() > bandTop) {
+    if (cell_top <= band_bottom && cell_top + cell->GetHeight() > band_top) {
       EnterChild(cell, info);
-      cell->Draw(dc, left, top, bandTop, bandBottom, info);
+      cell->Draw(dc, left, top, band_top, band_bottom, info);
       LeaveChild(cell, info);
     } else {
-      if (top > bandBottom) break;
+      if (top > band_bottom) break;
       cell->DrawInvisible(dc, left, top, info);
     }
   }
@@ -70,10 +70,10 @@ void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintI
   }
 }
 
-void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int bandTop,
-                                           int bandBottom) {
-  const int visible_top = std::max(top, bandTop);
-  const int visible_bottom = VisibleBottom(top, bandBottom);
+void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int band_top,
+                                           int band_bottom) {
+  const int visible_top = std::max(top, band_top);
+  const int visible_bottom = VisibleBottom(top, band_bottom);
   if (visible_bottom < visible_top || m_width <= 0) return;
   dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -84,8 +84,8 @@ void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int band
 // background colour first, which is then copied to the target.  A tiled
 // picture covers the container's whole visible band; its tiles start at the
 // container's own top, so the pattern does not move as the band scrolls.
-void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int bandTop,
-                                                int bandBottom) {
+void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int band_top,
+                                                int band_bottom) {
   const int tile_width = m_backgroundImage.GetLogicalWidth();
   const int tile_height = m_backgroundImage.GetLogicalHeight();
   if (tile_width <= 0 || tile_height <= 0 || m_width <= 0 || m_height <= 0) return;
@@ -95,9 +95,9 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
     area_width = std::min(tile_width, m_width);
     area_height = std::min(tile_height, m_height);
   } else {
-    area_top = std::max(top, bandTop);
+    area_top = std::max(top, band_top);
     area_width = m_width;
-    area_height = VisibleBottom(top, bandBottom) - area_top + 1;
+    area_height = VisibleBottom(top, band_bottom) - area_top + 1;
   }
   if (area_height <= 0) return;
 

@@ -28,16 +28,17 @@ int ClampSide(double value) {
 
 }  // namespace
 
-VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double imageScale, int width, int height,
-                                     double displayScale, int align, const wxString& mapName)
+VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double image_scale, int width,
+                                     int height, double display_scale, int align,
+                                     const wxString& map_name)
     : m_imageWidth(0),
       m_imageHeight(0),
       m_showFrame(false),
-      m_displayScale(displayScale),
+      m_displayScale(display_scale),
       m_imageMap(nullptr),
-      m_mapName(mapName) {
+      m_mapName(map_name) {
   m_splittable = false;
-  if (!(imageScale > 0)) imageScale = 1.0;
+  if (!(image_scale > 0)) image_scale = 1.0;
   if (width != 0 && height != 0) {
     bool loaded = false;
     if (input && input->GetStream()) {
@@ -45,9 +46,9 @@ VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double imageScale, int wid
       wxImage image;
       if (image.LoadFile(*input->GetStream(), wxBITMAP_TYPE_ANY)) {
         loaded = true;
-        if (width == -1) width = static_cast<int>(image.GetWidth() / imageScale);
-        if (height == -1) height = static_cast<int>(image.GetHeight() / imageScale);
-        m_bitmap.reset(new wxBitmap(image, -1, imageScale));
+        if (width == -1) width = static_cast<int>(image.GetWidth() / image_scale);
+        if (height == -1) height = static_cast<int>(image.GetHeight() / image_scale);
+        m_bitmap.reset(new wxBitmap(image, -1, image_scale));
       }
     }
     if (!loaded) {
@@ -65,8 +66,8 @@ VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double imageScale, int wid
     m_imageWidth = ClampSide(width);
     m_imageHeight = ClampSide(height);
   }
-  m_width = ClampSide(m_imageWidth * displayScale);
-  m_height = ClampSide(m_imageHeight * displayScale);
+  m_width = ClampSide(m_imageWidth * display_scale);
+  m_height = ClampSide(m_imageHeight * display_scale);
   if (align == kAlignCenter)
     m_descent = m_height / 2;
   else if (align == kAlignTop)

@@ -53,8 +53,8 @@ void VeskHtmlFontCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& info
   info.underline = m_underlined;
 }
 
-VeskHtmlLineCell::VeskHtmlLineCell(int height, int requestedWidth, bool noShade)
-    : m_noShade(noShade), m_requestedWidth(requestedWidth) {
+VeskHtmlLineCell::VeskHtmlLineCell(int height, int requested_width, bool no_shade)
+    : m_noShade(no_shade), m_requestedWidth(requested_width) {
   m_height = height;
 }
 

@@ -231,8 +231,8 @@ void VeskQDParser::appendReference(std::string& target, int32_t value) {
     VeskAppendUTF8(target, static_cast<uint32_t>(value));
 }
 
-void VeskQDParser::handleEntity(int32_t returnState) {
-  std::string& target = returnState == kQDQuote ? m_attrValue : m_text;
+void VeskQDParser::handleEntity(int32_t return_state) {
+  std::string& target = return_state == kQDQuote ? m_attrValue : m_text;
   if (!m_entity.empty() && m_entity[0] == '#') {
     if (m_entity.size() > 1 && (m_entity[1] == 'x' || m_entity[1] == 'X')) {
       bool valid = m_entity.size() > 2;

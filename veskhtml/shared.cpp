@@ -64,24 +64,24 @@ VeskHtmlSelection::VeskHtmlSelection()
       m_fromCell(nullptr),
       m_toCell(nullptr) {}
 
-void VeskHtmlSelection::Set(const wxPoint& from_point, VeskHtmlCell* fromCell,
-                            const wxPoint& to_point, VeskHtmlCell* toCell) {
+void VeskHtmlSelection::Set(const wxPoint& from_point, VeskHtmlCell* from_cell,
+                            const wxPoint& to_point, VeskHtmlCell* to_cell) {
   m_fromPos = from_point;
-  m_fromCell = fromCell;
+  m_fromCell = from_cell;
   m_toPos = to_point;
-  m_toCell = toCell;
+  m_toCell = to_cell;
 }
 
-void VeskHtmlSelection::Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell) {
+void VeskHtmlSelection::Set(VeskHtmlCell* from_cell, VeskHtmlCell* to_cell) {
   wxPoint from_point = wxDefaultPosition;
   wxPoint to_point = wxDefaultPosition;
-  if (fromCell) from_point = fromCell->GetAbsPos();
-  if (toCell) {
-    to_point = toCell->GetAbsPos();
-    to_point.x += toCell->GetWidth();
-    to_point.y += toCell->GetHeight();
+  if (from_cell) from_point = from_cell->GetAbsPos();
+  if (to_cell) {
+    to_point = to_cell->GetAbsPos();
+    to_point.x += to_cell->GetWidth();
+    to_point.y += to_cell->GetHeight();
   }
-  Set(from_point, fromCell, to_point, toCell);
+  Set(from_point, from_cell, to_point, to_cell);
 }
 
 void VeskHtmlSelection::ClearCharRanges() {

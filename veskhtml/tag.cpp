@@ -55,25 +55,25 @@ bool VeskHtmlTag::GetParamAsInt(const wxString& name, int32_t* value) const {
 }
 
 bool VeskHtmlTag::GetParamAsLength(const wxString& name, int32_t* value,
-                                   bool* isPercent) const {
+                                   bool* is_percent) const {
   if (!HasParam(name)) return false;
   wxString text = GetParam(name);
   if (text.EndsWith("%")) {
-    *isPercent = true;
+    *is_percent = true;
     text.RemoveLast();
   } else {
-    *isPercent = false;
+    *is_percent = false;
     StripSuffix(text, "PX");
   }
   return VeskReadWholeNumber(text, value);
 }
 
-bool VeskReadPixels(const wxString& value, int32_t* result, double pixelsPerInch) {
+bool VeskReadPixels(const wxString& value, int32_t* result, double pixels_per_inch) {
   wxString text = value;
   double number;
   double factor = 1.0;
   if (StripSuffix(text, "IN")) {
-    factor = pixelsPerInch;
+    factor = pixels_per_inch;
   } else if (StripSuffix(text, "PX")) {
   } else if (text.empty() || text.Last() < '0' || text.Last() > '9') {
     return false;
@@ -84,7 +84,7 @@ bool VeskReadPixels(const wxString& value, int32_t* result, double pixelsPerInch
 }
 
 bool VeskHtmlTag::GetParamAsPixels(const wxString& name, int32_t* value,
-                                   double pixelsPerInch) const {
+                                   double pixels_per_inch) const {
   if (!HasParam(name)) return false;
-  return VeskReadPixels(GetParam(name), value, pixelsPerInch);
+  return VeskReadPixels(GetParam(name), value, pixels_per_inch);
 }

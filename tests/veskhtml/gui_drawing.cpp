@@ -23,11 +23,11 @@ void MakeBox(VeskHtmlContainerCell& box, int width, int height) {
   box.Layout(1000);
 }
 
-void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int bandTop, int bandBottom) {
+void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int band_top, int band_bottom) {
   VeskDefaultHtmlRenderingStyle style;
   VeskHtmlPaintInfo info;
   info.style = &style;
-  cell.Draw(canvas.dc(), x, y, bandTop, bandBottom, info);
+  cell.Draw(canvas.dc(), x, y, band_top, band_bottom, info);
 }
 
 // A 4 by 4 tile: two rows blue over two rows green.
@@ -178,13 +178,13 @@ protected:
     box.Layout(100);
   }
 
-  void DrawWith(VeskHtmlSelection* selection, int y, int bandTop, int bandBottom) {
+  void DrawWith(VeskHtmlSelection* selection, int y, int band_top, int band_bottom) {
     Canvas canvas(10, 10);
     VeskDefaultHtmlRenderingStyle style;
     VeskHtmlPaintInfo info;
     info.style = &style;
     info.selection = selection;
-    box.Draw(canvas.dc(), 0, y, bandTop, bandBottom, info);
+    box.Draw(canvas.dc(), 0, y, band_top, band_bottom, info);
   }
 };
 

@@ -322,14 +322,14 @@ protected:
         image.SetRGB(x, y, x < width / 2 ? 255 : 0, 0, x < width / 2 ? 0 : 255);
     return image;
   }
-  std::unique_ptr<VeskHtmlImageCell> Make(const char* location, double imageScale, int width,
+  std::unique_ptr<VeskHtmlImageCell> Make(const char* location, double image_scale, int width,
                                           int height, int align = kAlignBottom,
-                                          double displayScale = 1.0) {
+                                          double display_scale = 1.0) {
     wxFileSystem fs;
     std::unique_ptr<wxFSFile> file(location ? fs.OpenFile(location) : nullptr);
     EXPECT_TRUE(!location || file) << location;
-    return std::unique_ptr<VeskHtmlImageCell>(
-        new VeskHtmlImageCell(file.get(), imageScale, width, height, displayScale, align, ""));
+    return std::unique_ptr<VeskHtmlImageCell>(new VeskHtmlImageCell(
+        file.get(), image_scale, width, height, display_scale, align, ""));
   }
 };
 

@@ -24,7 +24,7 @@
 // One border attribute: a width ("2", "1px", "0.5in"), a style ("solid",
 // "outset") and a colour, separated by spaces.  False when the attribute is
 // absent; true when it held at least one token.
-bool ParseBorderValue(const std::string& attributeName, const VeskAttributeMap& attributes,
+bool ParseBorderValue(const std::string& attribute_name, const VeskAttributeMap& attributes,
                       int* style, int* width, wxColour* colour, wxColour* colour2);
 
 #endif

@@ -54,7 +54,7 @@ public:
   virtual void SetPosition(int x, int y);
   virtual void Layout(int width);
   // (x, y) is the parent's corner; band is the visible range of window rows.
-  virtual void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  virtual void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
                     VeskHtmlPaintInfo& info);
   virtual void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info);
   virtual const VeskHtmlCell* Find(int condition, const wxString& name) const;

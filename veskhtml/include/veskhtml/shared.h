@@ -137,11 +137,11 @@ class VeskHtmlSelection {
 public:
   VeskHtmlSelection();
 
-  void Set(const wxPoint& fromPoint, VeskHtmlCell* fromCell, const wxPoint& toPoint,
-           VeskHtmlCell* toCell);
+  void Set(const wxPoint& from_point, VeskHtmlCell* from_cell, const wxPoint& to_point,
+           VeskHtmlCell* to_cell);
   // Points from the cells: the from cell's page position, the to cell's
   // page position plus its size.  A null cell leaves its point at (-1, -1).
-  void Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell);
+  void Set(VeskHtmlCell* from_cell, VeskHtmlCell* to_cell);
   void ClearCharRanges();
 
   const wxPoint& GetFromPos() const { return m_fromPos; }

@@ -19,7 +19,7 @@ wxString VeskFromUTF8(const std::string& bytes);
 wxString VeskFromUTF8(const char* bytes, size_t length);
 
 // Appends the UTF-8 form of a code point (assumed valid) to a byte string.
-void VeskAppendUTF8(std::string& target, uint32_t codePoint);
+void VeskAppendUTF8(std::string& target, uint32_t code_point);
 
 // The UTF-8 form of a wide text.  A character that is no Unicode scalar
 // value (a lone surrogate, a value above U+10FFFF) becomes U+FFFD, so the
