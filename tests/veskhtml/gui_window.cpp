@@ -436,6 +436,11 @@ TEST_F(Mouse, ACellClickHandlerSuppressesTheLink) {
   // The handler's flag is the helper's answer.
   wxMouseEvent up(wxEVT_LEFT_UP);
   EXPECT_TRUE(html->OnCellClicked(const_cast<VeskHtmlCell*>(word), 1, 1, up));
+  // No cell is a programming error.
+  ExpectedAssertions expected;
+  EXPECT_FALSE(html->OnCellClicked(nullptr, 1, 1, up));
+  ASSERT_EQ(expected.messages().size(), 1u);
+  EXPECT_NE(expected.messages()[0].find("can't be called with NULL cell"), std::string::npos);
 }
 
 // A link handler that sets a new page while the click is under way: the old
