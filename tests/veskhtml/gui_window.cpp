@@ -463,6 +463,32 @@ TEST_F(Mouse, ALinkHandlerSetsANewPageMidClick) {
   EXPECT_EQ(Dump(html->GetRootCell()), "{{'second' ' ' #b 'page'}}");
 }
 
+// Queued events are clones: every field travels.
+TEST(Events, ClonesCarryEveryField) {
+  VeskHtmlWordCell word("w", 1, 1, 0);
+  wxMouseEvent mouse(wxEVT_RIGHT_UP);
+  VeskHtmlCellEvent cell_event(VESKHTML_CELL_CLICKED, 7, &word, wxPoint(3, 4), mouse);
+  cell_event.SetLinkClicked(true);
+  std::unique_ptr<VeskHtmlCellEvent> cell_copy(
+      static_cast<VeskHtmlCellEvent*>(cell_event.Clone()));
+  EXPECT_EQ(cell_copy->GetEventType(), VESKHTML_CELL_CLICKED);
+  EXPECT_EQ(cell_copy->GetId(), 7);
+  EXPECT_EQ(cell_copy->GetCell(), &word);
+  EXPECT_EQ(cell_copy->GetPoint(), wxPoint(3, 4));
+  EXPECT_EQ(cell_copy->GetMouseEvent().GetEventType(), wxEVT_RIGHT_UP);
+  EXPECT_TRUE(cell_copy->GetLinkClicked());
+
+  VeskHtmlLinkEvent link_event(8, VeskHtmlLinkInfo("memory:x", "frame"));
+  std::unique_ptr<VeskHtmlLinkEvent> link_copy(
+      static_cast<VeskHtmlLinkEvent*>(link_event.Clone()));
+  EXPECT_EQ(link_copy->GetEventType(), VESKHTML_LINK_CLICKED);
+  EXPECT_EQ(link_copy->GetLinkInfo().GetHref(), "memory:x");
+  EXPECT_EQ(link_copy->GetLinkInfo().GetTarget(), "frame");
+  // The default instances, for dynamic creation.
+  EXPECT_EQ(VeskHtmlLinkEvent().GetEventType(), wxEVT_NULL);
+  EXPECT_EQ(VeskHtmlCellEvent().GetPoint(), wxPoint(0, 0));
+}
+
 TEST_F(Mouse, HoverCursors) {
   int hovers = 0;
   html->Bind(VESKHTML_CELL_HOVER, [&](VeskHtmlCellEvent& event) {

@@ -25,6 +25,7 @@ public:
   VeskHtmlCellEvent();
   VeskHtmlCellEvent(wxEventType type, int id, VeskHtmlCell* cell, const wxPoint& point,
                     const wxMouseEvent& event);
+  VeskHtmlCellEvent(const VeskHtmlCellEvent& other) = default;  // for Clone
 
   // Not owned; the cell may be gone once the event has been handled.
   VeskHtmlCell* GetCell() const { return m_cell; }
@@ -50,6 +51,7 @@ class VeskHtmlLinkEvent : public wxCommandEvent {
 public:
   VeskHtmlLinkEvent();
   VeskHtmlLinkEvent(int id, const VeskHtmlLinkInfo& link);
+  VeskHtmlLinkEvent(const VeskHtmlLinkEvent& other) = default;  // for Clone
 
   const VeskHtmlLinkInfo& GetLinkInfo() const { return m_link; }
 
