@@ -55,6 +55,7 @@ void VeskHtmlWindow::Init() {
   m_drawingLock = 0;
   m_pageGeneration = 0;
   m_inLayout = false;
+  m_inScroll = false;
   m_mousePosition = wxPoint(0, 0);
 }
 

@@ -35,7 +35,16 @@ void VeskHtmlWindow::PlacePanels() {
   }
 }
 
+// A scroll bar moved by the user scrolls the window once its position is
+// stored; Scroll scrolls it before, so it places the panels itself.
 void VeskHtmlWindow::ScrollWindow(int dx, int dy, const wxRect* rect) {
   wxScrolledWindow::ScrollWindow(dx, dy, rect);
+  if (!m_inScroll) PlacePanels();
+}
+
+void VeskHtmlWindow::DoScroll(int x, int y) {
+  m_inScroll = true;
+  wxScrolledWindow::DoScroll(x, y);
+  m_inScroll = false;
   PlacePanels();
 }

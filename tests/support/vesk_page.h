@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/filesys.h>
 #include <wx/font.h>
@@ -120,6 +121,22 @@ inline std::string DumpCells(const VeskHtmlCell* first, int flags) {
     text += one;
   }
   return text;
+}
+
+// Every cell of class T in the tree below `cell` (itself included), in
+// document order.
+template <class T>
+void CollectCells(const VeskHtmlCell* cell, std::vector<T*>& found) {
+  if (auto* match = dynamic_cast<const T*>(cell)) found.push_back(const_cast<T*>(match));
+  for (const VeskHtmlCell* child = cell->GetFirstChild(); child; child = child->GetNext())
+    CollectCells(child, found);
+}
+
+template <class T>
+std::vector<T*> CellsOf(const VeskHtmlCell* cell) {
+  std::vector<T*> found;
+  if (cell) CollectCells(cell, found);
+  return found;
 }
 
 // The tree below the root: the root's own braces are left out.

@@ -191,6 +191,10 @@ protected:
   void OnCopy(wxCommandEvent& event);
   void OnFormSubmitEvent(wxCommandEvent& event);
 
+  // Scroll and the scroll bars' own moves: the panels follow once the new
+  // view start is known.
+  void DoScroll(int x, int y) override;
+
   // The local time of the last double click, in milliseconds.
   void SetLastDoubleClick(wxLongLong milliseconds) { m_lastDoubleClick = milliseconds; }
 
@@ -231,6 +235,7 @@ private:
   long m_pageGeneration;
   std::vector<VeskHtmlWidgetCell*> m_widgetCells;  // in the cell tree
   bool m_inLayout;                                 // CreateLayout is running
+  bool m_inScroll;                                 // DoScroll is running
   wxPoint m_mousePosition;  // of the last mouse event, client coordinates
 
   wxDECLARE_DYNAMIC_CLASS(VeskHtmlWindow);
