@@ -64,7 +64,7 @@ VeskHtmlButtonPanel::VeskHtmlButtonPanel(wxWindow* parent, int id, const wxStrin
                                          int form_number, int width)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               "panel"),
-      VeskHtmlSubmitter(wxDynamicCast(parent, VeskHtmlWindow), form_number),
+      VeskHtmlSubmitter(dynamic_cast<VeskHtmlWindow*>(parent), form_number),
       m_label(label) {
   m_button = new wxButton(this, wxID_ANY, label, wxDefaultPosition, wxSize(width, -1), 0,
                           wxDefaultValidator, "button");
@@ -77,7 +77,7 @@ VeskHtmlTextInputPanel::VeskHtmlTextInputPanel(bool enabled, int form_number,
                                                const wxString& text, wxWindow* parent, int id,
                                                int width, bool submit_on_enter)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, 0, "panel"),
-      VeskHtmlSubmitter(wxDynamicCast(parent, VeskHtmlWindow), form_number),
+      VeskHtmlSubmitter(dynamic_cast<VeskHtmlWindow*>(parent), form_number),
       m_submitOnEnter(submit_on_enter) {
   m_textCtrl = new wxTextCtrl(this, wxID_ANY, text, wxDefaultPosition, wxSize(width, -1),
                               wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
@@ -115,7 +115,7 @@ VeskHtmlComboBoxPanel::VeskHtmlComboBoxPanel(int selection, wxWindow* parent, in
                                              int form_number, bool submit_on_select)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               "panel"),
-      VeskHtmlSubmitter(wxDynamicCast(parent, VeskHtmlWindow), form_number),
+      VeskHtmlSubmitter(dynamic_cast<VeskHtmlWindow*>(parent), form_number),
       m_submitOnSelect(submit_on_select) {
   m_comboBox = new wxComboBox(this, wxID_ANY, text, wxDefaultPosition, wxSize(width, -1),
                               choices, wxCB_READONLY, wxDefaultValidator, "comboBox");

@@ -244,6 +244,8 @@ void VeskHtmlWindow::OnCopy(wxCommandEvent&) { CopySelection(); }
 // ---------------------------------------------------------------------------
 // Auto-scroll
 
+bool VeskHtmlWindow::SendAutoScrollEvents(wxScrollWinEvent&) const { return false; }
+
 void VeskHtmlWindow::OnMouseEnter(wxMouseEvent& event) {
   m_autoScrollTimer.reset();
   event.Skip();

@@ -321,6 +321,16 @@ TEST_F(Forms, ControlsMadeDirectly) {
   EXPECT_FALSE(radio.radioPanel->GetRadioBox()->IsEnabled());
   EXPECT_EQ(radio.getValue(), "y");
 
+  // A button outside an HTML window has nobody to post to.
+  auto* stray = new VeskHtmlButtonPanel(frame, wxID_ANY, "Go", 1, -1);
+  {
+    ExpectedAssertions expected;
+    Click(stray->GetButton());
+    ASSERT_EQ(expected.messages().size(), 1u);
+    EXPECT_EQ(expected.messages()[0].find("need an object to post event to"), 0u);
+  }
+  stray->Destroy();
+
   VeskHtmlFormControl hidden(1, kHidden, -1, -1, "h");
   EXPECT_EQ(hidden.realizeCell(html), nullptr);
   const size_t panels = Panels().size();

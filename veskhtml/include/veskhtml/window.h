@@ -194,6 +194,9 @@ protected:
   // Scroll and the scroll bars' own moves: the panels follow once the new
   // view start is known.
   void DoScroll(int x, int y) override;
+  // The toolkit's own scrolling while the mouse is held outside; the
+  // window's auto-scroll timer does it instead.
+  bool SendAutoScrollEvents(wxScrollWinEvent& event) const override;
 
   // The local time of the last double click, in milliseconds.
   void SetLastDoubleClick(wxLongLong milliseconds) { m_lastDoubleClick = milliseconds; }
