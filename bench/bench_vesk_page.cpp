@@ -103,33 +103,51 @@ std::vector<wxString> Words(const wxString& text) {
 
 const wxSize kClient(980, 680);
 
-// One frame per widget, made on first use and kept for the run.
-wxFrame* NewFrame(const char* title) {
+// A widget in a shown frame of its own; one of each is made on first use
+// and kept for the run.
+template <class Window>
+Window* Shown(const char* title) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, title);
   frame->SetClientSize(kClient);
-  return frame;
+  auto* window = new Window(frame, wxID_ANY, wxDefaultPosition, kClient);
+  frame->Show();
+  wxTheApp->Yield(true);
+  return window;
 }
 
 VeskHtmlWindow* Vesk() {
-  static VeskHtmlWindow* window = nullptr;
-  if (!window) {
-    wxFrame* frame = NewFrame("vesk");
-    window = new VeskHtmlWindow(frame, wxID_ANY, wxDefaultPosition, kClient);
-    frame->Show();
-    wxTheApp->Yield(true);
-  }
+  static VeskHtmlWindow* window = Shown<VeskHtmlWindow>("vesk");
   return window;
 }
 
 wxHtmlWindow* WxHtml() {
-  static wxHtmlWindow* window = nullptr;
-  if (!window) {
-    wxFrame* frame = NewFrame("wxhtml");
-    window = new wxHtmlWindow(frame, wxID_ANY, wxDefaultPosition, kClient);
-    frame->Show();
-    wxTheApp->Yield(true);
-  }
+  static wxHtmlWindow* window = Shown<wxHtmlWindow>("wxhtml");
   return window;
+}
+
+wxString VeskText(VeskHtmlWindow* window) {
+  VeskHtmlContainerCell* root = window->GetRootCell();
+  VeskHtmlSelection all;
+  all.Set(root->FirstTerminalCell(), root->LastTerminalCell());
+  return window->SelectionToText(&all);
+}
+
+// Both widgets show the same words of the page; the first difference
+// otherwise.
+std::string DifferentWords(const wxString& page) {
+  std::string error;
+  if (!Vesk()->SetPage(page, error)) return error;
+  WxHtml()->SetPage(page);
+  const std::vector<wxString> ours = Words(VeskText(Vesk()));
+  const std::vector<wxString> theirs = Words(WxHtml()->ToText());
+  for (size_t k = 0; k < ours.size() || k < theirs.size(); ++k) {
+    const wxString one = k < ours.size() ? ours[k] : "(end)";
+    const wxString other = k < theirs.size() ? theirs[k] : "(end)";
+    if (one != other)
+      return "different words at " + std::to_string(k) + ": " + std::string(one.utf8_str()) +
+             " against " + std::string(other.utf8_str());
+  }
+  return std::string();
 }
 
 // Bytes per second, and for pages of a megabyte or more the time per MB
@@ -159,11 +177,18 @@ private:
   int64_t m_count = 0;
 };
 
-// Sets the page and lets the window paint at once, in its own paint
-// handler (ours paints within SetPage already); every iteration must
-// paint.
+// Sets the page of the benchmark's size and lets the window paint at once,
+// in its own paint handler (ours paints within SetPage already); every
+// iteration must paint, and both widgets must show the same words.
 template <class Window, class SetPage>
-void Measure(benchmark::State& state, Window* window, const wxString& page, SetPage set_page) {
+void Measure(benchmark::State& state, Window* window, SetPage set_page) {
+  const wxString page =
+      wxString::FromUTF8(QuizPage(size_t(state.range(0)), state.range(1) != 0));
+  const std::string different = DifferentWords(page);
+  if (!different.empty()) {
+    state.SkipWithError(different.c_str());
+    return;
+  }
   PaintCounter paints(window);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -176,54 +201,15 @@ void Measure(benchmark::State& state, Window* window, const wxString& page, SetP
   Report(state, page.utf8_str().length(), elapsed.count());
 }
 
-wxString VeskText(VeskHtmlWindow* window) {
-  VeskHtmlContainerCell* root = window->GetRootCell();
-  VeskHtmlSelection all;
-  all.Set(root->FirstTerminalCell(), root->LastTerminalCell());
-  return window->SelectionToText(&all);
-}
-
-// Both widgets show the same words of the page; the first difference
-// otherwise.
-std::string DifferentWords(const wxString& page) {
-  std::string error;
-  if (!Vesk()->SetPage(page, error)) return error;
-  WxHtml()->SetPage(page);
-  const std::vector<wxString> ours = Words(VeskText(Vesk()));
-  const std::vector<wxString> theirs = Words(WxHtml()->ToText());
-  for (size_t k = 0; k < ours.size() || k < theirs.size(); ++k) {
-    const wxString one = k < ours.size() ? ours[k] : "(end)";
-    const wxString other = k < theirs.size() ? theirs[k] : "(end)";
-    if (one != other)
-      return "different words at " + std::to_string(k) + ": " + std::string(one.utf8_str()) +
-             " against " + std::string(other.utf8_str());
-  }
-  return std::string();
-}
-
 void BM_VeskPage(benchmark::State& state) {
-  const wxString page =
-      wxString::FromUTF8(QuizPage(size_t(state.range(0)), state.range(1) != 0));
-  const std::string different = DifferentWords(page);
-  if (!different.empty()) {
-    state.SkipWithError(different.c_str());
-    return;
-  }
-  Measure(state, Vesk(), page, [](VeskHtmlWindow* window, const wxString& text) {
+  Measure(state, Vesk(), [](VeskHtmlWindow* window, const wxString& text) {
     std::string error;
     window->SetPage(text, error);
   });
 }
 
 void BM_WxHtmlPage(benchmark::State& state) {
-  const wxString page =
-      wxString::FromUTF8(QuizPage(size_t(state.range(0)), state.range(1) != 0));
-  const std::string different = DifferentWords(page);
-  if (!different.empty()) {
-    state.SkipWithError(different.c_str());
-    return;
-  }
-  Measure(state, WxHtml(), page,
+  Measure(state, WxHtml(),
           [](wxHtmlWindow* window, const wxString& text) { window->SetPage(text); });
 }
 
