@@ -1013,7 +1013,10 @@ int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3*
   if (codecVfs() == nullptr) {
     return SQLITE_ERROR;
   }
-  int rc = sqlite3_open_v2(fileName, ppDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  /* A handle is used by one thread at a time (sqlite3conn.h): no
+   * per-call mutex. */
+  int rc = sqlite3_open_v2(fileName, ppDb,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            CODEC_VFS_NAME);
   if (rc != SQLITE_OK) {
     return SQLITE_ERROR;
