@@ -3,8 +3,10 @@
  */
 #include "monadex/foundation/omf_value.h"
 
+#include <new>
 #include <utility>
 
+#include "monadex/foundation/arena.h"
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
@@ -34,6 +36,11 @@ OmfValue::OmfValue(eEVKind kind, int32_t number) : m_kind(kind) {
 
 OmfValue::OmfValue(const std::string& text) : m_kind(kEVString) {
   m_payload.pString = new std::string(text);
+}
+
+OmfValue::OmfValue(Arena& arena, const char* text, size_t length)
+    : m_kind(kEVString), m_textInArena(true) {
+  m_payload.pString = new (arena.allocate(sizeof(std::string))) std::string(text, length);
 }
 
 OmfValue::OmfValue(const SetOfMonads& som) : m_kind(kEVSetOfMonads) {
@@ -102,18 +109,31 @@ void OmfValue::copyFrom(const OmfValue& other) {
   m_kind = other.m_kind;
 }
 
-/* Leaves other as the integer 0, which owns nothing. */
+/* Leaves other as the integer 0, which owns nothing.  A text in an arena
+ * stays there: this value takes its characters into a string of its own
+ * (the arena may go first), and out of memory here ends the program. */
 void OmfValue::takeFrom(OmfValue& other) noexcept {
   m_payload = other.m_payload;
   m_kind = other.m_kind;
+  m_textInArena = false;
+  if (other.m_kind == kEVString && other.m_textInArena) {
+    std::string* in_arena = other.m_payload.pString;
+    m_payload.pString = new std::string(std::move(*in_arena));
+    in_arena->~basic_string();
+  }
   other.m_payload.number = 0;
   other.m_kind = kEVInt;
+  other.m_textInArena = false;
 }
 
 void OmfValue::deleteContents() noexcept {
   switch (m_kind) {
     case kEVString:
-      delete m_payload.pString;
+      if (m_textInArena) {
+        m_payload.pString->~basic_string();
+      } else {
+        delete m_payload.pString;
+      }
       break;
     case kEVListOfInteger:
     case kEVListOfID_D:
@@ -127,6 +147,7 @@ void OmfValue::deleteContents() noexcept {
   }
   m_payload.number = 0;
   m_kind = kEVInt;
+  m_textInArena = false;
 }
 
 std::string OmfValue::getString() const {

@@ -107,6 +107,18 @@ bool OmfDB::selectFirstInteger(const std::string& method, const std::string& sql
                         [&value](OmfConnection& row) { return row.accessTuple(0, value); });
 }
 
+void OmfDB::beginReadGroup() {
+  if (m_pConnection) {
+    m_pConnection->beginReadGroup();
+  }
+}
+
+void OmfDB::endReadGroup() {
+  if (m_pConnection) {
+    m_pConnection->endReadGroup();
+  }
+}
+
 void OmfDB::clearLocalError() {
   m_localError.clear();
   if (m_pConnection) {

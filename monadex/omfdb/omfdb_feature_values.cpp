@@ -141,6 +141,17 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
                              const std::vector<std::string>& names,
                              const std::vector<StringSetCacheEntry*>& cache_entries,
                              OmfValue* values) {
+  return readFeatureValues(count, range_type, first_column, features_to_get, types, names,
+                           cache_entries, values, nullptr);
+}
+
+bool OmfDB::readFeatureValues(int32_t count, eObjectRangeType range_type,
+                              int32_t first_column,
+                              const std::list<FeatureInfo>& features_to_get,
+                              const std::vector<FEATURE_TYPE>& types,
+                              const std::vector<std::string>& names,
+                              const std::vector<StringSetCacheEntry*>& cache_entries,
+                              OmfValue* values, Arena* arena) {
   if (count < 1) {
     return true;
   }
@@ -149,7 +160,7 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
   }
   OmfConnection& connection = *m_pConnection;
   BuiltValues built(values);
-  std::string text;
+  std::string& text = m_valueText;
   int32_t number = 0;
   int column = first_column;
   std::list<FeatureInfo>::const_iterator feature = features_to_get.begin();
@@ -183,7 +194,9 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
         } else {
           ok = connection.accessTuple(column, text);
         }
-        if (ok) {
+        if (ok && arena != nullptr) {
+          new (value) OmfValue(*arena, text.data(), text.size());
+        } else if (ok) {
           new (value) OmfValue(text);
         }
         break;

@@ -564,6 +564,7 @@ bool OmfDB::getFeatures(const std::string& object_type_name, id_d_t object_type_
     return true;
   }
 
+  ReadGroup group(*this);
   /* Enumeration values are shown by constant name, read from the cache. */
   std::set<id_d_t> enum_ids;
   for (const FeatureInfo& feature : features) {

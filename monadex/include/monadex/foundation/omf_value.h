@@ -14,6 +14,7 @@
 
 #include "monadex/foundation/monadex_types.h"
 
+class Arena;
 class EnumConstCache;
 class IntegerList;
 class SetOfMonads;
@@ -76,6 +77,11 @@ public:
   /* kEVInt, kEVEnum or kEVID_D. */
   OmfValue(eEVKind kind, int32_t number);
   explicit OmfValue(const std::string& text);
+  /* The text's string object goes into the arena (a text of up to 15
+   * bytes then needs no heap block at all).  The value must not outlive
+   * the arena: it destroys the string there but leaves its memory to the
+   * arena.  Copies, and values moved from it, hold texts of their own. */
+  OmfValue(Arena& arena, const char* text, size_t length);
   explicit OmfValue(const SetOfMonads& som);
   /* kEVListOfInteger or kEVListOfID_D.  The value owns list (which may be
    * null) from the call on; when the kind is refused, list is freed. */
@@ -130,6 +136,8 @@ private:
 
   Payload m_payload;
   eEVKind m_kind;
+  /* kEVString: the string object lies in an arena. */
+  bool m_textInArena = false;
 };
 
 #endif

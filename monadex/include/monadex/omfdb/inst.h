@@ -151,6 +151,15 @@ public:
     void* room = m_skipList.getArena().allocate(sizeof(InstObject));
     return new (room) InstObject(std::forward<Args>(args)...);
   }
+  /* An object of several ranges whose set (taken from monads) is carved
+   * from the arena too.  Added like one from newInstObject. */
+  InstObject* newInstObjectWithSet(id_d_t id_d, SetOfMonads&& monads, OmfValue* values,
+                                   int32_t count) {
+    void* room = m_skipList.getArena().allocate(sizeof(SetOfMonads));
+    SetOfMonads* set = new (room) SetOfMonads(std::move(monads));
+    return newInstObject(id_d, set, values, count, false, true);
+  }
+  Arena& getArena() { return m_skipList.getArena(); }
   /* Room for count values, to be constructed in place. */
   OmfValue* allocateValues(int32_t count) {
     return static_cast<OmfValue*>(

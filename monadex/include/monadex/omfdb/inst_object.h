@@ -22,14 +22,18 @@ public:
   static const uint32_t kSingleRange = 0x10000;
   static const uint32_t kOwnSet = 0x20000;
   static const uint32_t kOwnsValues = 0x40000;
+  /* With kOwnSet: the set lies in the arena that holds the object; it is
+   * destroyed with the object but its memory stays with the arena. */
+  static const uint32_t kSetInArena = 0x80000;
 
   /* One range first..last; the values are not owned. */
   InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* values,
              int32_t count);
   /* Takes over som.  With ownsValues, values came from new OmfValue[count]
-   * and is deleted with the object. */
+   * and is deleted with the object.  With setInArena, som was constructed
+   * in the arena that holds the object (else it came from new). */
   InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values, int32_t count,
-             bool ownsValues);
+             bool ownsValues, bool setInArena = false);
   /* Values not owned are destroyed in place; their storage stays with the
    * arena that holds it. */
   ~InstObject();

@@ -46,6 +46,7 @@
 #include "monadex/omfdb/infos.h"
 #include "monadex/omfdb/omf_types.h"
 
+class Arena;
 class EnumConstCache;
 class EnumConstInfo;
 class Inst;
@@ -414,6 +415,20 @@ public:
   virtual bool dropMonadIndexOnOTObjects(const std::string& object_type_name);
   virtual bool createSequenceTables();
 
+  /* getFeatureValues, with the string object of every text value carved
+   * from arena when one is given: the fetches into an instance set, whose
+   * arena then holds the values' texts. */
+  bool readFeatureValues(int32_t count, eObjectRangeType range_type, int32_t first_column,
+                         const std::list<FeatureInfo>& features_to_get,
+                         const std::vector<FEATURE_TYPE>& types,
+                         const std::vector<std::string>& names,
+                         const std::vector<StringSetCacheEntry*>& cache_entries,
+                         OmfValue* values, Arena* arena);
+
+  /* Read groups (ReadGroup, below): the connection's, when there is one. */
+  void beginReadGroup();
+  void endReadGroup();
+
   /* Error texts. */
   void appendLocalError(std::string text) { m_localError += text; }
   /* Empties this layer's and the connection's local error texts. */
@@ -612,6 +627,19 @@ protected:
   int32_t m_maxTableNameLength;
 
 private:
+  /* getInst with the window as two monads; stored_range_type is the type's
+   * range type when the caller looked it up, else null. */
+  bool fetchInst(const std::string& object_type_name, id_d_t object_type_id,
+                 monad_m window_first, monad_m window_last, const SetOfMonads& all_m_1,
+                 const std::string& pre_query_string,
+                 const std::list<FeatureInfo>& features_to_get,
+                 const std::string& monad_set_name, eObjectRangeType range_type,
+                 const eObjectRangeType* stored_range_type, int32_t monad_set_operation,
+                 Inst* pInst);
+
+  /* The text of a value being read, kept for the next. */
+  std::string m_valueText;
+
   /* schema_version, min_m and max_m: one row (dummy_id 0) whose value
    * column is named as the table. */
   bool updateSingleRowTable(const std::string& method, const std::string& table,
@@ -657,6 +685,34 @@ private:
   /* The row readers beside the layer's sources (omfdb_rows.h) run their
    * queries on the connection and fail with the layer's failure texts. */
   friend class OmfDBRowAccess;
+};
+
+/*
+ * One read transaction for several reads.  While a ReadGroup lives, the
+ * queries of the database share one read transaction instead of opening
+ * and closing one each (when no transaction is open; one that is open is
+ * used as it is).  The query evaluation holds one over the fetches of one
+ * query (getInst, getObjectsHavingMonadsIn for each of its object blocks),
+ * and so do the layer's operations that run several queries.
+ *
+ * The group's transaction only ever reads: the connection ends it before
+ * any command runs, so writes, transactions begun inside the group (BEGIN
+ * TRANSACTION, an operation's own transaction) and their commits and
+ * rollbacks are exactly what they are without a group.  Reads in the group
+ * after such a write start a new read transaction.  While a group holds its
+ * read transaction, writers of other connections wait for its end: hold a
+ * group over one query, not over a session.  Groups nest; the outermost
+ * counts.
+ */
+class ReadGroup {
+public:
+  explicit ReadGroup(OmfDB& db) : m_db(db) { m_db.beginReadGroup(); }
+  ~ReadGroup() { m_db.endReadGroup(); }
+  ReadGroup(const ReadGroup&) = delete;
+  ReadGroup& operator=(const ReadGroup&) = delete;
+
+private:
+  OmfDB& m_db;
 };
 
 /*
