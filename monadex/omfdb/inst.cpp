@@ -117,23 +117,27 @@ void InstSkipList::findUpdates(monad_m first, id_d_t id_d,
   }
 }
 
+/* The level is drawn before the search, which draws nothing: the levels
+ * come out as they would after it.  An object after the last one (the
+ * usual case) needs only the last nodes of its own levels. */
 void InstSkipList::insert(InstObject* object, monad_m first) {
-  InstSkipListNode* update[kMaxLevel + 1];
-  if (isAfterLast(first, object->getID_D())) {
-    for (int32_t k = 0; k <= m_level; ++k) {
-      update[k] = m_last[k];
-    }
-  } else {
-    findUpdates(first, object->getID_D(), update);
-  }
-
   int32_t level = m_levels.next();
   if (level > kMaxLevel) {
     level = kMaxLevel;
   }
+  InstSkipListNode* update[kMaxLevel + 1];
+  const bool append = isAfterLast(first, object->getID_D());
+  if (!append) {
+    findUpdates(first, object->getID_D(), update);
+  }
   if (level > m_level) {
     level = ++m_level;
     update[level] = m_header;
+  }
+  if (append) {
+    for (int32_t k = 0; k <= level; ++k) {
+      update[k] = m_last[k];
+    }
   }
 
   InstSkipListNode* node = newNode(level, object);

@@ -14,3 +14,12 @@ bool OmfConnection::execSelectBound(const std::string& query, const std::string&
 void OmfConnection::beginReadGroup() {}
 
 void OmfConnection::endReadGroup() {}
+
+bool OmfConnection::accessTupleText(int column, const char*& text, size_t& length) {
+  if (!accessTuple(column, m_textBuffer)) {
+    return false;
+  }
+  text = m_textBuffer.data();
+  length = m_textBuffer.size();
+  return true;
+}

@@ -182,7 +182,9 @@ bool OmfDB::readFeatureValues(int32_t count, eObjectRangeType range_type,
         }
         break;
       case FEATURE_TYPE_STRING:
-      case FEATURE_TYPE_ASCII:
+      case FEATURE_TYPE_ASCII: {
+        const char* chars = nullptr;
+        size_t length = 0;
         if (cache_entries[i] != nullptr) {
           /* The column holds the string's id_d, read as a number. */
           ok = connection.accessTuple(column, number);
@@ -191,15 +193,18 @@ bool OmfDB::readFeatureValues(int32_t count, eObjectRangeType range_type,
                              ": Getting string from set. failed.\n");
             return false;
           }
+          chars = text.data();
+          length = text.size();
         } else {
-          ok = connection.accessTuple(column, text);
+          ok = connection.accessTupleText(column, chars, length);
         }
         if (ok && arena != nullptr) {
-          new (value) OmfValue(*arena, text.data(), text.size());
+          new (value) OmfValue(*arena, chars, length);
         } else if (ok) {
-          new (value) OmfValue(text);
+          new (value) OmfValue(std::string(chars, length));
         }
         break;
+      }
       case FEATURE_TYPE_SET_OF_MONADS:
         if (names[i] == "monads" && range_type != kORTMultipleRange) {
           monad_m first = 0;

@@ -485,43 +485,59 @@ bool SQLite3OmfConnection::hasMoreTuples() {
 }
 
 bool SQLite3OmfConnection::accessTuple(int column, std::string& value) {
+  const char* text = nullptr;
+  size_t length = 0;
+  if (!SQLite3OmfConnection::accessTupleText(column, text, length)) {
+    return false;
+  }
+  value.assign(text, length);
+  return true;
+}
+
+/* The column's value is read through sqlite3_column_value, which a
+ * connection used by one thread may (sqlite3conn.h): one call finds the
+ * column, and its type, text and length come from the value. */
+bool SQLite3OmfConnection::accessTupleText(int column, const char*& text, size_t& length) {
   if (!m_bHasRow || m_pStmt == nullptr) {
     return false;
   }
-  switch (sqlite3_column_type(m_pStmt, column)) {
+  sqlite3_value* value = sqlite3_column_value(m_pStmt, column);
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       throw OmfNULLValueException();
     case SQLITE_BLOB: {
-      const void* blob = sqlite3_column_blob(m_pStmt, column);
-      const int bytes = sqlite3_column_bytes(m_pStmt, column);
-      value.assign(blob != nullptr ? static_cast<const char*>(blob) : "",
-                   static_cast<size_t>(bytes));
-      break;
+      const void* blob = sqlite3_value_blob(value);
+      text = blob != nullptr ? static_cast<const char*>(blob) : "";
+      length = blob != nullptr ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0;
+      return true;
     }
     default: {
       /* Up to the first zero byte; numbers arrive in their text form.  The
        * length comes with the text, after it (the text may be made from a
        * number first). */
-      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, column));
-      size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_pStmt, column));
-      if (text == nullptr) {
-        bytes = 0;
-      } else if (const void* zero = std::memchr(text, 0, bytes)) {
-        bytes = static_cast<size_t>(static_cast<const char*>(zero) - text);
+      const char* value_text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      if (value_text == nullptr) {
+        text = "";
+        length = 0;
+        return true;
       }
-      value.assign(text != nullptr ? text : "", bytes);
-      break;
+      length = static_cast<size_t>(sqlite3_value_bytes(value));
+      if (const void* zero = std::memchr(value_text, 0, length)) {
+        length = static_cast<size_t>(static_cast<const char*>(zero) - value_text);
+      }
+      text = value_text;
+      return true;
     }
   }
-  return true;
 }
 
 bool SQLite3OmfConnection::accessTuple(int column, int32_t& value) {
   if (!m_bHasRow || m_pStmt == nullptr) {
     return false;
   }
-  value = sqlite3_column_int(m_pStmt, column);
-  if (value == 0 && sqlite3_column_type(m_pStmt, column) == SQLITE_NULL) {
+  sqlite3_value* column_value = sqlite3_column_value(m_pStmt, column);
+  value = sqlite3_value_int(column_value);
+  if (value == 0 && sqlite3_value_type(column_value) == SQLITE_NULL) {
     throw OmfNULLValueException();
   }
   return true;

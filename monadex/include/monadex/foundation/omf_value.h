@@ -91,7 +91,12 @@ public:
   OmfValue(OmfValue&& other) noexcept;
   OmfValue& operator=(const OmfValue& other);
   OmfValue& operator=(OmfValue&& other) noexcept;
-  ~OmfValue() { deleteContents(); }
+  /* Numbers own nothing: no call for them. */
+  ~OmfValue() {
+    if (m_kind >= kEVString) {
+      deleteContents();
+    }
+  }
 
   eEVKind getKind() const { return m_kind; }
 

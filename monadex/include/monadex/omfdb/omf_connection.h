@@ -29,6 +29,7 @@
 #ifndef OMF_CONNECTION_H
 #define OMF_CONNECTION_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ public:
   /* See above; by default they do nothing. */
   virtual void beginReadGroup();
   virtual void endReadGroup();
+  /* What accessTuple(column, string) gives, without a copy: the text stays
+   * valid until the next column read or step.  By default read through
+   * accessTuple(column, string) into a buffer of the connection. */
+  virtual bool accessTupleText(int column, const char*& text, size_t& length);
 
   void appendLocalError(const std::string& text) { m_local_errormessage += text; }
   std::string getLocalError() const { return m_local_errormessage; }
@@ -74,6 +79,7 @@ public:
 
 private:
   std::string m_local_errormessage;
+  std::string m_textBuffer;
 };
 
 #endif

@@ -92,6 +92,7 @@ public:
   bool accessTuple(int column, int32_t& value) override;
   bool accessTuple(int column, bool& value) override;
   void finalize() override;
+  bool accessTupleText(int column, const char*& text, size_t& length) override;
   bool execSelectBound(const std::string& query, const std::string& shape,
                        const std::vector<int32_t>& numbers) override;
   void beginReadGroup() override;
