@@ -3,6 +3,7 @@
  */
 #include "monadex/foundation/omf_value.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -38,9 +39,26 @@ OmfValue::OmfValue(const std::string& text) : m_kind(kEVString) {
   m_payload.pString = new std::string(text);
 }
 
-OmfValue::OmfValue(Arena& arena, const char* text, size_t length)
-    : m_kind(kEVString), m_textInArena(true) {
-  m_payload.pString = new (arena.allocate(sizeof(std::string))) std::string(text, length);
+OmfValue::OmfValue(Arena& arena, const char* text, size_t length) : m_kind(kEVString) {
+  const size_t limit = 0x7fffffff - sizeof(uint32_t);
+  if (length > limit) {
+    m_payload.pString = new std::string(text, length);
+    return;
+  }
+  uint32_t* block = static_cast<uint32_t*>(
+      arena.allocate(static_cast<int32_t>(sizeof(uint32_t) + length)));
+  *block = static_cast<uint32_t>(length);
+  std::memcpy(block + 1, text, length);
+  m_payload.pArenaText = block;
+  m_textInArena = true;
+}
+
+std::string_view OmfValue::text() const {
+  if (m_textInArena) {
+    return std::string_view(reinterpret_cast<const char*>(m_payload.pArenaText + 1),
+                            *m_payload.pArenaText);
+  }
+  return *m_payload.pString;
 }
 
 OmfValue::OmfValue(const SetOfMonads& som) : m_kind(kEVSetOfMonads) {
@@ -93,7 +111,7 @@ void OmfValue::copyFrom(const OmfValue& other) {
       m_payload.number = other.m_payload.number;
       break;
     case kEVString:
-      m_payload.pString = new std::string(*other.m_payload.pString);
+      m_payload.pString = new std::string(other.text());
       break;
     case kEVListOfInteger:
     case kEVListOfID_D:
@@ -110,16 +128,14 @@ void OmfValue::copyFrom(const OmfValue& other) {
 }
 
 /* Leaves other as the integer 0, which owns nothing.  A text in an arena
- * stays there: this value takes its characters into a string of its own
- * (the arena may go first), and out of memory here ends the program. */
+ * stays there: this value takes a copy of its own (the arena may go
+ * first), and out of memory here ends the program. */
 void OmfValue::takeFrom(OmfValue& other) noexcept {
   m_payload = other.m_payload;
   m_kind = other.m_kind;
   m_textInArena = false;
   if (other.m_kind == kEVString && other.m_textInArena) {
-    std::string* in_arena = other.m_payload.pString;
-    m_payload.pString = new std::string(std::move(*in_arena));
-    in_arena->~basic_string();
+    m_payload.pString = new std::string(other.text());
   }
   other.m_payload.number = 0;
   other.m_kind = kEVInt;
@@ -129,9 +145,7 @@ void OmfValue::takeFrom(OmfValue& other) noexcept {
 void OmfValue::deleteContents() noexcept {
   switch (m_kind) {
     case kEVString:
-      if (m_textInArena) {
-        m_payload.pString->~basic_string();
-      } else {
+      if (!m_textInArena) {
         delete m_payload.pString;
       }
       break;
@@ -154,7 +168,7 @@ std::string OmfValue::getString() const {
   if (m_kind != kEVString) {
     throwValueError("OmfValue::getString() called when the OmfValue is not a string.");
   }
-  return *m_payload.pString;
+  return std::string(text());
 }
 
 SetOfMonads OmfValue::getSOM() const {
@@ -185,7 +199,7 @@ std::string OmfValue::toString() const {
     case kEVID_D:
       return long2string(m_payload.number);
     case kEVString:
-      return *m_payload.pString;
+      return std::string(text());
     case kEVListOfInteger:
     case kEVListOfID_D:
       return m_payload.pList ? m_payload.pList->getDelimitedString(" ") : "";
@@ -299,7 +313,7 @@ bool OmfValue::compareString(const OmfValue& other, eComparisonOp op) const {
   if (other.m_kind != kEVString) {
     throwValueError("Kind is not EVString");
   }
-  const int order = m_payload.pString->compare(*other.m_payload.pString);
+  const int order = text().compare(other.text());
   return orderHolds(order, op, "Unknown operator");
 }
 

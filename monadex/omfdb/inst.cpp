@@ -58,6 +58,7 @@ InstSkipList::InstSkipList()
     : m_level(0),
       m_nil(nullptr),
       m_header(nullptr),
+      m_needsDestruction(false),
       m_arena(new Arena(kArenaChunkSize)),
       m_sentinel(NIL, kSentinelMonad, kSentinelMonad, nullptr, 0) {
   m_nil = newNode(0, &m_sentinel);
@@ -84,10 +85,13 @@ void InstSkipList::resetHeader() {
 }
 
 void InstSkipList::clear() {
-  for (InstSkipListNode* node = m_header->forward()[0]; node != m_nil;
-       node = node->forward()[0]) {
-    node->object->~InstObject();
+  if (m_needsDestruction) {
+    for (InstSkipListNode* node = m_header->forward()[0]; node != m_nil;
+         node = node->forward()[0]) {
+      node->object->~InstObject();
+    }
   }
+  m_needsDestruction = false;
   resetHeader();
 }
 
@@ -121,6 +125,9 @@ void InstSkipList::findUpdates(monad_m first, id_d_t id_d,
  * come out as they would after it.  An object after the last one (the
  * usual case) needs only the last nodes of its own levels. */
 void InstSkipList::insert(InstObject* object, monad_m first) {
+  if (!m_needsDestruction && object->needsDestruction()) {
+    m_needsDestruction = true;
+  }
   int32_t level = m_levels.next();
   if (level > kMaxLevel) {
     level = kMaxLevel;

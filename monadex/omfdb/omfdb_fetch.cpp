@@ -155,20 +155,20 @@ bool readFetchedRow(OmfConnection& row, const FetchPlan& plan, FetchedRow& fetch
  * ranges takes the set over; any other is one range first..last. */
 bool addFetchedObject(const FetchPlan& plan, InstBody& body, FetchedRow& fetched) {
   const int32_t count = static_cast<int32_t>(plan.features->size());
-  OmfValue* values = nullptr;
-  if (count > 0) {
-    values = body.allocateValues(count);
-    if (!plan.db->readFeatureValues(count, plan.valueRangeType, plan.firstValueColumn,
-                                    *plan.features, plan.vectors.types, plan.vectors.names,
-                                    plan.vectors.cacheEntries, values, &body.getArena())) {
-      return false;
-    }
+  const InstBody::ObjectRoom room = body.allocateObjectRoom(count);
+  if (count > 0 &&
+      !plan.db->readFeatureValues(count, plan.valueRangeType, plan.firstValueColumn,
+                                  *plan.features, plan.vectors.types, plan.vectors.names,
+                                  plan.vectors.cacheEntries, room.values, &body.getArena())) {
+    return false;
   }
   InstObject* object;
   if (plan.setsKept && !plan.monadColumns && !fetched.set.hasOnlyOneRange()) {
-    object = body.newInstObjectWithSet(fetched.id_d, std::move(fetched.set), values, count);
+    SetOfMonads* set = body.newSetInArena(std::move(fetched.set));
+    object = new (room.object) InstObject(fetched.id_d, set, room.values, count, false, true);
   } else {
-    object = body.newInstObject(fetched.id_d, fetched.first, fetched.last, values, count);
+    object = new (room.object)
+        InstObject(fetched.id_d, fetched.first, fetched.last, room.values, count);
   }
   body.addObject(object, fetched.first, fetched.last);
   return true;

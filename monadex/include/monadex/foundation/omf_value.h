@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "monadex/foundation/monadex_types.h"
 
@@ -77,10 +78,9 @@ public:
   /* kEVInt, kEVEnum or kEVID_D. */
   OmfValue(eEVKind kind, int32_t number);
   explicit OmfValue(const std::string& text);
-  /* The text's string object goes into the arena (a text of up to 15
-   * bytes then needs no heap block at all).  The value must not outlive
-   * the arena: it destroys the string there but leaves its memory to the
-   * arena.  Copies, and values moved from it, hold texts of their own. */
+  /* The text goes into the arena: no heap block, and nothing to free.
+   * The value must not outlive the arena.  Copies, and values moved from
+   * it, hold texts of their own. */
   OmfValue(Arena& arena, const char* text, size_t length);
   explicit OmfValue(const SetOfMonads& som);
   /* kEVListOfInteger or kEVListOfID_D.  The value owns list (which may be
@@ -93,12 +93,15 @@ public:
   OmfValue& operator=(OmfValue&& other) noexcept;
   /* Numbers own nothing: no call for them. */
   ~OmfValue() {
-    if (m_kind >= kEVString) {
+    if (ownsContents()) {
       deleteContents();
     }
   }
 
   eEVKind getKind() const { return m_kind; }
+  /* Whether destroying the value frees anything: false for numbers and
+   * texts in an arena. */
+  bool ownsContents() const { return m_kind >= kEVString && !m_textInArena; }
 
   /* The number of a kEVInt, kEVEnum or kEVID_D value, read unchecked. */
   int32_t getInt() const { return m_payload.number; }
@@ -129,19 +132,22 @@ private:
   bool compareString(const OmfValue& other, eComparisonOp op) const;
   bool compareList(const OmfValue& other, eComparisonOp op) const;
   bool compareSOM(const OmfValue& other, eComparisonOp op) const;
+  /* The characters of a kEVString value. */
+  std::string_view text() const;
 
   /* A number, or the pointer to what the value owns; which one the kind
    * tells. */
   union Payload {
     int32_t number;
     std::string* pString;
+    const uint32_t* pArenaText; /* its length, then its bytes */
     IntegerList* pList;
     SetOfMonads* pSOM;
   };
 
   Payload m_payload;
   eEVKind m_kind;
-  /* kEVString: the string object lies in an arena. */
+  /* kEVString: the text lies in an arena (pArenaText). */
   bool m_textInArena = false;
 };
 

@@ -50,6 +50,11 @@ public:
   /* The address of value number index; the index is not checked. */
   const OmfValue* getFeature(int32_t index) const;
 
+  /* Whether destroying the object frees anything (a set, values that own
+   * something or an array of its own); when not, its destructor may be
+   * left out. */
+  bool needsDestruction() const;
+
   /* An own set replaces what monads held; one range is added to it. */
   void getMonads(SetOfMonads& monads) const;
   bool hasOnlyOneMSE() const;
