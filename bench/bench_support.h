@@ -67,21 +67,20 @@ private:
  *
  * round(ours) runs one round of ours (true) or of the reference (false) and
  * answers whether it worked; a failed round ends the benchmark with an
- * error.
+ * error.  With runInterleavedTimed the round times itself (so that it can
+ * leave its preparation out) and answers the seconds, or less than 0 when
+ * it failed.
  */
-template <typename Round>
-void runInterleaved(benchmark::State& state, Round round) {
-  typedef std::chrono::steady_clock Clock;
+template <typename TimedRound>
+void runInterleavedTimed(benchmark::State& state, TimedRound round) {
   double ours = 0;
   double reference = 0;
   bool ours_first = true;
   for (auto _ : state) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool is_ours = (turn == 0) == ours_first;
-      const Clock::time_point start = Clock::now();
-      const bool worked = round(is_ours);
-      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      if (!worked) {
+      const double seconds = round(is_ours);
+      if (seconds < 0) {
         state.SkipWithError(is_ours ? "ours failed" : "the reference failed");
         return;
       }
@@ -93,6 +92,22 @@ void runInterleaved(benchmark::State& state, Round round) {
   state.counters["ours"] = benchmark::Counter(ours / rounds);
   state.counters["reference"] = benchmark::Counter(reference / rounds);
   state.counters["ratio"] = benchmark::Counter(reference > 0 ? ours / reference : 0);
+}
+
+/* The seconds that f takes, or less than 0 when it answers false. */
+template <typename F>
+double secondsOf(F f) {
+  typedef std::chrono::steady_clock Clock;
+  const Clock::time_point start = Clock::now();
+  if (!f()) {
+    return -1;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename Round>
+void runInterleaved(benchmark::State& state, Round round) {
+  runInterleavedTimed(state, [&](bool ours) { return secondsOf([&] { return round(ours); }); });
 }
 
 /* Prints as usual and keeps the counters of every repetition of every

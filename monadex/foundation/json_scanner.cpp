@@ -8,19 +8,51 @@
 
 #include "monadex/foundation/string_func.h"
 
-JSONScanner::JSONScanner(const std::string& text) : m_text(text) {
-  m_start = m_text.c_str();
-  m_cursor = m_start;
-  m_end = m_start + m_text.size();
-
+JSONScanner::JSONScanner() {
   static const char* const texts[kFixedCount] = {
       "{", "}", "[", "]", "true", "false", "null", ",", ":"};
   for (int i = 0; i < kFixedCount; ++i) {
     m_fixed[i].text = texts[i];
   }
+  setText("", 0);
+}
+
+JSONScanner::JSONScanner(const std::string& text) : JSONScanner() {
+  m_text = text;
+  setText(m_text.c_str(), m_text.size());
 }
 
 JSONScanner::~JSONScanner() {}
+
+void JSONScanner::scanInPlace(const std::string& text) {
+  m_text.clear();
+  setText(text.c_str(), text.size());
+}
+
+/* The text is followed by a zero byte (as a std::string's is). */
+void JSONScanner::setText(const char* text, size_t length) {
+  m_start = text;
+  m_cursor = text;
+  m_end = text + length;
+}
+
+Token* JSONScanner::takeToken() {
+  if (m_spareTokens.empty()) {
+    return newToken();
+  }
+  Token* token = m_spareTokens.back().release();
+  m_spareTokens.pop_back();
+  return token;
+}
+
+/* A string value stays for the next string token to fill. */
+void JSONScanner::releaseToken(Token* token) {
+  token->object.reset();
+  token->integerValue = 0;
+  token->text = nullptr;
+  token->character = 0;
+  m_spareTokens.emplace_back(token);
+}
 
 bool JSONScanner::isFixedToken(const Token* token) const {
   /* std::less orders unrelated pointers too. */
@@ -137,7 +169,7 @@ int JSONScanner::integerToken(Token** slot) {
   }
   m_cursor = p;
 
-  Token* token = newToken();
+  Token* token = takeToken();
   token->integerValue = scanInteger();
   token->text = kTokenTextInteger;
   *slot = token;
@@ -147,7 +179,12 @@ int JSONScanner::integerToken(Token** slot) {
 /* From the opening double quote to the closing one.  Runs of plain bytes
  * are copied whole; a string that the text ends inside is dropped. */
 int JSONScanner::stringToken(Token** slot) {
-  std::unique_ptr<std::string> text(new std::string());
+  Token* token = takeToken();
+  if (!token->stringValue) {
+    token->stringValue.reset(new std::string());
+  }
+  std::string* text = token->stringValue.get();
+  text->clear();
   const char* p = m_cursor + 1;
   for (;;) {
     const char* run = p;
@@ -158,6 +195,7 @@ int JSONScanner::stringToken(Token** slot) {
     text->append(run, p - run);
     if (p == m_end) {
       m_cursor = p;
+      releaseToken(token);
       return kJSONTokenEnd;
     }
     if (c == '"') {
@@ -172,8 +210,6 @@ int JSONScanner::stringToken(Token** slot) {
   }
   m_cursor = p + 1;
 
-  Token* token = newToken();
-  token->stringValue = std::move(text);
   token->text = kTokenTextString;
   *slot = token;
   return kJSONTokenString;
