@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "monadex/foundation/arena.h"
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
@@ -306,3 +307,37 @@ TEST(OmfValueCopy, AssignmentReplacesThePayload) {
 }
 
 }  // namespace
+
+/* A text kept in an arena reads, prints and compares as any text (zero
+ * bytes, bytes above 127 and long texts included); its copies, and the
+ * values moved from it, hold texts of their own that outlive the arena. */
+TEST(OmfValueInArena, ATextInAnArenaIsATextAndItsCopiesOwnTheirs) {
+  const std::string texts[] = {"", "a", std::string("z\0y", 3), "\xc3\xb1", std::string(300, 'q')};
+  std::vector<OmfValue> copies;
+  std::vector<OmfValue> moved;
+  {
+    Arena arena(64);
+    for (const std::string& text : texts) {
+      OmfValue in_arena(arena, text.data(), text.size());
+      const OmfValue owned(text);
+      EXPECT_EQ(in_arena.getKind(), kEVString);
+      EXPECT_FALSE(in_arena.ownsContents());
+      EXPECT_EQ(in_arena.getString(), text);
+      EXPECT_EQ(in_arena.toString(), text);
+      for (const std::string& other : texts) {
+        for (eComparisonOp op : {kEqual, kLessThan, kGreaterThan, kNotEqual}) {
+          EXPECT_EQ(in_arena.compare(OmfValue(other), op), owned.compare(OmfValue(other), op));
+          EXPECT_EQ(OmfValue(other).compare(in_arena, op), OmfValue(other).compare(owned, op));
+        }
+      }
+      copies.push_back(in_arena);
+      moved.push_back(std::move(in_arena));
+      EXPECT_EQ(in_arena.getKind(), kEVInt);
+    }
+  }
+  for (size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_TRUE(copies[i].ownsContents());
+    EXPECT_EQ(copies[i].getString(), texts[i]);
+    EXPECT_EQ(moved[i].getString(), texts[i]);
+  }
+}

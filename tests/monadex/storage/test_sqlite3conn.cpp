@@ -746,3 +746,148 @@ TEST_F(ConnectionTest, ARefusedRepeatedStatementReportsTheLibrarysText) {
   ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}));
   EXPECT_EQ(countRows("t"), 2);
 }
+
+/*
+ * Kept statements, bound queries and read groups.
+ */
+
+namespace {
+
+/* Column 0 of every row of a query, as text. */
+std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& sql) {
+  std::vector<std::string> values;
+  EXPECT_TRUE(conn.execSelect(sql)) << conn.getLocalError();
+  bool more = conn.hasMoreTuples();
+  while (more) {
+    std::string value;
+    EXPECT_TRUE(conn.accessTuple(0, value));
+    values.push_back(value);
+    EXPECT_TRUE(conn.getNextTuple(more));
+  }
+  conn.finalize();
+  return values;
+}
+
+typedef std::vector<std::string> Texts;
+
+}  // namespace
+
+/* A kept statement never runs against a schema it was not made for,
+ * whether this connection or another one changed the schema, and the
+ * failure that SQLite reports for a stale legacy statement never reaches
+ * the caller. */
+TEST_F(ConnectionTest, AKeptQueryFollowsEverySchemaChange) {
+  const std::string query = "SELECT * FROM t ORDER BY 1";
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('x')"));
+  EXPECT_EQ(column0(conn(), query), Texts({"x"}));
+
+  /* Changed here: a new first column. */
+  ASSERT_TRUE(conn().execCommand("DROP TABLE t; CREATE TABLE t (b INTEGER, a TEXT);"
+                                 "INSERT INTO t VALUES (2, 'y'), (1, 'z')"));
+  EXPECT_EQ(column0(conn(), query), Texts({"1", "2"}));
+
+  /* Changed by another connection, which this one learns only when its
+   * kept statement starts. */
+  {
+    SQLite3OmfConnection other(m_path, "");
+    ASSERT_TRUE(other.execCommand("DROP TABLE t; CREATE TABLE t (c TEXT);"
+                                  "INSERT INTO t VALUES ('w')"));
+  }
+  EXPECT_EQ(column0(conn(), query), Texts({"w"}));
+
+  /* Dropped by another connection: the text fails as a new one would. */
+  {
+    SQLite3OmfConnection other(m_path, "");
+    ASSERT_TRUE(other.execCommand("DROP TABLE t"));
+  }
+  EXPECT_FALSE(conn().execSelect(query));
+  EXPECT_EQ(conn().getLocalError(), "no such table: t");
+  EXPECT_FALSE(conn().hasMoreTuples());
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (d TEXT); INSERT INTO t VALUES ('v')"));
+  EXPECT_EQ(column0(conn(), query), Texts({"v"}));
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+/* A bound query gives the rows of its literal text, for every set of
+ * numbers; a query of no statement still fails as before. */
+TEST_F(ConnectionTest, ABoundQueryGivesTheRowsOfItsLiteralText) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, i, ""}}));
+  }
+  const std::string shape = "SELECT a FROM t WHERE a >= ? AND a <= ? ORDER BY a";
+  const std::pair<int32_t, int32_t> windows[] = {{3, 5}, {19, 40}, {7, 6}, {-4, 1}};
+  for (const auto& window : windows) {
+    const std::string literal = "SELECT a FROM t WHERE a >= " + std::to_string(window.first) +
+                                " AND a <= " + std::to_string(window.second) + " ORDER BY a";
+    const Texts expected = column0(conn(), literal);
+    ASSERT_TRUE(conn().execSelectBound(literal, shape, {window.first, window.second}));
+    Texts rows;
+    bool more = conn().hasMoreTuples();
+    while (more) {
+      std::string value;
+      ASSERT_TRUE(conn().accessTuple(0, value));
+      rows.push_back(value);
+      ASSERT_TRUE(conn().getNextTuple(more));
+    }
+    conn().finalize();
+    EXPECT_EQ(rows, expected);
+  }
+  /* A shape that does not take its numbers is a fault of its maker. */
+  EXPECT_THROW(conn().execSelectBound("SELECT a FROM t WHERE a = 1", "SELECT a FROM t WHERE a = ?",
+                                      {}),
+               MonadexException);
+  conn().finalize();
+  EXPECT_FALSE(conn().execSelect("  "));
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+/* The queries of a group share one read transaction: a writer on another
+ * connection waits for the group's end.  Anything but a query ends the
+ * group's transaction first, so that writes, transactions and their
+ * rollbacks inside a group are what they are without it. */
+TEST_F(ConnectionTest, AReadGroupSharesOneReadTransactionAndHoldsNoWrite) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)"));
+  SQLite3OmfConnection writer(m_path, "");
+  writer.setBusyTimeout(0);
+
+  conn().beginReadGroup();
+  conn().beginReadGroup();  /* groups nest */
+  EXPECT_EQ(countRows("t"), 1);
+  EXPECT_FALSE(writer.execCommand("INSERT INTO t VALUES (2)"));
+  EXPECT_EQ(writer.getLocalError(), "database is locked");
+  writer.clearLocalError();
+  conn().endReadGroup();
+  EXPECT_FALSE(writer.execCommand("INSERT INTO t VALUES (2)"));
+  writer.clearLocalError();
+
+  /* A write inside the group is committed at once... */
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (3)"));
+  EXPECT_EQ(countRows("t"), 2);
+  {
+    SQLite3OmfConnection reader(m_path, "");
+    reader.setBusyTimeout(0);
+    EXPECT_EQ(column0(reader, "SELECT count(*) FROM t"), Texts({"2"}));
+  }
+  /* ...and a transaction begun in it is the caller's. */
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (4)"));
+  EXPECT_EQ(countRows("t"), 3);
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 2);
+  conn().endReadGroup();
+
+  ASSERT_TRUE(writer.execCommand("INSERT INTO t VALUES (5)"));
+  EXPECT_EQ(countRows("t"), 3);
+  EXPECT_EQ(conn().getLocalError(), "");
+
+  /* A group inside a transaction leaves it to its owner. */
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (6)"));
+  conn().beginReadGroup();
+  EXPECT_EQ(countRows("t"), 4);
+  conn().endReadGroup();
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 3);
+}
