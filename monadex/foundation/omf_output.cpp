@@ -181,21 +181,44 @@ void OmfOutput::jsonLabel(const char* name) {
 
 void OmfOutput::jsonOutComma() { writeCommaIfPending(); }
 
+/* A byte that a JSON string cannot hold as it stands, or that is escaped
+ * by custom ('/'). */
+static bool needsJSONEscape(char c) {
+  return c == '/' || c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+/* Control characters are escaped too, so that any text makes a valid JSON
+ * string: line feed, tab, carriage return, backspace and form feed by
+ * their short escapes, the others as \u00XX. */
 void OmfOutput::jsonOutString(const std::string& text) {
+  static const char hexDigits[] = "0123456789abcdef";
   m_stream->put('"');
-  if (text.find_first_of("/\"\\\n") == std::string::npos) {
-    out(text);
-  } else {
-    for (char c : text) {
-      switch (c) {
-        case '/': *m_stream << "\\/"; break;
-        case '"': *m_stream << "\\\""; break;
-        case '\\': *m_stream << "\\\\"; break;
-        case '\n': *m_stream << "\\n"; break;
-        default: m_stream->put(c); break;
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!needsJSONEscape(c)) {
+      continue;
+    }
+    m_stream->write(text.data() + run, static_cast<std::streamsize>(i - run));
+    run = i + 1;
+    switch (c) {
+      case '/': *m_stream << "\\/"; break;
+      case '"': *m_stream << "\\\""; break;
+      case '\\': *m_stream << "\\\\"; break;
+      case '\n': *m_stream << "\\n"; break;
+      case '\t': *m_stream << "\\t"; break;
+      case '\r': *m_stream << "\\r"; break;
+      case '\b': *m_stream << "\\b"; break;
+      case '\f': *m_stream << "\\f"; break;
+      default: {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const char escape[] = {'\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+        m_stream->write(escape, sizeof escape);
+        break;
       }
     }
   }
+  m_stream->write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
   m_stream->put('"');
   m_comma_pending = true;
 }

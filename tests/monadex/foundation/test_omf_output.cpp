@@ -118,7 +118,7 @@ TEST(OutputWriter, JsonLayoutByKind) {
 
 TEST(OutputWriter, JsonScalars) {
   Writer w(kOKCompactJSON);
-  w.out.jsonOutString("tab\there/\"q\"\\\n");
+  w.out.jsonOutString(std::string("tab\there/\"q\"\\\n\r\b\f\x01\x1f\0\x7f", 21));
   w.out.jsonOutComma();
   w.out.jsonOutID_D(0);
   w.out.jsonOutComma();
@@ -130,7 +130,8 @@ TEST(OutputWriter, JsonScalars) {
   w.out.jsonOutComma();
   w.out.jsonOutLong(INT32_MIN);
   EXPECT_EQ(w.text(),
-            "\"tab\there\\/\\\"q\\\"\\\\\\n\",null,7,false,null,-2147483648");
+            "\"tab\\there\\/\\\"q\\\"\\\\\\n\\r\\b\\f\\u0001\\u001f\\u0000\x7f\","
+            "null,7,false,null,-2147483648");
 }
 
 TEST(OutputWriter, NewlineByKind) {

@@ -1,0 +1,57 @@
+/*
+ * TQLGQScanner: cuts a TQL text into the texts of single statements.
+ *
+ * A statement ends at the word GO (in any case, as a whole word), which is
+ * dropped, and after the word QUIT, which is kept; at the end of the input
+ * the last statement ends without either.  Comments are dropped (the new
+ * lines inside them stay, so that line numbers keep), string literals are
+ * copied as they stand, escapes included, so a GO inside a string, a
+ * comment or a longer word ends nothing.
+ *
+ * The input is read in blocks into a small buffer, however long the text;
+ * a string literal or word may be of any length, and a NUL byte inside the
+ * text is an ordinary byte.  The statement loop of the driver asks for one
+ * statement at a time.
+ */
+#ifndef MONADEX_TQL_TQL_GQ_SCANNER_H
+#define MONADEX_TQL_TQL_GQ_SCANNER_H
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <string>
+
+class TQLGQScanner {
+public:
+  /* The stream is read, not owned. */
+  explicit TQLGQScanner(std::istream& input);
+  TQLGQScanner(const TQLGQScanner&) = delete;
+  TQLGQScanner& operator=(const TQLGQScanner&) = delete;
+  virtual ~TQLGQScanner();
+
+  /* The next statement's text, without the GO that ends it; possibly
+   * empty or blank. */
+  std::string scan();
+  /* Whether a scan has reached the end of the input. */
+  bool atEnd() const { return m_atEnd; }
+
+private:
+  /* Whether n bytes are ready at the cursor, reading more when needed. */
+  bool ensure(size_t n);
+  /* Whether the word ended the statement. */
+  bool copyWord(std::string& statement);
+  void copyDoubleQuoted(std::string& statement);
+  void copySingleQuoted(std::string& statement);
+  void skipBlockComment(std::string& statement);
+  void skipLineComment(std::string& statement);
+  void copyOther(std::string& statement);
+
+  std::istream* m_input; /* not owned */
+  std::unique_ptr<char[]> m_buffer;
+  size_t m_cursor;
+  size_t m_end;     /* of the bytes read */
+  bool m_inputDone; /* the stream has nothing more */
+  bool m_atEnd;
+};
+
+#endif

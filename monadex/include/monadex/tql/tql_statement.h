@@ -1,0 +1,53 @@
+/*
+ * Statement: the base of every TQL statement.
+ *
+ * The parser builds a statement object from the text; the driver hands it
+ * to the execution environment and runs its five passes in order: weed,
+ * symbol, type and monads check it, exec runs it.  A checking pass reports
+ * a user's error by setting its validity flag false (with a message in the
+ * environment's error text) and a database failure by returning false.  A
+ * statement that yields something leaves a TQLResult, which it owns and
+ * deletes unless told otherwise.  The defaults accept and do nothing.
+ */
+#ifndef MONADEX_TQL_TQL_STATEMENT_H
+#define MONADEX_TQL_TQL_STATEMENT_H
+
+#include <memory>
+
+class TQLExecEnv;
+class TQLResult;
+
+class Statement {
+public:
+  explicit Statement(TQLExecEnv* env);
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  /* Deletes the result while the statement still owns it. */
+  virtual ~Statement();
+
+  virtual void weed(bool& valid);
+  virtual bool symbol(bool& valid);
+  virtual bool type(bool& valid);
+  virtual bool monads(bool& valid);
+  virtual bool exec();
+
+  TQLResult* getResult() const { return m_result; }
+  /* Whether the statement deletes its result with itself. */
+  void setDeleteResult(bool delete_result) { m_bDeleteResult = delete_result; }
+
+  /* Gives the statement to the environment, which deletes whatever it held
+   * before and this one in turn. */
+  static void handOver(TQLExecEnv* env, Statement* statement);
+
+protected:
+  /* Takes the result; one made before is deleted. */
+  void setResult(TQLResult* result);
+  TQLExecEnv* getExecEnv() const { return m_pEE; }
+
+private:
+  bool m_bDeleteResult;
+  TQLResult* m_result;
+  TQLExecEnv* m_pEE; /* not owned */
+};
+
+#endif

@@ -1,0 +1,415 @@
+/*
+ * The driver: the statement loop, parsing, the passes, the result document
+ * and the error reports.
+ */
+#include "monadex/tql/tql_execute.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <sstream>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/foundation/table.h"
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/query/tql_execution_environment.h"
+#include "monadex/tql/tql_gq_scanner.h"
+#include "monadex/tql/tql_parser.h"
+#include "monadex/tql/tql_result.h"
+#include "monadex/tql/tql_scanner.h"
+#include "monadex/tql/tql_statement.h"
+#include "tql_grammar.h"
+
+const char SOURCE[] = "tql_execute";
+
+namespace {
+
+bool isXML(const OmfOutput* out) {
+  return out->getOutputKind() == kOKXML || out->getOutputKind() == kOKCompactXML;
+}
+
+bool isJSON(const OmfOutput* out) {
+  return out->getOutputKind() == kOKJSON || out->getOutputKind() == kOKCompactJSON;
+}
+
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\n\r") == std::string::npos;
+}
+
+const char* stageName(eCompilerStage stage) {
+  switch (stage) {
+    case kStageNone:
+      return "none";
+    case kStageParse:
+      return "parse";
+    case kStageWeed:
+      return "weed";
+    case kStageSymbol:
+      return "symbol";
+    case kStageType:
+      return "type";
+    case kStageMonads:
+      return "monads";
+    case kStageExec:
+      return "exec";
+  }
+  MONADEX_THROW(MonadexException, SOURCE, "Unknown compiler stage");
+}
+
+std::string backendError(TQLExecEnv* env) {
+  return env->getDB() ? env->getDB()->errorMessage() : std::string();
+}
+
+void writeDocumentHead(OmfOutput* out) {
+  if (isXML(out)) {
+    out->writeXMLDeclaration();
+    out->startDTD("tql_results");
+    TQLResult::printDTD(out);
+    Table::printDTD(*out);
+    Sheaf::printDTD(out);
+    FlatSheaf::printDTD(out);
+    out->endDTD();
+    out->startTag("tql_results", true);
+    out->newline();
+    out->flush();
+  } else if (isJSON(out)) {
+    out->startJSONObject();
+    out->jsonLabel("tql_results");
+    out->startJSONList();
+  }
+}
+
+void writeDocumentTail(OmfOutput* out) {
+  if (isXML(out)) {
+    out->endTag("tql_results", true);
+    out->newline();
+    out->flush();
+  } else if (isJSON(out)) {
+    out->endJSONList();
+    out->endJSONObject();
+    out->newline();
+  }
+}
+
+void startStatementResult(OmfOutput* out) {
+  if (isXML(out)) {
+    out->startTag("tql_result", true);
+    out->flush();
+  } else if (isJSON(out)) {
+    out->startJSONObject();
+  }
+}
+
+void endStatementResult(OmfOutput* out) {
+  if (isXML(out)) {
+    out->endTag("tql_result", true);
+    out->newline();
+    out->flush();
+  } else if (isJSON(out)) {
+    out->endJSONObject();
+  }
+}
+
+void emptyTagWith(OmfOutput* out, const char* tag, const char* attribute,
+                  const std::string& text) {
+  XMLAttributeList attributes;
+  std::string value = text;
+  attributes.append(XMLAttribute(attribute, value));
+  out->emptyTagAttrs(tag, attributes, true);
+}
+
+void elementWith(OmfOutput* out, const char* tag, const std::string& char_data) {
+  out->startTag(tag, true);
+  out->outCharData(char_data);
+  out->endTag(tag, true);
+}
+
+}  // namespace
+
+void printStatementStatus(TQLExecEnv* env, bool db_success, bool compiler_success) {
+  OmfOutput* out = env->getOutput();
+  const bool success = db_success && compiler_success;
+  const std::string source = db_success ? "compiler" : "db";
+  if (isXML(out)) {
+    emptyTagWith(out, "status", "success", success ? "true" : "false");
+    if (!success) {
+      out->startTag("error", true);
+      emptyTagWith(out, "error_source", "source", source);
+      emptyTagWith(out, "error_stage", "stage", stageName(env->getCompilerStage()));
+      elementWith(out, "error_message_db", backendError(env));
+      elementWith(out, "error_message_compiler", env->getError().getError());
+      out->endTag("error", true);
+    }
+  } else if (isJSON(out)) {
+    out->jsonLabel("status_success");
+    out->jsonOutBool(success);
+    if (!success) {
+      out->jsonLabel("error");
+      out->startJSONObject();
+      out->jsonLabel("error_source");
+      out->jsonOutString(source);
+      out->jsonLabel("error_stage");
+      out->jsonOutString(stageName(env->getCompilerStage()));
+      out->jsonLabel("error_message_db");
+      out->jsonOutString(backendError(env));
+      out->jsonLabel("error_message_compiler");
+      out->jsonOutString(env->getError().getError());
+      out->endJSONObject();
+    }
+  }
+}
+
+namespace {
+
+void printStatementResult(TQLExecEnv* env, TQLExecCallback* callback) {
+  if (callback && !callback->mayPrintResult()) {
+    return;
+  }
+  Statement* statement = env->getStatement();
+  if (statement && statement->getResult()) {
+    statement->getResult()->print(env->getOutput());
+    env->getOutput()->flush();
+  }
+}
+
+}  // namespace
+
+void reportStatementError(TQLExecEnv* env, const std::string& text, bool db_success) {
+  const std::string dashes(44, '-');
+  std::ostream& err = std::cerr;
+  err << (db_success ? "ERROR: Compile error while executing query:"
+                     : "ERROR: Database error while executing query:")
+      << std::endl;
+  err << dashes << std::endl;
+  err << maskKeys(text) << std::endl;
+  err << dashes << std::endl;
+  if (!db_success) {
+    err << backendError(env) << std::endl;
+  }
+  err << env->getError().getError() << std::endl;
+}
+
+bool executeTQLText(TQLExecEnv* env, const std::string& text, bool& compiler_success,
+                    bool print_result, bool report_error, TQLExecCallback* callback) {
+  std::istringstream input(text);
+  return executeTQLStream(env, input, compiler_success, print_result, report_error, callback);
+}
+
+bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_success,
+                      bool print_result, bool report_error, TQLExecCallback* callback) {
+  OmfOutput* out = env->getOutput();
+  env->setCallback(callback);
+  if (print_result) {
+    writeDocumentHead(out);
+  }
+
+  bool db_overall = true;
+  bool compiler_overall = true;
+  {
+    TQLGQScanner splitter(input);
+    do {
+      std::string text = splitter.scan();
+      if (isBlank(text)) {
+        continue;
+      }
+      text += " GO";
+      bool db_success = true;
+      bool compiler_ok = true;
+      if (print_result) {
+        startStatementResult(out);
+      }
+      executeStatement(env, text, db_success, compiler_ok, print_result, report_error);
+      db_overall = db_overall && db_success;
+      compiler_overall = compiler_overall && compiler_ok;
+      if (print_result) {
+        printStatementStatus(env, db_success, compiler_ok);
+        if (db_success && compiler_ok) {
+          printStatementResult(env, callback);
+        }
+        endStatementResult(out);
+      }
+    } while (!splitter.atEnd() && !env->getQuit());
+  }
+
+  if (print_result) {
+    writeDocumentTail(out);
+  }
+  compiler_success = compiler_overall;
+  env->setCallback(nullptr);
+  return db_overall;
+}
+
+void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success,
+                      bool& compiler_success, bool /* print_result */, bool report_error) {
+  env->clean();
+  /* The scanner borrows the text; it is not used after this statement. */
+  TQLScanner::handOver(env, new TQLScanner(text));
+  env->getError().clearError();
+  if (env->getDB()) {
+    env->getDB()->clearLocalError();
+  }
+
+  compiler_success = true;
+  env->setCompilerStage(kStageParse);
+  switch (parseTQL(env)) {
+    case kParseSuccess:
+      break;
+    case kParseSyntaxError:
+      compiler_success = false;
+      env->getError().prependError("Parsing failed\n");
+      break;
+    case kParseStackOverflow:
+      compiler_success = false;
+      env->getError().prependError(
+          "Parsing stack overflow. Parsing failed. Try simplifying your TQL statement.\n");
+      break;
+  }
+  db_success = compiler_success ? runPasses(env, compiler_success) : true;
+
+  if (report_error && env->getOutput()->getOutputKind() == kOKConsole &&
+      !(db_success && compiler_success)) {
+    reportStatementError(env, text, db_success);
+  }
+}
+
+namespace {
+
+/* One checking pass: false on a database failure, with the verdict line
+ * of the pass in front of the error text. */
+struct Pass {
+  eCompilerStage stage;
+  bool (Statement::*run)(bool&);
+  const char* databaseError;
+  const char* compilerError;
+};
+
+const Pass kPasses[] = {
+    {kStageSymbol, &Statement::symbol, "Symbolchecking failed with database error\n",
+     "Symbolchecking failed with compiler error\n"},
+    {kStageType, &Statement::type, "Typechecking failed with database error\n",
+     "Typechecking failed with compiler error\n"},
+    {kStageMonads, &Statement::monads, "Monads-checking failed with database error\n",
+     "Monads-checking failed with compiler error\n"},
+};
+
+}  // namespace
+
+bool runPasses(TQLExecEnv* env, bool& compiler_success) {
+  compiler_success = true;
+  env->setCompilerStage(kStageWeed);
+  Statement* statement = env->getStatement();
+  if (statement == nullptr) {
+    MONADEX_THROW(MonadexException, SOURCE, "pStatement was 0");
+  }
+  TQLError& error = env->getError();
+
+  statement->weed(compiler_success);
+  if (!compiler_success) {
+    error.prependError("Weeding failed with compiler error\n");
+    return true;
+  }
+  for (const Pass& pass : kPasses) {
+    env->setCompilerStage(pass.stage);
+    compiler_success = true;
+    if (!(statement->*pass.run)(compiler_success)) {
+      error.prependError(pass.databaseError);
+      return false;
+    }
+    if (!compiler_success) {
+      error.prependError(pass.compilerError);
+      return true;
+    }
+  }
+
+  env->setCompilerStage(kStageExec);
+  OmfOutput* out = env->getOutput();
+  if (isXML(out)) {
+    out->startTag("tql_progress", true);
+    out->newline();
+    out->flush();
+    out->endTag("tql_progress", false);
+    out->flush();
+  }
+  if (!statement->exec()) {
+    error.prependError("Executing failed with database error\n");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct ParserRelease {
+  void operator()(void* parser) const { tqlParseFree(parser, std::free); }
+};
+
+}  // namespace
+
+eParseOutcome parseTQL(TQLExecEnv* env) {
+  env->setSyntaxError(false);
+  env->setParserStackOverflow(false);
+  std::unique_ptr<void, ParserRelease> parser(tqlParseAlloc(std::malloc));
+  if (!parser) {
+    throw std::bad_alloc();
+  }
+  std::unique_ptr<Token> token(newToken());
+  int code = tqlLex(token.get(), env);
+  while (code != 0 && !env->getSyntaxError()) {
+    Token* fed = token.release();
+    tqlParse(parser.get(), code, fed, env);
+    if (env->getParserStackOverflow()) {
+      /* The parser emptied its stack and left the token that did not fit
+       * to us; nothing more is fed. */
+      delete fed;
+      return kParseStackOverflow;
+    }
+    token.reset(newToken());
+    code = tqlLex(token.get(), env);
+  }
+  tqlParse(parser.get(), 0, token.get(), env);
+  if (env->getParserStackOverflow()) {
+    return kParseStackOverflow;
+  }
+  if (env->getSyntaxError()) {
+    /* A statement reduced before the error came to light (a token after
+     * its GO) is not run. */
+    Statement::handOver(env, nullptr);
+    return kParseSyntaxError;
+  }
+  return kParseSuccess;
+}
+
+std::string maskKeys(const std::string& text) {
+  std::string masked;
+  size_t copied = 0;
+  int before = 0;
+  int last = 0;
+  const char* begin = text.c_str();
+  const char* limit = begin + text.size();
+  while (begin < limit) {
+    TQLScanner scanner(begin, limit);
+    const size_t base = static_cast<size_t>(begin - text.c_str());
+    for (;;) {
+      Token token;
+      const int code = scanner.scan(&token);
+      const bool is_string = code == TQL_STRING_LITERAL || (code == 0 && token.stringValue);
+      if (is_string && before == TQL_WITH && last == TQL_KEY) {
+        masked.append(text, copied, base + scanner.getTokenStart() - copied);
+        masked += "'***'";
+        copied = base + scanner.getTokenEnd();
+      }
+      if (code == 0) {
+        /* A stray NUL byte ends the scanner's text; the rest is scanned
+         * anew behind it. */
+        begin += scanner.getTokenEnd() + 1;
+        break;
+      }
+      before = last;
+      last = code;
+    }
+  }
+  masked.append(text, copied, std::string::npos);
+  return masked;
+}

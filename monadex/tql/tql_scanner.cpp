@@ -1,0 +1,466 @@
+/*
+ * The TQL scanner: one dispatch on the first byte of a token, then a loop
+ * over the bytes of its kind.  Words are looked up among the keywords in a
+ * small table of their lower-case spellings.
+ */
+#include "monadex/tql/tql_scanner.h"
+
+#include <cstring>
+
+#include "monadex/foundation/string_func.h"
+#include "monadex/query/tql_execution_environment.h"
+#include "tql_grammar.h"
+
+static const char kTokenTextMark[] = "mark";
+
+namespace {
+
+bool isWordStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isWordByte(unsigned char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
+
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool isOctal(unsigned char c) { return c >= '0' && c <= '7'; }
+
+int hexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct Keyword {
+  const char* spelling; /* lower case; also the token's text */
+  int code;
+};
+
+const Keyword kKeywords[] = {
+    {"abort", TQL_ABORT},
+    {"add", TQL_ADD},
+    {"aggregate", TQL_AGGREGATE},
+    {"all", TQL_ALL},
+    {"analyze", TQL_ANALYZE},
+    {"and", TQL_AND},
+    {"as", TQL_AS},
+    {"ascii", TQL_ASCII},
+    {"at", TQL_AT},
+    {"begin", TQL_BEGIN},
+    {"between", TQL_BETWEEN},
+    {"by", TQL_BY},
+    {"calculation", TQL_CALCULATION},
+    {"commit", TQL_COMMIT},
+    {"computed", TQL_COMPUTED},
+    {"constants", TQL_CONSTANTS},
+    {"count", TQL_COUNT},
+    {"create", TQL_CREATE},
+    {"database", TQL_DATABASE},
+    {"default", TQL_DEFAULT},
+    {"delete", TQL_DELETE},
+    {"difference", TQL_DIFFERENCE},
+    {"drop", TQL_DROP},
+    {"encoding", TQL_ENCODING},
+    {"enum", TQL_ENUM},
+    {"enumeration", TQL_ENUMERATION},
+    {"enumerations", TQL_ENUMERATIONS},
+    {"exists", TQL_EXISTS},
+    {"feature", TQL_FEATURE},
+    {"features", TQL_FEATURES},
+    {"first", TQL_FIRST},
+    {"flat", TQL_FLAT},
+    {"focus", TQL_FOCUS},
+    {"from", TQL_FROM},
+    {"full", TQL_FULL},
+    {"gap", TQL_GAP},
+    {"get", TQL_GET},
+    {"go", TQL_GO},
+    {"has", TQL_HAS},
+    {"having", TQL_HAVING},
+    {"id_d", TQL_ID_D},
+    {"id_ds", TQL_ID_DS},
+    {"if", TQL_IF},
+    {"in", TQL_IN},
+    {"index", TQL_INDEX},
+    {"indexes", TQL_INDEXES},
+    {"initialize", TQL_INITIALIZE},
+    {"insert", TQL_INSERT},
+    {"integer", TQL_INTEGER},
+    {"intersect", TQL_INTERSECT},
+    {"key", TQL_KEY},
+    {"last", TQL_LAST},
+    {"list", TQL_LIST},
+    {"max", TQL_MAX},
+    {"max_m", TQL_MAX_M},
+    {"min", TQL_MIN},
+    {"min_m", TQL_MIN_M},
+    {"monad", TQL_MONAD},
+    {"monads", TQL_MONADS},
+    {"multiple", TQL_MULTIPLE},
+    {"nil", TQL_NIL},
+    {"noretrieve", TQL_NORETRIEVE},
+    {"not", TQL_NOT},
+    {"notexist", TQL_NOTEXIST},
+    {"notexists", TQL_NOTEXISTS},
+    {"object", TQL_OBJECT},
+    {"objects", TQL_OBJECTS},
+    {"of", TQL_OF},
+    {"on", TQL_ON},
+    {"or", TQL_OR},
+    {"overlap", TQL_OVERLAP},
+    {"part_of", TQL_PART_OF},
+    {"quit", TQL_QUIT},
+    {"range", TQL_RANGE},
+    {"remove", TQL_REMOVE},
+    {"replace", TQL_REPLACE},
+    {"retrieve", TQL_RETRIEVE},
+    {"returning", TQL_RETURNING},
+    {"segment", TQL_SEGMENT},
+    {"select", TQL_SELECT},
+    {"set", TQL_SET},
+    {"sets", TQL_SETS},
+    {"sheaf", TQL_SHEAF},
+    {"single", TQL_SINGLE},
+    {"starts_in", TQL_STARTS_IN},
+    {"string", TQL_STRING},
+    {"substrate", TQL_SUBSTRATE},
+    {"sum", TQL_SUM},
+    {"transaction", TQL_TRANSACTION},
+    {"type", TQL_TYPE},
+    {"types", TQL_TYPES},
+    {"union", TQL_UNION},
+    {"unique", TQL_UNIQUE},
+    {"universe", TQL_UNIVERSE},
+    {"unorderedgroup", TQL_UNORDEREDGROUP},
+    {"update", TQL_UPDATE},
+    {"use", TQL_USE},
+    {"using", TQL_USING},
+    {"vacuum", TQL_VACUUM},
+    {"where", TQL_WHERE},
+    {"with", TQL_WITH},
+    {"without", TQL_WITHOUT},
+};
+
+/* The longest keyword, "unorderedgroup". */
+const size_t kMaxKeywordLength = 14;
+
+/*
+ * The keywords by the hash of their spelling, open addressing.  A word is
+ * folded to lower case into a small buffer and looked up here.
+ */
+class KeywordTable {
+public:
+  KeywordTable() : m_slots() {
+    for (const Keyword& keyword : kKeywords) {
+      size_t slot = hash(keyword.spelling, std::strlen(keyword.spelling));
+      while (m_slots[slot]) {
+        slot = (slot + 1) % kSlots;
+      }
+      m_slots[slot] = &keyword;
+    }
+  }
+
+  const Keyword* find(const char* lower, size_t length) const {
+    for (size_t slot = hash(lower, length); m_slots[slot]; slot = (slot + 1) % kSlots) {
+      const char* spelling = m_slots[slot]->spelling;
+      if (std::strncmp(spelling, lower, length) == 0 && spelling[length] == '\0') {
+        return m_slots[slot];
+      }
+    }
+    return nullptr;
+  }
+
+private:
+  static const size_t kSlots = 512;
+
+  static size_t hash(const char* text, size_t length) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; ++i) {
+      h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    }
+    return h % kSlots;
+  }
+
+  const Keyword* m_slots[kSlots];
+};
+
+const KeywordTable& keywordTable() {
+  static const KeywordTable table;
+  return table;
+}
+
+}  // namespace
+
+TQLScanner::TQLScanner(const std::string& text)
+    : TQLScanner(text.c_str(), text.c_str() + text.size()) {}
+
+TQLScanner::TQLScanner(const char* begin, const char* limit)
+    : m_token(nullptr), m_text(begin), m_limit(limit), m_cursor(begin), m_tokenStart(begin) {}
+
+TQLScanner::~TQLScanner() {}
+
+static void deleteScanner(TQLScanner* scanner) { delete scanner; }
+
+void TQLScanner::handOver(TQLExecEnv* env, TQLScanner* scanner) {
+  env->setScanner(scanner, deleteScanner);
+}
+
+void TQLScanner::setIntegerValue() {
+  char digits[16];
+  const size_t length = static_cast<size_t>(m_cursor - m_tokenStart);
+  std::memcpy(digits, m_tokenStart, length);
+  digits[length] = '\0';
+  m_token->integerValue = cstring2longlong(digits);
+}
+
+void TQLScanner::setStringValue() {
+  m_token->stringValue.reset(new std::string(m_tokenStart, m_cursor));
+}
+
+int TQLScanner::scan(Token* token) {
+  m_token = token;
+  while (m_cursor < m_limit &&
+         (*m_cursor == ' ' || *m_cursor == '\t' || *m_cursor == '\n' || *m_cursor == '\r')) {
+    ++m_cursor;
+  }
+  m_tokenStart = m_cursor;
+  if (m_cursor >= m_limit) {
+    return 0;
+  }
+  const unsigned char c = static_cast<unsigned char>(*m_cursor);
+  if (isWordStart(c)) {
+    return scanWord();
+  }
+  if (isDigit(c)) {
+    return scanInteger();
+  }
+  /* Two-byte operators are tried before their one-byte prefixes; the text
+   * names an operator as written ("=<" as well as "<="). */
+  const char next = m_cursor[1];
+  switch (c) {
+    case '\0':
+      /* A NUL byte ends the text early; a message names it. */
+      m_token->text = kTokenTextChar;
+      m_token->character = 0;
+      return 0;
+    case '"':
+      return scanDoubleQuoted();
+    case '\'':
+      return scanSingleQuoted();
+    case '`':
+      return scanMarks();
+    case '[':
+      return punctuation(TQL_OPEN_SQUARE_BRACKET, "[");
+    case ']':
+      return punctuation(TQL_CLOSE_SQUARE_BRACKET, "]");
+    case '(':
+      return punctuation(TQL_OPEN_BRACKET, "(");
+    case ')':
+      return punctuation(TQL_CLOSE_BRACKET, ")");
+    case '{':
+      return punctuation(TQL_OPEN_BRACE, "{");
+    case '}':
+      return punctuation(TQL_CLOSE_BRACE, "}");
+    case ',':
+      return punctuation(TQL_COMMA, ",");
+    case ';':
+      return punctuation(TQL_SEMICOLON, ";");
+    case '-':
+      return punctuation(TQL_DASH, "-");
+    case '*':
+      return punctuation(TQL_STAR, "*");
+    case '~':
+      return punctuation(TQL_TILDE, "~");
+    case ':':
+      return next == '=' ? punctuation(TQL_BECOMES, ":=") : punctuation(TQL_COLON, ":");
+    case '<':
+      if (next == '=') return punctuation(TQL_LESS_THAN_OR_EQUAL, "<=");
+      if (next == '>') return punctuation(TQL_UNEQUAL, "<>");
+      return punctuation(TQL_LESS_THAN, "<");
+    case '>':
+      return next == '=' ? punctuation(TQL_GREATER_THAN_OR_EQUAL, ">=")
+                         : punctuation(TQL_GREATER_THAN, ">");
+    case '=':
+      if (next == '<') return punctuation(TQL_LESS_THAN_OR_EQUAL, "=<");
+      if (next == '>') return punctuation(TQL_GREATER_THAN_OR_EQUAL, "=>");
+      return punctuation(TQL_EQUALS, "=");
+    case '!':
+      return next == '~' ? punctuation(TQL_NOT_TILDE, "!~")
+                         : punctuation(TQL_EXCLAMATION, "!");
+    case '.':
+      return next == '.' ? punctuation(TQL_DOT_DOT, "..") : punctuation(TQL_DOT, ".");
+    default:
+      return unknownCharacter();
+  }
+}
+
+/* The spelling is as long as the bytes it stands for. */
+int TQLScanner::punctuation(int code, const char* spelling) {
+  m_token->text = spelling;
+  m_cursor += std::strlen(spelling);
+  return code;
+}
+
+int TQLScanner::scanWord() {
+  const char* end = m_cursor + 1;
+  while (end < m_limit && isWordByte(static_cast<unsigned char>(*end))) {
+    ++end;
+  }
+  const size_t length = static_cast<size_t>(end - m_cursor);
+  if (length <= kMaxKeywordLength) {
+    char lower[kMaxKeywordLength];
+    for (size_t i = 0; i < length; ++i) {
+      char c = m_cursor[i];
+      lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (const Keyword* keyword = keywordTable().find(lower, length)) {
+      m_cursor = end;
+      if (keyword->code == TQL_GAP && m_cursor < m_limit && *m_cursor == '?') {
+        ++m_cursor;
+        m_token->text = "gap?";
+        return TQL_GAP_WITH_OPT;
+      }
+      m_token->text = keyword->spelling;
+      return keyword->code;
+    }
+  }
+  m_cursor = end;
+  setStringValue();
+  m_token->text = kTokenTextString;
+  return TQL_IDENTIFIER;
+}
+
+/* At most ten digits: the rest of a longer run is the next integer. */
+int TQLScanner::scanInteger() {
+  const char* end = m_cursor;
+  while (end < m_limit && end - m_cursor < 10 && isDigit(static_cast<unsigned char>(*end))) {
+    ++end;
+  }
+  m_cursor = end;
+  setIntegerValue();
+  m_token->text = kTokenTextInteger;
+  return TQL_INTEGER_LITERAL;
+}
+
+/* Runs of plain bytes are copied in one piece; escapes are decoded. */
+int TQLScanner::scanDoubleQuoted() {
+  std::unique_ptr<std::string> value(new std::string());
+  const char* p = m_cursor + 1;
+  for (;;) {
+    const char* run = p;
+    while (p < m_limit && *p != '"' && *p != '\\') {
+      ++p;
+    }
+    value->append(run, p);
+    if (p >= m_limit) {
+      /* Unterminated: the end of the text, with what was collected. */
+      m_cursor = m_limit;
+      m_token->stringValue = std::move(value);
+      return 0;
+    }
+    if (*p == '"') {
+      break;
+    }
+    /* A backslash: an escape, or a backslash that stands for itself (the
+     * byte after it is then read as an ordinary byte). */
+    const unsigned char e = static_cast<unsigned char>(p[1]);
+    const char* after = p + 2;
+    int byte = -1;
+    switch (e) {
+      case 'n':
+        byte = '\n';
+        break;
+      case 't':
+        byte = '\t';
+        break;
+      case 'r':
+        byte = '\r';
+        break;
+      case 'a':
+        byte = '\a';
+        break;
+      case 'b':
+        byte = '\b';
+        break;
+      case 'f':
+        byte = '\f';
+        break;
+      case 'v':
+        byte = '\v';
+        break;
+      case '?':
+      case '\\':
+      case '"':
+      case '\'':
+        byte = e;
+        break;
+      case 'x':
+        if (p + 3 < m_limit && hexValue(p[2]) >= 0 && hexValue(p[3]) >= 0) {
+          byte = hexValue(p[2]) * 16 + hexValue(p[3]);
+          after = p + 4;
+        }
+        break;
+      default:
+        if (e >= '0' && e <= '3' && p + 3 < m_limit && isOctal(p[2]) && isOctal(p[3])) {
+          byte = (e - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0');
+          after = p + 4;
+        }
+        break;
+    }
+    if (byte >= 0 && p + 1 < m_limit) {
+      value->push_back(static_cast<char>(byte));
+      p = after;
+    } else {
+      value->push_back('\\');
+      p = p + 1;
+    }
+  }
+  m_cursor = p + 1;
+  m_token->stringValue = std::move(value);
+  m_token->text = kTokenTextString;
+  return TQL_STRING_LITERAL;
+}
+
+/* No escapes: every byte up to the next single quote. */
+int TQLScanner::scanSingleQuoted() {
+  const char* begin = m_cursor + 1;
+  const char* end =
+      static_cast<const char*>(std::memchr(begin, '\'', static_cast<size_t>(m_limit - begin)));
+  if (end == nullptr) {
+    m_token->stringValue.reset(new std::string(begin, m_limit));
+    m_cursor = m_limit;
+    return 0;
+  }
+  m_token->stringValue.reset(new std::string(begin, end));
+  m_cursor = end + 1;
+  m_token->text = kTokenTextString;
+  return TQL_STRING_LITERAL;
+}
+
+/* `a`b is one token: marks written together. */
+int TQLScanner::scanMarks() {
+  const char* p = m_cursor;
+  while (p + 1 < m_limit && *p == '`' && isWordStart(static_cast<unsigned char>(p[1]))) {
+    p += 2;
+    while (p < m_limit && isWordByte(static_cast<unsigned char>(*p))) {
+      ++p;
+    }
+  }
+  if (p == m_cursor) {
+    return unknownCharacter();
+  }
+  m_cursor = p;
+  setStringValue();
+  m_token->text = kTokenTextMark;
+  return TQL_MARKS;
+}
+
+int TQLScanner::unknownCharacter() {
+  m_token->character = static_cast<uint8_t>(*m_cursor);
+  m_token->text = kTokenTextChar;
+  ++m_cursor;
+  return TQL_UNKNOWN_CHARACTER;
+}
+
+int tqlLex(Token* token, TQLExecEnv* env) { return env->getScanner()->scan(token); }

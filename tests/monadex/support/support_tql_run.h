@@ -1,0 +1,81 @@
+/*
+ * Running TQL text the way the application does, through MonadexEnv on a
+ * new database, with the standard output and error streams captured: the
+ * engine writes its result documents to the one and its error banners to
+ * the other.
+ */
+#ifndef SUPPORT_TQL_RUN_H
+#define SUPPORT_TQL_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "monadex/storage/sqlite3omfdb.h"
+#include "monadex/tql/monadex_environment.h"
+#include "support_temp_folder.h"
+
+/* Points std::cout and std::cerr at strings while it lives. */
+class CapturedStandardStreams {
+public:
+  CapturedStandardStreams()
+      : m_out(std::cout.rdbuf(m_outText.rdbuf())), m_err(std::cerr.rdbuf(m_errText.rdbuf())) {}
+  ~CapturedStandardStreams() {
+    std::cout.flush();
+    std::cout.rdbuf(m_out);
+    std::cerr.rdbuf(m_err);
+  }
+  CapturedStandardStreams(const CapturedStandardStreams&) = delete;
+  CapturedStandardStreams& operator=(const CapturedStandardStreams&) = delete;
+
+  std::string out() {
+    std::cout.flush();
+    return m_outText.str();
+  }
+  std::string err() { return m_errText.str(); }
+
+private:
+  std::ostringstream m_outText;
+  std::ostringstream m_errText;
+  std::streambuf* m_out;
+  std::streambuf* m_err;
+};
+
+struct TQLRun {
+  std::string out;
+  std::string err;
+  bool db_success;
+  bool compiler_success;
+};
+
+/* An engine environment on a new, empty database of its own. */
+class EngineOnNewDatabase {
+public:
+  explicit EngineOnNewDatabase(eOutputKind kind) : m_path(m_folder.file("tql.db")) {
+    SQLite3OmfDB creator("omf", "");
+    EXPECT_TRUE(creator.createDatabase(m_path, kCSUTF8, "")) << creator.errorMessage();
+    CapturedStandardStreams quiet;
+    m_env.reset(new MonadexEnv(kind, kCSUTF8, "", "", "", m_path, kSQLite3));
+  }
+
+  MonadexEnv& env() { return *m_env; }
+
+  TQLRun run(const std::string& text, bool print, bool report) {
+    CapturedStandardStreams streams;
+    TQLRun result;
+    result.db_success = m_env->executeString(text, result.compiler_success, print, report);
+    result.out = streams.out();
+    result.err = streams.err();
+    return result;
+  }
+
+private:
+  TempFolder m_folder;
+  std::string m_path;
+  std::unique_ptr<MonadexEnv> m_env;
+};
+
+#endif

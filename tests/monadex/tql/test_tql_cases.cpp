@@ -1,0 +1,151 @@
+/*
+ * TQL cases: each file in cases/ holds a TQL text and, for one or more runs
+ * of it (output kind, printing, error reporting), the exact standard output,
+ * standard error and results expected.  A new case is a new file.
+ *
+ *   # comments, before the first marker
+ *   @@ tql                          the text, up to the next marker
+ *   @@ run <kind> [print] [report]  kind: console, xml, compactxml, json,
+ *                                   compactjson; each run on a new database
+ *   @@ result db=<bool> compiler=<bool>
+ *   @@ stdout                       expected, up to the next marker; absent
+ *   @@ stderr                       means empty
+ *
+ * Every line of a section ends in a line feed, the last one included.
+ */
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support_tql_run.h"
+
+namespace {
+
+struct CaseRun {
+  std::string options;
+  eOutputKind kind = kOKConsole;
+  bool print = false;
+  bool report = false;
+  std::string result; /* "db=... compiler=...", empty when not checked */
+  std::string out;
+  std::string err;
+};
+
+struct TQLCase {
+  std::string tql;
+  std::vector<CaseRun> runs;
+};
+
+std::string casesFolder() {
+  const std::string source = __FILE__;
+  return source.substr(0, source.rfind('/')) + "/cases";
+}
+
+std::vector<std::string> caseNames() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(casesFolder().c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".case") == 0) {
+        names.push_back(name.substr(0, name.size() - 5));
+      }
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+eOutputKind kindNamed(const std::string& name) {
+  if (name == "xml") return kOKXML;
+  if (name == "compactxml") return kOKCompactXML;
+  if (name == "json") return kOKJSON;
+  if (name == "compactjson") return kOKCompactJSON;
+  EXPECT_EQ(name, "console");
+  return kOKConsole;
+}
+
+CaseRun parseRun(const std::string& options) {
+  CaseRun run;
+  run.options = options;
+  std::istringstream words(options);
+  std::string word;
+  words >> word;
+  run.kind = kindNamed(word);
+  while (words >> word) {
+    if (word == "print") {
+      run.print = true;
+    } else if (word == "report") {
+      run.report = true;
+    } else {
+      ADD_FAILURE() << "unknown run option " << word;
+    }
+  }
+  return run;
+}
+
+TQLCase readCase(const std::string& name) {
+  std::ifstream file(casesFolder() + "/" + name + ".case");
+  EXPECT_TRUE(file.good()) << name;
+  TQLCase tql_case;
+  std::string* section = nullptr;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.compare(0, 3, "@@ ") != 0) {
+      if (section) {
+        *section += line + "\n";
+      }
+      continue;
+    }
+    const std::string marker = line.substr(3);
+    if (marker == "tql") {
+      section = &tql_case.tql;
+    } else if (marker.compare(0, 4, "run ") == 0) {
+      tql_case.runs.push_back(parseRun(marker.substr(4)));
+      section = nullptr;
+    } else if (!tql_case.runs.empty() && marker.compare(0, 7, "result ") == 0) {
+      tql_case.runs.back().result = marker.substr(7);
+      section = nullptr;
+    } else if (!tql_case.runs.empty() && marker == "stdout") {
+      section = &tql_case.runs.back().out;
+    } else if (!tql_case.runs.empty() && marker == "stderr") {
+      section = &tql_case.runs.back().err;
+    } else {
+      ADD_FAILURE() << name << ": unknown marker " << line;
+      section = nullptr;
+    }
+  }
+  return tql_case;
+}
+
+class TQLCaseTest : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
+  const TQLCase tql_case = readCase(GetParam());
+  ASSERT_FALSE(tql_case.runs.empty());
+  for (const CaseRun& expected : tql_case.runs) {
+    SCOPED_TRACE(GetParam() + ": run " + expected.options);
+    EngineOnNewDatabase engine(expected.kind);
+    const TQLRun run = engine.run(tql_case.tql, expected.print, expected.report);
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, expected.err);
+    if (!expected.result.empty()) {
+      EXPECT_EQ(std::string("db=") + (run.db_success ? "true" : "false") +
+                    " compiler=" + (run.compiler_success ? "true" : "false"),
+                expected.result);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TQLCaseTest, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
+                         });
