@@ -161,10 +161,17 @@ void storeLE32(unsigned char* p, uint32_t word) {
 
 /* Copies (or, with in == out, rewrites) one page image of page n through
  * the keystream: word i is XORed with s_i, where s_0 is the page's seed and
- * s_(i+1) = s_i * m + c.  The stream runs as four interleaved lanes, each
- * four steps apart (s_(i+4) = s_i * m^4 + c * (m^3 + m^2 + m + 1)), so the
- * multiplications do not wait on each other.  Page 1 is copied plain with
- * its marker byte set.  The transform is its own inverse. */
+ * s_(i+1) = s_i * m + c.  The stream runs as sixteen interleaved lanes,
+ * each sixteen steps apart (s_(i+16) = s_i * m^16 + c16, with c16 = c *
+ * (m^15 + ... + m + 1)), kept four to a vector, so that the
+ * multiplications neither wait on each other nor go one word at a time;
+ * words past the last whole 64 bytes take the lanes' values in turn.  Page
+ * 1 is copied plain with its marker byte set.  The transform is its own
+ * inverse. */
+typedef uint32_t CodecLanes __attribute__((vector_size(16)));
+const int LANE_VECTORS = 4;
+const int LANES = 4 * LANE_VECTORS;
+
 void codecTransformPage(const CodecState* state, const unsigned char* in,
                         unsigned char* out, int size, uint32_t n) {
   if (n == 1) {
@@ -177,21 +184,40 @@ void codecTransformPage(const CodecState* state, const unsigned char* in,
   uint32_t seed = n ^ (CODEC_SEED_MIX >> (n & 15u)) ^ ((n ^ (n << 8)) << 16);
   const uint32_t m = state->key.words[2 * (seed & 3u)];
   const uint32_t c = state->key.words[2 * (seed & 3u) + 1];
-  const uint32_t m2 = m * m;
-  const uint32_t m4 = m2 * m2;
-  const uint32_t c4 = c * (m2 * m + m2 + m + 1u);
 
-  uint32_t lane[4];
+  /* The first value of every lane, and the step of sixteen. */
+  uint32_t lane[LANES];
   lane[0] = seed;
-  for (int j = 1; j < 4; j++) {
+  for (int j = 1; j < LANES; j++) {
     lane[j] = lane[j - 1] * m + c;
   }
-  /* Page sizes are multiples of 16 bytes. */
-  for (int offset = 0; offset < size; offset += 16) {
-    for (int j = 0; j < 4; j++) {
-      storeLE32(out + offset + 4 * j, loadLE32(in + offset + 4 * j) ^ lane[j]);
-      lane[j] = lane[j] * m4 + c4;
+  uint32_t step_m = 1;
+  uint32_t step_c = 0;
+  for (int j = 0; j < LANES; j++) {
+    step_c = step_c * m + c;
+    step_m *= m;
+  }
+
+  int offset = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  CodecLanes stream[LANE_VECTORS];
+  std::memcpy(stream, lane, sizeof(stream));
+  const CodecLanes multiplier = {step_m, step_m, step_m, step_m};
+  const CodecLanes increment = {step_c, step_c, step_c, step_c};
+  for (; offset + 4 * LANES <= size; offset += 4 * LANES) {
+    for (int k = 0; k < LANE_VECTORS; k++) {
+      CodecLanes words;
+      std::memcpy(&words, in + offset + 16 * k, 16);
+      words ^= stream[k];
+      std::memcpy(out + offset + 16 * k, &words, 16);
+      stream[k] = stream[k] * multiplier + increment;
     }
+  }
+  std::memcpy(lane, stream, sizeof(lane));
+#endif
+  for (int word = 0; offset < size; offset += 4, word++) {
+    storeLE32(out + offset, loadLE32(in + offset) ^ lane[word % LANES]);
+    lane[word % LANES] = lane[word % LANES] * step_m + step_c;
   }
 }
 

@@ -57,7 +57,6 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name,
       m_bConnectionOk(false),
       m_queries(new StatementCache(QUERIES_KEPT)),
       m_repeated(new StatementCache(REPEATED_KEPT)),
-      m_currentCache(nullptr),
       m_current(nullptr),
       m_firstStep(false),
       m_announcedQuery(nullptr),
@@ -326,7 +325,6 @@ bool SQLite3OmfConnection::prepareQuery(const std::string& text,
     }
     kept = m_queries->add(text, statement);
   }
-  m_currentCache = m_queries.get();
   m_current = kept;
   m_pStmt = kept->statement;
   m_numbers.clear();
@@ -559,9 +557,8 @@ bool SQLite3OmfConnection::accessTuple(int column, bool& value) {
  * finalized. */
 void SQLite3OmfConnection::finalize() {
   if (m_current != nullptr) {
-    m_currentCache->release(m_current);
+    m_queries->release(m_current);
     m_current = nullptr;
-    m_currentCache = nullptr;
   } else if (m_pStmt != nullptr) {
     sqlite3_finalize(m_pStmt);
   }

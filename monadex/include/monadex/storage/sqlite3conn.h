@@ -127,9 +127,9 @@ public:
   int32_t busyTimeout() const { return m_busyTimeout; }
 
   /* Runs a statement that reads no rows, with parameters ("?") bound in
-   * order: values never become SQL text.  The statement stays prepared for
-   * the next call with the same text, so bulk writes parse it once; it goes
-   * with the file.  Releases the current statement like execCommand; false
+   * order: values never become SQL text.  The statement stays prepared
+   * (with the 8 used last) for the next call with the same text, so bulk
+   * writes parse it once; it goes with the file.  Releases the current statement like execCommand; false
    * with the library's message appended to the local error text. */
   bool execRepeated(const std::string& sql, const std::vector<SQLite3Parameter>& parameters);
 
@@ -169,8 +169,8 @@ private:
    * (second preparer, whose failed steps tell the library's text). */
   std::unique_ptr<StatementCache> m_queries;
   std::unique_ptr<StatementCache> m_repeated;
-  /* The current statement when it is a kept one; else m_pStmt is owned. */
-  StatementCache* m_currentCache;
+  /* The current statement when it is a kept query; else m_pStmt is
+   * owned. */
   KeptStatement* m_current;
   /* The numbers bound to the current query, for a statement prepared
    * again; whether it has not been stepped since. */
