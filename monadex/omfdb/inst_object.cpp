@@ -40,19 +40,6 @@ InstObject::~InstObject() {
   }
 }
 
-bool InstObject::needsDestruction() const {
-  if (m_flags & (kOwnSet | kOwnsValues)) {
-    return true;
-  }
-  const int32_t count = m_feature_val_arr != nullptr ? getNoOfValues() : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (m_feature_val_arr[i].ownsContents()) {
-      return true;
-    }
-  }
-  return false;
-}
-
 const OmfValue* InstObject::getFeature(int32_t index) const {
   if (m_feature_val_arr == nullptr) {
     MONADEX_THROW(MonadexException, SOURCE, "feature_val_arr is 0");

@@ -53,7 +53,18 @@ public:
   /* Whether destroying the object frees anything (a set, values that own
    * something or an array of its own); when not, its destructor may be
    * left out. */
-  bool needsDestruction() const;
+  bool needsDestruction() const {
+    if (m_flags & (kOwnSet | kOwnsValues)) {
+      return true;
+    }
+    const int32_t count = m_feature_val_arr != nullptr ? getNoOfValues() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (m_feature_val_arr[i].ownsContents()) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   /* An own set replaces what monads held; one range is added to it. */
   void getMonads(SetOfMonads& monads) const;
