@@ -9,6 +9,7 @@
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/storage/sqlite3omfdb.h"
+#include "monadex/tql/tql_aggregate_feature.h"
 #include "monadex/tql/tql_expression.h"
 #include "monadex/tql/tql_feature_declarations.h"
 #include "monadex/tql/tql_feature_env.h"
@@ -468,4 +469,33 @@ TEST(FeatureDeclarations, NamesAsWrittenAndLongChains) {
   ASSERT_TRUE(declarations->typeFeatureTypes(&env, valid));
   ASSERT_TRUE(declarations->typeDefaultValues(&env, valid));
   EXPECT_TRUE(valid);
+}
+
+TEST(AggregateFeature, StartingValuesAndTheFunctionsArguments) {
+  AggregateFeature* min = new AggregateFeature(kAFMIN, new std::string("frequency"));
+  AggregateFeature* max = new AggregateFeature(kAFMAX, new std::string("frequency"));
+  AggregateFeature* sum = new AggregateFeature(kAFSUM, new std::string("Weight"));
+  std::unique_ptr<AggregateFeature> count(new AggregateFeature(kAFCOUNT_ALL));
+  sum->setNext(max);
+  max->setNext(min);
+  count->setNext(sum);
+  EXPECT_EQ(min->getResult(), 2147483647);
+  EXPECT_EQ(max->getResult(), -2147483647 - 1);
+  EXPECT_EQ(sum->getResult(), 0);
+  EXPECT_EQ(count->getResult(), 0);
+  EXPECT_EQ(sum->getFeatureName(), "Weight");
+  EXPECT_EQ(sum->getFeature()->getParameter1(), "");
+  EXPECT_TRUE(sum->hasFeature());
+  EXPECT_FALSE(count->hasFeature());
+  EXPECT_EQ(count->getFeatureName(), "");
+  EXPECT_EQ(count->getNext()->getNext()->getNext(), min);
+
+  EXPECT_EQ(thrownMessage(kSource, [] { AggregateFeature f(kAFSUM); }),
+            "AggregateFeature(eAggregateFunction) called with illegal func = 2");
+  EXPECT_EQ(
+      thrownMessage(kSource, [] { AggregateFeature f(kAFCOUNT_ALL, new std::string("x")); }),
+      "AggregateFeature(eAggregateFunction, std::string *) called with illegal func = 3");
+  EXPECT_EQ(thrownMessage(kSource, [] { AggregateFeature f(kAFMIN, nullptr); }),
+            "AggregateFeature(eAggregateFunction, std::string *) called with illegal "
+            "std::string * == 0");
 }
