@@ -21,7 +21,7 @@ class HostileInput : public ::testing::Test {
 protected:
   HostileInput() : m_engine(kOKConsole) {}
 
-  OmfDB& db() { return *m_engine.env().getExecEnv()->getDB(); }
+  OmfDB& db() { return m_engine.db(); }
   std::string error() { return m_engine.env().getExecEnv()->getError().getError(); }
 
   bool run(const std::string& text) {
@@ -29,23 +29,17 @@ protected:
     return result.db_success && result.compiler_success;
   }
 
-  bool typeExists(const std::string& name, id_d_t& id) {
-    bool exists = false;
-    eObjectRangeType range_type = kORTMultipleRange;
-    eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-    EXPECT_TRUE(db().objectTypeExists(name, exists, id, range_type, uniqueness));
-    return exists;
-  }
+  bool typeExists(const std::string& name) { return m_engine.objectType(name).exists; }
 
   /* The stored default of a feature. */
   std::string storedDefault(const std::string& type_name, const std::string& feature_name) {
-    id_d_t id = NIL;
-    EXPECT_TRUE(typeExists(type_name, id)) << type_name.substr(0, 40);
+    const ObjectTypeFound found = m_engine.objectType(type_name);
+    EXPECT_TRUE(found.exists) << type_name.substr(0, 40);
     bool exists = false;
     FEATURE_TYPE type = 0;
     std::string value;
     bool is_computed = false;
-    EXPECT_TRUE(db().featureExists(feature_name, id, exists, type, value, is_computed));
+    EXPECT_TRUE(db().featureExists(feature_name, found.id, exists, type, value, is_computed));
     EXPECT_TRUE(exists) << feature_name.substr(0, 40);
     return value;
   }
@@ -88,16 +82,14 @@ TEST_F(HostileInput, StringLiteralsAreStoredAsThemselves) {
   }
   /* Nothing was dropped on the way. */
   for (int i = 0; i < n; ++i) {
-    id_d_t id = NIL;
-    EXPECT_TRUE(typeExists("t" + std::to_string(i), id));
+    EXPECT_TRUE(typeExists("t" + std::to_string(i)));
   }
 
   /* A zero byte could not be read back: refused. */
   EXPECT_FALSE(run("CREATE OBJECT TYPE [zero s : STRING DEFAULT \"a\\x00b\";] GO"));
   EXPECT_NE(db().errorMessage().find("holds a zero byte"), std::string::npos)
       << db().errorMessage();
-  id_d_t id = NIL;
-  EXPECT_FALSE(typeExists("zero", id));
+  EXPECT_FALSE(typeExists("zero"));
 }
 
 TEST_F(HostileInput, LongNamesAreStoredAsThemselves) {
@@ -128,8 +120,7 @@ TEST_F(HostileInput, DatabaseNamesArePathsAndNothingElse) {
   ASSERT_TRUE(run("CREATE OBJECT TYPE [word] GO"));
   ASSERT_TRUE(run("USE '" + m_engine.path() + "' GO"));
   ASSERT_TRUE(run("USE DATABASE \"" + sql_name + "\" GO"));
-  id_d_t id = NIL;
-  EXPECT_TRUE(typeExists("word", id));
+  EXPECT_TRUE(typeExists("word"));
 
   /* A zero byte would end the path early and name another file. */
   EXPECT_FALSE(run("CREATE DATABASE \"" + m_engine.folder() + "/x\\x00y\" GO"));
