@@ -6,17 +6,13 @@
 #include <utility>
 
 #include "monadex/query/tql_feature.h"
+#include "tql_query_walk.h"
 
 GetFeatureList::GetFeatureList(std::string* feature_name, std::string* parameter,
                                GetFeatureList* next)
     : m_next(next), m_feature_name(feature_name), m_parameter(parameter) {}
 
-GetFeatureList::~GetFeatureList() {
-  std::unique_ptr<GetFeatureList> rest = std::move(m_next);
-  while (rest) {
-    rest = std::move(rest->m_next);
-  }
-}
+GetFeatureList::~GetFeatureList() { freeChain(m_next, &GetFeatureList::m_next); }
 
 /* Walking from the item written last and prepending each new node leaves
  * the chain in the written order. */

@@ -1,8 +1,11 @@
 /*
  * The test program's main: the toolkit is initialised without a display
- * (its image handlers read pictures back) before the tests run.
+ * (its image handlers read pictures back) before the tests run, and no
+ * settings store is made on demand, so no test reads or writes the
+ * user's settings.
  */
 #include <gtest/gtest.h>
+#include <wx/config.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -13,5 +16,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxInitAllImageHandlers();
+  wxConfigBase::DontCreateOnDemand();
   return RUN_ALL_TESTS();
 }

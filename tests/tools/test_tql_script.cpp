@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "monadex/foundation/base64.h"
+#include "support_base64.h"
 #include "tql_script.h"
 
 namespace {
@@ -44,15 +43,6 @@ TEST(TqlScript, ReadsEscapesAsTheScannerDoes) {
   }
 }
 
-std::string decoded(const std::string& base64) {
-  unsigned char* bytes = nullptr;
-  size_t count = 0;
-  base64Decode(base64, bytes, count);
-  const std::string result(reinterpret_cast<const char*>(bytes), count);
-  std::free(bytes);
-  return result;
-}
-
 /* One db object, then one image object per picture in the given order;
  * each on a monad of its own; the picture bytes come back from base64. */
 TEST(TqlScript, OneDbObjectAndOneImagePerPicture) {
@@ -66,9 +56,9 @@ TEST(TqlScript, OneDbObjectAndOneImagePerPicture) {
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(assignments[i].first, names[i]);
   EXPECT_EQ(assignments[2].second, "{\"spanish\":{}}");
   EXPECT_EQ(assignments[3].second, "a.png");
-  EXPECT_EQ(decoded(assignments[4].second), pictures[0].bytes);
+  EXPECT_EQ(decodedBase64(assignments[4].second), pictures[0].bytes);
   EXPECT_EQ(assignments[5].second, "b.png@2x");
-  EXPECT_EQ(decoded(assignments[6].second), pictures[1].bytes);
+  EXPECT_EQ(decodedBase64(assignments[6].second), pictures[1].bytes);
   for (const char* monads : {"MONADS = { 1 }\n[db", "MONADS = { 2 }\n[image", "MONADS = { 3 }\n[image"}) {
     EXPECT_NE(script.find(monads), std::string::npos) << monads;
   }

@@ -15,14 +15,12 @@
 #include "monadex/foundation/base64.h"
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/json_scanner.h"
+#include "parts_of_speech.h"
 #include "source_text.h"
+#include "tags_exception.h"
 #include "tql_script.h"
 
 namespace {
-
-/* The probes of the program's part-of-speech table for Spanish, in order. */
-const char* const kSpanishProbes[][2] = {
-    {":V", "V"}, {":PS-", "PS-"}, {":PPS", "PPS"}, {":PPA", "PPA"}, {":PO-", "PO-"}};
 
 /* The quiz pages' own form fields and parameters. */
 const std::set<std::string> kProtocolNames = {
@@ -601,10 +599,11 @@ void Linter::checkStats() {
 }  // namespace
 
 std::string spanishPartOfSpeech(const std::string& tags) {
-  for (const auto& probe : kSpanishProbes) {
-    if (tags.find(probe[0]) != std::string::npos) return probe[1];
+  try {
+    return getPosFromTags("spanish", tags);
+  } catch (const TagsException&) {
+    return "";
   }
-  return "";
 }
 
 std::vector<LintFault> lintLanguageData(const LintInput& input) { return Linter(input).run(); }

@@ -57,8 +57,8 @@ struct LintFault {
 
 std::vector<LintFault> lintLanguageData(const LintInput& input);
 
-/* The part-of-speech code the program finds in a tag text (its fixed table
- * for Spanish: the first of :V :PS- :PPS :PPA :PO- that occurs), or "". */
+/* The part-of-speech code the program finds in a tag text (its own table,
+ * parts_of_speech.h), or "" where it finds none. */
 std::string spanishPartOfSpeech(const std::string& tags);
 
 #endif

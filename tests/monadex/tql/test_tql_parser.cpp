@@ -10,16 +10,9 @@
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_parser.h"
 #include "monadex/tql/tql_scanner.h"
+#include "support_tql_parse.h"
 
 namespace {
-
-/* Parses one statement text as the driver does. */
-eParseOutcome parse(TQLExecEnv& env, const std::string& text) {
-  env.clean();
-  env.getError().clearError();
-  TQLScanner::handOver(&env, new TQLScanner(text));
-  return parseTQL(&env);
-}
 
 const int kGo = 1;
 const int kBegin = 22;
@@ -63,7 +56,7 @@ TEST(TQLParser, AStatementOrAnError) {
       {"", kParseSyntaxError, "syntax error near <<EOF>>\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse(env, c.text), c.outcome) << c.text;
+    EXPECT_EQ(parseStatement(env, c.text), c.outcome) << c.text;
     EXPECT_EQ(env.getError().getError(), c.error) << c.text;
     EXPECT_EQ(env.getStatement() != nullptr, c.outcome == kParseSuccess) << c.text;
     EXPECT_EQ(env.getSyntaxError(), c.outcome == kParseSyntaxError) << c.text;

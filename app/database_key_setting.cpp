@@ -1,0 +1,32 @@
+/*
+ * Reading the database key from the settings store (database_key.h).
+ */
+#include "database_key.h"
+
+#include <wx/config.h>
+
+#include "monadex/storage/page_codec.h"
+
+namespace {
+
+const size_t kKeyTextLength = 21;
+
+/* A key the engine reads in its 21-character form. */
+bool isKeyText(const std::string& text) {
+  CodecKeyTable table;
+  return text.size() == kKeyTextLength &&
+         codecParseKey(text.data(), static_cast<int>(text.size()), table) == 0;
+}
+
+}  // namespace
+
+std::string readDatabaseKey() {
+  wxConfigBase* config = wxConfigBase::Get();
+  wxString stored;
+  if (config == nullptr ||
+      !config->Read(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, &stored)) {
+    return kDefaultDatabaseKey;
+  }
+  const std::string key(stored.utf8_str());
+  return isKeyText(key) ? key : std::string(kDefaultDatabaseKey);
+}

@@ -1,0 +1,52 @@
+/*
+ * The application's state: the program directory and the language
+ * environment, which every part of the program reaches through
+ * MRDApp::GetMRDEnv and GetDataRoot.
+ *
+ * The application object owns one state and makes it current for its
+ * whole life: constructing a state makes it the current one, destroying
+ * it deletes the language environment and leaves no current state.  There
+ * is one current state at a time.  Tests construct a state of their own to
+ * stand where the application object will stand.
+ *
+ * While no state is current the accessors answer as before start-up: no
+ * language environment, an empty program directory (data root "/").
+ */
+#ifndef MRD_APP_STATE_H
+#define MRD_APP_STATE_H
+
+#include <memory>
+#include <string>
+
+#include <wx/string.h>
+
+class MRDEnv;
+
+class MRDAppState {
+public:
+  MRDAppState();
+  ~MRDAppState();
+
+  MRDAppState(const MRDAppState&) = delete;
+  MRDAppState& operator=(const MRDAppState&) = delete;
+
+  /* The state the application (or a test) has made; null when none. */
+  static MRDAppState* GetCurrent();
+
+  /* The directory of the executable, without a trailing "/"; empty when it
+   * could not be found (program_dir.h). */
+  wxString m_programDir;
+
+  /* The language environment; made during start-up, deleted at shut-down
+   * before the fonts are released. */
+  std::unique_ptr<MRDEnv> m_mrdEnv;
+};
+
+/* The data root of the current state: the program directory's parent,
+ * normalised, ending in "/", as UTF-8. */
+std::string GetDataRoot();
+
+/* The documentation folder: the data root + "doc/". */
+wxString GetDocDir();
+
+#endif

@@ -1,0 +1,31 @@
+#include "support_language.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include "monadex/foundation/json_reader.h"
+
+LanguageFixture::LanguageFixture() {
+  m_state.m_programDir = wxString::FromUTF8(m_folder.file("bin"));
+  m_state.m_mrdEnv.reset(new MRDEnv());
+}
+
+LanguageFixture::LanguageFixture(const std::string& json) : LanguageFixture() {
+  JSONReader reader;
+  bool parsed = false;
+  std::unique_ptr<JSONValue> document(reader.parse(json, parsed));
+  EXPECT_TRUE(parsed) << reader.getError();
+  m_state.m_mrdEnv->storeDatabase(kEditionDatabase, nullptr, std::move(document));
+}
+
+TestDataRoot::TestDataRoot() : m_previousSettings(wxConfigBase::Set(&m_settings)) {
+  m_state.m_programDir = wxString::FromUTF8(m_folder.file("bin"));
+  wxFileName::Mkdir(wxString::FromUTF8(m_folder.file("db")));
+}
+
+TestDataRoot::~TestDataRoot() { wxConfigBase::Set(m_previousSettings); }
+
+MRDEnv& TestDataRoot::open() {
+  m_state.m_mrdEnv.reset(new MRDEnv());
+  return *m_state.m_mrdEnv;
+}
