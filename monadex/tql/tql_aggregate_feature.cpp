@@ -8,6 +8,7 @@
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
+#include "monadex/query/tql_feature_constraints.h"
 
 static const char SOURCE[] = "tql_helper_classes";
 
@@ -47,6 +48,27 @@ AggregateFeature::AggregateFeature(eAggregateFunction function, std::string* fea
   m_feature.reset(new Feature(name.release(), new std::string(), nullptr));
 }
 
+AggregateFeature::AggregateFeature(eAggregateFunction function, FeatureComparison* comparison)
+    : m_function(function),
+      m_result(0),
+      m_comparison(comparison),
+      m_objectTypeId(NIL),
+      m_featureIndex(0) {
+  if (function != kAFCOUNT_FEATURE_COMPARISON) {
+    MONADEX_THROW(
+        MonadexException, SOURCE,
+        "AggregateFeature(eAggregateFunction, FeatureComparison *) called with illegal "
+        "func = " +
+            long2string(function));
+  }
+  if (!m_comparison) {
+    MONADEX_THROW(
+        MonadexException, SOURCE,
+        "AggregateFeature(eAggregateFunction, FeatureComparison *) called with illegal "
+        "FeatureComparison * == 0");
+  }
+}
+
 AggregateFeature::~AggregateFeature() {
   std::unique_ptr<AggregateFeature> rest = std::move(m_next);
   while (rest) {
@@ -55,7 +77,10 @@ AggregateFeature::~AggregateFeature() {
 }
 
 std::string AggregateFeature::getFeatureName() const {
-  return m_feature ? m_feature->getFeatureName() : std::string();
+  if (m_feature) {
+    return m_feature->getFeatureName();
+  }
+  return m_comparison ? m_comparison->getFeatureName() : std::string();
 }
 
 void AggregateFeature::setObjectType(const std::string& object_type_name,

@@ -8,6 +8,7 @@
 
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "monadex/query/tql_feature_constraints.h"
 #include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/tql_aggregate_feature.h"
 #include "monadex/tql/tql_expression.h"
@@ -479,7 +480,33 @@ TEST(AggregateFeature, StartingValuesAndTheFunctionsArguments) {
   EXPECT_EQ(
       thrownMessage(kSource, [] { AggregateFeature f(kAFCOUNT_ALL, new std::string("x")); }),
       "AggregateFeature(eAggregateFunction, std::string *) called with illegal func = 3");
-  EXPECT_EQ(thrownMessage(kSource, [] { AggregateFeature f(kAFMIN, nullptr); }),
-            "AggregateFeature(eAggregateFunction, std::string *) called with illegal "
-            "std::string * == 0");
+  EXPECT_EQ(
+      thrownMessage(kSource,
+                    [] { AggregateFeature f(kAFMIN, static_cast<std::string*>(nullptr)); }),
+      "AggregateFeature(eAggregateFunction, std::string *) called with illegal "
+      "std::string * == 0");
+
+  AggregateFeature counted(
+      kAFCOUNT_FEATURE_COMPARISON,
+      new FeatureComparison(new std::string("pos"), nullptr, kEqual,
+                            new Value(new std::string("verb"), kValEnumConst)));
+  EXPECT_TRUE(counted.hasFeatureComparison());
+  EXPECT_FALSE(counted.hasFeature());
+  EXPECT_EQ(counted.getFeatureName(), "pos");
+  EXPECT_EQ(counted.getResult(), 0);
+  EXPECT_EQ(thrownMessage(kSource,
+                          [] {
+                            AggregateFeature f(kAFCOUNT_FEATURE_COMPARISON,
+                                               static_cast<FeatureComparison*>(nullptr));
+                          }),
+            "AggregateFeature(eAggregateFunction, FeatureComparison *) called with illegal "
+            "FeatureComparison * == 0");
+  EXPECT_EQ(thrownMessage(kSource,
+                          [] {
+                            AggregateFeature f(
+                                kAFSUM, new FeatureComparison(new std::string("pos"), nullptr,
+                                                              kEqual, integers({1})));
+                          }),
+            "AggregateFeature(eAggregateFunction, FeatureComparison *) called with illegal "
+            "func = 2");
 }

@@ -1,13 +1,15 @@
 /*
  * AggregateFeature: one aggregate function of GET AGGREGATE FEATURES (MIN,
- * MAX or SUM of an integer feature, COUNT(*)), with the result it
- * accumulates over the objects of one object type.
+ * MAX or SUM of an integer feature, COUNT(*), COUNT of a feature
+ * comparison), with the result it accumulates over the objects of one
+ * object type.
  *
  * The functions of a statement form a chain built by the parser's
  * prepending: the head is the function written last, and each function
  * owns the ones behind it.  MIN starts at the largest 32-bit number, MAX at
  * the smallest, SUM and COUNT at 0, so that over no objects they give
- * those.  The feature of MIN, MAX and SUM is a one-node GET list, owned.
+ * those.  The feature of MIN, MAX and SUM is a one-node GET list, owned;
+ * so is the comparison that COUNT counts.
  * A constructor asked for a function that does not go with its arguments
  * raises: the grammar never asks for one.
  */
@@ -20,6 +22,8 @@
 
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/query/tql_feature.h"
+
+class FeatureComparison;
 
 enum eAggregateFunction : int32_t {
   kAFMIN = 0,
@@ -35,6 +39,8 @@ public:
   explicit AggregateFeature(eAggregateFunction function);
   /* MIN, MAX or SUM of the feature; takes the name. */
   AggregateFeature(eAggregateFunction function, std::string* feature_name);
+  /* COUNT of the objects for which the comparison holds; takes it. */
+  AggregateFeature(eAggregateFunction function, FeatureComparison* comparison);
   AggregateFeature(const AggregateFeature&) = delete;
   AggregateFeature& operator=(const AggregateFeature&) = delete;
   virtual ~AggregateFeature();
@@ -45,9 +51,10 @@ public:
   /* Where the objects' value arrays hold the feature. */
   virtual void setFeatureIndex(int32_t index) { m_featureIndex = index; }
   virtual bool hasFeature() const { return m_feature != nullptr; }
-  virtual bool hasFeatureComparison() const { return false; }
-  /* The feature's name; empty for COUNT(*). */
+  virtual bool hasFeatureComparison() const { return m_comparison != nullptr; }
+  /* The feature's name, else the compared feature's; empty for COUNT(*). */
   virtual std::string getFeatureName() const;
+  virtual FeatureComparison* getFeatureComparison() const { return m_comparison.get(); }
   virtual int32_t getResult() const { return m_result; }
 
   eAggregateFunction getFunction() const { return m_function; }
@@ -62,6 +69,7 @@ private:
   eAggregateFunction m_function;
   int32_t m_result;
   std::unique_ptr<Feature> m_feature;
+  std::unique_ptr<FeatureComparison> m_comparison;
   std::string m_objectTypeName;
   id_d_t m_objectTypeId;
   std::unique_ptr<AggregateFeature> m_next;
