@@ -6,7 +6,6 @@
  * the served names last for the whole process.
  */
 #include <gtest/gtest.h>
-#include <wx/mstream.h>
 
 #include <memory>
 #include <string>
@@ -252,30 +251,6 @@ TEST(StoredPictureType, ByTheLastThreeCharacters) {
   }
 }
 
-/* A 1 x 1 GIF file, which the toolkit writes only from a palette. */
-const unsigned char kGIFFile[] = {
-    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
-    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
-
-/* A 3 x 2 picture of six colours as a file of the type (GIF: 1 x 1). */
-std::string pictureFile(wxBitmapType type) {
-  if (type == wxBITMAP_TYPE_GIF) {
-    return std::string(reinterpret_cast<const char*>(kGIFFile), sizeof(kGIFFile));
-  }
-  wxImage image(3, 2);
-  const unsigned char colours[6][3] = {{255, 0, 0}, {0, 255, 0},     {0, 0, 255},
-                                       {0, 0, 0},   {255, 255, 255}, {128, 64, 32}};
-  for (int i = 0; i < 6; ++i) {
-    image.SetRGB(i % 3, i / 3, colours[i][0], colours[i][1], colours[i][2]);
-  }
-  wxMemoryOutputStream out;
-  EXPECT_TRUE(image.SaveFile(out, type)) << type;
-  std::string bytes(out.GetSize(), '\0');
-  out.CopyTo(&bytes[0], bytes.size());
-  return bytes;
-}
-
 TEST_F(ImgfsHandler, StoredBytesAreReadAsTheNameSays) {
   const struct {
     const char* name;
@@ -295,11 +270,7 @@ TEST_F(ImgfsHandler, StoredBytesAreReadAsTheNameSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string bytes = c.savedAs == wxBITMAP_TYPE_INVALID ? "" : pictureFile(c.savedAs);
-    if (!bytes.empty()) {
-      wxLogNull quiet;
-      wxMemoryInputStream in(bytes.data(), bytes.size());
-      ASSERT_TRUE(wxImage(in, c.savedAs).IsOk()) << "the bytes are a picture";
-    }
+    ASSERT_TRUE(bytes.empty() || isPictureFile(bytes, c.savedAs));
     const std::string text =
         base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     const wxBitmapType type = storedPictureType(c.name);
@@ -311,14 +282,7 @@ TEST_F(ImgfsHandler, StoredBytesAreReadAsTheNameSays) {
     EXPECT_EQ(log.messages(), 0);
     const wxImage served = readPicture(file, type);
     EXPECT_EQ(served.IsOk(), c.served);
-    if (served.IsOk()) {
-      EXPECT_EQ(served.GetSize(), wxSize(3, 2));
-      if (type != wxBITMAP_TYPE_JPEG) {
-        EXPECT_EQ(served.GetRed(2, 1), 128);
-        EXPECT_EQ(served.GetGreen(2, 1), 64);
-        EXPECT_EQ(served.GetBlue(2, 1), 32);
-      }
-    }
+    EXPECT_EQ(isSamplePicture(served, type), c.served);
   }
 }
 
