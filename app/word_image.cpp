@@ -22,6 +22,12 @@ const double kSmallSize = 20.0;
 const int kMargin = 6;
 const int kPixelOrder = 0; /* red, green, blue, alpha */
 
+/* How a language's words are drawn. */
+struct WordImageStyle {
+  const char* languageTag; /* "heb", "grc", "esp", ... */
+  const char* fontName;    /* PostScript name */
+};
+
 const struct {
   const char* language;
   WordImageStyle style;
@@ -33,14 +39,15 @@ const struct {
 
 const WordImageStyle kOtherStyle = {"eng", "GentiumPlus"};
 
-}  // namespace
-
+/* The style of the language; kOtherStyle for a language not known. */
 WordImageStyle wordImageStyle(const std::string& language) {
   for (const auto& entry : kStyles) {
     if (language == entry.language) return entry.style;
   }
   return kOtherStyle;
 }
+
+}  // namespace
 
 std::string renderWordImage(const std::string& language, int32_t number, bool small,
                             bool high_resolution) {

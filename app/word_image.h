@@ -14,16 +14,6 @@
 #include <cstdint>
 #include <string>
 
-/* How a language's words are drawn. */
-struct WordImageStyle {
-  const char* languageTag; /* "heb", "grc", "esp", ... */
-  const char* fontName;    /* PostScript name */
-};
-
-/* The style of the language; "eng" in Gentium Plus for any language not
- * known. */
-WordImageStyle wordImageStyle(const std::string& language);
-
 /* The picture of image number (getImageText) of the language as a BMP file
  * in base64 text; empty when the renderer makes no picture.  Raises the
  * lookup's TagsException for a number the image list lacks, and

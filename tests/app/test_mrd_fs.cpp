@@ -195,10 +195,20 @@ TEST_F(ImgfsHandler, FailuresReachTheCallerAsTheyAre) {
   EXPECT_EQ(m_renderer->m_renders, 0);
 }
 
-TEST_F(ImgfsHandler, WithoutARendererNothingIsFiled) {
+TEST_F(ImgfsHandler, RenderersThatDrawNothing) {
+  /* None: nothing is filed, the next request tries again. */
   m_language.state().m_fontEnv.reset();
   EXPECT_THROW(delete open("spanish/51"), MonadexException);
   EXPECT_FALSE(isServedImage("spanish_00051.bmp"));
+  /* The interface's own body, which makes no picture: no file, ever. */
+  m_language.state().m_fontEnv.reset(new FontEnv(90, 90, 1.0));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(open("spanish/51"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ZR200: Error: FontEnv::makeImage() called.\n");
+  EXPECT_TRUE(isServedImage("spanish_00051.bmp"));
+  m_language.state().m_fontEnv.reset(new CountingFontEnv);
+  EXPECT_EQ(open("spanish/51"), nullptr);
 }
 
 TEST_F(ImgfsHandler, OnlyTheImgfsProtocol) {
