@@ -244,14 +244,14 @@ GreyPicture renderPlain(FT_Library library, const PlainFont& font, const std::st
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
 
   std::vector<PlacedGlyph> placed;
-  int32_t penX = 0;
+  int32_t pen_x = 0;
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   for (unsigned int i = 0; i < count; ++i) {
     FT_Glyph glyph = nullptr;
     if (FT_Load_Glyph(font.face, infos[i].codepoint, FT_LOAD_DEFAULT) == 0 &&
         FT_Get_Glyph(font.face->glyph, &glyph) == 0) {
       const PlacedGlyph g = {reinterpret_cast<FT_OutlineGlyph>(glyph),
-                             penX + positions[i].x_offset / 64, positions[i].y_offset / 64};
+                             pen_x + positions[i].x_offset / 64, positions[i].y_offset / 64};
       FT_BBox box;
       FT_Outline_Get_CBox(&g.glyph->outline, &box);
       left = std::min(left, g.x + floorPixel(box.xMin));
@@ -260,9 +260,9 @@ GreyPicture renderPlain(FT_Library library, const PlainFont& font, const std::st
       top = std::max(top, g.y + ceilPixel(box.yMax));
       placed.push_back(g);
     }
-    penX += positions[i].x_advance / 64;
+    pen_x += positions[i].x_advance / 64;
   }
-  right = std::max(right, penX);
+  right = std::max(right, pen_x);
 
   GreyPicture picture;
   picture.width = right - left + 2 * kMargin;
@@ -321,13 +321,13 @@ bool sameInkEverywhere() {
     }
     const GreyPicture plain = renderPlain(library, font, word);
     font.close();
-    const std::vector<int32_t> oursInk =
+    const std::vector<int32_t> ours_ink =
         croppedInk(ours->getWidth(), ours->getHeight(),
                    [&](int32_t x, int32_t y) { return ours->getPixel(x, y).red; });
-    const std::vector<int32_t> plainInk =
+    const std::vector<int32_t> plain_ink =
         croppedInk(plain.width, plain.height,
                    [&](int32_t x, int32_t y) { return plain.pixels[y * plain.width + x]; });
-    if (oursInk != plainInk) {
+    if (ours_ink != plain_ink) {
       if (differing++ < 5) {
         std::fprintf(stderr, "different ink: %s\n", word.c_str());
       }
