@@ -10,3 +10,8 @@ MRDEnv* MRDApp::GetMRDEnv() {
   const MRDAppState* state = MRDAppState::GetCurrent();
   return state == nullptr ? nullptr : state->m_mrdEnv.get();
 }
+
+MRDAnswerCounters* MRDApp::GetAnswerCounters() {
+  const MRDAppState* state = MRDAppState::GetCurrent();
+  return state == nullptr ? nullptr : state->m_answerCounters;
+}

@@ -10,12 +10,18 @@
 #ifndef MRD_APP_H
 #define MRD_APP_H
 
+class MRDAnswerCounters;
 class MRDEnv;
 
 class MRDApp {
 public:
   /* The language environment; null before start-up has made it. */
   static MRDEnv* GetMRDEnv();
+
+  /* The main window's answer counters, sound and sound setting, which the
+   * quiz pages read and update; null while no main window (and no test)
+   * has registered them. */
+  static MRDAnswerCounters* GetAnswerCounters();
 };
 
 #endif

@@ -1,7 +1,8 @@
 /*
- * The application's state: the program directory and the language
- * environment, which every part of the program reaches through
- * MRDApp::GetMRDEnv and GetDataRoot.
+ * The application's state: the program directory, the language
+ * environment and the main window's answer counters, which every part of
+ * the program reaches through MRDApp::GetMRDEnv, MRDApp::GetAnswerCounters
+ * and GetDataRoot.
  *
  * The application object owns one state and makes it current for its
  * whole life: constructing a state makes it the current one, destroying
@@ -20,6 +21,7 @@
 
 #include <wx/string.h>
 
+class MRDAnswerCounters;
 class MRDEnv;
 
 class MRDAppState {
@@ -40,6 +42,10 @@ public:
   /* The language environment; made during start-up, deleted at shut-down
    * before the fonts are released. */
   std::unique_ptr<MRDEnv> m_mrdEnv;
+
+  /* The main window's answer counters, not owned: the main window (or a
+   * test) sets it while its counters live and clears it before they go. */
+  MRDAnswerCounters* m_answerCounters = nullptr;
 };
 
 /* The data root of the current state: the program directory's parent,
