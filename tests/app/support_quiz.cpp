@@ -136,7 +136,10 @@ size_t readTag(const std::string& page, size_t at, MarkupTag& tag) {
       return i;
     }
     if (page[i] == '>') return i + 1;
-    if (page.compare(i, 2, "/>") == 0) return i + 2;
+    if (page.compare(i, 2, "/>") == 0) {
+      tag.selfClosing = true;
+      return i + 2;
+    }
     std::string name;
     while (i < page.size() && isNameChar(page[i])) name += page[i++];
     if (name.empty() || page.compare(i, 2, "=\"") != 0) break;
@@ -243,6 +246,14 @@ std::map<std::string, std::string> presetFields(const PageForm& form) {
     }
   }
   return fields;
+}
+
+std::string scoreBadge(const std::string& page, const std::string& label) {
+  const std::string head = label + "</font>&#160;<font color=\"";
+  const size_t at = page.find(head);
+  if (at == std::string::npos) return "(no badge)";
+  const size_t start = page.find('>', at + head.size()) + 1;
+  return page.substr(start, page.find("</font>", start) - start);
 }
 
 size_t occurrences(const std::string& page, const std::string& text) {

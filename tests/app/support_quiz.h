@@ -78,6 +78,7 @@ std::string unescapeHtml(const std::string& text);
 struct MarkupTag {
   std::string name;
   std::map<std::string, std::string> attributes;
+  bool selfClosing = false;
   bool wellFormed = true;
 };
 
@@ -113,6 +114,9 @@ std::string submitUrl(const std::string& action, const std::map<std::string, std
 /* The fields as the page preset them: hidden values and the selected
  * option of every choice that has one. */
 std::map<std::string, std::string> presetFields(const PageForm& form);
+
+/* The value shown in the score table's badge of that label. */
+std::string scoreBadge(const std::string& page, const std::string& label);
 
 /* The number of times the text occurs in the page. */
 size_t occurrences(const std::string& page, const std::string& text);

@@ -34,15 +34,6 @@ bool contains(const std::string& page, const std::string& fragment) {
   return page.find(fragment) != std::string::npos;
 }
 
-/* The value shown in the score table's badge of that label. */
-std::string badge(const std::string& page, const std::string& label) {
-  const std::string head = label + "</font>&#160;<font color=\"";
-  const size_t at = page.find(head);
-  if (at == std::string::npos) return "(no badge)";
-  const size_t start = page.find('>', at + head.size()) + 1;
-  return page.substr(start, page.find("</font>", start) - start);
-}
-
 class QuizPages : public ::testing::Test {
 protected:
   QuizPages() : quiz(quizDocument()) { std::srand(7); }
@@ -159,7 +150,7 @@ TEST_F(QuizPages, MultipleChoiceQuestion) {
   const std::string page =
       quiz.page("quiz://spanish/question?right_answers=1&no_of_answers=2&quiz_name=Q%3a1&"
                 "quiz_kind=multiplechoice&question_array=1%207%20VIP..");
-  EXPECT_EQ(badge(page, "Remaining"), "1");
+  EXPECT_EQ(scoreBadge(page, "Remaining"), "1");
   EXPECT_TRUE(contains(
       page,
       "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">"
@@ -243,7 +234,7 @@ TEST_F(QuizPages, QuestionLimit) {
     const std::string page =
         quiz.page("quiz://spanish/question?question_array=1%207%202%20VIP..&question_limit=" +
                   EncodeUrlComponent(c.limit));
-    EXPECT_EQ(badge(page, "Remaining"), c.remaining) << c.limit;
+    EXPECT_EQ(scoreBadge(page, "Remaining"), c.remaining) << c.limit;
     if (c.passed_on == nullptr) {
       EXPECT_EQ(page, kPrologue + MakeScoreTableHtml(true, 0) +
                           "<h1>Sorry!</h1>\n<p>An error occurred.</p>\n" + kEpilogue);
@@ -311,7 +302,7 @@ TEST_F(QuizPages, AnswerChecking) {
     correct += c.correct ? 1 : 0;
     EXPECT_EQ(quiz.counters().GetAnswerCount(), answers) << c.choice;
     EXPECT_EQ(quiz.counters().GetCorrectCount(), correct) << c.choice;
-    EXPECT_EQ(badge(page, "Score"), std::to_string(correct * 3 - (answers - correct)));
+    EXPECT_EQ(scoreBadge(page, "Score"), std::to_string(correct * 3 - (answers - correct)));
     EXPECT_TRUE(contains(page, c.correct ? ">Answer is correct<" : ">Answer is not correct<"))
         << c.choice;
     const PageForm form = readForm(page);
@@ -337,7 +328,7 @@ TEST_F(QuizPages, AnswerPageParts) {
       "descent=\"23\"/><br/>meaning 'to speak &amp; &lt;talk&gt;'</p></td></tr></table>"));
   EXPECT_TRUE(contains(page, "<form method=\"GET\" action=\"quiz://spanish/question\">"));
   EXPECT_TRUE(contains(page, "<p><input type=\"submit\" value=\"Next question\"/></p>\n</form>"));
-  EXPECT_EQ(badge(page, "Remaining"), "1");
+  EXPECT_EQ(scoreBadge(page, "Remaining"), "1");
 
   /* The last question leads to the evaluation; a lemma without gloss
    * shows no meaning. */
@@ -355,7 +346,7 @@ TEST_F(QuizPages, AnswerPageParts) {
   EXPECT_TRUE(contains(page, "<p><input type=\"submit\" value=\"On to evaluation\"/></p>\n"
                              "</form></div></td></tr></table>" +
                                  kEpilogue));
-  EXPECT_EQ(badge(page, "Remaining"), "0");
+  EXPECT_EQ(scoreBadge(page, "Remaining"), "0");
 
   page = quiz.page(answerUrl(":VIR1S:", "5", "VIP.."));
   EXPECT_TRUE(contains(page, "<tr><th width=\"50%\" bgcolor=\"#a04033\" border_right=\"1px solid "
@@ -442,7 +433,7 @@ TEST_F(QuizPages, Evaluation) {
                                "type=\"submit\" value=\"Choose another Spanish quiz\"/>\n"
                                "</form><p></p>" +
                                    kEpilogue));
-    EXPECT_EQ(badge(page, "Remaining"), "0");
+    EXPECT_EQ(scoreBadge(page, "Remaining"), "0");
   }
   EXPECT_TRUE(contains(quiz.page("quiz://latin/evaluate"), "Choose another Latin quiz"));
   EXPECT_TRUE(contains(quiz.page("quiz://Spanish/evaluate"), "Choose another Unknown Language quiz"));
