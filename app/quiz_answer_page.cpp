@@ -68,15 +68,16 @@ MRDAnswerCounters& answerCounters() {
 }
 
 std::string hiddenField(const char* name, const std::string& value) {
-  return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + value + "\"/>\n";
+  return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + value +
+         "\"/>\n";
 }
 
 /* The table of the lemma's forms that the wrong answer would have fitted;
  * nothing when there are none. */
 std::string matchingForms(const std::string& language, const std::string& answer,
                           const std::string& lemma) {
-  const std::vector<std::string> forms = getLemmaFormsMatching(
-      language, answer, static_cast<int32_t>(string2longlong(lemma)));
+  const std::vector<std::string> forms =
+      getLemmaFormsMatching(language, answer, static_cast<int32_t>(string2longlong(lemma)));
   if (forms.empty()) return "";
   const std::string descent = GetImageDescent(language, false);
   const std::string lang = EscapeHtml(language);
@@ -87,9 +88,9 @@ std::string matchingForms(const std::string& language, const std::string& answer
   for (const std::string& form : forms) {
     const std::string form_lemma =
         getImageLemma(language, static_cast<int32_t>(string2longlong(form)));
-    html += "<tr><td><img src=\"imgfs:" + lang + "/" + form + "/small\" descent=\"" +
-            descent + "\"/></td><td> of the lemma </td><td><img src=\"imgfs:" + lang + "/" +
-            form_lemma + "/small\" descent=\"" + descent + "\"/></td></tr>\n";
+    html += "<tr><td><img src=\"imgfs:" + lang + "/" + form + "/small\" descent=\"" + descent +
+            "\"/></td><td> of the lemma </td><td><img src=\"imgfs:" + lang + "/" + form_lemma +
+            "/small\" descent=\"" + descent + "\"/></td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -110,9 +111,11 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   const std::string number_text = long2string(number);
   const std::string lemma = getImageLemma(language, number);
   const std::string pos = getPosFromTags(language, getImageTags(language, number_text));
-  const std::string answer = quiz_kind == "fullparse" ? makeAnswerPattern(language, params, pos)
-                                                      : getMapValue(params, "choice");
-  const std::string answer_text = answer == "nothing" ? answer : describeTags(language, answer);
+  const std::string answer = quiz_kind == "fullparse"
+                                 ? makeAnswerPattern(language, params, pos)
+                                 : getMapValue(params, "choice");
+  const std::string answer_text =
+      answer == "nothing" ? answer : describeTags(language, answer);
   const std::vector<std::string> correct_tags = getImageTagList(language, number_text);
 
   MRDAnswerCounters& counters = answerCounters();
@@ -125,18 +128,21 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
 
   const std::string lang = EscapeHtml(language);
   const char* verdict_colour = correct ? kCorrectColour : kWrongColour;
-  std::string page = kPagePrologue + MakeScoreTableHtml(correct, static_cast<int32_t>(remaining));
-  page += "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">";
+  std::string page =
+      kPagePrologue + MakeScoreTableHtml(correct, static_cast<int32_t>(remaining));
+  page +=
+      "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">";
   page += "<h1 margin_top=\"10px\"><font size=\"+8\" color=\"#24356a\">Answer</font></h1>\n\n";
   page += "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>";
-  page += "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
-  page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") + verdict_colour +
-          "\">" + (correct ? "Answer is correct" : "Answer is not correct") +
+  page +=
+      "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
+  page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") +
+          verdict_colour + "\">" + (correct ? "Answer is correct" : "Answer is not correct") +
           "</font></b></p>\n\n";
   page += "<p margin_top=\"10px\"><img src=\"imgfs:" + lang + "/" + number_text + "\"/></p>";
   page += "</td><td width=\"50%\" align=\"right\" valign=\"top\">";
-  page += "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: <img src=\"imgfs:" + lang + "/" +
-          lemma + "\" descent=\"" + GetImageDescent(language, true) + "\"/>";
+  page += "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: <img src=\"imgfs:" + lang +
+          "/" + lemma + "\" descent=\"" + GetImageDescent(language, true) + "\"/>";
   const std::string gloss = getLemmaGloss(language, lemma);
   if (!gloss.empty()) page += "<br/>meaning '" + EscapeHtml(gloss) + "'";
   page += "</p></td></tr></table>";
@@ -151,12 +157,14 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   page += hiddenField("question_array", EscapeHtml(question_array));
 
   page += "<p></p><table border=\"0\" cellpadding=\"20\" width=\"100%\" cellspacing=\"0\">\n";
-  page += std::string("<tr><th width=\"50%\" bgcolor=\"") + verdict_colour +
-          "\" border_right=\"1px solid #ffffff\"><font color=\"#ffffff\">Your answer</font></th>"
-          "<th bgcolor=\"#40a033\"><font color=\"#ffffff\">Correct answers</font></th></tr>";
-  page += "<tr><td valign=\"top\" border_right=\"1px solid #24356a\" border_bottom=\"1px solid "
-          "#24356a\"><p>You answered:</p>\n\n<ul>\n  <li>" +
-          answer_text + "</li>\n</ul>\n\n";
+  page +=
+      std::string("<tr><th width=\"50%\" bgcolor=\"") + verdict_colour +
+      "\" border_right=\"1px solid #ffffff\"><font color=\"#ffffff\">Your answer</font></th>"
+      "<th bgcolor=\"#40a033\"><font color=\"#ffffff\">Correct answers</font></th></tr>";
+  page +=
+      "<tr><td valign=\"top\" border_right=\"1px solid #24356a\" border_bottom=\"1px solid "
+      "#24356a\"><p>You answered:</p>\n\n<ul>\n  <li>" +
+      answer_text + "</li>\n</ul>\n\n";
   if (!correct && isSearchableAnswer(answer)) page += matchingForms(language, answer, lemma);
   page += "</td><td valign=\"top\" border_bottom=\"1px solid #24356a\">";
   if (correct && correct_tags.size() == 1) {

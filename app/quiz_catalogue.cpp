@@ -44,8 +44,8 @@ wxString quizName(const std::string& language, const std::string& id) {
 }
 
 /* Whether one of the image's exercises selects it. */
-bool isInAQuiz(const std::string& language, const std::string& id, const ExerciseMap& exercises,
-               WholeTextMatches& matches) {
+bool isInAQuiz(const std::string& language, const std::string& id,
+               const ExerciseMap& exercises, WholeTextMatches& matches) {
   const wxString name = quizName(language, id);
   for (const auto& exercise : exercises) {
     if (!matches.accepts(exercise.first, name)) continue;
@@ -144,7 +144,8 @@ void getImageListStats(const std::string& language, int32_t& forms, int32_t& lem
   if (lemma_count != nullptr) lemmas = static_cast<int32_t>(lemma_count->getInteger());
 }
 
-std::vector<std::string> findQuizImages(const std::string& language, const std::string& pattern,
+std::vector<std::string> findQuizImages(const std::string& language,
+                                        const std::string& pattern,
                                         const std::string& exercise) {
   WholeTextMatches matches;
   std::vector<std::string> ids;
@@ -170,9 +171,9 @@ std::vector<std::string> makeQuestionList(const std::string& language,
 }
 
 wxString getLanguageDisplayName(const std::string& language) {
-  static const char* const kNames[][2] = {
-      {"greek", "Greek"},     {"hebrew", "Hebrew"}, {"spanish", "Spanish"},
-      {"italian", "Italian"}, {"latin", "Latin"},   {"aramaic", "Aramaic"}};
+  static const char* const kNames[][2] = {{"greek", "Greek"},     {"hebrew", "Hebrew"},
+                                          {"spanish", "Spanish"}, {"italian", "Italian"},
+                                          {"latin", "Latin"},     {"aramaic", "Aramaic"}};
   for (const auto& name : kNames) {
     if (language == name[0]) return name[1];
   }

@@ -54,7 +54,8 @@ void computeQuizStatistics(const std::string& language, int32_t& total_quizzes,
 void getImageListStats(const std::string& language, int32_t& forms, int32_t& lemmas);
 
 /* The ids of the images the exercise selects, in byte-wise order. */
-std::vector<std::string> findQuizImages(const std::string& language, const std::string& pattern,
+std::vector<std::string> findQuizImages(const std::string& language,
+                                        const std::string& pattern,
                                         const std::string& exercise);
 
 /* The ids of findQuizImages in random order, followed by the pattern. */

@@ -57,7 +57,8 @@ std::vector<std::string> candidateValues(const std::string& language,
                                          const Probes& probes,
                                          const std::vector<std::string>& correct) {
   std::list<std::string> joined(alternatives.begin(), alternatives.end());
-  const TagRegex combined(":" + joinList(":|:", joined, 131072) + ":", TagRegex::kMatchNothing);
+  const TagRegex combined(":" + joinList(":|:", joined, 131072) + ":",
+                          TagRegex::kMatchNothing);
   std::vector<std::string> candidates;
   std::set<std::string> known(correct.begin(), correct.end());
   for (const std::string& id : getImageIds(language)) {
@@ -133,7 +134,8 @@ std::vector<std::string> drawChoiceValues(const std::string& language, const std
   const std::vector<std::string> alternatives = splitAlternatives(pattern);
   const Probes probes = makeProbes(alternatives);
   const std::vector<std::string> correct = correctValues(language, id, probes);
-  std::vector<std::string> candidates = candidateValues(language, alternatives, probes, correct);
+  std::vector<std::string> candidates =
+      candidateValues(language, alternatives, probes, correct);
   shuffleList(candidates);
 
   const size_t wanted = static_cast<size_t>(std::max<int32_t>(maximum, 0));
@@ -149,7 +151,8 @@ std::vector<std::string> drawChoiceValues(const std::string& language, const std
   return values;
 }
 
-std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language, int32_t image_number,
+std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
+                                               int32_t image_number,
                                                const std::string& pattern, int32_t maximum) {
   const std::vector<std::string> values =
       drawChoiceValues(language, long2string(image_number), pattern, maximum);
@@ -171,7 +174,8 @@ std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
                                                 const std::string& pattern) {
   const std::vector<std::string> tags = getImageTagList(language, long2string(image_number));
   const std::list<std::string> tag_list(tags.begin(), tags.end());
-  const std::string pos = getPosFromTags(language, ":" + joinList(":", tag_list, 131072) + ":");
+  const std::string pos =
+      getPosFromTags(language, ":" + joinList(":", tag_list, 131072) + ":");
   const std::vector<std::string> pieces = splitAlternatives(pattern);
   const std::set<std::string> alternatives(pieces.begin(), pieces.end());
 
@@ -180,13 +184,15 @@ std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
   std::string json = "[\n";
   for (size_t f = 0; f < features.size(); ++f) {
     const std::string& feature = features[f];
-    const std::vector<std::string> options = getTagStructureList(language, "tag_options", feature);
+    const std::vector<std::string> options =
+        getTagStructureList(language, "tag_options", feature);
     const size_t width = getFeatureWidth(language, feature);
     const std::set<std::string> fixed = fixedCodes(alternatives, offset, width);
     const bool locked = fixed.size() == 1;
 
     json += "  {\n";
-    writeMember(json, 5, "description", getLanguageString(language, feature + "-choose"), ",\n");
+    writeMember(json, 5, "description", getLanguageString(language, feature + "-choose"),
+                ",\n");
     writeMember(json, 5, "name", feature, ",\n");
     if (locked) writeMember(json, 5, "disabled", "true", ",\n");
     json += "     \"choices\" : [\n";

@@ -35,7 +35,8 @@ std::vector<std::string> drawChoiceValues(const std::string& language, const std
 /* The list of offered analyses: objects with "value", "description" and
  * "checked" ("true" for the first one written).  Null when the text does
  * not parse. */
-std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language, int32_t image_number,
+std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
+                                               int32_t image_number,
                                                const std::string& pattern, int32_t maximum);
 
 /* The list of features: objects with "description" (the prompt), "name",

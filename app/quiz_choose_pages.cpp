@@ -50,8 +50,9 @@ std::string MakeChoosePage(const std::string& language, const QuizParams& params
   const JSONValue* categories = &getQuizCategories(language);
   const JSONValue* node = FindExerciseByAnchor(slug, categories);
   const std::string heading =
-      node == nullptr ? "Overview"
-                      : ReplaceLemmaImages(language, getMemberText(*node, "accumulated_description"));
+      node == nullptr
+          ? "Overview"
+          : ReplaceLemmaImages(language, getMemberText(*node, "accumulated_description"));
   page += "<h2><font size=\"+4\" color=\"#24356a\">" + heading + "</font></h2>\n";
   page += MakeExerciseListHtml(language, FindExerciseContentByAnchor(slug, categories));
   return page + "</div>" + kPageEpilogue;
@@ -91,7 +92,8 @@ std::string MakeStartPage(const std::string& language, const QuizParams& params)
   page += "        <option value=\"multiplechoice\" selected=\"true\" "
           "label=\"Multiple choice (single answer)\"/>\n";
   page += "        <option value=\"fullparse\" label=\"Full parsing\"/>\n";
-  page += "     </radiobox><br/><br/><hr width=\"80%\" size=\"1\" noshade=\"true\" /><br/><br/>\n";
+  page +=
+      "     </radiobox><br/><br/><hr width=\"80%\" size=\"1\" noshade=\"true\" /><br/><br/>\n";
 
   page += "     Maximum number of questions:<br/>\n";
   page += "     <select name=\"question_limit\" size=\"1\">\n\n";

@@ -39,10 +39,11 @@ std::string MakeEvaluatePage(const std::string& language, const QuizParams& para
           "<div margin_right=\"20px\" margin_left=\"20px\">";
   page += "<h1><font size=\"+8\" color=\"#24356a\">Evaluation</font></h1>\n\n";
   page += "<table border=\"0\" cellspacing=\"0\" cellpadding=\"10\">\n";
-  page += "<tr><th width=\"50%\" bgcolor=\"#24356a\" border_right=\"1px solid #cacaca\">"
-          "<font color=\"#ffffff\">Your score on this quiz</font></th>"
-          "<th bgcolor=\"#40a033\"><font color=\"#ffffff\">Your grade for this quiz</font></th>"
-          "</tr>";
+  page +=
+      "<tr><th width=\"50%\" bgcolor=\"#24356a\" border_right=\"1px solid #cacaca\">"
+      "<font color=\"#ffffff\">Your score on this quiz</font></th>"
+      "<th bgcolor=\"#40a033\"><font color=\"#ffffff\">Your grade for this quiz</font></th>"
+      "</tr>";
   page += "<tr><td valign=\"top\" border_right=\"1px solid #cacaca\"><p>Percentage right: " +
           percentage(right, total) + "<br/>Right answers: " + long2string(right) +
           "<br/>Total answers: " + long2string(total) + "</p>\n\n";

@@ -23,7 +23,8 @@ bool isQuiz(const JSONValue& entry) {
 
 /* The first entry, depth first, whose anchor is the slug: the entry
  * itself, or its content when `content` is set. */
-const JSONValue* findByAnchor(const std::string& slug, const JSONValue& entries, bool content) {
+const JSONValue* findByAnchor(const std::string& slug, const JSONValue& entries,
+                              bool content) {
   for (const std::unique_ptr<JSONValue>& entry : entries.getList()) {
     if (getMemberText(*entry, "anchor") == slug) {
       return content ? entry->getObjectValue("content") : entry.get();
@@ -48,7 +49,8 @@ const JSONValue* FindExerciseByAnchor(const std::string& slug, const JSONValue* 
   return findByAnchor(slug, *entries, false);
 }
 
-const JSONValue* FindExerciseContentByAnchor(const std::string& slug, const JSONValue* entries) {
+const JSONValue* FindExerciseContentByAnchor(const std::string& slug,
+                                             const JSONValue* entries) {
   if (slug.empty() || entries == nullptr) return entries;
   return findByAnchor(slug, *entries, true);
 }
@@ -59,21 +61,23 @@ std::string MakeExerciseListHtml(const std::string& language, const JSONValue* e
   std::string html = "<ul>\n";
   for (const std::unique_ptr<JSONValue>& entry : (entries ? *entries : kNoEntries).getList()) {
     const std::string anchor = getMemberText(*entry, "anchor");
-    const std::string title = ReplaceLemmaImages(language, getMemberText(*entry, "description"));
+    const std::string title =
+        ReplaceLemmaImages(language, getMemberText(*entry, "description"));
     if (isQuiz(*entry)) {
-      html += "<li><a href=\"" + href + "/start?slug=" + anchor + "\">" + title + "</a></li>\n";
+      html +=
+          "<li><a href=\"" + href + "/start?slug=" + anchor + "\">" + title + "</a></li>\n";
     } else {
-      html += "<li><a href=\"" + href + "/choose?slug=" + anchor + "\">" + title +
-              "</a>\n</li>\n";
+      html +=
+          "<li><a href=\"" + href + "/choose?slug=" + anchor + "\">" + title + "</a>\n</li>\n";
     }
   }
   return html + "</ul>\n";
 }
 
 std::string GetImageDescent(const std::string& language, bool large) {
-  static const char* const kDescents[][3] = {
-      {"hebrew", "26", "11"}, {"greek", "18", "7"},  {"spanish", "23", "8"},
-      {"italian", "23", "8"}, {"latin", "23", "8"},  {"aramaic", "26", "11"}};
+  static const char* const kDescents[][3] = {{"hebrew", "26", "11"}, {"greek", "18", "7"},
+                                             {"spanish", "23", "8"}, {"italian", "23", "8"},
+                                             {"latin", "23", "8"},   {"aramaic", "26", "11"}};
   for (const auto& descent : kDescents) {
     if (language == descent[0]) return large ? descent[1] : descent[2];
   }
@@ -85,11 +89,21 @@ std::string EscapeHtml(const std::string& text) {
   escaped.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c; break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+        break;
     }
   }
   return escaped;
@@ -117,7 +131,8 @@ void SplitAtMarkers(const std::string& text, const std::set<std::string>& marker
   size_t cursor = 0;
   for (const auto& occurrence : occurrences) {
     if (occurrence.first < cursor) continue; /* inside the marker before */
-    if (occurrence.first > cursor) pieces.push_back(text.substr(cursor, occurrence.first - cursor));
+    if (occurrence.first > cursor)
+      pieces.push_back(text.substr(cursor, occurrence.first - cursor));
     pieces.push_back(*occurrence.second);
     cursor = occurrence.first + occurrence.second->size();
   }
@@ -146,7 +161,8 @@ std::string ReplaceLemmaImages(const std::string& language, const std::string& t
     } else {
       std::cerr << "ZR300: For the instring below, could not find lemma!\n"
                 << text << std::endl
-                << "ZR302: lemma = '" << lemma << "', end_bracket = '" << end << "'" << std::endl;
+                << "ZR302: lemma = '" << lemma << "', end_bracket = '" << end << "'"
+                << std::endl;
     }
     i += 3;
   }

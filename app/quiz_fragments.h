@@ -26,7 +26,8 @@ const JSONValue* FindExerciseByAnchor(const std::string& slug, const JSONValue* 
 
 /* The "content" of that entry (null when it has none); for the empty slug
  * the entries themselves. */
-const JSONValue* FindExerciseContentByAnchor(const std::string& slug, const JSONValue* entries);
+const JSONValue* FindExerciseContentByAnchor(const std::string& slug,
+                                             const JSONValue* entries);
 
 /* "<ul>", one item per entry linking to its start page (a quiz) or its
  * choose page (a group), "</ul>".  No entries (null) give an empty list. */

@@ -56,7 +56,8 @@ std::string option(const JSONValue& choice) {
 }
 
 std::string hiddenField(const char* name, const std::string& value) {
-  return std::string("  <input type=\"hidden\" name=\"") + name + "\" value=\"" + value + "\"/>";
+  return std::string("  <input type=\"hidden\" name=\"") + name + "\" value=\"" + value +
+         "\"/>";
 }
 
 std::string fullParseChoices(const JSONValue& features) {
@@ -67,7 +68,8 @@ std::string fullParseChoices(const JSONValue& features) {
     html += "<option value=\"nothing\" label=\"" + text(*feature, "description") + "\"/>\n";
     const JSONValue* choices = feature->getObjectValue("choices");
     if (choices != nullptr) {
-      for (const std::unique_ptr<JSONValue>& choice : choices->getList()) html += option(*choice);
+      for (const std::unique_ptr<JSONValue>& choice : choices->getList())
+        html += option(*choice);
     }
     html += "  </radiobox>\n</td>\n";
   }
@@ -100,14 +102,16 @@ std::string MakeQuestionPage(const std::string& language, const QuizParams& para
   questions.erase(questions.begin());
   const std::string image = EscapeHtml(language) + "/" + long2string(number);
   const std::unique_ptr<JSONValue> choices =
-      quiz_kind == "fullparse" ? makeFullParseChoices(language, number, pattern)
-                               : makeMultipleChoices(language, number, pattern, kMultipleChoices);
+      quiz_kind == "fullparse"
+          ? makeFullParseChoices(language, number, pattern)
+          : makeMultipleChoices(language, number, pattern, kMultipleChoices);
 
   std::string page =
       kPagePrologue + MakeScoreTableHtml(true, static_cast<int32_t>(questions.size() - 1));
   if (!choices) return page + kQuestionErrorText + kPageEpilogue;
 
-  page += "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">";
+  page +=
+      "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">";
   page += "<h1 margin_top=\"10px\"><font size=\"+8\" color=\"#24356a\">Question</font></h1>";
   page += "<p margin_top=\"10px\"><font size=\"+5\">What is this form?</font></p><br/>";
   page += "<p margin_top=\"10px\"><img src=\"imgfs:" + image + "\"/></p>";
@@ -120,6 +124,7 @@ std::string MakeQuestionPage(const std::string& language, const QuizParams& para
   page += hiddenField("quiz_kind", EscapeHtml(quiz_kind));
   page += hiddenField("question_array", EscapeHtml(joinList(" ", rest, 131072)));
   page += quiz_kind == "fullparse" ? fullParseChoices(*choices) : multipleChoices(*choices);
-  page += "    </tr>\n  </table><p><input type=\"submit\" value=\"Check answer\"/>\n</p></form>";
+  page +=
+      "    </tr>\n  </table><p><input type=\"submit\" value=\"Check answer\"/>\n</p></form>";
   return page + "</div></td></tr></table>" + kPageEpilogue;
 }

@@ -17,8 +17,10 @@ struct BadgeColours {
   const char* text;
 };
 
-const BadgeColours kSchemes[] = {
-    {"#40a033", "#ffffff"}, {"#ffffa0", "#24356a"}, {"#f07033", "#24356a"}, {"#a04033", "#ffffff"}};
+const BadgeColours kSchemes[] = {{"#40a033", "#ffffff"},
+                                 {"#ffffa0", "#24356a"},
+                                 {"#f07033", "#24356a"},
+                                 {"#a04033", "#ffffff"}};
 
 const MRDAnswerCounters& answerCounters() {
   const MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
@@ -56,10 +58,11 @@ std::string MakeScoreBadgeHtml(const std::string& label, const std::string& valu
   const std::string edge = "<td width=\"10\" bgcolor=\"" + bg +
                            "\" cellspacing=\"0\" cellpadding=\"0\"><font color=\"" + fg +
                            "\" size=\"-2\">&#160;</font></td>";
-  return "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" align=\"center\"><tr>" + edge +
-         "<td bgcolor=\"" + bg + "\" cellspacing=\"0\" cellpadding=\"0\"><font color=\"" + fg +
-         "\" size=\"-2\">" + label + "</font>&#160;<font color=\"" + fg + "\" size=\"-2\">" +
-         value + "</font></td>" + edge + "</tr></table>";
+  return "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" align=\"center\"><tr>" +
+         edge + "<td bgcolor=\"" + bg +
+         "\" cellspacing=\"0\" cellpadding=\"0\"><font color=\"" + fg + "\" size=\"-2\">" +
+         label + "</font>&#160;<font color=\"" + fg + "\" size=\"-2\">" + value +
+         "</font></td>" + edge + "</tr></table>";
 }
 
 std::string MakeScoreTableHtml(bool scoreIsGood, int32_t remaining) {
@@ -69,8 +72,8 @@ std::string MakeScoreTableHtml(bool scoreIsGood, int32_t remaining) {
   const int32_t incorrect =
       static_cast<int32_t>(static_cast<uint32_t>(answers) - static_cast<uint32_t>(correct));
   const std::string percentage = formatDecimal(counters.GetPercentCorrect(), 1) + "%&#160;(" +
-                                 long2string(correct) + "&#160;of&#160;" + long2string(answers) +
-                                 ")";
+                                 long2string(correct) + "&#160;of&#160;" +
+                                 long2string(answers) + ")";
   return "<p margin_top=\"0\" padding_bottom=\"10px\" margin_bottom=\"10px\"align=\"right\">"
          "<table border=\"0\" cellspacing=\"5px\" cellpadding=\"10px\" inline=\"true\">"
          "<tr border_left=\"1px solid #24356a\" border_bottom=\"1px solid #24356a\" >" +

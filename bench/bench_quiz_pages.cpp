@@ -66,7 +66,8 @@ void largestVerbQuiz(const JSONValue& node, Quiz& largest) {
     }
     const std::string pattern = getMemberText(*child, "pattern");
     if (pattern.compare(0, 1, "V") != 0) continue;
-    std::vector<std::string> ids = findQuizImages("spanish", pattern, getMemberText(*child, "exercise"));
+    std::vector<std::string> ids =
+        findQuizImages("spanish", pattern, getMemberText(*child, "exercise"));
     if (ids.size() > largest.ids.size()) largest = {pattern, ids};
   }
 }
@@ -97,7 +98,8 @@ size_t readEveryTags(const JSONValue& images, const std::string& pattern,
     bytes += tags.size();
     if (matching == nullptr) continue;
     size_t start = 1;
-    for (size_t end = tags.find(':', start); end != std::string::npos; end = tags.find(':', start)) {
+    for (size_t end = tags.find(':', start); end != std::string::npos;
+         end = tags.find(':', start)) {
       if (end > start && plainMatch(pattern, tags.substr(start, end - start))) {
         matching->insert(":" + tags.substr(start, end - start) + ":");
       }
@@ -115,8 +117,9 @@ std::string questionUrl(const std::string& id, const char* kind) {
 
 std::string answerUrl(const std::string& id, const std::string& choice) {
   return "quiz://spanish/answer?choice=" + EncodeUrlComponent(choice) +
-         "&no_of_answers=0&question_array=" + EncodeUrlComponent("1 " + g_bench->quiz.pattern) +
-         "&question_image_number=" + id + "&quiz_kind=multiplechoice&quiz_name=Verbs&right_answers=0";
+         "&no_of_answers=0&question_array=" +
+         EncodeUrlComponent("1 " + g_bench->quiz.pattern) + "&question_image_number=" + id +
+         "&quiz_kind=multiplechoice&quiz_name=Verbs&right_answers=0";
 }
 
 bool setUp() {
@@ -130,7 +133,8 @@ bool setUp() {
   std::string text;
   if (file != nullptr) {
     char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      text.append(buffer, n);
     std::fclose(file);
   }
   std::unique_ptr<JSONValue> document(reader.parse(text, parsed));
@@ -250,5 +254,6 @@ int main(int argc, char** argv) {
   wxInitializer toolkit;
   if (!toolkit.IsOk()) return 1;
   wxConfigBase::DontCreateOnDemand(); /* no settings store of the user's */
-  return bench_support::runBenchmarks(argc, argv, RatioReporter::kRealTime, printRatios, setUp);
+  return bench_support::runBenchmarks(argc, argv, RatioReporter::kRealTime, printRatios,
+                                      setUp);
 }

@@ -58,5 +58,6 @@ std::string TempConfigHome::storeFile() const {
 }
 
 std::string TempConfigHome::storeText() const {
-  return wxFileName::FileExists(wxString::FromUTF8(storeFile())) ? readWholeFile(storeFile()) : "";
+  return wxFileName::FileExists(wxString::FromUTF8(storeFile())) ? readWholeFile(storeFile())
+                                                                 : "";
 }

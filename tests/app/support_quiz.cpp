@@ -222,7 +222,8 @@ PageForm readForm(const std::string& page) {
     } else if (tag.name == "/radiobox" || tag.name == "/select") {
       open = nullptr;
     } else if (tag.name == "option" && open != nullptr) {
-      open->options.push_back({attribute("value"), attribute("label"), attribute("selected") == "true"});
+      open->options.push_back(
+          {attribute("value"), attribute("label"), attribute("selected") == "true"});
     }
   }
   return form;

@@ -109,7 +109,8 @@ struct PageForm {
 PageForm readForm(const std::string& page);
 
 /* The URL the form routing sends for these field values. */
-std::string submitUrl(const std::string& action, const std::map<std::string, std::string>& fields);
+std::string submitUrl(const std::string& action,
+                      const std::map<std::string, std::string>& fields);
 
 /* The fields as the page preset them: hidden values and the selected
  * option of every choice that has one. */

@@ -25,11 +25,8 @@ TEST(AnswerCounters, Tally) {
     int32_t score;
     double percent;
   } cases[] = {
-      {"", 0, 0, 0, 0.0},
-      {"rrw", 3, 2, 5, 200.0 / 3},
-      {"www", 3, 0, -3, 0.0},
-      {"rrrr", 4, 4, 12, 100.0},
-      {"wr", 2, 1, 2, 50.0},
+      {"", 0, 0, 0, 0.0},        {"rrw", 3, 2, 5, 200.0 / 3}, {"www", 3, 0, -3, 0.0},
+      {"rrrr", 4, 4, 12, 100.0}, {"wr", 2, 1, 2, 50.0},
   };
   for (const auto& c : cases) {
     const LanguageFixture state;

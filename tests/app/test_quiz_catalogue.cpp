@@ -88,7 +88,8 @@ TEST(QuizCatalogue, Failures) {
   EXPECT_EQ(failure([&] { getImageListStats("spanish", a, b); }), "MRDEnv not initialized.");
   const LanguageFixture fixture(R"({"spanish": {"quizzes": {}, "imagelist": {}},
                                     "latin": {"imagelist": {"stats": {"forms": 3}}}})");
-  EXPECT_EQ(failure([] { getQuizCatalogue("greek"); }), "Quizzes not found for Language 'greek'.");
+  EXPECT_EQ(failure([] { getQuizCatalogue("greek"); }),
+            "Quizzes not found for Language 'greek'.");
   EXPECT_EQ(failure([] { getQuizCategories("spanish"); }),
             "Quizze categories list not found for Language 'spanish'.");
   EXPECT_EQ(failure([&] { getImageListStats("greek", a, b); }),
@@ -156,9 +157,14 @@ TEST(QuizCatalogue, DisplayNamesAndParameters) {
   const struct {
     const char* key;
     const char* name;
-  } cases[] = {{"greek", "Greek"},     {"hebrew", "Hebrew"}, {"spanish", "Spanish"},
-               {"italian", "Italian"}, {"latin", "Latin"},   {"aramaic", "Aramaic"},
-               {"Spanish", "Unknown Language"}, {"", "Unknown Language"}};
+  } cases[] = {{"greek", "Greek"},
+               {"hebrew", "Hebrew"},
+               {"spanish", "Spanish"},
+               {"italian", "Italian"},
+               {"latin", "Latin"},
+               {"aramaic", "Aramaic"},
+               {"Spanish", "Unknown Language"},
+               {"", "Unknown Language"}};
   for (const auto& c : cases) EXPECT_EQ(getLanguageDisplayName(c.key), c.name) << c.key;
 
   const QuizParams params = {{"slug", "x"}, {"empty", ""}};

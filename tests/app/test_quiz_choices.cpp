@@ -54,7 +54,8 @@ TEST_F(QuizChoices, DrawnValues) {
   };
   for (const auto& c : cases) {
     for (int draw = 0; draw < 5; ++draw) {
-      const std::vector<std::string> values = drawChoiceValues("spanish", c.id, c.pattern, c.maximum);
+      const std::vector<std::string> values =
+          drawChoiceValues("spanish", c.id, c.pattern, c.maximum);
       EXPECT_EQ(asSet(values), c.values) << c.id << " " << c.pattern;
       EXPECT_EQ(values.size(), c.values.size()) << c.id << " " << c.pattern;
     }
@@ -99,8 +100,10 @@ std::string features(const JSONValue& list) {
   std::string text;
   for (const std::unique_ptr<JSONValue>& feature : list.getList()) {
     text += member(*feature, "name") + ":" + member(*feature, "disabled") + ":";
-    for (const std::unique_ptr<JSONValue>& choice : feature->getObjectValue("choices")->getList()) {
-      text += member(*choice, "value") + (member(*choice, "checked") == "true" ? "*" : "") + ",";
+    for (const std::unique_ptr<JSONValue>& choice :
+         feature->getObjectValue("choices")->getList()) {
+      text +=
+          member(*choice, "value") + (member(*choice, "checked") == "true" ? "*" : "") + ",";
     }
     text += " ";
   }
@@ -113,24 +116,30 @@ TEST_F(QuizChoices, FullParseLocking) {
     const char* pattern;
     const char* features; /* delivered: last feature first, values reversed */
   } cases[] = {
-      {1, "VIP1S", "number:true:P,S*, person:true:3,2,1*, tense:true:I,R,P*, mood:true:S,M,I*, "},
-      {1, "VIP1S|VIP2S", "number:true:P,S*, person:(none):3,2,1, tense:true:I,R,P*, "
-                         "mood:true:S,M,I*, "},
-      {1, "V....", "number:(none):P,S, person:(none):3,2,1, tense:(none):I,R,P, "
-                   "mood:(none):S,M,I, "},
+      {1, "VIP1S",
+       "number:true:P,S*, person:true:3,2,1*, tense:true:I,R,P*, mood:true:S,M,I*, "},
+      {1, "VIP1S|VIP2S",
+       "number:true:P,S*, person:(none):3,2,1, tense:true:I,R,P*, "
+       "mood:true:S,M,I*, "},
+      {1, "V....",
+       "number:(none):P,S, person:(none):3,2,1, tense:(none):I,R,P, "
+       "mood:(none):S,M,I, "},
       {6, "PS-.S.", "gender:(none):F,M, number:true:P,S*, person:(none):3,2,1, "},
       /* A fixed code that is no value of the feature locks it all the same. */
-      {1, "VXP..", "number:(none):P,S, person:(none):3,2,1, tense:true:I,R,P*, mood:true:S,M,I, "},
+      {1, "VXP..",
+       "number:(none):P,S, person:(none):3,2,1, tense:true:I,R,P*, mood:true:S,M,I, "},
   };
   for (const auto& c : cases) {
-    const std::unique_ptr<JSONValue> list = makeFullParseChoices("spanish", c.image, c.pattern);
+    const std::unique_ptr<JSONValue> list =
+        makeFullParseChoices("spanish", c.image, c.pattern);
     ASSERT_TRUE(list) << c.pattern;
     EXPECT_EQ(features(*list), c.features) << c.pattern;
   }
   const std::unique_ptr<JSONValue> list = makeFullParseChoices("spanish", 1, "V....");
   EXPECT_EQ(member(*list->getList()[0], "description"), "Number");
-  EXPECT_EQ(member(*list->getList()[0]->getObjectValue("choices")->getList()[1], "description"),
-            "singular");
+  EXPECT_EQ(
+      member(*list->getList()[0]->getObjectValue("choices")->getList()[1], "description"),
+      "singular");
   /* An alternative that ends before a feature starts. */
   EXPECT_THROW(makeFullParseChoices("spanish", 1, "V"), std::out_of_range);
 }
@@ -158,12 +167,14 @@ TEST(QuizChoicesTexts, EscapedTextsReadBackUnchanged) {
   ASSERT_TRUE(person);
   ASSERT_EQ(person->getList().size(), 1u);
   EXPECT_EQ(member(*person->getList()[0], "description"), odd);
-  EXPECT_EQ(member(*person->getList()[0]->getObjectValue("choices")->getList()[0], "description"),
-            "\"one\"");
+  EXPECT_EQ(
+      member(*person->getList()[0]->getObjectValue("choices")->getList()[0], "description"),
+      "\"one\"");
 }
 
 TEST(QuizChoicesTexts, JsonEscaping) {
-  EXPECT_EQ(escapeJsonText("a\"b\\c\n\x1f\x7f\xc3\xa9"), "a\\\"b\\\\c\\u000a\\u001f\x7f\xc3\xa9");
+  EXPECT_EQ(escapeJsonText("a\"b\\c\n\x1f\x7f\xc3\xa9"),
+            "a\\\"b\\\\c\\u000a\\u001f\x7f\xc3\xa9");
 }
 
 }  // namespace

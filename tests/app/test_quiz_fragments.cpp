@@ -19,12 +19,8 @@ TEST(QuizFragments, EscapeHtml) {
     const char* text;
     const char* escaped;
   } cases[] = {
-      {"a&b<c>", "a&amp;b&lt;c&gt;"},
-      {"\"", "&quot;"},
-      {"it's", "it's"},
-      {"&amp;", "&amp;amp;"},
-      {"\xc3\xbc", "\xc3\xbc"},
-      {"", ""},
+      {"a&b<c>", "a&amp;b&lt;c&gt;"}, {"\"", "&quot;"},         {"it's", "it's"},
+      {"&amp;", "&amp;amp;"},         {"\xc3\xbc", "\xc3\xbc"}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeHtml(c.text), c.escaped) << c.text;
 }
@@ -108,7 +104,8 @@ TEST_F(LemmaImages, ExerciseTreeSearch) {
   EXPECT_EQ(FindExerciseContentByAnchor("nowhere", top), nullptr);
   const JSONValue* hablar = FindExerciseByAnchor("hablar", top);
   ASSERT_NE(hablar, nullptr);
-  EXPECT_EQ(getMemberText(*hablar, "accumulated_description"), "Verbs: <lemmaimg hablar> to speak");
+  EXPECT_EQ(getMemberText(*hablar, "accumulated_description"),
+            "Verbs: <lemmaimg hablar> to speak");
   EXPECT_EQ(FindExerciseContentByAnchor("hablar", top), hablar->getObjectValue("content"));
   EXPECT_EQ(MakeExerciseListHtml("spanish", nullptr), "<ul>\n</ul>\n");
 }
@@ -135,8 +132,8 @@ TEST(QuizFragments, ImageDescents) {
     const char* language;
     const char* large;
     const char* small;
-  } cases[] = {{"hebrew", "26", "11"}, {"greek", "18", "7"},   {"spanish", "23", "8"},
-               {"italian", "23", "8"}, {"latin", "23", "8"},   {"aramaic", "26", "11"},
+  } cases[] = {{"hebrew", "26", "11"},  {"greek", "18", "7"}, {"spanish", "23", "8"},
+               {"italian", "23", "8"},  {"latin", "23", "8"}, {"aramaic", "26", "11"},
                {"Spanish", "10", "10"}, {"", "10", "10"}};
   for (const auto& c : cases) {
     EXPECT_EQ(GetImageDescent(c.language, true), c.large) << c.language;

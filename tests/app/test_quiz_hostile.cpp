@@ -38,19 +38,25 @@ const char* const kHostileValues[] = {
 };
 
 const std::map<std::string, std::string> kLegitimate = {
-    {"slug", "hablar"},         {"right_answers", "1"},
-    {"no_of_answers", "2"},     {"question_image_number", "3"},
-    {"quiz_name", "Q"},         {"quiz_kind", "multiplechoice"},
-    {"question_array", "3 1 VIP.."}, {"question_limit", "all"},
-    {"choice", ":VIP3S:"},      {"mood", "I"},
-    {"tense", "P"},             {"person", "3"},
+    {"slug", "hablar"},
+    {"right_answers", "1"},
+    {"no_of_answers", "2"},
+    {"question_image_number", "3"},
+    {"quiz_name", "Q"},
+    {"quiz_kind", "multiplechoice"},
+    {"question_array", "3 1 VIP.."},
+    {"question_limit", "all"},
+    {"choice", ":VIP3S:"},
+    {"mood", "I"},
+    {"tense", "P"},
+    {"person", "3"},
     {"number", "S"},
 };
 
-const std::set<std::string> kElements = {
-    "html", "body", "div",  "p",     "font",     "h1",     "h2",     "table",
-    "tr",   "td",   "th",   "ul",    "li",       "a",      "img",    "br",
-    "form", "input", "radiobox", "option", "select", "hr", "b"};
+const std::set<std::string> kElements = {"html",     "body",   "div",    "p",  "font", "h1",
+                                         "h2",       "table",  "tr",     "td", "th",   "ul",
+                                         "li",       "a",      "img",    "br", "form", "input",
+                                         "radiobox", "option", "select", "hr", "b"};
 
 bool isUtf8(const std::string& text) {
   return text.empty() || !wxString::FromUTF8(text.data(), text.size()).empty();

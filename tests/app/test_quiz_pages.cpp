@@ -62,10 +62,11 @@ TEST_F(QuizPages, ChoosePages) {
                 kEpilogue);
 
   /* A slug that names nothing: the top heading over an empty list. */
-  EXPECT_EQ(quiz.page("quiz://spanish/choose?slug=nowhere"),
-            kPrologue + kChooseHeading +
-                "<h2><font size=\"+4\" color=\"#24356a\">Overview</font></h2>\n<ul>\n</ul>\n</div>" +
-                kEpilogue);
+  EXPECT_EQ(
+      quiz.page("quiz://spanish/choose?slug=nowhere"),
+      kPrologue + kChooseHeading +
+          "<h2><font size=\"+4\" color=\"#24356a\">Overview</font></h2>\n<ul>\n</ul>\n</div>" +
+          kEpilogue);
 }
 
 TEST_F(QuizPages, StartPage) {
@@ -140,8 +141,9 @@ TEST_F(QuizPages, StartPage) {
 }
 
 TEST_F(QuizPages, StartPageWithoutAQuiz) {
-  for (const char* url : {"quiz://spanish/start", "quiz://spanish/start?slug=",
-                          "quiz://spanish/start?slug=nowhere", "quiz://spanish/start?slug=verbs"}) {
+  for (const char* url : {"quiz://spanish/start",
+                          "quiz://spanish/start?slug=", "quiz://spanish/start?slug=nowhere",
+                          "quiz://spanish/start?slug=verbs"}) {
     EXPECT_EQ(quiz.page(url), kSorryPage) << url;
   }
 }
@@ -179,7 +181,8 @@ TEST_F(QuizPages, MultipleChoiceQuestion) {
   const FormChoice* choice = form.choice("choice");
   ASSERT_NE(choice, nullptr);
   std::set<std::string> values;
-  for (const FormOption& option : choice->options) values.insert(option.value + "=" + option.label);
+  for (const FormOption& option : choice->options)
+    values.insert(option.value + "=" + option.label);
   EXPECT_EQ(values, (std::set<std::string>{
                         ":VIP1S:=Verb, indicative, present, first person, singular",
                         ":VIP2S:=Verb, indicative, present, second person, singular",
@@ -225,10 +228,17 @@ TEST_F(QuizPages, QuestionLimit) {
     const char* passed_on; /* the question_array field; null: no question */
     const char* remaining;
   } cases[] = {
-      {"2", "7 VIP..", "1"},        {"10", "7 2 VIP..", "2"}, {"3", "7 2 VIP..", "2"},
-      {"1", "VIP..", "0"},          {"0", nullptr, "0"},      {"all", "7 2 VIP..", "2"},
-      {"", "7 2 VIP..", "2"},       {"-1", "7 2 VIP..", "2"}, {"2x", "7 2 VIP..", "2"},
-      {" 2", "7 2 VIP..", "2"},     {"99999999999999999999", "7 2 VIP..", "2"},
+      {"2", "7 VIP..", "1"},
+      {"10", "7 2 VIP..", "2"},
+      {"3", "7 2 VIP..", "2"},
+      {"1", "VIP..", "0"},
+      {"0", nullptr, "0"},
+      {"all", "7 2 VIP..", "2"},
+      {"", "7 2 VIP..", "2"},
+      {"-1", "7 2 VIP..", "2"},
+      {"2x", "7 2 VIP..", "2"},
+      {" 2", "7 2 VIP..", "2"},
+      {"99999999999999999999", "7 2 VIP..", "2"},
   };
   for (const auto& c : cases) {
     const std::string page =
@@ -308,10 +318,11 @@ TEST_F(QuizPages, AnswerChecking) {
     const PageForm form = readForm(page);
     EXPECT_EQ(form.hidden.at("right_answers"), c.correct ? "5" : "4") << c.choice;
     EXPECT_EQ(form.hidden.at("no_of_answers"), "7");
-    EXPECT_TRUE(contains(page, std::string("<p>You answered:</p>\n\n<ul>\n  <li>") + c.answered +
-                                   "</li>\n</ul>\n\n" + c.forms +
-                                   "</td><td valign=\"top\" border_bottom=\"1px solid #24356a\">" +
-                                   both_answers))
+    EXPECT_TRUE(
+        contains(page, std::string("<p>You answered:</p>\n\n<ul>\n  <li>") + c.answered +
+                           "</li>\n</ul>\n\n" + c.forms +
+                           "</td><td valign=\"top\" border_bottom=\"1px solid #24356a\">" +
+                           both_answers))
         << c.choice << "\n"
         << page;
   }
@@ -320,38 +331,44 @@ TEST_F(QuizPages, AnswerChecking) {
 TEST_F(QuizPages, AnswerPageParts) {
   /* One correct tag: nothing else would have been right. */
   std::string page = quiz.page(answerUrl(":VIP1S:", "1"));
-  EXPECT_TRUE(contains(page, "<td valign=\"top\" border_bottom=\"1px solid #24356a\"><p>No other "
-                             "answers would have been correct as well.</p></td></tr></table>"));
+  EXPECT_TRUE(contains(page,
+                       "<td valign=\"top\" border_bottom=\"1px solid #24356a\"><p>No other "
+                       "answers would have been correct as well.</p></td></tr></table>"));
   EXPECT_TRUE(contains(
       page,
       "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: <img src=\"imgfs:spanish/10001\" "
       "descent=\"23\"/><br/>meaning 'to speak &amp; &lt;talk&gt;'</p></td></tr></table>"));
   EXPECT_TRUE(contains(page, "<form method=\"GET\" action=\"quiz://spanish/question\">"));
-  EXPECT_TRUE(contains(page, "<p><input type=\"submit\" value=\"Next question\"/></p>\n</form>"));
+  EXPECT_TRUE(
+      contains(page, "<p><input type=\"submit\" value=\"Next question\"/></p>\n</form>"));
   EXPECT_EQ(scoreBadge(page, "Remaining"), "1");
 
   /* The last question leads to the evaluation; a lemma without gloss
    * shows no meaning. */
   page = quiz.page(answerUrl(":VIP1S:", "5", "VIP.."));
-  EXPECT_TRUE(contains(page, "Lexical form: <img src=\"imgfs:spanish/10002\" descent=\"23\"/></p>"));
-  EXPECT_TRUE(contains(page, "<form method=\"GET\" action=\"quiz://spanish/evaluate\">"
-                             "<input type=\"hidden\" name=\"right_answers\" value=\"5\"/>\n"
-                             "<input type=\"hidden\" name=\"no_of_answers\" value=\"7\"/>\n"
-                             "<input type=\"hidden\" name=\"question_image_number\" value=\"5\"/>\n"
-                             "<input type=\"hidden\" name=\"quiz_name\" value=\"Q\"/>\n"
-                             "<input type=\"hidden\" name=\"quiz_kind\" value=\"multiplechoice\"/>\n"
-                             "<input type=\"hidden\" name=\"question_array\" value=\"VIP..\"/>\n"
-                             "<p></p><table border=\"0\" cellpadding=\"20\" width=\"100%\" "
-                             "cellspacing=\"0\">\n<tr><th width=\"50%\" bgcolor=\"#40a033\""));
+  EXPECT_TRUE(
+      contains(page, "Lexical form: <img src=\"imgfs:spanish/10002\" descent=\"23\"/></p>"));
+  EXPECT_TRUE(contains(page,
+                       "<form method=\"GET\" action=\"quiz://spanish/evaluate\">"
+                       "<input type=\"hidden\" name=\"right_answers\" value=\"5\"/>\n"
+                       "<input type=\"hidden\" name=\"no_of_answers\" value=\"7\"/>\n"
+                       "<input type=\"hidden\" name=\"question_image_number\" value=\"5\"/>\n"
+                       "<input type=\"hidden\" name=\"quiz_name\" value=\"Q\"/>\n"
+                       "<input type=\"hidden\" name=\"quiz_kind\" value=\"multiplechoice\"/>\n"
+                       "<input type=\"hidden\" name=\"question_array\" value=\"VIP..\"/>\n"
+                       "<p></p><table border=\"0\" cellpadding=\"20\" width=\"100%\" "
+                       "cellspacing=\"0\">\n<tr><th width=\"50%\" bgcolor=\"#40a033\""));
   EXPECT_TRUE(contains(page, "<p><input type=\"submit\" value=\"On to evaluation\"/></p>\n"
                              "</form></div></td></tr></table>" +
                                  kEpilogue));
   EXPECT_EQ(scoreBadge(page, "Remaining"), "0");
 
   page = quiz.page(answerUrl(":VIR1S:", "5", "VIP.."));
-  EXPECT_TRUE(contains(page, "<tr><th width=\"50%\" bgcolor=\"#a04033\" border_right=\"1px solid "
-                             "#ffffff\"><font color=\"#ffffff\">Your answer</font></th>"));
-  EXPECT_TRUE(contains(page, "<font size=\"+5\" color=\"#a04033\">Answer is not correct</font>"));
+  EXPECT_TRUE(contains(page,
+                       "<tr><th width=\"50%\" bgcolor=\"#a04033\" border_right=\"1px solid "
+                       "#ffffff\"><font color=\"#ffffff\">Your answer</font></th>"));
+  EXPECT_TRUE(
+      contains(page, "<font size=\"+5\" color=\"#a04033\">Answer is not correct</font>"));
 }
 
 TEST_F(QuizPages, FullParseAnswers) {
@@ -362,7 +379,8 @@ TEST_F(QuizPages, FullParseAnswers) {
   } cases[] = {
       {"mood=I&tense=P&person=3&number=S", true,
        "Verb, indicative, present, third person, singular"},
-      {"mood=M&tense=nothing&person=2&number=S", true, "Verb, imperative, second person, singular"},
+      {"mood=M&tense=nothing&person=2&number=S", true,
+       "Verb, imperative, second person, singular"},
       {"mood=I&tense=P&person=nothing&number=S", false, "Verb, indicative, present, singular"},
       {"mood=I&tense=P&person=3", false, "No answer for the feature 'number'."},
   };
@@ -388,7 +406,7 @@ TEST_F(QuizPages, CorrectAnswersPlayTheSoundOnce) {
   writeWholeFile(art + "/correct_answer.wav", "RIFF");
   quiz.page(answerUrl(":VIP3S:"));
   EXPECT_EQ(quiz.player().plays(), 1);
-  quiz.page(answerUrl(":VIR1S:")); /* wrong */
+  quiz.page(answerUrl(":VIR1S:"));  /* wrong */
   quiz.page(answerUrl(":VIP3S:$")); /* never searched */
   EXPECT_EQ(quiz.player().plays(), 1);
   quiz.page(answerUrl(":VM-2S:"));
@@ -420,8 +438,9 @@ TEST_F(QuizPages, Evaluation) {
     const std::string page = quiz.page(std::string("quiz://spanish/evaluate?right_answers=") +
                                        c.right + "&no_of_answers=" + c.total);
     EXPECT_TRUE(contains(page, std::string("<p>Percentage right: ") + c.percentage +
-                                   "<br/>Right answers: " + c.right + "<br/>Total answers: " +
-                                   c.total + "</p>\n\n</td><td valign=\"top\"><p "
+                                   "<br/>Right answers: " + c.right +
+                                   "<br/>Total answers: " + c.total +
+                                   "</p>\n\n</td><td valign=\"top\"><p "
                                    "align=\"center\"><font size=\"32\">" +
                                    c.grade + "</font></p><p align=\"center\">" +
                                    (c.trophy ? "<img src=\"imgfs:trophy.png\" alt=\"Trophy of "
@@ -436,7 +455,8 @@ TEST_F(QuizPages, Evaluation) {
     EXPECT_EQ(scoreBadge(page, "Remaining"), "0");
   }
   EXPECT_TRUE(contains(quiz.page("quiz://latin/evaluate"), "Choose another Latin quiz"));
-  EXPECT_TRUE(contains(quiz.page("quiz://Spanish/evaluate"), "Choose another Unknown Language quiz"));
+  EXPECT_TRUE(
+      contains(quiz.page("quiz://Spanish/evaluate"), "Choose another Unknown Language quiz"));
 }
 
 }  // namespace

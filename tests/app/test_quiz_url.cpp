@@ -21,11 +21,12 @@ TEST(QuizUrl, Decoding) {
       {"a+b", "a+b"},
       {"a%20b", "a b"},
       {"%c3%a9%C3%A9", "\xc3\xa9\xc3\xa9"},
-      {"%4", std::string("\x04", 1)},      /* fewer digits at the end */
-      {"x%", std::string("x\0", 2)},       /* no digit at all */
-      {"%zz!", std::string("\0!", 2)},     /* a digit that is none counts as 0 */
+      {"%4", std::string("\x04", 1)},  /* fewer digits at the end */
+      {"x%", std::string("x\0", 2)},   /* no digit at all */
+      {"%zz!", std::string("\0!", 2)}, /* a digit that is none counts as 0 */
       {"%1z", std::string("\x10", 1)},
-      {"%%41", "\x04" "1"},                /* "%%4" is one byte, then "1" */
+      {"%%41", "\x04"
+               "1"}, /* "%%4" is one byte, then "1" */
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeUrlComponent(c.encoded), c.decoded) << c.encoded;
@@ -123,13 +124,14 @@ TEST(QuizUrl, ErrorPages) {
       {"quiz:", command_error},
       {"quiz://spanish/choose",
        exception_head + "Quizzes not found for Language 'spanish'.</body></html>"},
-      {"quiz://latin/choose/", exception_head + "Quizzes not found for Language 'latin'.</body></html>"},
+      {"quiz://latin/choose/",
+       exception_head + "Quizzes not found for Language 'latin'.</body></html>"},
       /* Values from the URL in the message are escaped. */
       {"quiz://a<b>&\"c/choose",
-       exception_head + "Quizzes not found for Language 'a&lt;b&gt;&amp;&quot;c'.</body></html>"},
-      {"quiz://spanish/question?question_array=4%20V",
        exception_head +
-           "imagelist['spanish']['images'] does not have id '4'</body></html>"},
+           "Quizzes not found for Language 'a&lt;b&gt;&amp;&quot;c'.</body></html>"},
+      {"quiz://spanish/question?question_array=4%20V",
+       exception_head + "imagelist['spanish']['images'] does not have id '4'</body></html>"},
       /* An empty tags text is no engine exception. */
       {"quiz://spanish/question?question_array=5%20V",
        "<?xml version='1.0' encoding='utf-8' ?><html><body padding=\"10\" "

@@ -27,7 +27,7 @@ namespace {
 
 struct Plan {
   const char* slug;
-  const char* exercise;   /* the label of the forms to quiz, without the count */
+  const char* exercise; /* the label of the forms to quiz, without the count */
   const char* kind;
   const char* limit;
   const char* answers;    /* r: right, w: wrong, one per question */
@@ -76,9 +76,11 @@ protected:
       pending.pop_front();
       if (!seen.insert(url).second) continue;
       const std::string page = quiz.page(url);
-      EXPECT_TRUE(contains(page, "<h1><font size=\"+8\" color=\"#24356a\">Choose Spanish quiz"));
+      EXPECT_TRUE(
+          contains(page, "<h1><font size=\"+8\" color=\"#24356a\">Choose Spanish quiz"));
       if (url == "quiz://spanish/choose") {
-        EXPECT_TRUE(contains(page, "<h2><font size=\"+4\" color=\"#24356a\">Overview</font></h2>"));
+        EXPECT_TRUE(
+            contains(page, "<h2><font size=\"+4\" color=\"#24356a\">Overview</font></h2>"));
       }
       for (const std::string& link : links(page)) {
         if (link == "quiz://spanish/start?slug=" + std::string(slug)) return link;
@@ -190,8 +192,8 @@ void QuizWalk::walk(const Plan& plan) {
   std::vector<std::string> questions = split(exercise->value);
   const std::string pattern = questions.back();
   questions.pop_back();
-  EXPECT_EQ(exercise->label, std::string(plan.exercise) + " (" +
-                                 std::to_string(questions.size()) + ")");
+  EXPECT_EQ(exercise->label,
+            std::string(plan.exercise) + " (" + std::to_string(questions.size()) + ")");
   EXPECT_FALSE(questions.empty());
 
   std::map<std::string, std::string> fields = presetFields(form);
@@ -218,8 +220,8 @@ void QuizWalk::walk(const Plan& plan) {
     const std::string question = quiz.page(url);
     expectTally(question);
     EXPECT_EQ(scoreBadge(question, "Remaining"), std::to_string(remaining));
-    EXPECT_TRUE(contains(question, "<p margin_top=\"10px\"><img src=\"imgfs:spanish/" + id +
-                                       "\"/></p>"))
+    EXPECT_TRUE(contains(question,
+                         "<p margin_top=\"10px\"><img src=\"imgfs:spanish/" + id + "\"/></p>"))
         << question;
     form = readForm(question);
     EXPECT_EQ(form.action, "quiz://spanish/answer");
@@ -246,26 +248,30 @@ void QuizWalk::walk(const Plan& plan) {
         << id;
     const std::vector<std::string> tags = getImageTagList("spanish", id);
     if (is_right && tags.size() == 1) {
-      EXPECT_TRUE(contains(answer, "<p>No other answers would have been correct as well.</p>"));
+      EXPECT_TRUE(
+          contains(answer, "<p>No other answers would have been correct as well.</p>"));
     } else {
       std::string all = "<p>All correct answers:</p>\n\n<ul>\n";
-      for (const std::string& tag : tags) all += "  <li>" + describeTags("spanish", tag) + "</li>\n";
+      for (const std::string& tag : tags)
+        all += "  <li>" + describeTags("spanish", tag) + "</li>\n";
       EXPECT_TRUE(contains(answer, all + "</ul>\n")) << answer;
     }
     const std::string lemma = getImageLemma("spanish", static_cast<int32_t>(std::stol(id)));
     const std::string gloss = getLemmaGloss("spanish", lemma);
-    EXPECT_TRUE(contains(answer, "Lexical form: <img src=\"imgfs:spanish/" + lemma +
-                                     "\" descent=\"23\"/>" +
-                                     (gloss.empty() ? "" : "<br/>meaning '" + EscapeHtml(gloss) + "'") +
-                                     "</p>"))
+    EXPECT_TRUE(contains(
+        answer, "Lexical form: <img src=\"imgfs:spanish/" + lemma + "\" descent=\"23\"/>" +
+                    (gloss.empty() ? "" : "<br/>meaning '" + EscapeHtml(gloss) + "'") +
+                    "</p>"))
         << answer;
 
     form = readForm(answer);
-    EXPECT_EQ(form.action, remaining != 0 ? "quiz://spanish/question" : "quiz://spanish/evaluate");
+    EXPECT_EQ(form.action,
+              remaining != 0 ? "quiz://spanish/question" : "quiz://spanish/evaluate");
     EXPECT_EQ(form.hidden["right_answers"], std::to_string(right));
     EXPECT_EQ(form.hidden["no_of_answers"], std::to_string(total));
     EXPECT_EQ(form.hidden["question_array"], joined(rest, 0));
-    EXPECT_TRUE(contains(answer, remaining != 0 ? "value=\"Next question\"" : "value=\"On to evaluation\""));
+    EXPECT_TRUE(contains(
+        answer, remaining != 0 ? "value=\"Next question\"" : "value=\"On to evaluation\""));
     fields = presetFields(form);
     if (q == 0) {
       quiz_name = kOddName;
@@ -280,15 +286,18 @@ void QuizWalk::walk(const Plan& plan) {
   EXPECT_EQ(scoreBadge(evaluation, "Remaining"), "0");
   EXPECT_TRUE(contains(evaluation, std::string("<p>Percentage right: ") + plan.percentage +
                                        "<br/>Right answers: " + std::to_string(right) +
-                                       "<br/>Total answers: " + std::to_string(total) + "</p>"))
+                                       "<br/>Total answers: " + std::to_string(total) +
+                                       "</p>"))
       << evaluation;
-  EXPECT_TRUE(contains(evaluation, std::string("<font size=\"32\">") + plan.grade + "</font>"));
+  EXPECT_TRUE(
+      contains(evaluation, std::string("<font size=\"32\">") + plan.grade + "</font>"));
   EXPECT_EQ(contains(evaluation, "<img src=\"imgfs:trophy.png\""), plan.trophy);
   EXPECT_TRUE(contains(evaluation, "action=\"quiz://spanish/choose\""));
 }
 
 TEST_F(QuizWalk, MultipleChoice) {
-  walk({"subject_pronouns", "Singular", "multiplechoice", "all", "rwrrr", "80.00%", "B", false});
+  walk({"subject_pronouns", "Singular", "multiplechoice", "all", "rwrrr", "80.00%", "B",
+        false});
 }
 
 TEST_F(QuizWalk, FullParseWithAQuestionLimit) {
@@ -296,8 +305,10 @@ TEST_F(QuizWalk, FullParseWithAQuestionLimit) {
 }
 
 TEST_F(QuizWalk, TwoQuizzesOneTally) {
-  walk({"verb_ser", "Imperfect indicative", "multiplechoice", "all", "rrrrr", "100.00%", "A+", true});
-  walk({"present_indicative", "All verbs", "fullparse", "10", "wwrrrrrrrr", "80.00%", "B", false});
+  walk({"verb_ser", "Imperfect indicative", "multiplechoice", "all", "rrrrr", "100.00%", "A+",
+        true});
+  walk({"present_indicative", "All verbs", "fullparse", "10", "wwrrrrrrrr", "80.00%", "B",
+        false});
 }
 
 }  // namespace
