@@ -67,9 +67,9 @@ std::string getMemberText(const JSONValue& node, const std::string& key) {
 }
 
 const JSONValueList& getMemberList(const JSONValue& node, const std::string& key) {
-  static const JSONValue kNoList;
+  static const JSONValue no_list;
   const JSONValue* member = node.getObjectValue(key);
-  return (member == nullptr ? kNoList : *member).getList();
+  return (member == nullptr ? no_list : *member).getList();
 }
 
 const JSONValue& getQuizCatalogue(const std::string& language) {
@@ -171,10 +171,10 @@ std::vector<std::string> makeQuestionList(const std::string& language,
 }
 
 wxString getLanguageDisplayName(const std::string& language) {
-  static const char* const kNames[][2] = {{"greek", "Greek"},     {"hebrew", "Hebrew"},
-                                          {"spanish", "Spanish"}, {"italian", "Italian"},
-                                          {"latin", "Latin"},     {"aramaic", "Aramaic"}};
-  for (const auto& name : kNames) {
+  static const char* const names[][2] = {{"greek", "Greek"},     {"hebrew", "Hebrew"},
+                                         {"spanish", "Spanish"}, {"italian", "Italian"},
+                                         {"latin", "Latin"},     {"aramaic", "Aramaic"}};
+  for (const auto& name : names) {
     if (language == name[0]) return name[1];
   }
   return "Unknown Language";

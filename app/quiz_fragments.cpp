@@ -56,10 +56,10 @@ const JSONValue* FindExerciseContentByAnchor(const std::string& slug,
 }
 
 std::string MakeExerciseListHtml(const std::string& language, const JSONValue* entries) {
-  static const JSONValue kNoEntries;
+  static const JSONValue no_entries;
   const std::string href = "quiz://" + EscapeHtml(language);
   std::string html = "<ul>\n";
-  for (const std::unique_ptr<JSONValue>& entry : (entries ? *entries : kNoEntries).getList()) {
+  for (const std::unique_ptr<JSONValue>& entry : (entries ? *entries : no_entries).getList()) {
     const std::string anchor = getMemberText(*entry, "anchor");
     const std::string title =
         ReplaceLemmaImages(language, getMemberText(*entry, "description"));
@@ -75,10 +75,10 @@ std::string MakeExerciseListHtml(const std::string& language, const JSONValue* e
 }
 
 std::string GetImageDescent(const std::string& language, bool large) {
-  static const char* const kDescents[][3] = {{"hebrew", "26", "11"}, {"greek", "18", "7"},
-                                             {"spanish", "23", "8"}, {"italian", "23", "8"},
-                                             {"latin", "23", "8"},   {"aramaic", "26", "11"}};
-  for (const auto& descent : kDescents) {
+  static const char* const descents[][3] = {{"hebrew", "26", "11"}, {"greek", "18", "7"},
+                                            {"spanish", "23", "8"}, {"italian", "23", "8"},
+                                            {"latin", "23", "8"},   {"aramaic", "26", "11"}};
+  for (const auto& descent : descents) {
     if (language == descent[0]) return large ? descent[1] : descent[2];
   }
   return "10";

@@ -85,7 +85,7 @@ std::string MakeScoreTableHtml(bool scoreIsGood, int32_t remaining) {
 
 std::string GradeForPercentage(int32_t right, int32_t total, bool& trophy,
                                std::string& message) {
-  static const char kTryAgain[] = "Practice makes perfect. Why not try again?";
+  static const char try_again[] = "Practice makes perfect. Why not try again?";
   const int64_t percent = total == 0 ? 0 : static_cast<int64_t>(right) * 100 / total;
   trophy = percent >= 96;
   if (percent >= 90) {
@@ -96,7 +96,7 @@ std::string GradeForPercentage(int32_t right, int32_t total, bool& trophy,
     message = "Well done!";
     return "B";
   }
-  message = kTryAgain;
+  message = try_again;
   if (percent >= 70) return "C";
   if (percent >= 60) return "D";
   message += " You know you can do it!";

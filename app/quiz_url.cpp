@@ -49,8 +49,8 @@ void parseQuery(const std::string& query, QuizParams& params) {
 /* UTF-8 to wide text; a byte that is not UTF-8 becomes a private-use
  * character instead of emptying the whole text. */
 wxString pageText(const std::string& page) {
-  static const wxMBConvUTF8 kConverter(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
-  return wxString(page.data(), kConverter, page.size());
+  static const wxMBConvUTF8 converter(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+  return wxString(page.data(), converter, page.size());
 }
 
 std::string buildPage(const std::string& language, const std::string& command,
@@ -124,7 +124,7 @@ std::string DecodeUrlComponent(const std::string& text) {
 }
 
 std::string EncodeUrlComponent(const std::string& text) {
-  static const char kHex[] = "0123456789abcdef";
+  static const char hex[] = "0123456789abcdef";
   std::string encoded;
   encoded.reserve(text.size());
   for (const char c : text) {
@@ -136,8 +136,8 @@ std::string EncodeUrlComponent(const std::string& text) {
       encoded += c;
     } else {
       encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
+      encoded += hex[byte >> 4];
+      encoded += hex[byte & 0x0F];
     }
   }
   return encoded;

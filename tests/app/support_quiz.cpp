@@ -99,12 +99,12 @@ const std::string& bundledDocument() {
 }
 
 std::string unescapeHtml(const std::string& text) {
-  static const char* const kEntities[][2] = {
+  static const char* const entities[][2] = {
       {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
   std::string plain;
   for (size_t i = 0; i < text.size();) {
     bool replaced = false;
-    for (const auto& entity : kEntities) {
+    for (const auto& entity : entities) {
       if (text.compare(i, std::string(entity[0]).size(), entity[0]) == 0) {
         plain += entity[1];
         i += std::string(entity[0]).size();
