@@ -6,6 +6,8 @@
 #include <wx/config.h>
 #include <wx/filename.h>
 
+#include "monadex/foundation/monadex_exception.h"
+#include "mrd_app.h"
 #include "mrd_app_state.h"
 
 const char kOptionsGroup[] = "/Options/";
@@ -23,6 +25,12 @@ int32_t add32(int32_t value, int32_t step) {
 }
 
 }  // namespace
+
+MRDAnswerCounters& currentAnswerCounters() {
+  MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
+  if (counters == nullptr) throw MonadexException("MRDFrame not initialized.");
+  return *counters;
+}
 
 MRDAnswerCounters::MRDAnswerCounters(std::unique_ptr<SoundPlayer> player)
     : m_answerCount(0),

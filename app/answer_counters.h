@@ -76,6 +76,10 @@ private:
   bool m_soundLoaded;
 };
 
+/* MRDApp::GetAnswerCounters; raises MonadexException ("MRDFrame not
+ * initialized.") while none are registered. */
+MRDAnswerCounters& currentAnswerCounters();
+
 /* The settings group and entry of the sound setting. */
 extern const char kOptionsGroup[];    /* "/Options/" */
 extern const char kPlaySoundsEntry[]; /* "PlaySounds" */

@@ -19,23 +19,17 @@
 #include "answer_counters.h"
 #include "language_config.h"
 #include "monadex/foundation/string_func.h"
-#include "mrd_app.h"
 #include "parts_of_speech.h"
 #include "quiz_fragments.h"
 #include "quiz_pages.h"
 #include "quiz_score.h"
 #include "tag_regex.h"
 #include "tag_strings.h"
-#include "tags_exception.h"
 
 namespace {
 
 const char kCorrectColour[] = "#40a033";
 const char kWrongColour[] = "#a04033";
-
-int32_t numberParam(const QuizParams& params, const std::string& name) {
-  return static_cast<int32_t>(string2longlong(getMapValue(params, name)));
-}
 
 int32_t plusOne(int32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
@@ -59,12 +53,6 @@ bool isCorrect(const std::string& answer, const std::vector<std::string>& correc
     if (regex.matchesIn(tag, wxRE_NOTBOL | wxRE_NOTEOL)) return true;
   }
   return false;
-}
-
-MRDAnswerCounters& answerCounters() {
-  MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
-  if (counters == nullptr) throw MonadexException("MRDFrame not initialized.");
-  return *counters;
 }
 
 std::string hiddenField(const char* name, const std::string& value) {
@@ -98,8 +86,8 @@ std::string matchingForms(const std::string& language, const std::string& answer
 }  // namespace
 
 std::string MakeAnswerPage(const std::string& language, const QuizParams& params) {
-  int32_t right = numberParam(params, "right_answers");
-  const int32_t total = plusOne(numberParam(params, "no_of_answers"));
+  int32_t right = getNumberParam(params, "right_answers");
+  const int32_t total = plusOne(getNumberParam(params, "no_of_answers"));
   const std::string quiz_name = getMapValue(params, "quiz_name");
   const std::string quiz_kind = getMapValue(params, "quiz_kind");
   const std::string question_array = getMapValue(params, "question_array");
@@ -107,7 +95,7 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   splitStringToVector(question_array, " ", questions);
   const size_t remaining = questions.size() - 1;
 
-  const int32_t number = numberParam(params, "question_image_number");
+  const int32_t number = getNumberParam(params, "question_image_number");
   const std::string number_text = long2string(number);
   const std::string lemma = getImageLemma(language, number);
   const std::string pos = getPosFromTags(language, getImageTags(language, number_text));
@@ -118,7 +106,7 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
       answer == "nothing" ? answer : describeTags(language, answer);
   const std::vector<std::string> correct_tags = getImageTagList(language, number_text);
 
-  MRDAnswerCounters& counters = answerCounters();
+  MRDAnswerCounters& counters = currentAnswerCounters();
   const bool correct = isCorrect(answer, correct_tags);
   if (correct) {
     right = plusOne(right);

@@ -13,10 +13,6 @@
 
 namespace {
 
-int32_t numberParam(const QuizParams& params, const std::string& name) {
-  return static_cast<int32_t>(string2longlong(getMapValue(params, name)));
-}
-
 /* right in percent of total with two decimals, computed in double and
  * kept as a float. */
 std::string percentage(int32_t right, int32_t total) {
@@ -28,8 +24,8 @@ std::string percentage(int32_t right, int32_t total) {
 }  // namespace
 
 std::string MakeEvaluatePage(const std::string& language, const QuizParams& params) {
-  const int32_t right = numberParam(params, "right_answers");
-  const int32_t total = numberParam(params, "no_of_answers");
+  const int32_t right = getNumberParam(params, "right_answers");
+  const int32_t total = getNumberParam(params, "no_of_answers");
   bool trophy = false;
   std::string message;
   const std::string grade = GradeForPercentage(right, total, trophy, message);

@@ -23,10 +23,6 @@ namespace {
 
 const int32_t kMultipleChoices = 4;
 
-int32_t numberParam(const QuizParams& params, const std::string& name) {
-  return static_cast<int32_t>(string2longlong(getMapValue(params, name)));
-}
-
 /* Keeps the first `limit` questions (and the pattern, last) when the
  * start form asked for fewer than the list holds. */
 void applyQuestionLimit(const std::string& limit, std::vector<std::string>& questions) {
@@ -86,8 +82,8 @@ std::string multipleChoices(const JSONValue& options) {
 }  // namespace
 
 std::string MakeQuestionPage(const std::string& language, const QuizParams& params) {
-  const int32_t right = numberParam(params, "right_answers");
-  const int32_t total = numberParam(params, "no_of_answers");
+  const int32_t right = getNumberParam(params, "right_answers");
+  const int32_t total = getNumberParam(params, "no_of_answers");
   const std::string quiz_name = getMapValue(params, "quiz_name");
   const std::string quiz_kind = getMapValue(params, "quiz_kind");
   std::vector<std::string> questions;

@@ -6,9 +6,7 @@
 #include <charconv>
 
 #include "answer_counters.h"
-#include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
-#include "mrd_app.h"
 
 namespace {
 
@@ -21,12 +19,6 @@ const BadgeColours kSchemes[] = {{"#40a033", "#ffffff"},
                                  {"#ffffa0", "#24356a"},
                                  {"#f07033", "#24356a"},
                                  {"#a04033", "#ffffff"}};
-
-const MRDAnswerCounters& answerCounters() {
-  const MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
-  if (counters == nullptr) throw MonadexException("MRDFrame not initialized.");
-  return *counters;
-}
 
 /* The colour of the share of correct answers. */
 int32_t percentScheme(const MRDAnswerCounters& counters) {
@@ -66,7 +58,7 @@ std::string MakeScoreBadgeHtml(const std::string& label, const std::string& valu
 }
 
 std::string MakeScoreTableHtml(bool scoreIsGood, int32_t remaining) {
-  const MRDAnswerCounters& counters = answerCounters();
+  const MRDAnswerCounters& counters = currentAnswerCounters();
   const int32_t answers = counters.GetAnswerCount();
   const int32_t correct = counters.GetCorrectCount();
   const int32_t incorrect =

@@ -70,6 +70,10 @@ std::string getMapValue(const QuizParams& params, const std::string& key) {
   return found == params.end() ? std::string() : found->second;
 }
 
+int32_t getNumberParam(const QuizParams& params, const std::string& key) {
+  return static_cast<int32_t>(string2longlong(getMapValue(params, key)));
+}
+
 QuizUrl ParseQuizUrl(const std::string& url) {
   QuizUrl parsed;
   const std::string rest = url.size() < kSchemeLength ? "" : url.substr(kSchemeLength);

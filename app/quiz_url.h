@@ -24,6 +24,7 @@
 #ifndef QUIZ_URL_H
 #define QUIZ_URL_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -34,6 +35,11 @@ typedef std::map<std::string, std::string> QuizParams;
 
 /* The parameter's value; "" when it is absent. */
 std::string getMapValue(const QuizParams& params, const std::string& key);
+
+/* The parameter read as a number: leading blanks, an optional sign and
+ * the digits up to the first other character (0 without digits), kept to
+ * its low 32 bits. */
+int32_t getNumberParam(const QuizParams& params, const std::string& key);
 
 /* A quiz URL taken apart. */
 struct QuizUrl {
