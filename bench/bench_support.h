@@ -26,8 +26,8 @@ class BenchFolder {
 public:
   BenchFolder() {
     const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && *root ? root : "/tmp") +
-                          "/morphodrill-bench-XXXXXX";
+    std::string pattern =
+        std::string(root != nullptr && *root ? root : "/tmp") + "/morphodrill-bench-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) != nullptr) {
@@ -79,6 +79,13 @@ public:
         m_times[key] = time;
       }
     }
+  }
+
+  /* The benchmark's best time per iteration, in its time unit; -1 when it
+   * did not run. */
+  double time(const std::string& name) const {
+    auto known = m_times.find(name);
+    return known == m_times.end() ? -1 : known->second;
   }
 
   /* The time of ours over the reference's; -1 when either is missing. */

@@ -1,5 +1,6 @@
-// Block styles (block_style.h) and the container's setters for them
-// (container.h).
+// Block styles (block_style.h), the container's setters for them
+// (container.h) and the handler's background pictures and borders
+// (html_handler.h).
 #include "veskhtml/block_style.h"
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <wx/log.h>
 
 #include "veskhtml/container.h"
+#include "veskhtml/html_handler.h"
 #include "veskhtml/location.h"
 #include "veskhtml/shared.h"
 #include "veskhtml/tag.h"
@@ -58,10 +60,8 @@ void VeskHtmlContainerCell::SetDirectionFromTag(const VeskHtmlTag& tag) {
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag,
-                                            double pixelScale) {
-  if (!tag.HasParam("WIDTH"))
-    return;
+void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag, double pixel_scale) {
+  if (!tag.HasParam("WIDTH")) return;
   int32_t value;
   bool percent = false;
   if (tag.GetParamAsLength("WIDTH", &value, &percent)) {
@@ -69,20 +69,18 @@ void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag,
       m_widthValue = value;
       m_widthUnits = kUnitsPercent;
     } else {
-      m_widthValue = VeskClampLength(value * pixelScale);
+      m_widthValue = VeskClampLength(value * pixel_scale);
       m_widthUnits = kUnitsPixels;
     }
   }
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetHeightFromTag(const VeskHtmlTag& tag,
-                                             double pixelScale) {
-  if (!tag.HasParam("HEIGHT"))
-    return;
+void VeskHtmlContainerCell::SetHeightFromTag(const VeskHtmlTag& tag, double pixel_scale) {
+  if (!tag.HasParam("HEIGHT")) return;
   int32_t value;
   if (tag.GetParamAsInt("HEIGHT", &value))
-    m_fixedHeight = VeskClampLength(value * pixelScale);
+    m_fixedHeight = VeskClampLength(value * pixel_scale);
   m_lastLayoutWidth = -1;
 }
 
@@ -91,67 +89,61 @@ namespace {
 // A length attribute in pixels; 0 when it does not read.
 int LengthOrZero(const VeskHtmlTag& tag, const char* name) {
   int32_t value = 0;
-  if (!tag.GetParamAsPixels(name, &value, kStylePixelsPerInch))
-    return 0;
+  if (!tag.GetParamAsPixels(name, &value, kStylePixelsPerInch)) return 0;
   return value;
 }
 
-void AppendPiece(wxString& styleText, const char* property, int value) {
-  styleText += wxString::Format("%s : %dpx;", property, value);
+void AppendPiece(wxString& style_text, const char* property, int value) {
+  style_text += wxString::Format("%s : %dpx;", property, value);
 }
 
 // Reads either the shorthand or the four sides; sides[] is top, right,
 // bottom, left and holds the defaults on entry.
-void ReadSides(const VeskHtmlTag& tag, const char* shorthand,
-               const char* shorthandProperty, const char* const sideNames[4],
-               const char* const properties[4], wxString& styleText,
-               int sides[4]) {
+void ReadSides(const VeskHtmlTag& tag, const char* shorthand, const char* shorthand_property,
+               const char* const side_names[4], const char* const properties[4],
+               wxString& style_text, int sides[4]) {
   if (tag.HasParam(shorthand)) {
     int value = LengthOrZero(tag, shorthand);
-    for (int k = 0; k < 4; ++k)
-      sides[k] = value;
-    AppendPiece(styleText, shorthandProperty, value);
+    for (int k = 0; k < 4; ++k) sides[k] = value;
+    AppendPiece(style_text, shorthand_property, value);
     return;
   }
   for (int k = 0; k < 4; ++k) {
-    if (tag.HasParam(sideNames[k])) {
-      sides[k] = LengthOrZero(tag, sideNames[k]);
-      AppendPiece(styleText, properties[k], sides[k]);
+    if (tag.HasParam(side_names[k])) {
+      sides[k] = LengthOrZero(tag, side_names[k]);
+      AppendPiece(style_text, properties[k], sides[k]);
     }
   }
 }
 
 bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
   for (const char* candidate : names) {
-    if (name == candidate)
-      return true;
+    if (name == candidate) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& elementName,
-                                              const VeskHtmlTag& tag,
-                                              wxString& styleText,
-                                              int defaultParagraphMargin) {
-  static const char* const kMarginNames[4] = {
-    "MARGIN_TOP", "MARGIN_RIGHT", "MARGIN_BOTTOM", "MARGIN_LEFT"};
-  static const char* const kMarginProperties[4] = {
-    "margin-top", "margin-right", "margin-bottom", "margin-left"};
-  static const char* const kPaddingNames[4] = {
-    "PADDING_TOP", "PADDING_RIGHT", "PADDING_BOTTOM", "PADDING_LEFT"};
-  static const char* const kPaddingProperties[4] = {
-    "padding-top", "padding-right", "padding-bottom", "padding-left"};
+void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& element_name,
+                                              const VeskHtmlTag& tag, wxString& style_text,
+                                              int default_paragraph_margin) {
+  static const char* const kMarginNames[4] = {"MARGIN_TOP", "MARGIN_RIGHT", "MARGIN_BOTTOM",
+                                              "MARGIN_LEFT"};
+  static const char* const kMarginProperties[4] = {"margin-top", "margin-right",
+                                                   "margin-bottom", "margin-left"};
+  static const char* const kPaddingNames[4] = {"PADDING_TOP", "PADDING_RIGHT",
+                                               "PADDING_BOTTOM", "PADDING_LEFT"};
+  static const char* const kPaddingProperties[4] = {"padding-top", "padding-right",
+                                                    "padding-bottom", "padding-left"};
 
   int margin[4] = {0, 0, 0, 0};
-  if (IsOneOf(elementName, {"p", "center", "pre", "h1", "h2", "h3"}))
-    margin[0] = defaultParagraphMargin;
-  if (IsOneOf(elementName, {"h1", "h2", "h3"}))
-    margin[2] = 12;
-  ReadSides(tag, "MARGIN", "margin", kMarginNames, kMarginProperties, styleText, margin);
+  if (IsOneOf(element_name, {"p", "center", "pre", "h1", "h2", "h3"}))
+    margin[0] = default_paragraph_margin;
+  if (IsOneOf(element_name, {"h1", "h2", "h3"})) margin[2] = 12;
+  ReadSides(tag, "MARGIN", "margin", kMarginNames, kMarginProperties, style_text, margin);
   int padding[4] = {0, 0, 0, 0};
-  ReadSides(tag, "PADDING", "padding", kPaddingNames, kPaddingProperties, styleText, padding);
+  ReadSides(tag, "PADDING", "padding", kPaddingNames, kPaddingProperties, style_text, padding);
 
   m_indentTop = VeskClampLength(int64_t(padding[0]) + margin[0]);
   m_indentRight = VeskClampLength(int64_t(padding[1]) + margin[1]);
@@ -161,7 +153,7 @@ void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& elementName,
 
   if (tag.HasParam("TEXT_INDENT")) {
     m_textIndent = LengthOrZero(tag, "TEXT_INDENT");
-    AppendPiece(styleText, "text-indent", m_textIndent);
+    AppendPiece(style_text, "text-indent", m_textIndent);
   } else {
     m_textIndent = 0;
   }
@@ -178,8 +170,7 @@ void VeskHtmlContainerCell::SetBackgroundColour(const wxColour& colour) {
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetBorder(int side, int style, int width,
-                                      const wxColour& colour,
+void VeskHtmlContainerCell::SetBorder(int side, int style, int width, const wxColour& colour,
                                       const wxColour& colour2) {
   wxColour second = colour2;
   if (style == kBorderSolid) {
@@ -190,13 +181,11 @@ void VeskHtmlContainerCell::SetBorder(int side, int style, int width,
       auto lighter = [](unsigned char channel) {
         return static_cast<unsigned char>(channel >= 192 ? 255 : channel * 4 / 3);
       };
-      second.Set(lighter(colour.Red()), lighter(colour.Green()),
-                 lighter(colour.Blue()), 255);
+      second.Set(lighter(colour.Red()), lighter(colour.Green()), lighter(colour.Blue()), 255);
     }
     m_hasBorder = true;
   }
-  if (side < 0 || side > 3)
-    return;
+  if (side < 0 || side > 3) return;
   m_borderStyle[side] = style;
   m_borderWidth[side] = VeskClampLength(int64_t(width));
   m_borderColour[side] = colour;
@@ -204,9 +193,18 @@ void VeskHtmlContainerCell::SetBorder(int side, int style, int width,
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetAlignHor(int align) { m_alignHor = align; m_lastLayoutWidth = -1; }
-void VeskHtmlContainerCell::SetAlignVer(int align) { m_alignVer = align; m_lastLayoutWidth = -1; }
-void VeskHtmlContainerCell::SetDirection(int direction) { m_direction = direction; m_lastLayoutWidth = -1; }
+void VeskHtmlContainerCell::SetAlignHor(int align) {
+  m_alignHor = align;
+  m_lastLayoutWidth = -1;
+}
+void VeskHtmlContainerCell::SetAlignVer(int align) {
+  m_alignVer = align;
+  m_lastLayoutWidth = -1;
+}
+void VeskHtmlContainerCell::SetDirection(int direction) {
+  m_direction = direction;
+  m_lastLayoutWidth = -1;
+}
 
 void VeskHtmlContainerCell::SetWidthFloat(int value, int units) {
   m_widthValue = value;
@@ -233,8 +231,14 @@ void VeskHtmlContainerCell::SetIndents(int left, int right, int top, int bottom)
   m_lastLayoutWidth = -1;
 }
 
-void VeskHtmlContainerCell::SetTextIndent(int indent) { m_textIndent = indent; m_lastLayoutWidth = -1; }
-void VeskHtmlContainerCell::SetWhiteSpace(int mode) { m_whiteSpace = mode; m_lastLayoutWidth = -1; }
+void VeskHtmlContainerCell::SetTextIndent(int indent) {
+  m_textIndent = indent;
+  m_lastLayoutWidth = -1;
+}
+void VeskHtmlContainerCell::SetWhiteSpace(int mode) {
+  m_whiteSpace = mode;
+  m_lastLayoutWidth = -1;
+}
 
 void VeskHtmlContainerCell::SetBackgroundImage(const wxBitmap& bitmap, int repeat) {
   m_backgroundImage = bitmap;
@@ -249,18 +253,16 @@ wxColour VeskHtmlContainerCell::GetBackgroundColour() const {
 // ---------------------------------------------------------------------------
 // Borders and background pictures from the raw attributes
 
-bool ParseBorderValue(const std::string& attributeName,
-                      const VeskAttributeMap& attributes, int* style,
-                      int* width, wxColour* colour, wxColour* colour2) {
+bool ParseBorderValue(const std::string& attribute_name, const VeskAttributeMap& attributes,
+                      int* style, int* width, wxColour* colour, wxColour* colour2) {
   *style = kBorderNone;
   *width = 0;
   *colour = *wxBLACK;
   *colour2 = *wxBLACK;
-  auto found = attributes.find(attributeName);
-  if (found == attributes.end())
-    return false;
+  auto found = attributes.find(attribute_name);
+  if (found == attributes.end()) return false;
   const std::string& value = found->second;
-  bool anyToken = false;
+  bool any_token = false;
   size_t at = 0;
   while (at < value.size()) {
     if (value[at] == ' ') {
@@ -268,20 +270,19 @@ bool ParseBorderValue(const std::string& attributeName,
       continue;
     }
     size_t end = value.find(' ', at);
-    if (end == std::string::npos)
-      end = value.size();
+    if (end == std::string::npos) end = value.size();
     std::string token = value.substr(at, end - at);
     at = end;
-    anyToken = true;
+    any_token = true;
 
-    auto endsWith = [&token](const char* unit) {
+    auto ends_with = [&token](const char* unit) {
       return token.size() > 2 && token.compare(token.size() - 2, 2, unit) == 0;
     };
-    if (endsWith("px")) {
+    if (ends_with("px")) {
       *width = VeskClampLength(int64_t(StringToInt(token.substr(0, token.size() - 2))));
       continue;
     }
-    if (endsWith("in")) {
+    if (ends_with("in")) {
       token.resize(token.size() - 2);
       double inches;
       if (VeskReadCDecimal(VeskFromUTF8(token), &inches)) {
@@ -291,8 +292,7 @@ bool ParseBorderValue(const std::string& attributeName,
     }
     if (IsAllDigits(token)) {
       *width = VeskClampLength(int64_t(StringToInt(token)));
-      if (*width != 0 && *style == kBorderNone)
-        *style = kBorderSolid;
+      if (*width != 0 && *style == kBorderNone) *style = kBorderSolid;
     } else if (token == "solid") {
       *style = kBorderSolid;
     } else if (token == "outset") {
@@ -305,62 +305,63 @@ bool ParseBorderValue(const std::string& attributeName,
       }
     }
   }
-  return anyToken;
+  return any_token;
 }
 
-void ApplyBorders(VeskHtmlParsingStructure&, const std::string&,
-                  const VeskAttributeMap& attributes, const VeskHtmlTag&,
-                  wxString&, VeskHtmlContainerCell* container) {
-  static const char* const kSides[4] = {
-    "border_top", "border_right", "border_bottom", "border_left"};
+void VeskQDHTMLHandler::ApplyBorders(const std::string&, const VeskAttributeMap& attributes,
+                                     const VeskHtmlTag&, wxString&,
+                                     VeskHtmlContainerCell* container) {
+  static const char* const kSides[4] = {"border_top", "border_right", "border_bottom",
+                                        "border_left"};
   for (int side = 0; side < 4; ++side) {
     int style, width;
     wxColour colour, colour2;
     if (!ParseBorderValue(kSides[side], attributes, &style, &width, &colour, &colour2))
       continue;
-    if (colour2 == colour)
-      colour2 = wxNullColour;
+    if (colour2 == colour) colour2 = wxNullColour;
     container->SetBorder(side, style, width, colour, colour2);
   }
 }
 
-void ApplyBackgroundImage(VeskHtmlParsingStructure& structure,
-                          const std::string&, const VeskAttributeMap& attributes,
-                          const VeskHtmlTag& tag, wxString& styleText,
-                          VeskHtmlContainerCell* container) {
-  if (!tag.HasParam("BACKGROUND_IMAGE"))
-    return;
+bool VeskQDHTMLHandler::LoadImage(const wxString& location, wxImage* image) const {
+  wxFileSystem* fs = m_structure->GetFS();
+  if (!fs || !VeskIsAllowedImageLocation(location)) return false;
+  std::unique_ptr<wxFSFile> file(fs->OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
+  if (!file) return false;
+  if (wxInputStream* stream = file->GetStream()) {
+    wxLogNull quiet;  // an undecodable picture is simply not shown
+    if (!image->LoadFile(*stream, wxBITMAP_TYPE_ANY)) *image = wxImage();
+  }
+  return true;
+}
+
+void VeskQDHTMLHandler::ApplyBackgroundImage(const std::string&,
+                                             const VeskAttributeMap& attributes,
+                                             const VeskHtmlTag& tag, wxString& style_text,
+                                             VeskHtmlContainerCell* container) {
+  if (!tag.HasParam("BACKGROUND_IMAGE")) return;
   int repeat = kRepeatBoth;
-  wxString repeatText;
+  wxString repeat_text;
   if (tag.HasParam("BACKGROUND_REPEAT")) {
     const wxString value = tag.GetParam("BACKGROUND_REPEAT");
     if (value == "REPEAT-X") {
       repeat = kRepeatX;
-      repeatText = "repeat-x";
+      repeat_text = "repeat-x";
     } else if (value == "REPEAT-Y") {
       repeat = kRepeatY;
-      repeatText = "repeat-y";
+      repeat_text = "repeat-y";
     } else if (value == "NO-REPEAT") {
       repeat = kRepeatNone;
-      repeatText = "no-repeat";
+      repeat_text = "no-repeat";
     } else {
-      repeatText = "repeat";
+      repeat_text = "repeat";
     }
   }
   const wxString location = VeskFromUTF8(getAttribute(attributes, "background_image"));
-  wxFileSystem* fs = structure.GetFS();
-  if (!fs || !VeskIsAllowedImageLocation(location))
-    return;
-  std::unique_ptr<wxFSFile> file(fs->OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
-  if (!file)
-    return;
-  if (wxInputStream* stream = file->GetStream()) {
-    wxLogNull quiet;  // an undecodable picture is simply not shown
-    wxImage image;
-    if (image.LoadFile(*stream, wxBITMAP_TYPE_ANY) && structure.GetWindow())
-      container->SetBackgroundImage(wxBitmap(image, -1), repeat);
-  }
-  file.reset();
-  styleText += " background_image=\"" + location + "\"; background_repeat = " +
-               repeatText + ";";
+  wxImage image;
+  if (!LoadImage(location, &image)) return;
+  if (image.IsOk() && m_structure->GetWindow())
+    container->SetBackgroundImage(wxBitmap(image, -1), repeat);
+  style_text +=
+      " background_image=\"" + location + "\"; background_repeat = " + repeat_text + ";";
 }

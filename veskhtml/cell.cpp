@@ -10,9 +10,18 @@
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlCell, wxObject);
 
 VeskHtmlCell::VeskHtmlCell()
-    : m_visible(true), m_next(nullptr), m_parent(nullptr), m_width(0),
-      m_height(0), m_descent(0), m_x(0), m_y(0), m_scriptMode(kScriptNormal),
-      m_scriptBaseline(0), m_splittable(true), m_backgroundRepeat(kRepeatNone) {}
+    : m_visible(true),
+      m_next(nullptr),
+      m_parent(nullptr),
+      m_width(0),
+      m_height(0),
+      m_descent(0),
+      m_x(0),
+      m_y(0),
+      m_scriptMode(kScriptNormal),
+      m_scriptBaseline(0),
+      m_splittable(true),
+      m_backgroundRepeat(kRepeatNone) {}
 
 VeskHtmlCell::~VeskHtmlCell() {}
 
@@ -40,13 +49,11 @@ void VeskHtmlCell::DrawInvisible(wxDC&, int, int, VeskHtmlPaintInfo&) {}
 
 const VeskHtmlCell* VeskHtmlCell::Find(int, const wxString&) const { return nullptr; }
 
-bool VeskHtmlCell::ProcessMouseClick(VeskHtmlWindowInterface* window,
-                                     const wxPoint& point,
+bool VeskHtmlCell::ProcessMouseClick(VeskHtmlWindowInterface* window, const wxPoint& point,
                                      const wxMouseEvent& event) {
   wxCHECK_MSG(window, false, "window interface must be provided");
   VeskHtmlLinkInfo* link = GetLinkAt(point.x, point.y);
-  if (!link)
-    return false;
+  if (!link) return false;
   VeskHtmlLinkInfo clicked(*link);
   clicked.SetEvent(&event);
   clicked.SetHtmlCell(this);
@@ -63,8 +70,7 @@ bool VeskHtmlCell::FitPageBreak(int* pagebreak, int, int) {
 }
 
 bool VeskHtmlCell::CanBreakBefore() const {
-  if (m_width == 0 && m_height == 0)
-    return false;
+  if (m_width == 0 && m_height == 0) return false;
   return GetWhiteSpaceMode() != 1;
 }
 
@@ -74,16 +80,12 @@ bool VeskHtmlCell::IsTerminal() const { return true; }
 
 VeskHtmlCell* VeskHtmlCell::FindCellAt(int x, int y, unsigned flags) const {
   VeskHtmlCell* self = const_cast<VeskHtmlCell*>(this);
-  if (x >= 0 && x < m_width && y >= 0 && y < m_height)
-    return self;
+  if (x >= 0 && x < m_width && y >= 0 && y < m_height) return self;
   if (flags & kFindAfter) {
-    if (y < 0 || (y < m_height && x < m_width))
-      return self;
+    if (y < 0 || (y < m_height && x < m_width)) return self;
   } else if (flags & kFindBefore) {
-    if (y >= m_height)
-      return self;
-    if (y < 0 || x < 0)
-      return nullptr;
+    if (y >= m_height) return self;
+    if (y < 0 || x < 0) return nullptr;
     return self;
   }
   return nullptr;
@@ -101,9 +103,7 @@ wxString VeskHtmlCell::GetSelectedText(VeskHtmlSelection*) const { return wxStri
 void VeskHtmlCell::SetVisible(bool visible) { m_visible = visible; }
 bool VeskHtmlCell::IsSpace() const { return false; }
 
-void VeskHtmlCell::SetDescent(int descent) {
-  m_descent = VeskClampLength(int64_t(descent));
-}
+void VeskHtmlCell::SetDescent(int descent) { m_descent = VeskClampLength(int64_t(descent)); }
 
 wxPoint VeskHtmlCell::GetAbsPos() const {
   wxPoint position(m_x, m_y);
@@ -116,8 +116,7 @@ wxPoint VeskHtmlCell::GetAbsPos() const {
 
 VeskHtmlCell* VeskHtmlCell::GetRootCell() const {
   const VeskHtmlCell* cell = this;
-  while (cell->m_parent)
-    cell = cell->m_parent;
+  while (cell->m_parent) cell = cell->m_parent;
   return const_cast<VeskHtmlCell*>(cell);
 }
 
@@ -130,6 +129,4 @@ VeskHtmlTagCell::VeskHtmlTagCell(VeskMiniDOMTag* tag) : m_tag(tag) {}
 
 VeskHtmlTagCell::~VeskHtmlTagCell() {}
 
-wxString VeskHtmlTagCell::GetText() const {
-  return m_tag ? m_tag->toString() : wxString();
-}
+wxString VeskHtmlTagCell::GetText() const { return m_tag ? m_tag->toString() : wxString(); }

@@ -18,15 +18,30 @@
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlContainerCell, VeskHtmlCell);
 
 VeskHtmlContainerCell::VeskHtmlContainerCell(VeskHtmlContainerCell* parent)
-    : m_fitContent(false), m_whiteSpace(0), m_indentLeft(0), m_indentRight(0),
-      m_indentTop(0), m_indentBottom(0), m_hasBorder(false), m_borderWidth{0, 0, 0, 0},
-      m_borderStyle{0, 0, 0, 0}, m_textIndent(0), m_minHeight(0),
-      m_minHeightAlign(kAlignTop), m_firstChild(nullptr), m_lastChild(nullptr),
-      m_alignHor(kAlignLeft), m_alignVer(kAlignBottom), m_widthValue(100),
-      m_widthUnits(kUnitsPercent), m_hasBackground(false), m_lastLayoutWidth(-1),
-      m_unwrappedWidth(0), m_direction(0), m_fixedHeight(-1) {
-  if (parent)
-    parent->AppendCell(this);
+    : m_fitContent(false),
+      m_whiteSpace(0),
+      m_indentLeft(0),
+      m_indentRight(0),
+      m_indentTop(0),
+      m_indentBottom(0),
+      m_hasBorder(false),
+      m_borderWidth{0, 0, 0, 0},
+      m_borderStyle{0, 0, 0, 0},
+      m_textIndent(0),
+      m_minHeight(0),
+      m_minHeightAlign(kAlignTop),
+      m_firstChild(nullptr),
+      m_lastChild(nullptr),
+      m_alignHor(kAlignLeft),
+      m_alignVer(kAlignBottom),
+      m_widthValue(100),
+      m_widthUnits(kUnitsPercent),
+      m_hasBackground(false),
+      m_lastLayoutWidth(-1),
+      m_unwrappedWidth(0),
+      m_direction(0),
+      m_fixedHeight(-1) {
+  if (parent) parent->AppendCell(this);
 }
 
 VeskHtmlContainerCell::~VeskHtmlContainerCell() {
@@ -63,16 +78,15 @@ struct VeskHtmlContainerCell::Line {
   int64_t used = 0;                  // width used, text indent included
   int64_t ascent = 0;
   int64_t descent = 0;
-  int64_t y = 0;                     // top of the line
-  int64_t widest = 0;                // widest line so far
+  int64_t y = 0;       // top of the line
+  int64_t widest = 0;  // widest line so far
 };
 
 namespace {
 
 // A negative indent -N is N percent of the container's width.
 int64_t ResolveIndent(int indent, int64_t width) {
-  if (indent >= 0)
-    return indent;
+  if (indent >= 0) return indent;
   return -int64_t(indent) * width / 100;
 }
 
@@ -81,61 +95,59 @@ int64_t ResolveIndent(int indent, int64_t width) {
 void VeskHtmlContainerCell::Layout(int width) {
   SetPosition(0, 0);
   m_visible = true;
-  if (width == m_lastLayoutWidth)
-    return;
+  if (width == m_lastLayoutWidth) return;
   m_lastLayoutWidth = width;
   if (width < 1) {
     m_width = 0;
-    for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext())
-      cell->Layout(0);
+    for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) cell->Layout(0);
     return;
   }
 
   const int64_t available = width;
-  int64_t ownWidth;
+  int64_t own_width;
   if (m_widthUnits == kUnitsPercent)
-    ownWidth = (m_widthValue >= 0 ? int64_t(m_widthValue) : int64_t(m_widthValue) + 100) *
-               available / 100;
+    own_width = (m_widthValue >= 0 ? int64_t(m_widthValue) : int64_t(m_widthValue) + 100) *
+                available / 100;
   else
-    ownWidth = m_widthValue >= 0 ? int64_t(m_widthValue) : available + m_widthValue;
-  m_width = VeskClampToInt(ownWidth);
+    own_width = m_widthValue >= 0 ? int64_t(m_widthValue) : available + m_widthValue;
+  m_width = VeskClampToInt(own_width);
 
   const int64_t left = ResolveIndent(m_indentLeft, m_width);
   const int64_t right = ResolveIndent(m_indentRight, m_width);
-  const int64_t lineWidth = int64_t(m_width) - left - right;
+  const int64_t line_width = int64_t(m_width) - left - right;
   std::vector<VeskHtmlCell*> children;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     cell->SetVisible(true);
-    cell->Layout(VeskClampToInt(lineWidth));
+    cell->Layout(VeskClampToInt(line_width));
     children.push_back(cell);
   }
 
-  // runAfter[k]: widths of the children after k up to, not including, the
+  // run_after[k]: widths of the children after k up to, not including, the
   // first that allows a break before itself.
   const size_t count = children.size();
-  std::vector<int64_t> runAfter(count, 0);
+  std::vector<int64_t> run_after(count, 0);
   for (size_t k = count; k-- > 1;) {
     if (!children[k]->CanBreakBefore())
-      runAfter[k - 1] = children[k]->GetWidth() + runAfter[k];
+      run_after[k - 1] = children[k]->GetWidth() + run_after[k];
   }
 
-  const bool rightToLeft = m_direction == 1;
-  const int64_t startIndent = rightToLeft ? right : left;
-  const int64_t penStart = rightToLeft ? m_width - startIndent : 0;
-  int64_t pen = penStart;
+  const bool right_to_left = m_direction == 1;
+  const int64_t start_indent = right_to_left ? right : left;
+  const int64_t pen_start = right_to_left ? m_width - start_indent : 0;
+  int64_t pen = pen_start;
   Line line;
   line.y = m_indentTop;
   if (m_textIndent != 0) {
-    pen += rightToLeft ? -int64_t(m_textIndent) : int64_t(m_textIndent);
+    pen += right_to_left ? -int64_t(m_textIndent) : int64_t(m_textIndent);
     line.used = m_textIndent;
   }
-  int64_t running = 0;    // unwrapped width since the last wide block
+  int64_t running = 0;  // unwrapped width since the last wide block
   int64_t unwrapped = 0;
-  bool firstLine = true;
+  bool first_line = true;
 
   for (size_t k = 0; k < count; ++k) {
     VeskHtmlCell* cell = children[k];
-    if (!firstLine && line.used == 0 && cell->IsSpace()) {
+    if (!first_line && line.used == 0 && cell->IsSpace()) {
       running += cell->GetUnwrappedWidth();
       cell->SetVisible(false);
       continue;
@@ -152,12 +164,12 @@ void VeskHtmlContainerCell::Layout(int width) {
       offset = -height;
     line.descent = std::max(line.descent, offset + height + descent);
     line.ascent = std::max(line.ascent, -(offset + descent));
-    const int relativeY = VeskClampToInt(offset + descent);
-    if (rightToLeft) {
+    const int relative_y = VeskClampToInt(offset + descent);
+    if (right_to_left) {
       pen -= cell->GetWidth();
-      cell->SetPosition(VeskClampToInt(pen), relativeY);
+      cell->SetPosition(VeskClampToInt(pen), relative_y);
     } else {
-      cell->SetPosition(VeskClampToInt(pen), relativeY);
+      cell->SetPosition(VeskClampToInt(pen), relative_y);
       pen += cell->GetWidth();
     }
     line.used += cell->GetWidth();
@@ -173,22 +185,19 @@ void VeskHtmlContainerCell::Layout(int width) {
       }
     }
 
-    if (k + 1 == count)
-      break;
+    if (k + 1 == count) break;
     VeskHtmlCell* next = children[k + 1];
-    const int64_t run = next->GetWidth() + runAfter[k + 1];
-    bool breakDue = (line.used + run > lineWidth && next->CanBreakBefore()) ||
-                    next->ForcesLineBreak();
-    if (breakDue && GetWhiteSpaceMode() == 1)
-      breakDue = false;
-    if (breakDue) {
-      EndLine(line, VeskClampToInt(lineWidth), VeskClampToInt(startIndent), false);
-      firstLine = false;
-      pen = penStart;
+    const int64_t run = next->GetWidth() + run_after[k + 1];
+    bool break_due =
+        (line.used + run > line_width && next->CanBreakBefore()) || next->ForcesLineBreak();
+    if (break_due && GetWhiteSpaceMode() == 1) break_due = false;
+    if (break_due) {
+      EndLine(line, VeskClampToInt(line_width), VeskClampToInt(start_indent), false);
+      first_line = false;
+      pen = pen_start;
     }
   }
-  if (count > 0)
-    EndLine(line, VeskClampToInt(lineWidth), VeskClampToInt(startIndent), true);
+  if (count > 0) EndLine(line, VeskClampToInt(line_width), VeskClampToInt(start_indent), true);
 
   int64_t height = m_fixedHeight >= 0 ? m_fixedHeight : line.y + m_indentBottom;
   m_descent = 0;
@@ -208,26 +217,26 @@ void VeskHtmlContainerCell::Layout(int width) {
   m_width = VeskClampToInt(std::max<int64_t>(m_width, line.widest + left + right));
 }
 
-void VeskHtmlContainerCell::EndLine(Line& line, int lineWidth, int startIndent,
-                                    bool isLast) {
+void VeskHtmlContainerCell::EndLine(Line& line, int line_width, int start_indent,
+                                    bool is_last) {
   line.widest = std::max(line.widest, line.used);
   line.ascent = std::max<int64_t>(line.ascent, 0);
   line.descent = std::max<int64_t>(line.descent, 0);
   const int64_t baseline = line.y + line.ascent;
-  const int64_t free = int64_t(lineWidth) - line.used;
-  const bool rightToLeft = m_direction == 1;
+  const int64_t free = int64_t(line_width) - line.used;
+  const bool right_to_left = m_direction == 1;
 
   // Uniform shift of the line; the justified case below spreads the free
   // space over the gaps instead.
   int64_t shift;
-  if (!rightToLeft) {
+  if (!right_to_left) {
     if (m_alignHor == kAlignCenter)
       shift = free / 2;
     else if (m_alignHor == kAlignRight)
       shift = free;
     else
       shift = 0;
-    shift = std::max<int64_t>(0, shift + startIndent);
+    shift = std::max<int64_t>(0, shift + start_indent);
   } else {
     // Cells stand right-aligned at the start indent already.
     if (free <= 0 || m_alignHor == kAlignRight || m_alignHor == kAlignJustify)
@@ -239,21 +248,19 @@ void VeskHtmlContainerCell::EndLine(Line& line, int lineWidth, int startIndent,
   }
 
   bool justified = false;
-  if (m_alignHor == kAlignJustify && !isLast && free > 0) {
+  if (m_alignHor == kAlignJustify && !is_last && free > 0) {
     int64_t gaps = -1;
-    for (VeskHtmlCell* cell : line.cells)
-      gaps += cell->CanBreakBefore() ? 1 : 0;
+    for (VeskHtmlCell* cell : line.cells) gaps += cell->CanBreakBefore() ? 1 : 0;
     if (gaps > 0) {
       justified = true;
-      const int64_t base = rightToLeft ? 0 : startIndent;
-      const int64_t direction = rightToLeft ? -1 : 1;
-      bool pastFirst = false;
+      const int64_t base = right_to_left ? 0 : start_indent;
+      const int64_t direction = right_to_left ? -1 : 1;
+      bool past_first = false;
       int64_t spread = 0;
       for (VeskHtmlCell* cell : line.cells) {
         if (cell->CanBreakBefore()) {
-          if (pastFirst)
-            spread += free;
-          pastFirst = true;
+          if (past_first) spread += free;
+          past_first = true;
         }
         const int64_t move = base + direction * (spread / gaps);
         cell->SetPosition(VeskClampToInt(cell->GetPosX() + move),
@@ -281,22 +288,19 @@ VeskHtmlCell* VeskHtmlContainerCell::FindCellAt(int x, int y, unsigned flags) co
   if (flags & kFindExact) {
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
       const int left = cell->GetPosX(), top = cell->GetPosY();
-      if (x >= left && x < left + cell->GetWidth() && y >= top &&
-          y < top + cell->GetHeight())
+      if (x >= left && x < left + cell->GetWidth() && y >= top && y < top + cell->GetHeight())
         return cell->FindCellAt(x - left, y - top, flags);
     }
     return nullptr;
   }
   if (flags & kFindAfter) {
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-      if (cell->GetWidth() == 0 && cell->GetHeight() == 0)
-        continue;
+      if (cell->GetWidth() == 0 && cell->GetHeight() == 0) continue;
       const int left = cell->GetPosX(), top = cell->GetPosY();
       const int bottom = top + cell->GetHeight(), right = left + cell->GetWidth();
       if (y < top || (y < bottom && x < right)) {
         VeskHtmlCell* found = cell->FindCellAt(x - left, y - top, flags);
-        if (found)
-          return found;
+        if (found) return found;
       }
     }
     return nullptr;
@@ -304,14 +308,11 @@ VeskHtmlCell* VeskHtmlContainerCell::FindCellAt(int x, int y, unsigned flags) co
   if (flags & kFindBefore) {
     VeskHtmlCell* remembered = nullptr;
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-      if (cell->GetWidth() == 0 && cell->GetHeight() == 0)
-        continue;
+      if (cell->GetWidth() == 0 && cell->GetHeight() == 0) continue;
       const int left = cell->GetPosX(), top = cell->GetPosY();
-      if (top + cell->GetHeight() > y && (y < top || x < left))
-        break;
+      if (top + cell->GetHeight() > y && (y < top || x < left)) break;
       VeskHtmlCell* found = cell->FindCellAt(x - left, y - top, flags);
-      if (found)
-        remembered = found;
+      if (found) remembered = found;
     }
     return remembered;
   }
@@ -330,49 +331,40 @@ bool VeskHtmlContainerCell::ProcessMouseClick(VeskHtmlWindowInterface* window,
   return cell ? cell->ProcessMouseClick(window, point, event) : false;
 }
 
-const VeskHtmlCell* VeskHtmlContainerCell::Find(int condition,
-                                                const wxString& name) const {
+const VeskHtmlCell* VeskHtmlContainerCell::Find(int condition, const wxString& name) const {
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     const VeskHtmlCell* found = cell->Find(condition, name);
-    if (found)
-      return found;
+    if (found) return found;
   }
   return nullptr;
 }
 
 bool VeskHtmlContainerCell::FitPageBreak(int* pagebreak, int limit, int extra) {
-  if (!m_splittable)
-    return VeskHtmlCell::FitPageBreak(pagebreak, limit, extra);
+  if (!m_splittable) return VeskHtmlCell::FitPageBreak(pagebreak, limit, extra);
   int relative = *pagebreak - m_y;
   bool moved = false;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-    if (cell->FitPageBreak(&relative, limit, extra))
-      moved = true;
+    if (cell->FitPageBreak(&relative, limit, extra)) moved = true;
   }
-  if (moved)
-    *pagebreak = m_y + relative;
+  if (moved) *pagebreak = m_y + relative;
   return moved;
 }
 
 VeskHtmlCell* VeskHtmlContainerCell::FirstTerminalCell() const {
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     VeskHtmlCell* found = cell->FirstTerminalCell();
-    if (found)
-      return found;
+    if (found) return found;
   }
   return nullptr;
 }
 
 VeskHtmlCell* VeskHtmlContainerCell::LastTerminalCell() const {
-  if (!m_lastChild)
-    return nullptr;
+  if (!m_lastChild) return nullptr;
   VeskHtmlCell* found = m_lastChild->LastTerminalCell();
-  if (found)
-    return found;
+  if (found) return found;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     VeskHtmlCell* last = cell->LastTerminalCell();
-    if (last)
-      found = last;
+    if (last) found = last;
   }
   return found;
 }
@@ -382,37 +374,29 @@ VeskHtmlCell* VeskHtmlContainerCell::LastTerminalCell() const {
 
 bool VeskHtmlContainerCell::HasOnlyEmptyCells(const VeskHtmlContainerCell* container) {
   for (VeskHtmlCell* cell = container->m_firstChild; cell; cell = cell->GetNext()) {
-    if (!cell->IsTerminal() || cell->GetWidth() != 0 || cell->GetHeight() != 0)
-      return false;
+    if (!cell->IsTerminal() || cell->GetWidth() != 0 || cell->GetHeight() != 0) return false;
   }
   return true;
 }
 
 void VeskHtmlContainerCell::ClearOuterSpacing(bool top, bool bottom) {
-  if (top)
-    m_indentTop = 0;
-  if (bottom)
-    m_indentBottom = 0;
-  if (top || bottom)
-    m_lastLayoutWidth = -1;
-  if (top)
-    ClearSpacingFrom(true);
-  if (bottom)
-    ClearSpacingFrom(false);
+  if (top) m_indentTop = 0;
+  if (bottom) m_indentBottom = 0;
+  if (top || bottom) m_lastLayoutWidth = -1;
+  if (top) ClearSpacingFrom(true);
+  if (bottom) ClearSpacingFrom(false);
 }
 
 // Walks the children from the first (or the last) to the first content and
 // clears the spacing of the block it finds there.
-void VeskHtmlContainerCell::ClearSpacingFrom(bool fromTop) {
+void VeskHtmlContainerCell::ClearSpacingFrom(bool from_top) {
   std::vector<VeskHtmlCell*> children;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext())
     children.push_back(cell);
-  if (!fromTop)
-    std::reverse(children.begin(), children.end());
+  if (!from_top) std::reverse(children.begin(), children.end());
   for (VeskHtmlCell* cell : children) {
     if (cell->IsTerminal()) {
-      if (cell->GetWidth() != 0 || cell->GetHeight() != 0)
-        return;
+      if (cell->GetWidth() != 0 || cell->GetHeight() != 0) return;
       continue;
     }
     auto* block = static_cast<VeskHtmlContainerCell*>(cell);
@@ -422,7 +406,7 @@ void VeskHtmlContainerCell::ClearSpacingFrom(bool fromTop) {
       block->m_lastLayoutWidth = -1;
       continue;
     }
-    block->ClearOuterSpacing(fromTop, !fromTop);
+    block->ClearOuterSpacing(from_top, !from_top);
     return;
   }
 }

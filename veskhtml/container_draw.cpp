@@ -15,59 +15,54 @@ namespace {
 
 // The paint state before a child is drawn, and after it.
 void EnterChild(const VeskHtmlCell* child, VeskHtmlPaintInfo& info) {
-  if (info.selection && (child == info.selection->GetFromCell() ||
-                         child == info.selection->GetToCell()))
+  if (info.selection &&
+      (child == info.selection->GetFromCell() || child == info.selection->GetToCell()))
     info.selectionState = kSelBoundary;
 }
 
 void LeaveChild(const VeskHtmlCell* child, VeskHtmlPaintInfo& info) {
-  if (!info.selection)
-    return;
+  if (!info.selection) return;
   if (child == info.selection->GetToCell())
     info.selectionState = kSelNone;
   else if (child == info.selection->GetFromCell())
     info.selectionState = kSelInside;
 }
 
-wxColour FillColour(bool hasBackground, const wxColour& colour) {
-  return hasBackground ? colour : *wxWHITE;
+wxColour FillColour(bool has_background, const wxColour& colour) {
+  return has_background ? colour : *wxWHITE;
 }
 
 }  // namespace
 
 // The last row of the box that the band shows (the sum is taken in 64 bits:
 // a page's height may reach the integer limit).
-int VeskHtmlContainerCell::VisibleBottom(int top, int bandBottom) const {
-  return static_cast<int>(std::min<int64_t>(int64_t(top) + m_height - 1, bandBottom));
+int VeskHtmlContainerCell::VisibleBottom(int top, int band_bottom) const {
+  return static_cast<int>(std::min<int64_t>(int64_t(top) + m_height - 1, band_bottom));
 }
 
-void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int bandTop,
-                                 int bandBottom, VeskHtmlPaintInfo& info) {
+void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
+                                 VeskHtmlPaintInfo& info) {
   const int left = VeskClampToInt(int64_t(x) + m_x);
   const int top = VeskClampToInt(int64_t(y) + m_y);
   if (m_hasBackground || m_backgroundImage.IsOk())
-    DrawBackground(dc, left, top, bandTop, bandBottom);
-  if (m_backgroundImage.IsOk())
-    DrawBackgroundImage(dc, left, top, bandTop, bandBottom);
-  if (m_hasBorder)
-    DrawBorders(dc, left, top);
+    DrawBackground(dc, left, top, band_top, band_bottom);
+  if (m_backgroundImage.IsOk()) DrawBackgroundImage(dc, left, top, band_top, band_bottom);
+  if (m_hasBorder) DrawBorders(dc, left, top);
 
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-    const int64_t cellTop = int64_t(top) + cell->GetPosY();
-    if (cellTop <= bandBottom && cellTop + cell->GetHeight() > bandTop) {
+    const int64_t cell_top = int64_t(top) + cell->GetPosY();
+    if (cell_top <= band_bottom && cell_top + cell->GetHeight() > band_top) {
       EnterChild(cell, info);
-      cell->Draw(dc, left, top, bandTop, bandBottom, info);
+      cell->Draw(dc, left, top, band_top, band_bottom, info);
       LeaveChild(cell, info);
     } else {
-      if (top > bandBottom)
-        break;
+      if (top > band_bottom) break;
       cell->DrawInvisible(dc, left, top, info);
     }
   }
 }
 
-void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y,
-                                          VeskHtmlPaintInfo& info) {
+void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) {
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     EnterChild(cell, info);
     cell->DrawInvisible(dc, x + m_x, y + m_y, info);
@@ -75,62 +70,59 @@ void VeskHtmlContainerCell::DrawInvisible(wxDC& dc, int x, int y,
   }
 }
 
-void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top,
-                                           int bandTop, int bandBottom) {
-  const int visibleTop = std::max(top, bandTop);
-  const int visibleBottom = VisibleBottom(top, bandBottom);
-  if (visibleBottom < visibleTop || m_width <= 0)
-    return;
+void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int band_top,
+                                           int band_bottom) {
+  const int visible_top = std::max(top, band_top);
+  const int visible_bottom = VisibleBottom(top, band_bottom);
+  if (visible_bottom < visible_top || m_width <= 0) return;
   dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(left, visibleTop, m_width, visibleBottom - visibleTop + 1);
+  dc.DrawRectangle(left, visible_top, m_width, visible_bottom - visible_top + 1);
 }
 
 // The picture is drawn into a bitmap of the area it covers, filled with the
 // background colour first, which is then copied to the target.  A tiled
 // picture covers the container's whole visible band; its tiles start at the
 // container's own top, so the pattern does not move as the band scrolls.
-void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top,
-                                                int bandTop, int bandBottom) {
-  const int tileWidth = m_backgroundImage.GetLogicalWidth();
-  const int tileHeight = m_backgroundImage.GetLogicalHeight();
-  if (tileWidth <= 0 || tileHeight <= 0 || m_width <= 0 || m_height <= 0)
-    return;
-  int areaTop = top;
-  int areaWidth, areaHeight;
+void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int band_top,
+                                                int band_bottom) {
+  const int tile_width = m_backgroundImage.GetLogicalWidth();
+  const int tile_height = m_backgroundImage.GetLogicalHeight();
+  if (tile_width <= 0 || tile_height <= 0 || m_width <= 0 || m_height <= 0) return;
+  int area_top = top;
+  int area_width, area_height;
   if (m_backgroundRepeat == kRepeatNone) {
-    areaWidth = std::min(tileWidth, m_width);
-    areaHeight = std::min(tileHeight, m_height);
+    area_width = std::min(tile_width, m_width);
+    area_height = std::min(tile_height, m_height);
   } else {
-    areaTop = std::max(top, bandTop);
-    areaWidth = m_width;
-    areaHeight = VisibleBottom(top, bandBottom) - areaTop + 1;
+    area_top = std::max(top, band_top);
+    area_width = m_width;
+    area_height = VisibleBottom(top, band_bottom) - area_top + 1;
   }
-  if (areaHeight <= 0)
-    return;
+  if (area_height <= 0) return;
 
-  wxBitmap area(areaWidth, areaHeight);
-  wxMemoryDC areaDC(area);
-  areaDC.SetBackground(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
-  areaDC.Clear();
-  areaDC.SetMapMode(wxMM_TEXT);
-  areaDC.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  const int phase = top - areaTop;  // the container's top in area rows
-  const bool repeatX = m_backgroundRepeat == kRepeatX || m_backgroundRepeat == kRepeatBoth;
-  const bool repeatY = m_backgroundRepeat == kRepeatY || m_backgroundRepeat == kRepeatBoth;
-  const int columns = repeatX ? (m_width + tileWidth - 1) / tileWidth : 1;
-  int firstRow = 0, lastRow = 0;
-  if (repeatY) {
-    firstRow = std::max(0, -phase / tileHeight);
-    lastRow = std::min((m_height - 1) / tileHeight, (areaHeight - 1 - phase) / tileHeight);
+  wxBitmap area(area_width, area_height);
+  wxMemoryDC area_dc(area);
+  area_dc.SetBackground(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
+  area_dc.Clear();
+  area_dc.SetMapMode(wxMM_TEXT);
+  area_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int phase = top - area_top;  // the container's top in area rows
+  const bool repeat_x = m_backgroundRepeat == kRepeatX || m_backgroundRepeat == kRepeatBoth;
+  const bool repeat_y = m_backgroundRepeat == kRepeatY || m_backgroundRepeat == kRepeatBoth;
+  const int columns = repeat_x ? (m_width + tile_width - 1) / tile_width : 1;
+  int first_row = 0, last_row = 0;
+  if (repeat_y) {
+    first_row = std::max(0, -phase / tile_height);
+    last_row = std::min((m_height - 1) / tile_height, (area_height - 1 - phase) / tile_height);
   }
-  for (int row = firstRow; row <= lastRow; ++row) {
+  for (int row = first_row; row <= last_row; ++row) {
     for (int column = 0; column < columns; ++column)
-      areaDC.DrawBitmap(m_backgroundImage, column * tileWidth,
-                        phase + row * tileHeight, true);
+      area_dc.DrawBitmap(m_backgroundImage, column * tile_width, phase + row * tile_height,
+                         true);
   }
-  areaDC.SelectObject(wxNullBitmap);
-  dc.DrawBitmap(area, left, areaTop, false);
+  area_dc.SelectObject(wxNullBitmap);
+  dc.DrawBitmap(area, left, area_top, false);
 }
 
 void VeskHtmlContainerCell::DrawBorders(wxDC& dc, int left, int top) {

@@ -21,23 +21,24 @@
 namespace {
 
 int ClampSide(double value) {
-  if (!(value > 0))
-    return 0;
-  if (value > VeskHtmlImageCell::kMaxImageSide)
-    return VeskHtmlImageCell::kMaxImageSide;
+  if (!(value > 0)) return 0;
+  if (value > VeskHtmlImageCell::kMaxImageSide) return VeskHtmlImageCell::kMaxImageSide;
   return static_cast<int>(value);
 }
 
 }  // namespace
 
-VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double imageScale, int width,
-                                     int height, double displayScale, int align,
-                                     const wxString& mapName)
-    : m_imageWidth(0), m_imageHeight(0), m_showFrame(false),
-      m_displayScale(displayScale), m_imageMap(nullptr), m_mapName(mapName) {
+VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double image_scale, int width,
+                                     int height, double display_scale, int align,
+                                     const wxString& map_name)
+    : m_imageWidth(0),
+      m_imageHeight(0),
+      m_showFrame(false),
+      m_displayScale(display_scale),
+      m_imageMap(nullptr),
+      m_mapName(map_name) {
   m_splittable = false;
-  if (!(imageScale > 0))
-    imageScale = 1.0;
+  if (!(image_scale > 0)) image_scale = 1.0;
   if (width != 0 && height != 0) {
     bool loaded = false;
     if (input && input->GetStream()) {
@@ -45,11 +46,9 @@ VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double imageScale, int wid
       wxImage image;
       if (image.LoadFile(*input->GetStream(), wxBITMAP_TYPE_ANY)) {
         loaded = true;
-        if (width == -1)
-          width = static_cast<int>(image.GetWidth() / imageScale);
-        if (height == -1)
-          height = static_cast<int>(image.GetHeight() / imageScale);
-        m_bitmap.reset(new wxBitmap(image, -1, imageScale));
+        if (width == -1) width = static_cast<int>(image.GetWidth() / image_scale);
+        if (height == -1) height = static_cast<int>(image.GetHeight() / image_scale);
+        m_bitmap.reset(new wxBitmap(image, -1, image_scale));
       }
     }
     if (!loaded) {
@@ -58,20 +57,17 @@ VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double imageScale, int wid
         height = 31;
       } else {
         m_showFrame = true;
-        if (width == -1)
-          width = 31;
-        if (height == -1)
-          height = 33;
+        if (width == -1) width = 31;
+        if (height == -1) height = 33;
       }
       wxBitmap art = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER);
-      if (art.IsOk())
-        m_bitmap.reset(new wxBitmap(art));
+      if (art.IsOk()) m_bitmap.reset(new wxBitmap(art));
     }
     m_imageWidth = ClampSide(width);
     m_imageHeight = ClampSide(height);
   }
-  m_width = ClampSide(m_imageWidth * displayScale);
-  m_height = ClampSide(m_imageHeight * displayScale);
+  m_width = ClampSide(m_imageWidth * display_scale);
+  m_height = ClampSide(m_imageHeight * display_scale);
   if (align == kAlignCenter)
     m_descent = m_height / 2;
   else if (align == kAlignTop)
@@ -92,31 +88,28 @@ void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo
     ++left;
     ++top;
   }
-  if (!m_bitmap || !m_bitmap->IsOk() || m_width <= 0 || m_height <= 0)
-    return;
+  if (!m_bitmap || !m_bitmap->IsOk() || m_width <= 0 || m_height <= 0) return;
   if (m_width != m_bitmap->GetLogicalWidth() && !dc.IsKindOf(wxCLASSINFO(wxPrinterDC))) {
     wxImage image = m_bitmap->ConvertToImage();
-    if (image.HasMask() && !image.HasAlpha())
-      image.InitAlpha();
+    if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
     image.Rescale(m_width, m_height, wxIMAGE_QUALITY_HIGH);
     m_bitmap.reset(new wxBitmap(image));
   }
-  double scaleX = 1.0, scaleY = 1.0;
+  double scale_x = 1.0, scale_y = 1.0;
   if (m_width != m_bitmap->GetLogicalWidth())
-    scaleX = double(m_width) / m_bitmap->GetLogicalWidth();
+    scale_x = double(m_width) / m_bitmap->GetLogicalWidth();
   if (m_height != m_bitmap->GetLogicalHeight())
-    scaleY = double(m_height) / m_bitmap->GetLogicalHeight();
-  double userX, userY;
-  dc.GetUserScale(&userX, &userY);
-  dc.SetUserScale(userX * scaleX, userY * scaleY);
-  dc.DrawBitmap(*m_bitmap, static_cast<int>(left / scaleX),
-                static_cast<int>(top / scaleY), true);
-  dc.SetUserScale(userX, userY);
+    scale_y = double(m_height) / m_bitmap->GetLogicalHeight();
+  double user_x, user_y;
+  dc.GetUserScale(&user_x, &user_y);
+  dc.SetUserScale(user_x * scale_x, user_y * scale_y);
+  dc.DrawBitmap(*m_bitmap, static_cast<int>(left / scale_x), static_cast<int>(top / scale_y),
+                true);
+  dc.SetUserScale(user_x, user_y);
 }
 
 VeskHtmlLinkInfo* VeskHtmlImageCell::GetLinkAt(int x, int y) const {
-  if (m_mapName.empty())
-    return GetLink();
+  if (m_mapName.empty()) return GetLink();
   if (!m_imageMap) {
     m_imageMap = GetRootCell()->Find(kFindMap, m_mapName);
     if (!m_imageMap) {

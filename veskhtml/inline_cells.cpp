@@ -15,18 +15,15 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlFontCell, VeskHtmlCell);
 VeskHtmlColourCell::VeskHtmlColourCell(const wxColour& colour, int flags)
     : m_colour(colour), m_flags(flags), m_brush(colour, wxBRUSHSTYLE_SOLID) {}
 
-void VeskHtmlColourCell::Draw(wxDC& dc, int x, int y, int, int,
-                              VeskHtmlPaintInfo& info) {
+void VeskHtmlColourCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   DrawInvisible(dc, x, y, info);
 }
 
 void VeskHtmlColourCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& info) {
   const bool selected = info.selectionState == kSelInside;
   if (m_flags & kColourForeground) {
-    if (info.fgColour != m_colour)
-      info.fgColour = m_colour;
-    dc.SetTextForeground(selected ? info.style->GetSelectedTextColour(m_colour)
-                                  : m_colour);
+    if (info.fgColour != m_colour) info.fgColour = m_colour;
+    dc.SetTextForeground(selected ? info.style->GetSelectedTextColour(m_colour) : m_colour);
   }
   if (m_flags & kColourBackground) {
     info.bgColour = m_colour;
@@ -47,8 +44,7 @@ void VeskHtmlColourCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& in
 VeskHtmlFontCell::VeskHtmlFontCell(const wxFont& font, bool underlined)
     : m_font(font), m_underlined(underlined) {}
 
-void VeskHtmlFontCell::Draw(wxDC& dc, int x, int y, int, int,
-                            VeskHtmlPaintInfo& info) {
+void VeskHtmlFontCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   DrawInvisible(dc, x, y, info);
 }
 
@@ -57,8 +53,8 @@ void VeskHtmlFontCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& info
   info.underline = m_underlined;
 }
 
-VeskHtmlLineCell::VeskHtmlLineCell(int height, int requestedWidth, bool noShade)
-    : m_noShade(noShade), m_requestedWidth(requestedWidth) {
+VeskHtmlLineCell::VeskHtmlLineCell(int height, int requested_width, bool no_shade)
+    : m_noShade(no_shade), m_requestedWidth(requested_width) {
   m_height = height;
 }
 
@@ -74,9 +70,7 @@ void VeskHtmlLineCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
   dc.DrawRectangle(x + m_x, y + m_y, m_width, m_height);
 }
 
-VeskHtmlLineBreakCell::VeskHtmlLineBreakCell(int size) {
-  m_height = size / 2;
-}
+VeskHtmlLineBreakCell::VeskHtmlLineBreakCell(int size) { m_height = size / 2; }
 
 bool VeskHtmlLineBreakCell::ForcesLineBreak() const { return true; }
 
@@ -103,7 +97,6 @@ bool VeskHtmlPagebreakCell::FitPageBreak(int* pagebreak, int limit, int) {
 VeskHtmlAnchorCell::VeskHtmlAnchorCell(const wxString& name) : m_anchorName(name) {}
 
 const VeskHtmlCell* VeskHtmlAnchorCell::Find(int condition, const wxString& name) const {
-  if (condition == kFindAnchor && name == m_anchorName)
-    return this;
+  if (condition == kFindAnchor && name == m_anchorName) return this;
   return nullptr;
 }

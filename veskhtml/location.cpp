@@ -2,7 +2,6 @@
 #include "veskhtml/location.h"
 
 bool VeskIsAllowedImageLocation(const wxString& location) {
-  if (location.Find('#') != wxNOT_FOUND)
-    return false;
+  if (location.Find('#') != wxNOT_FOUND) return false;
   return location.StartsWith("memory:") || location.StartsWith("imgfs:");
 }

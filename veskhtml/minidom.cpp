@@ -17,14 +17,12 @@ VeskMiniDOMTag::VeskMiniDOMTag(const std::string& name, int32_t kind)
 
 VeskMiniDOMTag::~VeskMiniDOMTag() {}
 
-void VeskMiniDOMTag::setAttribute(const std::string& name,
-                                  const std::string& value) {
+void VeskMiniDOMTag::setAttribute(const std::string& name, const std::string& value) {
   m_attributes[name] = value;
 }
 
 wxString VeskMiniDOMTag::toString() const {
-  if (m_kind == kEndTag)
-    return "</" + VeskFromUTF8(m_name) + ">";
+  if (m_kind == kEndTag) return "</" + VeskFromUTF8(m_name) + ">";
   wxString result = "<" + VeskFromUTF8(m_name);
   for (const auto& attribute : m_attributes) {
     result += " " + VeskFromUTF8(attribute.first) + "=\"" +
@@ -39,8 +37,7 @@ wxString VeskMiniDOMTag::toString() const {
   return result;
 }
 
-std::string getAttribute(const VeskAttributeMap& attributes,
-                         const std::string& name) {
+std::string getAttribute(const VeskAttributeMap& attributes, const std::string& name) {
   auto found = attributes.find(name);
   if (found == attributes.end())
     throw VeskQDException("Could not find attribute with name '" + name + "'");
@@ -52,11 +49,21 @@ std::string escapeXML(const std::string& text) {
   result.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '"': result += "&quot;"; break;
-      case '&': result += "&amp;"; break;
-      case '<': result += "&lt;"; break;
-      case '>': result += "&gt;"; break;
-      default: result += c; break;
+      case '"':
+        result += "&quot;";
+        break;
+      case '&':
+        result += "&amp;";
+        break;
+      case '<':
+        result += "&lt;";
+        break;
+      case '>':
+        result += "&gt;";
+        break;
+      default:
+        result += c;
+        break;
     }
   }
   return result;

@@ -34,8 +34,7 @@ size_t VeskQDStreamInput::Read(char* buffer, size_t size) {
   size_t total = 0;
   while (total < size) {
     size_t count = m_stream.Read(buffer + total, size - total).LastRead();
-    if (count == 0)
-      break;
+    if (count == 0) break;
     total += count;
   }
   return total;
@@ -43,29 +42,38 @@ size_t VeskQDStreamInput::Read(char* buffer, size_t size) {
 
 namespace {
 
-const char* const kStateNames[] = {
-  "TEXT", "ENTITY", "OPEN_TAG", "CLOSE_TAG", "START_TAG", "ATTRIBUTE_LVALUE",
-  "ATTRIBUTE_EQUAL", "ATTRIBUTE_RVALUE", "QUOTE", "IN_TAG", "SINGLE_TAG",
-  "COMMENT", "DONE", "DOCTYPE", "IN_XMLDECLARATION", "BEFORE_XMLDECLARATION",
-  "OPEN_XMLDECLARATION", "CDATA"
-};
+const char* const kStateNames[] = {"TEXT",
+                                   "ENTITY",
+                                   "OPEN_TAG",
+                                   "CLOSE_TAG",
+                                   "START_TAG",
+                                   "ATTRIBUTE_LVALUE",
+                                   "ATTRIBUTE_EQUAL",
+                                   "ATTRIBUTE_RVALUE",
+                                   "QUOTE",
+                                   "IN_TAG",
+                                   "SINGLE_TAG",
+                                   "COMMENT",
+                                   "DONE",
+                                   "DOCTYPE",
+                                   "IN_XMLDECLARATION",
+                                   "BEFORE_XMLDECLARATION",
+                                   "OPEN_XMLDECLARATION",
+                                   "CDATA"};
 
 bool EndsWith(const std::string& text, const char* tail) {
   size_t length = std::strlen(tail);
-  return text.size() >= length &&
-         text.compare(text.size() - length, length, tail) == 0;
+  return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size())
-    return false;
+  if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k) {
     unsigned char x = static_cast<unsigned char>(a[k]);
     unsigned char y = static_cast<unsigned char>(b[k]);
     if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
     if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
-    if (x != y)
-      return false;
+    if (x != y) return false;
   }
   return true;
 }
@@ -77,32 +85,42 @@ bool IsHexDigit(char c) {
 }  // namespace
 
 VeskQDParser::VeskQDParser()
-    : m_charset(kCharsetUtf8), m_line(1), m_column(0), m_depth(0),
-      m_state(kQDBeforeXMLDeclaration), m_input(nullptr), m_handler(nullptr),
-      m_afterCR(false), m_quoteChar(0), m_cursor(0), m_fill(0), m_capacity(0),
-      m_end(0), m_endKnown(false) {}
+    : m_charset(kCharsetUtf8),
+      m_line(1),
+      m_column(0),
+      m_depth(0),
+      m_state(kQDBeforeXMLDeclaration),
+      m_input(nullptr),
+      m_handler(nullptr),
+      m_afterCR(false),
+      m_quoteChar(0),
+      m_cursor(0),
+      m_fill(0),
+      m_capacity(0),
+      m_end(0),
+      m_endKnown(false) {}
 
 VeskQDParser::~VeskQDParser() {}
 
 const char* VeskQDParser::getStateName(int32_t state) {
-  if (state < 0 || state > kQDCData)
-    return "UNKNOWN";
+  if (state < 0 || state > kQDCData) return "UNKNOWN";
   return kStateNames[state];
 }
 
 bool VeskQDParser::string2Charset(const std::string& name, int32_t* code) {
-  struct Entry { const char* name; int32_t code; };
+  struct Entry {
+    const char* name;
+    int32_t code;
+  };
   static const Entry kPlain[] = {
-    {"ascii", kCharsetAscii}, {"utf8", kCharsetUtf8}, {"utf-8", kCharsetUtf8}};
+      {"ascii", kCharsetAscii}, {"utf8", kCharsetUtf8}, {"utf-8", kCharsetUtf8}};
   static const Entry kParts[] = {
-    {"1", kCharsetIso8859_1}, {"2", kCharsetIso8859_2}, {"3", kCharsetIso8859_3},
-    {"4", kCharsetIso8859_4}, {"5", kCharsetIso8859_5}, {"6", kCharsetIso8859_6},
-    {"7", kCharsetIso8859_7}, {"8", kCharsetIso8859_8}, {"9", kCharsetIso8859_9},
-    {"10", kCharsetIso8859_10}, {"13", kCharsetIso8859_13},
-    {"14", kCharsetIso8859_14}, {"15", kCharsetIso8859_15},
-    {"16", kCharsetIso8859_16}};
-  static const char* const kIsoForms[] = {
-    "iso_8859-", "iso_8859_", "iso-8859_", "iso-8859-"};
+      {"1", kCharsetIso8859_1},   {"2", kCharsetIso8859_2},   {"3", kCharsetIso8859_3},
+      {"4", kCharsetIso8859_4},   {"5", kCharsetIso8859_5},   {"6", kCharsetIso8859_6},
+      {"7", kCharsetIso8859_7},   {"8", kCharsetIso8859_8},   {"9", kCharsetIso8859_9},
+      {"10", kCharsetIso8859_10}, {"13", kCharsetIso8859_13}, {"14", kCharsetIso8859_14},
+      {"15", kCharsetIso8859_15}, {"16", kCharsetIso8859_16}};
+  static const char* const kIsoForms[] = {"iso_8859-", "iso_8859_", "iso-8859_", "iso-8859-"};
   for (const Entry& entry : kPlain) {
     if (SameIgnoringCase(name, entry.name)) {
       *code = entry.code;
@@ -127,8 +145,7 @@ void VeskQDParser::refill() {
   if (m_capacity - m_fill < kBlockSize) {
     size_t capacity = m_fill + kBlockSize;
     std::unique_ptr<char[]> grown(new char[capacity]);
-    if (m_fill > 0)
-      std::memcpy(grown.get(), m_buffer.get(), m_fill);
+    if (m_fill > 0) std::memcpy(grown.get(), m_buffer.get(), m_fill);
     m_buffer = std::move(grown);
     m_capacity = capacity;
   }
@@ -144,8 +161,7 @@ void VeskQDParser::refill() {
 
 int VeskQDParser::getChar() {
   for (;;) {
-    if (m_cursor == m_fill && !m_endKnown)
-      refill();
+    if (m_cursor == m_fill && !m_endKnown) refill();
     if (m_endKnown && m_cursor >= m_end)
       return 0;  // never reached: the zero byte ends every read first
     unsigned char c = static_cast<unsigned char>(m_buffer[m_cursor++]);
@@ -170,9 +186,7 @@ int VeskQDParser::getChar() {
   }
 }
 
-bool VeskQDParser::hasMoreInput() const {
-  return !(m_endKnown && m_cursor == m_end);
-}
+bool VeskQDParser::hasMoreInput() const { return !(m_endKnown && m_cursor == m_end); }
 
 bool VeskQDParser::isWhiteSpace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -181,9 +195,7 @@ bool VeskQDParser::isWhiteSpace(int c) {
 // ---------------------------------------------------------------------------
 // State stack, buffers, errors
 
-void VeskQDParser::pushState(int32_t state) {
-  m_stateStack.push_back(state);
-}
+void VeskQDParser::pushState(int32_t state) { m_stateStack.push_back(state); }
 
 int32_t VeskQDParser::popState() {
   if (m_stateStack.empty())
@@ -193,9 +205,7 @@ int32_t VeskQDParser::popState() {
   return state;
 }
 
-void VeskQDParser::clearAttributes() {
-  m_attributes.clear();
-}
+void VeskQDParser::clearAttributes() { m_attributes.clear(); }
 
 void VeskQDParser::releaseBuffer() {
   m_buffer.reset();
@@ -203,8 +213,8 @@ void VeskQDParser::releaseBuffer() {
 }
 
 void VeskQDParser::raiseError(const std::string& message) {
-  throw VeskQDException(message + " near line " + std::to_string(m_line) +
-                        ", column " + std::to_string(m_column) + "!\n");
+  throw VeskQDException(message + " near line " + std::to_string(m_line) + ", column " +
+                        std::to_string(m_column) + "!\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -221,8 +231,8 @@ void VeskQDParser::appendReference(std::string& target, int32_t value) {
     VeskAppendUTF8(target, static_cast<uint32_t>(value));
 }
 
-void VeskQDParser::handleEntity(int32_t returnState) {
-  std::string& target = returnState == kQDQuote ? m_attrValue : m_text;
+void VeskQDParser::handleEntity(int32_t return_state) {
+  std::string& target = return_state == kQDQuote ? m_attrValue : m_text;
   if (!m_entity.empty() && m_entity[0] == '#') {
     if (m_entity.size() > 1 && (m_entity[1] == 'x' || m_entity[1] == 'X')) {
       bool valid = m_entity.size() > 2;
@@ -236,20 +246,25 @@ void VeskQDParser::handleEntity(int32_t returnState) {
         uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
         value = (value << 4) | digit;  // higher digits fall off
       }
-      if (!valid)
-        raiseError("Invalid hex-string in entity &" + m_entity + ";.");
+      if (!valid) raiseError("Invalid hex-string in entity &" + m_entity + ";.");
       appendReference(target, static_cast<int32_t>(value));
     } else {
       appendReference(target, StringToInt(m_entity.substr(1)));
     }
     return;
   }
-  if (m_entity == "lt") target += '<';
-  else if (m_entity == "gt") target += '>';
-  else if (m_entity == "amp") target += '&';
-  else if (m_entity == "quot") target += '"';
-  else if (m_entity == "apos") target += '\'';
-  else raiseError("Unknown entity: &" + m_entity + ";");
+  if (m_entity == "lt")
+    target += '<';
+  else if (m_entity == "gt")
+    target += '>';
+  else if (m_entity == "amp")
+    target += '&';
+  else if (m_entity == "quot")
+    target += '"';
+  else if (m_entity == "apos")
+    target += '\'';
+  else
+    raiseError("Unknown entity: &" + m_entity + ";");
 }
 
 // ---------------------------------------------------------------------------
@@ -278,27 +293,26 @@ void VeskQDParser::parse(VeskQDDocHandler& handler, VeskQDInput& input) {
   m_handler->startDocument();
   int c = getChar();
   while (hasMoreInput()) {
-    if (m_state == kQDDone)
-      break;
+    if (m_state == kQDDone) break;
     processByte(c);
     c = getChar();
   }
-  if (m_state != kQDDone)
-    raiseError("missing end tag");
+  if (m_state != kQDDone) raiseError("missing end tag");
   m_handler->endDocument();
   clearAttributes();
   releaseBuffer();
 }
 
 void VeskQDParser::checkDeclarationStart() {
-  static const struct { char expected; const char* message; } kSteps[] = {
-    {'?', "Document must start with <?; it does not."},
-    {'x', "Document must start with '<?x'. It does not."},
-    {'m', "Document must start with '<?xm'. It does not."},
-    {'l', "Document must start with '<?xml'. It does not."}};
+  static const struct {
+    char expected;
+    const char* message;
+  } kSteps[] = {{'?', "Document must start with <?; it does not."},
+                {'x', "Document must start with '<?x'. It does not."},
+                {'m', "Document must start with '<?xm'. It does not."},
+                {'l', "Document must start with '<?xml'. It does not."}};
   for (const auto& step : kSteps) {
-    if (getChar() != step.expected)
-      raiseError(step.message);
+    if (getChar() != step.expected) raiseError(step.message);
   }
   if (!isWhiteSpace(getChar()))
     raiseError("Document must start with '<?xml' + <whitespace>. It does not.");
@@ -324,12 +338,10 @@ void VeskQDParser::processByte(int c) {
 
     case kQDInXMLDeclaration:
       if (c == '?') {
-        if (getChar() != '>')
-          raiseError("XML declaration must end with '?>'");
+        if (getChar() != '>') raiseError("XML declaration must end with '?>'");
         int32_t code = kCharsetUtf8;
         auto encoding = m_attributes.find("encoding");
-        if (encoding == m_attributes.end() ||
-            !string2Charset(encoding->second, &code))
+        if (encoding == m_attributes.end() || !string2Charset(encoding->second, &code))
           code = kCharsetUtf8;
         m_charset = code;
         m_state = kQDText;
@@ -460,8 +472,7 @@ void VeskQDParser::processByte(int c) {
 
     case kQDSingleTag:
       if (c != '>')
-        raiseError("While processing single tag: Expected > for tag: <" +
-                   m_tagName + "/>");
+        raiseError("While processing single tag: Expected > for tag: <" + m_tagName + "/>");
       m_handler->startElement(m_tagName, m_attributes);
       m_handler->endElement(m_tagName);
       if (m_depth == 0) {
@@ -477,8 +488,7 @@ void VeskQDParser::processByte(int c) {
       if (c == '>') {
         m_handler->endElement(m_tagName);
         m_state = popState();
-        if (--m_depth == 0)
-          m_state = kQDDone;
+        if (--m_depth == 0) m_state = kQDDone;
         m_tagName.clear();
       } else {
         m_tagName += byte;

@@ -17,15 +17,13 @@ wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextBgColour(const wxColour&)
 }
 
 VeskHtmlPaintInfo::VeskHtmlPaintInfo()
-    : selection(nullptr), style(nullptr), selectionState(kSelNone),
-      underline(false) {}
+    : selection(nullptr), style(nullptr), selectionState(kSelNone), underline(false) {}
 
 void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
   if (selected) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     wxColour text = info.style->GetSelectedTextColour(info.fgColour);
-    if (text.IsOk())
-      dc.SetTextForeground(text);
+    if (text.IsOk()) dc.SetTextForeground(text);
     wxColour back = info.style->GetSelectedTextBgColour(info.bgColour);
     if (back.IsOk()) {
       dc.SetTextBackground(back);
@@ -33,10 +31,9 @@ void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
     }
     return;
   }
-  bool ownBackground = info.bgColour.IsOk() && info.bgColour != info.pageBgColour;
-  dc.SetBackgroundMode(ownBackground ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
-  if (info.fgColour.IsOk())
-    dc.SetTextForeground(info.fgColour);
+  bool own_background = info.bgColour.IsOk() && info.bgColour != info.pageBgColour;
+  dc.SetBackgroundMode(own_background ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+  if (info.fgColour.IsOk()) dc.SetTextForeground(info.fgColour);
   if (info.bgColour.IsOk()) {
     dc.SetTextBackground(info.bgColour);
     dc.SetBackground(wxBrush(info.bgColour, wxBRUSHSTYLE_SOLID));

@@ -1,4 +1,5 @@
 // The link record, the parsing structure and the selection (shared.h).
+// The parse itself is in parse.cpp.
 #include "veskhtml/shared.h"
 
 #include "veskhtml/cell.h"
@@ -9,8 +10,11 @@ VeskHtmlLinkInfo::VeskHtmlLinkInfo(const wxString& href, const wxString& target)
     : m_href(href), m_target(target), m_event(nullptr), m_cell(nullptr) {}
 
 VeskHtmlLinkInfo::VeskHtmlLinkInfo(const VeskHtmlLinkInfo& other)
-    : wxObject(), m_href(other.m_href), m_target(other.m_target),
-      m_event(other.m_event), m_cell(other.m_cell) {}
+    : wxObject(),
+      m_href(other.m_href),
+      m_target(other.m_target),
+      m_event(other.m_event),
+      m_cell(other.m_cell) {}
 
 VeskHtmlLinkInfo& VeskHtmlLinkInfo::operator=(const VeskHtmlLinkInfo& other) {
   m_href = other.m_href;
@@ -23,21 +27,26 @@ VeskHtmlLinkInfo& VeskHtmlLinkInfo::operator=(const VeskHtmlLinkInfo& other) {
 VeskHtmlWindowInterface::~VeskHtmlWindowInterface() {}
 
 VeskHtmlParsingStructure::VeskHtmlParsingStructure()
-    : m_rootCell(nullptr), m_fs(nullptr), m_dc(nullptr), m_pixelScale(1.0),
+    : m_rootCell(nullptr),
+      m_fs(nullptr),
+      m_dc(nullptr),
+      m_pixelScale(1.0),
       m_window(nullptr) {}
 
-VeskHtmlParsingStructure::~VeskHtmlParsingStructure() {
-  delete m_rootCell;
+VeskHtmlParsingStructure::~VeskHtmlParsingStructure() { delete m_rootCell; }
+
+void VeskHtmlParsingStructure::SetDC(wxDC* dc, double pixel_scale) {
+  m_dc = dc;
+  m_pixelScale = pixel_scale;
 }
 
-void VeskHtmlParsingStructure::SetDC(wxDC* dc, double pixelScale) {
-  m_dc = dc;
-  m_pixelScale = pixelScale;
+VeskHtmlFormsMap& VeskHtmlParsingStructure::CreateFormsMap() {
+  if (!m_forms) m_forms.reset(new VeskHtmlFormsMap);
+  return *m_forms;
 }
 
 void VeskHtmlParsingStructure::SetRootCell(VeskHtmlCell* cell) {
-  if (cell != m_rootCell)
-    delete m_rootCell;
+  if (cell != m_rootCell) delete m_rootCell;
   m_rootCell = cell;
 }
 
@@ -48,29 +57,31 @@ VeskHtmlCell* VeskHtmlParsingStructure::TakeRootCell() {
 }
 
 VeskHtmlSelection::VeskHtmlSelection()
-    : m_fromPos(wxDefaultPosition), m_toPos(wxDefaultPosition),
-      m_fromCharRange(-1, -1), m_toCharRange(-1, -1), m_fromCell(nullptr),
+    : m_fromPos(wxDefaultPosition),
+      m_toPos(wxDefaultPosition),
+      m_fromCharRange(-1, -1),
+      m_toCharRange(-1, -1),
+      m_fromCell(nullptr),
       m_toCell(nullptr) {}
 
-void VeskHtmlSelection::Set(const wxPoint& fromPoint, VeskHtmlCell* fromCell,
-                            const wxPoint& toPoint, VeskHtmlCell* toCell) {
-  m_fromPos = fromPoint;
-  m_fromCell = fromCell;
-  m_toPos = toPoint;
-  m_toCell = toCell;
+void VeskHtmlSelection::Set(const wxPoint& from_point, VeskHtmlCell* from_cell,
+                            const wxPoint& to_point, VeskHtmlCell* to_cell) {
+  m_fromPos = from_point;
+  m_fromCell = from_cell;
+  m_toPos = to_point;
+  m_toCell = to_cell;
 }
 
-void VeskHtmlSelection::Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell) {
-  wxPoint fromPoint = wxDefaultPosition;
-  wxPoint toPoint = wxDefaultPosition;
-  if (fromCell)
-    fromPoint = fromCell->GetAbsPos();
-  if (toCell) {
-    toPoint = toCell->GetAbsPos();
-    toPoint.x += toCell->GetWidth();
-    toPoint.y += toCell->GetHeight();
+void VeskHtmlSelection::Set(VeskHtmlCell* from_cell, VeskHtmlCell* to_cell) {
+  wxPoint from_point = wxDefaultPosition;
+  wxPoint to_point = wxDefaultPosition;
+  if (from_cell) from_point = from_cell->GetAbsPos();
+  if (to_cell) {
+    to_point = to_cell->GetAbsPos();
+    to_point.x += to_cell->GetWidth();
+    to_point.y += to_cell->GetHeight();
   }
-  Set(fromPoint, fromCell, toPoint, toCell);
+  Set(from_point, from_cell, to_point, to_cell);
 }
 
 void VeskHtmlSelection::ClearCharRanges() {

@@ -20,8 +20,7 @@ VeskHtmlTag::~VeskHtmlTag() {}
 int VeskHtmlTag::FindParam(const wxString& name) const {
   wxString wanted = name.Upper();
   for (size_t k = 0; k < m_paramNames.size(); ++k) {
-    if (m_paramNames[k] == wanted)
-      return static_cast<int>(k);
+    if (m_paramNames[k] == wanted) return static_cast<int>(k);
   }
   return wxNOT_FOUND;
 }
@@ -49,48 +48,43 @@ bool StripSuffix(wxString& value, const char* suffix) {
 }  // namespace
 
 bool VeskHtmlTag::GetParamAsInt(const wxString& name, int32_t* value) const {
-  if (!HasParam(name))
-    return false;
+  if (!HasParam(name)) return false;
   wxString text = GetParam(name);
   StripSuffix(text, "PX");
   return VeskReadWholeNumber(text, value);
 }
 
 bool VeskHtmlTag::GetParamAsLength(const wxString& name, int32_t* value,
-                                   bool* isPercent) const {
-  if (!HasParam(name))
-    return false;
+                                   bool* is_percent) const {
+  if (!HasParam(name)) return false;
   wxString text = GetParam(name);
   if (text.EndsWith("%")) {
-    *isPercent = true;
+    *is_percent = true;
     text.RemoveLast();
   } else {
-    *isPercent = false;
+    *is_percent = false;
     StripSuffix(text, "PX");
   }
   return VeskReadWholeNumber(text, value);
 }
 
-bool VeskReadPixels(const wxString& value, int32_t* result,
-                    double pixelsPerInch) {
+bool VeskReadPixels(const wxString& value, int32_t* result, double pixels_per_inch) {
   wxString text = value;
   double number;
   double factor = 1.0;
   if (StripSuffix(text, "IN")) {
-    factor = pixelsPerInch;
+    factor = pixels_per_inch;
   } else if (StripSuffix(text, "PX")) {
   } else if (text.empty() || text.Last() < '0' || text.Last() > '9') {
     return false;
   }
-  if (!VeskReadDecimal(text, &number))
-    return false;
+  if (!VeskReadDecimal(text, &number)) return false;
   *result = VeskClampLength(number * factor);
   return true;
 }
 
 bool VeskHtmlTag::GetParamAsPixels(const wxString& name, int32_t* value,
-                                   double pixelsPerInch) const {
-  if (!HasParam(name))
-    return false;
-  return VeskReadPixels(GetParam(name), value, pixelsPerInch);
+                                   double pixels_per_inch) const {
+  if (!HasParam(name)) return false;
+  return VeskReadPixels(GetParam(name), value, pixels_per_inch);
 }

@@ -13,12 +13,12 @@ struct NamedColour {
 };
 
 const NamedColour kNamedColours[] = {
-  {"black", 0, 0, 0},        {"silver", 192, 192, 192}, {"gray", 128, 128, 128},
-  {"white", 255, 255, 255},  {"maroon", 128, 0, 0},     {"red", 255, 0, 0},
-  {"purple", 128, 0, 128},   {"fuchsia", 255, 0, 255},  {"green", 0, 128, 0},
-  {"lime", 0, 255, 0},       {"olive", 128, 128, 0},    {"yellow", 255, 255, 0},
-  {"navy", 0, 0, 128},       {"blue", 0, 0, 255},       {"teal", 0, 128, 128},
-  {"aqua", 0, 255, 255}};
+    {"black", 0, 0, 0},       {"silver", 192, 192, 192}, {"gray", 128, 128, 128},
+    {"white", 255, 255, 255}, {"maroon", 128, 0, 0},     {"red", 255, 0, 0},
+    {"purple", 128, 0, 128},  {"fuchsia", 255, 0, 255},  {"green", 0, 128, 0},
+    {"lime", 0, 255, 0},      {"olive", 128, 128, 0},    {"yellow", 255, 255, 0},
+    {"navy", 0, 0, 128},      {"blue", 0, 0, 255},       {"teal", 0, 128, 128},
+    {"aqua", 0, 255, 255}};
 
 }  // namespace
 
@@ -33,8 +33,7 @@ bool GetStringAsColour(const wxString& text, wxColour* colour) {
     }
   }
   wxColour parsed;
-  if (!parsed.Set(text))
-    return false;
+  if (!parsed.Set(text)) return false;
   *colour = parsed;
   return true;
 }

@@ -25,8 +25,7 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
   m_splittable = false;
 }
 
-VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height,
-                                   int descent)
+VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
     : m_word(word), m_allowBreakBefore(true) {
   m_width = width;
   m_height = height;
@@ -37,12 +36,9 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height,
 VeskHtmlWordCell::~VeskHtmlWordCell() {}
 
 void VeskHtmlWordCell::SetPreviousWord(const VeskHtmlWordCell* previous) {
-  if (!previous || previous->GetParent() != GetParent() || previous->m_word.empty())
-    return;
-  if (wxIsspace(previous->m_word.Last()))
-    return;
-  if (m_word.empty() || !wxIsspace(m_word[0]))
-    m_allowBreakBefore = false;
+  if (!previous || previous->GetParent() != GetParent() || previous->m_word.empty()) return;
+  if (wxIsspace(previous->m_word.Last())) return;
+  if (m_word.empty() || !wxIsspace(m_word[0])) m_allowBreakBefore = false;
 }
 
 wxCursor VeskHtmlWordCell::GetCursorFor(VeskHtmlWindowInterface* window) const {
@@ -67,8 +63,7 @@ wxString VeskHtmlWordCell::GetSelectedText(VeskHtmlSelection* selection) const {
     else if (this == selection->GetToCell())
       range = selection->GetToCharRange();
     if (range != wxPoint(-1, -1)) {
-      if (range.y <= range.x)
-        return wxString();
+      if (range.y <= range.x) return wxString();
       return m_word.Mid(range.x, range.y - range.x);
     }
   }
@@ -78,22 +73,20 @@ wxString VeskHtmlWordCell::GetSelectedText(VeskHtmlSelection* selection) const {
 // ---------------------------------------------------------------------------
 // Character ranges
 
-void VeskHtmlWordCell::SelectionCharRange(wxDC& dc, const wxPoint& from,
-                                          const wxPoint& to, int* i, int* j) const {
-  SelectionCharRange([&dc](const wxString& piece) { return dc.GetTextExtent(piece).x; },
-                     from, to, i, j);
+void VeskHtmlWordCell::SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to,
+                                          int* i, int* j) const {
+  SelectionCharRange([&dc](const wxString& piece) { return dc.GetTextExtent(piece).x; }, from,
+                     to, i, j);
 }
 
-void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure,
-                                          const wxPoint& from, const wxPoint& to,
-                                          int* i, int* j) const {
+void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint& from,
+                                          const wxPoint& to, int* i, int* j) const {
   const wxPoint corner = GetAbsPos();
-  const bool hasFrom = from != wxDefaultPosition;
-  const bool hasTo = to != wxDefaultPosition;
-  wxPoint start = hasFrom ? from - corner : wxPoint(-1, -1);
-  wxPoint end = hasTo ? to - corner : wxPoint(m_width, -1);
-  if (hasFrom && hasTo && start.x > end.x)
-    std::swap(start, end);
+  const bool has_from = from != wxDefaultPosition;
+  const bool has_to = to != wxDefaultPosition;
+  wxPoint start = has_from ? from - corner : wxPoint(-1, -1);
+  wxPoint end = has_to ? to - corner : wxPoint(m_width, -1);
+  if (has_from && has_to && start.x > end.x) std::swap(start, end);
   int64_t x1 = start.y < 0 ? 0 : start.x;
   int64_t x2 = end.y >= m_height ? m_width : end.x;
 
@@ -108,8 +101,7 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure,
         ++at;
         *counted += width;
       }
-      if (x <= 0)
-        break;
+      if (x <= 0) break;
     }
     return at;
   };
@@ -124,20 +116,17 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure,
 // ---------------------------------------------------------------------------
 // Drawing
 
-void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int,
-                            VeskHtmlPaintInfo& info) {
-  if (!m_visible)
-    return;
+void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
+  if (!m_visible) return;
   const int left = x + m_x;
   const int top = y + m_y;
-  bool runsOn = false;
+  bool runs_on = false;
   if (info.selectionState == kSelBoundary && info.selection) {
-    DrawSelectionBoundary(dc, left, top, info, &runsOn);
+    DrawSelectionBoundary(dc, left, top, info, &runs_on);
   } else {
     if (info.selectionState == kSelInside) {
-      if (dc.GetBackgroundMode() != wxBRUSHSTYLE_SOLID)
-        ApplySelectionColours(dc, info, true);
-      runsOn = true;
+      if (dc.GetBackgroundMode() != wxBRUSHSTYLE_SOLID) ApplySelectionColours(dc, info, true);
+      runs_on = true;
     } else if (info.selectionState == kSelNone &&
                dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
       ApplySelectionColours(dc, info, false);
@@ -153,28 +142,26 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int,
     dc.SetPen(wxNullPen);
   }
 
-  if (runsOn && m_parent && m_parent->GetAlignHor() == kAlignJustify)
+  if (runs_on && m_parent && m_parent->GetAlignHor() == kAlignJustify)
     FillJustifiedGap(dc, x, y);
 }
 
 // Draws the word in up to three pieces: before, inside and after the
 // selected range, computing and caching the range on first use.
 void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
-                                             VeskHtmlPaintInfo& info, bool* runsOn) {
+                                             VeskHtmlPaintInfo& info, bool* runs_on) {
   VeskHtmlSelection* selection = info.selection;
-  const bool isFirst = this == selection->GetFromCell();
-  const bool isLast = this == selection->GetToCell();
+  const bool is_first = this == selection->GetFromCell();
+  const bool is_last = this == selection->GetToCell();
   const int length = static_cast<int>(m_word.length());
-  wxPoint range = isFirst ? selection->GetFromCharRange() : selection->GetToCharRange();
+  wxPoint range = is_first ? selection->GetFromCharRange() : selection->GetToCharRange();
   if (range == wxPoint(-1, -1)) {
     int i = 0, j = 0;
-    SelectionCharRange(dc, isFirst ? selection->GetFromPos() : wxDefaultPosition,
-                       isLast ? selection->GetToPos() : wxDefaultPosition, &i, &j);
-    range = wxPoint(isFirst ? i : 0, isLast ? j : length);
-    if (isFirst)
-      selection->SetFromCharRange(range);
-    if (isLast)
-      selection->SetToCharRange(range);
+    SelectionCharRange(dc, is_first ? selection->GetFromPos() : wxDefaultPosition,
+                       is_last ? selection->GetToPos() : wxDefaultPosition, &i, &j);
+    range = wxPoint(is_first ? i : 0, is_last ? j : length);
+    if (is_first) selection->SetFromCharRange(range);
+    if (is_last) selection->SetToCharRange(range);
   }
   const int a = std::max(0, std::min(range.x, length));
   const int b = std::max(a, std::min(range.y, length));
@@ -193,7 +180,7 @@ void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
     dc.DrawText(m_word.Mid(b), pen, top);
   } else {
     // The selection goes on past the word unless it ends here.
-    *runsOn = !isLast;
+    *runs_on = !is_last;
   }
 }
 
@@ -201,13 +188,10 @@ void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
 // a size is filled with the selection's background.
 void VeskHtmlWordCell::FillJustifiedGap(wxDC& dc, int x, int y) {
   const VeskHtmlCell* next = GetNext();
-  while (next && next->GetWidth() == 0 && next->GetHeight() == 0)
-    next = next->GetNext();
-  if (!next)
-    return;
+  while (next && next->GetWidth() == 0 && next->GetHeight() == 0) next = next->GetNext();
+  if (!next) return;
   const int end = m_x + m_width;
-  if (next->GetPosX() <= end)
-    return;
+  if (next->GetPosX() <= end) return;
   dc.SetBrush(dc.GetBackground());
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(x + end, y + m_y, next->GetPosX() - end, m_height);

@@ -14,24 +14,23 @@ const char DEFAULT_DB_NAME[] = "omf";
 const int SEQUENCE_COUNT = 3;
 const int OBJECT_ID_D_SEQUENCE = 0;
 
-std::string sequenceTable(int sequence) {
-  return "sequence_" + long2string(sequence);
-}
+std::string sequenceTable(int sequence) { return "sequence_" + long2string(sequence); }
 
 std::string createSequenceTableSQL(int sequence) {
-  return "CREATE TABLE " + sequenceTable(sequence) + " (\n"
+  return "CREATE TABLE " + sequenceTable(sequence) +
+         " (\n"
          "   sequence_value INTEGER PRIMARY KEY\n"
          ")";
 }
 
 std::string insertSequenceRowSQL(int sequence) {
-  return "INSERT INTO " + sequenceTable(sequence) + " (sequence_value)\n"
+  return "INSERT INTO " + sequenceTable(sequence) +
+         " (sequence_value)\n"
          "VALUES ( 0 )";
 }
 
 std::string incrementSequenceSQL(int sequence) {
-  return "UPDATE " + sequenceTable(sequence) +
-         " SET sequence_value = sequence_value + 1;";
+  return "UPDATE " + sequenceTable(sequence) + " SET sequence_value = sequence_value + 1;";
 }
 
 std::string selectSequenceSQL(int sequence) {
@@ -39,8 +38,8 @@ std::string selectSequenceSQL(int sequence) {
 }
 
 std::string setSequenceSQL(int sequence, int32_t value) {
-  return "UPDATE " + sequenceTable(sequence) + " SET sequence_value = " +
-         long2string(value) + ";";
+  return "UPDATE " + sequenceTable(sequence) + " SET sequence_value = " + long2string(value) +
+         ";";
 }
 
 }  // namespace
@@ -120,17 +119,13 @@ bool SQLite3OmfDB::dropDatabase(const std::string& db_name) {
   return true;
 }
 
-void SQLite3OmfDB::isValidDatabaseName(const std::string&, bool& is_valid) {
-  is_valid = true;
+void SQLite3OmfDB::isValidDatabaseName(const std::string& db_name, bool& is_valid) {
+  is_valid = db_name.find('\0') == std::string::npos;
 }
 
-eCharset SQLite3OmfDB::getDefaultCharset() {
-  return kCSUTF8;
-}
+eCharset SQLite3OmfDB::getDefaultCharset() { return kCSUTF8; }
 
-bool SQLite3OmfDB::canUseCharset(eCharset charset) {
-  return charset == kCSUTF8;
-}
+bool SQLite3OmfDB::canUseCharset(eCharset charset) { return charset == kCSUTF8; }
 
 /*
  * Sequences: each table holds the id given out last.
@@ -235,6 +230,4 @@ std::string SQLite3OmfDB::escapeStringForSQL(const std::string& text) {
   return literal;
 }
 
-uint32_t SQLite3OmfDB::getMaxStringSetJoins() {
-  return 0;
-}
+uint32_t SQLite3OmfDB::getMaxStringSetJoins() { return 0; }

@@ -6,7 +6,8 @@
 #   morphodrill_gui_test(target)
 #                        one CTest entry that runs the program under
 #                        xvfb-run (1280x1024x24 at 96 dpi) with GDK on X11
-#                        at scale 1, LC_ALL=C.UTF-8 and a private fontconfig
+#                        at scale 1, classic scroll bars that take room,
+#                        LC_ALL=C.UTF-8 and a private fontconfig
 #                        file that knows only the pinned Debian fonts.
 #
 # Include it with include(${CMAKE_CURRENT_SOURCE_DIR}/../support/gui.cmake).
@@ -51,7 +52,7 @@ function(morphodrill_gui_test target)
     COMMAND ${CMAKE_COMMAND} -E env
       GDK_BACKEND=x11 GDK_SCALE=1 GDK_DPI_SCALE=1 LC_ALL=C.UTF-8
       FONTCONFIG_FILE=${VESK_GUI_FONT_DIR}/fonts.conf
-      NO_AT_BRIDGE=1 GTK_THEME=Adwaita
+      NO_AT_BRIDGE=1 GTK_THEME=Adwaita GTK_OVERLAY_SCROLLING=0
       LSAN_OPTIONS=suppressions=${VESK_GUI_SUPPORT_DIR}/lsan.supp:print_suppressions=0
       ${XVFB_RUN} -a -s "-screen 0 1280x1024x24 -dpi 96"
       $<TARGET_FILE:${target}>)

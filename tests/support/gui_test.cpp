@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/utils.h>
+
 namespace {
 ExpectedAssertions* g_expected = nullptr;
 }
 
-ExpectedAssertions::ExpectedAssertions() : m_outer(g_expected) {
-  g_expected = this;
-}
+ExpectedAssertions::ExpectedAssertions() : m_outer(g_expected) { g_expected = this; }
 
-ExpectedAssertions::~ExpectedAssertions() {
-  g_expected = m_outer;
-}
+ExpectedAssertions::~ExpectedAssertions() { g_expected = m_outer; }
 
 void RecordToolkitAssertion(const std::string& message) {
   if (g_expected)
@@ -22,16 +21,13 @@ void RecordToolkitAssertion(const std::string& message) {
     ADD_FAILURE() << "Unexpected toolkit assertion: " << message;
 }
 
-Canvas::Canvas(int width, int height, const wxColour& fill)
-    : m_bitmap(width, height, 24) {
+Canvas::Canvas(int width, int height, const wxColour& fill) : m_bitmap(width, height, 24) {
   m_dc.SelectObject(m_bitmap);
   m_dc.SetBackground(wxBrush(fill));
   m_dc.Clear();
 }
 
-Canvas::~Canvas() {
-  m_dc.SelectObject(wxNullBitmap);
-}
+Canvas::~Canvas() { m_dc.SelectObject(wxNullBitmap); }
 
 wxImage Canvas::Snapshot() {
   m_dc.SelectObject(wxNullBitmap);
@@ -52,4 +48,12 @@ std::string ColourText(const wxColour& colour) {
 
 std::string PixelText(const wxImage& image, int x, int y) {
   return ColourText(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
+}
+
+void PumpEvents() {
+  for (int round = 0; round < 4; ++round) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  wxTheApp->Yield(true);
 }

@@ -1,6 +1,6 @@
 // Helpers for tests that run with a display (see gui.cmake): expected
 // toolkit assertions, a memory canvas whose pixels can be read back, and
-// the canvas's measuring device context.
+// pumping the toolkit's pending events.
 //
 // Any toolkit assertion that a test does not expect fails that test.
 #ifndef TESTS_SUPPORT_GUI_TEST_H
@@ -45,6 +45,10 @@ private:
   wxBitmap m_bitmap;
   wxMemoryDC m_dc;
 };
+
+// Lets the toolkit deliver what is pending (sizes, paints, window creation)
+// although the tests run no event loop of their own.
+void PumpEvents();
 
 // "r,g,b" for readable failure messages.
 std::string ColourText(const wxColour& colour);

@@ -18,8 +18,7 @@ class FixedCell : public VeskHtmlCell {
 public:
   enum Kind { kPlain, kSpace, kGlued };
 
-  FixedCell(int width, int height, int descent = 0, Kind kind = kPlain)
-      : m_kind(kind) {
+  FixedCell(int width, int height, int descent = 0, Kind kind = kPlain) : m_kind(kind) {
     m_width = width;
     m_height = height;
     m_descent = descent;
@@ -44,8 +43,7 @@ public:
 // selection state into a shared log.
 class DrawLogCell : public FixedCell {
 public:
-  DrawLogCell(const std::string& name, int width, int height,
-              std::vector<std::string>* log)
+  DrawLogCell(const std::string& name, int width, int height, std::vector<std::string>* log)
       : FixedCell(width, height), m_name(name), m_log(log) {}
   void Draw(wxDC&, int x, int y, int, int, VeskHtmlPaintInfo& info) override {
     m_log->push_back("draw " + m_name + " at " + std::to_string(x + m_x) + "," +
@@ -53,8 +51,7 @@ public:
                      std::to_string(info.selectionState));
   }
   void DrawInvisible(wxDC&, int, int, VeskHtmlPaintInfo& info) override {
-    m_log->push_back("invisible " + m_name + " state " +
-                     std::to_string(info.selectionState));
+    m_log->push_back("invisible " + m_name + " state " + std::to_string(info.selectionState));
   }
 
 private:

@@ -6,19 +6,25 @@
 #include <wx/event.h>
 
 #include "gui_test.h"
-#include "veskhtml/container.h"
 #include "vesk_test_cells.h"
+#include "veskhtml/container.h"
 
 namespace {
 
 TEST(Cells, FindCellAtOnATerminalCell) {
   FixedCell cell(10, 10);
-  const struct { int x, y; unsigned flags; bool found; } cases[] = {
-    {5, 5, kFindExact, true},   {5, 5, kFindBefore, true}, {5, 5, kFindAfter, true},
-    {5, 5, 0, true},            {20, 5, kFindBefore, true}, {20, 5, kFindAfter, false},
-    {-3, 5, kFindAfter, true},  {-3, 5, kFindBefore, false}, {5, -1, kFindAfter, true},
-    {5, -1, kFindBefore, false}, {5, 10, kFindBefore, true}, {5, 10, kFindAfter, false},
-    {20, 5, kFindExact, false}, {10, 9, kFindExact, false},
+  const struct {
+    int x, y;
+    unsigned flags;
+    bool found;
+  } cases[] = {
+      {5, 5, kFindExact, true},   {5, 5, kFindBefore, true},
+      {5, 5, kFindAfter, true},   {5, 5, 0, true},
+      {20, 5, kFindBefore, true}, {20, 5, kFindAfter, false},
+      {-3, 5, kFindAfter, true},  {-3, 5, kFindBefore, false},
+      {5, -1, kFindAfter, true},  {5, -1, kFindBefore, false},
+      {5, 10, kFindBefore, true}, {5, 10, kFindAfter, false},
+      {20, 5, kFindExact, false}, {10, 9, kFindExact, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cell.FindCellAt(c.x, c.y, c.flags) == &cell, c.found)
@@ -190,10 +196,17 @@ TEST(Cells, ClearOuterSpacing) {
   root.Layout(100);
 
   root.ClearOuterSpacing(true, true);
-  const struct { const char* what; VeskHtmlContainerCell* block; int top, bottom; } cases[] = {
-    {"root", &root, 0, 0},       {"empty block", empty, 0, 0},
-    {"first block", paragraph, 0, 7}, {"its first block", inner, 0, 3},
-    {"middle block", middle, 4, 4},   {"last block", last, 9, 0},
+  const struct {
+    const char* what;
+    VeskHtmlContainerCell* block;
+    int top, bottom;
+  } cases[] = {
+      {"root", &root, 0, 0},
+      {"empty block", empty, 0, 0},
+      {"first block", paragraph, 0, 7},
+      {"its first block", inner, 0, 3},
+      {"middle block", middle, 4, 4},
+      {"last block", last, 9, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.block->GetIndentTop(), c.top) << c.what;

@@ -7,8 +7,8 @@
 #include <wx/image.h>
 
 #include "gui_test.h"
-#include "veskhtml/container.h"
 #include "vesk_test_cells.h"
+#include "veskhtml/container.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ void MakeBox(VeskHtmlContainerCell& box, int width, int height) {
   box.Layout(1000);
 }
 
-void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int bandTop, int bandBottom) {
+void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int band_top, int band_bottom) {
   VeskDefaultHtmlRenderingStyle style;
   VeskHtmlPaintInfo info;
   info.style = &style;
-  cell.Draw(canvas.dc(), x, y, bandTop, bandBottom, info);
+  cell.Draw(canvas.dc(), x, y, band_top, band_bottom, info);
 }
 
 // A 4 by 4 tile: two rows blue over two rows green.
@@ -129,8 +129,8 @@ TEST(Drawing, TiledBackgroundsCoverTheVisibleBandInPhase) {
   Draw(box, canvas, 0, 3, 10, 25);  // the box spans rows 3 to 32
   wxImage image = canvas.Snapshot();
   for (int y = 0; y < 40; ++y) {
-    const bool inBand = y >= 10 && y <= 25;
-    const wxColour expected = !inBand ? kGrey : (y - 3) % 4 < 2 ? kBlue : kGreen;
+    const bool in_band = y >= 10 && y <= 25;
+    const wxColour expected = !in_band ? kGrey : (y - 3) % 4 < 2 ? kBlue : kGreen;
     EXPECT_PIXEL(image, 0, y, expected);
     EXPECT_PIXEL(image, 19, y, expected);
     EXPECT_PIXEL(image, 20, y, kGrey);
@@ -138,14 +138,18 @@ TEST(Drawing, TiledBackgroundsCoverTheVisibleBandInPhase) {
 }
 
 TEST(Drawing, BackgroundPicturesWithoutRepeatOrAlongOneAxis) {
-  const struct { int repeat; int x, y; wxColour colour; } cases[] = {
-    {kRepeatNone, 1, 1, kBlue},  {kRepeatNone, 1, 3, kGreen},
-    {kRepeatNone, 5, 1, *wxWHITE}, {kRepeatNone, 1, 5, *wxWHITE},
-    {kRepeatNone, 1, 12, kGrey},
-    {kRepeatX, 17, 1, kBlue},    {kRepeatX, 17, 3, kGreen},
-    {kRepeatX, 17, 5, *wxWHITE}, {kRepeatX, 21, 1, kGrey},
-    {kRepeatY, 1, 9, kBlue},     {kRepeatY, 1, 11, kGreen},
-    {kRepeatY, 5, 9, *wxWHITE},  {kRepeatY, 1, 12, kGrey},
+  const struct {
+    int repeat;
+    int x, y;
+    wxColour colour;
+  } cases[] = {
+      {kRepeatNone, 1, 1, kBlue},    {kRepeatNone, 1, 3, kGreen},
+      {kRepeatNone, 5, 1, *wxWHITE}, {kRepeatNone, 1, 5, *wxWHITE},
+      {kRepeatNone, 1, 12, kGrey},   {kRepeatX, 17, 1, kBlue},
+      {kRepeatX, 17, 3, kGreen},     {kRepeatX, 17, 5, *wxWHITE},
+      {kRepeatX, 21, 1, kGrey},      {kRepeatY, 1, 9, kBlue},
+      {kRepeatY, 1, 11, kGreen},     {kRepeatY, 5, 9, *wxWHITE},
+      {kRepeatY, 1, 12, kGrey},
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell box;
@@ -174,13 +178,13 @@ protected:
     box.Layout(100);
   }
 
-  void DrawWith(VeskHtmlSelection* selection, int y, int bandTop, int bandBottom) {
+  void DrawWith(VeskHtmlSelection* selection, int y, int band_top, int band_bottom) {
     Canvas canvas(10, 10);
     VeskDefaultHtmlRenderingStyle style;
     VeskHtmlPaintInfo info;
     info.style = &style;
     info.selection = selection;
-    box.Draw(canvas.dc(), 0, y, bandTop, bandBottom, info);
+    box.Draw(canvas.dc(), 0, y, band_top, band_bottom, info);
   }
 };
 
@@ -196,8 +200,9 @@ TEST_F(FourLines, SelectionStatesAcrossTheChildren) {
   VeskHtmlSelection selection;
   selection.Set(cells[0], cells[3]);
   DrawWith(&selection, 0, 0, 100);
-  EXPECT_EQ(log, (std::vector<std::string>{"draw a at 0,0 state 2", "draw b at 0,10 state 1",
-                                           "draw c at 0,20 state 1", "draw d at 0,30 state 2"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"draw a at 0,0 state 2", "draw b at 0,10 state 1",
+                                      "draw c at 0,20 state 1", "draw d at 0,30 state 2"}));
   log.clear();
   Canvas canvas(10, 10);
   VeskDefaultHtmlRenderingStyle style;

@@ -10,14 +10,12 @@
 #include <wx/settings.h>
 
 #include "gui_test.h"
-#include "veskhtml/container.h"
 #include "vesk_test_cells.h"
+#include "veskhtml/container.h"
 
 namespace {
 
-wxFont Face(const char* name, int points) {
-  return wxFont(wxFontInfo(points).FaceName(name));
-}
+wxFont Face(const char* name, int points) { return wxFont(wxFontInfo(points).FaceName(name)); }
 
 wxColour Highlight() { return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT); }
 wxColour HighlightText() { return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT); }
@@ -36,9 +34,13 @@ TEST(Words, SizeIsTheMeasuredText) {
   Canvas canvas(10, 10);
   for (const char* face : {"DejaVu Sans", "Open Sans", "Arial"}) {
     canvas.dc().SetFont(Face(face, 17));
-    VeskHtmlWordCell word(wxString::FromUTF8("Ma\xC3\xB1" "ana"), canvas.dc());
+    VeskHtmlWordCell word(wxString::FromUTF8("Ma\xC3\xB1"
+                                             "ana"),
+                          canvas.dc());
     wxCoord width, height, descent;
-    canvas.dc().GetTextExtent(wxString::FromUTF8("Ma\xC3\xB1" "ana"), &width, &height, &descent);
+    canvas.dc().GetTextExtent(wxString::FromUTF8("Ma\xC3\xB1"
+                                                 "ana"),
+                              &width, &height, &descent);
     EXPECT_EQ(word.GetWidth(), width) << face;
     EXPECT_EQ(word.GetHeight(), height) << face;
     EXPECT_EQ(word.GetDescent(), descent) << face;
@@ -53,10 +55,15 @@ TEST(Words, SizeIsTheMeasuredText) {
 }
 
 TEST(Words, AdjacentWordsStayTogether) {
-  const struct { const char* previous; bool sameParent; const char* word; bool breakable; } cases[] = {
-    {"a", true, "b", false},   {"a ", true, "b", true},  {"a", true, " ", true},
-    {"a\t", true, "b", true},  {"", true, "b", true},    {"a", false, "b", true},
-    {"a", true, "", false},    {"a", true, "\tb", true},
+  const struct {
+    const char* previous;
+    bool sameParent;
+    const char* word;
+    bool breakable;
+  } cases[] = {
+      {"a", true, "b", false},  {"a ", true, "b", true},  {"a", true, " ", true},
+      {"a\t", true, "b", true}, {"", true, "b", true},    {"a", false, "b", true},
+      {"a", true, "", false},   {"a", true, "\tb", true},
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell container, other;
@@ -65,7 +72,8 @@ TEST(Words, AdjacentWordsStayTogether) {
     auto* word = new FixedWordCell(c.word, 10, 10);
     container.AppendCell(word);
     word->SetPreviousWord(previous);
-    EXPECT_EQ(word->CanBreakBefore(), c.breakable) << "'" << c.previous << "' '" << c.word << "'";
+    EXPECT_EQ(word->CanBreakBefore(), c.breakable)
+        << "'" << c.previous << "' '" << c.word << "'";
   }
   FixedWordCell alone("b", 10, 10);
   alone.SetPreviousWord(nullptr);
@@ -94,20 +102,22 @@ protected:
 };
 
 TEST_F(ThreeLetters, ACharacterCountsFromItsMiddle) {
-  const struct { wxPoint from, to, range; } cases[] = {
-    {Page(2, 5), Page(10, 5), wxPoint(0, 2)},
-    {Page(3, 5), Page(10, 5), wxPoint(1, 2)},
-    {Page(10, 5), Page(2, 5), wxPoint(0, 2)},        // points exchanged
-    {Page(3, 5), Page(8, 10), wxPoint(1, 3)},        // ends below the word
-    {Page(3, -1), Page(8, 5), wxPoint(0, 1)},        // starts above it
-    {Page(3, 5), wxDefaultPosition, wxPoint(1, 3)},  // runs on past the word
-    {wxDefaultPosition, Page(9, 5), wxPoint(0, 2)},
-    {Page(-40, 5), Page(500, 5), wxPoint(0, 3)},     // beyond both ends
-    {Page(500, 5), Page(600, 5), wxPoint(3, 3)},
+  const struct {
+    wxPoint from, to, range;
+  } cases[] = {
+      {Page(2, 5), Page(10, 5), wxPoint(0, 2)},
+      {Page(3, 5), Page(10, 5), wxPoint(1, 2)},
+      {Page(10, 5), Page(2, 5), wxPoint(0, 2)},        // points exchanged
+      {Page(3, 5), Page(8, 10), wxPoint(1, 3)},        // ends below the word
+      {Page(3, -1), Page(8, 5), wxPoint(0, 1)},        // starts above it
+      {Page(3, 5), wxDefaultPosition, wxPoint(1, 3)},  // runs on past the word
+      {wxDefaultPosition, Page(9, 5), wxPoint(0, 2)},
+      {Page(-40, 5), Page(500, 5), wxPoint(0, 3)},  // beyond both ends
+      {Page(500, 5), Page(600, 5), wxPoint(3, 3)},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Range(c.from, c.to), c.range) << c.from.x << "," << c.from.y << " to "
-                                            << c.to.x << "," << c.to.y;
+    EXPECT_EQ(Range(c.from, c.to), c.range)
+        << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
 }
 
 TEST_F(ThreeLetters, SelectedText) {
@@ -166,16 +176,16 @@ TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {
 
   wxImage image = canvas.Snapshot();
   auto at = [&image](int x, int y) { return PixelText(image, x, y); };
-  EXPECT_EQ(at(letter / 2, 1), ColourText(*wxWHITE));                // before the range
+  EXPECT_EQ(at(letter / 2, 1), ColourText(*wxWHITE));  // before the range
   EXPECT_EQ(at(2 * letter + letter / 2, 1), ColourText(Highlight()));
   EXPECT_EQ(at(4 * letter + letter / 2, 1), ColourText(Highlight()));  // second word
-  EXPECT_EQ(at(6 * letter + letter / 2, 1), ColourText(*wxWHITE));      // after the range
+  EXPECT_EQ(at(6 * letter + letter / 2, 1), ColourText(*wxWHITE));     // after the range
   // The selected letters are drawn in the highlight-text colour.
-  bool textColourSeen = false;
-  for (int y = 0; y < first->GetHeight() && !textColourSeen; ++y)
-    for (int x = 2 * letter; x < 4 * letter && !textColourSeen; ++x)
-      textColourSeen = at(x, y) == ColourText(HighlightText());
-  EXPECT_TRUE(textColourSeen || Highlight() == HighlightText());
+  bool text_colour_seen = false;
+  for (int y = 0; y < first->GetHeight() && !text_colour_seen; ++y)
+    for (int x = 2 * letter; x < 4 * letter && !text_colour_seen; ++x)
+      text_colour_seen = at(x, y) == ColourText(HighlightText());
+  EXPECT_TRUE(text_colour_seen || Highlight() == HighlightText());
 }
 
 TEST(Words, UnderlineOnTheBaselineInTheTextColour) {
@@ -201,14 +211,16 @@ TEST(Words, UnderlineOnTheBaselineInTheTextColour) {
 
 TEST(ColourCells, StateOfTheDeviceContext) {
   const struct {
-    int flags; int state;
-    wxColour textForeground, textBackground; int mode;
+    int flags;
+    int state;
+    wxColour textForeground, textBackground;
+    int mode;
   } cases[] = {
-    {kColourForeground, kSelNone, *wxRED, *wxBLACK, wxBRUSHSTYLE_TRANSPARENT},
-    {kColourForeground, kSelInside, HighlightText(), *wxBLACK, wxBRUSHSTYLE_TRANSPARENT},
-    {kColourBackground, kSelNone, *wxBLUE, *wxRED, wxBRUSHSTYLE_SOLID},
-    {kColourBackground, kSelInside, *wxBLUE, Highlight(), wxBRUSHSTYLE_TRANSPARENT},
-    {kColourForeground | kColourBackground, kSelNone, *wxRED, *wxRED, wxBRUSHSTYLE_SOLID},
+      {kColourForeground, kSelNone, *wxRED, *wxBLACK, wxBRUSHSTYLE_TRANSPARENT},
+      {kColourForeground, kSelInside, HighlightText(), *wxBLACK, wxBRUSHSTYLE_TRANSPARENT},
+      {kColourBackground, kSelNone, *wxBLUE, *wxRED, wxBRUSHSTYLE_SOLID},
+      {kColourBackground, kSelInside, *wxBLUE, Highlight(), wxBRUSHSTYLE_TRANSPARENT},
+      {kColourForeground | kColourBackground, kSelNone, *wxRED, *wxRED, wxBRUSHSTYLE_SOLID},
   };
   for (const auto& c : cases) {
     Canvas canvas(10, 10);
@@ -234,17 +246,21 @@ TEST(ColourCells, StateOfTheDeviceContext) {
 TEST(RenderingStyles, ApplySelectionColours) {
   const wxColour page(250, 250, 250);
   const struct {
-    const char* what; bool selected; wxColour fg, bg;
-    wxColour textForeground, textBackground; int mode;
+    const char* what;
+    bool selected;
+    wxColour fg, bg;
+    wxColour textForeground, textBackground;
+    int mode;
   } cases[] = {
-    {"selected", true, *wxRED, *wxBLUE, HighlightText(), Highlight(), wxBRUSHSTYLE_SOLID},
-    {"selected without colours", true, wxNullColour, wxNullColour, HighlightText(),
-     Highlight(), wxBRUSHSTYLE_SOLID},
-    {"normal without colours", false, wxNullColour, wxNullColour, *wxGREEN, *wxBLACK,
-     wxBRUSHSTYLE_TRANSPARENT},
-    {"normal on the page colour", false, *wxRED, page, *wxRED, page,
-     wxBRUSHSTYLE_TRANSPARENT},
-    {"normal on its own colour", false, *wxRED, *wxBLUE, *wxRED, *wxBLUE, wxBRUSHSTYLE_SOLID},
+      {"selected", true, *wxRED, *wxBLUE, HighlightText(), Highlight(), wxBRUSHSTYLE_SOLID},
+      {"selected without colours", true, wxNullColour, wxNullColour, HighlightText(),
+       Highlight(), wxBRUSHSTYLE_SOLID},
+      {"normal without colours", false, wxNullColour, wxNullColour, *wxGREEN, *wxBLACK,
+       wxBRUSHSTYLE_TRANSPARENT},
+      {"normal on the page colour", false, *wxRED, page, *wxRED, page,
+       wxBRUSHSTYLE_TRANSPARENT},
+      {"normal on its own colour", false, *wxRED, *wxBLUE, *wxRED, *wxBLUE,
+       wxBRUSHSTYLE_SOLID},
   };
   for (const auto& c : cases) {
     Canvas canvas(10, 10);
@@ -258,8 +274,10 @@ TEST(RenderingStyles, ApplySelectionColours) {
     info.bgColour = c.bg;
     info.pageBgColour = page;
     ApplySelectionColours(canvas.dc(), info, c.selected);
-    EXPECT_EQ(ColourText(canvas.dc().GetTextForeground()), ColourText(c.textForeground)) << c.what;
-    EXPECT_EQ(ColourText(canvas.dc().GetTextBackground()), ColourText(c.textBackground)) << c.what;
+    EXPECT_EQ(ColourText(canvas.dc().GetTextForeground()), ColourText(c.textForeground))
+        << c.what;
+    EXPECT_EQ(ColourText(canvas.dc().GetTextBackground()), ColourText(c.textBackground))
+        << c.what;
     EXPECT_EQ(canvas.dc().GetBackgroundMode(), c.mode) << c.what;
   }
   VeskDefaultHtmlRenderingStyle style;
@@ -304,35 +322,40 @@ protected:
         image.SetRGB(x, y, x < width / 2 ? 255 : 0, 0, x < width / 2 ? 0 : 255);
     return image;
   }
-  std::unique_ptr<VeskHtmlImageCell> Make(const char* location, double imageScale,
-                                          int width, int height, int align = kAlignBottom,
-                                          double displayScale = 1.0) {
+  std::unique_ptr<VeskHtmlImageCell> Make(const char* location, double image_scale, int width,
+                                          int height, int align = kAlignBottom,
+                                          double display_scale = 1.0) {
     wxFileSystem fs;
     std::unique_ptr<wxFSFile> file(location ? fs.OpenFile(location) : nullptr);
     EXPECT_TRUE(!location || file) << location;
     return std::unique_ptr<VeskHtmlImageCell>(new VeskHtmlImageCell(
-        file.get(), imageScale, width, height, displayScale, align, ""));
+        file.get(), image_scale, width, height, display_scale, align, ""));
   }
 };
 
 TEST_F(Pictures, Sizes) {
-  const bool artOk = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER).IsOk();
+  const bool art_ok = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER).IsOk();
   const struct {
-    const char* location; double scale; int width, height; double display;
-    int cellWidth, cellHeight; bool frame; bool bitmap;
+    const char* location;
+    double scale;
+    int width, height;
+    double display;
+    int cellWidth, cellHeight;
+    bool frame;
+    bool bitmap;
   } cases[] = {
-    {"memory:halves.png", 1, -1, -1, 1, 40, 20, false, true},
-    {"memory:wide.png", 2, -1, -1, 1, 100, 50, false, true},
-    {"memory:wide.png", 2, 30, -1, 1, 30, 50, false, true},
-    {"memory:halves.png", 1, -1, -1, 1.5, 60, 30, false, true},
-    {"memory:halves.png", 1, 0, -1, 1, 0, 0, false, false},
-    {"memory:halves.png", 1, -1, 0, 1, 0, 0, false, false},
-    {nullptr, 1, -1, -1, 1, 29, 31, false, artOk},
-    {nullptr, 1, 50, -1, 1, 50, 33, true, artOk},
-    {nullptr, 1, -1, 40, 1, 31, 40, true, artOk},
-    {"memory:broken.gif", 1, -1, -1, 1, 29, 31, false, artOk},
-    {"memory:broken.gif", 1, 12, 13, 1, 12, 13, true, artOk},
-    {nullptr, 1, 100000, -5, 1, 32767, 0, true, artOk},
+      {"memory:halves.png", 1, -1, -1, 1, 40, 20, false, true},
+      {"memory:wide.png", 2, -1, -1, 1, 100, 50, false, true},
+      {"memory:wide.png", 2, 30, -1, 1, 30, 50, false, true},
+      {"memory:halves.png", 1, -1, -1, 1.5, 60, 30, false, true},
+      {"memory:halves.png", 1, 0, -1, 1, 0, 0, false, false},
+      {"memory:halves.png", 1, -1, 0, 1, 0, 0, false, false},
+      {nullptr, 1, -1, -1, 1, 29, 31, false, art_ok},
+      {nullptr, 1, 50, -1, 1, 50, 33, true, art_ok},
+      {nullptr, 1, -1, 40, 1, 31, 40, true, art_ok},
+      {"memory:broken.gif", 1, -1, -1, 1, 29, 31, false, art_ok},
+      {"memory:broken.gif", 1, 12, 13, 1, 12, 13, true, art_ok},
+      {nullptr, 1, 100000, -5, 1, 32767, 0, true, art_ok},
   };
   for (const auto& c : cases) {
     auto cell = Make(c.location, c.scale, c.width, c.height, kAlignBottom, c.display);
@@ -352,17 +375,25 @@ TEST_F(Pictures, Sizes) {
 }
 
 TEST_F(Pictures, DescentFollowsTheAlignment) {
-  const struct { int align; int descent; } cases[] = {
-    {kAlignCenter, 10}, {kAlignTop, 20}, {kAlignBottom, 0}, {kAlignLeft, 0}};
+  const struct {
+    int align;
+    int descent;
+  } cases[] = {{kAlignCenter, 10}, {kAlignTop, 20}, {kAlignBottom, 0}, {kAlignLeft, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(Make("memory:halves.png", 1, -1, -1, c.align)->GetDescent(), c.descent) << c.align;
+    EXPECT_EQ(Make("memory:halves.png", 1, -1, -1, c.align)->GetDescent(), c.descent)
+        << c.align;
 }
 
 TEST_F(Pictures, DrawnAtTheirCellSize) {
-  const struct { const char* location; double scale; int width, height; bool resampled; } cases[] = {
-    {"memory:halves.png", 1, -1, -1, false},
-    {"memory:wide.png", 2, 100, 50, false},  // high resolution: no resampling
-    {"memory:halves.png", 1, 80, 30, true},
+  const struct {
+    const char* location;
+    double scale;
+    int width, height;
+    bool resampled;
+  } cases[] = {
+      {"memory:halves.png", 1, -1, -1, false},
+      {"memory:wide.png", 2, 100, 50, false},  // high resolution: no resampling
+      {"memory:halves.png", 1, 80, 30, true},
   };
   for (const auto& c : cases) {
     auto cell = Make(c.location, c.scale, c.width, c.height);
@@ -408,8 +439,9 @@ TEST_F(Pictures, MissingPicturesWithASizeHaveAFrame) {
 }
 
 TEST(Rules, WidthAndLook) {
-  const struct { int requested, available, width; } cases[] = {
-    {300, 200, 200}, {100, 200, 100}, {-1, 200, 200}, {-50, 80, 80}};
+  const struct {
+    int requested, available, width;
+  } cases[] = {{300, 200, 200}, {100, 200, 100}, {-1, 200, 200}, {-50, 80, 80}};
   for (const auto& c : cases) {
     VeskHtmlLineCell rule(4, c.requested, false);
     rule.Layout(c.available);
@@ -424,16 +456,17 @@ TEST(Rules, WidthAndLook) {
     VeskHtmlPaintInfo info;
     rule.Draw(canvas.dc(), 2, 3, 0, 19, info);
     EXPECT_EQ(ColourText(canvas.Pixel(2, 6)), ColourText(grey)) << outline;
-    EXPECT_EQ(ColourText(canvas.Pixel(20, 6)), ColourText(outline ? *wxWHITE : grey)) << outline;
+    EXPECT_EQ(ColourText(canvas.Pixel(20, 6)), ColourText(outline ? *wxWHITE : grey))
+        << outline;
     EXPECT_EQ(ColourText(canvas.Pixel(52, 6)), ColourText(*wxWHITE)) << outline;
   }
 }
 
 TEST(Breaks, LineBreaksAndNegativeSpace) {
-  VeskHtmlLineBreakCell lineBreak(15);
-  EXPECT_EQ(lineBreak.GetHeight(), 7);
-  EXPECT_EQ(lineBreak.GetWidth(), 0);
-  EXPECT_TRUE(lineBreak.ForcesLineBreak());
+  VeskHtmlLineBreakCell line_break(15);
+  EXPECT_EQ(line_break.GetHeight(), 7);
+  EXPECT_EQ(line_break.GetWidth(), 0);
+  EXPECT_TRUE(line_break.ForcesLineBreak());
   EXPECT_EQ(VeskHtmlLineBreakCell(-15).GetHeight(), -7);
 
   Canvas canvas(10, 10);

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "veskhtml/container.h"
 #include "vesk_test_cells.h"
+#include "veskhtml/container.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ Placement Positions(const VeskHtmlContainerCell& container) {
     if (!cell->IsVisible())
       result.push_back("hidden");
     else
-      result.push_back(std::to_string(cell->GetPosX()) + "," + std::to_string(cell->GetPosY()));
+      result.push_back(std::to_string(cell->GetPosX()) + "," +
+                       std::to_string(cell->GetPosY()));
   }
   return result;
 }
@@ -87,11 +88,13 @@ TEST(Layout, AnUnbreakableRunMovesAsOne) {
 }
 
 TEST(Layout, OwnWidthFromValueAndUnits) {
-  const struct { int value, units, available, width; } cases[] = {
-    {100, kUnitsPercent, 200, 200}, {50, kUnitsPercent, 200, 100},
-    {-10, kUnitsPercent, 200, 180}, {-10, kUnitsPixels, 200, 190},
-    {150, kUnitsPixels, 200, 150},  {333, 7, 200, 333},  // other units: pixels
-    {INT_MAX, kUnitsPercent, 1000, INT_MAX},            // sums run in 64 bits
+  const struct {
+    int value, units, available, width;
+  } cases[] = {
+      {100, kUnitsPercent, 200, 200},          {50, kUnitsPercent, 200, 100},
+      {-10, kUnitsPercent, 200, 180},          {-10, kUnitsPixels, 200, 190},
+      {150, kUnitsPixels, 200, 150},           {333, 7, 200, 333},  // other units: pixels
+      {INT_MAX, kUnitsPercent, 1000, INT_MAX},                      // sums run in 64 bits
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell container;
@@ -125,10 +128,14 @@ TEST(Layout, IndentsInPixelsAndPercent) {
 }
 
 TEST(Layout, HorizontalAlignment) {
-  const struct { int align; int left, right; Placement expected; } cases[] = {
-    {kAlignLeft, 10, 30, {"10,0", "60,0"}},
-    {kAlignCenter, 10, 30, {"40,0", "90,0"}},   // (160 - 100) / 2 + 10
-    {kAlignRight, 10, 30, {"70,0", "120,0"}},   // 160 - 100 + 10
+  const struct {
+    int align;
+    int left, right;
+    Placement expected;
+  } cases[] = {
+      {kAlignLeft, 10, 30, {"10,0", "60,0"}},
+      {kAlignCenter, 10, 30, {"40,0", "90,0"}},  // (160 - 100) / 2 + 10
+      {kAlignRight, 10, 30, {"70,0", "120,0"}},  // 160 - 100 + 10
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell container;
@@ -157,8 +164,7 @@ TEST(Layout, JustifiedLinesEndAtTheRightEdge) {
   container.SetAlignHor(kAlignJustify);
   container.SetIndents(7, 3, 0, 0);
   for (int k = 0; k < 4; ++k) {
-    if (k > 0)
-      container.AppendCell(Space());
+    if (k > 0) container.AppendCell(Space());
     container.AppendCell(Word(30));
   }
   container.Layout(100);  // line width 90
@@ -166,30 +172,37 @@ TEST(Layout, JustifiedLinesEndAtTheRightEdge) {
   // the last line stays at the left.
   EXPECT_EQ(Positions(container),
             (Placement{"7,0", "43,0", "55,0", "92,0", "7,10", "37,10", "42,10"}));
-  VeskHtmlCell* lastOfFirstLine = container.GetFirstChild()->GetNext()->GetNext()->GetNext();
-  EXPECT_EQ(lastOfFirstLine->GetPosX() + lastOfFirstLine->GetWidth(), 7 + 90);
+  VeskHtmlCell* last_of_first_line =
+      container.GetFirstChild()->GetNext()->GetNext()->GetNext();
+  EXPECT_EQ(last_of_first_line->GetPosX() + last_of_first_line->GetWidth(), 7 + 90);
 }
 
 TEST(Layout, TextIndentCountsOnTheFirstLine) {
-  const struct { int indent; Placement expected; } cases[] = {
-    {20, {"20,0", "50,0", "0,10", "30,10"}},
-    {-10, {"-10,0", "20,0", "50,0", "0,10"}},
+  const struct {
+    int indent;
+    Placement expected;
+  } cases[] = {
+      {20, {"20,0", "50,0", "0,10", "30,10"}},
+      {-10, {"-10,0", "20,0", "50,0", "0,10"}},
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell container;
     container.SetTextIndent(c.indent);
-    for (int k = 0; k < 4; ++k)
-      container.AppendCell(Word(30));
+    for (int k = 0; k < 4; ++k) container.AppendCell(Word(30));
     container.Layout(100);
     EXPECT_EQ(Positions(container), c.expected) << c.indent;
   }
 }
 
 TEST(Layout, VerticalAlignmentInALine) {
-  const struct { int align; Placement expected; int height; } cases[] = {
-    {kAlignTop, {"0,0", "20,5"}, 20},
-    {kAlignCenter, {"0,0", "20,5"}, 20},
-    {kAlignBottom, {"0,0", "20,15"}, 25},
+  const struct {
+    int align;
+    Placement expected;
+    int height;
+  } cases[] = {
+      {kAlignTop, {"0,0", "20,5"}, 20},
+      {kAlignCenter, {"0,0", "20,5"}, 20},
+      {kAlignBottom, {"0,0", "20,15"}, 25},
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell container;
@@ -212,8 +225,10 @@ TEST(Layout, FixedAndMinimumHeight) {
   fixed.Layout(100);
   EXPECT_EQ(fixed.GetHeight(), 40);
 
-  const struct { int align; int shift; } cases[] = {
-    {kAlignTop, 0}, {kAlignCenter, 20}, {kAlignBottom, 40}};
+  const struct {
+    int align;
+    int shift;
+  } cases[] = {{kAlignTop, 0}, {kAlignCenter, 20}, {kAlignBottom, 40}};
   for (const auto& c : cases) {
     VeskHtmlContainerCell container;
     container.AppendCell(new FixedCell(50, 60, 0));
@@ -225,12 +240,15 @@ TEST(Layout, FixedAndMinimumHeight) {
 }
 
 TEST(Layout, RightToLeft) {
-  const struct { int align; int right; int width; Placement expected; } cases[] = {
-    {kAlignRight, 0, 100, {"70,0", "50,0"}},
-    {kAlignLeft, 0, 100, {"20,0", "0,0"}},
-    {kAlignCenter, 0, 100, {"45,0", "25,0"}},
-    {kAlignRight, 10, 100, {"60,0", "40,0"}},
-    {kAlignLeft, 0, 40, {"10,0", "-10,0"}},  // too wide: stays at the start
+  const struct {
+    int align;
+    int right;
+    int width;
+    Placement expected;
+  } cases[] = {
+      {kAlignRight, 0, 100, {"70,0", "50,0"}},  {kAlignLeft, 0, 100, {"20,0", "0,0"}},
+      {kAlignCenter, 0, 100, {"45,0", "25,0"}}, {kAlignRight, 10, 100, {"60,0", "40,0"}},
+      {kAlignLeft, 0, 40, {"10,0", "-10,0"}},  // too wide: stays at the start
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell container;
@@ -310,8 +328,9 @@ TEST(Layout, RandomLinesMatchAGreedyModel) {
     VeskHtmlContainerCell container;
     for (int k = 0; k < count; ++k) {
       const int pick = random() % 20;
-      FixedCell::Kind kind = pick < 12 ? FixedCell::kPlain
-                             : pick < 17 ? FixedCell::kSpace : FixedCell::kGlued;
+      FixedCell::Kind kind = pick < 12   ? FixedCell::kPlain
+                             : pick < 17 ? FixedCell::kSpace
+                                         : FixedCell::kGlued;
       const int width = kind == FixedCell::kSpace ? 5 : 1 + random() % 60;
       kinds.push_back(kind);
       widths.push_back(width);
@@ -321,34 +340,32 @@ TEST(Layout, RandomLinesMatchAGreedyModel) {
 
     Placement expected(count);
     int used = 0, lines = 0, y = 0;
-    bool firstLine = true, previousHidden = false, lineHasCells = false;
+    bool first_line = true, previous_hidden = false, line_has_cells = false;
     for (int k = 0; k < count;) {
       int end = k + 1;
       int unit = widths[k];
-      for (; end < count && kinds[end] == FixedCell::kGlued; ++end)
-        unit += widths[end];
-      if (k > 0 && !previousHidden && used + unit > available) {
-        if (lineHasCells)
-          y += 10;
+      for (; end < count && kinds[end] == FixedCell::kGlued; ++end) unit += widths[end];
+      if (k > 0 && !previous_hidden && used + unit > available) {
+        if (line_has_cells) y += 10;
         used = 0;
-        firstLine = false;
-        lineHasCells = false;
+        first_line = false;
+        line_has_cells = false;
       }
-      previousHidden = false;
+      previous_hidden = false;
       for (int m = k; m < end; ++m) {
-        if (m == k && !firstLine && used == 0 && kinds[m] == FixedCell::kSpace) {
+        if (m == k && !first_line && used == 0 && kinds[m] == FixedCell::kSpace) {
           expected[m] = "hidden";
-          previousHidden = true;
+          previous_hidden = true;
           continue;
         }
         expected[m] = std::to_string(used) + "," + std::to_string(y);
         used += widths[m];
-        lineHasCells = true;
-        previousHidden = false;
+        line_has_cells = true;
+        previous_hidden = false;
       }
       k = end;
     }
-    lines = y / 10 + (lineHasCells ? 1 : 0);
+    lines = y / 10 + (line_has_cells ? 1 : 0);
     ASSERT_EQ(Positions(container), expected) << "round " << round << " width " << available;
     ASSERT_EQ(container.GetHeight(), 10 * lines) << "round " << round;
   }

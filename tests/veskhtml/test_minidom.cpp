@@ -5,9 +5,7 @@
 
 namespace {
 
-std::string Text(const VeskMiniDOMTag& tag) {
-  return std::string(tag.toString().utf8_str());
-}
+std::string Text(const VeskMiniDOMTag& tag) { return std::string(tag.toString().utf8_str()); }
 
 TEST(MiniDOM, TagsWriteThemselvesBack) {
   VeskMiniDOMTag start("div", kStartTag);

@@ -17,8 +17,8 @@ VeskHtmlTag TagWith(const std::string& name, const std::string& value) {
 }
 
 TEST(TagValues, NamesAndValuesAreSeenInUpperCase) {
-  VeskHtmlTag tag("td", VeskAttributeMap{{"Valign", "center"}, {"VALIGN", "top"},
-                                         {"href", "a/b.HTML"}});
+  VeskHtmlTag tag(
+      "td", VeskAttributeMap{{"Valign", "center"}, {"VALIGN", "top"}, {"href", "a/b.HTML"}});
   EXPECT_EQ(tag.GetName(), "TD");
   EXPECT_TRUE(tag.HasParam("valign"));
   EXPECT_TRUE(tag.HasParam("VALIGN"));
@@ -32,27 +32,30 @@ TEST(TagValues, NamesAndValuesAreSeenInUpperCase) {
 TEST(TagValues, IntegersAndLengths) {
   const struct {
     const char* value;
-    bool asInt; int32_t intValue;
-    bool asLength; int32_t lengthValue; bool percent;
+    bool asInt;
+    int32_t intValue;
+    bool asLength;
+    int32_t lengthValue;
+    bool percent;
   } cases[] = {
-    {"10PX", true, 10, true, 10, false},
-    {"10px", true, 10, true, 10, false},
-    {" 7", true, 7, true, 7, false},
-    {"7 ", false, 0, false, 0, false},
-    {"", false, 0, false, 0, false},
-    {"50%", false, 0, true, 50, true},
-    {"120px", true, 120, true, 120, false},
-    {"120", true, 120, true, 120, false},
-    {"-3", true, -3, true, -3, false},
-    {"+4px", true, 4, true, 4, false},
-    {"12em", false, 0, false, 0, false},
-    {"px", false, 0, false, 0, false},
-    {"%", false, 0, false, 0, true},
-    {"2147483647", true, 2147483647, true, 2147483647, false},
-    {"-2147483648", true, -2147483647 - 1, true, -2147483647 - 1, false},
-    {"2147483648", false, 0, false, 0, false},
-    {"12345678901234567890px", false, 0, false, 0, false},
-    {"1.5", false, 0, false, 0, false},
+      {"10PX", true, 10, true, 10, false},
+      {"10px", true, 10, true, 10, false},
+      {" 7", true, 7, true, 7, false},
+      {"7 ", false, 0, false, 0, false},
+      {"", false, 0, false, 0, false},
+      {"50%", false, 0, true, 50, true},
+      {"120px", true, 120, true, 120, false},
+      {"120", true, 120, true, 120, false},
+      {"-3", true, -3, true, -3, false},
+      {"+4px", true, 4, true, 4, false},
+      {"12em", false, 0, false, 0, false},
+      {"px", false, 0, false, 0, false},
+      {"%", false, 0, false, 0, true},
+      {"2147483647", true, 2147483647, true, 2147483647, false},
+      {"-2147483648", true, -2147483647 - 1, true, -2147483647 - 1, false},
+      {"2147483648", false, 0, false, 0, false},
+      {"12345678901234567890px", false, 0, false, 0, false},
+      {"1.5", false, 0, false, 0, false},
   };
   for (const auto& c : cases) {
     VeskHtmlTag tag = TagWith("size", c.value);
@@ -75,15 +78,28 @@ TEST(TagValues, IntegersAndLengths) {
 }
 
 TEST(TagValues, Pixels) {
-  const struct { const char* value; bool reads; int32_t pixels; } cases[] = {
-    {"1in", true, 72},     {"0.5in", true, 36},   {"0.5IN", true, 36},
-    {"3px", true, 3},      {"2.9", true, 2},      {"-2.9", true, -2},
-    {"5%", false, 0},      {"12em", false, 0},    {"in", false, 0},
-    {"", false, 0},        {"1e3", true, 1000},
-    {"12345678901234567890", true, 100000},
-    {"-12345678901234567890px", true, -100000},
-    {"99999999999999999999in", true, 100000},
-    {"1e400in", false, 0}, {"nanpx", false, 0},   {"infpx", false, 0},
+  const struct {
+    const char* value;
+    bool reads;
+    int32_t pixels;
+  } cases[] = {
+      {"1in", true, 72},
+      {"0.5in", true, 36},
+      {"0.5IN", true, 36},
+      {"3px", true, 3},
+      {"2.9", true, 2},
+      {"-2.9", true, -2},
+      {"5%", false, 0},
+      {"12em", false, 0},
+      {"in", false, 0},
+      {"", false, 0},
+      {"1e3", true, 1000},
+      {"12345678901234567890", true, 100000},
+      {"-12345678901234567890px", true, -100000},
+      {"99999999999999999999in", true, 100000},
+      {"1e400in", false, 0},
+      {"nanpx", false, 0},
+      {"infpx", false, 0},
   };
   for (const auto& c : cases) {
     int32_t value = 777;
@@ -127,14 +143,24 @@ TEST(TagValues, SmallValueFunctions) {
   EXPECT_FALSE(IsAllDigits("12 "));
   EXPECT_TRUE(IsAllDigits("12345678901234567890"));
 
-  const struct { const char* text; int32_t value; } numbers[] = {
-    {"12ab", 12}, {"ab", 0}, {"", 0}, {"-45", -45}, {"+7", 7}, {" 7", 0},
-    {"-", 0}, {"2147483647", 2147483647}, {"2147483648", 2147483647},
-    {"99999999999999999999", 2147483647}, {"-2147483648", -2147483647 - 1},
-    {"-99999999999999999999", -2147483647 - 1},
+  const struct {
+    const char* text;
+    int32_t value;
+  } numbers[] = {
+      {"12ab", 12},
+      {"ab", 0},
+      {"", 0},
+      {"-45", -45},
+      {"+7", 7},
+      {" 7", 0},
+      {"-", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"99999999999999999999", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-99999999999999999999", -2147483647 - 1},
   };
-  for (const auto& n : numbers)
-    EXPECT_EQ(StringToInt(n.text), n.value) << n.text;
+  for (const auto& n : numbers) EXPECT_EQ(StringToInt(n.text), n.value) << n.text;
 
   EXPECT_EQ(IntToString(-45), "-45");
   EXPECT_EQ(IntToString(0), "0");
@@ -154,31 +180,45 @@ TEST(TagValues, InvalidUtf8InAttributesDoesNotFail) {
 
 TEST(Utf8, DecodingIsLenient) {
   const std::string r = "\xEF\xBF\xBD";
-  const struct { std::string bytes; std::string expected; } cases[] = {
-    {"plain", "plain"},
-    {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-    {"a\xFF" "b", "a" + r + "b"},
-    {"\xC3", r},
-    {"\xC3(", r + "("},
-    {"\xC0\xAF", r + r},
-    {"\xE0\x80\x80", r + r + r},
-    {"\xED\xA0\x80", r + r + r},
-    {"\xF4\x90\x80\x80", r + r + r + r},
-    {"\x80", r},
-    {std::string("a\0b", 3), "a" + r + "b"},
-    {"", ""},
+  const struct {
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},
+      {"\xC3(", r + "("},
+      {"\xC0\xAF", r + r},
+      {"\xE0\x80\x80", r + r + r},
+      {"\xED\xA0\x80", r + r + r},
+      {"\xF4\x90\x80\x80", r + r + r + r},
+      {"\x80", r},
+      {std::string("a\0b", 3), "a" + r + "b"},
+      {"", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(VeskFromUTF8(c.bytes), wxString::FromUTF8(c.expected.c_str()));
 }
 
 TEST(Locations, OnlyMemoryAndWordPicturesWithoutAnchors) {
-  const struct { const char* location; bool allowed; } cases[] = {
-    {"memory:gradient.xpm", true}, {"imgfs:spanish/12", true},
-    {"imgfs:spanish/12/small", true}, {"memory:a#zip:b", false},
-    {"imgfs:x#y", false}, {"/etc/passwd", false}, {"file:/tmp/a.png", false},
-    {"http://example.org/a.png", false}, {"Memory:a", false}, {"", false},
-    {"zip:memory:a", false},
+  const struct {
+    const char* location;
+    bool allowed;
+  } cases[] = {
+      {"memory:gradient.xpm", true},
+      {"imgfs:spanish/12", true},
+      {"imgfs:spanish/12/small", true},
+      {"memory:a#zip:b", false},
+      {"imgfs:x#y", false},
+      {"/etc/passwd", false},
+      {"file:/tmp/a.png", false},
+      {"http://example.org/a.png", false},
+      {"Memory:a", false},
+      {"", false},
+      {"zip:memory:a", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(VeskIsAllowedImageLocation(c.location), c.allowed) << c.location;

@@ -36,65 +36,56 @@ bool exists(const std::string& path) {
 /* Every table a new database has, with the CREATE text SQLite keeps, in the
  * order in which it was created. */
 const std::vector<std::pair<std::string, std::string>> SCHEMA = {
-    {"schema_version",
-     "CREATE TABLE schema_version (\n"
-     "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
-     "    schema_version INT NOT NULL\n"
-     ")"},
+    {"schema_version", "CREATE TABLE schema_version (\n"
+                       "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
+                       "    schema_version INT NOT NULL\n"
+                       ")"},
     {"sequence_0", "CREATE TABLE sequence_0 (\n   sequence_value INTEGER PRIMARY KEY\n)"},
     {"sequence_1", "CREATE TABLE sequence_1 (\n   sequence_value INTEGER PRIMARY KEY\n)"},
     {"sequence_2", "CREATE TABLE sequence_2 (\n   sequence_value INTEGER PRIMARY KEY\n)"},
-    {"enumerations",
-     "CREATE TABLE enumerations (\n"
-     "    enum_id INTEGER PRIMARY KEY NOT NULL,\n"
-     "    enum_name VARCHAR(512)  NOT NULL\n"
-     ")"},
-    {"enumeration_constants",
-     "CREATE TABLE enumeration_constants (\n"
-     "    enum_id INT NOT NULL,\n"
-     "    enum_value_name VARCHAR(512)  NOT NULL,\n"
-     "    value INT NOT NULL,\n"
-     "    is_default CHAR(1) NOT NULL,\n"
-     "    PRIMARY KEY (enum_id, enum_value_name)\n"
-     ")"},
-    {"object_types",
-     "CREATE TABLE object_types (\n"
-     "    object_type_id INTEGER PRIMARY KEY NOT NULL,\n"
-     "    object_type_name VARCHAR(512)  NOT NULL,\n"
-     "    object_type_flags INT NOT NULL DEFAULT 0,\n"
-     "    largest_object_length INT NOT NULL DEFAULT 0\n"
-     ")"},
-    {"features",
-     "CREATE TABLE features (\n"
-     "    object_type_id INT NOT NULL,\n"
-     "    feature_name VARCHAR(512)  NOT NULL,\n"
-     "    feature_type_id INT NOT NULL,\n"
-     "    default_value TEXT NOT NULL,\n"
-     "    computed CHAR(1) NOT NULL DEFAULT 'N',\n"
-     "    PRIMARY KEY (object_type_id, feature_name)\n"
-     ")"},
-    {"max_m",
-     "CREATE TABLE max_m (\n"
-     "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
-     "    max_m    INT NOT NULL\n"
-     ")"},
-    {"min_m",
-     "CREATE TABLE min_m (\n"
-     "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
-     "    min_m    INT NOT NULL\n"
-     ")"},
-    {"monad_sets",
-     "CREATE TABLE monad_sets (\n"
-     "   monad_set_id INTEGER PRIMARY KEY NOT NULL,\n"
-     "   monad_set_name VARCHAR(512)  NOT NULL\n"
-     ")"},
-    {"monad_sets_monads",
-     "CREATE TABLE monad_sets_monads (\n"
-     "   monad_set_id INT NOT NULL,\n"
-     "   mse_first INT NOT NULL,\n"
-     "   mse_last INT NOT NULL,\n"
-     "   PRIMARY KEY (monad_set_id, mse_first)\n"
-     ")"},
+    {"enumerations", "CREATE TABLE enumerations (\n"
+                     "    enum_id INTEGER PRIMARY KEY NOT NULL,\n"
+                     "    enum_name VARCHAR(512)  NOT NULL\n"
+                     ")"},
+    {"enumeration_constants", "CREATE TABLE enumeration_constants (\n"
+                              "    enum_id INT NOT NULL,\n"
+                              "    enum_value_name VARCHAR(512)  NOT NULL,\n"
+                              "    value INT NOT NULL,\n"
+                              "    is_default CHAR(1) NOT NULL,\n"
+                              "    PRIMARY KEY (enum_id, enum_value_name)\n"
+                              ")"},
+    {"object_types", "CREATE TABLE object_types (\n"
+                     "    object_type_id INTEGER PRIMARY KEY NOT NULL,\n"
+                     "    object_type_name VARCHAR(512)  NOT NULL,\n"
+                     "    object_type_flags INT NOT NULL DEFAULT 0,\n"
+                     "    largest_object_length INT NOT NULL DEFAULT 0\n"
+                     ")"},
+    {"features", "CREATE TABLE features (\n"
+                 "    object_type_id INT NOT NULL,\n"
+                 "    feature_name VARCHAR(512)  NOT NULL,\n"
+                 "    feature_type_id INT NOT NULL,\n"
+                 "    default_value TEXT NOT NULL,\n"
+                 "    computed CHAR(1) NOT NULL DEFAULT 'N',\n"
+                 "    PRIMARY KEY (object_type_id, feature_name)\n"
+                 ")"},
+    {"max_m", "CREATE TABLE max_m (\n"
+              "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
+              "    max_m    INT NOT NULL\n"
+              ")"},
+    {"min_m", "CREATE TABLE min_m (\n"
+              "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
+              "    min_m    INT NOT NULL\n"
+              ")"},
+    {"monad_sets", "CREATE TABLE monad_sets (\n"
+                   "   monad_set_id INTEGER PRIMARY KEY NOT NULL,\n"
+                   "   monad_set_name VARCHAR(512)  NOT NULL\n"
+                   ")"},
+    {"monad_sets_monads", "CREATE TABLE monad_sets_monads (\n"
+                          "   monad_set_id INT NOT NULL,\n"
+                          "   mse_first INT NOT NULL,\n"
+                          "   mse_last INT NOT NULL,\n"
+                          "   PRIMARY KEY (monad_set_id, mse_first)\n"
+                          ")"},
 };
 
 class SQLite3OmfDBTest : public ::testing::Test {
@@ -181,7 +172,8 @@ TEST_F(SQLite3OmfDBTest, CreatingMakesTheFileWithEveryBookkeepingTable) {
   EXPECT_TRUE(db->connectionOk());
 
   std::vector<std::pair<std::string, std::string>> stored;
-  ASSERT_TRUE(db->conn().execSelect("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+  ASSERT_TRUE(db->conn().execSelect(
+      "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
   while (db->conn().hasMoreTuples()) {
     std::string name, sql;
     db->conn().accessTuple(0, name);
@@ -374,10 +366,9 @@ TEST_F(SQLite3OmfDBTest, DroppingAnotherDatabaseAlsoLeavesTheOpenOne) {
 TEST_F(SQLite3OmfDBTest, DroppingAMissingFileSaysSoTwice) {
   Probe db("omf", "");
   EXPECT_FALSE(db.dropDatabase(m_path));
-  EXPECT_EQ(db.getLocalError(),
-            "SQLite3OmfDB::dropDatabase: database name did not exist.\n"
-            "Could not switch database context to '" +
-                m_path + "'\n\n");
+  EXPECT_EQ(db.getLocalError(), "SQLite3OmfDB::dropDatabase: database name did not exist.\n"
+                                "Could not switch database context to '" +
+                                    m_path + "'\n\n");
 }
 
 TEST_F(SQLite3OmfDBTest, AFileThatCannotBeRemovedIsReported) {
@@ -390,13 +381,17 @@ TEST_F(SQLite3OmfDBTest, AFileThatCannotBeRemovedIsReported) {
   EXPECT_TRUE(exists(folder));
 }
 
-TEST_F(SQLite3OmfDBTest, EveryNameIsAValidDatabaseName) {
+TEST_F(SQLite3OmfDBTest, EveryPathIsAValidDatabaseName) {
   Probe db("omf", "");
   for (const char* name : {"", "2db", "my db", "../data/spanish.db", "a'b"}) {
     bool valid = false;
     db.isValidDatabaseName(name, valid);
     EXPECT_TRUE(valid) << name;
   }
+  /* A zero byte would cut the path short: "x" is not the file named. */
+  bool valid = true;
+  db.isValidDatabaseName(std::string("x\0.db", 4), valid);
+  EXPECT_FALSE(valid);
 }
 
 /*
@@ -482,12 +477,10 @@ TEST_F(SQLite3OmfDBTest, AFailedCommitOfTheSequenceIsReportedAndRolledBack) {
   auto db = created();
   db->run("PRAGMA foreign_keys = ON");
   db->run("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
-  db->run(
-      "CREATE TABLE child (parent_id INT REFERENCES parent(id) "
-      "DEFERRABLE INITIALLY DEFERRED)");
-  db->run(
-      "CREATE TRIGGER orphan AFTER UPDATE ON sequence_0 "
-      "BEGIN INSERT INTO child VALUES (42); END");
+  db->run("CREATE TABLE child (parent_id INT REFERENCES parent(id) "
+          "DEFERRABLE INITIALLY DEFERRED)");
+  db->run("CREATE TRIGGER orphan AFTER UPDATE ON sequence_0 "
+          "BEGIN INSERT INTO child VALUES (42); END");
   int32_t id = 0;
   EXPECT_FALSE(db->getNextID(0, id));
   EXPECT_TRUE(startsWith(db->getLocalError(),
@@ -499,10 +492,11 @@ TEST_F(SQLite3OmfDBTest, AFailedCommitOfTheSequenceIsReportedAndRolledBack) {
 TEST_F(SQLite3OmfDBTest, SequenceTablesAreNotMadeTwice) {
   auto db = created();
   EXPECT_FALSE(db->createSequenceTables());
-  EXPECT_TRUE(startsWith(db->getLocalError(),
-                         "SQLite3OmfDB::createSequenceTables118: Query '\n"
-                         "CREATE TABLE sequence_0 (\n   sequence_value INTEGER PRIMARY KEY\n)\n"
-                         "' failed.\n\n"));
+  EXPECT_TRUE(
+      startsWith(db->getLocalError(),
+                 "SQLite3OmfDB::createSequenceTables118: Query '\n"
+                 "CREATE TABLE sequence_0 (\n   sequence_value INTEGER PRIMARY KEY\n)\n"
+                 "' failed.\n\n"));
   EXPECT_TRUE(db->beginTransaction());
 }
 

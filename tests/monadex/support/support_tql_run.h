@@ -62,6 +62,9 @@ public:
   }
 
   MonadexEnv& env() { return *m_env; }
+  /* The folder of the database, where a test may make more files. */
+  const std::string& folder() const { return m_folder.path(); }
+  const std::string& path() const { return m_path; }
 
   TQLRun run(const std::string& text, bool print, bool report) {
     CapturedStandardStreams streams;

@@ -12,12 +12,20 @@
  *   @@ stderr                       means empty
  *
  * Every line of a section ends in a line feed, the last one included.
+ * "$TMP" in the text stands for the run's own folder (where its database
+ * lies), and the folder's path in what the run wrote is shown as "$TMP".
+ *
+ * With MORPHODRILL_UPDATE_CASES set in the environment, each case file is
+ * written anew with what its runs gave (comments, text and run lines kept):
+ * for making a new case, whose output is then read through line by line
+ * before it is committed.
  */
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,12 +40,13 @@ struct CaseRun {
   eOutputKind kind = kOKConsole;
   bool print = false;
   bool report = false;
-  std::string result; /* "db=... compiler=...", empty when not checked */
+  std::string result; /* "db=... compiler=..." */
   std::string out;
   std::string err;
 };
 
 struct TQLCase {
+  std::string comments;
   std::string tql;
   std::vector<CaseRun> runs;
 };
@@ -90,6 +99,14 @@ CaseRun parseRun(const std::string& options) {
   return run;
 }
 
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 TQLCase readCase(const std::string& name) {
   std::ifstream file(casesFolder() + "/" + name + ".case");
   EXPECT_TRUE(file.good()) << name;
@@ -100,6 +117,8 @@ TQLCase readCase(const std::string& name) {
     if (line.compare(0, 3, "@@ ") != 0) {
       if (section) {
         *section += line + "\n";
+      } else if (tql_case.tql.empty() && tql_case.runs.empty()) {
+        tql_case.comments += line + "\n";
       }
       continue;
     }
@@ -124,6 +143,23 @@ TQLCase readCase(const std::string& name) {
   return tql_case;
 }
 
+void writeCase(const std::string& name, const TQLCase& tql_case) {
+  std::ofstream file(casesFolder() + "/" + name + ".case");
+  file << tql_case.comments << "@@ tql\n" << tql_case.tql;
+  for (const CaseRun& run : tql_case.runs) {
+    file << "@@ run " << run.options << "\n";
+    if (!run.result.empty()) {
+      file << "@@ result " << run.result << "\n";
+    }
+    if (!run.out.empty()) {
+      file << "@@ stdout\n" << run.out;
+    }
+    if (!run.err.empty()) {
+      file << "@@ stderr\n" << run.err;
+    }
+  }
+}
+
 class TQLCaseTest : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
@@ -131,17 +167,25 @@ class TQLCaseTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
   const TQLCase tql_case = readCase(GetParam());
   ASSERT_FALSE(tql_case.runs.empty());
+  TQLCase actual = tql_case;
+  actual.runs.clear();
   for (const CaseRun& expected : tql_case.runs) {
     SCOPED_TRACE(GetParam() + ": run " + expected.options);
     EngineOnNewDatabase engine(expected.kind);
-    const TQLRun run = engine.run(tql_case.tql, expected.print, expected.report);
-    EXPECT_EQ(run.out, expected.out);
-    EXPECT_EQ(run.err, expected.err);
-    if (!expected.result.empty()) {
-      EXPECT_EQ(std::string("db=") + (run.db_success ? "true" : "false") +
-                    " compiler=" + (run.compiler_success ? "true" : "false"),
-                expected.result);
-    }
+    const TQLRun run = engine.run(replaceAll(tql_case.tql, "$TMP", engine.folder()),
+                                  expected.print, expected.report);
+    CaseRun got = expected;
+    got.out = replaceAll(run.out, engine.folder(), "$TMP");
+    got.err = replaceAll(run.err, engine.folder(), "$TMP");
+    got.result = std::string("db=") + (run.db_success ? "true" : "false") +
+                 " compiler=" + (run.compiler_success ? "true" : "false");
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_EQ(got.err, expected.err);
+    EXPECT_EQ(got.result, expected.result);
+    actual.runs.push_back(got);
+  }
+  if (std::getenv("MORPHODRILL_UPDATE_CASES")) {
+    writeCase(GetParam(), actual);
   }
 }
 

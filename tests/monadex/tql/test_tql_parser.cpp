@@ -10,16 +10,9 @@
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_parser.h"
 #include "monadex/tql/tql_scanner.h"
+#include "support_tql_parse.h"
 
 namespace {
-
-/* Parses one statement text as the driver does. */
-eParseOutcome parse(TQLExecEnv& env, const std::string& text) {
-  env.clean();
-  env.getError().clearError();
-  TQLScanner::handOver(&env, new TQLScanner(text));
-  return parseTQL(&env);
-}
 
 const int kGo = 1;
 const int kBegin = 22;
@@ -55,12 +48,15 @@ TEST(TQLParser, AStatementOrAnError) {
       {"BEGIN GO", kParseSyntaxError, "syntax error near the token go\n"},
       {"BEGIN TRANSACTION", kParseSyntaxError, "syntax error near <<EOF>>\n"},
       {"GO GO GO GO GO", kParseSyntaxError, "syntax error near the token go\n"},
-      {"DROP TYPE x GO", kParseSyntaxError, "syntax error near the token drop\n"},
+      {"DROP TYPE x GO", kParseSyntaxError, "syntax error near the string 'x'\n"},
+      {"CREATE DATABASE 12 GO", kParseSyntaxError, "syntax error near the integer 12\n"},
+      {"CREATE OBJECT TYPE [w # : integer;] GO", kParseSyntaxError,
+       "syntax error near the character 0x23\n"},
       {"COMMIT TRANSACTION GO GO", kParseSyntaxError, "syntax error near the token go\n"},
       {"", kParseSyntaxError, "syntax error near <<EOF>>\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse(env, c.text), c.outcome) << c.text;
+    EXPECT_EQ(parseStatement(env, c.text), c.outcome) << c.text;
     EXPECT_EQ(env.getError().getError(), c.error) << c.text;
     EXPECT_EQ(env.getStatement() != nullptr, c.outcome == kParseSuccess) << c.text;
     EXPECT_EQ(env.getSyntaxError(), c.outcome == kParseSyntaxError) << c.text;

@@ -27,11 +27,7 @@ struct VeskHtmlPaintInfo;
 class wxDC;
 class wxMouseEvent;
 
-enum eScriptMode {
-  kScriptNormal = 0,
-  kScriptSub = 1,
-  kScriptSup = 2
-};
+enum eScriptMode { kScriptNormal = 0, kScriptSub = 1, kScriptSup = 2 };
 
 enum eFindCondition {
   kFindAnchor = 1,
@@ -39,11 +35,7 @@ enum eFindCondition {
 };
 
 // Flags of FindCellAt.
-enum {
-  kFindExact = 1,
-  kFindBefore = 2,
-  kFindAfter = 4
-};
+enum { kFindExact = 1, kFindBefore = 2, kFindAfter = 4 };
 
 class VeskHtmlCell : public wxObject {
 public:
@@ -62,12 +54,12 @@ public:
   virtual void SetPosition(int x, int y);
   virtual void Layout(int width);
   // (x, y) is the parent's corner; band is the visible range of window rows.
-  virtual void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  virtual void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
                     VeskHtmlPaintInfo& info);
   virtual void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info);
   virtual const VeskHtmlCell* Find(int condition, const wxString& name) const;
-  virtual bool ProcessMouseClick(VeskHtmlWindowInterface* window,
-                                 const wxPoint& point, const wxMouseEvent& event);
+  virtual bool ProcessMouseClick(VeskHtmlWindowInterface* window, const wxPoint& point,
+                                 const wxMouseEvent& event);
   // A printing hook: moves *pagebreak up to the cell's top when an
   // unsplittable cell straddles it.  The window never calls it.
   virtual bool FitPageBreak(int* pagebreak, int limit, int extra);

@@ -37,7 +37,7 @@ public:
   VeskHtmlLinkInfo* GetLinkAt(int x, int y) const override;
   VeskHtmlCell* GetFirstChild() const override;
   void Layout(int width) override;
-  void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
   const VeskHtmlCell* Find(int condition, const wxString& name) const override;
@@ -61,10 +61,10 @@ public:
   void SetAlignHorFromTag(const VeskHtmlTag& tag);
   void SetAlignVerFromTag(const VeskHtmlTag& tag);
   void SetDirectionFromTag(const VeskHtmlTag& tag);
-  void SetWidthFromTag(const VeskHtmlTag& tag, double pixelScale);
-  void SetHeightFromTag(const VeskHtmlTag& tag, double pixelScale);
-  void SetIndentsFromTag(const std::string& elementName, const VeskHtmlTag& tag,
-                         wxString& styleText, int defaultParagraphMargin);
+  void SetWidthFromTag(const VeskHtmlTag& tag, double pixel_scale);
+  void SetHeightFromTag(const VeskHtmlTag& tag, double pixel_scale);
+  void SetIndentsFromTag(const std::string& element_name, const VeskHtmlTag& tag,
+                         wxString& style_text, int default_paragraph_margin);
   // A null (not initialised) colour clears the background.
   void SetBackgroundColour(const wxColour& colour);
   // Side 0 top, 1 right, 2 bottom, 3 left; style as eBorderStyle.
@@ -137,12 +137,12 @@ protected:
 
 private:
   struct Line;
-  void EndLine(Line& line, int lineWidth, int startIndent, bool isLast);
-  int VisibleBottom(int top, int bandBottom) const;
-  void DrawBackground(wxDC& dc, int x, int y, int bandTop, int bandBottom);
-  void DrawBackgroundImage(wxDC& dc, int x, int y, int bandTop, int bandBottom);
+  void EndLine(Line& line, int line_width, int start_indent, bool is_last);
+  int VisibleBottom(int top, int band_bottom) const;
+  void DrawBackground(wxDC& dc, int x, int y, int band_top, int band_bottom);
+  void DrawBackgroundImage(wxDC& dc, int x, int y, int band_top, int band_bottom);
   void DrawBorders(wxDC& dc, int x, int y);
-  void ClearSpacingFrom(bool fromTop);
+  void ClearSpacingFrom(bool from_top);
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlContainerCell);
 };

@@ -34,7 +34,7 @@ public:
   wxString GetText() const override;
   wxString GetSelectedText(VeskHtmlSelection* selection) const override;
   bool IsSpace() const override;
-  void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
 
   // Width in pixels of a piece of the word, as drawing measures it.
@@ -44,23 +44,22 @@ public:
   // (page coordinates; wxDefaultPosition when the selection goes on past
   // that side) covers.  A point selects a character when it lies at or
   // beyond the character's middle.  Both indices lie in [0, length].
-  void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to,
+  void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to, int* i,
+                          int* j) const;
+  void SelectionCharRange(const Measurer& measure, const wxPoint& from, const wxPoint& to,
                           int* i, int* j) const;
-  void SelectionCharRange(const Measurer& measure, const wxPoint& from,
-                          const wxPoint& to, int* i, int* j) const;
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
-protected:
-  // A word of a given size; for cells whose size is not the text's.
+  // A word of a given size, not measured (the handler's space cells).
   VeskHtmlWordCell(const wxString& word, int width, int height, int descent);
 
+protected:
   wxString m_word;
   bool m_allowBreakBefore;
 
 private:
-  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info,
-                             bool* runsOn);
+  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool* runs_on);
   void FillJustifiedGap(wxDC& dc, int x, int y);
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlWordCell);
@@ -71,22 +70,21 @@ private:
 class VeskHtmlNegativeSpaceCell : public VeskHtmlWordCell {
 public:
   VeskHtmlNegativeSpaceCell(int width, wxDC& dc);
-  void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell);
 };
 
 // Flags of a colour cell.
-enum {
-  kColourForeground = 1,
-  kColourBackground = 2
-};
+enum { kColourForeground = 1, kColourBackground = 2 };
 
 class VeskHtmlColourCell : public VeskHtmlCell {
 public:
   VeskHtmlColourCell(const wxColour& colour, int flags);
-  void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  const wxColour& GetColour() const { return m_colour; }
+  int GetFlags() const { return m_flags; }
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
@@ -101,7 +99,9 @@ private:
 class VeskHtmlFontCell : public VeskHtmlCell {
 public:
   VeskHtmlFontCell(const wxFont& font, bool underlined);
-  void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  const wxFont& GetFont() const { return m_font; }
+  bool IsUnderlined() const { return m_underlined; }
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
@@ -120,11 +120,11 @@ public:
   // The largest picture side in page pixels.
   static const int kMaxImageSide = 32767;
 
-  VeskHtmlImageCell(wxFSFile* input, double imageScale, int width, int height,
-                    double displayScale, int align, const wxString& mapName);
+  VeskHtmlImageCell(wxFSFile* input, double image_scale, int width, int height,
+                    double display_scale, int align, const wxString& map_name);
   ~VeskHtmlImageCell() override;
 
-  void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
   VeskHtmlLinkInfo* GetLinkAt(int x, int y) const override;
 
@@ -148,9 +148,11 @@ private:
 class VeskHtmlLineCell : public VeskHtmlCell {
 public:
   // A requested width below 0 asks for the full width.
-  VeskHtmlLineCell(int height, int requestedWidth, bool noShade);
+  VeskHtmlLineCell(int height, int requested_width, bool no_shade);
+  int GetRequestedWidth() const { return m_requestedWidth; }
+  bool IsNoShade() const { return m_noShade; }
   void Layout(int width) override;
-  void Draw(wxDC& dc, int x, int y, int bandTop, int bandBottom,
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
 
 private:

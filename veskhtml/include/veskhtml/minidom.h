@@ -50,8 +50,7 @@ public:
 class VeskQDDocHandler {
 public:
   virtual ~VeskQDDocHandler();
-  virtual void startElement(const std::string& name,
-                            const VeskAttributeMap& attributes);
+  virtual void startElement(const std::string& name, const VeskAttributeMap& attributes);
   virtual void endElement(const std::string& name);
   virtual void startDocument();
   virtual void endDocument();
@@ -90,8 +89,7 @@ private:
 // A copy of the value stored under exactly that name (byte-wise, case kept).
 // An absent name throws VeskQDException
 // "Could not find attribute with name '<name>'".
-std::string getAttribute(const VeskAttributeMap& attributes,
-                         const std::string& name);
+std::string getAttribute(const VeskAttributeMap& attributes, const std::string& name);
 
 // Double quote, ampersand, "<" and ">" become their entity references; every
 // other byte, the apostrophe included, is copied.

@@ -134,7 +134,7 @@ private:
   static bool isWhiteSpace(int c);
   void pushState(int32_t state);
   int32_t popState();
-  void handleEntity(int32_t returnState);
+  void handleEntity(int32_t return_state);
   void appendReference(std::string& target, int32_t value);
   void clearAttributes();
   void releaseBuffer();

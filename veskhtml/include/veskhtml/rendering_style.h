@@ -33,9 +33,9 @@ public:
 };
 
 enum eSelectionState {
-  kSelNone = 0,      // outside the selection
-  kSelInside = 1,    // inside it
-  kSelBoundary = 2   // the selection starts or ends in the cell being drawn
+  kSelNone = 0,     // outside the selection
+  kSelInside = 1,   // inside it
+  kSelBoundary = 2  // the selection starts or ends in the cell being drawn
 };
 
 struct VeskHtmlPaintInfo {
@@ -44,9 +44,9 @@ struct VeskHtmlPaintInfo {
   VeskHtmlSelection* selection;   // null when nothing is selected
   VeskHtmlRenderingStyle* style;  // not owned
   int selectionState;
-  wxColour fgColour;              // set by the last colour cell
-  wxColour bgColour;              // set by the last colour cell
-  bool underline;                 // set by font cells
+  wxColour fgColour;  // set by the last colour cell
+  wxColour bgColour;  // set by the last colour cell
+  bool underline;     // set by font cells
   wxColour pageBgColour;
 };
 

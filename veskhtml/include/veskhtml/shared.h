@@ -9,6 +9,9 @@
 #ifndef VESKHTML_SHARED_H
 #define VESKHTML_SHARED_H
 
+#include <memory>
+#include <string>
+
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/cursor.h>
@@ -16,7 +19,10 @@
 #include <wx/object.h>
 #include <wx/string.h>
 
+#include "veskhtml/forms.h"
+
 class VeskHtmlCell;
+class VeskHtmlWindow;
 class wxDC;
 class wxFileSystem;
 class wxMouseEvent;
@@ -32,29 +38,13 @@ enum eHtmlAlign {
   kAlignJustify = 16
 };
 
-enum eHtmlUnits {
-  kUnitsPixels = 1,
-  kUnitsPercent = 2
-};
+enum eHtmlUnits { kUnitsPixels = 1, kUnitsPercent = 2 };
 
-enum eBackgroundRepeat {
-  kRepeatNone = 0,
-  kRepeatX = 1,
-  kRepeatY = 2,
-  kRepeatBoth = 3
-};
+enum eBackgroundRepeat { kRepeatNone = 0, kRepeatX = 1, kRepeatY = 2, kRepeatBoth = 3 };
 
-enum eBorderStyle {
-  kBorderNone = 0,
-  kBorderSolid = 1,
-  kBorderOutset = 2
-};
+enum eBorderStyle { kBorderNone = 0, kBorderSolid = 1, kBorderOutset = 2 };
 
-enum eHtmlCursorKind {
-  kCursorDefault = 0,
-  kCursorLink = 1,
-  kCursorText = 2
-};
+enum eHtmlCursorKind { kCursorDefault = 0, kCursorLink = 1, kCursorText = 2 };
 
 class VeskHtmlLinkInfo : public wxObject {
 public:
@@ -92,10 +82,10 @@ public:
 };
 
 // The window's context during one parse.  The file system and device context
-// are not owned; the root cell is, until someone takes it.  The window is the
-// HTML window running the parse, held as its toolkit base so that this
-// library does not depend on the window class; null for a parse without a
-// window.
+// are not owned; the root cell and the forms map are, until someone takes
+// them.  The window is the HTML window running the parse, null for a parse
+// without one (the handler then sets no window state and loads no
+// background pictures).
 class VeskHtmlParsingStructure {
 public:
   VeskHtmlParsingStructure();
@@ -106,26 +96,38 @@ public:
   virtual wxFileSystem* GetFS() const { return m_fs; }
   virtual void SetFS(wxFileSystem* fs) { m_fs = fs; }
   virtual wxDC* GetDC() const { return m_dc; }
-  virtual void SetDC(wxDC* dc, double pixelScale = 1.0);
+  virtual void SetDC(wxDC* dc, double pixel_scale = 1.0);
   virtual void SetPageBackgroundColour(const wxColour& colour) { m_pageBackground = colour; }
   virtual wxColour GetPageBackgroundColour() const { return m_pageBackground; }
   virtual VeskHtmlCell* GetRootCell() const { return m_rootCell; }
   // Takes ownership; a root cell held before is deleted.
   virtual void SetRootCell(VeskHtmlCell* cell);
 
+  // Parses a page into a cell tree (held as the root cell) and its forms.
+  // False with the parser's or handler's message in `error` when the page
+  // does not parse; the partial tree and forms are then deleted.  Without a
+  // device context the parse measures in one of its own.
+  virtual bool Parse(const wxString& source, int magnification, std::string& error);
+
   // Hands the root cell over to the caller, who owns it from then on.
   VeskHtmlCell* TakeRootCell();
+  // The forms map, created by the handler with the first form (null when
+  // the page has none).
+  VeskHtmlFormsMap* GetFormsMap() const { return m_forms.get(); }
+  VeskHtmlFormsMap& CreateFormsMap();
+  std::unique_ptr<VeskHtmlFormsMap> TakeFormsMap() { return std::move(m_forms); }
   double GetPixelScale() const { return m_pixelScale; }
-  wxWindow* GetWindow() const { return m_window; }
-  void SetWindow(wxWindow* window) { m_window = window; }
+  VeskHtmlWindow* GetWindow() const { return m_window; }
+  void SetWindow(VeskHtmlWindow* window) { m_window = window; }
 
 private:
   VeskHtmlCell* m_rootCell;
+  std::unique_ptr<VeskHtmlFormsMap> m_forms;
   wxFileSystem* m_fs;
   wxDC* m_dc;
   wxColour m_pageBackground;
   double m_pixelScale;
-  wxWindow* m_window;
+  VeskHtmlWindow* m_window;
 };
 
 // The window's selection: two points in page coordinates, the first and last
@@ -135,11 +137,11 @@ class VeskHtmlSelection {
 public:
   VeskHtmlSelection();
 
-  void Set(const wxPoint& fromPoint, VeskHtmlCell* fromCell,
-           const wxPoint& toPoint, VeskHtmlCell* toCell);
+  void Set(const wxPoint& from_point, VeskHtmlCell* from_cell, const wxPoint& to_point,
+           VeskHtmlCell* to_cell);
   // Points from the cells: the from cell's page position, the to cell's
   // page position plus its size.  A null cell leaves its point at (-1, -1).
-  void Set(VeskHtmlCell* fromCell, VeskHtmlCell* toCell);
+  void Set(VeskHtmlCell* from_cell, VeskHtmlCell* to_cell);
   void ClearCharRanges();
 
   const wxPoint& GetFromPos() const { return m_fromPos; }

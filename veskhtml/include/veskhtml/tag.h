@@ -37,12 +37,10 @@ public:
   bool GetParamAsInt(const wxString& name, int32_t* value) const;
   // A whole number with a "%" (percent flag set) or "PX" suffix.  The
   // percent flag is written whenever the parameter is present.
-  bool GetParamAsLength(const wxString& name, int32_t* value,
-                        bool* isPercent) const;
+  bool GetParamAsLength(const wxString& name, int32_t* value, bool* is_percent) const;
   // A length in inches ("IN"), pixels ("PX") or a bare decimal number,
   // truncated toward zero and clamped to +-kVeskMaxLength (values.h).
-  bool GetParamAsPixels(const wxString& name, int32_t* value,
-                        double pixelsPerInch) const;
+  bool GetParamAsPixels(const wxString& name, int32_t* value, double pixels_per_inch) const;
   // GetStringAsColour of GetParam(name).
   bool GetParamAsColour(const wxString& name, wxColour* colour) const;
 
@@ -61,7 +59,6 @@ private:
 bool GetStringAsColour(const wxString& text, wxColour* colour);
 
 // A length in pixels as GetParamAsPixels reads it, from a bare value.
-bool VeskReadPixels(const wxString& value, int32_t* result,
-                    double pixelsPerInch);
+bool VeskReadPixels(const wxString& value, int32_t* result, double pixels_per_inch);
 
 #endif

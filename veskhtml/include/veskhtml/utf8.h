@@ -1,4 +1,5 @@
-// The widget's one UTF-8 decoder, for tag names, attribute values and text.
+// The widget's one UTF-8 decoder, for tag names, attribute values and text,
+// and its one encoder, for page sources and texts that go back into tags.
 //
 // It is lenient: a malformed sequence (a stray continuation byte, a cut-off
 // sequence, an overlong form, a surrogate, a value above U+10FFFF) and the
@@ -18,6 +19,11 @@ wxString VeskFromUTF8(const std::string& bytes);
 wxString VeskFromUTF8(const char* bytes, size_t length);
 
 // Appends the UTF-8 form of a code point (assumed valid) to a byte string.
-void VeskAppendUTF8(std::string& target, uint32_t codePoint);
+void VeskAppendUTF8(std::string& target, uint32_t code_point);
+
+// The UTF-8 form of a wide text.  A character that is no Unicode scalar
+// value (a lone surrogate, a value above U+10FFFF) becomes U+FFFD, so the
+// result is always valid UTF-8 and never shorter than the text.
+std::string VeskToUTF8(const wxString& text);
 
 #endif

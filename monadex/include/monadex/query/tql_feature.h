@@ -13,6 +13,11 @@
  *
  * The result writers read a node only: the value index, the query's type
  * and the constant names turn a matched object's values into text.
+ *
+ * The checking operations follow the passes' convention: the flag says
+ * whether the text is valid (a false flag comes with a message in the
+ * environment's error text), the return value whether the database
+ * answered.
  */
 #ifndef MONADEX_QUERY_TQL_FEATURE_H
 #define MONADEX_QUERY_TQL_FEATURE_H
@@ -22,9 +27,16 @@
 #include <memory>
 #include <string>
 
+#include <list>
+#include <vector>
+
 #include "monadex/foundation/omf_value.h"
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/infos.h"
+
+class MatchedObject;
+class TQLExecEnv;
+class TQLObject;
 
 class Feature {
 public:
@@ -70,6 +82,37 @@ public:
   /* The name in results: the name, "self", or name(parameter). */
   std::string getHumanReadableFeatureName() const;
 
+  /* The number of nodes of an object block's list, kept in its head; -1
+   * until the block sets it. */
+  int32_t getFeatureCount() const { return m_featureCount; }
+  void setFeatureCount(int32_t count) { m_featureCount = count; }
+
+  /* n plus the number of nodes after this one. */
+  int32_t countFeatures(int32_t n) const;
+  /* The value index of the first node named so, A-Z folded; -1 when none
+   * is. */
+  int32_t findValueIndex(const std::string& name) const;
+  /* Every node's info, name or column, in list order. */
+  void appendFeatureInfos(std::list<FeatureInfo>& infos) const;
+  void appendHumanReadableNames(std::vector<std::string>& names) const;
+  void appendTableHeaders(Table& table) const;
+  /* Enters every node's feature in the block's feature list and takes the
+   * position there as its instance index: nodes of one feature share one
+   * fetched value. */
+  void addToObjectFeatures(TQLObject& object);
+  /* Copies the value the block holds for this node (with all, for every
+   * following node too) into the matched object. */
+  void addValuesToMatchedObject(MatchedObject* matched_object, const TQLObject& object,
+                                bool all) const;
+
+  /* The passes over the list: every node must exist on the object type;
+   * its info, stored type and constants are filled (symbol); its column
+   * type and enumeration follow (type).  Each stops at the first node that
+   * fails. */
+  void weed(TQLExecEnv* env, bool& result);
+  bool symbol(TQLExecEnv* env, id_d_t object_type_id, bool& result);
+  bool lookupEnumerations(TQLExecEnv* env, bool& result);
+
 private:
   struct NodeOnly {};
   /* A copy of this one node, without the nodes after it. */
@@ -87,6 +130,7 @@ private:
   int32_t m_moIndex;
   int16_t m_instIndex;
   std::map<int32_t, std::string> m_enumConstants;
+  int32_t m_featureCount;
 };
 
 #endif

@@ -46,18 +46,17 @@ public:
                       const std::string& key) override;
   /* Removes the file and its journal; the backend is on "omf" afterwards. */
   bool dropDatabase(const std::string& db_name) override;
-  /* Every name is valid: it is a path. */
+  /* A name is a path, and every path is valid; a zero byte, which would
+   * end the path early and name another file, is not. */
   void isValidDatabaseName(const std::string& db_name, bool& is_valid) override;
   /* A missing file is created only with create set.  A file that opens but
    * is not a database of ours (or not under this key) is let go again. */
-  bool useDatabase(const std::string& db_name, const std::string& key,
-                   bool create) override;
+  bool useDatabase(const std::string& db_name, const std::string& key, bool create) override;
   bool addFeatureToOT_objects(const std::string& object_type_name, id_d_t object_type_id,
                               eObjectRangeType range_type, eMonadUniquenessType uniqueness,
                               const FeatureInfo& feature) override;
   bool dropFeatureFromOT_objects(const std::string& object_type_name,
-                                 const std::string& feature_name,
-                                 eObjectRangeType range_type,
+                                 const std::string& feature_name, eObjectRangeType range_type,
                                  eMonadUniquenessType uniqueness,
                                  id_d_t object_type_id) override;
   bool addStringToStringSetTable(const std::string& object_type_name,
@@ -83,8 +82,7 @@ public:
   /* Writes one object of createObjects. */
   virtual bool createObjectsOT_objects(const std::string& object_type_name_lower,
                                        id_d_t object_type_id, const InstObject* pObject,
-                                       const SetOfMonads& monads,
-                                       eObjectRangeType range_type,
+                                       const SetOfMonads& monads, eObjectRangeType range_type,
                                        const std::list<FeatureInfo>& features);
 
   /* The named indices of a type's objects table, which a rebuild of the

@@ -1,0 +1,28 @@
+/*
+ * Token values for the grammar's actions.
+ */
+#include "tql_grammar_values.h"
+
+#include <memory>
+
+#include "monadex/foundation/token.h"
+
+std::string* takeTokenString(Token* token) {
+  std::unique_ptr<Token> owned(token);
+  return owned->stringValue ? owned->stringValue.release() : new std::string();
+}
+
+int32_t takeTokenInteger(Token* token) {
+  std::unique_ptr<Token> owned(token);
+  return static_cast<int32_t>(static_cast<uint32_t>(owned->integerValue));
+}
+
+int32_t negated(int32_t value) {
+  return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+}
+
+Token* newTokenWithString(const std::string& text) {
+  Token* token = newToken();
+  token->stringValue.reset(new std::string(text));
+  return token;
+}

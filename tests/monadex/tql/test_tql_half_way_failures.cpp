@@ -1,0 +1,115 @@
+/*
+ * A schema statement changes the database all or nothing.  Each case makes
+ * the statement's last step fail with a hook put into the file beside the
+ * engine (an index or table whose name the step needs, a trigger that
+ * refuses the step's row, a table the step reads moved away): the
+ * statement fails and the file is exactly as it was.  Without the hook the
+ * same statement succeeds and changes the file.  The engine opens the file
+ * again after each hook (USE), so that it reads the changed schema.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "monadex/query/tql_execution_environment.h"
+#include "support_database_snapshot.h"
+#include "support_tql_run.h"
+
+namespace {
+
+struct HalfWay {
+  const char* name;   /* the statement, and the step that fails */
+  const char* setup;  /* TQL run first */
+  const char* hook;   /* SQL that makes the last step fail */
+  const char* unhook; /* SQL that takes the hook away */
+  const char* statement;
+};
+
+const HalfWay kCases[] = {
+    {"CreateObjectType_StandardIndex", "",
+     "CREATE TABLE clash (x INT); CREATE INDEX wordo_fm_i ON clash (x)", "DROP TABLE clash",
+     "CREATE OBJECT TYPE [Word surface : STRING FROM SET; lemma : INTEGER WITH INDEX; "
+     "place : SET OF MONADS;]"},
+    {"UpdateObjectType_LastFeaturesRow",
+     "CREATE OBJECT TYPE [word lemma : INTEGER; gloss : STRING FROM SET;] GO",
+     "CREATE TRIGGER hook BEFORE INSERT ON features WHEN NEW.feature_name = 'ftr_z' "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook",
+     "UPDATE OBJECT TYPE [word ADD a : STRING FROM SET DEFAULT \"x\"; REMOVE lemma; "
+     "REMOVE gloss; ADD place : SET OF MONADS; ADD z : INTEGER;]"},
+    {"DropObjectType_TheTypesRow",
+     "CREATE OBJECT TYPE [word gloss : STRING FROM SET; lemma : INTEGER WITH INDEX;] GO",
+     "CREATE TRIGGER hook BEFORE DELETE ON object_types BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "DROP OBJECT TYPE [word]"},
+    {"CreateSegment_ItsRange", "",
+     "CREATE TRIGGER hook BEFORE INSERT ON monad_sets_monads "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "CREATE SEGMENT chapter RANGE = 1-100"},
+    {"CreateIndexes_ReadingTheMonads",
+     "CREATE OBJECT TYPE [word] GO CREATE OBJECT TYPE [phrase] GO "
+     "DROP INDEXES ON OBJECT TYPES [ALL] GO",
+     "ALTER TABLE max_m RENAME TO away", "ALTER TABLE away RENAME TO max_m",
+     "CREATE INDEXES ON OBJECT TYPES [ALL]"},
+    {"DropIndexes_ReadingTheMonads",
+     "CREATE OBJECT TYPE [word] GO CREATE OBJECT TYPE [phrase] GO",
+     "ALTER TABLE max_m RENAME TO away", "ALTER TABLE away RENAME TO max_m",
+     "DROP INDEXES ON OBJECT TYPES [all]"},
+};
+
+class HalfWayFailures : public ::testing::TestWithParam<HalfWay> {};
+
+void hook(EngineOnNewDatabase& engine, const std::string& sql) {
+  runOnFile(engine.path(), sql);
+  const TQLRun use = engine.run("USE '" + engine.path() + "' GO", false, false);
+  ASSERT_TRUE(use.db_success && use.compiler_success);
+}
+
+}  // namespace
+
+TEST_P(HalfWayFailures, LeaveTheDatabaseAsItWas) {
+  const HalfWay& c = GetParam();
+  EngineOnNewDatabase engine(kOKConsole);
+  const TQLRun setup = engine.run(c.setup, false, false);
+  ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
+
+  hook(engine, c.hook);
+  const std::string before = databaseSnapshot(engine.path());
+  const TQLRun failed = engine.run(std::string(c.statement) + " GO", false, false);
+  EXPECT_FALSE(failed.db_success);
+  EXPECT_TRUE(failed.compiler_success);
+  EXPECT_EQ(engine.env().getExecEnv()->getError().getError().rfind(
+                "Executing failed with database error\n", 0),
+            0u);
+  EXPECT_EQ(databaseSnapshot(engine.path()), before);
+
+  hook(engine, c.unhook);
+  const std::string unhooked = databaseSnapshot(engine.path());
+  const TQLRun done = engine.run(std::string(c.statement) + " GO", false, false);
+  EXPECT_TRUE(done.db_success && done.compiler_success)
+      << engine.env().getExecEnv()->getError().getError();
+  EXPECT_NE(databaseSnapshot(engine.path()), unhooked);
+}
+
+INSTANTIATE_TEST_SUITE_P(SchemaStatements, HalfWayFailures, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HalfWay>& param) {
+                           return std::string(param.param.name);
+                         });
+
+/* Creating the schema in a file: the file is left with what it had. */
+TEST(HalfWayFailures, CreatingTheSchemaOfADatabase) {
+  for (const char* statement : {"CREATE DATABASE", "INITIALIZE DATABASE"}) {
+    EngineOnNewDatabase engine(kOKConsole);
+    const std::string path = engine.folder() + "/other.db";
+    runOnFile(path, "CREATE TABLE monad_sets_monads (x INT)");
+    const std::string before = databaseSnapshot(path);
+    const std::string text = std::string(statement) + " '" + path + "' GO";
+    const TQLRun failed = engine.run(text, false, false);
+    EXPECT_FALSE(failed.db_success) << statement;
+    EXPECT_EQ(databaseSnapshot(path), before) << statement;
+
+    runOnFile(path, "DROP TABLE monad_sets_monads");
+    const TQLRun done = engine.run(text, false, false);
+    EXPECT_TRUE(done.db_success && done.compiler_success) << statement;
+    EXPECT_NE(databaseSnapshot(path).find("table object_types"), std::string::npos);
+  }
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "monadex/query/tql_execution_environment.h"
+#include "monadex/storage/sqlite3omfdb.h"
+#include "monadex/tql/tql_max_range.h"
+#include "support_temp_folder.h"
+
+namespace {
+
+/* An engine environment over a new database file. */
+class OnDatabase : public ::testing::Test {
+protected:
+  OnDatabase() : m_db("omf", ""), m_env(&m_db, nullptr) {
+    EXPECT_TRUE(m_db.createDatabase(m_folder.file("t.db"), kCSUTF8, ""))
+        << m_db.errorMessage();
+  }
+
+  id_d_t createType(const std::string& name, eObjectRangeType range_type) {
+    id_d_t id = NIL;
+    EXPECT_TRUE(m_db.createObjectType(name, {}, range_type, kMUTWithoutUniqueMonads, id));
+    return id;
+  }
+  void createObject(const std::string& type_name, id_d_t type_id, id_d_t id_d,
+                    const SetOfMonads& monads, eObjectRangeType range_type) {
+    EXPECT_TRUE(m_db.createObject(id_d, type_name, type_id, monads, range_type, {}))
+        << m_db.errorMessage();
+  }
+  std::string error() { return m_env.getError().getError(); }
+
+  TempFolder m_folder;
+  SQLite3OmfDB m_db;
+  TQLExecEnv m_env;
+};
+
+}  // namespace
+
+TEST_F(OnDatabase, MaxRangeFromTheLargestObjectOfAType) {
+  const id_d_t phrase = createType("Phrase", kORTMultipleRange);
+  SetOfMonads monads(3, 4);
+  monads.add(10, 12);
+  createObject("phrase", phrase, 20, monads, kORTMultipleRange);
+
+  /* Each case runs the passes in order until one makes the flag false. */
+  struct Case {
+    std::string type_name;
+    std::string feature_name;
+    monad_m max_range; /* 0 when a pass fails */
+    std::string messages;
+  };
+  const std::string not_monads =
+      "On the WITH MAX RANGE clause, the feature surface\nis not 'monads'. Other monad sets "
+      "have not yet been implemented.\n";
+  const Case cases[] = {
+      {"Phrase", "monads", 10, ""},
+      {"phrase", "MoNaDs", 10, ""},
+      {"Phrase", "surface", 0, not_monads},
+      {"Clause", "monads", 0, "Object type name 'Clause' does not exist.\n"},
+  };
+  for (const Case& c : cases) {
+    m_env.getError().clearError();
+    MaxRange clause(new std::string(c.type_name), new std::string(c.feature_name));
+    bool valid = false;
+    clause.weed(&m_env, valid);
+    EXPECT_TRUE(valid);
+    ASSERT_TRUE(clause.symbol(&m_env, valid));
+    if (valid) {
+      ASSERT_TRUE(clause.type(&m_env, valid));
+      ASSERT_TRUE(clause.monads(&m_env, valid));
+      EXPECT_TRUE(valid);
+      EXPECT_EQ(clause.getFeatureType(), FEATURE_TYPE_SET_OF_MONADS);
+    }
+    EXPECT_EQ(valid ? clause.getMaxRange() : 0, c.max_range) << c.type_name << c.feature_name;
+    EXPECT_EQ(error(), c.messages);
+    EXPECT_TRUE(clause.exec(&m_env));
+  }
+
+  /* The type pass refuses what symbol did not find to be a set of monads. */
+  MaxRange surface(new std::string("Phrase"), new std::string("surface"));
+  bool valid = true;
+  m_env.getError().clearError();
+  ASSERT_TRUE(surface.symbol(&m_env, valid));
+  ASSERT_TRUE(surface.type(&m_env, valid));
+  EXPECT_FALSE(valid);
+  EXPECT_EQ(error(), not_monads +
+                         "On the WITH MAX RANGE clause, the feature surface\nis not of type "
+                         "'SET OF MONADS'.\n");
+}
+
+TEST(MaxRange, TheNumericFormsNeedNoDatabase) {
+  TQLExecEnv env(nullptr, nullptr);
+  for (monad_m n : {MAX_MONAD, 7}) {
+    MaxRange clause(n);
+    bool valid = false;
+    EXPECT_TRUE(clause.symbol(&env, valid));
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(clause.getFeatureType(), FEATURE_TYPE_SET_OF_MONADS);
+    EXPECT_TRUE(clause.type(&env, valid));
+    EXPECT_TRUE(clause.monads(&env, valid));
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(clause.getMaxRange(), n);
+  }
+  EXPECT_EQ(env.getError().getError(), "");
+}
+
+TEST(MaxRange, DatabaseFailuresEndThePass) {
+  SQLite3OmfDB no_tables("omf", "");  // no schema: every lookup fails
+  TQLExecEnv env(&no_tables, nullptr);
+  MaxRange clause(new std::string("word"), new std::string("monads"));
+  bool valid = true;
+  EXPECT_FALSE(clause.symbol(&env, valid));
+  EXPECT_EQ(env.getError().getError(),
+            "DB error checking existence of object type name 'word'.\n");
+}

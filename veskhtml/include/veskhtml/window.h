@@ -1,0 +1,163 @@
+// VeskHtmlWindow: the scrolled window that shows one XHTML page at a time.
+//
+// Setting a page runs the whole pipeline: the text is parsed into a cell
+// tree (VeskHtmlParsingStructure::Parse), the root is laid out for the
+// client width, the scroll bars are sized in 16-pixel units, and the window
+// is repainted from an off-screen buffer.  A page set before the native
+// window exists is kept and shown once it does.  A page that does not
+// parse leaves no tree: nothing is drawn until the next page.
+//
+// Links: a released button over a linked cell becomes a cell event, then
+// the cell's link, then a VeskHtmlLinkEvent (events.h); a link that nobody
+// handles is loaded with LoadPage when the left button was released.
+// LoadPage shows an anchor of the shown page or opens a document through
+// the window's file system; documents and pictures open only at locations
+// that VeskIsAllowedImageLocation accepts (location.h).  The page keeps the
+// anchor it was last scrolled to across re-layouts (resize, magnification).
+//
+// Selection, the clipboard, forms and the widget's full event table come
+// with their own features; this window neither selects nor submits yet.
+//
+// GUI thread only.  The drawing lock is a counter, not a lock: while it is
+// above 0 the window neither paints nor refreshes after a new page.
+#ifndef VESKHTML_WINDOW_H
+#define VESKHTML_WINDOW_H
+
+#include <memory>
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/scrolwin.h>
+
+#include "veskhtml/events.h"
+#include "veskhtml/forms.h"
+#include "veskhtml/shared.h"
+
+class VeskHtmlContainerCell;
+class wxFileSystem;
+
+// Window styles, besides the toolkit's.
+enum {
+  VESKHTML_SCROLLBAR_NEVER = 0x0002,  // no scroll bars; laid out for the client width
+  VESKHTML_SCROLLBAR_AUTO = 0x0004,   // scroll bars as the page needs (the default)
+  VESKHTML_NO_SELECTION = 0x0008      // no text selection, no copy
+};
+
+class VeskHtmlWindow : public wxScrolledWindow,
+                       public VeskHtmlWindowInterface,
+                       public VeskHtmlWindowMouseHelper {
+public:
+  // The scroll unit in pixels.
+  static constexpr int kScrollUnit = 16;
+
+  // The window is created later with Create.
+  VeskHtmlWindow();
+  VeskHtmlWindow(wxWindow* parent, wxWindowID id = wxID_ANY,
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                 long style = VESKHTML_SCROLLBAR_AUTO, const wxString& name = "htmlWindow");
+  ~VeskHtmlWindow() override;
+
+  // Creates the panel (with both scroll styles added) and shows the empty
+  // page; false when the panel could not be created.
+  bool Create(wxWindow* parent, wxWindowID id = wxID_ANY,
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+              long style = VESKHTML_SCROLLBAR_AUTO, const wxString& name = "htmlWindow");
+
+  // Shows a page; clears the opened page, anchor and title.  False with
+  // the reason in `error` when the page does not parse or the window does
+  // not exist yet.
+  virtual bool SetPage(const wxString& source, std::string& error);
+  // Scrolls to an anchor of the shown page ("#name", or the opened page's
+  // location with "#name") or loads a document; false with "Could not open
+  // file with URL:" and the location when it does not open or is refused.
+  virtual bool LoadPage(const wxString& location, std::string& error);
+  virtual void OnSetTitle(const wxString& title);
+  // A clicked link; sends VESKHTML_LINK_CLICKED, and loads the href when
+  // nobody handles that and the left button was released.
+  virtual void OnLinkClicked(const VeskHtmlLinkInfo& link);
+  virtual wxFileSystem* GetFS() const { return m_fs.get(); }
+  // Takes the new file system; the previous one stays with the caller.
+  virtual void SetFS(wxFileSystem* fs);
+  // Lays the stored page out again at this font scale, back at the opened
+  // anchor.
+  virtual bool SetMagnification(int percent, std::string& error);
+
+  // Brings a named anchor of the shown page to the top (one scroll unit
+  // above it); false and the view at the top when the page lacks it.
+  bool ScrollToAnchor(const wxString& name);
+
+  // The window interface.
+  void NotifyLinkClicked(const VeskHtmlLinkInfo& link) override;
+  wxWindow* GetWindow() override { return this; }
+  wxColour GetPageBackgroundColour() const override { return m_pageBackgroundColour; }
+  void SetPageBackgroundColour(const wxColour& colour) override;
+  void SetPageBackgroundImage(const wxBitmap& bitmap, int repeat) override;
+  void ShowStatusText(const wxString& text) override;
+  wxCursor GetStockCursor(eHtmlCursorKind kind) override;
+
+  // The idle hook: the hover work for the last pointer movement.
+  void OnInternalIdle() override;
+
+  // Paints the visible band of the page into `dc` (a buffer the size of
+  // the client area): background, then cells.  Nothing under the drawing
+  // lock or without a page.
+  void DrawPage(wxDC& dc);
+  void PaintBackground(wxDC& dc);
+
+  VeskHtmlContainerCell* GetRootCell() const { return m_rootCell.get(); }
+  const VeskHtmlFormsMap* GetFormsMap() const { return m_forms.get(); }
+  const wxString& GetPageSource() const { return m_pageSource; }
+  const wxString& GetOpenedPage() const { return m_openedPage; }
+  const wxString& GetOpenedAnchor() const { return m_openedAnchor; }
+  const wxString& GetOpenedTitle() const { return m_openedTitle; }
+  int GetMagnification() const { return m_magnification; }
+  int GetBorderWidth() const { return m_borderWidth; }
+  // The space around the page; the page's body element sets it.
+  void SetBorderWidth(int width) { m_borderWidth = width; }
+  const wxBitmap& GetPageBackgroundBitmap() const { return m_pageBackgroundBitmap; }
+  int GetBackgroundRepeat() const { return m_backgroundRepeat; }
+  void LockDrawing() { ++m_drawingLock; }
+  void UnlockDrawing() { --m_drawingLock; }
+  int GetDrawingLock() const { return m_drawingLock; }
+
+protected:
+  bool DoSetPage(const wxString& source, std::string& error);
+  void CreateLayout();
+
+  void OnSize(wxSizeEvent& event);
+  void OnWindowCreate(wxWindowCreateEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnEraseBackground(wxEraseEvent& event);
+  void OnMouseUp(wxMouseEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+
+private:
+  void Init();
+  void LayoutForScrollBars();
+  wxPoint PagePosition(const wxPoint& client) const;
+
+  std::unique_ptr<VeskHtmlFormsMap> m_forms;
+  bool m_created;
+  bool m_pagePending;
+  wxString m_pageSource;
+  std::unique_ptr<VeskHtmlContainerCell> m_rootCell;
+  std::unique_ptr<wxFileSystem> m_fs;
+  wxString m_openedPage;
+  wxString m_openedAnchor;
+  wxString m_openedTitle;
+  wxColour m_pageBackgroundColour;
+  int m_magnification;
+  int m_borderWidth;
+  std::unique_ptr<VeskHtmlSelection> m_selection;
+  wxBitmap m_pageBackgroundBitmap;
+  int m_backgroundRepeat;
+  int m_drawingLock;
+  bool m_inLayout;          // CreateLayout is running
+  wxPoint m_mousePosition;  // of the last mouse event, client coordinates
+
+  wxDECLARE_DYNAMIC_CLASS(VeskHtmlWindow);
+  wxDECLARE_EVENT_TABLE();
+};
+
+#endif

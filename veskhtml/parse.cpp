@@ -1,0 +1,46 @@
+// One parse of a page (VeskHtmlParsingStructure::Parse, shared.h) and the
+// measuring device context (measuring_dc.h).
+#include "veskhtml/shared.h"
+
+#include "veskhtml/cell.h"
+#include "veskhtml/html_handler.h"
+#include "veskhtml/measuring_dc.h"
+#include "veskhtml/qd_parser.h"
+#include "veskhtml/utf8.h"
+
+VeskMeasuringDC::VeskMeasuringDC() : m_bitmap(1, 1) {
+  SelectObject(m_bitmap);
+  SetMapMode(wxMM_TEXT);
+}
+
+VeskMeasuringDC::~VeskMeasuringDC() { SelectObject(wxNullBitmap); }
+
+bool VeskHtmlParsingStructure::Parse(const wxString& source, int magnification,
+                                     std::string& error) {
+  error.clear();
+  std::unique_ptr<VeskMeasuringDC> own_dc;
+  if (!GetDC()) {
+    own_dc.reset(new VeskMeasuringDC);
+    SetDC(own_dc.get(), m_pixelScale);
+  }
+  bool ok = true;
+  try {
+    const std::string bytes = VeskToUTF8(source);
+    VeskQDMemoryInput input(bytes);
+    VeskQDHTMLHandler handler(this, magnification);
+    VeskQDParser parser;
+    parser.parse(handler, input);
+  } catch (const VeskQDException& exception) {
+    error = exception.what();
+    ok = false;
+  } catch (...) {
+    error = "An unknown exception occurred while parsing HTML.";
+    ok = false;
+  }
+  if (!ok) {
+    SetRootCell(nullptr);
+    m_forms.reset();
+  }
+  if (own_dc) SetDC(nullptr, m_pixelScale);
+  return ok;
+}
