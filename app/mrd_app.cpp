@@ -16,3 +16,8 @@ FontEnv* MRDApp::GetFontEnv() {
   const MRDAppState* state = MRDAppState::GetCurrent();
   return state == nullptr ? nullptr : state->m_fontEnv.get();
 }
+
+MRDAnswerCounters* MRDApp::GetAnswerCounters() {
+  const MRDAppState* state = MRDAppState::GetCurrent();
+  return state == nullptr ? nullptr : state->m_answerCounters;
+}

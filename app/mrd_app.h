@@ -12,6 +12,7 @@
 #define MRD_APP_H
 
 class FontEnv;
+class MRDAnswerCounters;
 class MRDEnv;
 
 class MRDApp {
@@ -20,6 +21,11 @@ public:
   static MRDEnv* GetMRDEnv();
   /* The word-image renderer; null before start-up has made it. */
   static FontEnv* GetFontEnv();
+
+  /* The main window's answer counters, sound and sound setting, which the
+   * quiz pages read and update; null while no main window (and no test)
+   * has registered them. */
+  static MRDAnswerCounters* GetAnswerCounters();
 };
 
 #endif

@@ -1,7 +1,9 @@
 /*
- * The application's state: the program directory, the language environment
- * and the word-image renderer, which every part of the program reaches
- * through MRDApp::GetMRDEnv, MRDApp::GetFontEnv and GetDataRoot.
+ * The application's state: the program directory, the language
+ * environment, the word-image renderer and the main window's answer
+ * counters, which every part of the program reaches through
+ * MRDApp::GetMRDEnv, MRDApp::GetFontEnv, MRDApp::GetAnswerCounters and
+ * GetDataRoot.
  *
  * The application object owns one state and makes it current for its
  * whole life: constructing a state makes it the current one, destroying
@@ -23,6 +25,7 @@
 #include <wx/string.h>
 
 class FontEnv;
+class MRDAnswerCounters;
 class MRDEnv;
 
 class MRDAppState {
@@ -47,6 +50,10 @@ public:
   /* The word-image renderer; made during start-up (and remade for the
    * screen's resolution), deleted at shut-down after the fonts. */
   std::unique_ptr<FontEnv> m_fontEnv;
+
+  /* The main window's answer counters, not owned: the main window (or a
+   * test) sets it while its counters live and clears it before they go. */
+  MRDAnswerCounters* m_answerCounters = nullptr;
 };
 
 /* The data root of the current state: the program directory's parent,
