@@ -28,8 +28,8 @@ class BenchFolder {
 public:
   BenchFolder() {
     const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && *root ? root : "/tmp") +
-                          "/morphodrill-bench-XXXXXX";
+    std::string pattern =
+        std::string(root != nullptr && *root ? root : "/tmp") + "/morphodrill-bench-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) != nullptr) {
@@ -155,6 +155,13 @@ public:
         m_times[key] = time;
       }
     }
+  }
+
+  /* For benchmarks timed apart: the benchmark's best time per iteration,
+   * in its time unit; -1 when it did not run. */
+  double time(const std::string& name) const {
+    auto known = m_times.find(name);
+    return known == m_times.end() ? -1 : known->second;
   }
 
   /* For benchmarks timed apart: the best time of ours over the
