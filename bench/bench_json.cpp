@@ -25,24 +25,21 @@ std::string makeDocument(size_t targetBytes) {
   std::string quizzes = "\"quizzes\": [";
   std::string strings = "\"strings\": {";
   std::string tags = "\"tag_structure\": {";
-  for (int32_t i = 0; images.size() + quizzes.size() + strings.size() +
-                          tags.size() < targetBytes;
-       ++i) {
+  for (int32_t i = 0;
+       images.size() + quizzes.size() + strings.size() + tags.size() < targetBytes; ++i) {
     std::string n = long2string(i);
     const char* comma = i ? ", " : "";
     images += std::string(comma) + "{\"imagename\": \"img" + n +
               ".png\", \"width\": " + long2string(100 + i % 37) +
               ", \"height\": " + long2string(40 + i % 11) + "}";
-    quizzes += std::string(comma) +
-               "{\n  \"description\": \"Presente de indicativo " + n +
+    quizzes += std::string(comma) + "{\n  \"description\": \"Presente de indicativo " + n +
                "\",\n  \"anchor\": \"presente-" + n +
                "\",\n  \"type\": \"exercise_container\",\n  \"content\": [" +
                "{\"pattern\": \"V.*-PRS-IND-" + n +
                "\", \"exercise\": \"parse\", \"description\": \"Canci\\u00f3n\"}, " +
                "{\"pattern\": \"V.*-PRT-" + n +
                "\", \"exercise\": \"choose\", \"description\": \"a\\tb\"}],\n" +
-               "  \"active\": " + (i % 2 ? "true" : "false") +
-               ", \"parent\": null\n}";
+               "  \"active\": " + (i % 2 ? "true" : "false") + ", \"parent\": null\n}";
     strings += std::string(comma) + "\"string_" + n +
                "\": \"Conjugaci\xc3\xb3n n\xc3\xbamero " + n +
                " \\\"quoted\\\" and a long tail to make it realistic\"";
@@ -50,8 +47,7 @@ std::string makeDocument(size_t targetBytes) {
             "\": [\"person\", \"number\", \"tense\", \"mood\", " +
             long2string(i * 7919 % 100003) + ", -" + long2string(i) + "]";
   }
-  return "{" + images + "],\n" + quizzes + "],\n" + strings + "},\n" + tags +
-         "}}";
+  return "{" + images + "],\n" + quizzes + "],\n" + strings + "},\n" + tags + "}}";
 }
 
 const std::string& document() {

@@ -114,10 +114,11 @@ double writePlainly(const std::string& path) {
                       "INSERT INTO word_objects (object_id_d, first_monad, ftr_surface, "
                       "ftr_frequency, ftr_pos) VALUES (?, ?, ?, ?, ?)",
                       objects.words(), false) &&
-        insertPlainly(db,
-                      "INSERT INTO phrase_objects (object_id_d, first_monad, last_monad, "
-                      "monads, ftr_gloss, ftr_length, ftr_function) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                      objects.phrases(), true) &&
+        insertPlainly(
+            db,
+            "INSERT INTO phrase_objects (object_id_d, first_monad, last_monad, "
+            "monads, ftr_gloss, ftr_length, ftr_function) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            objects.phrases(), true) &&
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;

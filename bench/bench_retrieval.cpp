@@ -70,7 +70,8 @@ private:
     m_path = m_folder.file("corpus.db");
     const Corpus corpus(bench_corpus::kWords, bench_corpus::kPhrases);
     SQLite3OmfDB db("omf", "");
-    m_ok = db.createDatabase(m_path, kCSUTF8, "") && bench_corpus::createSchema(db, m_enumId) &&
+    m_ok = db.createDatabase(m_path, kCSUTF8, "") &&
+           bench_corpus::createSchema(db, m_enumId) &&
            bench_corpus::writeCorpus(db, corpus, m_enumId);
     if (!m_ok) {
       std::fputs(db.errorMessage().c_str(), stderr);
@@ -89,7 +90,8 @@ public:
   explicit Windows(int32_t size) : m_size(size), m_random(19790101) {}
   SetOfMonads next() {
     const monad_m first =
-        1 + static_cast<monad_m>(m_random() % static_cast<uint32_t>(bench_corpus::kWords - m_size));
+        1 + static_cast<monad_m>(m_random() %
+                                 static_cast<uint32_t>(bench_corpus::kWords - m_size));
     return SetOfMonads(first, first + m_size - 1);
   }
 
@@ -101,8 +103,8 @@ private:
 /* One object as either side found it. */
 struct Row {
   int32_t id_d;
-  int32_t monad;       /* words: their one monad */
-  std::string monads;  /* phrases: their monads in compact text */
+  int32_t monad;      /* words: their one monad */
+  std::string monads; /* phrases: their monads in compact text */
   std::string text;
   int32_t number;
   int32_t enumValue;
@@ -134,8 +136,10 @@ const ObjectType kPhrases = {bench_corpus::kPhraseType, kORTMultipleRange,
 class Layer {
 public:
   explicit Layer(const ObjectType& type)
-      : m_db(CorpusFile::get().path(), ""), m_type(type),
-        m_features(type.features(CorpusFile::get().enumId())), m_typeId(0) {
+      : m_db(CorpusFile::get().path(), ""),
+        m_type(type),
+        m_features(type.features(CorpusFile::get().enumId())),
+        m_typeId(0) {
     bool exists = false;
     eObjectRangeType range_type = kORTSingleMonad;
     eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
@@ -180,8 +184,12 @@ public:
     InstSkipListConstIterator it = inst.getBody()->getSkipList().begin();
     while (it.hasNext()) {
       const InstObject* object = it.next();
-      Row row = {object->getID_D(), 0, "", object->getFeature(0)->getString(),
-                 object->getFeature(1)->getInt(), object->getFeature(2)->getEnum()};
+      Row row = {object->getID_D(),
+                 0,
+                 "",
+                 object->getFeature(0)->getString(),
+                 object->getFeature(1)->getInt(),
+                 object->getFeature(2)->getEnum()};
       if (m_type.rangeType == kORTSingleMonad) {
         row.monad = object->first();
       } else {
@@ -230,20 +238,23 @@ public:
     if (&type == &kWords) {
       return run("SELECT object_id_d, first_monad, ftr_surface, ftr_frequency, ftr_pos\n"
                  "FROM word_objects\n"
-                 "WHERE first_monad >= " + first + " AND first_monad <= " + last,
+                 "WHERE first_monad >= " +
+                     first + " AND first_monad <= " + last,
                  nullptr);
     }
     if (which == kGetInst) {
       return run("SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
                  "FROM phrase_objects\n"
-                 "WHERE first_monad >= " + first + " AND first_monad <= " + last,
+                 "WHERE first_monad >= " +
+                     first + " AND first_monad <= " + last,
                  nullptr);
     }
     /* The phrases whose extent meets the window start at most the longest
      * extent before it; the gaps between their ranges are tested here. */
     return run("SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
                "FROM phrase_objects\n"
-               "WHERE first_monad >= " + long2string(window.first() - m_longestPhrase + 1) +
+               "WHERE first_monad >= " +
+                   long2string(window.first() - m_longestPhrase + 1) +
                    " AND first_monad <= " + last + " AND last_monad >= " + first,
                &window);
   }
@@ -349,26 +360,30 @@ void runPair(benchmark::State& state, const ObjectType& type, eFetch fetch) {
     }
     return reference.fetch(type, fetch, window);
   });
-  state.counters["objects"] = benchmark::Counter(
-      static_cast<double>(objects) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+  state.counters["objects"] =
+      benchmark::Counter(static_cast<double>(objects) /
+                         static_cast<double>(std::max<int64_t>(1, state.iterations())));
 }
 
 void BM_HavingMonadsIn_Words(benchmark::State& state) {
   runPair(state, kWords, kHavingMonadsIn);
 }
-void BM_GetInst_Words(benchmark::State& state) {
-  runPair(state, kWords, kGetInst);
-}
+void BM_GetInst_Words(benchmark::State& state) { runPair(state, kWords, kGetInst); }
 void BM_HavingMonadsIn_Phrases(benchmark::State& state) {
   runPair(state, kPhrases, kHavingMonadsIn);
 }
-void BM_GetInst_Phrases(benchmark::State& state) {
-  runPair(state, kPhrases, kGetInst);
-}
+void BM_GetInst_Phrases(benchmark::State& state) { runPair(state, kPhrases, kGetInst); }
 
-#define WINDOWS                                                                         \
-  Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Repetitions(5)->MinTime( \
-      0.3)->Unit(benchmark::kMicrosecond)
+#define WINDOWS        \
+  Arg(1)               \
+      ->Arg(10)        \
+      ->Arg(100)       \
+      ->Arg(1000)      \
+      ->Arg(10000)     \
+      ->Arg(100000)    \
+      ->Repetitions(5) \
+      ->MinTime(0.3)   \
+      ->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_HavingMonadsIn_Words)->WINDOWS;
 BENCHMARK(BM_GetInst_Words)->WINDOWS;
 BENCHMARK(BM_HavingMonadsIn_Phrases)->WINDOWS;

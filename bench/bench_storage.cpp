@@ -100,9 +100,8 @@ private:
 /* Ours is the keyed file, the reference the plain one. */
 void BM_Insert(benchmark::State& state) {
   Files files;
-  bench_support::runInterleavedTimed(state, [&](bool keyed) {
-    return insertRows(files.path(keyed), keyed ? KEY : "");
-  });
+  bench_support::runInterleavedTimed(
+      state, [&](bool keyed) { return insertRows(files.path(keyed), keyed ? KEY : ""); });
   state.counters["rows"] = ROWS;
 }
 

@@ -107,7 +107,8 @@ double secondsOf(F f) {
 
 template <typename Round>
 void runInterleaved(benchmark::State& state, Round round) {
-  runInterleavedTimed(state, [&](bool ours) { return secondsOf([&] { return round(ours); }); });
+  runInterleavedTimed(state,
+                      [&](bool ours) { return secondsOf([&] { return round(ours); }); });
 }
 
 /* Prints as usual and keeps the counters of every repetition of every
@@ -119,14 +120,14 @@ public:
   enum Clock { kRealTime, kCPUTime };
 
   struct Figures {
-    double ratio;      /* median of the repetitions' ratios */
-    double ours;       /* median seconds per round */
+    double ratio; /* median of the repetitions' ratios */
+    double ours;  /* median seconds per round */
     double reference;
     double counter(const std::string& name) const {
       auto found = counters.find(name);
       return found == counters.end() ? 0 : found->second;
     }
-    std::map<std::string, double> counters;  /* medians of the others */
+    std::map<std::string, double> counters; /* medians of the others */
   };
 
   explicit RatioReporter(Clock clock = kRealTime)

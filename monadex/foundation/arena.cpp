@@ -80,7 +80,7 @@ void Arena::addChunk(int32_t capacity) {
 static int32_t oversizedCapacity(int32_t n) {
   int64_t doubled = 2 * static_cast<int64_t>(n);
   if (doubled > INT32_MAX) {
-    return -1;  /* no chunk of that size can exist; reported below */
+    return -1; /* no chunk of that size can exist; reported below */
   }
   return static_cast<int32_t>(doubled) & ~3;
 }
@@ -131,10 +131,10 @@ void Bigstring::append(const char* bytes, size_t length) {
     if (tail()->used == tail()->capacity) {
       addChunk(chunkSize());
       if (tail()->capacity <= 0) {
-        MONADEX_THROW(MonadexException, SOURCE,
-                      "Chunk not grown correctly. size = " +
-                          long2string(static_cast<int32_t>(length)) +
-                          ", m_chunk_size = " + long2string(chunkSize()));
+        MONADEX_THROW(
+            MonadexException, SOURCE,
+            "Chunk not grown correctly. size = " + long2string(static_cast<int32_t>(length)) +
+                ", m_chunk_size = " + long2string(chunkSize()));
       }
     }
     size_t room = static_cast<size_t>(tail()->capacity - tail()->used);

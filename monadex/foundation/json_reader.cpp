@@ -94,7 +94,7 @@ JSONValue* JSONReader::parse(const std::string& text, bool& ok) {
     }
     push(parser.get(), kind, token);
     if (m_failed) {
-      break;  /* only the end of the input follows a syntax error */
+      break; /* only the end of the input follows a syntax error */
     }
   }
   /* The scanner hands out no token object with the end of the input. */

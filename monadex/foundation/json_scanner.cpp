@@ -9,8 +9,8 @@
 #include "monadex/foundation/string_func.h"
 
 JSONScanner::JSONScanner() {
-  static const char* const texts[kFixedCount] = {
-      "{", "}", "[", "]", "true", "false", "null", ",", ":"};
+  static const char* const texts[kFixedCount] = {"{",     "}",    "[", "]", "true",
+                                                 "false", "null", ",", ":"};
   for (int i = 0; i < kFixedCount; ++i) {
     m_fixed[i].text = texts[i];
   }
@@ -60,13 +60,9 @@ bool JSONScanner::isFixedToken(const Token* token) const {
   return !before(token, &m_fixed[0]) && before(token, &m_fixed[kFixedCount]);
 }
 
-std::string JSONScanner::getTokenText() const {
-  return std::string(m_start, m_cursor);
-}
+std::string JSONScanner::getTokenText() const { return std::string(m_start, m_cursor); }
 
-int64_t JSONScanner::scanInteger() const {
-  return cstring2longlong(getTokenText().c_str());
-}
+int64_t JSONScanner::scanInteger() const { return cstring2longlong(getTokenText().c_str()); }
 
 /* The byte at p; the text is followed by a zero byte, so *m_end reads 0. */
 static inline uint8_t byteAt(const char* p) { return static_cast<uint8_t>(*p); }
@@ -104,12 +100,18 @@ int JSONScanner::next(Token** slot) {
       case ' ':
         ++m_cursor;
         break;
-      case '{': return fixed(kJSONTokenLeftBrace, kFixedLeftBrace, slot);
-      case '}': return fixed(kJSONTokenRightBrace, kFixedRightBrace, slot);
-      case '[': return fixed(kJSONTokenLeftBracket, kFixedLeftBracket, slot);
-      case ']': return fixed(kJSONTokenRightBracket, kFixedRightBracket, slot);
-      case ',': return fixed(kJSONTokenComma, kFixedComma, slot);
-      case ':': return fixed(kJSONTokenColon, kFixedColon, slot);
+      case '{':
+        return fixed(kJSONTokenLeftBrace, kFixedLeftBrace, slot);
+      case '}':
+        return fixed(kJSONTokenRightBrace, kFixedRightBrace, slot);
+      case '[':
+        return fixed(kJSONTokenLeftBracket, kFixedLeftBracket, slot);
+      case ']':
+        return fixed(kJSONTokenRightBracket, kFixedRightBracket, slot);
+      case ',':
+        return fixed(kJSONTokenComma, kFixedComma, slot);
+      case ':':
+        return fixed(kJSONTokenColon, kFixedColon, slot);
       case 't':
       case 'T':
         return keyword("rue", kJSONTokenTrue, kFixedTrue, slot);
@@ -120,8 +122,16 @@ int JSONScanner::next(Token** slot) {
       case 'N':
         return keyword("ull", kJSONTokenNull, kFixedNull, slot);
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
         return integerToken(slot);
       case '"':
         return stringToken(slot);
@@ -140,8 +150,7 @@ int JSONScanner::fixed(int kind, int which, Token** slot) {
 
 /* The first letter is matched already; the others may be in either case.
  * Nothing needs to follow the keyword. */
-int JSONScanner::keyword(const char* letters, int kind, int which,
-                         Token** slot) {
+int JSONScanner::keyword(const char* letters, int kind, int which, Token** slot) {
   const char* p = m_cursor + 1;
   for (; *letters != '\0'; ++letters, ++p) {
     /* Setting bit 5 folds exactly the capital letters onto small ones. */
@@ -202,7 +211,7 @@ int JSONScanner::stringToken(Token** slot) {
       break;
     }
     if (c == 0) {
-      text->push_back('\0');  /* a zero byte inside the text is kept */
+      text->push_back('\0'); /* a zero byte inside the text is kept */
       ++p;
     } else {
       p = escape(p, *text);
@@ -229,11 +238,21 @@ const char* JSONScanner::escape(const char* backslash, std::string& out) {
     case '\\':
       out.push_back(*p);
       return p + 1;
-    case 'b': out.push_back('\b'); return p + 1;
-    case 'f': out.push_back('\f'); return p + 1;
-    case 'n': out.push_back('\n'); return p + 1;
-    case 'r': out.push_back('\r'); return p + 1;
-    case 't': out.push_back('\t'); return p + 1;
+    case 'b':
+      out.push_back('\b');
+      return p + 1;
+    case 'f':
+      out.push_back('\f');
+      return p + 1;
+    case 'n':
+      out.push_back('\n');
+      return p + 1;
+    case 'r':
+      out.push_back('\r');
+      return p + 1;
+    case 't':
+      out.push_back('\t');
+      return p + 1;
     case 'u': {
       /* Each escape is encoded by itself, surrogate halves included. */
       int32_t codepoint = hexDigits(p + 1, 4);
@@ -260,8 +279,7 @@ const char* JSONScanner::escape(const char* backslash, std::string& out) {
       return *(p + 1) == '\n' ? p + 2 : p + 1;
     case 0xE2:
       /* U+2028 and U+2029 in UTF-8 */
-      if (byteAt(p + 1) == 0x80 &&
-          (byteAt(p + 2) == 0xA8 || byteAt(p + 2) == 0xA9)) {
+      if (byteAt(p + 1) == 0x80 && (byteAt(p + 2) == 0xA8 || byteAt(p + 2) == 0xA9)) {
         return p + 3;
       }
       break;

@@ -45,8 +45,8 @@ OmfValue::OmfValue(Arena& arena, const char* text, size_t length) : m_kind(kEVSt
     m_payload.pString = new std::string(text, length);
     return;
   }
-  uint32_t* block = static_cast<uint32_t*>(
-      arena.allocate(static_cast<int32_t>(sizeof(uint32_t) + length)));
+  uint32_t* block =
+      static_cast<uint32_t*>(arena.allocate(static_cast<int32_t>(sizeof(uint32_t) + length)));
   *block = static_cast<uint32_t>(length);
   std::memcpy(block + 1, text, length);
   m_payload.pArenaText = block;
@@ -173,17 +173,15 @@ std::string OmfValue::getString() const {
 
 SetOfMonads OmfValue::getSOM() const {
   if (m_kind != kEVSetOfMonads) {
-    throwValueError(
-        "OmfValue::getSOM() called when the OmfValue is not a set of monads.");
+    throwValueError("OmfValue::getSOM() called when the OmfValue is not a set of monads.");
   }
   return *m_payload.pSOM;
 }
 
 const IntegerList* OmfValue::getIntegerList() const {
   if (!isListKind(m_kind)) {
-    throwValueError(
-        "OmfValue::getIntegerList() called when the OmfValue is neither a list "
-        "of integer, nor a list of ID_D.");
+    throwValueError("OmfValue::getIntegerList() called when the OmfValue is neither a list "
+                    "of integer, nor a list of ID_D.");
   }
   return m_payload.pList;
 }
@@ -211,8 +209,7 @@ std::string OmfValue::toString() const {
 }
 
 /* A value without a constant in the cache shows its number. */
-static std::string enumConstName(const EnumConstCache& cache, int32_t enumId,
-                                 int32_t value) {
+static std::string enumConstName(const EnumConstCache& cache, int32_t enumId, int32_t value) {
   const EnumConstInfo* info = cache.findByValue(enumId, value);
   return info ? info->getName() : long2string(value);
 }
@@ -286,8 +283,7 @@ bool OmfValue::compareAtomic(const OmfValue& other, eComparisonOp op) const {
     case kEVID_D: {
       const int32_t left = m_payload.number;
       const int32_t right = other.m_payload.number;
-      return orderHolds(left < right ? -1 : (left > right ? 1 : 0), op,
-                        "Unknown eEVKind");
+      return orderHolds(left < right ? -1 : (left > right ? 1 : 0), op, "Unknown eEVKind");
     }
     case kEVString:
       throwValueError("kind is string");

@@ -8,9 +8,7 @@
 
 const char SOURCE[] = "inst";
 
-void throwInstError(const char* message) {
-  MONADEX_THROW(MonadexException, SOURCE, message);
-}
+void throwInstError(const char* message) { MONADEX_THROW(MonadexException, SOURCE, message); }
 
 /* The first state is the seed advanced once; only 10 of its bits are used
  * before the first refill. */
@@ -96,8 +94,7 @@ void InstSkipList::clear() {
 }
 
 static bool keyBelow(const InstObject* object, monad_m first, id_d_t id_d) {
-  return object->first() < first ||
-         (object->first() == first && object->getID_D() < id_d);
+  return object->first() < first || (object->first() == first && object->getID_D() < id_d);
 }
 
 /* Strictly above the last key: an equal key goes before the last node and
@@ -109,12 +106,11 @@ bool InstSkipList::isAfterLast(monad_m first, id_d_t id_d) const {
 
 /* update[k] becomes the last node of level k whose key is below the new
  * one, for every level in use. */
-void InstSkipList::findUpdates(monad_m first, id_d_t id_d,
-                               InstSkipListNode** update) const {
+void InstSkipList::findUpdates(monad_m first, id_d_t id_d, InstSkipListNode** update) const {
   InstSkipListNode* x = m_header;
   for (int32_t k = m_level; k >= 0; --k) {
-    for (InstSkipListNode* y = x->forward()[k];
-         y != m_nil && keyBelow(y->object, first, id_d); y = x->forward()[k]) {
+    for (InstSkipListNode* y = x->forward()[k]; y != m_nil && keyBelow(y->object, first, id_d);
+         y = x->forward()[k]) {
       x = y;
     }
     update[k] = x;

@@ -15,8 +15,8 @@ InstObject::InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* value
       m_feature_val_arr(values),
       m_flags((static_cast<uint32_t>(count) & kValueCountMask) | kSingleRange) {}
 
-InstObject::InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values,
-                       int32_t count, bool ownsValues, bool setInArena)
+InstObject::InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values, int32_t count,
+                       bool ownsValues, bool setInArena)
     : m_id_d(id_d),
       m_first(som->first()),
       m_pSOM(som),

@@ -107,9 +107,9 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
           join_condition += " AND ";
         }
         join_condition += "OS." + column + " = " + alias + ".id_d";
-        from_tables +=
-            ", " + normalizeTableName(stringSetTableName(object_type_name, column), true) + " " +
-            alias;
+        from_tables += ", " +
+                       normalizeTableName(stringSetTableName(object_type_name, column), true) +
+                       " " + alias;
       } else {
         select_columns += ", OS." + column;
         if (featureTypeIsFromSet(type)) {
@@ -134,8 +134,7 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
  * exception) the values built for the row are destroyed again, so that the
  * caller can drop the storage without a leak.
  */
-bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
-                             int32_t first_column,
+bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type, int32_t first_column,
                              const std::list<FeatureInfo>& features_to_get,
                              const std::vector<FEATURE_TYPE>& types,
                              const std::vector<std::string>& names,
@@ -145,8 +144,7 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
                            cache_entries, values, nullptr);
 }
 
-bool OmfDB::readFeatureValues(int32_t count, eObjectRangeType range_type,
-                              int32_t first_column,
+bool OmfDB::readFeatureValues(int32_t count, eObjectRangeType range_type, int32_t first_column,
                               const std::list<FeatureInfo>& features_to_get,
                               const std::vector<FEATURE_TYPE>& types,
                               const std::vector<std::string>& names,
@@ -232,8 +230,8 @@ bool OmfDB::readFeatureValues(int32_t count, eObjectRangeType range_type,
         ok = connection.accessTuple(column, text);
         if (ok) {
           /* Enumeration constants come back as their integer values. */
-          const eEVKind kind = base == FEATURE_TYPE_LIST_OF_ID_D ? kEVListOfID_D
-                                                                  : kEVListOfInteger;
+          const eEVKind kind =
+              base == FEATURE_TYPE_LIST_OF_ID_D ? kEVListOfID_D : kEVListOfInteger;
           new (value) OmfValue(kind, new IntegerList(text, " "));
         }
         break;

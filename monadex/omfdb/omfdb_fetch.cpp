@@ -201,7 +201,8 @@ bool inWindow(int32_t operation, monad_m first, monad_m last, monad_m window_fir
     case kMSOStartsIn:
       return first >= window_first && first <= window_last;
     default:
-      MONADEX_THROW(MonadexException, SOURCE, "Unknown monad set operation in OmfDB::getInst.");
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "Unknown monad set operation in OmfDB::getInst.");
   }
 }
 
@@ -317,12 +318,11 @@ bool OmfDB::fetchInst(const std::string& object_type_name, id_d_t object_type_id
   }
 
   /* A row outside the window is dropped before its values are made. */
-  const bool fetched = fetchObjects(plan, INST_METHOD, query, *pInst->getBody(),
-                                    [&](const FetchedRow& row) {
-                                      return !test_rows ||
-                                             inWindow(monad_set_operation, row.first, row.last,
-                                                      window_first, window_last);
-                                    });
+  const bool fetched =
+      fetchObjects(plan, INST_METHOD, query, *pInst->getBody(), [&](const FetchedRow& row) {
+        return !test_rows ||
+               inWindow(monad_set_operation, row.first, row.last, window_first, window_last);
+      });
   if (!fetched) {
     return false;
   }

@@ -7,7 +7,6 @@
  */
 #include "monadex/omfdb/omfdb.h"
 
-
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_func.h"
@@ -108,8 +107,8 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
   /* The extent of an object, first to last monad, meets a range. */
   const std::string last_column = range_type == kORTSingleMonad ? "first_monad" : "last_monad";
   auto meets = [&last_column](monad_m first, monad_m last) {
-    return "first_monad <= " + long2string(last) + " AND " + last_column + " >= " +
-           long2string(first);
+    return "first_monad <= " + long2string(last) + " AND " + last_column +
+           " >= " + long2string(first);
   };
   std::string condition = meets(monads.first(), monads.last());
   if (!monads.hasOnlyOneRange()) {
@@ -124,12 +123,11 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
     }
     condition += ")";
   }
-  const std::string sql =
-      "SELECT object_id_d, first_monad" +
-      std::string(range_type == kORTSingleMonad ? "" : ", last_monad") +
-      (range_type == kORTMultipleRange ? ", monads" : "") + "\n" +
-      "FROM " + objectsTableName(object_type_name, true) + "\n" +
-      "WHERE " + condition + "\nORDER BY object_id_d";
+  const std::string sql = "SELECT object_id_d, first_monad" +
+                          std::string(range_type == kORTSingleMonad ? "" : ", last_monad") +
+                          (range_type == kORTMultipleRange ? ", monads" : "") + "\n" +
+                          "FROM " + objectsTableName(object_type_name, true) + "\n" +
+                          "WHERE " + condition + "\nORDER BY object_id_d";
 
   std::string compact;
   return forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
@@ -182,10 +180,12 @@ bool OmfDB::getObjectsStartingAtSm(const std::string& object_type_name, monad_m 
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql =
-      "SELECT object_id_d\n"
-      "FROM " + objectsTableName(object_type_name, true) + "\n"
-      "WHERE first_monad = " + long2string(sm);
+  const std::string sql = "SELECT object_id_d\n"
+                          "FROM " +
+                          objectsTableName(object_type_name, true) +
+                          "\n"
+                          "WHERE first_monad = " +
+                          long2string(sm);
   return selectID_Ds(*this, METHOD, sql, id_ds);
 }
 
@@ -203,10 +203,12 @@ bool OmfDB::getObjectsWithinMonads(const SetOfMonads& monads,
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql =
-      " SELECT object_id_d\n"
-      "FROM " + objectsTableName(object_type_name, true) + "\n"
-      "WHERE (" + makeWithinMonadsCondition(monads, range_type) + ")";
+  const std::string sql = " SELECT object_id_d\n"
+                          "FROM " +
+                          objectsTableName(object_type_name, true) +
+                          "\n"
+                          "WHERE (" +
+                          makeWithinMonadsCondition(monads, range_type) + ")";
   return selectID_Ds(*this, METHOD, sql, id_ds);
 }
 
@@ -223,10 +225,9 @@ bool OmfDB::getSOMForObject(const std::string& object_type_name, id_d_t id_d,
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql =
-      "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + objectsTableName(object_type_name, true) + "\n" +
-      "WHERE object_id_d = " + long2string(id_d);
+  const std::string sql = "SELECT object_id_d, " + monadColumns(range_type) + "\n" + "FROM " +
+                          objectsTableName(object_type_name, true) + "\n" +
+                          "WHERE object_id_d = " + long2string(id_d);
   return selectRow(*this, METHOD, sql, [&](OmfConnection& row) {
     id_d_t found = NIL;
     return !row.hasMoreTuples() ||
@@ -245,8 +246,9 @@ bool OmfDB::getMonadsFromID_D(id_d_t id_d, id_d_t object_type_id, SetOfMonads& m
   eObjectRangeType range_type = kORTMultipleRange;
   eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
   if (!objectTypeExistsById(object_type_id, exists, name, range_type, uniqueness)) {
-    appendLocalError(std::string(METHOD) + ": Could not get object type name for object id_d " +
-                     id_d2string(id_d) + ".\n\n");
+    appendLocalError(std::string(METHOD) +
+                     ": Could not get object type name for object id_d " + id_d2string(id_d) +
+                     ".\n\n");
     return false;
   }
   if (!exists) {
@@ -276,9 +278,8 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
     return false;
   }
   ReadGroup group(*this);
-  const std::string prefix =
-      "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + objectsTableName(object_type_name, true) + "\n";
+  const std::string prefix = "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
+                             "FROM " + objectsTableName(object_type_name, true) + "\n";
 
   SOMConstIterator ranges = id_ds.constIterator();
   while (ranges.hasNext()) {

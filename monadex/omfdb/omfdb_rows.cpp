@@ -98,7 +98,7 @@ bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
 bool forEachRow(OmfDB& db, const std::string& method, const BoundQuery& query,
                 const RowReader& read_row) {
   if (!OmfDBRowAccess::connection(db).execSelectBound(query.text(), query.shape(),
-                                                       query.numbers())) {
+                                                      query.numbers())) {
     return OmfDBRowAccess::failQuery(db, method, query.text());
   }
   return readEachRow(db, method, read_row);
@@ -125,8 +125,8 @@ bool readRow(OmfDB& db, const std::string& method, const RowReader& read_row) {
   return true;
 }
 
-bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql,
-                    bool& found, const RowReader& read_row) {
+bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql, bool& found,
+                    const RowReader& read_row) {
   return selectRow(db, method, sql, [&](OmfConnection& row) {
     found = row.hasMoreTuples();
     return !found || read_row(row);

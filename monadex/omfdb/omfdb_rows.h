@@ -61,8 +61,8 @@ bool selectRow(OmfDB& db, const std::string& method, const std::string& sql,
 /* selectRow for the query that ran last. */
 bool readRow(OmfDB& db, const std::string& method, const RowReader& read_row);
 /* found tells whether the query gives a row, before read_row reads it. */
-bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql,
-                    bool& found, const RowReader& read_row);
+bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql, bool& found,
+                    const RowReader& read_row);
 /* Column 0 of every row, appended to values. */
 bool selectStrings(OmfDB& db, const std::string& method, const std::string& sql,
                    std::list<std::string>& values);

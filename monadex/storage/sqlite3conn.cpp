@@ -26,9 +26,7 @@ const char TRANSACTION_LOST[] =
     "SQLite3OmfConnection: The database stayed locked, so the transaction was rolled "
     "back; end it before going on.";
 
-bool isBusy(int result) {
-  return (result & 0xff) == SQLITE_BUSY;
-}
+bool isBusy(int result) { return (result & 0xff) == SQLITE_BUSY; }
 
 /* How many queries, and how many repeated and internal statements, a
  * connection keeps prepared. */
@@ -41,12 +39,10 @@ bool fileExists(const char* path) {
   sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
   int exists = 0;
   return vfs != nullptr &&
-         vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK &&
-         exists != 0;
+         vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists != 0;
 }
 
-SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name,
-                                           const std::string& key)
+SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std::string& key)
     : m_bTransactionInProgress(false),
       m_bTransactionLost(false),
       m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
@@ -76,8 +72,8 @@ SQLite3OmfConnection::~SQLite3OmfConnection() {
   closeDatabase();
 }
 
-bool SQLite3OmfConnection::useDatabase(const std::string& db_name,
-                                       const std::string& key, bool create) {
+bool SQLite3OmfConnection::useDatabase(const std::string& db_name, const std::string& key,
+                                       bool create) {
   endGroupTransaction();
   if (m_bTransactionInProgress) {
     commitTransaction();
@@ -204,9 +200,7 @@ bool SQLite3OmfConnection::refuseInLostTransaction() {
   return m_bTransactionLost;
 }
 
-bool SQLite3OmfConnection::connectionOk() {
-  return m_bConnectionOk;
-}
+bool SQLite3OmfConnection::connectionOk() { return m_bConnectionOk; }
 
 bool SQLite3OmfConnection::execCommand(const std::string& query) {
   if (m_pDB == nullptr) {
@@ -250,7 +244,8 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
     return false;
   }
   const bool only_white_space_follows =
-      tail != nullptr && std::string(tail).find_first_not_of(" \t\n\v\f\r") == std::string::npos;
+      tail != nullptr &&
+      std::string(tail).find_first_not_of(" \t\n\v\f\r") == std::string::npos;
   if (m_pStmt == nullptr || !only_white_space_follows) {
     finalize();
     appendLocalError("SQLite3OmfConnection::execOneStatement: "
@@ -361,7 +356,8 @@ bool SQLite3OmfConnection::bindNumbers() {
 int SQLite3OmfConnection::stepFirst() {
   m_firstStep = false;
   const int result = sqlite3_step(m_pStmt);
-  if (result != SQLITE_ERROR || m_current == nullptr || sqlite3_reset(m_pStmt) != SQLITE_SCHEMA) {
+  if (result != SQLITE_ERROR || m_current == nullptr ||
+      sqlite3_reset(m_pStmt) != SQLITE_SCHEMA) {
     return result;
   }
   m_schemaChanged = true;
@@ -382,9 +378,7 @@ int SQLite3OmfConnection::stepFirst() {
   return sqlite3_step(m_pStmt);
 }
 
-bool SQLite3OmfConnection::errorMessage(std::string&) {
-  return false;
-}
+bool SQLite3OmfConnection::errorMessage(std::string&) { return false; }
 
 bool SQLite3OmfConnection::beginTransaction() {
   if (m_pDB == nullptr || m_bTransactionInProgress) {
@@ -419,7 +413,7 @@ bool SQLite3OmfConnection::abortTransaction() {
   }
   if (m_bTransactionLost) {
     m_bTransactionInProgress = m_bTransactionLost = false;
-    return true;  /* rolled back already */
+    return true; /* rolled back already */
   }
   return endTransaction("ROLLBACK");
 }
@@ -438,9 +432,7 @@ bool SQLite3OmfConnection::endTransaction(const char* sql) {
   return false;
 }
 
-int32_t SQLite3OmfConnection::getTupleCount() {
-  return m_pDB == nullptr ? -1 : m_nTupleCount;
-}
+int32_t SQLite3OmfConnection::getTupleCount() { return m_pDB == nullptr ? -1 : m_nTupleCount; }
 
 bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
   if (m_pDB == nullptr || m_pStmt == nullptr) {
@@ -478,9 +470,7 @@ bool SQLite3OmfConnection::takeStepResult(int result, bool& more_tuples) {
   }
 }
 
-bool SQLite3OmfConnection::hasMoreTuples() {
-  return m_bHasRow;
-}
+bool SQLite3OmfConnection::hasMoreTuples() { return m_bHasRow; }
 
 bool SQLite3OmfConnection::accessTuple(int column, std::string& value) {
   const char* text = nullptr;
@@ -619,9 +609,7 @@ int SQLite3OmfConnection::noteSchemaChange(void* connection, int action, const c
  * Read groups.
  */
 
-void SQLite3OmfConnection::beginReadGroup() {
-  ++m_readGroupDepth;
-}
+void SQLite3OmfConnection::beginReadGroup() { ++m_readGroupDepth; }
 
 void SQLite3OmfConnection::endReadGroup() {
   if (m_readGroupDepth > 0 && --m_readGroupDepth == 0) {

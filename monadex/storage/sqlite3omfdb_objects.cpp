@@ -106,9 +106,9 @@ bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t obj
 
 /* "INSERT INTO " + the table + "(" + the columns + ")VALUES(", and the
  * statement with a "?" for each value. */
-SQLite3OmfDB::InsertPlan SQLite3OmfDB::makeInsertPlan(const std::string& object_type_name_lower,
-                                                      eObjectRangeType range_type,
-                                                      const std::list<FeatureInfo>& features) {
+SQLite3OmfDB::InsertPlan SQLite3OmfDB::makeInsertPlan(
+    const std::string& object_type_name_lower, eObjectRangeType range_type,
+    const std::list<FeatureInfo>& features) {
   InsertPlan plan;
   plan.objectTypeName = object_type_name_lower;
   plan.rangeType = range_type;
@@ -164,7 +164,8 @@ bool SQLite3OmfDB::createObjectsOT_objects(const std::string& object_type_name_l
     if (!checkObjectNames(METHOD, object_type_name_lower, features)) {
       return false;
     }
-    own_plan.reset(new InsertPlan(makeInsertPlan(object_type_name_lower, range_type, features)));
+    own_plan.reset(
+        new InsertPlan(makeInsertPlan(object_type_name_lower, range_type, features)));
     plan = own_plan.get();
   }
 

@@ -52,8 +52,8 @@ void StatementCache::clear() {
 void StatementCache::evictOne() {
   auto oldest = m_entries.end();
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-    if (!it->second.out && (oldest == m_entries.end() ||
-                            it->second.lastUse < oldest->second.lastUse)) {
+    if (!it->second.out &&
+        (oldest == m_entries.end() || it->second.lastUse < oldest->second.lastUse)) {
       oldest = it;
     }
   }

@@ -36,7 +36,6 @@ struct KeptStatement {
 
 class StatementCache {
 public:
-
   explicit StatementCache(size_t capacity) : m_capacity(capacity), m_clock(0) {}
   ~StatementCache() { clear(); }
 

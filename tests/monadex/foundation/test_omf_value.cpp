@@ -49,8 +49,8 @@ std::string outcome(const std::string& left, const std::string& right, int32_t o
   const OmfValue l = sample(left);
   const OmfValue r = sample(right);
   bool result = false;
-  const std::string message = thrownMessage(
-      [&] { result = l.compare(r, static_cast<eComparisonOp>(op)); });
+  const std::string message =
+      thrownMessage([&] { result = l.compare(r, static_cast<eComparisonOp>(op)); });
   if (message != "(nothing thrown)") return message;
   return result ? "true" : "false";
 }
@@ -142,9 +142,9 @@ TEST(OmfValueCompare, TextsCompareByteByByteAsUnsigned) {
     bool expected;
   };
   const Case cases[] = {
-      {"ab", kLessThan, "abc", true},   {"abc", kGreaterThan, "ab", true},
-      {"B", kLessThan, "a", true},      {"\xc3\xa9", kGreaterThan, "z", true},
-      {"", kLessThan, "a", true},       {"same", kEqual, "same", true},
+      {"ab", kLessThan, "abc", true},     {"abc", kGreaterThan, "ab", true},
+      {"B", kLessThan, "a", true},        {"\xc3\xa9", kGreaterThan, "z", true},
+      {"", kLessThan, "a", true},         {"same", kEqual, "same", true},
       {"same", kNotEqual, "same", false},
   };
   for (const Case& c : cases) {
@@ -155,7 +155,8 @@ TEST(OmfValueCompare, TextsCompareByteByByteAsUnsigned) {
 
 TEST(OmfValueCompare, ListsAndSetsAnswerMembershipAndEquality) {
   const OmfValue list12(kEVListOfInteger, listOf({1, 2}));
-  EXPECT_TRUE(OmfValue(kEVListOfInteger, listOf({1, 2, 3})).compare(OmfValue(kEVInt, 2), kHas));
+  EXPECT_TRUE(
+      OmfValue(kEVListOfInteger, listOf({1, 2, 3})).compare(OmfValue(kEVInt, 2), kHas));
   EXPECT_FALSE(list12.compare(OmfValue(kEVEnum, 4), kIn));
   EXPECT_TRUE(OmfValue(kEVInt, 2).compare(list12, kIn));
   EXPECT_FALSE(OmfValue(kEVID_D, 4).compare(list12, kIn));
@@ -217,7 +218,7 @@ TEST(OmfValueConstruction, GettersGiveThePayload) {
   EXPECT_EQ(OmfValue(setOf({{4, 6}})).getSOM(), setOf({{4, 6}}));
   IntegerList* list = listOf({8});
   OmfValue value(kEVListOfID_D, list);
-  EXPECT_EQ(value.getIntegerList(), list);  /* taken over, not copied */
+  EXPECT_EQ(value.getIntegerList(), list); /* taken over, not copied */
 }
 
 TEST(OmfValueText, EveryKindHasItsText) {
@@ -312,7 +313,8 @@ TEST(OmfValueCopy, AssignmentReplacesThePayload) {
  * bytes, bytes above 127 and long texts included); its copies, and the
  * values moved from it, hold texts of their own that outlive the arena. */
 TEST(OmfValueInArena, ATextInAnArenaIsATextAndItsCopiesOwnTheirs) {
-  const std::string texts[] = {"", "a", std::string("z\0y", 3), "\xc3\xb1", std::string(300, 'q')};
+  const std::string texts[] = {"", "a", std::string("z\0y", 3), "\xc3\xb1",
+                               std::string(300, 'q')};
   std::vector<OmfValue> copies;
   std::vector<OmfValue> moved;
   {

@@ -32,7 +32,7 @@ typedef std::map<std::string, std::unique_ptr<JSONValue>> JSONObjectMap;
 
 class JSONValue {
 public:
-  JSONValue();                      /* null */
+  JSONValue(); /* null */
   explicit JSONValue(bool boolean);
   explicit JSONValue(int64_t integer);
 

@@ -89,8 +89,8 @@ private:
   int stringToken(Token** slot);
   const char* escape(const char* backslash, std::string& out);
 
-  std::string m_text;       /* our own copy, when we keep one */
-  const char* m_start;      /* of the current token */
+  std::string m_text;  /* our own copy, when we keep one */
+  const char* m_start; /* of the current token */
   const char* m_end;
   const char* m_cursor;
   Token m_fixed[kFixedCount];

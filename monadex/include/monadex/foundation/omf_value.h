@@ -65,8 +65,8 @@ enum eComparisonOp : int32_t {
   kNotEqual = 3,
   kLessThanOrEqual = 4,
   kGreaterThanOrEqual = 5,
-  kTilde = 6,     /* regular-expression match; never evaluated here */
-  kNotTilde = 7,  /* regular-expression mismatch; never evaluated here */
+  kTilde = 6,    /* regular-expression match; never evaluated here */
+  kNotTilde = 7, /* regular-expression mismatch; never evaluated here */
   kIn = 8,
   kHas = 9
 };
@@ -116,8 +116,7 @@ public:
 
   std::string toString() const;
   /* Enumeration constants by name, for the enumeration types. */
-  std::string toStringForFeatureType(FEATURE_TYPE type,
-                                     const EnumConstCache& cache) const;
+  std::string toStringForFeatureType(FEATURE_TYPE type, const EnumConstCache& cache) const;
 
   /* Whether this value (the object's, on the left) stands in the relation
    * op to other (the query's, on the right). */

@@ -245,7 +245,7 @@ private:
   monad_m m_windowFirst;
   monad_m m_windowLast;
   InstBody* m_pBody;
-  std::unique_ptr<InstBody> m_ownedBody;  /* null in a copy */
+  std::unique_ptr<InstBody> m_ownedBody; /* null in a copy */
 };
 
 inline bool InstSkipListConstIterator::hasNext() const {

@@ -27,13 +27,12 @@ public:
   static const uint32_t kSetInArena = 0x80000;
 
   /* One range first..last; the values are not owned. */
-  InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* values,
-             int32_t count);
+  InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* values, int32_t count);
   /* Takes over som.  With ownsValues, values came from new OmfValue[count]
    * and is deleted with the object.  With setInArena, som was constructed
    * in the arena that holds the object (else it came from new). */
-  InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values, int32_t count,
-             bool ownsValues, bool setInArena = false);
+  InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values, int32_t count, bool ownsValues,
+             bool setInArena = false);
   /* Values not owned are destroyed in place; their storage stays with the
    * arena that holds it. */
   ~InstObject();

@@ -92,8 +92,7 @@ int codecSetKey(sqlite3* db, const void* key, int length);
  * length 0) the file is opened plain, and refused at its first read when
  * it is a scrambled one.  On an open failure *ppDb is the handle as SQLite
  * left it. */
-int codecOpenWithKey(const char* fileName, const void* key, int length,
-                     sqlite3** ppDb);
+int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3** ppDb);
 
 /* Whether the main database of the handle was refused at its last shared
  * lock: scrambled under another key, or scrambled and opened without a

@@ -103,8 +103,7 @@ public:
    * create set, a file that is there already must take the key ("file is
    * not a database" when it is scrambled under another key, or scrambled
    * and no key is given). */
-  virtual bool useDatabase(const std::string& db_name, const std::string& key,
-                           bool create);
+  virtual bool useDatabase(const std::string& db_name, const std::string& key, bool create);
 
   /* Lets go of the file in use without opening another, rolling back what
    * is still open: as after a failed open, connectionOk answers false. */
@@ -129,8 +128,8 @@ public:
   /* Runs a statement that reads no rows, with parameters ("?") bound in
    * order: values never become SQL text.  The statement stays prepared
    * (with the 8 used last) for the next call with the same text, so bulk
-   * writes parse it once; it goes with the file.  Releases the current statement like execCommand; false
-   * with the library's message appended to the local error text. */
+   * writes parse it once; it goes with the file.  Releases the current statement like
+   * execCommand; false with the library's message appended to the local error text. */
   bool execRepeated(const std::string& sql, const std::vector<SQLite3Parameter>& parameters);
 
 protected:

@@ -111,8 +111,8 @@ private:
     std::string objectTypeName;
     eObjectRangeType rangeType = kORTMultipleRange;
     const std::list<FeatureInfo>* features = nullptr;
-    std::string head;  /* up to "VALUES(", for the texts of failures */
-    std::string sql;   /* with a "?" for each value */
+    std::string head; /* up to "VALUES(", for the texts of failures */
+    std::string sql;  /* with a "?" for each value */
   };
   InsertPlan makeInsertPlan(const std::string& object_type_name_lower,
                             eObjectRangeType range_type,
