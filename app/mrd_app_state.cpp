@@ -5,6 +5,7 @@
 
 #include <cassert>
 
+#include "font_env.h"
 #include "mrd_env.h"
 #include "program_dir.h"
 
@@ -21,6 +22,7 @@ MRDAppState::MRDAppState() {
 
 MRDAppState::~MRDAppState() {
   m_mrdEnv.reset();
+  m_fontEnv.reset();
   if (g_current == this) g_current = nullptr;
 }
 

@@ -1,16 +1,20 @@
 /*
- * The application's state: the program directory and the language
- * environment, which every part of the program reaches through
- * MRDApp::GetMRDEnv and GetDataRoot.
+ * The application's state: the program directory, the language
+ * environment, the word-image renderer and the main window's answer
+ * counters, which every part of the program reaches through
+ * MRDApp::GetMRDEnv, MRDApp::GetFontEnv, MRDApp::GetAnswerCounters and
+ * GetDataRoot.
  *
  * The application object owns one state and makes it current for its
  * whole life: constructing a state makes it the current one, destroying
- * it deletes the language environment and leaves no current state.  There
+ * it deletes the language environment, then the renderer, and leaves no
+ * current state.  There
  * is one current state at a time.  Tests construct a state of their own to
  * stand where the application object will stand.
  *
  * While no state is current the accessors answer as before start-up: no
- * language environment, an empty program directory (data root "/").
+ * language environment, no renderer, an empty program directory (data
+ * root "/").
  */
 #ifndef MRD_APP_STATE_H
 #define MRD_APP_STATE_H
@@ -20,6 +24,8 @@
 
 #include <wx/string.h>
 
+class FontEnv;
+class MRDAnswerCounters;
 class MRDEnv;
 
 class MRDAppState {
@@ -40,6 +46,14 @@ public:
   /* The language environment; made during start-up, deleted at shut-down
    * before the fonts are released. */
   std::unique_ptr<MRDEnv> m_mrdEnv;
+
+  /* The word-image renderer; made during start-up (and remade for the
+   * screen's resolution), deleted at shut-down after the fonts. */
+  std::unique_ptr<FontEnv> m_fontEnv;
+
+  /* The main window's answer counters, not owned: the main window (or a
+   * test) sets it while its counters live and clears it before they go. */
+  MRDAnswerCounters* m_answerCounters = nullptr;
 };
 
 /* The data root of the current state: the program directory's parent,

@@ -27,8 +27,9 @@ std::string featureCodes(const std::string& tag, const std::string& pos) {
   return tag.substr(pos.size() + 1);
 }
 
-/* The width of the feature's codes: that of its first code. */
-size_t featureWidth(const std::string& language, const std::string& feature) {
+}  // namespace
+
+size_t getFeatureWidth(const std::string& language, const std::string& feature) {
   const std::vector<std::string> codes = getTagStructureList(language, "tag_options", feature);
   if (codes.empty()) {
     throw TagsException("tag_structure for language '" + language +
@@ -37,16 +38,17 @@ size_t featureWidth(const std::string& language, const std::string& feature) {
   return codes.front().size();
 }
 
-}  // namespace
+std::vector<std::string> splitTagsText(const std::string& tags) {
+  if (tags.empty()) throw std::out_of_range("The tags text is empty.");
+  const std::string inner = tags.size() < 2 ? std::string() : tags.substr(1, tags.size() - 2);
+  return splitAt(inner, ":");
+}
 
 std::vector<std::string> getImageTagList(const std::string& language, const std::string& id) {
-  const std::string raw = getImageString(language, id, "tags", false);
-  if (raw.empty()) {
-    throw std::out_of_range("The tags text of image '" + id + "' is empty.");
-  }
-  const std::string inner = raw.size() < 2 ? std::string() : raw.substr(1, raw.size() - 2);
   std::vector<std::string> tags;
-  for (const std::string& piece : splitAt(inner, ":")) tags.push_back(":" + piece + ":");
+  for (const std::string& piece : splitTagsText(getImageString(language, id, "tags", false))) {
+    tags.push_back(":" + piece + ":");
+  }
   return tags;
 }
 
@@ -64,7 +66,7 @@ std::string describeTags(const std::string& language, const std::string& tag) {
   std::string description = getLanguageString(language, pos);
   std::string rest = featureCodes(tag, pos);
   for (const std::string& feature : getTagStructureList(language, "tag_sequence", pos)) {
-    const size_t width = featureWidth(language, feature);
+    const size_t width = getFeatureWidth(language, feature);
     const std::string code = rest.substr(0, width);
     if (code != std::string(width, '-')) {
       description += ", " + getLanguageString(language, feature + "-" + code);
@@ -87,7 +89,7 @@ std::string makeAnswerPattern(const std::string& language,
       throw TagsException("No answer for the feature '" + feature + "'.");
     }
     if (answer->second == "nothing") {
-      pattern += std::string(featureWidth(language, feature), '-');
+      pattern += std::string(getFeatureWidth(language, feature), '-');
     } else {
       pattern += answer->second;
     }

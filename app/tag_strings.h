@@ -21,10 +21,16 @@
 #ifndef TAG_STRINGS_H
 #define TAG_STRINGS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+/* The bare tag strings of an image's "tags" text, in order: the text
+ * without its first and last character, split at ":" (runs of colons give
+ * no empty tags).  An empty text raises std::out_of_range. */
+std::vector<std::string> splitTagsText(const std::string& tags);
 
 /* The image's tag strings, each enclosed in colons, in the order of its
  * "tags" text. */
@@ -35,6 +41,11 @@ std::vector<std::string> splitAlternatives(const std::string& pattern);
 
 /* ":" + the part-of-speech code + the tag's feature codes. */
 std::string normalizeTag(const std::string& language, const std::string& tag);
+
+/* The width of the feature's codes: the length of its first code in
+ * tag_structure "tag_options".  A feature without codes raises
+ * TagsException. */
+size_t getFeatureWidth(const std::string& language, const std::string& feature);
 
 /* The part of speech's name, then ", " and the name of every feature code
  * that applies ("Verb, indicative, present, first person, singular"). */

@@ -1,9 +1,10 @@
 /*
- * Word images: 1 000 Spanish verb forms rendered as large word pictures
- * (46 points at 96 dots per inch, margin 6) by our renderer, shaping,
- * rasterising and encoding each as a BMP file, beside plain FreeType and
- * HarfBuzz calls that shape the same words and rasterise them, each
- * glyph once, into a grey picture sized by the outlines' control boxes.
+ * Word images: 1 000 word forms of the bundled Spanish data rendered as
+ * large word pictures (46 points at 96 dots per inch, margin 6) by our
+ * renderer, shaping, rasterising and encoding each as a BMP file, beside
+ * plain FreeType and HarfBuzz calls that shape the same words and
+ * rasterise them, each glyph once, into a grey picture sized by the
+ * outlines' control boxes.
  *
  * Both open the font face anew for every word, as the renderer must (the
  * program renders each word once per run, then serves the cached file).
@@ -11,9 +12,17 @@
  * to show what that opening costs.  Before timing, every word's ink is
  * compared between ours and the reference, pixel for pixel.
  *
- * The word list is generated here: the regular conjugations of 28
- * regular verbs, the first 1 000 distinct forms.  It stands in for the
- * bundled data's word list.
+ * The cold-start figure is the first "imgfs:" request of each of those
+ * words' images, from the location to the opened memory file: the image
+ * list lookup, rendering, BMP and base64 encoding, decoding, the toolkit's
+ * BMP reader and writer and the memory file.  Each name is asked for once
+ * (a second request is served from memory), so it runs 1 000 iterations
+ * once, beside the renderer's own time per word.  Before timing, the
+ * high-resolution names of the same words are served and compared with
+ * the renderer's pictures.
+ *
+ * The words are the first 1 000 distinct forms of the image list of the
+ * generated configuration document, in image-number order.
  */
 #include <benchmark/benchmark.h>
 
@@ -24,15 +33,29 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <wx/filesys.h>
+#include <wx/fs_mem.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "fh_font_env.h"
+#include "language_config.h"
+#include "monadex/foundation/json_reader.h"
+#include "monadex/foundation/string_func.h"
+#include "mrd_app_state.h"
+#include "mrd_env.h"
+#include "mrd_fs.h"
 
 namespace {
 
@@ -47,63 +70,88 @@ std::string gentiumPath() {
   return std::string(MORPHODRILL_TEST_FONT_DIR) + "/GentiumPlus-R.ttf";
 }
 
-std::vector<std::string> spanishVerbForms() {
-  static const char* const kVerbs[] = {
-      "hablar", "cantar", "trabajar", "estudiar", "caminar", "comprar", "llamar",
-      "mirar",  "tomar",  "bailar",   "comer",    "beber",   "aprender", "correr",
-      "vender", "temer",  "comprender", "deber",  "meter",   "vivir",   "subir",
-      "partir", "recibir", "decidir", "permitir", "asistir", "cumplir", "unir"};
-  /* Present, preterite, imperfect, future, conditional, present and both
-   * imperfect subjunctives; gerund and participle. */
-  static const char* const kAr[] = {
-      "o", "as", "a", "amos", "áis", "an", "é", "aste", "ó", "amos", "asteis", "aron",
-      "aba", "abas", "aba", "ábamos", "abais", "aban", "aré", "arás", "ará", "aremos", "aréis",
-      "arán", "aría", "arías", "aría", "aríamos", "aríais", "arían", "e", "es", "e", "emos",
-      "éis", "en", "ara", "aras", "ara", "áramos", "arais", "aran", "ase", "ases", "ase",
-      "ásemos", "aseis", "asen", "ando", "ado"};
-  static const char* const kEr[] = {
-      "o", "es", "e", "emos", "éis", "en", "í", "iste", "ió", "imos", "isteis", "ieron",
-      "ía", "ías", "ía", "íamos", "íais", "ían", "eré", "erás", "erá", "eremos", "eréis",
-      "erán", "ería", "erías", "ería", "eríamos", "eríais", "erían", "a", "as", "a", "amos",
-      "áis", "an", "iera", "ieras", "iera", "iéramos", "ierais", "ieran", "iese", "ieses",
-      "iese", "iésemos", "ieseis", "iesen", "iendo", "ido"};
-  static const char* const kIr[] = {
-      "o", "es", "e", "imos", "ís", "en", "í", "iste", "ió", "imos", "isteis", "ieron",
-      "ía", "ías", "ía", "íamos", "íais", "ían", "iré", "irás", "irá", "iremos", "iréis",
-      "irán", "iría", "irías", "iría", "iríamos", "iríais", "irían", "a", "as", "a", "amos",
-      "áis", "an", "iera", "ieras", "iera", "iéramos", "ierais", "ieran", "iese", "ieses",
-      "iese", "iésemos", "ieseis", "iesen", "iendo", "ido"};
-  std::vector<std::string> forms;
-  std::set<std::string> seen;
-  for (const char* verb : kVerbs) {
-    const std::string infinitive(verb);
-    const std::string stem = infinitive.substr(0, infinitive.size() - 2);
-    const char ending = infinitive[infinitive.size() - 2];
-    const char* const* endings = ending == 'a' ? kAr : ending == 'e' ? kEr : kIr;
-    for (size_t i = 0; i < sizeof(kAr) / sizeof(kAr[0]); ++i) {
-      const std::string form = stem + endings[i];
-      if (forms.size() < kWordCount && seen.insert(form).second) {
-        forms.push_back(form);
-      }
-    }
-  }
-  return forms;
-}
+std::string ezraPath() { return std::string(MORPHODRILL_TEST_FONT_DIR) + "/SILEOT.ttf"; }
 
-const std::vector<std::string>& words() {
-  static const std::vector<std::string> list = spanishVerbForms();
-  return list;
-}
+std::string documentPath() { return MORPHODRILL_SPANISH_JSON; }
 
-/* ---- Ours ---- */
-
+/* A renderer as the program makes it, at the benchmark's resolution. */
 std::unique_ptr<FHFontEnv> newRenderer() {
   std::unique_ptr<FHFontEnv> renderer(new FHFontEnv(kResolution, kResolution, 1.0));
+  renderer->addFont(ezraPath());
   renderer->addFont(gentiumPath());
   renderer->setBackgroundColour(RGBAColour(255, 255, 255, 255));
   renderer->setForegroundColour(RGBAColour(0, 0, 0, 255));
   return renderer;
 }
+
+/* The application state the handler and the word-image lookups read: the
+ * bundled document held without a database, and a renderer. */
+struct ProgramState {
+  MRDAppState state;
+  bool ok = false;
+
+  ProgramState() {
+    std::ifstream in(documentPath(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    JSONReader reader;
+    bool parsed = false;
+    std::unique_ptr<JSONValue> document(reader.parse(text.str(), parsed));
+    if (!parsed) {
+      std::fprintf(stderr, "%s: %s\n", documentPath().c_str(), reader.getError().c_str());
+      return;
+    }
+    state.m_mrdEnv.reset(new MRDEnv());
+    state.m_mrdEnv->storeDatabase(kEditionDatabase, nullptr, std::move(document));
+    state.m_fontEnv = newRenderer();
+    ok = true;
+  }
+};
+
+ProgramState& program() {
+  static ProgramState state;
+  return state;
+}
+
+/* One word of the list and the image number that shows it. */
+struct Word {
+  std::string form;
+  int32_t number;
+};
+
+std::vector<Word> bundledWordForms() {
+  std::vector<Word> list;
+  if (!program().ok) return list;
+  std::vector<int32_t> numbers;
+  for (const std::string& id : getImageIds("spanish")) {
+    numbers.push_back(static_cast<int32_t>(string2longlong(id)));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::set<std::string> seen;
+  for (int32_t number : numbers) {
+    const std::string form = getImageText("spanish", long2string(number));
+    if (list.size() < kWordCount && seen.insert(form).second) {
+      list.push_back({form, number});
+    }
+  }
+  return list;
+}
+
+const std::vector<Word>& wordList() {
+  static const std::vector<Word> list = bundledWordForms();
+  return list;
+}
+
+const std::vector<std::string>& words() {
+  static const std::vector<std::string> forms = [] {
+    std::vector<std::string> list;
+    for (const Word& word : wordList()) list.push_back(word.form);
+    return list;
+  }();
+  return forms;
+}
+
+/* ---- Ours ---- */
 
 /* The word's picture as a BMP file; its length, 0 on failure. */
 size_t renderOurs(FHFontEnv& renderer, const std::string& word,
@@ -166,8 +214,8 @@ struct GreyTarget {
 
 void greySpans(int y, int count, const FT_Span* spans, void* user) {
   GreyTarget* target = static_cast<GreyTarget*>(user);
-  uint8_t* line = &target->picture->pixels[static_cast<size_t>(target->row - y) *
-                                           target->picture->width];
+  uint8_t* line =
+      &target->picture->pixels[static_cast<size_t>(target->row - y) * target->picture->width];
   for (int i = 0; i < count; ++i) {
     uint8_t* out = line + target->column + spans[i].x;
     for (int j = 0; j < spans[i].len; ++j) {
@@ -196,14 +244,14 @@ GreyPicture renderPlain(FT_Library library, const PlainFont& font, const std::st
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
 
   std::vector<PlacedGlyph> placed;
-  int32_t penX = 0;
+  int32_t pen_x = 0;
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   for (unsigned int i = 0; i < count; ++i) {
     FT_Glyph glyph = nullptr;
     if (FT_Load_Glyph(font.face, infos[i].codepoint, FT_LOAD_DEFAULT) == 0 &&
         FT_Get_Glyph(font.face->glyph, &glyph) == 0) {
       const PlacedGlyph g = {reinterpret_cast<FT_OutlineGlyph>(glyph),
-                             penX + positions[i].x_offset / 64, positions[i].y_offset / 64};
+                             pen_x + positions[i].x_offset / 64, positions[i].y_offset / 64};
       FT_BBox box;
       FT_Outline_Get_CBox(&g.glyph->outline, &box);
       left = std::min(left, g.x + floorPixel(box.xMin));
@@ -212,9 +260,9 @@ GreyPicture renderPlain(FT_Library library, const PlainFont& font, const std::st
       top = std::max(top, g.y + ceilPixel(box.yMax));
       placed.push_back(g);
     }
-    penX += positions[i].x_advance / 64;
+    pen_x += positions[i].x_advance / 64;
   }
-  right = std::max(right, penX);
+  right = std::max(right, pen_x);
 
   GreyPicture picture;
   picture.width = right - left + 2 * kMargin;
@@ -273,13 +321,13 @@ bool sameInkEverywhere() {
     }
     const GreyPicture plain = renderPlain(library, font, word);
     font.close();
-    const std::vector<int32_t> oursInk = croppedInk(
-        ours->getWidth(), ours->getHeight(),
-        [&](int32_t x, int32_t y) { return ours->getPixel(x, y).red; });
-    const std::vector<int32_t> plainInk =
+    const std::vector<int32_t> ours_ink =
+        croppedInk(ours->getWidth(), ours->getHeight(),
+                   [&](int32_t x, int32_t y) { return ours->getPixel(x, y).red; });
+    const std::vector<int32_t> plain_ink =
         croppedInk(plain.width, plain.height,
                    [&](int32_t x, int32_t y) { return plain.pixels[y * plain.width + x]; });
-    if (oursInk != plainInk) {
+    if (ours_ink != plain_ink) {
       if (differing++ < 5) {
         std::fprintf(stderr, "different ink: %s\n", word.c_str());
       }
@@ -289,6 +337,41 @@ bool sameInkEverywhere() {
   std::printf("%zu words; ink compared with the reference: %s\n", words().size(),
               differing == 0 ? "the same" : "DIFFERENT");
   return words().size() == kWordCount && differing == 0;
+}
+
+/* ---- The check that the handler serves the renderer's pictures ---- */
+
+std::string location(const Word& word, const char* suffix) {
+  return "imgfs:spanish/" + long2string(word.number) + suffix;
+}
+
+/* Serves every word's high-resolution name (a picture like the large one,
+ * under a name the timing does not ask for) and compares it with the
+ * renderer's picture. */
+bool servedAsRendered() {
+  std::unique_ptr<FHFontEnv> renderer = newRenderer();
+  wxFileSystem fs;
+  size_t differing = 0;
+  for (const Word& word : wordList()) {
+    std::unique_ptr<MRDBitmap> ours;
+    renderOurs(*renderer, word.form, &ours);
+    std::unique_ptr<wxFSFile> file(fs.OpenFile(location(word, "@2x")));
+    wxImage served;
+    if (file) served.LoadFile(*file->GetStream(), wxBITMAP_TYPE_BMP);
+    bool same = ours && served.IsOk() && served.GetWidth() == ours->getWidth() &&
+                served.GetHeight() == ours->getHeight();
+    for (int32_t y = 0; same && y < ours->getHeight(); ++y) {
+      for (int32_t x = 0; same && x < ours->getWidth(); ++x) {
+        same = served.GetRed(x, y) == ours->getPixel(x, y).red;
+      }
+    }
+    if (!same && differing++ < 5) {
+      std::fprintf(stderr, "served differently: %s\n", word.form.c_str());
+    }
+  }
+  std::printf("%zu words served through imgfs: compared with the renderer: %s\n",
+              wordList().size(), differing == 0 ? "the same" : "DIFFERENT");
+  return differing == 0;
 }
 
 /* ---- The benchmarks ---- */
@@ -342,9 +425,38 @@ void WordImages_ReferenceFaceKept(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * words().size());
 }
 
+/* One iteration per word: the first request of its large picture.  The
+ * locations are made beforehand; a name served before would be a cache
+ * hit, which the run refuses. */
+void WordImages_FirstImgfsRequest(benchmark::State& state) {
+  std::vector<std::string> locations;
+  for (const Word& word : wordList()) {
+    locations.push_back(location(word, ""));
+  }
+  wxFileSystem fs;
+  size_t next = 0;
+  for (auto _ : state) {
+    if (next == locations.size() ||
+        isServedImage(wordImageFileName("spanish", wordList()[next].number, false, false))) {
+      state.SkipWithError("no uncached word left");
+      break;
+    }
+    std::unique_ptr<wxFSFile> file(fs.OpenFile(locations[next++]));
+    if (!file) {
+      state.SkipWithError("no memory file");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(next));
+}
+
 BENCHMARK(WordImages_Ours)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(WordImages_Reference)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(WordImages_ReferenceFaceKept)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(WordImages_FirstImgfsRequest)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kWordCount)
+    ->Repetitions(1);
 
 void printRatios(const RatioReporter& reporter) {
   const double ratio = reporter.ratio("WordImages_Ours", "WordImages_Reference");
@@ -355,13 +467,24 @@ void printRatios(const RatioReporter& reporter) {
   if (kept >= 0) {
     std::printf("ours/plain with the face kept open: %.3f (for information)\n", kept);
   }
-  std::printf("The first imgfs: request of a word image is not measured yet: it needs "
-              "the file-system handler.\n");
+  const double renderer = reporter.time("WordImages_Ours");           /* ms per word list */
+  const double first = reporter.time("WordImages_FirstImgfsRequest"); /* us per request */
+  if (renderer >= 0 && first >= 0) {
+    std::printf("first imgfs: request of a word image: %.3f ms each (goal: under 2 ms); "
+                "the renderer alone: %.3f ms a word\n",
+                first / 1000, renderer / static_cast<double>(words().size()));
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench_support::runBenchmarks(argc, argv, RatioReporter::kRealTime, printRatios,
-                                      sameInkEverywhere);
+  wxInitializer toolkit;
+  if (!toolkit.IsOk()) return 1;
+  wxInitAllImageHandlers();
+  wxFileSystem::AddHandler(new wxMemoryFSHandler);
+  wxFileSystem::AddHandler(new MRDFSHandler);
+  return bench_support::runBenchmarks(argc, argv, RatioReporter::kRealTime, printRatios, [] {
+    return program().ok && sameInkEverywhere() && servedAsRendered();
+  });
 }

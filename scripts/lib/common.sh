@@ -3,7 +3,7 @@
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
-  libharfbuzz-dev libwxgtk3.2-dev fonts-sil-ezra fonts-sil-gentiumplus
+  libharfbuzz-dev libwxgtk3.2-dev libcanberra-dev fonts-sil-ezra fonts-sil-gentiumplus
   fonts-open-sans"
 # The display tests run under Xvfb with a fixed set of fonts and the icon
 # theme that supplies the toolkit's stock art; locales builds the

@@ -21,13 +21,17 @@ const char kGentiumFile[] = "GentiumPlus-R.ttf";
 const RGBAColour kWhite(255, 255, 255, 255);
 const RGBAColour kBlack(0, 0, 0, 255);
 
+inline void setUpAsProgram(FHFontEnv& renderer) {
+  renderer.addFont(bundledFont(kEzraFile));
+  renderer.addFont(bundledFont(kGentiumFile));
+  renderer.setBackgroundColour(kWhite);
+  renderer.setForegroundColour(kBlack);
+}
+
 inline std::unique_ptr<FHFontEnv> programRenderer(int32_t xResolution, int32_t yResolution,
                                                   double scale) {
   std::unique_ptr<FHFontEnv> renderer(new FHFontEnv(xResolution, yResolution, scale));
-  renderer->addFont(bundledFont(kEzraFile));
-  renderer->addFont(bundledFont(kGentiumFile));
-  renderer->setBackgroundColour(kWhite);
-  renderer->setForegroundColour(kBlack);
+  setUpAsProgram(*renderer);
   return renderer;
 }
 

@@ -11,10 +11,12 @@
 #                        file that knows only the pinned Debian fonts.
 #
 # Include it with include(${CMAKE_CURRENT_SOURCE_DIR}/../support/gui.cmake).
-include_guard(GLOBAL)
 
+# Set in every including folder, since morphodrill_gui_test reads them
+# there; the rest is done once.
 set(VESK_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VESK_GUI_FONT_DIR ${CMAKE_BINARY_DIR}/test-fonts)
+include_guard(GLOBAL)
 
 # The fonts the tests may see: fonts-liberation2 (which stands in for
 # "Arial"), fonts-dejavu-core and fonts-open-sans, linked into one folder.

@@ -16,8 +16,8 @@
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/storage/sqlite3omfdb.h"
 #include "support_exception.h"
+#include "support_exec_env.h"
 #include "support_sheaves.h"
-#include "support_temp_folder.h"
 
 namespace {
 
@@ -40,6 +40,9 @@ std::unique_ptr<Feature> featureList(const std::vector<std::string>& written) {
   std::unique_ptr<GetFeatureList> list(getList(written));
   return std::unique_ptr<Feature>(makeFeatureList(list.get()));
 }
+
+/* GET lists against a new database. */
+class FeatureOnDatabase : public ExecEnvOnNewDatabase {};
 
 }  // namespace
 
@@ -132,29 +135,23 @@ TEST(Feature, ValuesOfTheCurrentObjectGoToTheMatchedObject) {
             "pOtherValue is 0");
 }
 
-TEST(Feature, SymbolAndTypePassesAgainstTheObjectType) {
-  TempFolder folder;
-  SQLite3OmfDB db("omf", "");
-  ASSERT_TRUE(db.createDatabase(folder.file("f.db"), kCSUTF8, ""));
+TEST_F(FeatureOnDatabase, SymbolAndTypePassesAgainstTheObjectType) {
   id_d_t psp = NIL;
-  ASSERT_TRUE(db.createEnum("psp", psp));
-  ASSERT_TRUE(db.createEnumConst(psp, "psp", EnumConstInfo("noun", 1, true)));
-  ASSERT_TRUE(db.createEnumConst(psp, "psp", EnumConstInfo("verb", 2, false)));
-  id_d_t word = NIL;
-  ASSERT_TRUE(db.createObjectType("word",
-                                  {FeatureInfo("surface", "", FEATURE_TYPE_STRING, ""),
-                                   FeatureInfo("pos", "", psp | FEATURE_TYPE_ENUM, "noun")},
-                                  kORTSingleRange, kMUTWithoutUniqueMonads, word));
-  TQLExecEnv env(&db, nullptr);
+  ASSERT_TRUE(m_db.createEnum("psp", psp));
+  ASSERT_TRUE(m_db.createEnumConst(psp, "psp", EnumConstInfo("noun", 1, true)));
+  ASSERT_TRUE(m_db.createEnumConst(psp, "psp", EnumConstInfo("verb", 2, false)));
+  const id_d_t word = createType("word", kORTSingleRange,
+                                 {FeatureInfo("surface", "", FEATURE_TYPE_STRING, ""),
+                                  FeatureInfo("pos", "", psp | FEATURE_TYPE_ENUM, "noun")});
 
   std::unique_ptr<Feature> list =
       featureList({"surface", "pos", "first_monad(monads)", "self"});
   bool valid = false;
-  list->weed(&env, valid);
+  list->weed(&m_env, valid);
   EXPECT_TRUE(valid);
-  ASSERT_TRUE(list->symbol(&env, word, valid));
+  ASSERT_TRUE(list->symbol(&m_env, word, valid));
   EXPECT_TRUE(valid);
-  ASSERT_TRUE(list->lookupEnumerations(&env, valid));
+  ASSERT_TRUE(list->lookupEnumerations(&m_env, valid));
   EXPECT_TRUE(valid);
 
   const Feature* pos = list->getNext();
@@ -193,10 +190,9 @@ TEST(Feature, SymbolAndTypePassesAgainstTheObjectType) {
   /* The first missing feature ends the pass. */
   std::unique_ptr<Feature> missing = featureList({"surface", "gloss", "lemma"});
   valid = true;
-  ASSERT_TRUE(missing->symbol(&env, word, valid));
+  ASSERT_TRUE(missing->symbol(&m_env, word, valid));
   EXPECT_FALSE(valid);
-  EXPECT_EQ(env.getError().getError(),
-            "Feature 'gloss' does not exist for the given object type.\n");
+  EXPECT_EQ(error(), "Feature 'gloss' does not exist for the given object type.\n");
 
   SQLite3OmfDB no_tables("omf", "");
   TQLExecEnv broken(&no_tables, nullptr);

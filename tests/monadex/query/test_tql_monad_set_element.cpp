@@ -10,23 +10,9 @@
 #include "monadex/query/tql_by_monads.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_monad_set_element.h"
-#include "monadex/storage/sqlite3omfdb.h"
-#include "support_temp_folder.h"
+#include "support_exec_env.h"
 
 namespace {
-
-typedef std::pair<monad_m, monad_m> Range;
-
-/* A literal as the parser builds it: prepended, its last-written element
- * the marked head. */
-TQLMonadSetElement* literal(const std::vector<Range>& written) {
-  TQLMonadSetElement* head = nullptr;
-  for (const Range& range : written) {
-    head = new TQLMonadSetElement(range.first, range.second, head, false);
-  }
-  head->setIsHead(true);
-  return head;
-}
 
 int g_deleted = 0;
 
@@ -36,30 +22,8 @@ public:
   ~CountedElement() override { ++g_deleted; }
 };
 
-/* An engine environment over a new database file. */
-class OnDatabase : public ::testing::Test {
-protected:
-  OnDatabase() : m_db("omf", ""), m_env(&m_db, nullptr) {
-    EXPECT_TRUE(m_db.createDatabase(m_folder.file("t.db"), kCSUTF8, ""))
-        << m_db.errorMessage();
-  }
-
-  id_d_t createType(const std::string& name, eObjectRangeType range_type) {
-    id_d_t id = NIL;
-    EXPECT_TRUE(m_db.createObjectType(name, {}, range_type, kMUTWithoutUniqueMonads, id));
-    return id;
-  }
-  void createObject(const std::string& type_name, id_d_t type_id, id_d_t id_d,
-                    const SetOfMonads& monads, eObjectRangeType range_type) {
-    EXPECT_TRUE(m_db.createObject(id_d, type_name, type_id, monads, range_type, {}))
-        << m_db.errorMessage();
-  }
-  std::string error() { return m_env.getError().getError(); }
-
-  TempFolder m_folder;
-  SQLite3OmfDB m_db;
-  TQLExecEnv m_env;
-};
+/* Objects on a new database. */
+class OnDatabase : public ExecEnvOnNewDatabase {};
 
 }  // namespace
 
@@ -80,11 +44,11 @@ TEST(TQLMonadSetElement, TheHeadDeletesEveryElementOnceOthersOnlyThemselves) {
   EXPECT_EQ(g_deleted, 2);
 
   /* A long literal goes without deep recursion. */
-  std::vector<Range> many;
+  std::vector<MonadRange> many;
   for (monad_m m = 1; m <= 200000; ++m) {
     many.emplace_back(m, m);
   }
-  delete literal(many);
+  delete monadSetLiteral(many);
 
   /* The owner's deleter marks what it deletes. */
   g_deleted = 0;
@@ -96,7 +60,7 @@ TEST(TQLMonadSetElement, TheHeadDeletesEveryElementOnceOthersOnlyThemselves) {
 
 TEST(TQLMonadSetElement, WeedReportsOneOffendingElementTheLastWrittenFirst) {
   struct Case {
-    std::vector<Range> written;
+    std::vector<MonadRange> written;
     bool check_positive;
     bool valid;
     std::string messages;
@@ -121,7 +85,7 @@ TEST(TQLMonadSetElement, WeedReportsOneOffendingElementTheLastWrittenFirst) {
   };
   for (const Case& c : cases) {
     TQLExecEnv env(nullptr, nullptr);
-    std::unique_ptr<TQLMonadSetElement> chain(literal(c.written));
+    std::unique_ptr<TQLMonadSetElement> chain(monadSetLiteral(c.written));
     bool valid = true;
     chain->weed(&env, c.check_positive, valid);
     EXPECT_EQ(valid, c.valid) << c.messages;
@@ -131,7 +95,7 @@ TEST(TQLMonadSetElement, WeedReportsOneOffendingElementTheLastWrittenFirst) {
 
 TEST(TQLMonadSetElement, FillSetOfMonadsMergesRanges) {
   std::unique_ptr<TQLMonadSetElement> chain(
-      literal({{1, 3}, {2, 5}, {10, 10}, {7, MAX_MONAD}}));
+      monadSetLiteral({{1, 3}, {2, 5}, {10, 10}, {7, MAX_MONAD}}));
   SetOfMonads som(40, 41);
   chain->fillSetOfMonads(som);
   EXPECT_EQ(som.toString(), " { 1-5, 7-2100000000 } ");
@@ -147,7 +111,7 @@ TEST(ByMonads, WeedMonadsAndAnAbsentLiteral) {
   EXPECT_TRUE(valid);
   EXPECT_TRUE(none.getSOM().isEmpty());
 
-  ByMonads backwards(literal({{0, 4}, {6, 5}}));
+  ByMonads backwards(monadSetLiteral({{0, 4}, {6, 5}}));
   valid = false;
   backwards.weedMonotonic(&env, valid);  // only runs on a true flag
   EXPECT_EQ(env.getError().getError(), "");
@@ -156,7 +120,7 @@ TEST(ByMonads, WeedMonadsAndAnAbsentLiteral) {
   EXPECT_FALSE(valid);
   EXPECT_NE(env.getError().getError().find("The offending mse was 6-5.\n"), std::string::npos);
 
-  ByMonads literal_set(literal({{5, 6}, {1, 2}}));
+  ByMonads literal_set(monadSetLiteral({{5, 6}, {1, 2}}));
   valid = true;
   literal_set.weed(&env, valid);
   EXPECT_TRUE(valid);
@@ -169,7 +133,7 @@ TEST_F(OnDatabase, ObjectsHavingMonadsInTheLiteral) {
   createObject("word", word, 11, SetOfMonads(1, 2), kORTSingleRange);
   createObject("word", word, 12, SetOfMonads(4, 6), kORTSingleRange);
   createObject("word", word, 13, SetOfMonads(9, 9), kORTSingleRange);
-  ByMonads by_monads(literal({{2, 4}, {9, 20}}));
+  ByMonads by_monads(monadSetLiteral({{2, 4}, {9, 20}}));
   bool valid = true;
   by_monads.monads(&m_env, valid);
   std::list<id_d_t> id_ds{99};

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/query/tql_execution_environment.h"
 #include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/monadex_environment.h"
 #include "support_temp_folder.h"
@@ -51,6 +53,14 @@ struct TQLRun {
   bool compiler_success;
 };
 
+/* What the database layer knows of an object type. */
+struct ObjectTypeFound {
+  bool exists = false;
+  id_d_t id = NIL;
+  eObjectRangeType range_type = kORTMultipleRange;
+  eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
+};
+
 /* An engine environment on a new, empty database of its own. */
 class EngineOnNewDatabase {
 public:
@@ -65,6 +75,15 @@ public:
   /* The folder of the database, where a test may make more files. */
   const std::string& folder() const { return m_folder.path(); }
   const std::string& path() const { return m_path; }
+  /* The engine's database layer, to read back what statements stored. */
+  OmfDB& db() { return *m_env->getExecEnv()->getDB(); }
+
+  ObjectTypeFound objectType(const std::string& name) {
+    ObjectTypeFound found;
+    EXPECT_TRUE(db().objectTypeExists(name, found.exists, found.id, found.range_type,
+                                      found.uniqueness));
+    return found;
+  }
 
   TQLRun run(const std::string& text, bool print, bool report) {
     CapturedStandardStreams streams;

@@ -174,8 +174,10 @@ TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
     EngineOnNewDatabase engine(expected.kind);
     const TQLRun run = engine.run(replaceAll(tql_case.tql, "$TMP", engine.folder()),
                                   expected.print, expected.report);
+    /* JSON strings write the folder's slashes as "\/". */
+    const std::string json_folder = replaceAll(engine.folder(), "/", "\\/");
     CaseRun got = expected;
-    got.out = replaceAll(run.out, engine.folder(), "$TMP");
+    got.out = replaceAll(replaceAll(run.out, engine.folder(), "$TMP"), json_folder, "$TMP");
     got.err = replaceAll(run.err, engine.folder(), "$TMP");
     got.result = std::string("db=") + (run.db_success ? "true" : "false") +
                  " compiler=" + (run.compiler_success ? "true" : "false");

@@ -297,6 +297,11 @@ TEST(MonadexEnv, TakingOverTheLastSheaf) {
   MonadexEnv& env = engine.env();
   EXPECT_EQ(env.takeOverSheaf(), nullptr);  // no statement yet
 
+  const TQLRun created = engine.run("CREATE DATABASE '" + engine.folder() + "/y.db' GO", false,
+                                    false);  // no result
+  ASSERT_TRUE(created.db_success && created.compiler_success);
+  EXPECT_EQ(env.takeOverSheaf(), nullptr);
+  EXPECT_EQ(env.takeOverSheaf(), nullptr);
   engine.run("BEGIN TRANSACTION GO", false, false);  // a table
   EXPECT_EQ(env.takeOverSheaf(), nullptr);
   engine.run("BEGIN 1 GO", false, false);  // a failed parse

@@ -8,7 +8,9 @@
 
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "monadex/query/tql_feature_constraints.h"
 #include "monadex/storage/sqlite3omfdb.h"
+#include "monadex/tql/tql_aggregate_feature.h"
 #include "monadex/tql/tql_expression.h"
 #include "monadex/tql/tql_feature_declarations.h"
 #include "monadex/tql/tql_feature_env.h"
@@ -16,23 +18,11 @@
 #include "monadex/tql/tql_object_specs.h"
 #include "monadex/tql/tql_types.h"
 #include "support_exception.h"
-#include "support_temp_folder.h"
+#include "support_exec_env.h"
 
 namespace {
 
 const char kSource[] = "tql_helper_classes";
-
-typedef std::pair<monad_m, monad_m> Range;
-
-/* A literal as the parser builds it. */
-TQLMonadSetElement* literal(const std::vector<Range>& written) {
-  TQLMonadSetElement* head = nullptr;
-  for (const Range& range : written) {
-    head = new TQLMonadSetElement(range.first, range.second, head, false);
-  }
-  head->setIsHead(true);
-  return head;
-}
 
 StringList* names(const std::vector<std::string>& written) {
   StringList* list = new StringList();
@@ -52,10 +42,9 @@ IntegerList* integers(const std::vector<int32_t>& written) {
 
 /* An execution environment over a new database with the enumeration psp
  * (noun = 1, the default; verb = 2) and colour (no default). */
-class WithEnumerations : public ::testing::Test {
+class WithEnumerations : public ExecEnvOnNewDatabase {
 protected:
-  WithEnumerations() : m_db("omf", ""), m_env(&m_db, nullptr) {
-    EXPECT_TRUE(m_db.createDatabase(m_folder.file("e.db"), kCSUTF8, ""));
+  WithEnumerations() {
     EXPECT_TRUE(m_db.createEnum("psp", m_psp));
     EXPECT_TRUE(m_db.createEnumConst(m_psp, "psp", EnumConstInfo("noun", 1, true)));
     EXPECT_TRUE(m_db.createEnumConst(m_psp, "psp", EnumConstInfo("verb", 2, false)));
@@ -69,11 +58,6 @@ protected:
     EXPECT_TRUE(type->type(&m_env));
     return type;
   }
-  std::string error() { return m_env.getError().getError(); }
-
-  TempFolder m_folder;
-  SQLite3OmfDB m_db;
-  TQLExecEnv m_env;
   id_d_t m_psp = NIL;
   id_d_t m_colour = NIL;
 };
@@ -158,7 +142,7 @@ TEST(Expression, ConstructionAndTheAccessorsOfEachKind) {
 
 TEST(Expression, WeedTurnsALiteralIntoItsSet) {
   TQLExecEnv env(nullptr, nullptr);
-  Expression som(literal({{5, 6}, {1, 3}, {3, 4}}));
+  Expression som(monadSetLiteral({{5, 6}, {1, 3}, {3, 4}}));
   EXPECT_EQ(thrownMessage(kSource, [&] { som.getSetOfMonads(); }),
             "m_pSOM was nil. Weed wasn't called on Expression.");
   EXPECT_EQ(thrownMessage(kSource,
@@ -178,7 +162,7 @@ TEST(Expression, WeedTurnsALiteralIntoItsSet) {
   none.weed(&env, valid);
   EXPECT_TRUE(none.getSetOfMonads().isEmpty());
 
-  Expression backwards(literal({{1, 2}, {9, 8}}));
+  Expression backwards(monadSetLiteral({{1, 2}, {9, 8}}));
   backwards.weed(&env, valid);
   EXPECT_FALSE(valid);
   EXPECT_EQ(
@@ -189,7 +173,7 @@ TEST(Expression, WeedTurnsALiteralIntoItsSet) {
 
 TEST(Expression, TextsAsTheDatabaseStoresThem) {
   TQLExecEnv env(nullptr, nullptr);
-  Expression som(literal({{7, MAX_MONAD}, {1, 1}}));
+  Expression som(monadSetLiteral({{7, MAX_MONAD}, {1, 1}}));
   bool valid = true;
   som.weed(&env, valid);
   const struct {
@@ -247,7 +231,7 @@ TEST_F(WithEnumerations, TypeCompatibilityOfValuesAndFeatureTypes) {
        {0, 0, 0, 0, 0, 0, 0, 1, 0}},
       {[] { return new Expression(); }, {0, 0, 0, 0, 0, 1, 1, 1, 0}},
       {[] {
-         return new Expression(literal({{1, 2}}));
+         return new Expression(monadSetLiteral({{1, 2}}));
        },
        {0, 0, 0, 0, 0, 0, 0, 0, 1}},
   };
@@ -344,7 +328,7 @@ TEST(FeatureEnv, IndicesTypesAndInfos) {
 TEST(MonadSetChainElement, LeftToRightWithoutPrecedence) {
   struct Step {
     eSetOperation operation;
-    std::vector<Range> literal;
+    std::vector<MonadRange> literal;
   };
   const struct {
     std::vector<Step> steps;
@@ -361,7 +345,7 @@ TEST(MonadSetChainElement, LeftToRightWithoutPrecedence) {
   for (const auto& c : cases) {
     MonadSetChainElement* head = nullptr;
     for (const Step& step : c.steps) {
-      head = new MonadSetChainElement(literal(step.literal), step.operation, head);
+      head = new MonadSetChainElement(monadSetLiteral(step.literal), step.operation, head);
     }
     std::unique_ptr<MonadSetChainElement> chain(head);
     bool valid = true;
@@ -375,10 +359,12 @@ TEST(MonadSetChainElement, LeftToRightWithoutPrecedence) {
 
 TEST(MonadSetChainElement, WeedStopsAtTheFirstStepWrittenThatFails) {
   TQLExecEnv env(nullptr, nullptr);
-  MonadSetChainElement* first = new MonadSetChainElement(literal({{0, 3}}), kSONone, nullptr);
-  MonadSetChainElement* second = new MonadSetChainElement(literal({{5, 4}}), kSOUnion, first);
+  MonadSetChainElement* first =
+      new MonadSetChainElement(monadSetLiteral({{0, 3}}), kSONone, nullptr);
+  MonadSetChainElement* second =
+      new MonadSetChainElement(monadSetLiteral({{5, 4}}), kSOUnion, first);
   std::unique_ptr<MonadSetChainElement> chain(
-      new MonadSetChainElement(literal({{1, 2}}), kSOUnion, second));
+      new MonadSetChainElement(monadSetLiteral({{1, 2}}), kSOUnion, second));
   bool valid = true;
   chain->weed(&env, valid);
   EXPECT_FALSE(valid);
@@ -389,9 +375,9 @@ TEST(MonadSetChainElement, WeedStopsAtTheFirstStepWrittenThatFails) {
   std::unique_ptr<MonadSetChainElement> no_literal(
       new MonadSetChainElement(nullptr, kSONone, nullptr));
   EXPECT_EQ(thrownMessage(kSource, [&] { no_literal->weed(&env, valid); }), "m_set was 0");
-  std::unique_ptr<MonadSetChainElement> none_later(
-      new MonadSetChainElement(literal({{1, 1}}), kSONone,
-                               new MonadSetChainElement(literal({{2, 2}}), kSONone, nullptr)));
+  std::unique_ptr<MonadSetChainElement> none_later(new MonadSetChainElement(
+      monadSetLiteral({{1, 1}}), kSONone,
+      new MonadSetChainElement(monadSetLiteral({{2, 2}}), kSONone, nullptr)));
   SetOfMonads result;
   EXPECT_EQ(thrownMessage(kSource, [&] { none_later->exec(result); }), "kSONone found");
 }
@@ -418,7 +404,7 @@ TEST(ObjectSpecifications, AssignmentsAndTheirOwners) {
   ObjectSpecNoOT* head = nullptr;
   for (int32_t i = 1; i <= 3; ++i) {
     head = new ObjectSpecNoOT(
-        literal({{i, i}}), NIL,
+        monadSetLiteral({{i, i}}), NIL,
         new FeatureAssignment(new std::string("Surface"), new Expression(i), nullptr), head);
   }
   head->resolveFeatureIndices(features);
@@ -468,4 +454,59 @@ TEST(FeatureDeclarations, NamesAsWrittenAndLongChains) {
   ASSERT_TRUE(declarations->typeFeatureTypes(&env, valid));
   ASSERT_TRUE(declarations->typeDefaultValues(&env, valid));
   EXPECT_TRUE(valid);
+}
+
+TEST(AggregateFeature, StartingValuesAndTheFunctionsArguments) {
+  AggregateFeature* min = new AggregateFeature(kAFMIN, new std::string("frequency"));
+  AggregateFeature* max = new AggregateFeature(kAFMAX, new std::string("frequency"));
+  AggregateFeature* sum = new AggregateFeature(kAFSUM, new std::string("Weight"));
+  std::unique_ptr<AggregateFeature> count(new AggregateFeature(kAFCOUNT_ALL));
+  sum->setNext(max);
+  max->setNext(min);
+  count->setNext(sum);
+  EXPECT_EQ(min->getResult(), 2147483647);
+  EXPECT_EQ(max->getResult(), -2147483647 - 1);
+  EXPECT_EQ(sum->getResult(), 0);
+  EXPECT_EQ(count->getResult(), 0);
+  EXPECT_EQ(sum->getFeatureName(), "Weight");
+  EXPECT_EQ(sum->getFeature()->getParameter1(), "");
+  EXPECT_TRUE(sum->hasFeature());
+  EXPECT_FALSE(count->hasFeature());
+  EXPECT_EQ(count->getFeatureName(), "");
+  EXPECT_EQ(count->getNext()->getNext()->getNext(), min);
+
+  EXPECT_EQ(thrownMessage(kSource, [] { AggregateFeature f(kAFSUM); }),
+            "AggregateFeature(eAggregateFunction) called with illegal func = 2");
+  EXPECT_EQ(
+      thrownMessage(kSource, [] { AggregateFeature f(kAFCOUNT_ALL, new std::string("x")); }),
+      "AggregateFeature(eAggregateFunction, std::string *) called with illegal func = 3");
+  EXPECT_EQ(
+      thrownMessage(kSource,
+                    [] { AggregateFeature f(kAFMIN, static_cast<std::string*>(nullptr)); }),
+      "AggregateFeature(eAggregateFunction, std::string *) called with illegal "
+      "std::string * == 0");
+
+  AggregateFeature counted(
+      kAFCOUNT_FEATURE_COMPARISON,
+      new FeatureComparison(new std::string("pos"), nullptr, kEqual,
+                            new Value(new std::string("verb"), kValEnumConst)));
+  EXPECT_TRUE(counted.hasFeatureComparison());
+  EXPECT_FALSE(counted.hasFeature());
+  EXPECT_EQ(counted.getFeatureName(), "pos");
+  EXPECT_EQ(counted.getResult(), 0);
+  EXPECT_EQ(thrownMessage(kSource,
+                          [] {
+                            AggregateFeature f(kAFCOUNT_FEATURE_COMPARISON,
+                                               static_cast<FeatureComparison*>(nullptr));
+                          }),
+            "AggregateFeature(eAggregateFunction, FeatureComparison *) called with illegal "
+            "FeatureComparison * == 0");
+  EXPECT_EQ(thrownMessage(kSource,
+                          [] {
+                            AggregateFeature f(
+                                kAFSUM, new FeatureComparison(new std::string("pos"), nullptr,
+                                                              kEqual, integers({1})));
+                          }),
+            "AggregateFeature(eAggregateFunction, FeatureComparison *) called with illegal "
+            "func = 2");
 }

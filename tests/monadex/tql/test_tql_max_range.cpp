@@ -3,36 +3,13 @@
 #include <string>
 
 #include "monadex/query/tql_execution_environment.h"
-#include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/tql_max_range.h"
-#include "support_temp_folder.h"
+#include "support_exec_env.h"
 
 namespace {
 
-/* An engine environment over a new database file. */
-class OnDatabase : public ::testing::Test {
-protected:
-  OnDatabase() : m_db("omf", ""), m_env(&m_db, nullptr) {
-    EXPECT_TRUE(m_db.createDatabase(m_folder.file("t.db"), kCSUTF8, ""))
-        << m_db.errorMessage();
-  }
-
-  id_d_t createType(const std::string& name, eObjectRangeType range_type) {
-    id_d_t id = NIL;
-    EXPECT_TRUE(m_db.createObjectType(name, {}, range_type, kMUTWithoutUniqueMonads, id));
-    return id;
-  }
-  void createObject(const std::string& type_name, id_d_t type_id, id_d_t id_d,
-                    const SetOfMonads& monads, eObjectRangeType range_type) {
-    EXPECT_TRUE(m_db.createObject(id_d, type_name, type_id, monads, range_type, {}))
-        << m_db.errorMessage();
-  }
-  std::string error() { return m_env.getError().getError(); }
-
-  TempFolder m_folder;
-  SQLite3OmfDB m_db;
-  TQLExecEnv m_env;
-};
+/* Object types on a new database. */
+class OnDatabase : public ExecEnvOnNewDatabase {};
 
 }  // namespace
 

@@ -17,7 +17,7 @@ class ObjectTypeStatements : public ::testing::Test {
 protected:
   ObjectTypeStatements() : m_engine(kOKConsole) {}
 
-  OmfDB& db() { return *m_engine.env().getExecEnv()->getDB(); }
+  OmfDB& db() { return m_engine.db(); }
 
   /* Runs one text; its messages, or "ok". */
   std::string run(const std::string& text) {
@@ -31,16 +31,12 @@ protected:
 
   /* "name code 'default'; " of every stored feature, by name. */
   std::string features(const std::string& object_type_name) {
-    bool exists = false;
-    id_d_t id = NIL;
-    eObjectRangeType range_type = kORTMultipleRange;
-    eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-    EXPECT_TRUE(db().objectTypeExists(object_type_name, exists, id, range_type, uniqueness));
-    if (!exists) {
+    const ObjectTypeFound type = m_engine.objectType(object_type_name);
+    if (!type.exists) {
       return "no type";
     }
     std::list<FeatureInfo> infos;
-    EXPECT_TRUE(db().getFeaturesForObjectType(id, infos));
+    EXPECT_TRUE(db().getFeaturesForObjectType(type.id, infos));
     std::vector<std::string> entries;
     for (const FeatureInfo& info : infos) {
       entries.push_back(info.getName() + " " + std::to_string(info.getType()) + " '" +
@@ -55,12 +51,10 @@ protected:
   }
 
   std::string layout(const std::string& object_type_name) {
-    bool exists = false;
-    id_d_t id = NIL;
-    eObjectRangeType range_type = kORTMultipleRange;
-    eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
-    EXPECT_TRUE(db().objectTypeExists(object_type_name, exists, id, range_type, uniqueness));
-    return exists ? std::to_string(range_type) + " " + std::to_string(uniqueness) : "no type";
+    const ObjectTypeFound type = m_engine.objectType(object_type_name);
+    return type.exists
+               ? std::to_string(type.range_type) + " " + std::to_string(type.uniqueness)
+               : "no type";
   }
 
   EngineOnNewDatabase m_engine;

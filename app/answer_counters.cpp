@@ -1,0 +1,91 @@
+/*
+ * The answer counters, the sound and its setting (answer_counters.h).
+ */
+#include "answer_counters.h"
+
+#include <wx/config.h>
+#include <wx/filename.h>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "mrd_app.h"
+#include "mrd_app_state.h"
+
+const char kOptionsGroup[] = "/Options/";
+const char kPlaySoundsEntry[] = "PlaySounds";
+
+namespace {
+
+const char kCorrectAnswerSound[] = "correct_answer";
+
+wxString playSoundsKey() { return wxString(kOptionsGroup) + kPlaySoundsEntry; }
+
+/* Adds in 32 bits, wrapping as the counters always have. */
+int32_t add32(int32_t value, int32_t step) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
+}
+
+}  // namespace
+
+MRDAnswerCounters& currentAnswerCounters() {
+  MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
+  if (counters == nullptr) throw MonadexException("MRDFrame not initialized.");
+  return *counters;
+}
+
+MRDAnswerCounters::MRDAnswerCounters(std::unique_ptr<SoundPlayer> player)
+    : m_answerCount(0),
+      m_correctCount(0),
+      m_score(0),
+      m_playSounds(true),
+      m_correctAnswerSound(std::move(player)),
+      m_soundLoaded(false) {
+  LoadCorrectAnswerSound();
+  LoadPreferences();
+}
+
+MRDAnswerCounters::~MRDAnswerCounters() { SavePreferences(); }
+
+void MRDAnswerCounters::RecordAnswer(bool correct) {
+  m_answerCount = add32(m_answerCount, 1);
+  if (correct) {
+    m_correctCount = add32(m_correctCount, 1);
+    m_score = add32(m_score, 3);
+  } else {
+    m_score = add32(m_score, -1);
+  }
+}
+
+double MRDAnswerCounters::GetPercentCorrect() const {
+  if (m_answerCount == 0) return 0.0;
+  return m_correctCount * 100.0 / m_answerCount;
+}
+
+void MRDAnswerCounters::PlaySound(const std::string& name) {
+  if (!m_playSounds || name != kCorrectAnswerSound) return;
+  LoadCorrectAnswerSound();
+  if (m_soundLoaded) m_correctAnswerSound->Play();
+}
+
+void MRDAnswerCounters::LoadCorrectAnswerSound() {
+  if (m_soundLoaded || !m_correctAnswerSound) return;
+  const wxString path = wxString::FromUTF8(GetDataRoot()) + "art" +
+                        wxFileName::GetPathSeparator() + kCorrectAnswerSound + ".wav";
+  if (wxFileName::FileExists(path)) m_soundLoaded = m_correctAnswerSound->Load(path);
+}
+
+void MRDAnswerCounters::LoadPreferences() {
+  bool play_sounds = true;
+  wxConfigBase* config = wxConfigBase::Get();
+  if (config != nullptr) {
+    config->Flush();
+    config->Read(playSoundsKey(), &play_sounds);
+  }
+  m_playSounds = play_sounds;
+}
+
+void MRDAnswerCounters::SavePreferences() {
+  wxConfigBase* config = wxConfigBase::Get();
+  if (config == nullptr) return;
+  config->Write(playSoundsKey(), m_playSounds);
+  config->Flush();
+}

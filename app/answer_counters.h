@@ -1,0 +1,87 @@
+/*
+ * MRDAnswerCounters: the main window's running tally of the user's
+ * answers, the correct-answer sound and the one setting that switches it.
+ *
+ * The main window owns one for its whole life and registers it in the
+ * application state, where the quiz pages find it through
+ * MRDApp::GetAnswerCounters: the answer page records every answer it
+ * judges and plays the sound for a correct one, and every page's score
+ * table reads the tally.  Tests make one of their own and register it the
+ * same way, so the pages need no window.
+ *
+ * The tally is never stored and never reset: every run starts at 0.  The
+ * score gains 3 for a correct answer and loses 1 for a wrong one.  The
+ * setting "PlaySounds" lives in the toolkit's configuration store (group
+ * "/Options/"), true when absent; made, the object loads the sound and
+ * reads the setting, and destroyed it writes the setting back.  Without a
+ * configuration store sounds are on and nothing is written.
+ *
+ * The sound is "correct_answer.wav" in the data root's "art" folder.  It
+ * is loaded once; while the file is missing the sound stays unloaded and
+ * every correct answer looks for the file again.  Nothing about the sound
+ * is ever reported.
+ */
+#ifndef ANSWER_COUNTERS_H
+#define ANSWER_COUNTERS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sound_player.h"
+
+class MRDAnswerCounters {
+public:
+  /* Loads the sound into the player (when the file is there) and reads
+   * the setting. */
+  explicit MRDAnswerCounters(std::unique_ptr<SoundPlayer> player);
+  /* Writes the setting. */
+  ~MRDAnswerCounters();
+
+  MRDAnswerCounters(const MRDAnswerCounters&) = delete;
+  MRDAnswerCounters& operator=(const MRDAnswerCounters&) = delete;
+
+  /* Counts one answer: a correct one adds to the correct count and 3 to
+   * the score, a wrong one takes 1 from the score. */
+  void RecordAnswer(bool correct);
+
+  int32_t GetAnswerCount() const { return m_answerCount; }
+  int32_t GetCorrectCount() const { return m_correctCount; }
+  int32_t GetScore() const { return m_score; }
+
+  /* Correct answers in percent of all answers; 0.0 before the first. */
+  double GetPercentCorrect() const;
+
+  /* Plays the correct-answer sound for the name "correct_answer" while
+   * sounds are on; any other name does nothing. */
+  void PlaySound(const std::string& name);
+
+  /* Loads the sound unless it is loaded already. */
+  void LoadCorrectAnswerSound();
+  bool IsCorrectAnswerSoundLoaded() const { return m_soundLoaded; }
+
+  /* Reads and writes the setting "/Options/PlaySounds". */
+  void LoadPreferences();
+  void SavePreferences();
+
+  bool GetPlaySounds() const { return m_playSounds; }
+  void SetPlaySounds(bool play_sounds) { m_playSounds = play_sounds; }
+
+private:
+  int32_t m_answerCount;
+  int32_t m_correctCount;
+  int32_t m_score;
+  bool m_playSounds;
+  std::unique_ptr<SoundPlayer> m_correctAnswerSound;
+  bool m_soundLoaded;
+};
+
+/* MRDApp::GetAnswerCounters; raises MonadexException ("MRDFrame not
+ * initialized.") while none are registered. */
+MRDAnswerCounters& currentAnswerCounters();
+
+/* The settings group and entry of the sound setting. */
+extern const char kOptionsGroup[];    /* "/Options/" */
+extern const char kPlaySoundsEntry[]; /* "PlaySounds" */
+
+#endif

@@ -1,0 +1,171 @@
+/*
+ * The answer page (quiz_pages.h): the verdict on one answer.
+ *
+ * The answer is a tag pattern: the chosen option's value, or for full
+ * parsing the pattern built from the per-feature fields.  It is searched
+ * in each correct tag string of the asked image (":" tag ":"), where "^"
+ * and "$" match nowhere; the first tag it matches makes it correct.  Only
+ * an answer made of letters, digits, ':', '.' and '-' is searched at all:
+ * any other text (an empty one, or one with an alternative that would
+ * match anything) counts as wrong, plays no sound and gets no table of the
+ * forms it would have fitted.
+ *
+ * Every answer is recorded in the main window's counters before the page
+ * is written, so its score table includes it.
+ */
+#include <list>
+#include <vector>
+
+#include "answer_counters.h"
+#include "language_config.h"
+#include "monadex/foundation/string_func.h"
+#include "parts_of_speech.h"
+#include "quiz_fragments.h"
+#include "quiz_pages.h"
+#include "quiz_score.h"
+#include "tag_regex.h"
+#include "tag_strings.h"
+
+namespace {
+
+const char kCorrectColour[] = "#40a033";
+const char kWrongColour[] = "#a04033";
+
+int32_t plusOne(int32_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
+}
+
+/* Whether the answer may be searched: [A-Za-z0-9:.-]+. */
+bool isSearchableAnswer(const std::string& answer) {
+  if (answer.empty()) return false;
+  for (const char c : answer) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == ':' || c == '.' || c == '-';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool isCorrect(const std::string& answer, const std::vector<std::string>& correct_tags) {
+  if (!isSearchableAnswer(answer)) return false;
+  const TagRegex regex(answer, TagRegex::kMatchNothing);
+  for (const std::string& tag : correct_tags) {
+    if (regex.matchesIn(tag, wxRE_NOTBOL | wxRE_NOTEOL)) return true;
+  }
+  return false;
+}
+
+std::string hiddenField(const char* name, const std::string& value) {
+  return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + value +
+         "\"/>\n";
+}
+
+/* The table of the lemma's forms that the wrong answer would have fitted;
+ * nothing when there are none. */
+std::string matchingForms(const std::string& language, const std::string& answer,
+                          const std::string& lemma) {
+  const std::vector<std::string> forms =
+      getLemmaFormsMatching(language, answer, static_cast<int32_t>(string2longlong(lemma)));
+  if (forms.empty()) return "";
+  const std::string descent = GetImageDescent(language, false);
+  const std::string lang = EscapeHtml(language);
+  std::string html = forms.size() == 1
+                         ? "<p>Your answer corresponds to the following form:</p>\n"
+                         : "<p>Your answer corresponds to one of the following forms:</p>\n";
+  html += "<table border=\"0\">\n";
+  for (const std::string& form : forms) {
+    const std::string form_lemma =
+        getImageLemma(language, static_cast<int32_t>(string2longlong(form)));
+    html += "<tr><td><img src=\"imgfs:" + lang + "/" + form + "/small\" descent=\"" + descent +
+            "\"/></td><td> of the lemma </td><td><img src=\"imgfs:" + lang + "/" + form_lemma +
+            "/small\" descent=\"" + descent + "\"/></td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+}  // namespace
+
+std::string MakeAnswerPage(const std::string& language, const QuizParams& params) {
+  int32_t right = getNumberParam(params, "right_answers");
+  const int32_t total = plusOne(getNumberParam(params, "no_of_answers"));
+  const std::string quiz_name = getMapValue(params, "quiz_name");
+  const std::string quiz_kind = getMapValue(params, "quiz_kind");
+  const std::string question_array = getMapValue(params, "question_array");
+  std::vector<std::string> questions;
+  splitStringToVector(question_array, " ", questions);
+  const size_t remaining = questions.size() - 1;
+
+  const int32_t number = getNumberParam(params, "question_image_number");
+  const std::string number_text = long2string(number);
+  const std::string lemma = getImageLemma(language, number);
+  const std::string pos = getPosFromTags(language, getImageTags(language, number_text));
+  const std::string answer = quiz_kind == "fullparse"
+                                 ? makeAnswerPattern(language, params, pos)
+                                 : getMapValue(params, "choice");
+  const std::string answer_text =
+      answer == "nothing" ? answer : describeTags(language, answer);
+  const std::vector<std::string> correct_tags = getImageTagList(language, number_text);
+
+  MRDAnswerCounters& counters = currentAnswerCounters();
+  const bool correct = isCorrect(answer, correct_tags);
+  if (correct) {
+    right = plusOne(right);
+    counters.PlaySound("correct_answer");
+  }
+  counters.RecordAnswer(correct);
+
+  const std::string lang = EscapeHtml(language);
+  const char* verdict_colour = correct ? kCorrectColour : kWrongColour;
+  std::string page =
+      kPagePrologue + MakeScoreTableHtml(correct, static_cast<int32_t>(remaining));
+  page +=
+      "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">";
+  page += "<h1 margin_top=\"10px\"><font size=\"+8\" color=\"#24356a\">Answer</font></h1>\n\n";
+  page += "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>";
+  page +=
+      "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
+  page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") +
+          verdict_colour + "\">" + (correct ? "Answer is correct" : "Answer is not correct") +
+          "</font></b></p>\n\n";
+  page += "<p margin_top=\"10px\"><img src=\"imgfs:" + lang + "/" + number_text + "\"/></p>";
+  page += "</td><td width=\"50%\" align=\"right\" valign=\"top\">";
+  page += "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: <img src=\"imgfs:" + lang +
+          "/" + lemma + "\" descent=\"" + GetImageDescent(language, true) + "\"/>";
+  const std::string gloss = getLemmaGloss(language, lemma);
+  if (!gloss.empty()) page += "<br/>meaning '" + EscapeHtml(gloss) + "'";
+  page += "</p></td></tr></table>";
+
+  page += "<form method=\"GET\" action=\"quiz://" + lang +
+          (remaining != 0 ? "/question\">" : "/evaluate\">");
+  page += hiddenField("right_answers", long2string(right));
+  page += hiddenField("no_of_answers", long2string(total));
+  page += hiddenField("question_image_number", number_text);
+  page += hiddenField("quiz_name", EscapeHtml(quiz_name));
+  page += hiddenField("quiz_kind", EscapeHtml(quiz_kind));
+  page += hiddenField("question_array", EscapeHtml(question_array));
+
+  page += "<p></p><table border=\"0\" cellpadding=\"20\" width=\"100%\" cellspacing=\"0\">\n";
+  page +=
+      std::string("<tr><th width=\"50%\" bgcolor=\"") + verdict_colour +
+      "\" border_right=\"1px solid #ffffff\"><font color=\"#ffffff\">Your answer</font></th>"
+      "<th bgcolor=\"#40a033\"><font color=\"#ffffff\">Correct answers</font></th></tr>";
+  page +=
+      "<tr><td valign=\"top\" border_right=\"1px solid #24356a\" border_bottom=\"1px solid "
+      "#24356a\"><p>You answered:</p>\n\n<ul>\n  <li>" +
+      answer_text + "</li>\n</ul>\n\n";
+  if (!correct && isSearchableAnswer(answer)) page += matchingForms(language, answer, lemma);
+  page += "</td><td valign=\"top\" border_bottom=\"1px solid #24356a\">";
+  if (correct && correct_tags.size() == 1) {
+    page += "<p>No other answers would have been correct as well.</p>";
+  } else {
+    page += "<p>All correct answers:</p>\n\n<ul>\n";
+    for (const std::string& tag : correct_tags) {
+      page += "  <li>" + describeTags(language, tag) + "</li>\n";
+    }
+    page += "</ul>\n";
+  }
+  page += "</td></tr></table>";
+  page += remaining != 0 ? "<p><input type=\"submit\" value=\"Next question\"/></p>\n"
+                         : "<p><input type=\"submit\" value=\"On to evaluation\"/></p>\n";
+  return page + "</form></div></td></tr></table>" + kPageEpilogue;
+}

@@ -1,0 +1,54 @@
+/*
+ * Answer choices: what a question offers the user to pick from.
+ *
+ * A multiple-choice question offers a few whole analyses, the correct ones
+ * among randomly drawn wrong ones; a full-parse question offers every
+ * value of every feature of the form's part of speech, with the features
+ * that the quiz's pattern fixes preset and locked.  Both lists are written
+ * as JSON text and read back with the engine's JSON reader, which
+ * delivers every list last element first: the question page walks them in
+ * that delivered order, so the first-written option (the preselected one)
+ * shows last, and features and their values show in reverse.
+ *
+ * Texts go into the JSON with '"', '\' and control characters escaped, so
+ * every text reads back as it was.  Lookups raise the configuration's
+ * TagsException; a quiz pattern whose alternatives do not compile selects
+ * nothing.
+ */
+#ifndef QUIZ_CHOICES_H
+#define QUIZ_CHOICES_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monadex/foundation/json.h"
+
+/* At most `maximum` normalized tag strings for the image under the quiz
+ * pattern, in random order: its correct analyses (the first ones in tag
+ * order when there are more than `maximum`) and analyses of other images
+ * of the same pattern, each once. */
+std::vector<std::string> drawChoiceValues(const std::string& language, const std::string& id,
+                                          const std::string& pattern, int32_t maximum);
+
+/* The list of offered analyses: objects with "value", "description" and
+ * "checked" ("true" for the first one written).  Null when the text does
+ * not parse. */
+std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
+                                               int32_t image_number,
+                                               const std::string& pattern, int32_t maximum);
+
+/* The list of features: objects with "description" (the prompt), "name",
+ * "disabled" ("true" when the pattern fixes the feature) and "choices",
+ * objects with "value", "description" and, on the fixed value of a locked
+ * feature, "checked".  Null when the text does not parse. */
+std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
+                                                int32_t image_number,
+                                                const std::string& pattern);
+
+/* The text as a JSON string's inside: '"', '\' and control characters
+ * escaped. */
+std::string escapeJsonText(const std::string& text);
+
+#endif

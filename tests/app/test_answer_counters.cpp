@@ -1,0 +1,149 @@
+/*
+ * The answer counters, the correct-answer sound through a counting
+ * player, and the sound setting in a configuration home of the test's
+ * own.
+ */
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include <memory>
+#include <string>
+
+#include "answer_counters.h"
+#include "mrd_app_state.h"
+#include "support_config.h"
+#include "support_quiz.h"
+
+namespace {
+
+TEST(AnswerCounters, Tally) {
+  const struct {
+    const char* answers; /* r: right, w: wrong */
+    int32_t count;
+    int32_t correct;
+    int32_t score;
+    double percent;
+  } cases[] = {
+      {"", 0, 0, 0, 0.0},        {"rrw", 3, 2, 5, 200.0 / 3}, {"www", 3, 0, -3, 0.0},
+      {"rrrr", 4, 4, 12, 100.0}, {"wr", 2, 1, 2, 50.0},
+  };
+  for (const auto& c : cases) {
+    const LanguageFixture state;
+    MRDAnswerCounters counters(std::unique_ptr<SoundPlayer>(new CountingSoundPlayer()));
+    for (const char* a = c.answers; *a != '\0'; ++a) counters.RecordAnswer(*a == 'r');
+    EXPECT_EQ(counters.GetAnswerCount(), c.count) << c.answers;
+    EXPECT_EQ(counters.GetCorrectCount(), c.correct) << c.answers;
+    EXPECT_EQ(counters.GetScore(), c.score) << c.answers;
+    EXPECT_DOUBLE_EQ(counters.GetPercentCorrect(), c.percent) << c.answers;
+  }
+}
+
+/* Answer counters over a counting player, in a data root of their own. */
+class Sound : public ::testing::Test {
+protected:
+  Sound() : m_player(new CountingSoundPlayer(true)) {}
+
+  MRDAnswerCounters& counters() {
+    if (!m_counters) {
+      m_counters.reset(new MRDAnswerCounters(std::unique_ptr<SoundPlayer>(m_player)));
+    }
+    return *m_counters;
+  }
+  void makeSoundFile() {
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(art())));
+    writeWholeFile(art() + "/correct_answer.wav", "RIFF");
+  }
+  static std::string art() { return GetDataRoot() + "art"; }
+
+  LanguageFixture m_state;
+  CountingSoundPlayer* m_player;
+  std::unique_ptr<MRDAnswerCounters> m_counters;
+};
+
+TEST_F(Sound, OnlyTheCorrectAnswerSoundPlays) {
+  makeSoundFile();
+  EXPECT_TRUE(counters().IsCorrectAnswerSoundLoaded());
+  EXPECT_EQ(m_player->path(), wxString::FromUTF8(art() + "/correct_answer.wav"));
+  for (const char* name : {"", "Correct_answer", "correct_answer ", "wrong_answer"}) {
+    counters().PlaySound(name);
+  }
+  EXPECT_EQ(m_player->plays(), 0);
+  counters().PlaySound("correct_answer");
+  counters().PlaySound("correct_answer");
+  EXPECT_EQ(m_player->plays(), 2);
+  EXPECT_EQ(m_player->loadCalls(), 1);
+
+  counters().SetPlaySounds(false);
+  counters().PlaySound("correct_answer");
+  EXPECT_EQ(m_player->plays(), 2);
+}
+
+TEST_F(Sound, AMissingFileIsLookedForAgain) {
+  EXPECT_FALSE(counters().IsCorrectAnswerSoundLoaded());
+  counters().PlaySound("correct_answer");
+  EXPECT_EQ(m_player->loadCalls(), 0);
+  EXPECT_EQ(m_player->plays(), 0);
+  makeSoundFile();
+  counters().PlaySound("correct_answer");
+  EXPECT_EQ(m_player->loadCalls(), 1);
+  EXPECT_EQ(m_player->plays(), 1);
+}
+
+TEST(SoundFailure, APlayerThatCannotLoadIsTriedAgain) {
+  const LanguageFixture state;
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(GetDataRoot() + "art")));
+  writeWholeFile(GetDataRoot() + "art/correct_answer.wav", "RIFF");
+  CountingSoundPlayer* player = new CountingSoundPlayer(false);
+  MRDAnswerCounters counters{std::unique_ptr<SoundPlayer>(player)};
+  counters.PlaySound("correct_answer");
+  counters.PlaySound("correct_answer");
+  EXPECT_FALSE(counters.IsCorrectAnswerSoundLoaded());
+  EXPECT_EQ(player->loadCalls(), 3); /* made, then twice more */
+  EXPECT_EQ(player->plays(), 0);
+}
+
+/* New counters: a new run of the program reads the setting. */
+std::unique_ptr<MRDAnswerCounters> newRun() {
+  return std::unique_ptr<MRDAnswerCounters>(
+      new MRDAnswerCounters(std::unique_ptr<SoundPlayer>(new CountingSoundPlayer())));
+}
+
+TEST(SoundSetting, KeptInTheConfigurationStore) {
+  const LanguageFixture state;
+  TempConfigHome home;
+  EXPECT_EQ(home.storeFile().find(home.home()), 0u);
+  EXPECT_TRUE(newRun()->GetPlaySounds()); /* no entry: on */
+  EXPECT_NE(home.storeText().find("PlaySounds=1"), std::string::npos) << home.storeText();
+
+  {
+    std::unique_ptr<MRDAnswerCounters> run = newRun();
+    run->SetPlaySounds(false);
+    run->SavePreferences();
+    home.restart();
+    EXPECT_FALSE(newRun()->GetPlaySounds());
+  }
+  EXPECT_NE(home.storeText().find("[Options]\nPlaySounds=0"), std::string::npos)
+      << home.storeText();
+  home.restart();
+  EXPECT_FALSE(newRun()->GetPlaySounds());
+
+  /* The stored value wins over the one in memory when it is read. */
+  std::unique_ptr<MRDAnswerCounters> run = newRun();
+  run->SetPlaySounds(true);
+  run->LoadPreferences();
+  EXPECT_FALSE(run->GetPlaySounds());
+}
+
+TEST(SoundSetting, WithoutAStoreSoundsAreOn) {
+  const LanguageFixture state;
+  ASSERT_EQ(wxConfigBase::Get(), nullptr);
+  std::unique_ptr<MRDAnswerCounters> run = newRun();
+  EXPECT_TRUE(run->GetPlaySounds());
+  run->SetPlaySounds(false);
+  run->SavePreferences();
+  run->LoadPreferences();
+  EXPECT_TRUE(run->GetPlaySounds());
+}
+
+}  // namespace
