@@ -5,17 +5,22 @@
 //
 // Both windows get the same text and the same client size; the first paint
 // is each window's own paint handler, run at once by Update (ours runs it
-// within SetPage already), counted to be sure it ran.  wxHTML does not know the widget's form
-// elements (radiobox, option, input) and skips them: its figure has no form
-// controls to make, ours includes making and placing them.  Before timing,
-// both must show the same words (a check that both read the same page).
+// within SetPage already), counted to be sure it ran.  Before timing, both
+// must show the same words (a check that both read the same page).
 //
-// Then pages of 1, 2 and 5 MB made of such content: the time per MB should
-// stay flat (linear growth).
+// wxHTML does not know the widget's form elements (radiobox, option,
+// input) and skips them: its figure makes no form controls, ours includes
+// making, placing and painting them (and destroying those of the page
+// before).  The typical page is therefore also measured without its form,
+// where both show the same.
+//
+// Then pages of 1, 2 and 5 MB made of such content, with and without the
+// forms: the time per MB (ms_per_MB) shows how the cost grows.
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/bench_vesk_page
+//   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
+//     build/bench/bench/bench_vesk_page
 #include <chrono>
 #include <sstream>
 #include <string>
