@@ -19,8 +19,8 @@
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
-//   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-//     build/bench/bench/bench_vesk_page
+//   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" <program>
+// with <program> build/bench/bench/bench_vesk_page.
 #include <chrono>
 #include <sstream>
 #include <string>
