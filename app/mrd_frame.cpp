@@ -47,28 +47,27 @@ wxBEGIN_EVENT_TABLE(MRDFrame, wxFrame)
   EVT_MAXIMIZE(MRDFrame::OnMaximize)
   EVT_SIZE(MRDFrame::OnSize)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-namespace {
+    namespace {
+  /* One button of the toolbar. */
+  struct ToolSpec {
+    int id;
+    const char* picture;
+    const char* shortHelp;
+    const char* longHelp;
+  };
 
-/* One button of the toolbar. */
-struct ToolSpec {
-  int id;
-  const char* picture;
-  const char* shortHelp;
-  const char* longHelp;
-};
+  const ToolSpec kLeftTools[] = {
+      {ID_GO_BACK, "left_arrow.png", "Go backwards", "Go backwards in the history"},
+      {ID_GO_FORWARD, "right_arrow.png", "Go forwards", "Go forwards in the history"},
+      {ID_GO_HOME, "home.png", "Go home", "Go home"},
+      {ID_QUIZ_SPANISH, "nunio.png", "Choose Spanish quiz", "Choose Spanish quiz"}};
 
-const ToolSpec kLeftTools[] = {
-    {ID_GO_BACK, "left_arrow.png", "Go backwards", "Go backwards in the history"},
-    {ID_GO_FORWARD, "right_arrow.png", "Go forwards", "Go forwards in the history"},
-    {ID_GO_HOME, "home.png", "Go home", "Go home"},
-    {ID_QUIZ_SPANISH, "nunio.png", "Choose Spanish quiz", "Choose Spanish quiz"}};
+  const ToolSpec kWebTool = {ID_WEB_HOME, "toolbar_program_icon.png", "",
+                             "Visit the web home page"};
 
-const ToolSpec kWebTool = {ID_WEB_HOME, "toolbar_program_icon.png", "",
-                           "Visit the web home page"};
-
-const wxColour kToolBarColour(74, 74, 74, 255);
+  const wxColour kToolBarColour(74, 74, 74, 255);
 
 }  // namespace
 
@@ -170,12 +169,14 @@ void MRDFrame::CreateMenus() {
   m_helpMenu = new wxMenu();
   m_helpMenu->Append(wxID_HELP, _("&Help\tF1"), _("See the User's Guide"), wxITEM_NORMAL);
   m_helpMenu->Append(ID_CHECK_FOR_UPDATE, _("&Check for update..."),
-                     _("Close the program and check for update on the Internet"), wxITEM_NORMAL);
+                     _("Close the program and check for update on the Internet"),
+                     wxITEM_NORMAL);
   m_helpMenu->Append(ID_VISIT_WEBSITE, _("&Visit the program's website..."),
                      _("Visit the program's website in your favorite webbrowser"),
                      wxITEM_NORMAL);
   m_helpMenu->AppendSeparator();
-  m_helpMenu->Append(wxID_ABOUT, _("&About Morphodrill"), _("See the About box"), wxITEM_NORMAL);
+  m_helpMenu->Append(wxID_ABOUT, _("&About Morphodrill"), _("See the About box"),
+                     wxITEM_NORMAL);
   m_menuBar->Append(m_helpMenu, _("&Help"));
 }
 

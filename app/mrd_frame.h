@@ -130,12 +130,14 @@ public:
   /* Null until the help is first asked for. */
   wxHtmlHelpController* GetHelpController() const { return m_helpController.get(); }
 
-private:
-  void AddTools();
-  void CreateMenus();
+protected:
   /* Shows the page in the page area; a refused page is reported with the
    * prefix and the widget's text. */
   void SetPageOrReport(const wxString& page, const char* error_prefix);
+
+private:
+  void AddTools();
+  void CreateMenus();
   /* The router without its exception guard. */
   void RouteURL(const std::string& url, bool fromHistory);
 

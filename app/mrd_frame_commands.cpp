@@ -33,11 +33,10 @@ void MRDFrame::OnHelp(wxCommandEvent&) {
 void MRDFrame::OnVisitWebsite(wxCommandEvent&) {
   const wxString website = GetWebSiteAddress();
   if (LaunchBrowser(website)) return;
-  wxMessageBox(
-      "Sorry, I could not launch the web browser.\nPlease open your web browser and "
-      "visit:\n\n" +
-          website,
-      "Could not launch web browser", wxOK | wxICON_INFORMATION, this);
+  wxMessageBox("Sorry, I could not launch the web browser.\nPlease open your web browser and "
+               "visit:\n\n" +
+                   website,
+               "Could not launch web browser", wxOK | wxICON_INFORMATION, this);
 }
 
 bool MRDFrame::LaunchBrowser(const wxString& url) {
@@ -69,9 +68,9 @@ void MRDFrame::OnCheckForUpdate() {
 bool MRDFrame::AskUpdate(bool isUpgrade, const std::string& message) {
   wxDialog dialog(this, wxID_ANY, isUpgrade ? "Upgrade available" : "Update available");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  MyHtmlWindow* page =
-      new MyHtmlWindow(&dialog, wxID_ANY, wxDefaultPosition,
-                       isUpgrade ? wxSize(450, 350) : wxSize(300, 200), VESKHTML_SCROLLBAR_AUTO);
+  MyHtmlWindow* page = new MyHtmlWindow(&dialog, wxID_ANY, wxDefaultPosition,
+                                        isUpgrade ? wxSize(450, 350) : wxSize(300, 200),
+                                        VESKHTML_SCROLLBAR_AUTO);
   page->SetBorderWidth(0);
   sizer->Add(page, 1, wxALL, 10);
   sizer->Add(new wxStaticLine(&dialog, wxID_ANY), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

@@ -12,13 +12,12 @@
 wxBEGIN_EVENT_TABLE(MyHtmlWindow, VeskHtmlWindow)
   EVT_VESKHTML_LINK_CLICKED(wxID_ANY, MyHtmlWindow::OnLinkEvent)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-namespace {
-
-void goToUrl(const std::string& url) {
-  if (MRDFrame* frame = MRDApp::GetFrame()) frame->GoToURL(url, false);
-}
+    namespace {
+  void goToUrl(const std::string& url) {
+    if (MRDFrame* frame = MRDApp::GetFrame()) frame->GoToURL(url, false);
+  }
 
 }  // namespace
 

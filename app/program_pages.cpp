@@ -132,7 +132,8 @@ std::string BuildAboutText(const std::string& website) {
 }
 
 std::string BuildHomePage() {
-  const std::string page = replaceString(kFrontPageTemplate, "{{ message }}", kFrontPageMessage);
+  const std::string page =
+      replaceString(kFrontPageTemplate, "{{ message }}", kFrontPageMessage);
   return replaceString(page, "{{ choose_language_section }}", kChooseLanguageSection);
 }
 
@@ -140,7 +141,8 @@ std::string BuildStatisticsTable(int32_t forms, int32_t lemmas, int32_t total_qu
                                  int32_t images_in_quizzes) {
   return std::string("<h3>Statistics</h3>") + "<table border=\"1\" align=\"center\">" +
          "<tr><th align=\"left\"><b>What</b></th><th><b>Spanish</b></th></tr>" +
-         statisticsRow("Total forms known", forms) + statisticsRow("Total lemmas known", lemmas) +
+         statisticsRow("Total forms known", forms) +
+         statisticsRow("Total lemmas known", lemmas) +
          statisticsRow("Total quizzes available", total_quizzes) +
          statisticsRow("Quizzable forms", images_in_quizzes) + "</table>";
 }

@@ -19,10 +19,9 @@
 extern const char kFrontPageTemplate[];
 extern const char kStatisticsPageTemplate[];
 
-
 /* What the main window reports when its page area refuses a page; the
  * widget's error text follows. */
-extern const char kFrontPageErrorPrefix[];      /* "Error in setting page in Lexicon window:\n" */
+extern const char kFrontPageErrorPrefix[]; /* "Error in setting page in Lexicon window:\n" */
 extern const char kStatisticsPageErrorPrefix[]; /* "Error in setting page in window:\n" */
 extern const char kPageErrorPrefix[];           /* "Error in setting page:\n" */
 

@@ -11,10 +11,11 @@ wxBEGIN_EVENT_TABLE(MyStyledPanel, wxPanel)
   EVT_PAINT(MyStyledPanel::OnPaint)
   EVT_SIZE(MyStyledPanel::OnSize)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-MyStyledPanel::MyStyledPanel(const wxBitmap& background, const wxColour& colour,
-                             wxWindow* parent, wxWindowID id, const wxPoint& pos, long style)
+    MyStyledPanel::MyStyledPanel(const wxBitmap& background, const wxColour& colour,
+                                 wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                 long style)
     : m_background(background),
       m_backgroundValid(background.IsOk()),
       m_backgroundWidth(background.IsOk() ? background.GetWidth() : 0),

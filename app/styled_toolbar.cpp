@@ -64,8 +64,9 @@ int MyToolBarTool::GetWidth() const {
     case kToolSeparator:
       return GetSeparatorWidth();
     case kToolControl:
-      return m_control == nullptr ? 0
-                                  : std::max(m_control->GetBestSize().x, m_control->GetSize().x);
+      return m_control == nullptr
+                 ? 0
+                 : std::max(m_control->GetBestSize().x, m_control->GetSize().x);
     case kToolStretchableSpace:
       return m_stretchWidth;
     default:
@@ -97,11 +98,11 @@ int MyToolBarTool::GetHeight() const {
 wxBEGIN_EVENT_TABLE(MyStyledToolBar, MyStyledPanel)
   EVT_LEFT_UP(MyStyledToolBar::OnLeftUp)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-MyStyledToolBar::MyStyledToolBar(const wxBitmap& background, const wxColour& colour,
-                                 wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                                 long style)
+    MyStyledToolBar::MyStyledToolBar(const wxBitmap& background, const wxColour& colour,
+                                     wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                     long style)
     : MyStyledPanel(background, colour, parent, id, pos, style),
       m_owner(parent),
       m_margin(4),
@@ -162,7 +163,8 @@ void MyStyledToolBar::ShowTool(int position, bool show, bool relayout) {
   if (tool == nullptr) return;
   if (tool->m_shown != show) {
     tool->m_shown = show;
-    if (tool->m_style == kToolControl && tool->m_control != nullptr) tool->m_control->Show(show);
+    if (tool->m_style == kToolControl && tool->m_control != nullptr)
+      tool->m_control->Show(show);
   }
   if (relayout) {
     LayoutTools();
@@ -172,7 +174,9 @@ void MyStyledToolBar::ShowTool(int position, bool show, bool relayout) {
 
 void MyStyledToolBar::HideTool(int position) { ShowTool(position, false, true); }
 
-void MyStyledToolBar::SetSeparatorBitmap(const wxBitmap& bitmap) { m_separatorBitmap = bitmap; }
+void MyStyledToolBar::SetSeparatorBitmap(const wxBitmap& bitmap) {
+  m_separatorBitmap = bitmap;
+}
 
 wxBitmap MyStyledToolBar::GetSeparatorBitmap() const { return m_separatorBitmap; }
 

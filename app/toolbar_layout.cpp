@@ -36,7 +36,8 @@ std::vector<ToolPlace> layoutTools(const std::vector<ToolExtent>& tools, int mar
   return places;
 }
 
-int hitTool(const std::vector<ToolExtent>& tools, const std::vector<ToolPlace>& places, int x) {
+int hitTool(const std::vector<ToolExtent>& tools, const std::vector<ToolPlace>& places,
+            int x) {
   assert(tools.size() == places.size());
   for (size_t i = 0; i < tools.size(); ++i) {
     if (!tools[i].shown) continue;

@@ -96,11 +96,11 @@ bool UpdateChecker::Run(const std::string& language, bool upgrade) {
   if (answer != wxYES) return false;
   wxMessageBox(kInstructions, "Instructions", wxOK | wxICON_INFORMATION, frame);
   if (LaunchBrowser(MRDApp::GetBrowserLauncher(), fromUTF8(uri))) return true;
-  wxMessageBox(
-      "Unfortunately, the program could not open the URL.  Instead, please try to "
-      "copy+paste the following URL into your web browser:\n\n" +
-          fromUTF8(uri) + "\n\nThen close the program and install from the downloaded file.",
-      "Fejl", wxOK | wxICON_ERROR, frame);
+  wxMessageBox("Unfortunately, the program could not open the URL.  Instead, please try to "
+               "copy+paste the following URL into your web browser:\n\n" +
+                   fromUTF8(uri) +
+                   "\n\nThen close the program and install from the downloaded file.",
+               "Fejl", wxOK | wxICON_ERROR, frame);
   return false;
 }
 

@@ -95,7 +95,8 @@ bool HttpsUpdateFetcher::Fetch(const std::string& url, const std::string& user_a
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!m_options.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, m_options.caFile.c_str());
+  if (!m_options.caFile.empty())
+    curl_easy_setopt(curl, CURLOPT_CAINFO, m_options.caFile.c_str());
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_options.totalTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,

@@ -32,12 +32,12 @@ struct HttpsFetchOptions {
 /* Why a fetch failed. */
 enum eFetchFailure {
   kFetchOk = 0,
-  kFetchRefusedUrl,   /* not an https address */
-  kFetchTimedOut,     /* a time-out ran out */
-  kFetchTooLarge,     /* the body passed the limit */
-  kFetchBadStatus,    /* an answer other than 200 */
-  kFetchTlsFailure,   /* the certificate or the host name did not check */
-  kFetchOtherFailure  /* refused connection, broken transfer, ... */
+  kFetchRefusedUrl,  /* not an https address */
+  kFetchTimedOut,    /* a time-out ran out */
+  kFetchTooLarge,    /* the body passed the limit */
+  kFetchBadStatus,   /* an answer other than 200 */
+  kFetchTlsFailure,  /* the certificate or the host name did not check */
+  kFetchOtherFailure /* refused connection, broken transfer, ... */
 };
 
 class UpdateFetcher {

@@ -140,10 +140,10 @@ void LoopbackServer::serve(int connection) {
     size_t sent = 0;
     while (sent < response.size()) {
       const int size = static_cast<int>(std::min<size_t>(response.size() - sent, 65536));
-      const int wrote = tls != nullptr
-                            ? SSL_write(tls, response.data() + sent, size)
-                            : static_cast<int>(send(connection, response.data() + sent, size,
-                                                    MSG_NOSIGNAL));
+      const int wrote =
+          tls != nullptr
+              ? SSL_write(tls, response.data() + sent, size)
+              : static_cast<int>(send(connection, response.data() + sent, size, MSG_NOSIGNAL));
       if (wrote <= 0) break;
       sent += static_cast<size_t>(wrote);
     }

@@ -30,8 +30,8 @@ std::string requestedPath(const std::string& request) {
 class HttpsFetcher : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY"}) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
       unsetenv(name);
     }
     s_trusted = new TestCertificate("IP:127.0.0.1");
@@ -110,9 +110,8 @@ TEST_F(HttpsFetcher, FollowsRedirectsOverHttps) {
 
 TEST_F(HttpsFetcher, TakesABodyUpToTheLimit) {
   const std::string largest(1024 * 1024, 'x');
-  LoopbackServer server(s_trusted, [&](const std::string&) {
-    return httpResponse(200, largest, "", false);
-  });
+  LoopbackServer server(
+      s_trusted, [&](const std::string&) { return httpResponse(200, largest, "", false); });
   HttpsUpdateFetcher fetcher(options());
   std::string body;
   EXPECT_TRUE(fetchQuietly(fetcher, "https://" + server.host() + kPath, body));
@@ -124,7 +123,7 @@ TEST_F(HttpsFetcher, FailuresAreSilentAndLeaveNoBody) {
   LoopbackServer plain(nullptr, describe);
   struct Case {
     const char* what;
-    const TestCertificate* served;     /* null: plain HTTP */
+    const TestCertificate* served; /* null: plain HTTP */
     const TestCertificate* trusted;
     LoopbackServer::Responder responder;
     bool stallHandshake;
@@ -177,7 +176,8 @@ TEST_F(HttpsFetcher, NoServerNoBody) {
   }
   HttpsUpdateFetcher fetcher(options());
   std::string body;
-  EXPECT_FALSE(fetchQuietly(fetcher, "https://127.0.0.1:" + std::to_string(port) + kPath, body));
+  EXPECT_FALSE(
+      fetchQuietly(fetcher, "https://127.0.0.1:" + std::to_string(port) + kPath, body));
   EXPECT_EQ(fetcher.GetLastFailure(), kFetchOtherFailure);
   for (const char* url : {"", "127.0.0.1/x", "ftp://127.0.0.1/x", "file:///etc/passwd"}) {
     EXPECT_FALSE(fetchQuietly(fetcher, url, body)) << url;

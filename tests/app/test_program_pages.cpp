@@ -43,18 +43,18 @@ TEST(ProgramPages, TheFrontPage) {
 
 TEST(ProgramPages, TheStatisticsPage) {
   const std::string table = BuildStatisticsTable(1234567, -1, 0, 42);
-  EXPECT_EQ(table,
-            "<h3>Statistics</h3><table border=\"1\" align=\"center\"><tr><th "
-            "align=\"left\"><b>What</b></th><th><b>Spanish</b></th></tr>"
-            "<tr><td align=\"left\">Total forms known</td><td>1234567</td></tr>"
-            "<tr><td align=\"left\">Total lemmas known</td><td>-1</td></tr>"
-            "<tr><td align=\"left\">Total quizzes available</td><td>0</td></tr>"
-            "<tr><td align=\"left\">Quizzable forms</td><td>42</td></tr></table>");
+  EXPECT_EQ(table, "<h3>Statistics</h3><table border=\"1\" align=\"center\"><tr><th "
+                   "align=\"left\"><b>What</b></th><th><b>Spanish</b></th></tr>"
+                   "<tr><td align=\"left\">Total forms known</td><td>1234567</td></tr>"
+                   "<tr><td align=\"left\">Total lemmas known</td><td>-1</td></tr>"
+                   "<tr><td align=\"left\">Total quizzes available</td><td>0</td></tr>"
+                   "<tr><td align=\"left\">Quizzable forms</td><td>42</td></tr></table>");
   const std::string page = BuildStatisticsPage(table);
-  EXPECT_NE(page.find("<h1><font size=\"+16\" color=\"#24356a\">Morphodrill "
-                      "Information</font></h1>\n\n<p><br/></p>" +
-                      table + "<p>Back to the <a href=\"home:\">front page</a>.</p><p><br/></p>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<h1><font size=\"+16\" color=\"#24356a\">Morphodrill "
+                "Information</font></h1>\n\n<p><br/></p>" +
+                table + "<p>Back to the <a href=\"home:\">front page</a>.</p><p><br/></p>\n"),
+      std::string::npos);
   EXPECT_EQ(page.find("{{"), std::string::npos);
 }
 
@@ -70,8 +70,7 @@ TEST(ProgramPages, TheAboutText) {
 /* A document whose statistics can be changed after they were read. */
 std::string statisticsDocument(int forms, int lemmas) {
   return R"({"spanish": {"imagelist": {"images": {}, "stats": {"forms": )" +
-         std::to_string(forms) +
-         R"(, "lemmas": )" + std::to_string(lemmas) +
+         std::to_string(forms) + R"(, "lemmas": )" + std::to_string(lemmas) +
          R"(}}, "quizzes": {"stats": {"total_quizzes": 7}, "spanish": []}}})";
 }
 
@@ -110,7 +109,8 @@ TEST(AppStatistics, AFailedCountFailsAgainAndStoresNothing) {
       MRDApp::getTagStats("spanish", forms, lemmas);
       ADD_FAILURE() << "no exception";
     } catch (const TagsException& exception) {
-      EXPECT_EQ(exception.text(), "imagelist for language 'spanish' does not have entry 'stats'");
+      EXPECT_EQ(exception.text(),
+                "imagelist for language 'spanish' does not have entry 'stats'");
     }
   }
   EXPECT_EQ(forms, -7);

@@ -54,8 +54,8 @@ TEST(ToolbarLayout, SpacesShareTheRoomTruncating) {
 }
 
 TEST(ToolbarLayout, HiddenToolsTakeNoRoom) {
-  const std::vector<ToolExtent> tools = {button(24), hidden(button(30)), button(24), space(),
-                                         hidden(space()), button(24)};
+  const std::vector<ToolExtent> tools = {button(24), hidden(button(30)), button(24),
+                                         space(),    hidden(space()),    button(24)};
   const std::vector<ToolPlace> places = layoutTools(tools, 4, 2, 300, 32);
   EXPECT_EQ(xs(places), (std::vector<int>{4, 0, 30, 56, 0, 270}));
   /* Only one space shares the room. */
@@ -85,11 +85,10 @@ TEST(ToolbarLayout, AClickHitsAToolFromEdgeToEdge) {
   struct Case {
     int x;
     int tool;
-  } const cases[] = {
-      {3, -1}, {4, 0}, {28, 0}, {29, -1}, {30, 1}, {54, 1}, {82, 3}, {106, 3},
-      {107, -1}, {108, 4}, /* the space is a tool too */
-      {570, 4}, /* the space's right edge comes first */
-      {571, 5}, {594, 5}, {595, -1}, {-5, -1}};
+  } const cases[] = {{3, -1},  {4, 0},   {28, 0},   {29, -1}, {30, 1}, {54, 1},
+                     {82, 3},  {106, 3}, {107, -1}, {108, 4}, /* the space is a tool too */
+                     {570, 4}, /* the space's right edge comes first */
+                     {571, 5}, {594, 5}, {595, -1}, {-5, -1}};
   for (const Case& c : cases) EXPECT_EQ(hitTool(kMainTools, places, c.x), c.tool) << c.x;
 
   /* A hidden tool is never hit; the click falls through to what is there. */

@@ -113,8 +113,9 @@ TEST(UpdateChecker, UpdateAgainstUpgrade) {
            entry("g.exe", "2.0.0", "upgradefrom", "\"1.8.0\""),
        true, true},
       /* Neither list: the entry is passed over. */
-      {"{\"uri\": \"" + uri("n.exe") + "\", \"version\": \"1.9.0\", \"messages\": {\"en\": "
-                                       "\"M\"}}, " +
+      {"{\"uri\": \"" + uri("n.exe") +
+           "\", \"version\": \"1.9.0\", \"messages\": {\"en\": "
+           "\"M\"}}, " +
            entry("u.exe", "1.9.0", "updatefrom", "\"1.8.0\""),
        true, false},
   };
@@ -169,7 +170,8 @@ TEST(UpdateChecker, OnlyThisVersionExactlyMatches) {
       {"180, \"1.8.0\"", true},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = evaluate(description(entry("u.exe", "1.9.0", "updatefrom", c.list)));
+    const Outcome outcome =
+        evaluate(description(entry("u.exe", "1.9.0", "updatefrom", c.list)));
     EXPECT_EQ(outcome.result, c.result) << c.list;
   }
 }
@@ -194,8 +196,13 @@ TEST(UpdateChecker, AMalformedEntryFailsTheWholeEvaluation) {
 }
 
 TEST(UpdateChecker, WithoutAWin32ListNothingMatches) {
-  const char* const texts[] = {"{}", "[]", "{\"Win32\": {}}", "{\"Win32\": \"x\"}",
-                               "{\"win32\": [{}]}", "{\"Win32\": []}", "7"};
+  const char* const texts[] = {"{}",
+                               "[]",
+                               "{\"Win32\": {}}",
+                               "{\"Win32\": \"x\"}",
+                               "{\"win32\": [{}]}",
+                               "{\"Win32\": []}",
+                               "7"};
   for (const char* text : texts) EXPECT_FALSE(evaluate(text).result) << text;
   NoFetcher fetcher;
   UpdateChecker checker(kHost, false, fetcher);
@@ -261,10 +268,10 @@ TEST(UpdateChecker, TheRequest) {
   EXPECT_EQ(toolkitVersionText("wxWidgets", 3, 2, 2), "wxWidgets 3.2.2");
   EXPECT_EQ(toolkitVersionText("wxWidgets", 3, 1, 0), "wxWidgets 3.1");
   const wxVersionInfo toolkit = wxGetLibraryVersionInfo();
-  EXPECT_EQ(GetUserAgent(),
-            toolkitVersionText("wxWidgets", toolkit.GetMajor(), toolkit.GetMinor(),
-                               toolkit.GetMicro()) +
-                " for MRD 1.8.0 on " + std::string(wxGetOsDescription().utf8_str()));
+  EXPECT_EQ(GetUserAgent(), toolkitVersionText("wxWidgets", toolkit.GetMajor(),
+                                               toolkit.GetMinor(), toolkit.GetMicro()) +
+                                " for MRD 1.8.0 on " +
+                                std::string(wxGetOsDescription().utf8_str()));
 }
 
 }  // namespace
