@@ -118,9 +118,7 @@ FT_Face FHFontEnv::openFace() {
   return face.release();
 }
 
-hb_script_t FHFontEnv::getScript() const {
-  return m_script;
-}
+hb_script_t FHFontEnv::getScript() const { return m_script; }
 
 void FHFontEnv::addFontRecord(const FontRecord& record) {
   m_fonts.emplace(record.postScriptName, record);

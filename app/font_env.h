@@ -61,8 +61,8 @@ protected:
   double m_scale;
   RGBAColour m_foreground;
   RGBAColour m_background;
-  std::string m_fontName;  /* PostScript name */
-  std::string m_language;  /* HarfBuzz language text */
+  std::string m_fontName; /* PostScript name */
+  std::string m_language; /* HarfBuzz language text */
 };
 
 #endif

@@ -12,9 +12,9 @@
 
 namespace {
 
-const int32_t kInfoHeaderSize = 108;  /* BITMAPV4HEADER */
-const uint32_t kBitFields = 3;        /* BI_BITFIELDS */
-const uint32_t kSRGB = 0x73524742;    /* LCS_sRGB, "sRGB" */
+const int32_t kInfoHeaderSize = 108; /* BITMAPV4HEADER */
+const uint32_t kBitFields = 3;       /* BI_BITFIELDS */
+const uint32_t kSRGB = 0x73524742;   /* LCS_sRGB, "sRGB" */
 const double kInchesPerMetre = 39.3701;
 
 /* Fields go out one byte at a time, lowest byte first. */
@@ -62,31 +62,31 @@ MRDBitmap::~MRDBitmap() {}
 
 RGBAColour MRDBitmap::readPixel(const uint8_t* bytes) const {
   switch (m_pixelOrder) {
-  case 0:
-    return RGBAColour(bytes[0], bytes[1], bytes[2], bytes[3]);
-  case 1:
-    return RGBAColour(bytes[2], bytes[1], bytes[0], bytes[3]);
-  default:
-    return RGBAColour();
+    case 0:
+      return RGBAColour(bytes[0], bytes[1], bytes[2], bytes[3]);
+    case 1:
+      return RGBAColour(bytes[2], bytes[1], bytes[0], bytes[3]);
+    default:
+      return RGBAColour();
   }
 }
 
 void MRDBitmap::writePixel(uint8_t* bytes, const RGBAColour& colour) const {
   switch (m_pixelOrder) {
-  case 0:
-    bytes[0] = colour.red;
-    bytes[1] = colour.green;
-    bytes[2] = colour.blue;
-    bytes[3] = colour.alpha;
-    break;
-  case 1:
-    bytes[0] = colour.blue;
-    bytes[1] = colour.green;
-    bytes[2] = colour.red;
-    bytes[3] = colour.alpha;
-    break;
-  default:
-    break;
+    case 0:
+      bytes[0] = colour.red;
+      bytes[1] = colour.green;
+      bytes[2] = colour.blue;
+      bytes[3] = colour.alpha;
+      break;
+    case 1:
+      bytes[0] = colour.blue;
+      bytes[1] = colour.green;
+      bytes[2] = colour.red;
+      bytes[3] = colour.alpha;
+      break;
+    default:
+      break;
   }
 }
 

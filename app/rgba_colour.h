@@ -20,7 +20,8 @@ struct RGBAColour {
   uint8_t alpha;
 
   RGBAColour() : red(0), green(0), blue(0), alpha(0) {}
-  RGBAColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) : red(r), green(g), blue(b), alpha(a) {}
+  RGBAColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+      : red(r), green(g), blue(b), alpha(a) {}
 
   /* This colour as the destination with source drawn over it. */
   RGBAColour blendOver(const RGBAColour& source) const;

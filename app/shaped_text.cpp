@@ -181,13 +181,13 @@ void ShapedText::measure() {
   m_width = ink.maxX - ink.minX;
   m_height = ink.maxY - ink.minY;
   m_baseline = HB_DIRECTION_IS_HORIZONTAL(hb_buffer_get_direction(m_buffer.get())) ? ink.maxY
-                                                                                 : ink.minX;
+                                                                                   : ink.minX;
 }
 
 std::unique_ptr<MRDBitmap> ShapedText::render(const FontEnv& renderer,
                                               const RGBAColour& foreground,
-                                              const RGBAColour& background,
-                                              int32_t pixelOrder, int32_t margin) {
+                                              const RGBAColour& background, int32_t pixelOrder,
+                                              int32_t margin) {
   std::unique_ptr<MRDBitmap> bitmap(new MRDBitmap(m_width + 2 * margin, m_height + 2 * margin,
                                                   pixelOrder, renderer.getXResolution(),
                                                   renderer.getYResolution()));

@@ -11,9 +11,9 @@
  * rasterised once.  Offsets and advances,
  * 26.6 values, are divided by 64 truncating toward zero, each glyph's on
  * its own.  The ink box covers every span and the final pen position; a
- * glyph without spans (a blank) counts by its origin.  The picture is not shifted by the box's left edge: the
- * first glyph's origin lies at the margin, and ink that reaches outside
- * the picture is clamped onto its edge.
+ * glyph without spans (a blank) counts by its origin.  The picture is not shifted by the box's
+ * left edge: the first glyph's origin lies at the margin, and ink that reaches outside the
+ * picture is clamped onto its edge.
  *
  * A glyph that fails to load or is not an outline is skipped with a
  * message on the standard output, written when the word is measured and
@@ -84,8 +84,8 @@ private:
   HbFontHandle m_font;
   HbBufferHandle m_buffer;
   unsigned int m_glyphCount;
-  hb_glyph_info_t* m_glyphInfos;          /* owned by m_buffer */
-  hb_glyph_position_t* m_glyphPositions;  /* owned by m_buffer */
+  hb_glyph_info_t* m_glyphInfos;         /* owned by m_buffer */
+  hb_glyph_position_t* m_glyphPositions; /* owned by m_buffer */
   int32_t m_rightToLeft;
   int32_t m_width;
   int32_t m_height;

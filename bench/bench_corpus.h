@@ -38,17 +38,18 @@ const char kPhraseType[] = "phrase";
 const char kEnumeration[] = "part_of_speech";
 
 /* The constants of part_of_speech, valued 0 to 11. */
-const char* const kPartsOfSpeech[] = {"noun", "verb", "adjective", "adverb",
-                                      "pronoun", "article", "preposition", "conjunction",
-                                      "interjection", "numeral", "participle", "proper_noun"};
+const char* const kPartsOfSpeech[] = {"noun",         "verb",    "adjective",   "adverb",
+                                      "pronoun",      "article", "preposition", "conjunction",
+                                      "interjection", "numeral", "participle",  "proper_noun"};
 const int32_t kPartOfSpeechCount = 12;
 
 /* Spanish-like forms: every stem with every ending; non-ASCII included. */
-const char* const kStems[] = {"habl", "com", "viv", "cant", "beb", "escrib", "tom", "aprend",
-                              "sub", "mir", "corr", "abr", "pens", "cre", "dorm", "pid"};
-const char* const kEndings[] = {"o",      "as",    "a",      "amos",  "áis",   "an",
-                                "aría",   "aríamos", "ieron", "ía",   "ábamos", "ándose",
-                                "iéndolo", "aréis", "ería",   "ió"};
+const char* const kStems[] = {"habl", "com",    "viv",  "cant", "beb",  "escrib",
+                              "tom",  "aprend", "sub",  "mir",  "corr", "abr",
+                              "pens", "cre",    "dorm", "pid"};
+const char* const kEndings[] = {"o",       "as",      "a",     "amos", "áis",    "an",
+                                "aría",    "aríamos", "ieron", "ía",   "ábamos", "ándose",
+                                "iéndolo", "aréis",   "ería",  "ió"};
 
 class Corpus {
 public:
@@ -73,8 +74,8 @@ public:
         next = last + 2 + static_cast<monad_m>(random() % 4);
       }
       OmfValue* values = new OmfValue[3];
-      values[0] = OmfValue("«" + std::string(kStems[random() % 16]) + "» it's \"glossed\" \\ " +
-                           std::to_string(i));
+      values[0] = OmfValue("«" + std::string(kStems[random() % 16]) +
+                           "» it's \"glossed\" \\ " + std::to_string(i));
       values[1] = OmfValue(kEVInt, length);
       values[2] = OmfValue(kEVEnum, static_cast<int32_t>(random() % kPartOfSpeechCount));
       m_phrases.push_back(new InstObject(words + i, monads, values, 3, true));

@@ -1,16 +1,17 @@
 /*
  * Instance sets of 1 000 000 objects against two standard containers doing
- * the same work in the same run.  Each case is a set of benchmarks named
- * ".../Inst", ".../VectorSort" (a std::vector of the same records, sorted
- * with std::sort once filled) and ".../Multimap" (a std::multimap keyed by
- * first monad and id_d), so the ratio reads off their times.
+ * the same work: a std::vector of the same records (reserved, and sorted
+ * with std::sort once filled unless they came in key order already) and a
+ * std::multimap keyed by first monad and id_d.  Each benchmark runs ours
+ * and one reference in turn within each repetition; the run ends with the
+ * median ratios.  Both sides of a pair are checked to find the same objects
+ * before anything is timed.
  *
  * Fill: adds every object (in key order, as fetches mostly deliver them, or
  * shuffled) and freezes; "bytes_per_object" is the peak of heap memory in
- * use during the fill, divided by the number of objects.  Walk: walks a
+ * use during our fill, divided by the number of objects.  Walk: walks a
  * window of 80% of the monads start monad by start monad, as the query
  * evaluation does, reading the feature value of every object it stands on.
- * "s_per_object" is the time per object (1n = one nanosecond).
  */
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -26,15 +28,18 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/inst_object.h"
 
-/* Heap bytes in use and their peak, counted by every operator new. */
+/* Heap bytes in use and their peak, counted by every operator new.  Kept
+ * out of line, so that the compiler does not pair a new expression with
+ * the free inside. */
 static size_t g_inUse = 0;
 static size_t g_peak = 0;
 
-void* operator new(size_t size) {
+__attribute__((noinline)) void* operator new(size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (p == nullptr) throw std::bad_alloc();
   g_inUse += malloc_usable_size(p);
@@ -42,7 +47,7 @@ void* operator new(size_t size) {
   return p;
 }
 
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
   if (p == nullptr) return;
   g_inUse -= malloc_usable_size(p);
   std::free(p);
@@ -114,10 +119,13 @@ Inst* fillInst(const std::vector<Object>& data) {
 
 std::vector<Record>* fillVector(const std::vector<Object>& data) {
   std::vector<Record>* records = new std::vector<Record>();
+  records->reserve(data.size());
   for (const Object& o : data) {
     records->push_back({o.id_d, o.first, o.last, OmfValue(kEVInt, o.id_d)});
   }
-  std::sort(records->begin(), records->end());
+  if (!std::is_sorted(records->begin(), records->end())) {
+    std::sort(records->begin(), records->end());
+  }
   return records;
 }
 
@@ -134,116 +142,135 @@ const char* fillOrder(const benchmark::State& state) {
   return state.range(0) != 0 ? "filled shuffled" : "filled in key order";
 }
 
-void perObject(benchmark::State& state, int64_t objects) {
-  state.counters["s_per_object"] = benchmark::Counter(
-      static_cast<double>(objects),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+const monad_m kWindowFirst = kMonads / 10;
+const monad_m kWindowLast = kMonads - kMonads / 10;
+
+/* The walks: the sum of the values of the objects they stand on, one per
+ * start monad in the window (the first that ends in the window, then the
+ * first of each larger start monad). */
+int64_t walkInst(const Inst& inst) {
+  int64_t sum = 0;
+  for (InstSkipListConstIterator it = inst.getConstIterator(); it.hasNext();
+       inst.advanceToNextStartMonad(it)) {
+    sum += it.current()->getFeature(0)->getInt();
+  }
+  return sum;
 }
 
-/* Times the fill; the structure is freed outside the timing. */
+int64_t walkVector(const std::vector<Record>& records) {
+  const Record* begin = records.data();
+  const Record* end = begin + records.size();
+  int64_t sum = 0;
+  const Record* r = std::lower_bound(begin, end, kWindowFirst,
+                                     [](const Record& x, monad_m m) { return x.first < m; });
+  while (r != end && r->last > kWindowLast && r->first <= kWindowLast) ++r;
+  while (r != end && r->first <= kWindowLast) {
+    sum += r->value.getInt();
+    const monad_m current = r->first;
+    while (r != end && r->first == current) ++r;
+  }
+  return sum;
+}
+
+int64_t walkMap(const RecordMap& map) {
+  int64_t sum = 0;
+  auto r = map.lower_bound(std::make_pair(kWindowFirst, 0));
+  while (r != map.end() && r->second.last > kWindowLast && r->first.first <= kWindowLast) {
+    ++r;
+  }
+  while (r != map.end() && r->first.first <= kWindowLast) {
+    sum += r->second.value.getInt();
+    const monad_m current = r->first.first;
+    while (r != map.end() && r->first.first == current) ++r;
+  }
+  return sum;
+}
+
+Inst* windowed(Inst* inst) {
+  inst->setMonads(SetOfMonads(kWindowFirst, kWindowLast));
+  return inst;
+}
+
+/* Fills ours and a reference in turn; the structures are freed outside
+ * the times. */
 template <typename Fill>
-void benchFill(benchmark::State& state, Fill fill) {
+void benchFill(benchmark::State& state, Fill fill_reference) {
   const std::vector<Object>& data = objects(state.range(0) != 0);
   size_t bytes = 0;
-  for (auto _ : state) {
-    const size_t before = g_inUse;
-    g_peak = g_inUse;
-    auto* filled = fill(data);
-    bytes = g_peak - before;
-    state.PauseTiming();
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    if (ours) {
+      const size_t before = g_inUse;
+      g_peak = g_inUse;
+      Inst* inst = nullptr;
+      const double seconds = bench_support::secondsOf([&] { return (inst = fillInst(data)); });
+      bytes = g_peak - before;
+      delete inst;
+      return seconds;
+    }
+    decltype(fill_reference(data)) filled = nullptr;
+    const double seconds =
+        bench_support::secondsOf([&] { return (filled = fill_reference(data)) != nullptr; });
     delete filled;
-    state.ResumeTiming();
-  }
-  perObject(state, kObjects);
+    return seconds;
+  });
   state.counters["bytes_per_object"] = static_cast<double>(bytes) / kObjects;
   state.SetLabel(fillOrder(state));
 }
 
-void BM_Fill_Inst(benchmark::State& state) { benchFill(state, fillInst); }
-void BM_Fill_VectorSort(benchmark::State& state) { benchFill(state, fillVector); }
+void BM_Fill_Vector(benchmark::State& state) { benchFill(state, fillVector); }
 void BM_Fill_Multimap(benchmark::State& state) { benchFill(state, fillMap); }
 
-BENCHMARK(BM_Fill_Inst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fill_VectorSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fill_Multimap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#define ORDERS Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)
+BENCHMARK(BM_Fill_Vector)->ORDERS;
+BENCHMARK(BM_Fill_Multimap)->ORDERS;
 
-const monad_m kWindowFirst = kMonads / 10;
-const monad_m kWindowLast = kMonads - kMonads / 10;
-
-/* The objects a walk stands on: one per start monad in the window. */
-int64_t walkCount() {
-  static int64_t count = 0;
-  if (count == 0) {
-    std::unique_ptr<Inst> inst(fillInst(objects(false)));
-    inst->setMonads(SetOfMonads(kWindowFirst, kWindowLast));
-    for (InstSkipListConstIterator it = inst->getConstIterator(); it.hasNext();
-         inst->advanceToNextStartMonad(it)) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-void BM_Walk_Inst(benchmark::State& state) {
-  std::unique_ptr<Inst> inst(fillInst(objects(state.range(0) != 0)));
-  inst->setMonads(SetOfMonads(kWindowFirst, kWindowLast));
-  for (auto _ : state) {
-    int64_t sum = 0;
-    for (InstSkipListConstIterator it = inst->getConstIterator(); it.hasNext();
-         inst->advanceToNextStartMonad(it)) {
-      sum += it.current()->getFeature(0)->getInt();
-    }
+template <typename Reference, typename Walk>
+void benchWalk(benchmark::State& state, Reference* reference, Walk walk_reference) {
+  std::unique_ptr<Inst> inst(windowed(fillInst(objects(state.range(0) != 0))));
+  std::unique_ptr<Reference> filled(reference);
+  bench_support::runInterleaved(state, [&](bool ours) {
+    const int64_t sum = ours ? walkInst(*inst) : walk_reference(*filled);
     benchmark::DoNotOptimize(sum);
-  }
-  perObject(state, walkCount());
+    return true;
+  });
   state.SetLabel(fillOrder(state));
 }
 
-/* The same walk: the first object in the window that ends in it, then the
- * first object of each larger start monad up to the window's end. */
-void BM_Walk_VectorSort(benchmark::State& state) {
-  std::unique_ptr<std::vector<Record>> records(fillVector(objects(state.range(0) != 0)));
-  const Record* begin = records->data();
-  const Record* end = begin + records->size();
-  for (auto _ : state) {
-    int64_t sum = 0;
-    const Record* r = std::lower_bound(
-        begin, end, kWindowFirst, [](const Record& x, monad_m m) { return x.first < m; });
-    while (r != end && r->last > kWindowLast && r->first <= kWindowLast) ++r;
-    while (r != end && r->first <= kWindowLast) {
-      sum += r->value.getInt();
-      const monad_m current = r->first;
-      while (r != end && r->first == current) ++r;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  perObject(state, walkCount());
-  state.SetLabel(fillOrder(state));
+void BM_Walk_Vector(benchmark::State& state) {
+  benchWalk(state, fillVector(objects(state.range(0) != 0)), walkVector);
 }
-
 void BM_Walk_Multimap(benchmark::State& state) {
-  std::unique_ptr<RecordMap> map(fillMap(objects(state.range(0) != 0)));
-  for (auto _ : state) {
-    int64_t sum = 0;
-    auto r = map->lower_bound(std::make_pair(kWindowFirst, 0));
-    while (r != map->end() && r->second.last > kWindowLast && r->first.first <= kWindowLast) {
-      ++r;
-    }
-    while (r != map->end() && r->first.first <= kWindowLast) {
-      sum += r->second.value.getInt();
-      const monad_m current = r->first.first;
-      while (r != map->end() && r->first.first == current) ++r;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  perObject(state, walkCount());
-  state.SetLabel(fillOrder(state));
+  benchWalk(state, fillMap(objects(state.range(0) != 0)), walkMap);
 }
 
-BENCHMARK(BM_Walk_Inst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk_VectorSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk_Multimap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk_Vector)->ORDERS;
+BENCHMARK(BM_Walk_Multimap)->ORDERS;
+
+/* Before timing: the three walks add up the same values. */
+bool sameWalks() {
+  for (bool shuffled : {false, true}) {
+    std::unique_ptr<Inst> inst(windowed(fillInst(objects(shuffled))));
+    std::unique_ptr<std::vector<Record>> records(fillVector(objects(shuffled)));
+    std::unique_ptr<RecordMap> map(fillMap(objects(shuffled)));
+    const int64_t ours = walkInst(*inst);
+    if (ours == 0 || ours != walkVector(*records) || ours != walkMap(*map)) {
+      std::fputs("The walks do not find the same objects.\n", stderr);
+      return false;
+    }
+  }
+  return true;
+}
+
+void printRatios(const bench_support::RatioReporter& reporter) {
+  std::printf("\nMedian ratio of the instance set to the reference (0 = in key order, "
+              "1 = shuffled):\n");
+  for (const std::string& name : reporter.names()) {
+    reporter.printRatio(name, 1e9, "ms", 1e-3);
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_support::runBenchmarks(argc, argv, printRatios, sameWalks);
+}

@@ -302,13 +302,19 @@ void Difference_Boost(benchmark::State& state) {
 /* Pairs in the order they print: ours first, then Boost. */
 BENCHMARK(BuildAscendingList_Monadex)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BuildAscendingList_Boost)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, ascending, kAscending)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderText_Monadex, ascending, kAscending)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderTree_Monadex, ascending, kAscending)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, ascending, kAscending)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildInOrderText_Monadex, ascending, kAscending)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildInOrderTree_Monadex, ascending, kAscending)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildInOrder_Boost, ascending, kAscending)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, descending, kDescending)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderText_Monadex, descending, kDescending)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderTree_Monadex, descending, kDescending)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, descending, kDescending)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildInOrderText_Monadex, descending, kDescending)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildInOrderTree_Monadex, descending, kDescending)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildInOrder_Boost, descending, kDescending)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, random, kRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildInOrderText_Monadex, random, kRandom)->Unit(benchmark::kMillisecond);

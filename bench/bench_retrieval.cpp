@@ -1,27 +1,38 @@
 /*
  * Retrieval of objects for query evaluation: getObjectsHavingMonadsIn (the
- * overlap fetch) and getInst (part_of and starts_in) over windows of 1, 100
- * and 10 000 monads of the corpus of bench_corpus.h (1 000 000 words and
- * 100 000 phrases, written once per run into a temporary file through the
- * layer's bulk createObjects).  Each runs beside one hand-written SQL query
- * on the same file in the same run, read through the SQLite API into plain
- * rows of the same values.  The windows move through the corpus by a fixed
- * sequence that ours and the reference share.  The run ends with the time
- * ratio of each pair.
+ * overlap fetch) and getInst (part_of) over windows of 1 to 100 000 monads
+ * of the corpus of bench_corpus.h (1 000 000 words and 100 000 phrases,
+ * written once per run into a temporary file through the layer's bulk
+ * createObjects).  Each runs interleaved with one hand-written SQL query on
+ * the same file, prepared, stepped and finalized per fetch as a program
+ * without the layer would, its rows read through the SQLite API into plain
+ * records of the same values.  Both sides open the file the same way (read
+ * and write for ours, read-only for the reference, both without SQLite's
+ * per-call mutex).  The windows move through the corpus by a fixed
+ * sequence.  The run ends with the median ratio of each pair and window,
+ * and with the time per object of ours and of SQLite: the slope of the
+ * time over the objects found, fitted over the windows.
  *
- * For words (single monads) the reference gives exactly our rows; this is
- * checked before anything is timed.  For phrases (several ranges each) no
- * plain SQL sees their gaps: the reference takes the objects whose extent
- * meets the window, a few more rows than ours.
+ * The reference computes exactly our answer, and this is checked row for
+ * row (id_d, monads and every value) before anything is timed:
+ * - words (single monads): the words whose monad lies in the window, for
+ *   both operations;
+ * - phrases (several ranges each), getObjectsHavingMonadsIn: the phrases
+ *   whose extent meets the window (the index on first_monad finds them),
+ *   whose ranges the reference then tests against the window itself, since
+ *   no plain SQL sees their gaps;
+ * - phrases, getInst: the phrases that start in the window (for windows
+ *   that leave more than a fifth of the corpus out, getInst restricts by
+ *   first monad and keeps what starts there).
  */
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +47,8 @@ namespace {
 
 using bench_corpus::Corpus;
 using bench_support::RatioReporter;
+
+const int32_t kWindowSizes[] = {1, 10, 100, 1000, 10000, 100000};
 
 /* The database file of the run: made on first use, removed at exit. */
 class CorpusFile {
@@ -57,7 +70,8 @@ private:
     m_path = m_folder.file("corpus.db");
     const Corpus corpus(bench_corpus::kWords, bench_corpus::kPhrases);
     SQLite3OmfDB db("omf", "");
-    m_ok = db.createDatabase(m_path, kCSUTF8, "") && bench_corpus::createSchema(db, m_enumId) &&
+    m_ok = db.createDatabase(m_path, kCSUTF8, "") &&
+           bench_corpus::createSchema(db, m_enumId) &&
            bench_corpus::writeCorpus(db, corpus, m_enumId);
     if (!m_ok) {
       std::fputs(db.errorMessage().c_str(), stderr);
@@ -70,14 +84,14 @@ private:
   id_d_t m_enumId;
 };
 
-/* Where the n-th window of a size starts: the same sequence for ours and
- * for the reference. */
+/* Where the n-th window of a size starts: one fixed sequence per size. */
 class Windows {
 public:
   explicit Windows(int32_t size) : m_size(size), m_random(19790101) {}
   SetOfMonads next() {
     const monad_m first =
-        1 + static_cast<monad_m>(m_random() % static_cast<uint32_t>(bench_corpus::kWords - m_size));
+        1 + static_cast<monad_m>(m_random() %
+                                 static_cast<uint32_t>(bench_corpus::kWords - m_size));
     return SetOfMonads(first, first + m_size - 1);
   }
 
@@ -86,9 +100,27 @@ private:
   std::mt19937 m_random;
 };
 
+/* One object as either side found it. */
+struct Row {
+  int32_t id_d;
+  int32_t monad;      /* words: their one monad */
+  std::string monads; /* phrases: their monads in compact text */
+  std::string text;
+  int32_t number;
+  int32_t enumValue;
+
+  bool operator<(const Row& other) const { return id_d < other.id_d; }
+  bool operator==(const Row& other) const {
+    return id_d == other.id_d && monad == other.monad && monads == other.monads &&
+           text == other.text && number == other.number && enumValue == other.enumValue;
+  }
+};
+
 /*
  * Ours.
  */
+
+enum eFetch { kHavingMonadsIn, kGetInst };
 
 struct ObjectType {
   const char* name;
@@ -104,8 +136,10 @@ const ObjectType kPhrases = {bench_corpus::kPhraseType, kORTMultipleRange,
 class Layer {
 public:
   explicit Layer(const ObjectType& type)
-      : m_db(CorpusFile::get().path(), ""), m_type(type),
-        m_features(type.features(CorpusFile::get().enumId())), m_typeId(0) {
+      : m_db(CorpusFile::get().path(), ""),
+        m_type(type),
+        m_features(type.features(CorpusFile::get().enumId())),
+        m_typeId(0) {
     bool exists = false;
     eObjectRangeType range_type = kORTSingleMonad;
     eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
@@ -115,40 +149,22 @@ public:
 
   bool ok() const { return m_ok; }
 
-  /* The objects found, or -1 on failure. */
-  int64_t havingMonadsIn(const SetOfMonads& window) {
+  /* The objects found into an Inst that the caller walks. */
+  bool fetch(eFetch which, const SetOfMonads& window, Inst& inst) {
+    if (which == kHavingMonadsIn) {
+      return m_db.getObjectsHavingMonadsIn(m_type.name, m_typeId, m_type.rangeType, window,
+                                           m_all, "", nullptr, m_features, "monads", &inst);
+    }
+    return m_db.getInst(m_type.name, m_typeId, window, m_all, "", nullptr, m_features,
+                        "monads", kMSOPartOf, &inst);
+  }
+
+  /* The objects found: their number, or -1 on failure. */
+  int64_t count(eFetch which, const SetOfMonads& window) {
     Inst inst(m_features);
-    if (!m_db.getObjectsHavingMonadsIn(m_type.name, m_typeId, m_type.rangeType, window, m_all,
-                                       "", nullptr, m_features, "monads", &inst)) {
+    if (!fetch(which, window, inst)) {
       return -1;
     }
-    return count(inst);
-  }
-
-  int64_t partOf(const SetOfMonads& window) {
-    Inst inst(m_features);
-    if (!m_db.getInst(m_type.name, m_typeId, window, m_all, "", nullptr, m_features, "monads",
-                      kMSOPartOf, &inst)) {
-      return -1;
-    }
-    return count(inst);
-  }
-
-  /* The id_ds of the objects found. */
-  std::set<id_d_t> idsHavingMonadsIn(const SetOfMonads& window) {
-    Inst inst(m_features);
-    m_db.getObjectsHavingMonadsIn(m_type.name, m_typeId, m_type.rangeType, window, m_all, "",
-                                  nullptr, m_features, "monads", &inst);
-    std::set<id_d_t> ids;
-    InstSkipListConstIterator it = inst.getBody()->getSkipList().begin();
-    while (it.hasNext()) ids.insert(it.next()->getID_D());
-    return ids;
-  }
-
-  std::string errorMessage() { return m_db.errorMessage(); }
-
-private:
-  static int64_t count(const Inst& inst) {
     int64_t objects = 0;
     InstSkipListConstIterator it = inst.getBody()->getSkipList().begin();
     while (it.hasNext()) {
@@ -158,6 +174,37 @@ private:
     return objects;
   }
 
+  bool rows(eFetch which, const SetOfMonads& window, std::vector<Row>& rows) {
+    Inst inst(m_features);
+    if (!fetch(which, window, inst)) {
+      return false;
+    }
+    rows.clear();
+    SetOfMonads monads;
+    InstSkipListConstIterator it = inst.getBody()->getSkipList().begin();
+    while (it.hasNext()) {
+      const InstObject* object = it.next();
+      Row row = {object->getID_D(),
+                 0,
+                 "",
+                 object->getFeature(0)->getString(),
+                 object->getFeature(1)->getInt(),
+                 object->getFeature(2)->getEnum()};
+      if (m_type.rangeType == kORTSingleMonad) {
+        row.monad = object->first();
+      } else {
+        monads.clear();
+        object->getMonads(monads);
+        row.monads = monads.toCompactString();
+      }
+      rows.push_back(std::move(row));
+    }
+    return true;
+  }
+
+  std::string errorMessage() { return m_db.errorMessage(); }
+
+private:
   SQLite3OmfDB m_db;
   const ObjectType& m_type;
   std::list<FeatureInfo> m_features;
@@ -167,63 +214,55 @@ private:
 };
 
 /*
- * The reference: one query written by hand, its rows read into plain
- * records of the same values.
+ * The reference: one query written by hand per fetch, its rows read into
+ * plain records of the same values.
  */
-
-struct Row {
-  int32_t id_d;
-  int32_t first;
-  std::string monads;  /* phrases: the stored compact text */
-  std::string text;
-  int32_t number;
-  int32_t enumValue;
-};
 
 class Reference {
 public:
   Reference() : m_db(nullptr), m_longestPhrase(0) {
-    m_ok = sqlite3_open_v2(CorpusFile::get().path().c_str(), &m_db, SQLITE_OPEN_READONLY,
-                           nullptr) == SQLITE_OK &&
+    m_ok = sqlite3_open_v2(CorpusFile::get().path().c_str(), &m_db,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
            sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) ==
-               SQLITE_OK;
+               SQLITE_OK &&
+           readLongestPhrase();
   }
   ~Reference() { sqlite3_close(m_db); }
 
   bool ok() const { return m_ok; }
 
-  /* The words at the window's monads. */
-  int64_t words(const SetOfMonads& window) {
-    return run("SELECT object_id_d, first_monad, ftr_surface, ftr_frequency, ftr_pos\n"
-               "FROM word_objects\n"
-               "WHERE first_monad >= " + long2string(window.first()) +
-                   " AND first_monad <= " + long2string(window.last()),
-               false);
-  }
-
-  /* The phrases whose extent meets the window: those that start at most
-   * the longest extent before it (the index on first_monad finds them). */
-  int64_t phrases(const SetOfMonads& window) {
-    if (m_longestPhrase == 0 && !readLongestPhrase()) {
-      return -1;
+  /* The objects found, into rows; false on failure. */
+  bool fetch(const ObjectType& type, eFetch which, const SetOfMonads& window) {
+    const std::string first = long2string(window.first());
+    const std::string last = long2string(window.last());
+    if (&type == &kWords) {
+      return run("SELECT object_id_d, first_monad, ftr_surface, ftr_frequency, ftr_pos\n"
+                 "FROM word_objects\n"
+                 "WHERE first_monad >= " +
+                     first + " AND first_monad <= " + last,
+                 nullptr);
     }
-    return run("SELECT object_id_d, first_monad, monads, ftr_gloss, ftr_length, ftr_function\n"
+    if (which == kGetInst) {
+      return run("SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
+                 "FROM phrase_objects\n"
+                 "WHERE first_monad >= " +
+                     first + " AND first_monad <= " + last,
+                 nullptr);
+    }
+    /* The phrases whose extent meets the window start at most the longest
+     * extent before it; the gaps between their ranges are tested here. */
+    return run("SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
                "FROM phrase_objects\n"
                "WHERE first_monad >= " +
                    long2string(window.first() - m_longestPhrase + 1) +
-                   " AND first_monad <= " + long2string(window.last()) +
-                   " AND last_monad >= " + long2string(window.first()),
-               true);
+                   " AND first_monad <= " + last + " AND last_monad >= " + first,
+               &window);
   }
 
-  std::set<id_d_t> ids() const {
-    std::set<id_d_t> ids;
-    for (const Row& row : m_rows) ids.insert(row.id_d);
-    return ids;
-  }
+  const std::vector<Row>& rows() const { return m_rows; }
 
 private:
-  static std::string textOf(sqlite3_stmt* statement, int column) {
+  static const char* textOf(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
   }
@@ -242,124 +281,188 @@ private:
     return m_longestPhrase > 0;
   }
 
-  int64_t run(const std::string& sql, bool with_monads) {
+  /* Column 1 is the first monad of a word, or the compact monads of a
+   * phrase, which must meet overlap when it is given. */
+  bool run(const std::string& sql, const SetOfMonads* overlap) {
     m_rows.clear();
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-      return -1;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &statement,
+                           nullptr) != SQLITE_OK) {
+      return false;
     }
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-      int column = 0;
       Row row;
-      row.id_d = sqlite3_column_int(statement, column++);
-      row.first = sqlite3_column_int(statement, column++);
-      if (with_monads) row.monads = textOf(statement, column++);
-      row.text = textOf(statement, column++);
-      row.number = sqlite3_column_int(statement, column++);
-      row.enumValue = sqlite3_column_int(statement, column++);
+      row.id_d = sqlite3_column_int(statement, 0);
+      row.monad = 0;
+      if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER) {
+        row.monad = sqlite3_column_int(statement, 1);
+      } else {
+        row.monads = textOf(statement, 1);
+        if (overlap != nullptr && !meets(row.monads, *overlap)) {
+          continue;
+        }
+      }
+      row.text = textOf(statement, 2);
+      row.number = sqlite3_column_int(statement, 3);
+      row.enumValue = sqlite3_column_int(statement, 4);
       m_rows.push_back(std::move(row));
     }
     sqlite3_finalize(statement);
-    return result == SQLITE_DONE ? static_cast<int64_t>(m_rows.size()) : -1;
+    return result == SQLITE_DONE;
+  }
+
+  /* Whether a range of the stored set lies in the window. */
+  bool meets(const std::string& compact, const SetOfMonads& window) {
+    m_monads.clear();
+    m_monads.fromCompactString(compact);
+    SOMConstIterator ranges = m_monads.constIterator();
+    while (ranges.hasNext()) {
+      const MonadSetElement& range = ranges.next();
+      if (range.first() <= window.last() && range.last() >= window.first()) {
+        return true;
+      }
+    }
+    return false;
   }
 
   sqlite3* m_db;
   bool m_ok;
   int32_t m_longestPhrase;
   std::vector<Row> m_rows;
+  SetOfMonads m_monads;
 };
 
 /*
- * The benchmarks: each pair runs the same windows.
+ * The benchmarks: ours and the reference on the same windows, in turn.
  */
 
-template <typename Fetch>
-void runWindows(benchmark::State& state, bool ready, Fetch fetch) {
-  if (!CorpusFile::get().ok() || !ready) {
+void runPair(benchmark::State& state, const ObjectType& type, eFetch fetch) {
+  Layer layer(type);
+  Reference reference;
+  if (!CorpusFile::get().ok() || !layer.ok() || !reference.ok()) {
     state.SkipWithError("the corpus could not be opened");
     return;
   }
   Windows windows(static_cast<int32_t>(state.range(0)));
+  SetOfMonads window;
   int64_t objects = 0;
-  for (auto _ : state) {
-    const int64_t found = fetch(windows.next());
-    if (found < 0) {
-      state.SkipWithError("the fetch failed");
-      return;
+  int64_t rounds = 0;
+  bench_support::runInterleaved(state, [&](bool ours) {
+    /* A new window for every round of both. */
+    if (rounds++ % 2 == 0) {
+      window = windows.next();
     }
-    objects += found;
-  }
+    if (ours) {
+      const int64_t found = layer.count(fetch, window);
+      objects += found;
+      return found >= 0;
+    }
+    return reference.fetch(type, fetch, window);
+  });
   state.counters["objects"] =
-      benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(objects) /
+                         static_cast<double>(std::max<int64_t>(1, state.iterations())));
 }
 
 void BM_HavingMonadsIn_Words(benchmark::State& state) {
-  Layer layer(kWords);
-  runWindows(state, layer.ok(), [&](const SetOfMonads& w) { return layer.havingMonadsIn(w); });
+  runPair(state, kWords, kHavingMonadsIn);
 }
-
-void BM_GetInst_Words(benchmark::State& state) {
-  Layer layer(kWords);
-  runWindows(state, layer.ok(), [&](const SetOfMonads& w) { return layer.partOf(w); });
-}
-
-void BM_SQL_Words(benchmark::State& state) {
-  Reference reference;
-  runWindows(state, reference.ok(), [&](const SetOfMonads& w) { return reference.words(w); });
-}
-
+void BM_GetInst_Words(benchmark::State& state) { runPair(state, kWords, kGetInst); }
 void BM_HavingMonadsIn_Phrases(benchmark::State& state) {
-  Layer layer(kPhrases);
-  runWindows(state, layer.ok(), [&](const SetOfMonads& w) { return layer.havingMonadsIn(w); });
+  runPair(state, kPhrases, kHavingMonadsIn);
 }
+void BM_GetInst_Phrases(benchmark::State& state) { runPair(state, kPhrases, kGetInst); }
 
-void BM_SQL_Phrases(benchmark::State& state) {
-  Reference reference;
-  runWindows(state, reference.ok(), [&](const SetOfMonads& w) { return reference.phrases(w); });
-}
-
-#define WINDOWS \
-  Arg(1)->Arg(100)->Arg(10000)->Repetitions(3)->Unit(benchmark::kMicrosecond)
+#define WINDOWS        \
+  Arg(1)               \
+      ->Arg(10)        \
+      ->Arg(100)       \
+      ->Arg(1000)      \
+      ->Arg(10000)     \
+      ->Arg(100000)    \
+      ->Repetitions(5) \
+      ->MinTime(0.3)   \
+      ->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_HavingMonadsIn_Words)->WINDOWS;
 BENCHMARK(BM_GetInst_Words)->WINDOWS;
-BENCHMARK(BM_SQL_Words)->WINDOWS;
 BENCHMARK(BM_HavingMonadsIn_Phrases)->WINDOWS;
-BENCHMARK(BM_SQL_Phrases)->WINDOWS;
+BENCHMARK(BM_GetInst_Phrases)->WINDOWS;
 
-/* Before timing: on words the reference gives our rows exactly. */
+/* Before timing: the reference gives our rows, value for value. */
 bool sameRows() {
-  Layer layer(kWords);
-  Reference reference;
-  if (!CorpusFile::get().ok() || !layer.ok() || !reference.ok()) {
+  if (!CorpusFile::get().ok()) {
     return false;
   }
-  for (int32_t size : {1, 100, 10000}) {
-    Windows windows(size);
-    for (int32_t i = 0; i < 20; ++i) {
-      const SetOfMonads window = windows.next();
-      if (reference.words(window) < 0 || layer.idsHavingMonadsIn(window) != reference.ids()) {
-        std::fprintf(stderr, "Different rows in%s\n", window.toString().c_str());
-        return false;
+  Reference reference;
+  if (!reference.ok()) {
+    return false;
+  }
+  for (const ObjectType* type : {&kWords, &kPhrases}) {
+    Layer layer(*type);
+    if (!layer.ok()) {
+      return false;
+    }
+    for (eFetch fetch : {kHavingMonadsIn, kGetInst}) {
+      for (int32_t size : kWindowSizes) {
+        Windows windows(size);
+        for (int32_t i = 0; i < 5; ++i) {
+          const SetOfMonads window = windows.next();
+          std::vector<Row> ours;
+          if (!layer.rows(fetch, window, ours) || !reference.fetch(*type, fetch, window)) {
+            std::fputs(layer.errorMessage().c_str(), stderr);
+            return false;
+          }
+          std::vector<Row> theirs = reference.rows();
+          std::sort(ours.begin(), ours.end());
+          std::sort(theirs.begin(), theirs.end());
+          if (ours != theirs || (size >= 100 && ours.empty())) {
+            std::fprintf(stderr, "Different rows: %s, %s in%s: %zu against %zu\n", type->name,
+                         fetch == kGetInst ? "getInst" : "getObjectsHavingMonadsIn",
+                         window.toString().c_str(), ours.size(), theirs.size());
+            return false;
+          }
+        }
       }
     }
   }
   return true;
 }
 
+/* The least-squares slope of seconds over objects, in microseconds. */
+double slope(const std::vector<double>& objects, const std::vector<double>& seconds) {
+  const double n = static_cast<double>(objects.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    sx += objects[i];
+    sy += seconds[i];
+    sxx += objects[i] * objects[i];
+    sxy += objects[i] * seconds[i];
+  }
+  const double d = n * sxx - sx * sx;
+  return d > 0 ? (n * sxy - sx * sy) / d * 1e6 : 0;
+}
+
 void printRatios(const RatioReporter& reporter) {
-  std::printf("\nCPU time ratio to the hand-written SQL, best of the repetitions "
-              "(goal: at most 1.5):\n");
-  const char* const pairs[][2] = {{"BM_HavingMonadsIn_Words", "BM_SQL_Words"},
-                                  {"BM_GetInst_Words", "BM_SQL_Words"},
-                                  {"BM_HavingMonadsIn_Phrases", "BM_SQL_Phrases"}};
-  for (const auto& pair : pairs) {
-    for (const char* window : {"1", "100", "10000"}) {
-      const double ratio = reporter.ratio(std::string(pair[0]) + "/" + window,
-                                          std::string(pair[1]) + "/" + window);
-      if (ratio >= 0) {
-        std::printf("  %-26s window %6s: %.3f\n", pair[0] + 3, window, ratio);
+  std::printf("\nMedian ratio of ours to the hand-written SQL, per window (goal: at most "
+              "1.25):\n");
+  const char* const pairs[] = {"BM_HavingMonadsIn_Words", "BM_GetInst_Words",
+                               "BM_HavingMonadsIn_Phrases", "BM_GetInst_Phrases"};
+  for (const char* pair : pairs) {
+    std::vector<double> objects, ours, theirs;
+    for (int32_t size : kWindowSizes) {
+      const std::string name = std::string(pair) + "/" + long2string(size);
+      reporter.printRatio(name, 1.25);
+      RatioReporter::Figures figures;
+      if (reporter.figures(name, figures)) {
+        objects.push_back(figures.counter("objects"));
+        ours.push_back(figures.ours);
+        theirs.push_back(figures.reference);
       }
+    }
+    if (objects.size() >= 2) {
+      std::printf("  %-44s per object: ours %.3f us, SQLite %.3f us\n", pair,
+                  slope(objects, ours), slope(objects, theirs));
     }
   }
 }
@@ -376,5 +479,5 @@ bool ready() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench_support::runBenchmarks(argc, argv, RatioReporter::kCPUTime, printRatios, ready);
+  return bench_support::runBenchmarks(argc, argv, printRatios, ready);
 }

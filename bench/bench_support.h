@@ -1,8 +1,8 @@
 /*
  * What the benchmarks that set ours beside a reference share: a private
- * folder for their database files, and the main that runs the benchmarks
- * through a reporter keeping each one's time, so that the run can end with
- * the ratio of ours to the reference.
+ * folder for their database files, the interleaved timing of ours and the
+ * reference, and the main that runs the benchmarks through a reporter that
+ * ends the run with the median ratio of each pair.
  */
 #ifndef BENCH_SUPPORT_H
 #define BENCH_SUPPORT_H
@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -54,14 +56,81 @@ private:
   std::vector<std::string> m_files;
 };
 
-/* Prints as usual and keeps each benchmark's best time per iteration over
- * its repetitions (the machine may be busy with other work, which only
- * ever makes a run slower), under "name" or "name/args". */
+/*
+ * Ours beside a reference, honestly: every iteration of a benchmark runs
+ * one round of each on the same input, in turn (which one goes first
+ * alternates), and times each round on its own.  A repetition reports the
+ * seconds per round of both ("ours", "reference") and their ratio; the run
+ * ends with the median of the repetitions' ratios, so that a stretch of
+ * load from other work on the machine, which slows both sides of the
+ * rounds it falls on, moves neither side alone.
+ *
+ * round(ours) runs one round of ours (true) or of the reference (false) and
+ * answers whether it worked; a failed round ends the benchmark with an
+ * error.  With runInterleavedTimed the round times itself (so that it can
+ * leave its preparation out) and answers the seconds, or less than 0 when
+ * it failed.
+ */
+template <typename TimedRound>
+void runInterleavedTimed(benchmark::State& state, TimedRound round) {
+  double ours = 0;
+  double reference = 0;
+  bool ours_first = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool is_ours = (turn == 0) == ours_first;
+      const double seconds = round(is_ours);
+      if (seconds < 0) {
+        state.SkipWithError(is_ours ? "ours failed" : "the reference failed");
+        return;
+      }
+      (is_ours ? ours : reference) += seconds;
+    }
+    ours_first = !ours_first;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["ours"] = benchmark::Counter(ours / rounds);
+  state.counters["reference"] = benchmark::Counter(reference / rounds);
+  state.counters["ratio"] = benchmark::Counter(reference > 0 ? ours / reference : 0);
+}
+
+/* The seconds that f takes, or less than 0 when it answers false. */
+template <typename F>
+double secondsOf(F f) {
+  typedef std::chrono::steady_clock Clock;
+  const Clock::time_point start = Clock::now();
+  if (!f()) {
+    return -1;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename Round>
+void runInterleaved(benchmark::State& state, Round round) {
+  runInterleavedTimed(state,
+                      [&](bool ours) { return secondsOf([&] { return round(ours); }); });
+}
+
+/* Prints as usual and keeps the counters of every repetition of every
+ * interleaved benchmark, under "name" or "name/args"; for the benchmarks
+ * that still time ours and the reference apart, each one's best time per
+ * iteration over its repetitions. */
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   enum Clock { kRealTime, kCPUTime };
 
-  explicit RatioReporter(Clock clock)
+  struct Figures {
+    double ratio; /* median of the repetitions' ratios */
+    double ours;  /* median seconds per round */
+    double reference;
+    double counter(const std::string& name) const {
+      auto found = counters.find(name);
+      return found == counters.end() ? 0 : found->second;
+    }
+    std::map<std::string, double> counters; /* medians of the others */
+  };
+
+  explicit RatioReporter(Clock clock = kRealTime)
       : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), m_clock(clock) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -72,6 +141,14 @@ public:
       }
       const std::string& args = run.run_name.args;
       const std::string key = run.run_name.function_name + (args.empty() ? "" : "/" + args);
+      if (run.counters.count("ratio") != 0) {
+        if (m_samples.find(key) == m_samples.end()) {
+          m_order.push_back(key);
+        }
+        for (const auto& counter : run.counters) {
+          m_samples[key][counter.first].push_back(counter.second.value);
+        }
+      }
       const double time =
           m_clock == kRealTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
       auto known = m_times.find(key);
@@ -81,27 +158,67 @@ public:
     }
   }
 
-  /* The benchmark's best time per iteration, in its time unit; -1 when it
-   * did not run. */
+  /* For benchmarks timed apart: the benchmark's best time per iteration,
+   * in its time unit; -1 when it did not run. */
   double time(const std::string& name) const {
     auto known = m_times.find(name);
     return known == m_times.end() ? -1 : known->second;
   }
 
-  /* The time of ours over the reference's; -1 when either is missing. */
+  /* For benchmarks timed apart: the best time of ours over the
+   * reference's; -1 when either is missing. */
   double ratio(const std::string& ours, const std::string& reference) const {
-    auto oursTime = m_times.find(ours);
-    auto referenceTime = m_times.find(reference);
-    if (oursTime == m_times.end() || referenceTime == m_times.end() ||
-        referenceTime->second <= 0) {
+    auto ours_time = m_times.find(ours);
+    auto reference_time = m_times.find(reference);
+    if (ours_time == m_times.end() || reference_time == m_times.end() ||
+        reference_time->second <= 0) {
       return -1;
     }
-    return oursTime->second / referenceTime->second;
+    return ours_time->second / reference_time->second;
+  }
+
+  /* The figures of a benchmark; false when it did not run. */
+  bool figures(const std::string& name, Figures& out) const {
+    auto found = m_samples.find(name);
+    if (found == m_samples.end() || found->second.count("ratio") == 0) {
+      return false;
+    }
+    out.counters.clear();
+    for (const auto& samples : found->second) {
+      out.counters[samples.first] = median(samples.second);
+    }
+    out.ratio = out.counter("ratio");
+    out.ours = out.counter("ours");
+    out.reference = out.counter("reference");
+    return true;
+  }
+
+  /* Every interleaved benchmark that ran, in the order they ran. */
+  const std::vector<std::string>& names() const { return m_order; }
+
+  /* "name: median ratio r (ours x, reference y per round; goal: at most g)". */
+  void printRatio(const std::string& name, double goal, const char* unit_name = "us",
+                  double unit = 1e-6) const {
+    Figures f;
+    if (!figures(name, f)) {
+      return;
+    }
+    std::printf("  %-44s %.3f  (ours %10.2f %s, reference %10.2f %s)%s\n", name.c_str(),
+                f.ratio, f.ours / unit, unit_name, f.reference / unit, unit_name,
+                f.ratio <= goal ? "" : "  over the goal");
   }
 
 private:
+  static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  }
+
   Clock m_clock;
   std::map<std::string, double> m_times;
+  std::vector<std::string> m_order;
+  std::map<std::string, std::map<std::string, std::vector<double>>> m_samples;
 };
 
 /* The main of such a benchmark program: runs the benchmarks chosen on the
@@ -123,6 +240,13 @@ inline int runBenchmarks(int argc, char** argv, RatioReporter::Clock clock,
   print_ratios(reporter);
   benchmark::Shutdown();
   return 0;
+}
+
+/* The same for interleaved benchmarks, which keep their own times. */
+inline int runBenchmarks(int argc, char** argv,
+                         const std::function<void(const RatioReporter&)>& print_ratios,
+                         const std::function<bool()>& ready = nullptr) {
+  return runBenchmarks(argc, argv, RatioReporter::kRealTime, print_ratios, ready);
 }
 
 }  // namespace bench_support

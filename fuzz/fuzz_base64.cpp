@@ -12,14 +12,15 @@
 #include <cstring>
 #include <string>
 
-#include "monadex/foundation/base64.h"
 #include "fuzz_support.h"
+#include "monadex/foundation/base64.h"
 #include "monadex/foundation/monadex_exception.h"
 
 namespace {
 
 bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 /* Encodes, checks the lines, and decodes again. */

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::checkOneByOne(set);
 
   SetOfMonads twice = set;
-  twice.fromCompactString(compact);  /* the reader adds to the set */
+  twice.fromCompactString(compact); /* the reader adds to the set */
   FUZZ_CHECK(twice == set);
 
   if (fuzz_support::withinMonads(set)) {

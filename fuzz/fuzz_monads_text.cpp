@@ -18,7 +18,7 @@
 using fuzz_support::checkWellFormed;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  SetOfMonads set(3, 4);  /* the reader replaces what was there */
+  SetOfMonads set(3, 4); /* the reader replaces what was there */
   try {
     set.fromString(fuzz_support::textOf(data, size));
   } catch (const BadMonadsException&) {

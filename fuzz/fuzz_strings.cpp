@@ -52,7 +52,7 @@ void checkSplit(const std::string& text, const std::string& delimiters) {
   for (const char c : text) {
     if (delimiters.find(c) == std::string::npos) kept += c;
   }
-  if (kept.empty()) {  /* nothing but delimiters: the text is the one piece */
+  if (kept.empty()) { /* nothing but delimiters: the text is the one piece */
     FUZZ_CHECK(pieces.size() == 1 && pieces.front() == text);
     return;
   }
@@ -69,7 +69,7 @@ void checkNumber(const std::string& text) {
   const char* start = text.c_str();
   while (*start == ' ' || *start == '\t' || *start == '\n' || *start == '\r') ++start;
   if (*start == '\v' || *start == '\f') {
-    return;  /* strtoll skips these, the engine does not */
+    return; /* strtoll skips these, the engine does not */
   }
   errno = 0;
   const long long expected = std::strtoll(text.c_str(), nullptr, 10);
@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkEscape(input);
   checkNumber(input);
   if (!input.empty()) {
-    const size_t delimiter_count = std::min<size_t>(static_cast<uint8_t>(input[0]) % 4, input.size() - 1);
+    const size_t delimiter_count =
+        std::min<size_t>(static_cast<uint8_t>(input[0]) % 4, input.size() - 1);
     checkSplit(input.substr(1 + delimiter_count), input.substr(1, delimiter_count));
   }
   return 0;

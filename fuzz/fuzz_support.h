@@ -69,7 +69,7 @@ inline bool withinMonads(const SetOfMonads& set) {
  */
 inline void checkOneByOne(const SetOfMonads& set) {
   if (set.rangeCount() > 4096) {
-    return;  /* one at a time out of order costs quadratic time */
+    return; /* one at a time out of order costs quadratic time */
   }
   std::vector<MonadSetElement> ranges;
   SOMConstIterator it = set.constIterator();

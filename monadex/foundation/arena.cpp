@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
@@ -14,10 +15,44 @@ const char SOURCE[] = "arena";
 /* Every record is aligned for any object. */
 static const int32_t kAlignment = Arena::kAlignment;
 
+namespace {
+
+/* The buffers kept by one thread; freed when the thread ends. */
+struct KeptBuffers {
+  std::vector<unsigned char*> buffers;
+  ~KeptBuffers() {
+    for (unsigned char* buffer : buffers) {
+      delete[] buffer;
+    }
+  }
+};
+
+thread_local KeptBuffers t_kept;
+
+unsigned char* newBuffer(int32_t capacity) {
+  if (capacity == ArenaChunk::kKeptBufferSize && !t_kept.buffers.empty()) {
+    unsigned char* buffer = t_kept.buffers.back();
+    t_kept.buffers.pop_back();
+    return buffer;
+  }
+  return new unsigned char[capacity > 0 ? capacity : 1];
+}
+
+}  // namespace
+
+void ArenaBufferRelease::operator()(unsigned char* buffer) const {
+  if (capacity == ArenaChunk::kKeptBufferSize &&
+      t_kept.buffers.size() < ArenaChunk::kKeptBuffers) {
+    t_kept.buffers.push_back(buffer);
+  } else {
+    delete[] buffer;
+  }
+}
+
 ArenaChunk::ArenaChunk(int32_t capacity_)
     : used(0),
       capacity(capacity_),
-      buffer(new unsigned char[capacity_ > 0 ? capacity_ : 1]) {}
+      buffer(newBuffer(capacity_), ArenaBufferRelease{capacity_}) {}
 
 Arena::Arena(int32_t chunkSize) : m_tail(nullptr), m_chunk_size(chunkSize) {
   m_head.reset(new ArenaChunk(chunkSize));
@@ -45,7 +80,7 @@ void Arena::addChunk(int32_t capacity) {
 static int32_t oversizedCapacity(int32_t n) {
   int64_t doubled = 2 * static_cast<int64_t>(n);
   if (doubled > INT32_MAX) {
-    return -1;  /* no chunk of that size can exist; reported below */
+    return -1; /* no chunk of that size can exist; reported below */
   }
   return static_cast<int32_t>(doubled) & ~3;
 }
@@ -70,7 +105,9 @@ unsigned char* Arena::carve(int32_t offset, int32_t n) {
   return m_tail->buffer.get() + offset;
 }
 
-void* Arena::allocate(int32_t n) {
+/* What allocate does when the request does not fit where the tail chunk's
+ * records end. */
+void* Arena::allocateInNewChunk(int32_t n) {
   int32_t aligned = (m_tail->used + kAlignment - 1) & ~(kAlignment - 1);
   if (aligned > m_tail->capacity) {
     aligned = m_tail->capacity;
@@ -94,10 +131,10 @@ void Bigstring::append(const char* bytes, size_t length) {
     if (tail()->used == tail()->capacity) {
       addChunk(chunkSize());
       if (tail()->capacity <= 0) {
-        MONADEX_THROW(MonadexException, SOURCE,
-                      "Chunk not grown correctly. size = " +
-                          long2string(static_cast<int32_t>(length)) +
-                          ", m_chunk_size = " + long2string(chunkSize()));
+        MONADEX_THROW(
+            MonadexException, SOURCE,
+            "Chunk not grown correctly. size = " + long2string(static_cast<int32_t>(length)) +
+                ", m_chunk_size = " + long2string(chunkSize()));
       }
     }
     size_t room = static_cast<size_t>(tail()->capacity - tail()->used);

@@ -55,8 +55,7 @@ inline void putGroup(char* out, uint32_t b0, uint32_t b1, uint32_t b2) {
 }
 
 /* Writes the three bytes of the group of values p q r s. */
-inline void putBytes(unsigned char* out, uint32_t p, uint32_t q, uint32_t r,
-                     uint32_t s) {
+inline void putBytes(unsigned char* out, uint32_t p, uint32_t q, uint32_t r, uint32_t s) {
   out[0] = static_cast<unsigned char>((p << 2) | (q >> 4));
   out[1] = static_cast<unsigned char>(((q << 4) | (r >> 2)) & 255);
   out[2] = static_cast<unsigned char>(((r << 6) | s) & 255);
@@ -142,8 +141,7 @@ void base64Decode(const std::string& text, unsigned char*& bytes, size_t& count)
     if (filled < 4) continue;
     filled = 0;
 
-    putBytes(bytes + count, group[0] & 63, group[1] & 63, group[2] & 63,
-             group[3] & 63);
+    putBytes(bytes + count, group[0] & 63, group[1] & 63, group[2] & 63, group[3] & 63);
     /* Padding in the third or fourth place ends the text; whatever
      * follows it is ignored. */
     if (group[2] == kPad) {

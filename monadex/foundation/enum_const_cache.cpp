@@ -129,8 +129,7 @@ void EnumConstCache::setDefault(int32_t enumId, const std::string& name) {
   }
 }
 
-void EnumConstCache::updateValue(int32_t enumId, const std::string& name,
-                                 int32_t newValue) {
+void EnumConstCache::updateValue(int32_t enumId, const std::string& name, int32_t newValue) {
   auto names = m_byName.find(enumId);
   if (names == m_byName.end()) return;
   auto entry = names->second.find(name);

@@ -7,26 +7,20 @@
 
 JSONValue::JSONValue() : m_kind(kJSONNull) { m_value.integer = 0; }
 
-JSONValue::JSONValue(bool boolean) : m_kind(kJSONBoolean) {
-  m_value.boolean = boolean;
-}
+JSONValue::JSONValue(bool boolean) : m_kind(kJSONBoolean) { m_value.boolean = boolean; }
 
-JSONValue::JSONValue(int64_t integer) : m_kind(kJSONInteger) {
-  m_value.integer = integer;
-}
+JSONValue::JSONValue(int64_t integer) : m_kind(kJSONInteger) { m_value.integer = integer; }
 
 JSONValue::JSONValue(std::unique_ptr<std::string> text) : m_kind(kJSONString) {
   m_value.text = text.release();
 }
 
-JSONValue::JSONValue(std::unique_ptr<JSONValueList> elements)
-    : m_kind(kJSONList) {
+JSONValue::JSONValue(std::unique_ptr<JSONValueList> elements) : m_kind(kJSONList) {
   std::reverse(elements->begin(), elements->end());
   m_value.list = elements.release();
 }
 
-JSONValue::JSONValue(std::unique_ptr<JSONObjectMap> members)
-    : m_kind(kJSONObject) {
+JSONValue::JSONValue(std::unique_ptr<JSONObjectMap> members) : m_kind(kJSONObject) {
   m_value.object = members.release();
 }
 
@@ -47,13 +41,9 @@ JSONValue::~JSONValue() {
   }
 }
 
-bool JSONValue::getBoolean() const {
-  return m_kind == kJSONBoolean && m_value.boolean;
-}
+bool JSONValue::getBoolean() const { return m_kind == kJSONBoolean && m_value.boolean; }
 
-int64_t JSONValue::getInteger() const {
-  return m_kind == kJSONInteger ? m_value.integer : 0;
-}
+int64_t JSONValue::getInteger() const { return m_kind == kJSONInteger ? m_value.integer : 0; }
 
 std::string JSONValue::getString() const {
   return m_kind == kJSONString ? *m_value.text : std::string();

@@ -4,7 +4,9 @@
  * The elements of a list are collected in the order of the text and the
  * list value reverses them, so lists come out last element first.  Members
  * go into the object's map in the order of the text, and a later member
- * replaces an earlier one of the same name.
+ * replaces an earlier one of the same name; a member goes into the map as
+ * it is read, with no record of its own.  Tokens go back to the scanner
+ * (destroyToken), which hands them out again.
  *
  * A syntax error is reported once, with the token that the parser could not
  * take; the reader then feeds only the end of the input, which fails.
@@ -86,8 +88,6 @@ void jsonParserPush(void* parser, int kind, Token* token, JSONReader* reader) {
 
 %type members {JSONObjectMap*}
 %destructor members { delete $$; }
-%type pair {JSONMemberNode*}
-%destructor pair { delete $$; }
 %type values {JSONValueList*}
 %destructor values { delete $$; }
 
@@ -110,21 +110,15 @@ object(A) ::= LBRACE RBRACE. {
 optcomma ::= COMMA.
 optcomma ::= .
 
-members(A) ::= pair(P). {
+members(A) ::= STRING(S) COLON value(V). {
   A = new JSONObjectMap();
-  A->emplace(std::move(P->key), std::move(P->value));
-  delete P;
+  A->emplace(std::move(*S->stringValue), std::unique_ptr<JSONValue>(V));
+  reader->destroyToken(S);
 }
-members(A) ::= members(M) COMMA pair(P). {
+members(A) ::= members(M) COMMA STRING(S) COLON value(V). {
   A = M;
-  A->insert_or_assign(std::move(P->key), std::move(P->value));
-  delete P;
-}
-
-pair(A) ::= STRING(S) COLON value(V). {
-  A = new JSONMemberNode{std::move(*S->stringValue),
-                         std::unique_ptr<JSONValue>(V)};
-  delete S;
+  A->insert_or_assign(std::move(*S->stringValue), std::unique_ptr<JSONValue>(V));
+  reader->destroyToken(S);
 }
 
 list(A) ::= LBRACKET RBRACKET. {
@@ -145,12 +139,12 @@ values(A) ::= values(E) COMMA value(V). {
 
 string(A) ::= STRING(S). {
   A = new JSONValue(std::move(S->stringValue));
-  delete S;
+  reader->destroyToken(S);
 }
 boolean(A) ::= TRUE. { A = new JSONValue(true); }
 boolean(A) ::= FALSE. { A = new JSONValue(false); }
 null(A) ::= NULL. { A = new JSONValue(); }
 integer(A) ::= INTEGER(I). {
   A = new JSONValue(I->integerValue);
-  delete I;
+  reader->destroyToken(I);
 }

@@ -32,9 +32,15 @@ void JSONReader::syntaxError(const Token* token) {
               (token ? token->getTokenDescription() : std::string("<<EOF>>")));
 }
 
+/* Tokens go back to the scanner, which hands them out again. */
 void JSONReader::destroyToken(Token* token) {
-  if (!m_scanner || !m_scanner->isFixedToken(token)) {
+  if (token == nullptr) {
+    return;
+  }
+  if (!m_scanner) {
     delete token;
+  } else if (!m_scanner->isFixedToken(token)) {
+    m_scanner->releaseToken(token);
   }
 }
 
@@ -64,8 +70,13 @@ void JSONReader::push(void* parser, int kind, Token* token) {
   }
 }
 
+/* The scanner reads the caller's text in place, and is kept for the next
+ * text with its spare tokens. */
 JSONValue* JSONReader::parse(const std::string& text, bool& ok) {
-  m_scanner.reset(new JSONScanner(text));
+  if (!m_scanner) {
+    m_scanner.reset(new JSONScanner());
+  }
+  m_scanner->scanInPlace(text);
   m_error.clear();
   m_result.reset();
   m_failed = false;
@@ -83,12 +94,15 @@ JSONValue* JSONReader::parse(const std::string& text, bool& ok) {
     }
     push(parser.get(), kind, token);
     if (m_failed) {
-      break;  /* only the end of the input follows a syntax error */
+      break; /* only the end of the input follows a syntax error */
     }
   }
   /* The scanner hands out no token object with the end of the input. */
   push(parser.get(), kJSONTokenEnd, nullptr);
   parser.reset();
+  /* The text is the caller's: nothing may read it after this call. */
+  static const std::string no_text;
+  m_scanner->scanInPlace(no_text);
 
   ok = !m_failed;
   if (!ok) {

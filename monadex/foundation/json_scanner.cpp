@@ -8,19 +8,51 @@
 
 #include "monadex/foundation/string_func.h"
 
-JSONScanner::JSONScanner(const std::string& text) : m_text(text) {
-  m_start = m_text.c_str();
-  m_cursor = m_start;
-  m_end = m_start + m_text.size();
-
-  static const char* const texts[kFixedCount] = {
-      "{", "}", "[", "]", "true", "false", "null", ",", ":"};
+JSONScanner::JSONScanner() {
+  static const char* const texts[kFixedCount] = {"{",     "}",    "[", "]", "true",
+                                                 "false", "null", ",", ":"};
   for (int i = 0; i < kFixedCount; ++i) {
     m_fixed[i].text = texts[i];
   }
+  setText("", 0);
+}
+
+JSONScanner::JSONScanner(const std::string& text) : JSONScanner() {
+  m_text = text;
+  setText(m_text.c_str(), m_text.size());
 }
 
 JSONScanner::~JSONScanner() {}
+
+void JSONScanner::scanInPlace(const std::string& text) {
+  m_text.clear();
+  setText(text.c_str(), text.size());
+}
+
+/* The text is followed by a zero byte (as a std::string's is). */
+void JSONScanner::setText(const char* text, size_t length) {
+  m_start = text;
+  m_cursor = text;
+  m_end = text + length;
+}
+
+Token* JSONScanner::takeToken() {
+  if (m_spareTokens.empty()) {
+    return newToken();
+  }
+  Token* token = m_spareTokens.back().release();
+  m_spareTokens.pop_back();
+  return token;
+}
+
+/* A string value stays for the next string token to fill. */
+void JSONScanner::releaseToken(Token* token) {
+  token->object.reset();
+  token->integerValue = 0;
+  token->text = nullptr;
+  token->character = 0;
+  m_spareTokens.emplace_back(token);
+}
 
 bool JSONScanner::isFixedToken(const Token* token) const {
   /* std::less orders unrelated pointers too. */
@@ -28,13 +60,9 @@ bool JSONScanner::isFixedToken(const Token* token) const {
   return !before(token, &m_fixed[0]) && before(token, &m_fixed[kFixedCount]);
 }
 
-std::string JSONScanner::getTokenText() const {
-  return std::string(m_start, m_cursor);
-}
+std::string JSONScanner::getTokenText() const { return std::string(m_start, m_cursor); }
 
-int64_t JSONScanner::scanInteger() const {
-  return cstring2longlong(getTokenText().c_str());
-}
+int64_t JSONScanner::scanInteger() const { return cstring2longlong(getTokenText().c_str()); }
 
 /* The byte at p; the text is followed by a zero byte, so *m_end reads 0. */
 static inline uint8_t byteAt(const char* p) { return static_cast<uint8_t>(*p); }
@@ -72,12 +100,18 @@ int JSONScanner::next(Token** slot) {
       case ' ':
         ++m_cursor;
         break;
-      case '{': return fixed(kJSONTokenLeftBrace, kFixedLeftBrace, slot);
-      case '}': return fixed(kJSONTokenRightBrace, kFixedRightBrace, slot);
-      case '[': return fixed(kJSONTokenLeftBracket, kFixedLeftBracket, slot);
-      case ']': return fixed(kJSONTokenRightBracket, kFixedRightBracket, slot);
-      case ',': return fixed(kJSONTokenComma, kFixedComma, slot);
-      case ':': return fixed(kJSONTokenColon, kFixedColon, slot);
+      case '{':
+        return fixed(kJSONTokenLeftBrace, kFixedLeftBrace, slot);
+      case '}':
+        return fixed(kJSONTokenRightBrace, kFixedRightBrace, slot);
+      case '[':
+        return fixed(kJSONTokenLeftBracket, kFixedLeftBracket, slot);
+      case ']':
+        return fixed(kJSONTokenRightBracket, kFixedRightBracket, slot);
+      case ',':
+        return fixed(kJSONTokenComma, kFixedComma, slot);
+      case ':':
+        return fixed(kJSONTokenColon, kFixedColon, slot);
       case 't':
       case 'T':
         return keyword("rue", kJSONTokenTrue, kFixedTrue, slot);
@@ -88,8 +122,16 @@ int JSONScanner::next(Token** slot) {
       case 'N':
         return keyword("ull", kJSONTokenNull, kFixedNull, slot);
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
         return integerToken(slot);
       case '"':
         return stringToken(slot);
@@ -108,8 +150,7 @@ int JSONScanner::fixed(int kind, int which, Token** slot) {
 
 /* The first letter is matched already; the others may be in either case.
  * Nothing needs to follow the keyword. */
-int JSONScanner::keyword(const char* letters, int kind, int which,
-                         Token** slot) {
+int JSONScanner::keyword(const char* letters, int kind, int which, Token** slot) {
   const char* p = m_cursor + 1;
   for (; *letters != '\0'; ++letters, ++p) {
     /* Setting bit 5 folds exactly the capital letters onto small ones. */
@@ -137,7 +178,7 @@ int JSONScanner::integerToken(Token** slot) {
   }
   m_cursor = p;
 
-  Token* token = newToken();
+  Token* token = takeToken();
   token->integerValue = scanInteger();
   token->text = kTokenTextInteger;
   *slot = token;
@@ -147,7 +188,12 @@ int JSONScanner::integerToken(Token** slot) {
 /* From the opening double quote to the closing one.  Runs of plain bytes
  * are copied whole; a string that the text ends inside is dropped. */
 int JSONScanner::stringToken(Token** slot) {
-  std::unique_ptr<std::string> text(new std::string());
+  Token* token = takeToken();
+  if (!token->stringValue) {
+    token->stringValue.reset(new std::string());
+  }
+  std::string* text = token->stringValue.get();
+  text->clear();
   const char* p = m_cursor + 1;
   for (;;) {
     const char* run = p;
@@ -158,13 +204,14 @@ int JSONScanner::stringToken(Token** slot) {
     text->append(run, p - run);
     if (p == m_end) {
       m_cursor = p;
+      releaseToken(token);
       return kJSONTokenEnd;
     }
     if (c == '"') {
       break;
     }
     if (c == 0) {
-      text->push_back('\0');  /* a zero byte inside the text is kept */
+      text->push_back('\0'); /* a zero byte inside the text is kept */
       ++p;
     } else {
       p = escape(p, *text);
@@ -172,8 +219,6 @@ int JSONScanner::stringToken(Token** slot) {
   }
   m_cursor = p + 1;
 
-  Token* token = newToken();
-  token->stringValue = std::move(text);
   token->text = kTokenTextString;
   *slot = token;
   return kJSONTokenString;
@@ -193,11 +238,21 @@ const char* JSONScanner::escape(const char* backslash, std::string& out) {
     case '\\':
       out.push_back(*p);
       return p + 1;
-    case 'b': out.push_back('\b'); return p + 1;
-    case 'f': out.push_back('\f'); return p + 1;
-    case 'n': out.push_back('\n'); return p + 1;
-    case 'r': out.push_back('\r'); return p + 1;
-    case 't': out.push_back('\t'); return p + 1;
+    case 'b':
+      out.push_back('\b');
+      return p + 1;
+    case 'f':
+      out.push_back('\f');
+      return p + 1;
+    case 'n':
+      out.push_back('\n');
+      return p + 1;
+    case 'r':
+      out.push_back('\r');
+      return p + 1;
+    case 't':
+      out.push_back('\t');
+      return p + 1;
     case 'u': {
       /* Each escape is encoded by itself, surrogate halves included. */
       int32_t codepoint = hexDigits(p + 1, 4);
@@ -224,8 +279,7 @@ const char* JSONScanner::escape(const char* backslash, std::string& out) {
       return *(p + 1) == '\n' ? p + 2 : p + 1;
     case 0xE2:
       /* U+2028 and U+2029 in UTF-8 */
-      if (byteAt(p + 1) == 0x80 &&
-          (byteAt(p + 2) == 0xA8 || byteAt(p + 2) == 0xA9)) {
+      if (byteAt(p + 1) == 0x80 && (byteAt(p + 2) == 0xA8 || byteAt(p + 2) == 0xA9)) {
         return p + 3;
       }
       break;

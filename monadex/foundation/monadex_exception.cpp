@@ -4,8 +4,8 @@
 
 MonadexException::~MonadexException() = default;
 
-std::string monadexExceptionText(const char* className, const char* sourceName,
-                                 int32_t line, const std::string& message) {
+std::string monadexExceptionText(const char* className, const char* sourceName, int32_t line,
+                                 const std::string& message) {
   std::string text(className);
   text += ':';
   text += sourceName;

@@ -41,7 +41,7 @@ static const MSE* skipTo(const MSE* from, const MSE* end, int64_t bound) {
   if (from == end || from->last() >= bound) {
     return from;
   }
-  const MSE* below = from;  /* below->last() < bound */
+  const MSE* below = from; /* below->last() < bound */
   const MSE* limit = end;
   size_t step = 1;
   while (step < static_cast<size_t>(end - below)) {
@@ -298,14 +298,14 @@ void SetOfMonads::mergeDifference(const SetOfMonads& other) {
   const MSE* b_end = other.m_ranges.end();
   for (const MSE& a : m_ranges) {
     b = skipTo(b, b_end, a.m_first);
-    int64_t from = a.m_first;  /* the first monad of a not yet cut or kept */
+    int64_t from = a.m_first; /* the first monad of a not yet cut or kept */
     while (b != b_end && b->m_first <= a.m_last) {
       if (b->m_first > from) {
         kept.append(MonadSetElement(static_cast<monad_m>(from), b->m_first - 1));
       }
       from = after(b->m_last);
       if (from > a.m_last) {
-        break;  /* b may reach into the next range of this set */
+        break; /* b may reach into the next range of this set */
       }
       ++b;
     }
@@ -469,7 +469,7 @@ bool SetOfMonads::partOf(const SetOfMonads& other) const {
     return false;
   }
   if (other.hasOnlyOneRange()) {
-    return true;  /* it covers its whole span, and so this set */
+    return true; /* it covers its whole span, and so this set */
   }
   const MSE* y = other.m_ranges.begin();
   const MSE* y_end = other.m_ranges.end();
@@ -482,9 +482,7 @@ bool SetOfMonads::partOf(const SetOfMonads& other) const {
   return true;
 }
 
-bool SetOfMonads::startsIn(const SetOfMonads& other) const {
-  return other.isMember(m_first);
-}
+bool SetOfMonads::startsIn(const SetOfMonads& other) const { return other.isMember(m_first); }
 
 bool SetOfMonads::overlapTree(const SetOfMonads& set, const TreeSetOfMonads& tree) {
   if (set.isEmpty() || tree.isEmpty() || set.m_last < tree.first() ||
@@ -651,7 +649,7 @@ void SetOfMonads::fromCompactString(const std::string& compact) {
   uint32_t value = 0;
   uint32_t anchor = 0;
   uint32_t range_first = 0;
-  bool in_range = false;  /* the last letter seen was "z" */
+  bool in_range = false; /* the last letter seen was "z" */
   RangeReader ranges(*this);
   auto end_range = [&]() {
     anchor += value;

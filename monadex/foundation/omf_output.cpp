@@ -64,17 +64,28 @@ void OmfOutput::outCharData(const std::string& text) {
   }
   for (char c : text) {
     switch (c) {
-      case '&': *m_stream << "&amp;"; break;
-      case '"': *m_stream << "&quot;"; break;
-      case '<': *m_stream << "&lt;"; break;
-      case '>': *m_stream << "&gt;"; break;
-      default: m_stream->put(c); break;
+      case '&':
+        *m_stream << "&amp;";
+        break;
+      case '"':
+        *m_stream << "&quot;";
+        break;
+      case '<':
+        *m_stream << "&lt;";
+        break;
+      case '>':
+        *m_stream << "&gt;";
+        break;
+      default:
+        m_stream->put(c);
+        break;
     }
   }
 }
 
 void OmfOutput::writeXMLDeclaration() {
-  *m_stream << "<?xml " << "version='1.0' encoding='" << charset2XMLName(m_charset)
+  *m_stream << "<?xml "
+            << "version='1.0' encoding='" << charset2XMLName(m_charset)
             << "' standalone='yes' ?>";
 }
 
@@ -92,8 +103,8 @@ void OmfOutput::startTag(const std::string& name, bool newlineFirst) {
   *m_stream << '<' << name << '>';
 }
 
-void OmfOutput::startTagAttrs(const std::string& name,
-                              const XMLAttributeList& attributes, bool newlineFirst) {
+void OmfOutput::startTagAttrs(const std::string& name, const XMLAttributeList& attributes,
+                              bool newlineFirst) {
   if (m_kind == kOKXML) {
     if (newlineFirst) newline();
     ++m_indent;
@@ -103,8 +114,8 @@ void OmfOutput::startTagAttrs(const std::string& name,
   m_stream->put('>');
 }
 
-void OmfOutput::emptyTagAttrs(const std::string& name,
-                              const XMLAttributeList& attributes, bool newlineFirst) {
+void OmfOutput::emptyTagAttrs(const std::string& name, const XMLAttributeList& attributes,
+                              bool newlineFirst) {
   if (m_kind == kOKXML && newlineFirst) {
     newline();
   }
@@ -202,17 +213,34 @@ void OmfOutput::jsonOutString(const std::string& text) {
     m_stream->write(text.data() + run, static_cast<std::streamsize>(i - run));
     run = i + 1;
     switch (c) {
-      case '/': *m_stream << "\\/"; break;
-      case '"': *m_stream << "\\\""; break;
-      case '\\': *m_stream << "\\\\"; break;
-      case '\n': *m_stream << "\\n"; break;
-      case '\t': *m_stream << "\\t"; break;
-      case '\r': *m_stream << "\\r"; break;
-      case '\b': *m_stream << "\\b"; break;
-      case '\f': *m_stream << "\\f"; break;
+      case '/':
+        *m_stream << "\\/";
+        break;
+      case '"':
+        *m_stream << "\\\"";
+        break;
+      case '\\':
+        *m_stream << "\\\\";
+        break;
+      case '\n':
+        *m_stream << "\\n";
+        break;
+      case '\t':
+        *m_stream << "\\t";
+        break;
+      case '\r':
+        *m_stream << "\\r";
+        break;
+      case '\b':
+        *m_stream << "\\b";
+        break;
+      case '\f':
+        *m_stream << "\\f";
+        break;
       default: {
         const unsigned char byte = static_cast<unsigned char>(c);
-        const char escape[] = {'\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+        const char escape[] = {
+            '\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
         m_stream->write(escape, sizeof escape);
         break;
       }

@@ -3,8 +3,11 @@
  */
 #include "monadex/foundation/omf_value.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 
+#include "monadex/foundation/arena.h"
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
@@ -34,6 +37,28 @@ OmfValue::OmfValue(eEVKind kind, int32_t number) : m_kind(kind) {
 
 OmfValue::OmfValue(const std::string& text) : m_kind(kEVString) {
   m_payload.pString = new std::string(text);
+}
+
+OmfValue::OmfValue(Arena& arena, const char* text, size_t length) : m_kind(kEVString) {
+  const size_t limit = 0x7fffffff - sizeof(uint32_t);
+  if (length > limit) {
+    m_payload.pString = new std::string(text, length);
+    return;
+  }
+  uint32_t* block =
+      static_cast<uint32_t*>(arena.allocate(static_cast<int32_t>(sizeof(uint32_t) + length)));
+  *block = static_cast<uint32_t>(length);
+  std::memcpy(block + 1, text, length);
+  m_payload.pArenaText = block;
+  m_textInArena = true;
+}
+
+std::string_view OmfValue::text() const {
+  if (m_textInArena) {
+    return std::string_view(reinterpret_cast<const char*>(m_payload.pArenaText + 1),
+                            *m_payload.pArenaText);
+  }
+  return *m_payload.pString;
 }
 
 OmfValue::OmfValue(const SetOfMonads& som) : m_kind(kEVSetOfMonads) {
@@ -86,7 +111,7 @@ void OmfValue::copyFrom(const OmfValue& other) {
       m_payload.number = other.m_payload.number;
       break;
     case kEVString:
-      m_payload.pString = new std::string(*other.m_payload.pString);
+      m_payload.pString = new std::string(other.text());
       break;
     case kEVListOfInteger:
     case kEVListOfID_D:
@@ -102,18 +127,27 @@ void OmfValue::copyFrom(const OmfValue& other) {
   m_kind = other.m_kind;
 }
 
-/* Leaves other as the integer 0, which owns nothing. */
+/* Leaves other as the integer 0, which owns nothing.  A text in an arena
+ * stays there: this value takes a copy of its own (the arena may go
+ * first), and out of memory here ends the program. */
 void OmfValue::takeFrom(OmfValue& other) noexcept {
   m_payload = other.m_payload;
   m_kind = other.m_kind;
+  m_textInArena = false;
+  if (other.m_kind == kEVString && other.m_textInArena) {
+    m_payload.pString = new std::string(other.text());
+  }
   other.m_payload.number = 0;
   other.m_kind = kEVInt;
+  other.m_textInArena = false;
 }
 
 void OmfValue::deleteContents() noexcept {
   switch (m_kind) {
     case kEVString:
-      delete m_payload.pString;
+      if (!m_textInArena) {
+        delete m_payload.pString;
+      }
       break;
     case kEVListOfInteger:
     case kEVListOfID_D:
@@ -127,28 +161,27 @@ void OmfValue::deleteContents() noexcept {
   }
   m_payload.number = 0;
   m_kind = kEVInt;
+  m_textInArena = false;
 }
 
 std::string OmfValue::getString() const {
   if (m_kind != kEVString) {
     throwValueError("OmfValue::getString() called when the OmfValue is not a string.");
   }
-  return *m_payload.pString;
+  return std::string(text());
 }
 
 SetOfMonads OmfValue::getSOM() const {
   if (m_kind != kEVSetOfMonads) {
-    throwValueError(
-        "OmfValue::getSOM() called when the OmfValue is not a set of monads.");
+    throwValueError("OmfValue::getSOM() called when the OmfValue is not a set of monads.");
   }
   return *m_payload.pSOM;
 }
 
 const IntegerList* OmfValue::getIntegerList() const {
   if (!isListKind(m_kind)) {
-    throwValueError(
-        "OmfValue::getIntegerList() called when the OmfValue is neither a list "
-        "of integer, nor a list of ID_D.");
+    throwValueError("OmfValue::getIntegerList() called when the OmfValue is neither a list "
+                    "of integer, nor a list of ID_D.");
   }
   return m_payload.pList;
 }
@@ -164,7 +197,7 @@ std::string OmfValue::toString() const {
     case kEVID_D:
       return long2string(m_payload.number);
     case kEVString:
-      return *m_payload.pString;
+      return std::string(text());
     case kEVListOfInteger:
     case kEVListOfID_D:
       return m_payload.pList ? m_payload.pList->getDelimitedString(" ") : "";
@@ -176,8 +209,7 @@ std::string OmfValue::toString() const {
 }
 
 /* A value without a constant in the cache shows its number. */
-static std::string enumConstName(const EnumConstCache& cache, int32_t enumId,
-                                 int32_t value) {
+static std::string enumConstName(const EnumConstCache& cache, int32_t enumId, int32_t value) {
   const EnumConstInfo* info = cache.findByValue(enumId, value);
   return info ? info->getName() : long2string(value);
 }
@@ -251,8 +283,7 @@ bool OmfValue::compareAtomic(const OmfValue& other, eComparisonOp op) const {
     case kEVID_D: {
       const int32_t left = m_payload.number;
       const int32_t right = other.m_payload.number;
-      return orderHolds(left < right ? -1 : (left > right ? 1 : 0), op,
-                        "Unknown eEVKind");
+      return orderHolds(left < right ? -1 : (left > right ? 1 : 0), op, "Unknown eEVKind");
     }
     case kEVString:
       throwValueError("kind is string");
@@ -278,7 +309,7 @@ bool OmfValue::compareString(const OmfValue& other, eComparisonOp op) const {
   if (other.m_kind != kEVString) {
     throwValueError("Kind is not EVString");
   }
-  const int order = m_payload.pString->compare(*other.m_payload.pString);
+  const int order = text().compare(other.text());
   return orderHolds(order, op, "Unknown operator");
 }
 

@@ -120,9 +120,7 @@ int64_t cstring2longlong(const char* text) {
   return static_cast<int64_t>(value);
 }
 
-int64_t string2longlong(const std::string& text) {
-  return cstring2longlong(text.c_str());
-}
+int64_t string2longlong(const std::string& text) { return cstring2longlong(text.c_str()); }
 
 static uint32_t hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
@@ -143,9 +141,7 @@ bool string2bool(const std::string& text) { return text == "1"; }
 
 bool YN2bool(char c) { return c == 'Y'; }
 
-static int sign(int difference) {
-  return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
-}
+static int sign(int difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
 int strcmpCase(const std::string& a, const std::string& b) {
   size_t common = a.size() < b.size() ? a.size() : b.size();
@@ -155,8 +151,7 @@ int strcmpCase(const std::string& a, const std::string& b) {
       return sign(difference);
     }
   }
-  return sign(static_cast<int>(a.size() > b.size()) -
-              static_cast<int>(a.size() < b.size()));
+  return sign(static_cast<int>(a.size() > b.size()) - static_cast<int>(a.size() < b.size()));
 }
 
 static char asciiLower(char c) {
@@ -167,14 +162,13 @@ static char asciiLower(char c) {
 int strcmpNocase(const std::string& a, const std::string& b) {
   size_t common = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < common; ++i) {
-    int difference = static_cast<int8_t>(asciiLower(a[i])) -
-                     static_cast<int8_t>(asciiLower(b[i]));
+    int difference =
+        static_cast<int8_t>(asciiLower(a[i])) - static_cast<int8_t>(asciiLower(b[i]));
     if (difference != 0) {
       return sign(difference);
     }
   }
-  return sign(static_cast<int>(a.size() > b.size()) -
-              static_cast<int>(a.size() < b.size()));
+  return sign(static_cast<int>(a.size() > b.size()) - static_cast<int>(a.size() < b.size()));
 }
 
 void makeLowercase(std::string& text) {
@@ -211,9 +205,7 @@ std::string stripWhitespace(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-static bool isAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+static bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool isIdentifier(const std::string& text) {
   if (text.empty() || !(text[0] == '_' || isAsciiLetter(text[0]))) {
@@ -254,8 +246,7 @@ std::string escapeString(const std::string& text) {
  * unchanged.
  */
 template <typename Take>
-static void forEachPiece(const std::string& text, const std::string& delimiters,
-                         Take take) {
+static void forEachPiece(const std::string& text, const std::string& delimiters, Take take) {
   size_t start = text.find_first_not_of(delimiters);
   if (start == std::string::npos) {
     take(text);
@@ -286,8 +277,8 @@ void splitStringToVector(const std::string& text, const std::string& delimiters,
   pieces.swap(found);
 }
 
-std::string joinList(const std::string& separator,
-                     const std::list<std::string>& elements, int32_t chunkSize) {
+std::string joinList(const std::string& separator, const std::list<std::string>& elements,
+                     int32_t chunkSize) {
   Bigstring text(chunkSize);
   bool first = true;
   for (const std::string& element : elements) {

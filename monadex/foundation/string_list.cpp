@@ -56,8 +56,7 @@ std::string ParserList<int32_t>::getDelimitedString(const std::string& separator
 }
 
 template <>
-std::string ParserList<std::string>::getDelimitedString(
-    const std::string& separator) const {
+std::string ParserList<std::string>::getDelimitedString(const std::string& separator) const {
   if (m_values.empty()) {
     return "";
   }

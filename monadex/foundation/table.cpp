@@ -14,21 +14,31 @@ const char SOURCE[] = "table";
 
 std::string TCT2String(TableColumnType tc_type) {
   switch (tc_type) {
-    case kTCString: return "string";
-    case kTCInteger: return "integer";
-    case kTCID_D: return "id_d";
-    case kTCMonad_m: return "monad_m";
-    case kTCBool: return "bool";
-    case kTCEnum: return "enum";
-    case kTCListOfInteger: return "list_of_integer";
-    case kTCListOfID_D: return "list_of_id_d";
-    case kTCListOfEnum: return "list_of_enum";
-    case kTCSetOfMonads: return "set_of_monads";
+    case kTCString:
+      return "string";
+    case kTCInteger:
+      return "integer";
+    case kTCID_D:
+      return "id_d";
+    case kTCMonad_m:
+      return "monad_m";
+    case kTCBool:
+      return "bool";
+    case kTCEnum:
+      return "enum";
+    case kTCListOfInteger:
+      return "list_of_integer";
+    case kTCListOfID_D:
+      return "list_of_id_d";
+    case kTCListOfEnum:
+      return "list_of_enum";
+    case kTCSetOfMonads:
+      return "set_of_monads";
   }
   std::cerr << "tc_type = " << long2string(tc_type) << '\n';
   MONADEX_THROW(TableException, SOURCE,
                 std::string(SOURCE) + ": TCT2String(tc_type): tc_type unknown. "
-                                       "Please contact the author of Monadex.");
+                                      "Please contact the author of Monadex.");
 }
 
 /* Only enumeration columns name their enumeration in the printed forms. */
@@ -174,8 +184,7 @@ TableIterator Table::findTwoColumns(const std::string& text1, int32_t column1,
  * is walked once, cell by cell, no further than the highest column asked
  * for; a row too short for a column, or a column below 1, never matches.
  */
-TableIterator Table::findFirst(const Criterion* criteria, size_t count,
-                               bool ignoreCase) {
+TableIterator Table::findFirst(const Criterion* criteria, size_t count, bool ignoreCase) {
   int32_t highest = 0;
   for (size_t i = 0; i < count; ++i) {
     if (criteria[i].column < 1) {
@@ -186,8 +195,7 @@ TableIterator Table::findFirst(const Criterion* criteria, size_t count,
   for (auto row = m_rows.begin(); row != m_rows.end(); ++row) {
     size_t matched = 0;
     int32_t column = 1;
-    for (auto cell = row->begin(); cell != row->end() && column <= highest;
-         ++cell, ++column) {
+    for (auto cell = row->begin(); cell != row->end() && column <= highest; ++cell, ++column) {
       for (size_t i = 0; i < count; ++i) {
         if (criteria[i].column != column) continue;
         int cmp = ignoreCase ? strcmpNocase(*cell, *criteria[i].text)

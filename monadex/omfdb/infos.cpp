@@ -12,8 +12,8 @@
 const char SOURCE[] = "infos";
 
 eComputedFeatureKind computedFeatureKindOf(const std::string& name) {
-  static const char* const kNames[] = {"self", "first_monad", "last_monad",
-                                       "monad_count", "monad_set_length"};
+  static const char* const kNames[] = {"self", "first_monad", "last_monad", "monad_count",
+                                       "monad_set_length"};
   for (int32_t i = 0; i < 5; ++i) {
     if (strcmpNocase(name, kNames[i]) == 0) {
       return static_cast<eComputedFeatureKind>(i + 1);

@@ -8,9 +8,7 @@
 
 const char SOURCE[] = "inst";
 
-void throwInstError(const char* message) {
-  MONADEX_THROW(MonadexException, SOURCE, message);
-}
+void throwInstError(const char* message) { MONADEX_THROW(MonadexException, SOURCE, message); }
 
 /* The first state is the seed advanced once; only 10 of its bits are used
  * before the first refill. */
@@ -58,6 +56,7 @@ InstSkipList::InstSkipList()
     : m_level(0),
       m_nil(nullptr),
       m_header(nullptr),
+      m_needsDestruction(false),
       m_arena(new Arena(kArenaChunkSize)),
       m_sentinel(NIL, kSentinelMonad, kSentinelMonad, nullptr, 0) {
   m_nil = newNode(0, &m_sentinel);
@@ -84,16 +83,18 @@ void InstSkipList::resetHeader() {
 }
 
 void InstSkipList::clear() {
-  for (InstSkipListNode* node = m_header->forward()[0]; node != m_nil;
-       node = node->forward()[0]) {
-    node->object->~InstObject();
+  if (m_needsDestruction) {
+    for (InstSkipListNode* node = m_header->forward()[0]; node != m_nil;
+         node = node->forward()[0]) {
+      node->object->~InstObject();
+    }
   }
+  m_needsDestruction = false;
   resetHeader();
 }
 
 static bool keyBelow(const InstObject* object, monad_m first, id_d_t id_d) {
-  return object->first() < first ||
-         (object->first() == first && object->getID_D() < id_d);
+  return object->first() < first || (object->first() == first && object->getID_D() < id_d);
 }
 
 /* Strictly above the last key: an equal key goes before the last node and
@@ -105,35 +106,41 @@ bool InstSkipList::isAfterLast(monad_m first, id_d_t id_d) const {
 
 /* update[k] becomes the last node of level k whose key is below the new
  * one, for every level in use. */
-void InstSkipList::findUpdates(monad_m first, id_d_t id_d,
-                               InstSkipListNode** update) const {
+void InstSkipList::findUpdates(monad_m first, id_d_t id_d, InstSkipListNode** update) const {
   InstSkipListNode* x = m_header;
   for (int32_t k = m_level; k >= 0; --k) {
-    for (InstSkipListNode* y = x->forward()[k];
-         y != m_nil && keyBelow(y->object, first, id_d); y = x->forward()[k]) {
+    for (InstSkipListNode* y = x->forward()[k]; y != m_nil && keyBelow(y->object, first, id_d);
+         y = x->forward()[k]) {
       x = y;
     }
     update[k] = x;
   }
 }
 
+/* The level is drawn before the search, which draws nothing: the levels
+ * come out as they would after it.  An object after the last one (the
+ * usual case) needs only the last nodes of its own levels. */
 void InstSkipList::insert(InstObject* object, monad_m first) {
-  InstSkipListNode* update[kMaxLevel + 1];
-  if (isAfterLast(first, object->getID_D())) {
-    for (int32_t k = 0; k <= m_level; ++k) {
-      update[k] = m_last[k];
-    }
-  } else {
-    findUpdates(first, object->getID_D(), update);
+  if (!m_needsDestruction && object->needsDestruction()) {
+    m_needsDestruction = true;
   }
-
   int32_t level = m_levels.next();
   if (level > kMaxLevel) {
     level = kMaxLevel;
   }
+  InstSkipListNode* update[kMaxLevel + 1];
+  const bool append = isAfterLast(first, object->getID_D());
+  if (!append) {
+    findUpdates(first, object->getID_D(), update);
+  }
   if (level > m_level) {
     level = ++m_level;
     update[level] = m_header;
+  }
+  if (append) {
+    for (int32_t k = 0; k <= level; ++k) {
+      update[k] = m_last[k];
+    }
   }
 
   InstSkipListNode* node = newNode(level, object);

@@ -15,14 +15,14 @@ InstObject::InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* value
       m_feature_val_arr(values),
       m_flags((static_cast<uint32_t>(count) & kValueCountMask) | kSingleRange) {}
 
-InstObject::InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values,
-                       int32_t count, bool ownsValues)
+InstObject::InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values, int32_t count,
+                       bool ownsValues, bool setInArena)
     : m_id_d(id_d),
       m_first(som->first()),
       m_pSOM(som),
       m_feature_val_arr(values),
       m_flags((static_cast<uint32_t>(count) & kValueCountMask) | kOwnSet |
-              (ownsValues ? kOwnsValues : 0)) {}
+              (ownsValues ? kOwnsValues : 0) | (setInArena ? kSetInArena : 0)) {}
 
 InstObject::~InstObject() {
   if (m_flags & kOwnsValues) {
@@ -33,7 +33,9 @@ InstObject::~InstObject() {
       m_feature_val_arr[i].~OmfValue();
     }
   }
-  if (m_flags & kOwnSet) {
+  if (m_flags & kSetInArena) {
+    m_pSOM->~SetOfMonads();
+  } else if (m_flags & kOwnSet) {
     delete m_pSOM;
   }
 }

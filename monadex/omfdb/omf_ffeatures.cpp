@@ -59,8 +59,8 @@ OmfComparison::OmfComparison(const std::string& feature_name, const std::string&
 OmfComparison::~OmfComparison() {}
 
 std::string OmfComparison::makePrequeryString(OmfDB* pDB) const {
-  const std::string column = pDB->encodeFeatureNameForPrequeryString(
-      m_feature_name, m_parameter1, m_feature_type);
+  const std::string column =
+      pDB->encodeFeatureNameForPrequeryString(m_feature_name, m_parameter1, m_feature_type);
   if (m_pValue) {
     return makeValueCondition(pDB, column);
   }
@@ -110,8 +110,8 @@ std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& col
 std::string OmfComparison::makeStringSetOrderCondition(OmfDB* pDB, const std::string& column,
                                                        const std::string& text) const {
   if (!isIdentifier(m_object_type_name)) {
-    throw OmfDBDBError("OmfComparison::makePrequeryString: The name '" +
-                       m_object_type_name + "' is not an identifier.");
+    throw OmfDBDBError("OmfComparison::makePrequeryString: The name '" + m_object_type_name +
+                       "' is not an identifier.");
   }
   const std::string table = pDB->normalizeTableName(
       m_object_type_name + "_" + OmfDB::encodeFeatureName(m_feature_name) + "_set", true);

@@ -92,7 +92,8 @@ bool OmfDB::failNullValue(const std::string& method) {
  * Running commands, and the one row reader of the backends.
  */
 
-bool OmfDB::execCommands(const std::string& method, const std::vector<std::string>& statements) {
+bool OmfDB::execCommands(const std::string& method,
+                         const std::vector<std::string>& statements) {
   for (const std::string& sql : statements) {
     if (!m_pConnection->execCommand(sql)) {
       return failQuery(method, sql);
@@ -105,6 +106,18 @@ bool OmfDB::selectFirstInteger(const std::string& method, const std::string& sql
                                int32_t& value) {
   return selectFirstRow(*this, method, sql, found,
                         [&value](OmfConnection& row) { return row.accessTuple(0, value); });
+}
+
+void OmfDB::beginReadGroup() {
+  if (m_pConnection) {
+    m_pConnection->beginReadGroup();
+  }
+}
+
+void OmfDB::endReadGroup() {
+  if (m_pConnection) {
+    m_pConnection->endReadGroup();
+  }
 }
 
 void OmfDB::clearLocalError() {
@@ -154,9 +167,7 @@ void OmfDB::emptyCaches() {
   m_stringSetCache->clear();
 }
 
-bool OmfDB::beginTransaction() {
-  return m_pConnection && m_pConnection->beginTransaction();
-}
+bool OmfDB::beginTransaction() { return m_pConnection && m_pConnection->beginTransaction(); }
 
 bool OmfDB::commitTransaction() {
   if (!m_pConnection) {
@@ -178,9 +189,7 @@ bool OmfDB::abortTransaction() {
   return result;
 }
 
-bool OmfDB::connectionOk() {
-  return m_pConnection && m_pConnection->connectionOk();
-}
+bool OmfDB::connectionOk() { return m_pConnection && m_pConnection->connectionOk(); }
 
 bool OwnTransaction::commit() {
   if (!m_isOpen) {
@@ -234,9 +243,7 @@ std::string OmfDB::escapeStringForSQL(const std::string&) {
                 "and not called directly!");
 }
 
-std::string OmfDB::emptyStringHook(const std::string&) {
-  return "";
-}
+std::string OmfDB::emptyStringHook(const std::string&) { return ""; }
 
 /*
  * Feature types.
@@ -272,7 +279,8 @@ bool OmfDB::featureTypeToString(FEATURE_TYPE feature_type, std::string& name) {
       if (!enumExistsById(feature_type, exists, enum_name) || !exists) {
         return false;
       }
-      const bool is_list = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
+      const bool is_list =
+          (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
       name = is_list ? "list of " + enum_name : enum_name;
       return true;
     }
@@ -281,8 +289,7 @@ bool OmfDB::featureTypeToString(FEATURE_TYPE feature_type, std::string& name) {
   }
 }
 
-bool OmfDB::featureTypeToTableColumnType(FEATURE_TYPE feature_type,
-                                         TableColumnType& tc_type,
+bool OmfDB::featureTypeToTableColumnType(FEATURE_TYPE feature_type, TableColumnType& tc_type,
                                          std::string& enum_name) {
   switch (feature_type & FEATURE_TYPE_BASE_MASK) {
     case FEATURE_TYPE_INTEGER:
@@ -306,7 +313,8 @@ bool OmfDB::featureTypeToTableColumnType(FEATURE_TYPE feature_type,
       return true;
     case FEATURE_TYPE_ENUM:
     case FEATURE_TYPE_LIST_OF_ENUM: {
-      const bool is_list = (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
+      const bool is_list =
+          (feature_type & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_LIST_OF_ENUM;
       tc_type = is_list ? kTCListOfEnum : kTCEnum;
       bool exists = false;
       return enumExistsById(feature_type, exists, enum_name) && exists;
@@ -321,50 +329,28 @@ bool OmfDB::featureTypeToTableColumnType(FEATURE_TYPE feature_type,
  * and hooks that a backend may fill.
  */
 
-bool OmfDB::setNextObjectID_DIfNotHigher(id_d_t) {
-  return false;
-}
+bool OmfDB::setNextObjectID_DIfNotHigher(id_d_t) { return false; }
 
-bool OmfDB::getNextID(int, int32_t&) {
-  return false;
-}
+bool OmfDB::getNextID(int, int32_t&) { return false; }
 
-bool OmfDB::createDatabase(const std::string&, eCharset, const std::string&) {
-  return false;
-}
+bool OmfDB::createDatabase(const std::string&, eCharset, const std::string&) { return false; }
 
 bool OmfDB::lockTablesForCreateObjects(const std::string&, const std::list<FeatureInfo>&) {
   return true;
 }
 
-bool OmfDB::unlockTablesForCreateObjects(const std::string&) {
-  return true;
-}
+bool OmfDB::unlockTablesForCreateObjects(const std::string&) { return true; }
 
-bool OmfDB::vacuum(bool) {
-  return false;
-}
+bool OmfDB::vacuum(bool) { return false; }
 
-eCharset OmfDB::getDefaultCharset() {
-  return kCSISO_8859_1;
-}
+eCharset OmfDB::getDefaultCharset() { return kCSISO_8859_1; }
 
-bool OmfDB::canUseCharset(eCharset) {
-  return true;
-}
+bool OmfDB::canUseCharset(eCharset) { return true; }
 
-uint32_t OmfDB::getMaxStringSetJoins() {
-  return 6;
-}
+uint32_t OmfDB::getMaxStringSetJoins() { return 6; }
 
-bool OmfDB::createMonadIndexOnOTObjects(const std::string&, eObjectRangeType) {
-  return true;
-}
+bool OmfDB::createMonadIndexOnOTObjects(const std::string&, eObjectRangeType) { return true; }
 
-bool OmfDB::dropMonadIndexOnOTObjects(const std::string&) {
-  return true;
-}
+bool OmfDB::dropMonadIndexOnOTObjects(const std::string&) { return true; }
 
-bool OmfDB::createSequenceTables() {
-  return false;
-}
+bool OmfDB::createSequenceTables() { return false; }

@@ -35,8 +35,8 @@ id_d_t enumIdOf(id_d_t id_or_feature_type) {
 std::string selectConstantByValueSQL(id_d_t enum_id, int32_t value) {
   return "SELECT enum_value_name, is_default\n"
          "FROM enumeration_constants\n"
-         "WHERE enum_id = " + long2string(enum_id) + " AND value = " + long2string(value) +
-         "\n";
+         "WHERE enum_id = " +
+         long2string(enum_id) + " AND value = " + long2string(value) + "\n";
 }
 
 }  // namespace
@@ -70,7 +70,8 @@ bool OmfDB::cacheReadConstant(const std::string& method, id_d_t enum_id,
     return failStep(method, "Getting name of enum using enumExists");
   }
   if (!enum_exists) {
-    appendLocalError(method + ": Enum with id_d " + id_d2string(enum_id) + " did not exist.\n");
+    appendLocalError(method + ": Enum with id_d " + id_d2string(enum_id) +
+                     " did not exist.\n");
     return false;
   }
   return addEnumConstToCache(enum_id, enum_name, name, value, is_default);
@@ -108,8 +109,8 @@ bool OmfDB::createEnum(const std::string& enum_name, id_d_t& enum_id) {
     return failStep(METHOD, "getNextTypeID");
   }
   const std::string sql = "INSERT INTO enumerations (enum_id, enum_name)\n"
-                          "VALUES ( " + long2string(enum_id) + ", " +
-                          escapeStringForSQL(enum_name) + " )";
+                          "VALUES ( " +
+                          long2string(enum_id) + ", " + escapeStringForSQL(enum_name) + " )";
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);
   }
@@ -129,13 +130,15 @@ bool OmfDB::dropEnum(id_d_t enum_id) {
   OwnTransaction transaction(*this);
   const std::string drop_constants = "DELETE\n"
                                      "FROM enumeration_constants\n"
-                                     "WHERE enum_id = " + long2string(id);
+                                     "WHERE enum_id = " +
+                                     long2string(id);
   if (!m_pConnection->execCommand(drop_constants)) {
     return failQuery(METHOD, drop_constants);
   }
   const std::string drop_enum = "DELETE\n"
                                 "FROM enumerations\n"
-                                "WHERE enum_id = " + long2string(id);
+                                "WHERE enum_id = " +
+                                long2string(id);
   if (!m_pConnection->execCommand(drop_enum)) {
     /* Inside a caller's transaction the constants are gone already. */
     m_enumConstCache->dropEnum(id);
@@ -185,7 +188,8 @@ bool OmfDB::enumExistsById(id_d_t enum_id, bool& exists, std::string& enum_name)
   id_d_t known_id = id;
   return readEnumeration("SELECT enum_name\n"
                          "FROM enumerations\n"
-                         "WHERE enum_id = " + long2string(id),
+                         "WHERE enum_id = " +
+                             long2string(id),
                          true, known_id, enum_name, exists);
 }
 
@@ -208,7 +212,8 @@ bool OmfDB::enumExists(const std::string& enum_name, bool& exists, id_d_t& enum_
   std::string known_name = enum_name;
   return readEnumeration("SELECT enum_id\n"
                          "FROM enumerations\n"
-                         "WHERE enum_name = " + escapeStringForSQL(enum_name),
+                         "WHERE enum_name = " +
+                             escapeStringForSQL(enum_name),
                          false, enum_id, known_name, exists);
 }
 
@@ -228,11 +233,12 @@ bool OmfDB::getDefault(id_d_t enum_id, bool& exists, std::string& default_name) 
   }
   const std::string sql = "SELECT enum_value_name\n"
                           "FROM enumeration_constants\n"
-                          "WHERE enum_id = " + long2string(id) + "\n"
+                          "WHERE enum_id = " +
+                          long2string(id) +
+                          "\n"
                           "      AND is_default = 'Y'";
-  return selectFirstRow(*this, METHOD, sql, exists, [&](OmfConnection& row) {
-    return row.accessTuple(0, default_name);
-  });
+  return selectFirstRow(*this, METHOD, sql, exists,
+                        [&](OmfConnection& row) { return row.accessTuple(0, default_name); });
 }
 
 /*
@@ -258,10 +264,10 @@ bool OmfDB::createEnumConst(id_d_t enum_id, const std::string& enum_name,
                           "    is_default\n"
                           ")\n"
                           "VALUES (\n"
-                          "    " + long2string(id) + ", " +
-                          escapeStringForSQL(info.getName()) + ", " +
-                          long2string(info.getValue()) + ", '" +
-                          bool2YN(info.getIsDefault()) + "'\n"
+                          "    " +
+                          long2string(id) + ", " + escapeStringForSQL(info.getName()) + ", " +
+                          long2string(info.getValue()) + ", '" + bool2YN(info.getIsDefault()) +
+                          "'\n"
                           ")";
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);
@@ -290,7 +296,8 @@ bool OmfDB::enumConstExists(const std::string& name, id_d_t enum_id, bool& exist
   }
   const std::string sql = "SELECT enum_value_name, value, is_default\n"
                           "FROM enumeration_constants\n"
-                          "WHERE enum_id = " + long2string(id) +
+                          "WHERE enum_id = " +
+                          long2string(id) +
                           " AND enum_value_name = " + escapeStringForSQL(name) + "\n";
   /* The key (enum_id, enum_value_name) allows one row; the first row of
    * the name as written is the constant. */
@@ -393,7 +400,8 @@ bool OmfDB::dropEnumConst(id_d_t enum_id, const std::string& name, int32_t value
   const id_d_t id = enumIdOf(enum_id);
   const std::string sql = "DELETE\n"
                           "FROM enumeration_constants\n"
-                          "WHERE enum_id = " + long2string(id) +
+                          "WHERE enum_id = " +
+                          long2string(id) +
                           " AND enum_value_name = " + escapeStringForSQL(name) +
                           " AND value = " + long2string(value);
   if (!m_pConnection->execCommand(sql)) {
@@ -418,10 +426,17 @@ bool OmfDB::updateEnumConst(const std::string& name, id_d_t enum_id, int32_t old
   }
   const id_d_t id = enumIdOf(enum_id);
   const std::string sql = "UPDATE enumeration_constants\n"
-                          "SET value = " + long2string(new_value) + "\n"
-                          "WHERE enum_id = " + long2string(id) + "\n"
-                          "      AND enum_value_name = " + escapeStringForSQL(name) + "\n"
-                          "      AND value = " + long2string(old_value);
+                          "SET value = " +
+                          long2string(new_value) +
+                          "\n"
+                          "WHERE enum_id = " +
+                          long2string(id) +
+                          "\n"
+                          "      AND enum_value_name = " +
+                          escapeStringForSQL(name) +
+                          "\n"
+                          "      AND value = " +
+                          long2string(old_value);
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);
   }
@@ -452,14 +467,18 @@ bool OmfDB::setDefaultEnumConst(id_d_t enum_id, const std::string& name) {
   OwnTransaction transaction(*this);
   const std::string clear_defaults = "UPDATE enumeration_constants\n"
                                      "SET is_default = 'N'\n"
-                                     "WHERE enum_id = " + long2string(id);
+                                     "WHERE enum_id = " +
+                                     long2string(id);
   if (!m_pConnection->execCommand(clear_defaults)) {
     return failQuery(METHOD, clear_defaults);
   }
   const std::string set_default = "UPDATE enumeration_constants\n"
                                   "SET is_default = 'Y'\n"
-                                  "WHERE enum_id = " + long2string(id) + "\n"
-                                  "      AND enum_value_name = " + escapeStringForSQL(name);
+                                  "WHERE enum_id = " +
+                                  long2string(id) +
+                                  "\n"
+                                  "      AND enum_value_name = " +
+                                  escapeStringForSQL(name);
   if (!m_pConnection->execCommand(set_default)) {
     /* Inside a caller's transaction the old default is cleared already. */
     m_enumConstCache->dropEnum(id);
@@ -505,7 +524,8 @@ bool OmfDB::readEnumConstants(const std::string& caller, id_d_t enum_id,
   }
   std::string sql = "SELECT enum_value_name, value, is_default\n"
                     "FROM enumeration_constants\n"
-                    "WHERE enum_id = " + long2string(id);
+                    "WHERE enum_id = " +
+                    long2string(id);
   if (constants != nullptr) {
     sql += "\nORDER BY enum_value_name";
   }
@@ -550,13 +570,16 @@ bool OmfDB::getObjectTypesUsingEnumeration(id_d_t enum_id,
     return false;
   }
   const id_d_t id = enumIdOf(enum_id);
-  const std::string sql =
-      "SELECT DISTINCT OT.object_type_name\n"
-      "FROM object_types OT, features F\n"
-      "WHERE OT.object_type_id = F.object_type_id \n"
-      "      AND (F.feature_type_id = " + long2string(id | FEATURE_TYPE_ENUM) + "\n"
-      "           OR F.feature_type_id = " + long2string(id | FEATURE_TYPE_LIST_OF_ENUM) + "\n"
-      "           OR F.feature_type_id = " +
-      long2string(id | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_ENUM) + ")";
+  const std::string sql = "SELECT DISTINCT OT.object_type_name\n"
+                          "FROM object_types OT, features F\n"
+                          "WHERE OT.object_type_id = F.object_type_id \n"
+                          "      AND (F.feature_type_id = " +
+                          long2string(id | FEATURE_TYPE_ENUM) +
+                          "\n"
+                          "           OR F.feature_type_id = " +
+                          long2string(id | FEATURE_TYPE_LIST_OF_ENUM) +
+                          "\n"
+                          "           OR F.feature_type_id = " +
+                          long2string(id | FEATURE_TYPE_WITH_INDEX | FEATURE_TYPE_ENUM) + ")";
   return selectStrings(*this, METHOD, sql, object_type_names);
 }

@@ -107,9 +107,9 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
           join_condition += " AND ";
         }
         join_condition += "OS." + column + " = " + alias + ".id_d";
-        from_tables +=
-            ", " + normalizeTableName(stringSetTableName(object_type_name, column), true) + " " +
-            alias;
+        from_tables += ", " +
+                       normalizeTableName(stringSetTableName(object_type_name, column), true) +
+                       " " + alias;
       } else {
         select_columns += ", OS." + column;
         if (featureTypeIsFromSet(type)) {
@@ -134,13 +134,22 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
  * exception) the values built for the row are destroyed again, so that the
  * caller can drop the storage without a leak.
  */
-bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
-                             int32_t first_column,
+bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type, int32_t first_column,
                              const std::list<FeatureInfo>& features_to_get,
                              const std::vector<FEATURE_TYPE>& types,
                              const std::vector<std::string>& names,
                              const std::vector<StringSetCacheEntry*>& cache_entries,
                              OmfValue* values) {
+  return readFeatureValues(count, range_type, first_column, features_to_get, types, names,
+                           cache_entries, values, nullptr);
+}
+
+bool OmfDB::readFeatureValues(int32_t count, eObjectRangeType range_type, int32_t first_column,
+                              const std::list<FeatureInfo>& features_to_get,
+                              const std::vector<FEATURE_TYPE>& types,
+                              const std::vector<std::string>& names,
+                              const std::vector<StringSetCacheEntry*>& cache_entries,
+                              OmfValue* values, Arena* arena) {
   if (count < 1) {
     return true;
   }
@@ -149,7 +158,7 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
   }
   OmfConnection& connection = *m_pConnection;
   BuiltValues built(values);
-  std::string text;
+  std::string& text = m_valueText;
   int32_t number = 0;
   int column = first_column;
   std::list<FeatureInfo>::const_iterator feature = features_to_get.begin();
@@ -171,7 +180,9 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
         }
         break;
       case FEATURE_TYPE_STRING:
-      case FEATURE_TYPE_ASCII:
+      case FEATURE_TYPE_ASCII: {
+        const char* chars = nullptr;
+        size_t length = 0;
         if (cache_entries[i] != nullptr) {
           /* The column holds the string's id_d, read as a number. */
           ok = connection.accessTuple(column, number);
@@ -180,13 +191,18 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
                              ": Getting string from set. failed.\n");
             return false;
           }
+          chars = text.data();
+          length = text.size();
         } else {
-          ok = connection.accessTuple(column, text);
+          ok = connection.accessTupleText(column, chars, length);
         }
-        if (ok) {
-          new (value) OmfValue(text);
+        if (ok && arena != nullptr) {
+          new (value) OmfValue(*arena, chars, length);
+        } else if (ok) {
+          new (value) OmfValue(std::string(chars, length));
         }
         break;
+      }
       case FEATURE_TYPE_SET_OF_MONADS:
         if (names[i] == "monads" && range_type != kORTMultipleRange) {
           monad_m first = 0;
@@ -214,8 +230,8 @@ bool OmfDB::getFeatureValues(int32_t count, eObjectRangeType range_type,
         ok = connection.accessTuple(column, text);
         if (ok) {
           /* Enumeration constants come back as their integer values. */
-          const eEVKind kind = base == FEATURE_TYPE_LIST_OF_ID_D ? kEVListOfID_D
-                                                                  : kEVListOfInteger;
+          const eEVKind kind =
+              base == FEATURE_TYPE_LIST_OF_ID_D ? kEVListOfID_D : kEVListOfInteger;
           new (value) OmfValue(kind, new IntegerList(text, " "));
         }
         break;

@@ -124,15 +124,16 @@ void OmfDB::makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& f
  */
 
 void OmfDB::addFeatureToTableCache(id_d_t object_type_id, const std::string& feature_name,
-                                   FEATURE_TYPE feature_type,
-                                   const std::string& default_value, bool is_computed) {
+                                   FEATURE_TYPE feature_type, const std::string& default_value,
+                                   bool is_computed) {
   m_featureTableCache->appendRow({id_d2string(object_type_id), lowercaseCopyOf(feature_name),
                                   id_d2string(feature_type), default_value,
                                   bool2string(is_computed)});
 }
 
 /* The name is found in any case of A-Z. */
-TableIterator OmfDB::findCachedFeature(id_d_t object_type_id, const std::string& feature_name) {
+TableIterator OmfDB::findCachedFeature(id_d_t object_type_id,
+                                       const std::string& feature_name) {
   return m_featureTableCache->findTwoColumns(feature_name, CACHE_FEATURE_NAME,
                                              id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
                                              true);
@@ -188,10 +189,11 @@ bool OmfDB::createFeature(const std::string& object_type_name, id_d_t object_typ
       "    computed\n"
       ")\n"
       "VALUES (\n"
-      "    " + long2string(object_type_id) + ", " +
-      escapeStringForSQL(encodeFeatureName(name)) + ", " + long2string(feature.getType()) +
-      ", " + escapeStringForSQL(feature.getDefaultValue()) + ", '" +
-      bool2YN(feature.getIsComputed()) + "'\n"
+      "    " +
+      long2string(object_type_id) + ", " + escapeStringForSQL(encodeFeatureName(name)) + ", " +
+      long2string(feature.getType()) + ", " + escapeStringForSQL(feature.getDefaultValue()) +
+      ", '" + bool2YN(feature.getIsComputed()) +
+      "'\n"
       ")";
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);
@@ -261,9 +263,8 @@ bool OmfDB::addFeature(const std::string& object_type_name, id_d_t object_type_i
 /* The column goes first, then the string-set table, then the features row:
  * a backend that rebuilds the objects table reads the type's features
  * while the row is still there. */
-bool OmfDB::dropFeature(const std::string& object_type_name,
-                        const std::string& feature_name, FEATURE_TYPE feature_type,
-                        id_d_t object_type_id) {
+bool OmfDB::dropFeature(const std::string& object_type_name, const std::string& feature_name,
+                        FEATURE_TYPE feature_type, id_d_t object_type_id) {
   static const char METHOD[] = "OmfDB::dropFeature";
   if (!m_pConnection) {
     return false;
@@ -286,7 +287,9 @@ bool OmfDB::dropFeature(const std::string& object_type_name,
                                 object_type_name + "' and feature '" + feature_name + "'");
   }
   const std::string sql = "DELETE FROM features\n"
-                          "WHERE object_type_id = " + long2string(object_type_id) + "\n"
+                          "WHERE object_type_id = " +
+                          long2string(object_type_id) +
+                          "\n"
                           "      AND feature_name = " +
                           escapeStringForSQL(encodeFeatureName(feature_name));
   if (!m_pConnection->execCommand(sql)) {
@@ -321,9 +324,9 @@ bool OmfDB::enumDefaultToSQL(const std::string& method, FEATURE_TYPE feature_typ
   return true;
 }
 
-bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
-                                   id_d_t object_type_id, eObjectRangeType,
-                                   eMonadUniquenessType, const FeatureInfo& feature) {
+bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name, id_d_t object_type_id,
+                                   eObjectRangeType, eMonadUniquenessType,
+                                   const FeatureInfo& feature) {
   static const char METHOD[] = "OmfDB::addFeatureToOT_objects";
   if (!m_pConnection) {
     return false;
@@ -425,9 +428,9 @@ bool OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name,
  * Looking features up.
  */
 
-bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id,
-                          bool& exists, FEATURE_TYPE& feature_type,
-                          std::string& default_value, bool& is_computed) {
+bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id, bool& exists,
+                          FEATURE_TYPE& feature_type, std::string& default_value,
+                          bool& is_computed) {
   static const char METHOD[] = "OmfDB::featureExists";
   if (!m_pConnection) {
     return false;
@@ -487,7 +490,9 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
   }
   const std::string sql = "SELECT feature_type_id, default_value, computed\n"
                           "FROM features\n"
-                          "WHERE object_type_id = " + long2string(object_type_id) + "\n"
+                          "WHERE object_type_id = " +
+                          long2string(object_type_id) +
+                          "\n"
                           "      AND feature_name = " +
                           escapeStringForSQL(encodeFeatureName(feature_name));
   const bool read = selectFirstRow(*this, METHOD, sql, exists, [&](OmfConnection& row) {
@@ -501,8 +506,7 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
   return getFeaturesForObjectType(object_type_id, features);
 }
 
-bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id,
-                                     std::list<FeatureInfo>& features) {
+bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id, std::list<FeatureInfo>& features) {
   static const char METHOD[] = "OmfDB::getFeaturesForObjectType";
   if (!m_pConnection) {
     return false;
@@ -524,8 +528,8 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id,
 
   const std::string sql = "SELECT feature_name, feature_type_id, default_value, computed\n"
                           "FROM features\n"
-                          "WHERE object_type_id = " + long2string(object_type_id) +
-                          "\nORDER BY feature_type_id";
+                          "WHERE object_type_id = " +
+                          long2string(object_type_id) + "\nORDER BY feature_type_id";
   return forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
     std::string column;
     FEATURE_TYPE feature_type = 0;
@@ -549,8 +553,7 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id,
 
 bool OmfDB::getFeatures(const std::string& object_type_name, id_d_t object_type_id,
                         eObjectRangeType range_type, const std::list<FeatureInfo>& features,
-                        const SetOfMonads& id_ds,
-                        std::list<std::list<std::string>>& rows) {
+                        const SetOfMonads& id_ds, std::list<std::list<std::string>>& rows) {
   static const char METHOD[] = "OmfDB::getFeatures";
   if (!m_pConnection) {
     return false;
@@ -564,6 +567,7 @@ bool OmfDB::getFeatures(const std::string& object_type_name, id_d_t object_type_
     return true;
   }
 
+  ReadGroup group(*this);
   /* Enumeration values are shown by constant name, read from the cache. */
   std::set<id_d_t> enum_ids;
   for (const FeatureInfo& feature : features) {

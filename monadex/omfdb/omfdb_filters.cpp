@@ -35,8 +35,8 @@ OmfComparison* OmfDB::newOmfComparisonWithList(const std::string& feature_name,
 }
 
 OmfComparison* OmfDB::newOmfComparisonWithEnumConstants(
-    const std::string& feature_name, const std::string& parameter1,
-    FEATURE_TYPE feature_type, const std::string& object_type_name, id_d_t object_type_id,
+    const std::string& feature_name, const std::string& parameter1, FEATURE_TYPE feature_type,
+    const std::string& object_type_name, id_d_t object_type_id,
     const std::list<EnumConstInfo>& enum_constants) {
   std::unique_ptr<OmfComparison> comparison(new OmfComparison(
       feature_name, parameter1, feature_type, object_type_name, object_type_id, kIn));

@@ -69,9 +69,9 @@ bool OmfDB::createIndex(const std::string& index_name, const std::string& table_
     }
     column_list += (column_list.empty() ? "" : ", ") + column;
   }
-  const std::string sql = "CREATE INDEX " + shortenNameIfTooLong(index_name) + "\n" +
-                          "ON " + normalizeTableName(table_name, false) + "\n" +
-                          "(" + column_list + ")\n";
+  const std::string sql = "CREATE INDEX " + shortenNameIfTooLong(index_name) + "\n" + "ON " +
+                          normalizeTableName(table_name, false) + "\n" + "(" + column_list +
+                          ")\n";
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);
   }

@@ -48,8 +48,9 @@ bool OmfDB::createMonadSet(const std::string& monad_set_name, const SetOfMonads&
     return failStep(METHOD, "getNextOtherID");
   }
   const std::string id_text = long2string(id);
-  const std::string insert_set = "INSERT INTO monad_sets (monad_set_id, monad_set_name) VALUES (" +
-                                 id_text + "," + escapeStringForSQL(name) + ")";
+  const std::string insert_set =
+      "INSERT INTO monad_sets (monad_set_id, monad_set_name) VALUES (" + id_text + "," +
+      escapeStringForSQL(name) + ")";
   if (!m_pConnection->execCommand(insert_set)) {
     return failQuery(METHOD, insert_set);
   }
@@ -105,7 +106,8 @@ bool OmfDB::selectMonadSets(std::list<std::string>& monad_set_names) {
     return false;
   }
   monad_set_names.clear();
-  return selectStrings(*this, METHOD, "SELECT monad_set_name FROM monad_sets", monad_set_names);
+  return selectStrings(*this, METHOD, "SELECT monad_set_name FROM monad_sets",
+                       monad_set_names);
 }
 
 /* Of two sets with one name only the first goes. */

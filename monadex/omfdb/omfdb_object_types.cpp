@@ -121,8 +121,9 @@ bool OmfDB::createObjectType(const std::string& object_type_name,
   const std::string sql =
       "INSERT INTO object_types "
       "(object_type_id, object_type_name, object_type_flags, largest_object_length)\n"
-      "VALUES ( " + long2string(new_id) + ", " + escapeStringForSQL(lower_name) + ", " +
-      long2string(flags) + ", 0)\n";
+      "VALUES ( " +
+      long2string(new_id) + ", " + escapeStringForSQL(lower_name) + ", " + long2string(flags) +
+      ", 0)\n";
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);
   }
@@ -134,7 +135,8 @@ bool OmfDB::createObjectType(const std::string& object_type_name,
       return failStep(METHOD, "Creating feature");
     }
   }
-  if (!createFeature(object_type_name, new_id, FeatureInfo("self", "", FEATURE_TYPE_ID_D, "0"))) {
+  if (!createFeature(object_type_name, new_id,
+                     FeatureInfo("self", "", FEATURE_TYPE_ID_D, "0"))) {
     return failStep(METHOD, "Creating feature 'self'");
   }
   if (!createIndicesOnOTObjects(lower_name)) {
@@ -229,8 +231,8 @@ bool OmfDB::dropObjectType(const std::string& object_type_name, id_d_t object_ty
     if (featureTypeIsFromSet(feature.getType()) &&
         !dropStringSetTable(object_type_name, feature.getName())) {
       return failStep(METHOD, "dropping OT_ftr_FEATURE_NAME_set table for object type '" +
-                                  object_type_name + "' and feature '" +
-                                  feature.getName() + "'");
+                                  object_type_name + "' and feature '" + feature.getName() +
+                                  "'");
     }
   }
   const std::string id_text = long2string(object_type_id);
@@ -268,15 +270,13 @@ bool OmfDB::objectTypeExists(const std::string& object_type_name, bool& exists,
     exists = true;
     return true;
   }
-  return readObjectType(
-      objectTypeSelect("object_type_id") + "WHERE object_type_name = " +
-          escapeStringForSQL(lower_name),
-      false, lower_name, object_type_id, exists, range_type, uniqueness);
+  return readObjectType(objectTypeSelect("object_type_id") +
+                            "WHERE object_type_name = " + escapeStringForSQL(lower_name),
+                        false, lower_name, object_type_id, exists, range_type, uniqueness);
 }
 
 bool OmfDB::objectTypeExistsById(id_d_t object_type_id, bool& exists,
-                                 std::string& object_type_name,
-                                 eObjectRangeType& range_type,
+                                 std::string& object_type_name, eObjectRangeType& range_type,
                                  eMonadUniquenessType& uniqueness) {
   if (!m_pConnection) {
     return false;
@@ -308,8 +308,8 @@ std::string OmfDB::objectTypeSelect(const std::string& key_column) const {
  * id, the id when it looked up by name.  The outputs are written only when
  * the type exists. */
 bool OmfDB::readObjectType(const std::string& sql, bool by_id, std::string& lower_name,
-                           id_d_t& object_type_id, bool& exists,
-                           eObjectRangeType& range_type, eMonadUniquenessType& uniqueness) {
+                           id_d_t& object_type_id, bool& exists, eObjectRangeType& range_type,
+                           eMonadUniquenessType& uniqueness) {
   std::string name;
   ObjectTypeCacheEntry entry{object_type_id, 0, 0};
   const auto read_entry = [&](OmfConnection& row) {
@@ -488,9 +488,9 @@ bool OmfDB::setLargestObjectLength(const std::string& object_type_name, int32_t 
     }
   }
   if (m_schemaVersion >= LARGEST_OBJECT_LENGTH_SCHEMA_VERSION) {
-    const std::string sql = "UPDATE object_types\nSET largest_object_length = " +
-                            long2string(length) + "\nWHERE object_type_name = " +
-                            escapeStringForSQL(lower_name);
+    const std::string sql =
+        "UPDATE object_types\nSET largest_object_length = " + long2string(length) +
+        "\nWHERE object_type_name = " + escapeStringForSQL(lower_name);
     if (!m_pConnection->execCommand(sql)) {
       return failQuery(METHOD, sql);
     }
@@ -511,8 +511,8 @@ bool OmfDB::setLargestObjectLength(const std::string& object_type_name, int32_t 
 
 void OmfDB::addObjectTypeToCache(id_d_t object_type_id, const std::string& lower_name,
                                  int32_t flags, int32_t largest_object_length) {
-  m_objectTypeCache.emplace(lower_name,
-                            ObjectTypeCacheEntry{object_type_id, flags, largest_object_length});
+  m_objectTypeCache.emplace(
+      lower_name, ObjectTypeCacheEntry{object_type_id, flags, largest_object_length});
 }
 
 /* The type's entry, its features' rows and the string sets whose tables

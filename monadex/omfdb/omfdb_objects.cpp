@@ -22,7 +22,8 @@
 
 namespace {
 
-const char BULK_NOT_IMPLEMENTED[] = "Error: createObjects is not implemented for your backend.\n";
+const char BULK_NOT_IMPLEMENTED[] =
+    "Error: createObjects is not implemented for your backend.\n";
 
 /* A batch is sent once it holds this many objects or its text is longer
  * than BATCH_TEXT_LIMIT. */
@@ -69,8 +70,7 @@ bool OmfDB::storeObjectBounds(const std::string& method, const std::string& obje
     return failStep(method, "Setting largest object length");
   }
   /* Unsigned, so that the largest id_d does not overflow. */
-  const id_d_t next_id_d =
-      static_cast<id_d_t>(static_cast<uint32_t>(bounds.largestId_d) + 1u);
+  const id_d_t next_id_d = static_cast<id_d_t>(static_cast<uint32_t>(bounds.largestId_d) + 1u);
   if (!setNextObjectID_DIfNotHigher(next_id_d)) {
     return failStep(method, "Setting object id_d sequence");
   }
@@ -105,10 +105,12 @@ bool OmfDB::objectID_DExistsInType(id_d_t id_d, const std::string& object_type_n
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql =
-      "SELECT object_id_d\n"
-      "FROM " + objectsTableName(object_type_name, true) + "\n"
-      "WHERE object_id_d = " + long2string(id_d);
+  const std::string sql = "SELECT object_id_d\n"
+                          "FROM " +
+                          objectsTableName(object_type_name, true) +
+                          "\n"
+                          "WHERE object_id_d = " +
+                          long2string(id_d);
   return selectHasRows(*this, METHOD, sql, exists);
 }
 
@@ -145,8 +147,7 @@ bool OmfDB::objectID_DExists(id_d_t id_d, bool& exists, id_d_t& object_type_id) 
 
 bool OmfDB::createObject(id_d_t id_d, const std::string& object_type_name,
                          id_d_t object_type_id, const SetOfMonads& monads,
-                         eObjectRangeType range_type,
-                         const std::list<FeatureInfo>& features) {
+                         eObjectRangeType range_type, const std::list<FeatureInfo>& features) {
   static const char METHOD[] = "OmfDB::createObject";
   if (!m_pConnection) {
     return false;
@@ -315,9 +316,9 @@ bool OmfDB::dropObject(id_d_t id_d, id_d_t, const std::string& object_type_name,
   return true;
 }
 
-bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads,
-                                const std::string& object_type_name, id_d_t,
-                                eObjectRangeType range_type, std::list<id_d_t>& id_ds) {
+bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads, const std::string& object_type_name,
+                                id_d_t, eObjectRangeType range_type,
+                                std::list<id_d_t>& id_ds) {
   static const char METHOD[] = "OmfDB::dropObjectsInMonads";
   if (!m_pConnection) {
     return false;
@@ -354,8 +355,8 @@ bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads,
   OwnTransaction transaction(*this);
   std::cerr << "OT_objects..." << std::flush;
 
-  const std::string sql = "DELETE\nFROM " + objectsTableName(type_name, true) +
-                          "\nWHERE " + condition;
+  const std::string sql =
+      "DELETE\nFROM " + objectsTableName(type_name, true) + "\nWHERE " + condition;
   if (!m_pConnection->execCommand(sql)) {
     id_ds.clear();
     return failQuery(METHOD, sql);
@@ -383,8 +384,8 @@ bool OmfDB::dropObjectsInMonads(const SetOfMonads& monads,
 
 bool OmfDB::createObjects(const std::string& object_type_name, id_d_t object_type_id,
                           const std::list<FeatureInfo>& features,
-                          const std::list<InstObject*>& objects,
-                          eObjectRangeType range_type, int32_t& object_count) {
+                          const std::list<InstObject*>& objects, eObjectRangeType range_type,
+                          int32_t& object_count) {
   static const char METHOD[] = "OmfDB::createObjects";
   if (!m_pConnection) {
     return false;

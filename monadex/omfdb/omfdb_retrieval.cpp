@@ -1,46 +1,23 @@
 /*
- * Retrieval by monads: the objects of one object type that have monads in a
- * set, start at a monad or lie within ranges, and the monads of objects
- * given by id_d.
- *
- * Query evaluation fills its instance sets for overlap through
- * getObjectsHavingMonadsIn; the answer must be exact.  The SQL only narrows
- * the rows by first monad, with a window wide enough for the longest object
- * of the type; every fetched row is then tested against the caller's set
- * here, so that rows which the window or a filled gap let through are
- * dropped.
+ * Retrieval by monads for the statements of the query language: the objects
+ * of one object type that have monads in a set (as table rows), start at a
+ * monad or lie within ranges, and the monads of objects given by id_d.
+ * The fetch into an instance set for query evaluation,
+ * getObjectsHavingMonadsIn, lives with getInst (omfdb_fetch.cpp).
  */
 #include "monadex/omfdb/omfdb.h"
 
-#include <algorithm>
-#include <memory>
-
-#include "fetched_objects.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_func.h"
-#include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "omfdb_rows.h"
 
 namespace {
 
-const char HAVING_METHOD[] = "OmfDB::getObjectsHavingMonadsIn";
-const char EXEC_METHOD[] = "OmfDB::getObjectsHavingMonadsInExec";
-const char UNIQUE_METHOD[] = "getObjectsHavingMonadsInFromSingleUniqueMonadOT";
-const char UNIQUE_EXEC_METHOD[] = "OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec";
-
-/* Sets of close ranges are fetched as one range: a gap of up to this many
- * monads costs less to read than another query. */
-const int32_t kGapFillingLength = 1600;
-
 /* The SQL texts of the batched operations stay bounded by this many ranges
  * per query. */
 const int32_t kRangesPerBatch = 200;
-
-bool isOwnMonads(const std::string& monad_set_name) {
-  return strcmpNocase(monad_set_name, "monads") == 0;
-}
 
 /* The columns that locate an object, after object_id_d. */
 std::string monadColumns(eObjectRangeType range_type) {
@@ -52,31 +29,6 @@ std::string monadColumns(eObjectRangeType range_type) {
     default:
       return "first_monad";
   }
-}
-
-/*
- * "SELECT " + head + feature columns, the FROM list, and the WHERE clause
- * up to the monad condition, which the caller appends: the join condition,
- * the pre-query condition, and " AND " before the monad condition when
- * something stands before it.
- */
-std::string makeHavingMonadsSelect(const std::string& head, const std::string& columns,
-                                   const std::string& from_tables,
-                                   const std::string& join_condition,
-                                   const std::string& pre_query_string,
-                                   bool restrict_monads) {
-  std::string sql = "SELECT " + head + columns + "\nFROM " + from_tables + "\n";
-  if (join_condition.empty() && pre_query_string.empty() && !restrict_monads) {
-    return sql;
-  }
-  sql += "WHERE " + join_condition;
-  if (!pre_query_string.empty()) {
-    sql += (join_condition.empty() ? "(" : " AND (") + pre_query_string + ")";
-  }
-  if (restrict_monads && (!join_condition.empty() || !pre_query_string.empty())) {
-    sql += " AND ";
-  }
-  return sql;
 }
 
 /* The monads of the row of a "SELECT object_id_d, " + monadColumns(...)
@@ -102,215 +54,7 @@ bool readObjectMonads(OmfConnection& row, eObjectRangeType range_type, SetOfMona
   return true;
 }
 
-bool getObjectsHavingMonadsInExec(OmfDB& db, const std::string& monad_condition,
-                                  const std::string& select, const TreeSetOfMonads& monads,
-                                  eObjectRangeType range_type,
-                                  const std::list<FeatureInfo>& features_to_get,
-                                  const FeatureVectors& vectors,
-                                  const std::string& monad_set_name, Inst* pInst) {
-  const bool monad_columns_only = isOwnMonads(monad_set_name) && range_type != kORTMultipleRange;
-  const int32_t first_value_column =
-      monad_columns_only && range_type == kORTSingleRange ? 3 : 2;
-  InstBody& body = *pInst->getBody();
-  std::string compact;
-  const auto read_object = [&](OmfConnection& row) {
-    id_d_t id_d = NIL;
-    monad_m first = 0;
-    monad_m last = 0;
-    std::unique_ptr<SetOfMonads> som;
-    bool keep = false;
-    if (!readFetchedRow(row, monad_columns_only, range_type, id_d, first, last, compact)) {
-      return false;
-    }
-    if (monad_columns_only) {
-      keep = range_type == kORTSingleRange ? monads.overlapsRange(first, last)
-                                           : monads.isMember(first);
-    } else {
-      som.reset(new SetOfMonads(compact));
-      keep = SetOfMonads::overlapTree(*som, monads);
-      first = som->first();
-      last = som->last();
-    }
-
-    /* The window of one query never reaches into the next one's, but an
-     * object must be added once whatever the windows are. */
-    if (!keep || body.getSkipList().containsObject(first, id_d)) {
-      return true;
-    }
-    return addFetchedObject(db, body, id_d, first, last, std::move(som), range_type,
-                            first_value_column, features_to_get, vectors);
-  };
-  try {
-    return forEachRow(db, EXEC_METHOD, select + monad_condition, read_object);
-  } catch (const BadMonadsException& e) {
-    /* forEachRow has released the statement on the way out. */
-    db.appendLocalError(std::string(EXEC_METHOD) + ": Bad monads exception: " + e.text() +
-                        " failed.\n");
-    return false;
-  }
-}
-
-/* One range first..last of the gap-filled set; monads is the caller's set,
- * unfilled, against which the rows are tested. */
-bool getObjectsHavingMonadsInRange(OmfDB& db, eObjectRangeType range_type, monad_m first,
-                                   monad_m last, const TreeSetOfMonads& monads,
-                                   const SetOfMonads& all_m_1,
-                                   const std::string& pre_query_string,
-                                   const std::list<FeatureInfo>& features_to_get,
-                                   const FeatureVectors& vectors, int32_t largest_object_length,
-                                   const std::string& monad_set_name, Inst* pInst) {
-  const bool own_monads = isOwnMonads(monad_set_name);
-  const std::string set_column = own_monads ? "" : OmfDB::encodeFeatureName(monad_set_name);
-  const bool restrict_monads =
-      !own_monads || first != all_m_1.first() || last != all_m_1.last();
-
-  const std::string select = makeHavingMonadsSelect(
-      "OS.object_id_d, " + fetchedMonadColumns(monad_set_name, range_type), vectors.columns,
-      vectors.fromTables, vectors.joinCondition, pre_query_string, restrict_monads);
-
-  /* An object no longer than the largest object length that overlaps
-   * first..last starts in the window below; nothing starts before all
-   * monads. */
-  std::string condition;
-  if (!own_monads) {
-    condition = "(first_monad_" + set_column + "<=" + long2string(last) + ")";
-  } else if (restrict_monads) {
-    const int64_t lowest =
-        std::max<int64_t>(int64_t(first) - largest_object_length + 1, all_m_1.first());
-    condition = "(first_monad<=" + long2string(last) +
-                " AND first_monad>=" + longlong2string(lowest) + ")";
-  }
-
-  if (!getObjectsHavingMonadsInExec(db, condition, select, monads, range_type, features_to_get,
-                                    vectors, monad_set_name, pInst)) {
-    db.appendLocalError(std::string(HAVING_METHOD) +
-                     ": OmfDB::getObjectsHavingMonadsInExec() failed.\n");
-    return false;
-  }
-  return true;
-}
-
-bool getObjectsHavingMonadsInFromSingleUniqueMonadExec(
-    OmfDB& db, const std::string& monad_condition, const std::string& select,
-    const std::list<FeatureInfo>& features_to_get, const FeatureVectors& vectors,
-    Inst* pInst) {
-  InstBody& body = *pInst->getBody();
-  return forEachRow(db, UNIQUE_EXEC_METHOD, select + monad_condition, [&](OmfConnection& row) {
-    id_d_t id_d = NIL;
-    monad_m monad = 0;
-    return row.accessTuple(0, id_d) && row.accessTuple(1, monad) &&
-           addFetchedObject(db, body, id_d, monad, monad, nullptr, kORTSingleMonad, 2,
-                            features_to_get, vectors);
-  });
-}
-
-/* Single-monad types with unique first monads: the SQL selects exactly the
- * objects at the monads, one query per range of the set. */
-bool getObjectsHavingMonadsInFromSingleUniqueMonadOT(
-    OmfDB& db, const std::string& object_type_name, id_d_t object_type_id,
-    const SetOfMonads& monads, const std::string& pre_query_string,
-    const std::list<FeatureInfo>& features_to_get, Inst* pInst) {
-  FeatureVectors vectors;
-  if (!makeFeatureVectors(db, features_to_get, lowercaseCopyOf(object_type_name),
-                          object_type_id, kORTSingleMonad, vectors)) {
-    db.appendLocalError(std::string(UNIQUE_METHOD) + ": getting feature vectors failed.\n");
-    return false;
-  }
-  const std::string select =
-      makeHavingMonadsSelect("OS.object_id_d, OS.first_monad", vectors.columns,
-                             vectors.fromTables, vectors.joinCondition, pre_query_string, true);
-
-  SOMConstIterator ranges = monads.constIterator();
-  while (ranges.hasNext()) {
-    const MonadSetElement& range = ranges.next();
-    const std::string condition =
-        range.first() == range.last()
-            ? "(first_monad=" + long2string(range.first()) + ")"
-            : "(first_monad>=" + long2string(range.first()) +
-                  " AND first_monad<=" + long2string(range.last()) + ")";
-    if (!getObjectsHavingMonadsInFromSingleUniqueMonadExec(db, condition, select,
-                                                           features_to_get, vectors, pInst)) {
-      return false;
-    }
-  }
-  pInst->freeze();
-  return true;
-}
-
 }  // namespace
-
-/*
- * Objects having monads in a set, into an Inst.
- */
-
-bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object_type_id,
-                                     eObjectRangeType range_type, const SetOfMonads& monads,
-                                     const SetOfMonads& all_m_1,
-                                     const std::string& pre_query_string,
-                                     OmfFFeatures* /* pFeatures: its text is the pre-query */,
-                                     const std::list<FeatureInfo>& features_to_get,
-                                     const std::string& monad_set_name, Inst* pInst) {
-  if (!m_pConnection) {
-    return false;
-  }
-  const bool own_monads = isOwnMonads(monad_set_name);
-  if (!checkIdentifier(HAVING_METHOD, object_type_name) ||
-      (!own_monads && !checkIdentifier(HAVING_METHOD, monad_set_name))) {
-    return false;
-  }
-  const std::string lower_name = lowercaseCopyOf(object_type_name);
-
-  ObjectTypeFacts type;
-  if (!lookUpObjectType(object_type_name, type)) {
-    return false;
-  }
-  /* Without the type its uniqueness is unknown; callers pass existing
-   * types, so this is the caller's error. */
-  if (!type.exists) {
-    return failStep(HAVING_METHOD, "finding object type " + object_type_name);
-  }
-
-  if (own_monads && range_type == kORTSingleMonad &&
-      type.uniqueness == kMUTUniqueFirstMonads) {
-    return getObjectsHavingMonadsInFromSingleUniqueMonadOT(
-        *this, object_type_name, object_type_id, monads, pre_query_string, features_to_get, pInst);
-  }
-
-  int32_t largest_length = 1;
-  if (own_monads && !getLargestObjectLength(lower_name, range_type, largest_length)) {
-    appendLocalError(std::string(HAVING_METHOD) + ": getting largest object length failed.\n");
-    return false;
-  }
-
-  FeatureVectors vectors;
-  if (!makeFeatureVectors(*this, features_to_get, lower_name, object_type_id, range_type,
-                          vectors)) {
-    appendLocalError(std::string(HAVING_METHOD) + ": getting feature vectors failed.\n");
-    return false;
-  }
-
-  /* With a set-of-monads feature the whole span is one query: the SQL can
-   * test only the first monad of the feature's set. */
-  int64_t gap_length = std::max<int64_t>(kGapFillingLength, largest_length);
-  if (!own_monads) {
-    gap_length = std::max<int64_t>(0, int64_t(monads.last()) - monads.first() + 1);
-  }
-  const TreeSetOfMonads unfilled(monads);
-  const TreeSetOfMonads filled = unfilled.fillGaps(static_cast<monad_m>(gap_length));
-
-  TreeSOMConstIterator ranges = filled.constIterator();
-  while (ranges.hasNext()) {
-    const MonadSetElement range = ranges.next();
-    if (!getObjectsHavingMonadsInRange(*this, range_type, range.first(), range.last(),
-                                       unfilled, all_m_1, pre_query_string, features_to_get,
-                                       vectors, largest_length, monad_set_name, pInst)) {
-      pInst->freeze();
-      return false;
-    }
-  }
-  pInst->freeze();
-  return true;
-}
 
 /*
  * Objects having monads in a set, into a table: one row per object with
@@ -324,6 +68,7 @@ bool OmfDB::getObjectsHavingMonadsInMonadSetBatched(std::string object_type_name
   if (!m_pConnection) {
     return false;
   }
+  ReadGroup group(*this);
   std::set<id_d_t> reported;
   SetOfMonads batch;
   int32_t ranges_in_batch = 0;
@@ -362,8 +107,8 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
   /* The extent of an object, first to last monad, meets a range. */
   const std::string last_column = range_type == kORTSingleMonad ? "first_monad" : "last_monad";
   auto meets = [&last_column](monad_m first, monad_m last) {
-    return "first_monad <= " + long2string(last) + " AND " + last_column + " >= " +
-           long2string(first);
+    return "first_monad <= " + long2string(last) + " AND " + last_column +
+           " >= " + long2string(first);
   };
   std::string condition = meets(monads.first(), monads.last());
   if (!monads.hasOnlyOneRange()) {
@@ -378,12 +123,11 @@ bool OmfDB::getObjectsHavingMonadsInMonadSet(std::string object_type_name,
     }
     condition += ")";
   }
-  const std::string sql =
-      "SELECT object_id_d, first_monad" +
-      std::string(range_type == kORTSingleMonad ? "" : ", last_monad") +
-      (range_type == kORTMultipleRange ? ", monads" : "") + "\n" +
-      "FROM " + objectsTableName(object_type_name, true) + "\n" +
-      "WHERE " + condition + "\nORDER BY object_id_d";
+  const std::string sql = "SELECT object_id_d, first_monad" +
+                          std::string(range_type == kORTSingleMonad ? "" : ", last_monad") +
+                          (range_type == kORTMultipleRange ? ", monads" : "") + "\n" +
+                          "FROM " + objectsTableName(object_type_name, true) + "\n" +
+                          "WHERE " + condition + "\nORDER BY object_id_d";
 
   std::string compact;
   return forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
@@ -436,10 +180,12 @@ bool OmfDB::getObjectsStartingAtSm(const std::string& object_type_name, monad_m 
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql =
-      "SELECT object_id_d\n"
-      "FROM " + objectsTableName(object_type_name, true) + "\n"
-      "WHERE first_monad = " + long2string(sm);
+  const std::string sql = "SELECT object_id_d\n"
+                          "FROM " +
+                          objectsTableName(object_type_name, true) +
+                          "\n"
+                          "WHERE first_monad = " +
+                          long2string(sm);
   return selectID_Ds(*this, METHOD, sql, id_ds);
 }
 
@@ -457,10 +203,12 @@ bool OmfDB::getObjectsWithinMonads(const SetOfMonads& monads,
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql =
-      " SELECT object_id_d\n"
-      "FROM " + objectsTableName(object_type_name, true) + "\n"
-      "WHERE (" + makeWithinMonadsCondition(monads, range_type) + ")";
+  const std::string sql = " SELECT object_id_d\n"
+                          "FROM " +
+                          objectsTableName(object_type_name, true) +
+                          "\n"
+                          "WHERE (" +
+                          makeWithinMonadsCondition(monads, range_type) + ")";
   return selectID_Ds(*this, METHOD, sql, id_ds);
 }
 
@@ -477,10 +225,9 @@ bool OmfDB::getSOMForObject(const std::string& object_type_name, id_d_t id_d,
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql =
-      "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + objectsTableName(object_type_name, true) + "\n" +
-      "WHERE object_id_d = " + long2string(id_d);
+  const std::string sql = "SELECT object_id_d, " + monadColumns(range_type) + "\n" + "FROM " +
+                          objectsTableName(object_type_name, true) + "\n" +
+                          "WHERE object_id_d = " + long2string(id_d);
   return selectRow(*this, METHOD, sql, [&](OmfConnection& row) {
     id_d_t found = NIL;
     return !row.hasMoreTuples() ||
@@ -493,13 +240,15 @@ bool OmfDB::getMonadsFromID_D(id_d_t id_d, id_d_t object_type_id, SetOfMonads& m
   if (!m_pConnection) {
     return false;
   }
+  ReadGroup group(*this);
   bool exists = false;
   std::string name;
   eObjectRangeType range_type = kORTMultipleRange;
   eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
   if (!objectTypeExistsById(object_type_id, exists, name, range_type, uniqueness)) {
-    appendLocalError(std::string(METHOD) + ": Could not get object type name for object id_d " +
-                     id_d2string(id_d) + ".\n\n");
+    appendLocalError(std::string(METHOD) +
+                     ": Could not get object type name for object id_d " + id_d2string(id_d) +
+                     ".\n\n");
     return false;
   }
   if (!exists) {
@@ -528,9 +277,9 @@ bool OmfDB::getMonadsFromID_Ds(const SetOfMonads& id_ds, const std::string& obje
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string prefix =
-      "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
-      "FROM " + objectsTableName(object_type_name, true) + "\n";
+  ReadGroup group(*this);
+  const std::string prefix = "SELECT object_id_d, " + monadColumns(range_type) + "\n" +
+                             "FROM " + objectsTableName(object_type_name, true) + "\n";
 
   SOMConstIterator ranges = id_ds.constIterator();
   while (ranges.hasNext()) {

@@ -4,6 +4,7 @@
 #include "omfdb_rows.h"
 
 #include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/omfdb.h"
 
@@ -56,12 +57,17 @@ RowReader appendColumn0(std::list<T>& values) {
 
 }  // namespace
 
-bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
-                const RowReader& read_row) {
+void BoundQuery::appendNumber(int32_t number) {
+  m_text += long2string(number);
+  m_shape += '?';
+  m_numbers.push_back(number);
+}
+
+namespace {
+
+/* The rows of the query that ran: read_row once per row. */
+bool readEachRow(OmfDB& db, const std::string& method, const RowReader& read_row) {
   OmfConnection& connection = OmfDBRowAccess::connection(db);
-  if (!connection.execSelect(sql)) {
-    return OmfDBRowAccess::failQuery(db, method, sql);
-  }
   StatementGuard guard(connection);
   try {
     bool more = connection.hasMoreTuples();
@@ -77,6 +83,25 @@ bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
     return OmfDBRowAccess::failNullValue(db, method);
   }
   return true;
+}
+
+}  // namespace
+
+bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
+                const RowReader& read_row) {
+  if (!OmfDBRowAccess::connection(db).execSelect(sql)) {
+    return OmfDBRowAccess::failQuery(db, method, sql);
+  }
+  return readEachRow(db, method, read_row);
+}
+
+bool forEachRow(OmfDB& db, const std::string& method, const BoundQuery& query,
+                const RowReader& read_row) {
+  if (!OmfDBRowAccess::connection(db).execSelectBound(query.text(), query.shape(),
+                                                      query.numbers())) {
+    return OmfDBRowAccess::failQuery(db, method, query.text());
+  }
+  return readEachRow(db, method, read_row);
 }
 
 bool selectRow(OmfDB& db, const std::string& method, const std::string& sql,
@@ -100,8 +125,8 @@ bool readRow(OmfDB& db, const std::string& method, const RowReader& read_row) {
   return true;
 }
 
-bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql,
-                    bool& found, const RowReader& read_row) {
+bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql, bool& found,
+                    const RowReader& read_row) {
   return selectRow(db, method, sql, [&](OmfConnection& row) {
     found = row.hasMoreTuples();
     return !found || read_row(row);

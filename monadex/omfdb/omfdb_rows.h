@@ -18,6 +18,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "monadex/foundation/monadex_types.h"
 
@@ -26,8 +27,32 @@ class OmfDB;
 
 typedef std::function<bool(OmfConnection& row)> RowReader;
 
+/* A query written twice as it is built: as literal text, which failures
+ * report, and as its shape, with "?" for each number appended with
+ * appendNumber, so that the connection can keep one statement for every
+ * query of the same shape (OmfConnection::execSelectBound). */
+class BoundQuery {
+public:
+  void append(const std::string& piece) {
+    m_text += piece;
+    m_shape += piece;
+  }
+  void appendNumber(int32_t number);
+
+  const std::string& text() const { return m_text; }
+  const std::string& shape() const { return m_shape; }
+  const std::vector<int32_t>& numbers() const { return m_numbers; }
+
+private:
+  std::string m_text;
+  std::string m_shape;
+  std::vector<int32_t> m_numbers;
+};
+
 /* read_row once per row. */
 bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
+                const RowReader& read_row);
+bool forEachRow(OmfDB& db, const std::string& method, const BoundQuery& query,
                 const RowReader& read_row);
 /* read_row once, on the first row; for a query without rows it must ask
  * row.hasMoreTuples() before it reads. */
@@ -36,8 +61,8 @@ bool selectRow(OmfDB& db, const std::string& method, const std::string& sql,
 /* selectRow for the query that ran last. */
 bool readRow(OmfDB& db, const std::string& method, const RowReader& read_row);
 /* found tells whether the query gives a row, before read_row reads it. */
-bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql,
-                    bool& found, const RowReader& read_row);
+bool selectFirstRow(OmfDB& db, const std::string& method, const std::string& sql, bool& found,
+                    const RowReader& read_row);
 /* Column 0 of every row, appended to values. */
 bool selectStrings(OmfDB& db, const std::string& method, const std::string& sql,
                    std::list<std::string>& values);

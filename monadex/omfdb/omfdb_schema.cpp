@@ -25,45 +25,42 @@ const int OTHER_ID_SEQUENCE = 2;
 /* The bookkeeping tables other than schema_version, min_m and max_m, in the
  * order in which a new database gets them.  The two blanks before NOT NULL
  * after a VARCHAR length are part of the stored text. */
-const char CREATE_ENUMERATIONS[] =
-    "CREATE TABLE enumerations (\n"
-    "    enum_id INTEGER PRIMARY KEY NOT NULL,\n"
-    "    enum_name VARCHAR(512)  NOT NULL\n"
-    ")";
-const char CREATE_ENUMERATION_CONSTANTS[] =
-    "CREATE TABLE enumeration_constants (\n"
-    "    enum_id INT NOT NULL,\n"
-    "    enum_value_name VARCHAR(512)  NOT NULL,\n"
-    "    value INT NOT NULL,\n"
-    "    is_default CHAR(1) NOT NULL,\n"
-    "    PRIMARY KEY (enum_id, enum_value_name)\n"
-    ")";
-const char CREATE_OBJECT_TYPES[] =
-    "CREATE TABLE object_types (\n"
-    "    object_type_id INTEGER PRIMARY KEY NOT NULL,\n"
-    "    object_type_name VARCHAR(512)  NOT NULL,\n"
-    "    object_type_flags INT NOT NULL DEFAULT 0,\n"
-    "    largest_object_length INT NOT NULL DEFAULT 0\n"
-    ")";
-const char CREATE_MONAD_SETS[] =
-    "CREATE TABLE monad_sets (\n"
-    "   monad_set_id INTEGER PRIMARY KEY NOT NULL,\n"
-    "   monad_set_name VARCHAR(512)  NOT NULL\n"
-    ")";
-const char CREATE_MONAD_SETS_MONADS[] =
-    "CREATE TABLE monad_sets_monads (\n"
-    "   monad_set_id INT NOT NULL,\n"
-    "   mse_first INT NOT NULL,\n"
-    "   mse_last INT NOT NULL,\n"
-    "   PRIMARY KEY (monad_set_id, mse_first)\n"
-    ")";
+const char CREATE_ENUMERATIONS[] = "CREATE TABLE enumerations (\n"
+                                   "    enum_id INTEGER PRIMARY KEY NOT NULL,\n"
+                                   "    enum_name VARCHAR(512)  NOT NULL\n"
+                                   ")";
+const char CREATE_ENUMERATION_CONSTANTS[] = "CREATE TABLE enumeration_constants (\n"
+                                            "    enum_id INT NOT NULL,\n"
+                                            "    enum_value_name VARCHAR(512)  NOT NULL,\n"
+                                            "    value INT NOT NULL,\n"
+                                            "    is_default CHAR(1) NOT NULL,\n"
+                                            "    PRIMARY KEY (enum_id, enum_value_name)\n"
+                                            ")";
+const char CREATE_OBJECT_TYPES[] = "CREATE TABLE object_types (\n"
+                                   "    object_type_id INTEGER PRIMARY KEY NOT NULL,\n"
+                                   "    object_type_name VARCHAR(512)  NOT NULL,\n"
+                                   "    object_type_flags INT NOT NULL DEFAULT 0,\n"
+                                   "    largest_object_length INT NOT NULL DEFAULT 0\n"
+                                   ")";
+const char CREATE_MONAD_SETS[] = "CREATE TABLE monad_sets (\n"
+                                 "   monad_set_id INTEGER PRIMARY KEY NOT NULL,\n"
+                                 "   monad_set_name VARCHAR(512)  NOT NULL\n"
+                                 ")";
+const char CREATE_MONAD_SETS_MONADS[] = "CREATE TABLE monad_sets_monads (\n"
+                                        "   monad_set_id INT NOT NULL,\n"
+                                        "   mse_first INT NOT NULL,\n"
+                                        "   mse_last INT NOT NULL,\n"
+                                        "   PRIMARY KEY (monad_set_id, mse_first)\n"
+                                        ")";
 
 std::string createFeaturesSQL() {
   return "CREATE TABLE features (\n"
          "    object_type_id INT NOT NULL,\n"
          "    feature_name VARCHAR(512)  NOT NULL,\n"
          "    feature_type_id INT NOT NULL,\n"
-         "    default_value " + OmfDB::getTextColumnType() + " NOT NULL,\n"
+         "    default_value " +
+         OmfDB::getTextColumnType() +
+         " NOT NULL,\n"
          "    computed CHAR(1) NOT NULL DEFAULT 'N',\n"
          "    PRIMARY KEY (object_type_id, feature_name)\n"
          ")";
@@ -72,37 +69,51 @@ std::string createFeaturesSQL() {
 /* schema_version, min_m and max_m hold one row with dummy_id 0 and one
  * value column named as the table. */
 std::string createSingleRowTableSQL(const std::string& table, const std::string& padding) {
-  return "CREATE TABLE " + table + " (\n"
+  return "CREATE TABLE " + table +
+         " (\n"
          "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
-         "    " + table + padding + "INT NOT NULL\n"
+         "    " +
+         table + padding +
+         "INT NOT NULL\n"
          ")";
 }
 
 std::string selectSingleRowSQL(const std::string& table) {
-  return "SELECT " + table + "\n"
-         "FROM " + table + "\n"
+  return "SELECT " + table +
+         "\n"
+         "FROM " +
+         table +
+         "\n"
          "WHERE dummy_id = 0";
 }
 
 std::string updateSingleRowSQL(const std::string& table, int32_t value) {
-  return "UPDATE " + table + "\n"
-         "SET " + table + " = " + long2string(value) + "\n"
+  return "UPDATE " + table +
+         "\n"
+         "SET " +
+         table + " = " + long2string(value) +
+         "\n"
          "WHERE dummy_id = 0";
 }
 
 std::string insertSchemaVersionSQL(int32_t schema_version) {
   return "INSERT INTO schema_version (dummy_id, schema_version)\n"
-         "VALUES ( 0, " + long2string(schema_version) + " )";
+         "VALUES ( 0, " +
+         long2string(schema_version) + " )";
 }
 
 std::string insertMonadBoundSQL(const std::string& table, monad_m value) {
-  return "INSERT INTO " + table + " (dummy_id, " + table + ")\n"
-         "VALUES ( 0 , " + long2string(value) + " )";
+  return "INSERT INTO " + table + " (dummy_id, " + table +
+         ")\n"
+         "VALUES ( 0 , " +
+         long2string(value) + " )";
 }
 
 std::string tableProbeSQL(const std::string& table_name) {
   return "SELECT *\n"
-         "FROM " + table_name + "\n"
+         "FROM " +
+         table_name +
+         "\n"
          "LIMIT 1";
 }
 
@@ -112,9 +123,7 @@ std::string tableProbeSQL(const std::string& table_name) {
  * Ids.
  */
 
-bool OmfDB::getNextObjectID_D(id_d_t& id_d) {
-  return getNextID(OBJECT_ID_D_SEQUENCE, id_d);
-}
+bool OmfDB::getNextObjectID_D(id_d_t& id_d) { return getNextID(OBJECT_ID_D_SEQUENCE, id_d); }
 
 /* Type ids share their low 16 bits with nothing: enumeration feature types
  * carry the enumeration's id in the bits above the base type. */
@@ -126,9 +135,7 @@ bool OmfDB::getNextTypeID(id_d_t& id) {
   return true;
 }
 
-bool OmfDB::getNextOtherID(id_d_t& id) {
-  return getNextID(OTHER_ID_SEQUENCE, id);
-}
+bool OmfDB::getNextOtherID(id_d_t& id) { return getNextID(OTHER_ID_SEQUENCE, id); }
 
 /*
  * Creating, selecting and dropping a database.
@@ -305,10 +312,10 @@ bool OmfDB::createMin_max_m_table() {
   if (!m_pConnection) {
     return false;
   }
-  return execCommands(METHOD, {createSingleRowTableSQL("max_m", "    "),
-                               insertMonadBoundSQL("max_m", 0),
-                               createSingleRowTableSQL("min_m", "    "),
-                               insertMonadBoundSQL("min_m", MAX_MONAD)});
+  return execCommands(
+      METHOD,
+      {createSingleRowTableSQL("max_m", "    "), insertMonadBoundSQL("max_m", 0),
+       createSingleRowTableSQL("min_m", "    "), insertMonadBoundSQL("min_m", MAX_MONAD)});
 }
 
 bool OmfDB::getMin_m(monad_m& min_m) {

@@ -35,15 +35,13 @@ std::string OmfDB::stringSetTableName(const std::string& object_type_name,
  * The cache alone.
  */
 
-void OmfDB::addStringToStringSetCache(id_d_t object_type_id,
-                                      const std::string& feature_column, id_d_t id_d,
-                                      const std::string& text) {
+void OmfDB::addStringToStringSetCache(id_d_t object_type_id, const std::string& feature_column,
+                                      id_d_t id_d, const std::string& text) {
   m_stringSetCache->addString(object_type_id, feature_column, id_d, text);
 }
 
-bool OmfDB::findID_DInStringSetCache(id_d_t object_type_id,
-                                     const std::string& feature_column, id_d_t id_d,
-                                     std::string& text) {
+bool OmfDB::findID_DInStringSetCache(id_d_t object_type_id, const std::string& feature_column,
+                                     id_d_t id_d, std::string& text) {
   return m_stringSetCache->findString(object_type_id, feature_column, id_d, text);
 }
 
@@ -62,8 +60,8 @@ void OmfDB::getStringSetFromCache(const std::string&, id_d_t object_type_id,
  * The cache over the table.
  */
 
-bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name,
-                                   id_d_t object_type_id, const std::string& feature_name) {
+bool OmfDB::loadStringSetIntoCache(const std::string& object_type_name, id_d_t object_type_id,
+                                   const std::string& feature_name) {
   static const char METHOD[] = "OmfDB::loadStringSetIntoCache";
   if (!m_pConnection) {
     return false;
@@ -106,8 +104,8 @@ bool OmfDB::getStringSetStrings(const std::string& object_type_name, id_d_t obje
 
 /* Find-or-add: the cache first, then the table; a string added to the
  * table is cached at once. */
-bool OmfDB::getID_DFromStringSet(const std::string& object_type_name,
-                                 id_d_t object_type_id, const std::string& feature_column,
+bool OmfDB::getID_DFromStringSet(const std::string& object_type_name, id_d_t object_type_id,
+                                 const std::string& feature_column,
                                  const std::string& sql_literal, const std::string& text,
                                  bool create, std::string& id_d_text) {
   static const char METHOD[] = "OmfDB::getID_DFromStringSet";
@@ -160,9 +158,12 @@ bool OmfDB::createStringSetTable(const std::string& object_type_name,
   }
   const std::string table =
       normalizeTableName(stringSetTableOfFeature(object_type_name, feature_name), false);
-  const std::string sql = "CREATE TABLE " + table + " (\n"
+  const std::string sql = "CREATE TABLE " + table +
+                          " (\n"
                           "  id_d INTEGER PRIMARY KEY NOT NULL,\n"
-                          "  string_value " + getTextColumnType() + " NOT NULL\n"
+                          "  string_value " +
+                          getTextColumnType() +
+                          " NOT NULL\n"
                           ")";
   if (!m_pConnection->execCommand(sql)) {
     return failQuery(METHOD, sql);

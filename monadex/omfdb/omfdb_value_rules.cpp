@@ -10,11 +10,11 @@
  */
 #include "monadex/omfdb/omfdb.h"
 
-#include "monadex/omfdb/inst_object.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
+#include "monadex/omfdb/inst_object.h"
 
 namespace {
 
@@ -157,7 +157,8 @@ bool OmfDB::checkObjectsToCreate(const std::string& method,
       }
     } catch (const OmfDBDBError& e) {
       failStep(method, e.text());
-      return failStep(method, "Checking the object with id_d " + long2string(pObject->getID_D()));
+      return failStep(method,
+                      "Checking the object with id_d " + long2string(pObject->getID_D()));
     }
   }
   return true;

@@ -63,8 +63,7 @@ StringSetCacheEntry* StringSetCache::findEntry(int32_t objectTypeId,
 
 StringSetCacheEntry* StringSetCache::getEntry(int32_t objectTypeId,
                                               const std::string& featureColumn) {
-  std::unique_ptr<StringSetCacheEntry>& entry =
-      m_entries[Key(objectTypeId, featureColumn)];
+  std::unique_ptr<StringSetCacheEntry>& entry = m_entries[Key(objectTypeId, featureColumn)];
   if (!entry) {
     entry.reset(new StringSetCacheEntry(objectTypeId, featureColumn));
   }

@@ -12,4 +12,6 @@ bool Arbor2OmfDB::absentOperation5() { return reportFailure(); }
 bool Arbor2OmfDB::absentOperation6() { return reportFailure(); }
 int32_t Arbor2OmfDB::absentCount1(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t Arbor2OmfDB::absentCount2(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
-int32_t Arbor2OmfDB::absentCount3(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t Arbor2OmfDB::absentCount3(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  return 0;
+}

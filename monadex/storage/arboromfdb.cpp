@@ -14,4 +14,6 @@ bool ArborOmfDB::absentOperation3() { return reportFailure(); }
 bool ArborOmfDB::absentOperation4() { return reportFailure(); }
 int32_t ArborOmfDB::absentCount1(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t ArborOmfDB::absentCount2(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
-int32_t ArborOmfDB::absentCount3(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t ArborOmfDB::absentCount3(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  return 0;
+}

@@ -37,11 +37,9 @@ const int KEY_TABLE_TEXT_LENGTH = 87;
 const int KEY_PAIR_TEXT_LENGTH = 21;
 const int RAW_KEY_LENGTH = 7;
 
-const char KEY_TABLE_FORMAT[] =
-    "0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x";
+const char KEY_TABLE_FORMAT[] = "0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x";
 
-static_assert(std::is_same<uint32_t, unsigned int>::value,
-              "the key table is read with %x");
+static_assert(std::is_same<uint32_t, unsigned int>::value, "the key table is read with %x");
 static_assert(sizeof(CodecKeyTable::words) / sizeof(uint32_t) == KEY_TABLE_WORDS,
               "a key table has eight words");
 
@@ -52,8 +50,8 @@ const CodecKeyTable NO_KEY = {{0, 0, 0, 0, 0, 0, 0, 0}};
  * does not yield all eight numbers leaves the table as it was. */
 int parseTableText(const char* text, CodecKeyTable& table) {
   uint32_t w[KEY_TABLE_WORDS];
-  int read = std::sscanf(text, "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2],
-                         &w[3], &w[4], &w[5], &w[6], &w[7]);
+  int read = std::sscanf(text, "%x %x %x %x %x %x %x %x", &w[0], &w[1], &w[2], &w[3], &w[4],
+                         &w[5], &w[6], &w[7]);
   if (read != KEY_TABLE_WORDS) {
     return 1;
   }
@@ -62,8 +60,8 @@ int parseTableText(const char* text, CodecKeyTable& table) {
 }
 
 void formatTable(const uint32_t* w, char text[KEY_TABLE_TEXT_LENGTH + 1]) {
-  std::snprintf(text, KEY_TABLE_TEXT_LENGTH + 1, KEY_TABLE_FORMAT, w[0], w[1],
-                w[2], w[3], w[4], w[5], w[6], w[7]);
+  std::snprintf(text, KEY_TABLE_TEXT_LENGTH + 1, KEY_TABLE_FORMAT, w[0], w[1], w[2], w[3],
+                w[4], w[5], w[6], w[7]);
 }
 
 /* A key byte joins the arithmetic as a signed byte widened with its sign. */
@@ -132,9 +130,9 @@ void deriveTable(const uint8_t key[RAW_KEY_LENGTH], uint32_t table[KEY_TABLE_WOR
 
 /* A codec installed on one database file. */
 struct CodecState {
-  CodecKeyTable key;           /* parsed for this file alone */
-  bool keyProven;              /* a page of the file decoded under it */
-  unsigned char* pageBuffer;   /* scrambled images of written pages */
+  CodecKeyTable key;         /* parsed for this file alone */
+  bool keyProven;            /* a page of the file decoded under it */
+  unsigned char* pageBuffer; /* scrambled images of written pages */
   int bufferSize;
 };
 
@@ -161,12 +159,19 @@ void storeLE32(unsigned char* p, uint32_t word) {
 
 /* Copies (or, with in == out, rewrites) one page image of page n through
  * the keystream: word i is XORed with s_i, where s_0 is the page's seed and
- * s_(i+1) = s_i * m + c.  The stream runs as four interleaved lanes, each
- * four steps apart (s_(i+4) = s_i * m^4 + c * (m^3 + m^2 + m + 1)), so the
- * multiplications do not wait on each other.  Page 1 is copied plain with
- * its marker byte set.  The transform is its own inverse. */
-void codecTransformPage(const CodecState* state, const unsigned char* in,
-                        unsigned char* out, int size, uint32_t n) {
+ * s_(i+1) = s_i * m + c.  The stream runs as sixteen interleaved lanes,
+ * each sixteen steps apart (s_(i+16) = s_i * m^16 + c16, with c16 = c *
+ * (m^15 + ... + m + 1)), kept four to a vector, so that the
+ * multiplications neither wait on each other nor go one word at a time;
+ * words past the last whole 64 bytes take the lanes' values in turn.  Page
+ * 1 is copied plain with its marker byte set.  The transform is its own
+ * inverse. */
+typedef uint32_t CodecLanes __attribute__((vector_size(16)));
+const int LANE_VECTORS = 4;
+const int LANES = 4 * LANE_VECTORS;
+
+void codecTransformPage(const CodecState* state, const unsigned char* in, unsigned char* out,
+                        int size, uint32_t n) {
   if (n == 1) {
     if (out != in) {
       std::memcpy(out, in, size);
@@ -177,21 +182,40 @@ void codecTransformPage(const CodecState* state, const unsigned char* in,
   uint32_t seed = n ^ (CODEC_SEED_MIX >> (n & 15u)) ^ ((n ^ (n << 8)) << 16);
   const uint32_t m = state->key.words[2 * (seed & 3u)];
   const uint32_t c = state->key.words[2 * (seed & 3u) + 1];
-  const uint32_t m2 = m * m;
-  const uint32_t m4 = m2 * m2;
-  const uint32_t c4 = c * (m2 * m + m2 + m + 1u);
 
-  uint32_t lane[4];
+  /* The first value of every lane, and the step of sixteen. */
+  uint32_t lane[LANES];
   lane[0] = seed;
-  for (int j = 1; j < 4; j++) {
+  for (int j = 1; j < LANES; j++) {
     lane[j] = lane[j - 1] * m + c;
   }
-  /* Page sizes are multiples of 16 bytes. */
-  for (int offset = 0; offset < size; offset += 16) {
-    for (int j = 0; j < 4; j++) {
-      storeLE32(out + offset + 4 * j, loadLE32(in + offset + 4 * j) ^ lane[j]);
-      lane[j] = lane[j] * m4 + c4;
+  uint32_t step_m = 1;
+  uint32_t step_c = 0;
+  for (int j = 0; j < LANES; j++) {
+    step_c = step_c * m + c;
+    step_m *= m;
+  }
+
+  int offset = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  CodecLanes stream[LANE_VECTORS];
+  std::memcpy(stream, lane, sizeof(stream));
+  const CodecLanes multiplier = {step_m, step_m, step_m, step_m};
+  const CodecLanes increment = {step_c, step_c, step_c, step_c};
+  for (; offset + 4 * LANES <= size; offset += 4 * LANES) {
+    for (int k = 0; k < LANE_VECTORS; k++) {
+      CodecLanes words;
+      std::memcpy(&words, in + offset + 16 * k, 16);
+      words ^= stream[k];
+      std::memcpy(out + offset + 16 * k, &words, 16);
+      stream[k] = stream[k] * multiplier + increment;
     }
+  }
+  std::memcpy(lane, stream, sizeof(lane));
+#endif
+  for (int word = 0; offset < size; offset += 4, word++) {
+    storeLE32(out + offset, loadLE32(in + offset) ^ lane[word % LANES]);
+    lane[word % LANES] = lane[word % LANES] * step_m + step_c;
   }
 }
 
@@ -226,22 +250,22 @@ enum eCodecFileKind { kOtherFile, kMainDatabase, kMainJournal };
  * operation arms the cursor for an image at the next offset, unless it is
  * the checksum right after an image. */
 struct JournalCursor {
-  sqlite3_int64 imageOffset;  /* where an armed image would start, or -1 */
-  uint32_t pageNumber;        /* the armed page number */
-  sqlite3_int64 imageEnd;     /* just after the last image, or -1 */
-  int pageSize;               /* from the last journal header, 0 if unseen */
+  sqlite3_int64 imageOffset; /* where an armed image would start, or -1 */
+  uint32_t pageNumber;       /* the armed page number */
+  sqlite3_int64 imageEnd;    /* just after the last image, or -1 */
+  int pageSize;              /* from the last journal header, 0 if unseen */
 };
 
 struct CodecFile {
   sqlite3_file base;
-  sqlite3_file* real;      /* the default VFS's file, right after this */
-  sqlite3_vfs* realVfs;    /* the VFS that opened it */
-  sqlite3_filename name;   /* main database: its name as SQLite gave it */
+  sqlite3_file* real;    /* the default VFS's file, right after this */
+  sqlite3_vfs* realVfs;  /* the VFS that opened it */
+  sqlite3_filename name; /* main database: its name as SQLite gave it */
   eCodecFileKind kind;
-  CodecState* codec;       /* main database: its codec, null when plain */
-  bool plainChecked;       /* main database without codec: seen unscrambled */
-  bool refused;            /* main database: its key failed the proof */
-  CodecFile* database;     /* journal: its main database's file, or null */
+  CodecState* codec;   /* main database: its codec, null when plain */
+  bool plainChecked;   /* main database without codec: seen unscrambled */
+  bool refused;        /* main database: its key failed the proof */
+  CodecFile* database; /* journal: its main database's file, or null */
   JournalCursor reading;
   JournalCursor writing;
 };
@@ -306,7 +330,7 @@ int codecClose(sqlite3_file* file) {
 int codecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
   if (p->refused && offset >= PLAIN_TEST_SIZE && isPageSize(amount)) {
-    return SQLITE_NOTADB;  /* a page past page 1, under a wrong key */
+    return SQLITE_NOTADB; /* a page past page 1, under a wrong key */
   }
   int rc = p->real->pMethods->xRead(p->real, buffer, amount, offset);
   unsigned char* data = static_cast<unsigned char*>(buffer);
@@ -341,7 +365,8 @@ int codecWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64
     codec = p->codec;
     if (codec != nullptr && isPageSize(amount) && offset % amount == 0) {
       n = static_cast<uint32_t>(offset / amount) + 1;
-    } else if (codec != nullptr && offset <= MARKER_OFFSET && MARKER_OFFSET < offset + amount) {
+    } else if (codec != nullptr && offset <= MARKER_OFFSET &&
+               MARKER_OFFSET < offset + amount) {
       /* A write of part of the header keeps the marker too. */
       unsigned char* out = codecPageBuffer(codec, amount);
       if (out == nullptr) {
@@ -481,7 +506,7 @@ void readJournalRecords(SideFile& journal, int pageSize, HotJournal& hot) {
       return;
     }
     if (sector_size == 0) {
-      sector_size = header.sectorSize;  /* the first header's holds for all */
+      sector_size = header.sectorSize; /* the first header's holds for all */
     }
     const sqlite3_int64 first = segment + sector_size;
     const bool by_size = header.recordCount == JOURNAL_COUNT_BY_SIZE;
@@ -516,7 +541,8 @@ HotJournal readHotJournal(CodecFile* p, int pageSize) {
   const char* journal_name = sqlite3_filename_journal(p->name);
   int exists = 0;
   if (journal_name == nullptr ||
-      p->realVfs->xAccess(p->realVfs, journal_name, SQLITE_ACCESS_EXISTS, &exists) != SQLITE_OK ||
+      p->realVfs->xAccess(p->realVfs, journal_name, SQLITE_ACCESS_EXISTS, &exists) !=
+          SQLITE_OK ||
       exists == 0) {
     return hot;
   }
@@ -569,8 +595,8 @@ bool readOriginalPage(CodecFile* p, std::vector<JournalRecord>& records, uint32_
 }
 
 enum eKeyCheck {
-  kKeyPassed,     /* proved, or a plain file */
-  kKeyUnproven,   /* nothing written yet that could prove it */
+  kKeyPassed,   /* proved, or a plain file */
+  kKeyUnproven, /* nothing written yet that could prove it */
   kKeyRefused,
 };
 
@@ -633,7 +659,8 @@ int checkKeyUnderSharedLock(CodecFile* p) {
     return SQLITE_OK;
   }
   bool hot_journal = false;
-  const eKeyCheck check = p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  const eKeyCheck check =
+      p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
   *passed = check == kKeyPassed;
   p->refused = check == kKeyRefused;
   return p->refused && hot_journal ? SQLITE_NOTADB : SQLITE_OK;
@@ -643,7 +670,7 @@ int codecLock(sqlite3_file* file, int level) {
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
   sqlite3_file* real = p->real;
   if (level > SQLITE_LOCK_SHARED && p->refused) {
-    return SQLITE_NOTADB;  /* never written under a wrong key */
+    return SQLITE_NOTADB; /* never written under a wrong key */
   }
   int rc = real->pMethods->xLock(real, level);
   if (rc != SQLITE_OK || level != SQLITE_LOCK_SHARED || p->kind != kMainDatabase) {
@@ -724,8 +751,8 @@ int codecSectorSize(sqlite3_file* file) {
 int codecDeviceCharacteristics(sqlite3_file* file) {
   const int atomic = SQLITE_IOCAP_ATOMIC | SQLITE_IOCAP_ATOMIC512 | SQLITE_IOCAP_ATOMIC1K |
                      SQLITE_IOCAP_ATOMIC2K | SQLITE_IOCAP_ATOMIC4K | SQLITE_IOCAP_ATOMIC8K |
-                     SQLITE_IOCAP_ATOMIC16K | SQLITE_IOCAP_ATOMIC32K |
-                     SQLITE_IOCAP_ATOMIC64K | SQLITE_IOCAP_BATCH_ATOMIC;
+                     SQLITE_IOCAP_ATOMIC16K | SQLITE_IOCAP_ATOMIC32K | SQLITE_IOCAP_ATOMIC64K |
+                     SQLITE_IOCAP_BATCH_ATOMIC;
   sqlite3_file* real = reinterpret_cast<CodecFile*>(file)->real;
   return real->pMethods->xDeviceCharacteristics(real) & ~atomic;
 }
@@ -754,9 +781,7 @@ const sqlite3_io_methods codecIoMethods = {
     nullptr,
 };
 
-sqlite3_vfs* realVfs(sqlite3_vfs* vfs) {
-  return static_cast<sqlite3_vfs*>(vfs->pAppData);
-}
+sqlite3_vfs* realVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 
 int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
               int* outFlags) {
@@ -957,10 +982,10 @@ int codecAttach(sqlite3* db, int index, const void* key, int length) {
     return rc;
   }
   if (file == nullptr) {
-    return SQLITE_OK;  /* in-memory databases are never scrambled */
+    return SQLITE_OK; /* in-memory databases are never scrambled */
   }
   if (file->pMethods != &codecIoMethods) {
-    return SQLITE_ERROR;  /* not opened through codecOpenWithKey */
+    return SQLITE_ERROR; /* not opened through codecOpenWithKey */
   }
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
 
@@ -981,7 +1006,7 @@ int codecAttach(sqlite3* db, int index, const void* key, int length) {
         return rc;
       }
       if (head[MARKER_OFFSET] != MARKER_SCRAMBLED) {
-        installCodec(p, nullptr);  /* a plain file stays plain */
+        installCodec(p, nullptr); /* a plain file stays plain */
         return SQLITE_OK;
       }
     }
@@ -1013,7 +1038,10 @@ int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3*
   if (codecVfs() == nullptr) {
     return SQLITE_ERROR;
   }
-  int rc = sqlite3_open_v2(fileName, ppDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  /* A handle is used by one thread at a time (sqlite3conn.h): no
+   * per-call mutex. */
+  int rc = sqlite3_open_v2(fileName, ppDb,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            CODEC_VFS_NAME);
   if (rc != SQLITE_OK) {
     return SQLITE_ERROR;

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/storage/page_codec.h"
+#include "statement_cache.h"
 
 namespace {
 
@@ -23,9 +26,12 @@ const char TRANSACTION_LOST[] =
     "SQLite3OmfConnection: The database stayed locked, so the transaction was rolled "
     "back; end it before going on.";
 
-bool isBusy(int result) {
-  return (result & 0xff) == SQLITE_BUSY;
-}
+bool isBusy(int result) { return (result & 0xff) == SQLITE_BUSY; }
+
+/* How many queries, and how many repeated and internal statements, a
+ * connection keeps prepared. */
+const size_t QUERIES_KEPT = 32;
+const size_t REPEATED_KEPT = 8;
 
 }  // namespace
 
@@ -33,12 +39,10 @@ bool fileExists(const char* path) {
   sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
   int exists = 0;
   return vfs != nullptr &&
-         vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK &&
-         exists != 0;
+         vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists != 0;
 }
 
-SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name,
-                                           const std::string& key)
+SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std::string& key)
     : m_bTransactionInProgress(false),
       m_bTransactionLost(false),
       m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
@@ -47,8 +51,16 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name,
       m_nTupleCount(0),
       m_bHasRow(false),
       m_bConnectionOk(false),
-      m_pRepeatedStmt(nullptr),
-      m_repeatedSQL() {
+      m_queries(new StatementCache(QUERIES_KEPT)),
+      m_repeated(new StatementCache(REPEATED_KEPT)),
+      m_current(nullptr),
+      m_firstStep(false),
+      m_announcedQuery(nullptr),
+      m_announcedShape(nullptr),
+      m_announcedNumbers(nullptr),
+      m_schemaChanged(false),
+      m_readGroupDepth(0),
+      m_groupTransaction(false) {
   useDatabase(db_name.empty() ? "omf" : db_name, key, false);
 }
 
@@ -60,8 +72,9 @@ SQLite3OmfConnection::~SQLite3OmfConnection() {
   closeDatabase();
 }
 
-bool SQLite3OmfConnection::useDatabase(const std::string& db_name,
-                                       const std::string& key, bool create) {
+bool SQLite3OmfConnection::useDatabase(const std::string& db_name, const std::string& key,
+                                       bool create) {
+  endGroupTransaction();
   if (m_bTransactionInProgress) {
     commitTransaction();
   }
@@ -117,6 +130,7 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     return false;
   }
   sqlite3_busy_timeout(m_pDB, m_busyTimeout);
+  sqlite3_set_authorizer(m_pDB, noteSchemaChange, this);
   /* Temporary tables, statement journals and VACUUM's copy stay in memory;
    * for a scrambled file this also keeps them from reaching the disk
    * plain. */
@@ -140,7 +154,8 @@ bool SQLite3OmfConnection::fileTakesKey() {
 
 void SQLite3OmfConnection::closeDatabase() {
   /* A statement still prepared would keep the file open. */
-  releaseRepeated();
+  forgetStatements();
+  m_groupTransaction = false;
   if (m_pDB != nullptr) {
     sqlite3_close(m_pDB);
     m_pDB = nullptr;
@@ -161,12 +176,10 @@ void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
  * to whoever waits for them and nothing of it is half-written. */
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   finalize();
-  if (m_pRepeatedStmt != nullptr) {
-    sqlite3_reset(m_pRepeatedStmt);
-  }
   if (sqlite3_get_autocommit(m_pDB) == 0) {
     sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  m_groupTransaction = false;
   m_bTransactionLost = m_bTransactionInProgress;
   appendLocalError(text);
 }
@@ -187,15 +200,14 @@ bool SQLite3OmfConnection::refuseInLostTransaction() {
   return m_bTransactionLost;
 }
 
-bool SQLite3OmfConnection::connectionOk() {
-  return m_bConnectionOk;
-}
+bool SQLite3OmfConnection::connectionOk() { return m_bConnectionOk; }
 
 bool SQLite3OmfConnection::execCommand(const std::string& query) {
   if (m_pDB == nullptr) {
     return false;
   }
   finalize();
+  endGroupTransaction();
   if (refuseInLostTransaction()) {
     return false;
   }
@@ -221,6 +233,7 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
     return false;
   }
   finalize();
+  endGroupTransaction();
   if (refuseInLostTransaction()) {
     return false;
   }
@@ -231,7 +244,8 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
     return false;
   }
   const bool only_white_space_follows =
-      tail != nullptr && std::string(tail).find_first_not_of(" \t\n\v\f\r") == std::string::npos;
+      tail != nullptr &&
+      std::string(tail).find_first_not_of(" \t\n\v\f\r") == std::string::npos;
   if (m_pStmt == nullptr || !only_white_space_follows) {
     finalize();
     appendLocalError("SQLite3OmfConnection::execOneStatement: "
@@ -251,6 +265,12 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
 }
 
 bool SQLite3OmfConnection::execSelect(const std::string& query) {
+  /* The announcement of execSelectBound holds for this text alone. */
+  const bool announced = m_announcedQuery != nullptr &&
+                         (m_announcedQuery == &query || *m_announcedQuery == query);
+  const std::string& text = announced ? *m_announcedShape : query;
+  const std::vector<int32_t>* numbers = announced ? m_announcedNumbers : nullptr;
+  m_announcedQuery = nullptr;
   if (m_pDB == nullptr) {
     return false;
   }
@@ -258,20 +278,107 @@ bool SQLite3OmfConnection::execSelect(const std::string& query) {
   if (refuseInLostTransaction()) {
     return false;
   }
-  /* The legacy preparer: its statements step with the results that
-   * takeStepResult knows. */
-  const int prepared = sqlite3_prepare(m_pDB, query.c_str(), -1, &m_pStmt, nullptr);
-  if (prepared != SQLITE_OK) {
-    failPrepare(prepared);
+  beginGroupTransaction();
+  if (!prepareQuery(text, numbers)) {
     return false;
   }
   bool more_tuples;
   return getNextTuple(more_tuples);
 }
 
-bool SQLite3OmfConnection::errorMessage(std::string&) {
-  return false;
+bool SQLite3OmfConnection::execSelectBound(const std::string& query, const std::string& shape,
+                                           const std::vector<int32_t>& numbers) {
+  m_announcedQuery = &query;
+  m_announcedShape = &shape;
+  m_announcedNumbers = &numbers;
+  const bool result = execSelect(query);
+  m_announcedQuery = nullptr;
+  return result;
 }
+
+/*
+ * The kept statement of the text, or a new one from the legacy preparer
+ * (its statements step with the results that takeStepResult knows), with
+ * the numbers bound.  A shape whose parameters do not match its numbers
+ * never runs: that would be a fault of its maker.
+ */
+bool SQLite3OmfConnection::prepareQuery(const std::string& text,
+                                        const std::vector<int32_t>* numbers) {
+  KeptStatement* kept = m_queries->take(text);
+  if (kept == nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    const int prepared = sqlite3_prepare(m_pDB, text.c_str(), -1, &statement, nullptr);
+    if (prepared != SQLITE_OK) {
+      sqlite3_finalize(statement);
+      failPrepare(prepared);
+      return false;
+    }
+    if (statement == nullptr) {
+      /* No statement in the text (white space or a comment): nothing is
+       * kept, and there is no statement to step. */
+      return true;
+    }
+    kept = m_queries->add(text, statement);
+  }
+  m_current = kept;
+  m_pStmt = kept->statement;
+  m_numbers.clear();
+  if (numbers != nullptr) {
+    m_numbers = *numbers;
+  }
+  if (sqlite3_bind_parameter_count(m_pStmt) != static_cast<int>(m_numbers.size())) {
+    MONADEX_THROW(MonadexException, SOURCE,
+                  "The shape of a query does not have a parameter for each of its numbers.");
+  }
+  m_firstStep = true;
+  return bindNumbers();
+}
+
+bool SQLite3OmfConnection::bindNumbers() {
+  for (size_t i = 0; i < m_numbers.size(); ++i) {
+    if (sqlite3_bind_int(m_pStmt, static_cast<int>(i) + 1, m_numbers[i]) != SQLITE_OK) {
+      appendLocalError(sqlite3_errmsg(m_pDB));
+      finalize();
+      return false;
+    }
+  }
+  return true;
+}
+
+/*
+ * The first step of a query.  SQLite checks at a statement's start that the
+ * schema is the one it was prepared for; a legacy statement that finds
+ * otherwise fails with SQLITE_ERROR, and its reset tells SQLITE_SCHEMA.
+ * The text is then prepared again and stepped, as if it had been prepared
+ * just now; the other kept statements are stale as well and go at the
+ * next finalize.
+ */
+int SQLite3OmfConnection::stepFirst() {
+  m_firstStep = false;
+  const int result = sqlite3_step(m_pStmt);
+  if (result != SQLITE_ERROR || m_current == nullptr ||
+      sqlite3_reset(m_pStmt) != SQLITE_SCHEMA) {
+    return result;
+  }
+  m_schemaChanged = true;
+  sqlite3_stmt* statement = nullptr;
+  const int prepared =
+      sqlite3_prepare(m_pDB, m_current->text->c_str(), -1, &statement, nullptr);
+  if (prepared != SQLITE_OK || statement == nullptr) {
+    sqlite3_finalize(statement);
+    failPrepare(prepared);
+    return SQLITE_ERROR;
+  }
+  sqlite3_finalize(m_current->statement);
+  m_current->statement = statement;
+  m_pStmt = statement;
+  if (!bindNumbers()) {
+    return SQLITE_ERROR;
+  }
+  return sqlite3_step(m_pStmt);
+}
+
+bool SQLite3OmfConnection::errorMessage(std::string&) { return false; }
 
 bool SQLite3OmfConnection::beginTransaction() {
   if (m_pDB == nullptr || m_bTransactionInProgress) {
@@ -306,7 +413,7 @@ bool SQLite3OmfConnection::abortTransaction() {
   }
   if (m_bTransactionLost) {
     m_bTransactionInProgress = m_bTransactionLost = false;
-    return true;  /* rolled back already */
+    return true; /* rolled back already */
   }
   return endTransaction("ROLLBACK");
 }
@@ -325,9 +432,7 @@ bool SQLite3OmfConnection::endTransaction(const char* sql) {
   return false;
 }
 
-int32_t SQLite3OmfConnection::getTupleCount() {
-  return m_pDB == nullptr ? -1 : m_nTupleCount;
-}
+int32_t SQLite3OmfConnection::getTupleCount() { return m_pDB == nullptr ? -1 : m_nTupleCount; }
 
 bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
   if (m_pDB == nullptr || m_pStmt == nullptr) {
@@ -335,7 +440,7 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
     more_tuples = false;
     return false;
   }
-  const int result = sqlite3_step(m_pStmt);
+  const int result = m_firstStep ? stepFirst() : sqlite3_step(m_pStmt);
   if (isBusy(result)) {
     m_bHasRow = more_tuples = false;
     failBusy(sqlite3_errstr(result));
@@ -365,42 +470,62 @@ bool SQLite3OmfConnection::takeStepResult(int result, bool& more_tuples) {
   }
 }
 
-bool SQLite3OmfConnection::hasMoreTuples() {
-  return m_bHasRow;
-}
+bool SQLite3OmfConnection::hasMoreTuples() { return m_bHasRow; }
 
 bool SQLite3OmfConnection::accessTuple(int column, std::string& value) {
+  const char* text = nullptr;
+  size_t length = 0;
+  if (!SQLite3OmfConnection::accessTupleText(column, text, length)) {
+    return false;
+  }
+  value.assign(text, length);
+  return true;
+}
+
+/* The column's value is read through sqlite3_column_value, which a
+ * connection used by one thread may (sqlite3conn.h): one call finds the
+ * column, and its type, text and length come from the value. */
+bool SQLite3OmfConnection::accessTupleText(int column, const char*& text, size_t& length) {
   if (!m_bHasRow || m_pStmt == nullptr) {
     return false;
   }
-  /* Every library call takes the connection's mutex, so a text column is
-   * read with two: its type and its text. */
-  switch (sqlite3_column_type(m_pStmt, column)) {
+  sqlite3_value* value = sqlite3_column_value(m_pStmt, column);
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       throw OmfNULLValueException();
     case SQLITE_BLOB: {
-      const void* blob = sqlite3_column_blob(m_pStmt, column);
-      const int bytes = sqlite3_column_bytes(m_pStmt, column);
-      value.assign(blob != nullptr ? static_cast<const char*>(blob) : "",
-                   static_cast<size_t>(bytes));
-      break;
+      const void* blob = sqlite3_value_blob(value);
+      text = blob != nullptr ? static_cast<const char*>(blob) : "";
+      length = blob != nullptr ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0;
+      return true;
     }
     default: {
-      /* Up to the first zero byte; numbers arrive in their text form. */
-      const unsigned char* text = sqlite3_column_text(m_pStmt, column);
-      value = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-      break;
+      /* Up to the first zero byte; numbers arrive in their text form.  The
+       * length comes with the text, after it (the text may be made from a
+       * number first). */
+      const char* value_text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      if (value_text == nullptr) {
+        text = "";
+        length = 0;
+        return true;
+      }
+      length = static_cast<size_t>(sqlite3_value_bytes(value));
+      if (const void* zero = std::memchr(value_text, 0, length)) {
+        length = static_cast<size_t>(static_cast<const char*>(zero) - value_text);
+      }
+      text = value_text;
+      return true;
     }
   }
-  return true;
 }
 
 bool SQLite3OmfConnection::accessTuple(int column, int32_t& value) {
   if (!m_bHasRow || m_pStmt == nullptr) {
     return false;
   }
-  value = sqlite3_column_int(m_pStmt, column);
-  if (value == 0 && sqlite3_column_type(m_pStmt, column) == SQLITE_NULL) {
+  sqlite3_value* column_value = sqlite3_column_value(m_pStmt, column);
+  value = sqlite3_value_int(column_value);
+  if (value == 0 && sqlite3_value_type(column_value) == SQLITE_NULL) {
     throw OmfNULLValueException();
   }
   return true;
@@ -418,13 +543,117 @@ bool SQLite3OmfConnection::accessTuple(int column, bool& value) {
   return true;
 }
 
+/* A kept statement goes back to its cache, reset; any other is
+ * finalized. */
 void SQLite3OmfConnection::finalize() {
-  if (m_pStmt != nullptr) {
+  if (m_current != nullptr) {
+    m_queries->release(m_current);
+    m_current = nullptr;
+  } else if (m_pStmt != nullptr) {
     sqlite3_finalize(m_pStmt);
-    m_pStmt = nullptr;
   }
+  m_pStmt = nullptr;
+  m_firstStep = false;
   m_bHasRow = false;
   m_nTupleCount = 0;
+  if (m_schemaChanged) {
+    m_schemaChanged = false;
+    m_queries->clear();
+    m_repeated->clear();
+  }
+}
+
+void SQLite3OmfConnection::forgetStatements() {
+  finalize();
+  m_queries->clear();
+  m_repeated->clear();
+}
+
+/* The authorizer sees every statement as it is prepared; those that change
+ * the schema make every kept statement stale. */
+int SQLite3OmfConnection::noteSchemaChange(void* connection, int action, const char*,
+                                           const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+      static_cast<SQLite3OmfConnection*>(connection)->m_schemaChanged = true;
+      break;
+    default:
+      break;
+  }
+  return SQLITE_OK;
+}
+
+/*
+ * Read groups.
+ */
+
+void SQLite3OmfConnection::beginReadGroup() { ++m_readGroupDepth; }
+
+void SQLite3OmfConnection::endReadGroup() {
+  if (m_readGroupDepth > 0 && --m_readGroupDepth == 0) {
+    endGroupTransaction();
+  }
+}
+
+/* At a query of a group, when no transaction is open: the group's read
+ * transaction begins (BEGIN takes no lock; the query takes the shared lock
+ * and keeps it to the group's end). */
+void SQLite3OmfConnection::beginGroupTransaction() {
+  if (m_readGroupDepth > 0 && !m_groupTransaction && sqlite3_get_autocommit(m_pDB) != 0) {
+    m_groupTransaction = stepKept("BEGIN");
+  }
+}
+
+/* The group's transaction only ever read; it ends before anything else
+ * runs, and at the group's end. */
+void SQLite3OmfConnection::endGroupTransaction() {
+  if (!m_groupTransaction) {
+    return;
+  }
+  m_groupTransaction = false;
+  finalize();
+  if (m_pDB != nullptr && sqlite3_get_autocommit(m_pDB) == 0 && !stepKept("COMMIT")) {
+    sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+/* Runs a statement of the connection's own, kept prepared. */
+bool SQLite3OmfConnection::stepKept(const std::string& sql) {
+  KeptStatement* kept = m_repeated->take(sql);
+  if (kept == nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_pDB, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK ||
+        statement == nullptr) {
+      sqlite3_finalize(statement);
+      return false;
+    }
+    kept = m_repeated->add(sql, statement);
+  }
+  const bool done = sqlite3_step(kept->statement) == SQLITE_DONE;
+  m_repeated->release(kept);
+  return done;
 }
 
 void SQLite3OmfConnection::getLastInsertRowID(int32_t& id) {
@@ -438,6 +667,7 @@ bool SQLite3OmfConnection::vacuum(bool analyze) {
     return false;
   }
   finalize();
+  endGroupTransaction();
   if (refuseInLostTransaction() || !runMaintenance("VACUUM")) {
     return false;
   }
@@ -466,54 +696,54 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     return false;
   }
   finalize();
-  if (refuseInLostTransaction() ||
-      ((m_pRepeatedStmt == nullptr || sql != m_repeatedSQL) && !prepareRepeated(sql))) {
+  endGroupTransaction();
+  if (refuseInLostTransaction()) {
     return false;
   }
+  KeptStatement* kept = m_repeated->take(sql);
+  if (kept == nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    const int prepared = sqlite3_prepare_v2(m_pDB, sql.c_str(), static_cast<int>(sql.size()),
+                                            &statement, nullptr);
+    if (prepared != SQLITE_OK || statement == nullptr) {
+      sqlite3_finalize(statement);
+      failPrepare(prepared);
+      return false;
+    }
+    kept = m_repeated->add(sql, statement);
+  }
+  sqlite3_stmt* statement = kept->statement;
   int index = 1;
   int result = SQLITE_OK;
   for (const SQLite3Parameter& parameter : parameters) {
     /* The texts outlive the step, after which the bindings are cleared. */
     result = parameter.isText
-                 ? sqlite3_bind_text(m_pRepeatedStmt, index, parameter.text.data(),
+                 ? sqlite3_bind_text(statement, index, parameter.text.data(),
                                      static_cast<int>(parameter.text.size()), SQLITE_STATIC)
-                 : sqlite3_bind_int(m_pRepeatedStmt, index, parameter.number);
+                 : sqlite3_bind_int(statement, index, parameter.number);
     if (result != SQLITE_OK) {
       break;
     }
     ++index;
   }
   if (result == SQLITE_OK) {
-    result = sqlite3_step(m_pRepeatedStmt);
+    result = sqlite3_step(statement);
   }
   const bool done = result == SQLITE_DONE;
-  if (isBusy(result)) {
-    failBusy(sqlite3_errmsg(m_pDB));
-  } else if (!done) {
-    appendLocalError(sqlite3_errmsg(m_pDB));
-  }
-  sqlite3_reset(m_pRepeatedStmt);
-  sqlite3_clear_bindings(m_pRepeatedStmt);
-  return done;
-}
-
-bool SQLite3OmfConnection::prepareRepeated(const std::string& sql) {
-  releaseRepeated();
-  const int prepared = sqlite3_prepare_v2(m_pDB, sql.c_str(), static_cast<int>(sql.size()),
-                                          &m_pRepeatedStmt, nullptr);
-  if (prepared != SQLITE_OK || m_pRepeatedStmt == nullptr) {
-    releaseRepeated();
-    failPrepare(prepared);
+  if (!done) {
+    /* The text before the reset, which may clear it. */
+    const std::string text = sqlite3_errmsg(m_pDB);
+    m_repeated->release(kept);
+    if (isBusy(result)) {
+      failBusy(text);
+    } else {
+      appendLocalError(text);
+    }
     return false;
   }
-  m_repeatedSQL = sql;
-  return true;
-}
-
-void SQLite3OmfConnection::releaseRepeated() {
-  if (m_pRepeatedStmt != nullptr) {
-    sqlite3_finalize(m_pRepeatedStmt);
-    m_pRepeatedStmt = nullptr;
+  m_repeated->release(kept);
+  if (m_schemaChanged) {
+    finalize();
   }
-  m_repeatedSQL.clear();
+  return true;
 }

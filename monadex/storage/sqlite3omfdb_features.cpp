@@ -181,8 +181,8 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   /* Atomic also when called alone: between the two copies the rows live
    * only in the backup table. */
   OwnTransaction transaction(*this);
-  if (!execCommands(METHOD, {create.str(),
-                             "INSERT INTO " + backup + " " + columns + "\n   FROM " + table})) {
+  if (!execCommands(METHOD, {create.str(), "INSERT INTO " + backup + " " + columns +
+                                               "\n   FROM " + table})) {
     return false;
   }
   IndexMap index_map;
@@ -235,7 +235,8 @@ bool SQLite3OmfDB::getIndices(const std::string& object_type_name, IndexMap& ind
   const std::string sql = "SELECT sql\n"
                           "FROM sqlite_master\n"
                           "WHERE type='index' AND tbl_name!=name\n"
-                          "      AND tbl_name=" + escapeStringForSQL(table);
+                          "      AND tbl_name=" +
+                          escapeStringForSQL(table);
   if (!m_pConnection->execSelect(sql)) {
     return failQuery(METHOD, sql);
   }
@@ -307,9 +308,9 @@ bool SQLite3OmfDB::createIndicesFromIndexMap(const std::string& object_type_name
   }
   const std::string table = objectsTableName(object_type_name, true);
   for (const auto& entry : index_map) {
-    const std::string sql = std::string("CREATE") + (entry.second.isUnique ? " UNIQUE " : " ") +
-                            "INDEX " + shortenNameIfTooLong(entry.first) + "\n" +
-                            "ON " + table + "\n" + entry.second.columns;
+    const std::string sql =
+        std::string("CREATE") + (entry.second.isUnique ? " UNIQUE " : " ") + "INDEX " +
+        shortenNameIfTooLong(entry.first) + "\n" + "ON " + table + "\n" + entry.second.columns;
     if (!connection().execOneStatement(sql)) {
       return failQuery(METHOD, sql);
     }
@@ -358,7 +359,8 @@ bool SQLite3OmfDB::createMonadIndexOnOTObjects(const std::string& object_type_na
   if (exists && !dropMonadIndexOnOTObjects(object_type_name)) {
     return false;
   }
-  const std::string sql = "CREATE VIRTUAL TABLE " + table + " USING rtree(\n"
+  const std::string sql = "CREATE VIRTUAL TABLE " + table +
+                          " USING rtree(\n"
                           "   id,\n"
                           "   first_monad,\n"
                           "   last_monad)";

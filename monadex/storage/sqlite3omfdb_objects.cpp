@@ -8,6 +8,11 @@
  * escapeStringForSQL) is made only to report a failure.  The bookkeeping
  * (min_m, max_m, the largest object length, the id_d sequence) is brought
  * up to date once per call from running values.
+ *
+ * What is the same for every object is done once per call: the names are
+ * checked and every object's values and monads are checked before the
+ * first is written, and the INSERT is built once (InsertPlan); each object
+ * then only binds its values and steps.
  */
 #include "monadex/storage/sqlite3omfdb.h"
 
@@ -76,9 +81,17 @@ bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t obj
   }
   const std::string type_name = lowercaseCopyOf(object_type_name);
 
+  /* The INSERT of every object of this call, for createObjectsOT_objects. */
+  m_insertPlan.reset(new InsertPlan(makeInsertPlan(type_name, range_type, features)));
+  struct PlanGuard {
+    std::unique_ptr<InsertPlan>& plan;
+    ~PlanGuard() { plan.reset(); }
+  } plan_guard{m_insertPlan};
+
   ObjectBounds bounds;
+  SetOfMonads monads;
   for (const InstObject* object : objects) {
-    SetOfMonads monads;
+    monads.clear();
     object->getMonads(monads);
     bounds.widen(object->getID_D(), monads);
     if (!createObjectsOT_objects(type_name, object_type_id, object, monads, range_type,
@@ -91,6 +104,48 @@ bool SQLite3OmfDB::createObjects(const std::string& object_type_name, id_d_t obj
   return storeObjectBounds(METHOD, type_name, range_type, bounds);
 }
 
+/* "INSERT INTO " + the table + "(" + the columns + ")VALUES(", and the
+ * statement with a "?" for each value. */
+SQLite3OmfDB::InsertPlan SQLite3OmfDB::makeInsertPlan(
+    const std::string& object_type_name_lower, eObjectRangeType range_type,
+    const std::list<FeatureInfo>& features) {
+  InsertPlan plan;
+  plan.objectTypeName = object_type_name_lower;
+  plan.rangeType = range_type;
+  plan.features = &features;
+  std::string& head = plan.head;
+  head = "INSERT INTO ";
+  head += normalizeTableName(object_type_name_lower + "_objects", false);
+  head += "(object_id_d,first_monad";
+  int32_t values = 2;
+  if (range_type != kORTSingleMonad) {
+    head += ",last_monad";
+    ++values;
+  }
+  if (range_type == kORTMultipleRange) {
+    head += ",monads";
+    ++values;
+  }
+  for (const FeatureInfo& feature : features) {
+    const std::string column = encodeFeatureName(feature.getName());
+    head += ',';
+    head += column;
+    ++values;
+    if ((feature.getType() & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_SET_OF_MONADS) {
+      head += ",first_monad_";
+      head += column;
+      ++values;
+    }
+  }
+  head += ")VALUES(";
+  plan.sql = head;
+  for (int32_t i = 0; i < values; ++i) {
+    plan.sql += i == 0 ? "?" : ",?";
+  }
+  plan.sql += ");";
+  return plan;
+}
+
 bool SQLite3OmfDB::createObjectsOT_objects(const std::string& object_type_name_lower,
                                            id_d_t object_type_id, const InstObject* pObject,
                                            const SetOfMonads& monads,
@@ -100,29 +155,19 @@ bool SQLite3OmfDB::createObjectsOT_objects(const std::string& object_type_name_l
   if (!m_pConnection) {
     return false;
   }
-  if (!checkObjectNames(METHOD, object_type_name_lower, features)) {
-    return false;
-  }
-
-  std::string head = "INSERT INTO ";
-  head += normalizeTableName(object_type_name_lower + "_objects", false);
-  head += "(object_id_d,first_monad";
-  if (range_type != kORTSingleMonad) {
-    head += ",last_monad";
-  }
-  if (range_type == kORTMultipleRange) {
-    head += ",monads";
-  }
-  for (const FeatureInfo& feature : features) {
-    const std::string column = encodeFeatureName(feature.getName());
-    head += ',';
-    head += column;
-    if ((feature.getType() & FEATURE_TYPE_BASE_MASK) == FEATURE_TYPE_SET_OF_MONADS) {
-      head += ",first_monad_";
-      head += column;
+  /* Within createObjects the plan of the call holds the INSERT, its names
+   * checked already. */
+  std::unique_ptr<InsertPlan> own_plan;
+  const InsertPlan* plan = m_insertPlan.get();
+  if (plan == nullptr || plan->features != &features || plan->rangeType != range_type ||
+      plan->objectTypeName != object_type_name_lower) {
+    if (!checkObjectNames(METHOD, object_type_name_lower, features)) {
+      return false;
     }
+    own_plan.reset(
+        new InsertPlan(makeInsertPlan(object_type_name_lower, range_type, features)));
+    plan = own_plan.get();
   }
-  head += ")VALUES(";
 
   std::vector<SQLite3Parameter>& values = m_objectValues;
   values.clear();
@@ -145,13 +190,8 @@ bool SQLite3OmfDB::createObjectsOT_objects(const std::string& object_type_name_l
     return failStep(METHOD, e.text());
   }
 
-  std::string sql = head;
-  for (size_t i = 0; i < values.size(); ++i) {
-    sql += i == 0 ? "?" : ",?";
-  }
-  sql += ");";
-  if (!connection().execRepeated(sql, values)) {
-    return failQuery(METHOD, head + valuesAsSQL(values) + ");");
+  if (!connection().execRepeated(plan->sql, values)) {
+    return failQuery(METHOD, plan->head + valuesAsSQL(values) + ");");
   }
   return true;
 }

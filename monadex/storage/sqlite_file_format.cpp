@@ -109,9 +109,7 @@ uint32_t rootPageOfCell(const unsigned char* page, int usableSize, int cell) {
 
 }  // namespace
 
-uint32_t loadBE16(const unsigned char* p) {
-  return (uint32_t(p[0]) << 8) | uint32_t(p[1]);
-}
+uint32_t loadBE16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | uint32_t(p[1]); }
 
 uint32_t loadBE32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
@@ -146,13 +144,15 @@ bool isBtreePage(const unsigned char* page, int headerOffset, int usableSize) {
   }
   const int first_free_block = static_cast<int>(loadBE16(header + 1));
   const int cell_count = static_cast<int>(loadBE16(header + 3));
-  const int content_start = loadBE16(header + 5) == 0 ? 65536 : static_cast<int>(loadBE16(header + 5));
+  const int content_start =
+      loadBE16(header + 5) == 0 ? 65536 : static_cast<int>(loadBE16(header + 5));
   const int pointers_end = headerOffset + header_size + 2 * cell_count;
   const int last_cell_start = usableSize - MIN_CELL_SIZE;
 
   if (pointers_end > content_start || content_start > usableSize ||
       header[7] > MAX_FRAGMENTED_BYTES ||
-      (first_free_block != 0 && (first_free_block < pointers_end || first_free_block > last_cell_start)) ||
+      (first_free_block != 0 &&
+       (first_free_block < pointers_end || first_free_block > last_cell_start)) ||
       (interior && loadBE32(header + 8) == 0)) {
     return false;
   }
@@ -211,6 +211,4 @@ uint32_t journalChecksum(uint32_t nonce, const unsigned char* image, int pageSiz
   return sum;
 }
 
-uint32_t lockBytePage(int pageSize) {
-  return 0x40000000u / uint32_t(pageSize) + 1u;
-}
+uint32_t lockBytePage(int pageSize) { return 0x40000000u / uint32_t(pageSize) + 1u; }

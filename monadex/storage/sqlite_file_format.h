@@ -44,9 +44,9 @@ uint32_t schemaBtreePage(const unsigned char* page1, int usableSize);
 
 /* The header of one segment of a rollback journal. */
 struct JournalHeader {
-  uint32_t recordCount;  /* 0xffffffff: as many as the journal holds */
-  uint32_t nonce;        /* the start value of every record's checksum */
-  uint32_t sectorSize;   /* the size of a segment header; records follow */
+  uint32_t recordCount; /* 0xffffffff: as many as the journal holds */
+  uint32_t nonce;       /* the start value of every record's checksum */
+  uint32_t sectorSize;  /* the size of a segment header; records follow */
   uint32_t pageSize;
 };
 

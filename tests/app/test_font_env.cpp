@@ -34,7 +34,8 @@ TEST(FontEnv, PointsToPixelsUsesTheVerticalResolution) {
   } cases[] = {{90, 46.0}, {96, 46.0}, {144, 46.0}, {96, 20.0}, {72, 10.5}};
   for (const Case& c : cases) {
     FontEnv renderer(300, c.yResolution, 2.0);
-    EXPECT_EQ(renderer.pointsToPixels(c.points), static_cast<int>(c.yResolution * c.points / 72))
+    EXPECT_EQ(renderer.pointsToPixels(c.points),
+              static_cast<int>(c.yResolution * c.points / 72))
         << c.yResolution << " dpi, " << c.points << " pt";
     EXPECT_EQ(renderer.getXResolution(), 300);
     EXPECT_EQ(renderer.getYResolution(), c.yResolution);
@@ -48,7 +49,8 @@ TEST(FHFontEnv, AddFontFilesEveryFaceByPostScriptName) {
   struct Case {
     const char* name;
     std::string path;
-  } cases[] = {{"EzraSIL", bundledFont(kEzraFile)}, {"GentiumPlus", bundledFont(kGentiumFile)}};
+  } cases[] = {{"EzraSIL", bundledFont(kEzraFile)},
+               {"GentiumPlus", bundledFont(kGentiumFile)}};
   for (const Case& c : cases) {
     const FontRecord record = renderer.getFontRecord(c.name);
     EXPECT_EQ(record.path, c.path);
@@ -121,14 +123,15 @@ TEST(FHFontEnv, FacesAreSizedBySizeScaleAndResolution) {
     double size, scale;
     int32_t xResolution, yResolution;
   } cases[] = {
-      {46.0, 1.5, 144, 144},  /* 4416 units of 1/64 point: 138 pixels */
-      {46.0, 1.0, 144, 144}, {20.0, 1.0, 72, 72}, {20.0, 2.0, 90, 90},
-      {46.0, 1.0, 72, 144},   /* width follows the x resolution */
+      {46.0, 1.5, 144, 144}, /* 4416 units of 1/64 point: 138 pixels */
+      {46.0, 1.0, 144, 144}, {20.0, 1.0, 72, 72},
+      {20.0, 2.0, 90, 90},   {46.0, 1.0, 72, 144}, /* width follows the x resolution */
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " pt x " << c.scale << " at " << c.xResolution
                                     << "/" << c.yResolution << " dpi");
-    std::unique_ptr<FHFontEnv> renderer = programRenderer(c.xResolution, c.yResolution, c.scale);
+    std::unique_ptr<FHFontEnv> renderer =
+        programRenderer(c.xResolution, c.yResolution, c.scale);
     ASSERT_TRUE(renderer->setFont("GentiumPlus", c.size, "esp"));
     FaceHandle face(renderer->openFace());
     ASSERT_TRUE(face);

@@ -45,9 +45,7 @@ std::vector<uint8_t> filePixel(const std::vector<uint8_t>& file, int32_t width, 
   return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + 4);
 }
 
-std::vector<uint8_t> argb(const RGBAColour& c) {
-  return {c.alpha, c.red, c.green, c.blue};
-}
+std::vector<uint8_t> argb(const RGBAColour& c) { return {c.alpha, c.red, c.green, c.blue}; }
 
 TEST(RGBAColour, OverAnOpaqueDestinationFollowsTheWeightedMean) {
   const uint8_t channels[][2] = {{0, 255}, {255, 0}, {37, 201}, {128, 128}, {254, 1}};
@@ -87,7 +85,8 @@ TEST(RGBAColour, BlendCases) {
 TEST(RGBAColour, WritesAlphaRedGreenBlue) {
   uint8_t bytes[4] = {};
   RGBAColour(0x11, 0x22, 0x33, 0x44).writeARGB(bytes);
-  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{0x44, 0x11, 0x22, 0x33}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4),
+            (std::vector<uint8_t>{0x44, 0x11, 0x22, 0x33}));
 }
 
 TEST(MRDBitmap, HeaderFields) {
@@ -150,9 +149,9 @@ TEST(MRDBitmap, PixelOrdersStoreTheirBytesAndEncodeAlike) {
         bitmap.blendPixel(x, y, colours[y][x]);
         const RGBAColour& c = colours[y][x];
         const uint8_t* stored = bitmap.getPixels() + y * 12 + x * 4;
-        const std::vector<uint8_t> expected = order == 0
-            ? std::vector<uint8_t>{c.red, c.green, c.blue, c.alpha}
-            : std::vector<uint8_t>{c.blue, c.green, c.red, c.alpha};
+        const std::vector<uint8_t> expected =
+            order == 0 ? std::vector<uint8_t>{c.red, c.green, c.blue, c.alpha}
+                       : std::vector<uint8_t>{c.blue, c.green, c.red, c.alpha};
         EXPECT_EQ(std::vector<uint8_t>(stored, stored + 4), expected);
         EXPECT_EQ(bitmap.getPixel(x, y), c);
       }
@@ -164,9 +163,9 @@ TEST(MRDBitmap, PixelOrdersStoreTheirBytesAndEncodeAlike) {
       }
     }
     /* The top-left pixel opens the last row of the file. */
-    EXPECT_EQ(std::vector<uint8_t>(files[order].begin() + 122 + 12,
-                                   files[order].begin() + 122 + 16),
-              argb(colours[0][0]));
+    EXPECT_EQ(
+        std::vector<uint8_t>(files[order].begin() + 122 + 12, files[order].begin() + 122 + 16),
+        argb(colours[0][0]));
   }
   EXPECT_EQ(files[0], files[1]);
 }

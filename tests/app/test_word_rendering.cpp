@@ -58,8 +58,8 @@ TEST(WordRendering, PictureSizesWithoutInk) {
     int margin;
     int32_t size; /* width and height */
   } cases[] = {
-      {true, "", 6, 12},   {true, "", 2, 4},   {true, "", 0, 0},
-      {false, "", 6, 11},  {false, "hablo", 6, 11}, {false, "hablo", 3, 5},
+      {true, "", 6, 12},  {true, "", 2, 4},        {true, "", 0, 0},
+      {false, "", 6, 11}, {false, "hablo", 6, 11}, {false, "hablo", 3, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.withFace ? "face" : "no face") << " \"" << c.text
@@ -163,7 +163,8 @@ TEST(WordRendering, InkLeftOfThePictureIsClampedOntoItsFirstColumn) {
   int darkerRows = 0;
   for (int32_t y = 0; y < clamped->getHeight(); ++y) {
     for (int32_t x = 1; x < clamped->getWidth(); ++x) {
-      ASSERT_EQ(clamped->getPixel(x, y), roomy->getPixel(x + shift, y + shift)) << x << "," << y;
+      ASSERT_EQ(clamped->getPixel(x, y), roomy->getPixel(x + shift, y + shift))
+          << x << "," << y;
     }
     const RGBAColour edge = clamped->getPixel(0, y);
     const RGBAColour unclamped = roomy->getPixel(shift, y + shift);
@@ -241,7 +242,8 @@ TEST(WordRendering, TheToolkitReadsTheSamePixelsBack) {
   for (int32_t y = 0; y < picture->getHeight(); ++y) {
     for (int32_t x = 0; x < picture->getWidth(); ++x) {
       const RGBAColour pixel = picture->getPixel(x, y);
-      const bool same = image.GetRed(x, y) == pixel.red && image.GetGreen(x, y) == pixel.green &&
+      const bool same = image.GetRed(x, y) == pixel.red &&
+                        image.GetGreen(x, y) == pixel.green &&
                         image.GetBlue(x, y) == pixel.blue &&
                         (!image.HasAlpha() || image.GetAlpha(x, y) == pixel.alpha);
       differing += same ? 0 : 1;

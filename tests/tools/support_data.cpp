@@ -22,7 +22,8 @@ const LanguageDocument& spanishDocument() {
 
 std::string makeTemporaryFolder() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/morphodrill-tools-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr ? base : "/tmp") + "/morphodrill-tools-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }

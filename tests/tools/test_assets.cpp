@@ -26,7 +26,8 @@ uint32_t bigEndian(const std::string& bytes, size_t at) {
 
 uint32_t littleEndian(const std::string& bytes, size_t at, int count) {
   uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -55,17 +56,26 @@ TEST_F(Toolkit, PicturesDecodeAtTheirSizes) {
     const char* name;
     int width;
     int height;
-  } sizes[] = {{"toolbar_background.png", 16, 44}, {"left_arrow.png", 32, 32}, {"right_arrow.png", 32, 32},
-               {"home.png", 32, 32},               {"nunio.png", 32, 32},       {"toolbar_program_icon.png", 32, 32},
-               {"Button-Spanish.png", 200, 60},    {"trophy.png", 96, 96},      {"Portrait-1.png", 64, 64},
-               {"Portrait-2.png", 64, 64},         {"Portrait-3.png", 64, 64},  {"Portrait-4.png", 64, 64}};
+  } sizes[] = {{"toolbar_background.png", 16, 44},
+               {"left_arrow.png", 32, 32},
+               {"right_arrow.png", 32, 32},
+               {"home.png", 32, 32},
+               {"nunio.png", 32, 32},
+               {"toolbar_program_icon.png", 32, 32},
+               {"Button-Spanish.png", 200, 60},
+               {"trophy.png", 96, 96},
+               {"Portrait-1.png", 64, 64},
+               {"Portrait-2.png", 64, 64},
+               {"Portrait-3.png", 64, 64},
+               {"Portrait-4.png", 64, 64}};
   const std::string folder = MORPHODRILL_GENERATED_DIR "/pictures/";
   size_t checked = 0;
   for (const auto& picture : sizes) {
     for (const int scale : {1, 2}) {
       const std::string name = std::string(picture.name) + (scale == 2 ? "@2x" : "");
       bool wanted = false;
-      for (const std::string& required : spanishSources().pictures) wanted = wanted || required == name;
+      for (const std::string& required : spanishSources().pictures)
+        wanted = wanted || required == name;
       if (!wanted) continue;
       SCOPED_TRACE(name);
       const std::string png = readFile(folder + name);
@@ -96,7 +106,7 @@ TEST_F(Toolkit, HelpBookOpens) {
   ASSERT_GE(contents.size(), 8u);
   wxFileSystem files;
   for (size_t i = 0; i < contents.size(); ++i) {
-    wxString page = contents[i].GetFullPath();   /* book.htb#zip:page.html, perhaps #anchor */
+    wxString page = contents[i].GetFullPath(); /* book.htb#zip:page.html, perhaps #anchor */
     if (!page.AfterLast('#').StartsWith("zip:")) page = page.BeforeLast('#');
     SCOPED_TRACE(std::string(page.utf8_str()));
     std::unique_ptr<wxFSFile> file(files.OpenFile(page));
@@ -116,8 +126,8 @@ TEST(Assets, ChimeIsAShortCleanWav) {
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(littleEndian(wav, 4, 4), wav.size() - 8);
   EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(littleEndian(wav, 20, 2), 1u);       /* PCM */
-  EXPECT_EQ(littleEndian(wav, 22, 2), 1u);       /* mono */
+  EXPECT_EQ(littleEndian(wav, 20, 2), 1u); /* PCM */
+  EXPECT_EQ(littleEndian(wav, 22, 2), 1u); /* mono */
   EXPECT_EQ(littleEndian(wav, 24, 4), 44100u);
   EXPECT_EQ(littleEndian(wav, 34, 2), 16u);
   EXPECT_EQ(wav.substr(36, 4), "data");
@@ -128,7 +138,9 @@ TEST(Assets, ChimeIsAShortCleanWav) {
   EXPECT_LT(samples, 44100u);
   int peak = 0;
   for (size_t i = 0; i < samples; ++i) {
-    peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(littleEndian(wav, 44 + 2 * i, 2)))));
+    peak = std::max(
+        peak,
+        std::abs(static_cast<int>(static_cast<int16_t>(littleEndian(wav, 44 + 2 * i, 2)))));
   }
   EXPECT_GT(peak, 32767 / 3);
   EXPECT_LT(peak, 32767);
@@ -138,9 +150,10 @@ TEST(Assets, ChimeIsAShortCleanWav) {
 
 /* The fonts the program opens by name, each with its licence. */
 TEST(Assets, FontsAreStagedWithTheirLicences) {
-  for (const char* file : {"SILEOT.ttf", "GentiumPlus-R.ttf", "OpenSans-Regular.ttf", "OpenSans-Bold.ttf",
-                           "LICENSE-SILEOT.txt", "LICENSE-GentiumPlus.txt", "LICENSE-OpenSans.txt",
-                           "LICENSE-Apache-2.0.txt"}) {
+  for (const char* file :
+       {"SILEOT.ttf", "GentiumPlus-R.ttf", "OpenSans-Regular.ttf", "OpenSans-Bold.ttf",
+        "LICENSE-SILEOT.txt", "LICENSE-GentiumPlus.txt", "LICENSE-OpenSans.txt",
+        "LICENSE-Apache-2.0.txt"}) {
     const std::string bytes = readFile(std::string(MORPHODRILL_STAGE_DIR "/font/") + file);
     EXPECT_GT(bytes.size(), 1000u) << file;
   }

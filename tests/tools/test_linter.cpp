@@ -27,7 +27,8 @@ const FixtureData& fixture() {
     d.authored = buildSpanishDocument(d.sources);
     d.json = writeDocument(d.authored);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
-    d.script = makeDatabaseScript(d.sources.dbname, d.sources.editionname, d.json, {{"trophy.png", png}});
+    d.script = makeDatabaseScript(d.sources.dbname, d.sources.editionname, d.json,
+                                  {{"trophy.png", png}});
     return d;
   }();
   return data;
@@ -52,12 +53,13 @@ TEST(Linter, TheFixtureIsClean) {
   input.authored = &fixture().authored;
   input.requiredPictures = fixture().sources.pictures;
   input.frontPage = fixture().sources.frontPage;
-  for (const LintFault& fault : lintLanguageData(input)) ADD_FAILURE() << fault.rule << ": " << fault.message;
+  for (const LintFault& fault : lintLanguageData(input))
+    ADD_FAILURE() << fault.rule << ": " << fault.message;
 }
 
 struct PlantedFault {
   const char* rule;
-  bool inScript;     /* planted in the script, else in the document */
+  bool inScript; /* planted in the script, else in the document */
   const char* from;
   const char* to;
 };
@@ -65,9 +67,12 @@ struct PlantedFault {
 const PlantedFault kFaults[] = {
     {"ids", false, "\"1\":{\"form\":\"soy\"", "\"0\":{\"form\":\"soy\""},
     {"ids", false, "\"2\":{\"form\":\"eres\"", "\"1\":{\"form\":\"eres\""},
-    {"lemma-links", false, "\"form\":\"ella\",\"lemma\":\"10003\"", "\"form\":\"ella\",\"lemma\":\"10009\""},
-    {"lemma-links", false, "\"form\":\"ella\",\"lemma\":\"10003\"", "\"form\":\"ella\",\"lemma\":\"10000\""},
-    {"lemma-links", false, "\"10001\":{\"lemma\":\"yo\",\"gloss\":\"I\"}", "\"10001\":{\"lemma\":\"yo\",\"gloss\":\"me\"}"},
+    {"lemma-links", false, "\"form\":\"ella\",\"lemma\":\"10003\"",
+     "\"form\":\"ella\",\"lemma\":\"10009\""},
+    {"lemma-links", false, "\"form\":\"ella\",\"lemma\":\"10003\"",
+     "\"form\":\"ella\",\"lemma\":\"10000\""},
+    {"lemma-links", false, "\"10001\":{\"lemma\":\"yo\",\"gloss\":\"I\"}",
+     "\"10001\":{\"lemma\":\"yo\",\"gloss\":\"me\"}"},
     {"lemma-links", false, "\"10004\":\"me\"", "\"10004\":\"mi\""},
     {"lemma-links", false, "\"10004\":\"me\"", "\"10004\":\"yo\""},
     {"anchors", false, "\"anchor\":\"verb_ser\"", "\"anchor\":\"Verb-Ser\""},
@@ -86,9 +91,12 @@ const PlantedFault kFaults[] = {
     {"patterns", false, "\"pattern\":\"PS-...\"", "\"pattern\":\"PS-...|PS-.x.\""},
     {"display-texts", false, "\"number-S\":\"singular\"", "\"number-S\":\"sing<ular\""},
     {"display-texts", false, "\"gloss\":\"to speak\"", "\"gloss\":\"to \\\"speak\\\"\""},
-    {"display-texts", false, "\"description\":\"Singular\"", "\"description\":\"Singular & plural\""},
-    {"markers", false, "\"description\":\"<lemmaimg ser> to be\"", "\"description\":\"<lemmaimg estar> to be\""},
-    {"markers", false, "\"description\":\"Singular\"", "\"description\":\"<lemmaimg yo> Singular\""},
+    {"display-texts", false, "\"description\":\"Singular\"",
+     "\"description\":\"Singular & plural\""},
+    {"markers", false, "\"description\":\"<lemmaimg ser> to be\"",
+     "\"description\":\"<lemmaimg estar> to be\""},
+    {"markers", false, "\"description\":\"Singular\"",
+     "\"description\":\"<lemmaimg yo> Singular\""},
     {"strings", false, "\"person-choose\":\"Person\",\n", ""},
     {"strings", false, "\"PS-\":\"Subject pronoun\",\n", ""},
     {"fixed-ids", false, "\"form\":\"yo\"", "\"form\":\"ya\""},
@@ -99,7 +107,8 @@ const PlantedFault kFaults[] = {
      "  {\"description\":\"All subject pronouns\",\"pattern\":\"PS-...\",\"exercise\":\"pronoun/subject\"}",
      "{\"description\":\"All subject pronouns\",\"pattern\":\"PS-...\",\"exercise\":\"pronoun/subject\"},\n"
      "  {\"description\":\"Singular\",\"pattern\":\"PS-.S.\",\"exercise\":\"pronoun/subject\"}"},
-    {"order", false, "\"PS-\":[\"gender\",\"number\",\"person\"]", "\"PS-\":[\"person\",\"number\",\"gender\"]"},
+    {"order", false, "\"PS-\":[\"gender\",\"number\",\"person\"]",
+     "\"PS-\":[\"person\",\"number\",\"gender\"]"},
     {"stats", false, "\"stats\":{\"forms\":98,", "\"stats\":{\"forms\":97,"},
     {"stats", false, "\"total_quizzes\":3", "\"total_quizzes\":2"},
     {"script", true, "dbname := \"spanish\"", "dbname := \"french\""},
@@ -128,14 +137,17 @@ TEST(Linter, CatchesEachPlantedFault) {
       script.replace(literal, tqlStringLiteral(fixture().json).size(), tqlStringLiteral(json));
     }
     const std::set<std::string> rules = rulesBroken(json, script);
-    EXPECT_EQ(rules.count(planted.rule), 1u) << "broken instead: " << ::testing::PrintToString(rules);
+    EXPECT_EQ(rules.count(planted.rule), 1u)
+        << "broken instead: " << ::testing::PrintToString(rules);
     caught.insert(planted.rule);
   }
   const char* const every_rule[] = {
-      "ids", "lemma-links", "anchors", "tags-enclosed", "tag-width", "tag-codes", "tag-layout",
-      "code-chars", "code-width", "feature-names", "patterns", "display-texts", "markers", "strings",
-      "fixed-ids", "pictures", "exercise-selects", "order", "stats", "script"};
-  for (const char* rule : every_rule) EXPECT_EQ(caught.count(rule), 1u) << rule << " has no planted fault";
+      "ids",       "lemma-links",      "anchors",    "tags-enclosed", "tag-width",
+      "tag-codes", "tag-layout",       "code-chars", "code-width",    "feature-names",
+      "patterns",  "display-texts",    "markers",    "strings",       "fixed-ids",
+      "pictures",  "exercise-selects", "order",      "stats",         "script"};
+  for (const char* rule : every_rule)
+    EXPECT_EQ(caught.count(rule), 1u) << rule << " has no planted fault";
 }
 
 }  // namespace

@@ -15,24 +15,25 @@ std::map<std::string, std::string> filesIn(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      files[std::filesystem::relative(entry.path(), folder).string()] = readFile(entry.path().string());
+      files[std::filesystem::relative(entry.path(), folder).string()] =
+          readFile(entry.path().string());
     }
   }
   return files;
 }
 
-void run(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 /* Builds the pictures, the language data, the chime and the help book into
  * a new folder, as the build does. */
 std::string buildAll() {
   const std::string out = makeTemporaryFolder();
   run(std::string(DRAW_PICTURES) + " " + OPEN_SANS_BOLD + " " + out + "/pictures");
-  run(std::string(MAKE_SPANISH_DATA) + " " + spanishSourcesFolder() + " " + out + "/pictures " + out + "/data");
+  run(std::string(MAKE_SPANISH_DATA) + " " + spanishSourcesFolder() + " " + out +
+      "/pictures " + out + "/data");
   run(std::string(MAKE_CHIME) + " " + out + "/correct_answer.wav");
-  run(std::string(MAKE_HELP_BOOK) + " " + MORPHODRILL_DATA_DIR "/help " + out + "/Users-Guide.htb");
+  run(std::string(MAKE_HELP_BOOK) + " " + MORPHODRILL_DATA_DIR "/help " + out +
+      "/Users-Guide.htb");
   return out;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "document_writer.h"
-#include "monadex/foundation/json_reader.h"
 #include "linter.h"
+#include "monadex/foundation/json_reader.h"
 #include "source_text.h"
 #include "support_data.h"
 
@@ -43,9 +43,15 @@ std::string describe(const std::string& tag) {
   if (pos.empty() || !strings.hasObjectKey(pos)) return "";
   std::string description = textOf(strings, pos);
   size_t at = pos.size();
-  for (const auto& feature : section("tag_structure", "tag_sequence").getObjectValue(pos)->getList()) {
+  for (const auto& feature :
+       section("tag_structure", "tag_sequence").getObjectValue(pos)->getList()) {
     const std::string name = feature->getString();
-    const size_t width = section("tag_structure", "tag_options").getObjectValue(name)->getList().front()->getString().size();
+    const size_t width = section("tag_structure", "tag_options")
+                             .getObjectValue(name)
+                             ->getList()
+                             .front()
+                             ->getString()
+                             .size();
     if (at + width > tag.size()) return "";
     const std::string code = tag.substr(at, width);
     at += width;
@@ -82,26 +88,39 @@ TEST(SpanishDocument, FormsWithTheirReadings) {
     std::vector<std::string> descriptions;
   };
   const Reading readings[] = {
-      {"hablamos", "hablar", {"Verb, indicative, present, first person, plural",
-                              "Verb, indicative, preterite, first person, plural"}},
-      {"hable", "hablar", {"Verb, subjunctive, present, first person, singular",
-                           "Verb, subjunctive, present, third person, singular",
-                           "Verb, imperative, third person, singular"}},
+      {"hablamos",
+       "hablar",
+       {"Verb, indicative, present, first person, plural",
+        "Verb, indicative, preterite, first person, plural"}},
+      {"hable",
+       "hablar",
+       {"Verb, subjunctive, present, first person, singular",
+        "Verb, subjunctive, present, third person, singular",
+        "Verb, imperative, third person, singular"}},
       {"fui", "ser", {"Verb, indicative, preterite, first person, singular"}},
       {"fui", "ir", {"Verb, indicative, preterite, first person, singular"}},
       {"sé", "saber", {"Verb, indicative, present, first person, singular"}},
       {"sé", "ser", {"Verb, imperative, second person, singular"}},
-      {"vamos", "ir", {"Verb, indicative, present, first person, plural", "Verb, imperative, first person, plural"}},
+      {"vamos",
+       "ir",
+       {"Verb, indicative, present, first person, plural",
+        "Verb, imperative, first person, plural"}},
       {"hablado", "hablar", {"Verb, participle"}},
       {"yo", "yo", {"Subject pronoun, first person, singular"}},
       {"ella", "él", {"Subject pronoun, third person, singular, feminine"}},
-      {"me", "me", {"Object pronoun, first person, singular, direct object",
-                    "Object pronoun, first person, singular, indirect object",
-                    "Object pronoun, first person, singular, reflexive"}},
-      {"su", "su", {"Possessive (short form), third person, singular, one thing possessed",
-                    "Possessive (short form), third person, plural, one thing possessed"}},
-      {"nuestras", "nuestro", {"Possessive (short form), first person, plural, several things possessed, feminine",
-                               "Possessive (long form), first person, plural, several things possessed, feminine"}},
+      {"me",
+       "me",
+       {"Object pronoun, first person, singular, direct object",
+        "Object pronoun, first person, singular, indirect object",
+        "Object pronoun, first person, singular, reflexive"}},
+      {"su",
+       "su",
+       {"Possessive (short form), third person, singular, one thing possessed",
+        "Possessive (short form), third person, plural, one thing possessed"}},
+      {"nuestras",
+       "nuestro",
+       {"Possessive (short form), first person, plural, several things possessed, feminine",
+        "Possessive (long form), first person, plural, several things possessed, feminine"}},
   };
   const JSONValue& images = section("imagelist", "images");
   const JSONValue& lemmas = section("imagelist", "lemmas");
@@ -110,7 +129,9 @@ TEST(SpanishDocument, FormsWithTheirReadings) {
     std::vector<std::vector<std::string>> found;
     for (const std::string& id : images.getObjectKeys()) {
       const JSONValue& image = *images.getObjectValue(id);
-      if (textOf(image, "form") != reading.form || textOf(lemmas, textOf(image, "lemma")) != reading.lemma) continue;
+      if (textOf(image, "form") != reading.form ||
+          textOf(lemmas, textOf(image, "lemma")) != reading.lemma)
+        continue;
       std::vector<std::string> descriptions;
       for (const std::string& tag : tagsOf(image)) descriptions.push_back(describe(tag));
       found.push_back(descriptions);
@@ -136,7 +157,8 @@ TEST(SpanishDocument, VerbTagsInNaturalOrder) {
 TEST(SpanishDocument, OneImagePerFormAndLemma) {
   std::set<std::pair<std::string, int>> seen;
   for (const auto& entry : spanishDocument().images) {
-    EXPECT_TRUE(seen.emplace(entry.second.form, entry.second.lemma).second) << entry.second.form;
+    EXPECT_TRUE(seen.emplace(entry.second.form, entry.second.lemma).second)
+        << entry.second.form;
     EXPECT_GE(entry.first, 1);
     EXPECT_LE(entry.first, 9999);
   }
@@ -147,10 +169,12 @@ TEST(SpanishDocument, FrontPageImagesKeepTheirIds) {
     const char* id;
     const char* form;
     const char* tags;
-  } fixed[] = {{"2223", "yo", ":PS-1S-:"},        {"1578", "tú", ":PS-2S-:"},      {"287", "él", ":PS-3SM:"},
-               {"288", "ella", ":PS-3SF:"},       {"2434", "usted", ":PS-3S-:"},   {"2418", "nosotros", ":PS-1PM:"},
-               {"286", "nosotras", ":PS-1PF:"},   {"2225", "vosotros", ":PS-2PM:"}, {"2433", "vosotras", ":PS-2PF:"},
-               {"1577", "ellos", ":PS-3PM:"},     {"2224", "ellas", ":PS-3PF:"}};
+  } fixed[] = {{"2223", "yo", ":PS-1S-:"},       {"1578", "tú", ":PS-2S-:"},
+               {"287", "él", ":PS-3SM:"},        {"288", "ella", ":PS-3SF:"},
+               {"2434", "usted", ":PS-3S-:"},    {"2418", "nosotros", ":PS-1PM:"},
+               {"286", "nosotras", ":PS-1PF:"},  {"2225", "vosotros", ":PS-2PM:"},
+               {"2433", "vosotras", ":PS-2PF:"}, {"1577", "ellos", ":PS-3PM:"},
+               {"2224", "ellas", ":PS-3PF:"}};
   const JSONValue& images = section("imagelist", "images");
   for (const auto& image : fixed) {
     const JSONValue* entry = images.getObjectValue(image.id);
@@ -167,7 +191,8 @@ TEST(SpanishDocument, LemmasBeginWithThePlaceholderAndYo) {
   EXPECT_EQ(textOf(*metadata.getObjectValue("10001"), "gloss"), "I");
   EXPECT_EQ(textOf(section("imagelist", "lemmas"), "10000"), "?");
   const JSONValue& stats = *delivered().getObjectValue("imagelist")->getObjectValue("stats");
-  const size_t headwords = spanishSources().verbs.size() + spanishSources().pronounLemmas.size();
+  const size_t headwords =
+      spanishSources().verbs.size() + spanishSources().pronounLemmas.size();
   EXPECT_EQ(stats.getObjectValue("lemmas")->getInteger(), static_cast<int64_t>(headwords));
 }
 
@@ -175,12 +200,13 @@ TEST(SpanishDocument, LemmasBeginWithThePlaceholderAndYo) {
  * the catalogue offers the same quiz. */
 TEST(SpanishDocument, SubjectPronounsQuiz) {
   const QuizNode* found = nullptr;
-  std::function<void(const std::vector<QuizNode>&)> search = [&](const std::vector<QuizNode>& nodes) {
-    for (const QuizNode& node : nodes) {
-      if (node.description == "Subject Pronouns") found = &node;
-      search(node.nodes);
-    }
-  };
+  std::function<void(const std::vector<QuizNode>&)> search =
+      [&](const std::vector<QuizNode>& nodes) {
+        for (const QuizNode& node : nodes) {
+          if (node.description == "Subject Pronouns") found = &node;
+          search(node.nodes);
+        }
+      };
   search(spanishDocument().quizzes);
   ASSERT_NE(found, nullptr);
   ASSERT_FALSE(found->exercises.empty());

@@ -12,10 +12,21 @@ namespace {
  * backslashes, the word GO, comment markers, escapes the scanner knows,
  * line breaks and UTF-8. */
 TEST(TqlScript, StringLiteralsKeepEveryText) {
-  const std::string texts[] = {
-      "", "plain", "a \"quoted\" word", "back\\slash", "\\\"", "ends with \\", "GO", "x GO y",
-      "// not a comment", "/* nor this */", "\\x41\\101\\n\\t", "line\nbreak\r\ttab", "¿Qué tal? ñandú",
-      "{\"spanish\":{\"strings\":{\"V\":\"Verb\"}}}", "'single'"};
+  const std::string texts[] = {"",
+                               "plain",
+                               "a \"quoted\" word",
+                               "back\\slash",
+                               "\\\"",
+                               "ends with \\",
+                               "GO",
+                               "x GO y",
+                               "// not a comment",
+                               "/* nor this */",
+                               "\\x41\\101\\n\\t",
+                               "line\nbreak\r\ttab",
+                               "¿Qué tal? ñandú",
+                               "{\"spanish\":{\"strings\":{\"V\":\"Verb\"}}}",
+                               "'single'"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     const std::string script = "[db\n  json := " + tqlStringLiteral(text) + ";\n]\nGO\n";
@@ -32,8 +43,9 @@ TEST(TqlScript, ReadsEscapesAsTheScannerDoes) {
     const char* literal;
     const char* value;
   } cases[] = {
-      {"\"a\\x41b\"", "aAb"},  {"\"a\\101b\"", "aAb"},   {"\"\\q\\e\"", "\\q\\e"}, {"\"\\1234\"", "S4"},
-      {"\"\\x414\"", "A4"},    {"\"\\X41\"", "\\X41"},   {"\"\\400\"", "\\400"},   {"\"\\n\\t\\?\\'\"", "\n\t?'"},
+      {"\"a\\x41b\"", "aAb"}, {"\"a\\101b\"", "aAb"},         {"\"\\q\\e\"", "\\q\\e"},
+      {"\"\\1234\"", "S4"},   {"\"\\x414\"", "A4"},           {"\"\\X41\"", "\\X41"},
+      {"\"\\400\"", "\\400"}, {"\"\\n\\t\\?\\'\"", "\n\t?'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.literal);
@@ -48,10 +60,11 @@ TEST(TqlScript, ReadsEscapesAsTheScannerDoes) {
 TEST(TqlScript, OneDbObjectAndOneImagePerPicture) {
   const std::vector<StoredPicture> pictures = {{"a.png", std::string("\x89PNG\0\1\2", 7)},
                                                {"b.png@2x", std::string(300, '\xff')}};
-  const std::string script = makeDatabaseScript("spanish", "Edition", "{\"spanish\":{}}", pictures);
+  const std::string script =
+      makeDatabaseScript("spanish", "Edition", "{\"spanish\":{}}", pictures);
   const auto assignments = scriptStringAssignments(script);
-  const std::vector<std::string> names = {"dbname", "editionname", "json", "imagename", "imagedata", "imagename",
-                                          "imagedata"};
+  const std::vector<std::string> names = {"dbname",    "editionname", "json",     "imagename",
+                                          "imagedata", "imagename",   "imagedata"};
   ASSERT_EQ(assignments.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(assignments[i].first, names[i]);
   EXPECT_EQ(assignments[2].second, "{\"spanish\":{}}");
@@ -59,7 +72,8 @@ TEST(TqlScript, OneDbObjectAndOneImagePerPicture) {
   EXPECT_EQ(decodedBase64(assignments[4].second), pictures[0].bytes);
   EXPECT_EQ(assignments[5].second, "b.png@2x");
   EXPECT_EQ(decodedBase64(assignments[6].second), pictures[1].bytes);
-  for (const char* monads : {"MONADS = { 1 }\n[db", "MONADS = { 2 }\n[image", "MONADS = { 3 }\n[image"}) {
+  for (const char* monads :
+       {"MONADS = { 1 }\n[db", "MONADS = { 2 }\n[image", "MONADS = { 3 }\n[image"}) {
     EXPECT_NE(script.find(monads), std::string::npos) << monads;
   }
   EXPECT_LT(script.find("BEGIN TRANSACTION GO"), script.find("[db\n  dbname :="));

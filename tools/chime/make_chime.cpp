@@ -23,22 +23,24 @@ const double kSeconds = 0.9;
 const double kPi = 3.14159265358979323846;
 
 struct Note {
-  double start;      /* seconds */
-  double frequency;  /* Hz */
+  double start;     /* seconds */
+  double frequency; /* Hz */
   double loudness;
 };
 
 /* Partials of a small bell: frequency ratio, strength, decay per second. */
-const double kPartials[][3] = {{1.0, 1.0, 5.0}, {2.0, 0.35, 8.0}, {3.01, 0.12, 12.0}, {4.2, 0.05, 16.0}};
+const double kPartials[][3] = {
+    {1.0, 1.0, 5.0}, {2.0, 0.35, 8.0}, {3.01, 0.12, 12.0}, {4.2, 0.05, 16.0}};
 
 std::vector<double> chime() {
-  const Note notes[] = {{0.0, 1046.50, 0.8}, {0.11, 1318.51, 1.0}};   /* C6, then E6 */
+  const Note notes[] = {{0.0, 1046.50, 0.8}, {0.11, 1318.51, 1.0}}; /* C6, then E6 */
   std::vector<double> samples(static_cast<size_t>(kRate * kSeconds), 0.0);
   for (const Note& note : notes) {
     for (size_t i = static_cast<size_t>(note.start * kRate); i < samples.size(); ++i) {
       const double t = i / double(kRate) - note.start;
       const double attack = std::min(1.0, t / 0.004);
-      const double fade = std::min(1.0, (kSeconds - i / double(kRate)) / 0.05);  /* no click at the end */
+      const double fade =
+          std::min(1.0, (kSeconds - i / double(kRate)) / 0.05); /* no click at the end */
       for (const auto& partial : kPartials) {
         samples[i] += note.loudness * attack * fade * partial[1] * std::exp(-partial[2] * t) *
                       std::sin(2 * kPi * note.frequency * partial[0] * t);
@@ -64,13 +66,13 @@ std::string wavFile(const std::vector<double>& samples) {
   std::string wav = "RIFF";
   putLittleEndian(wav, static_cast<uint32_t>(36 + data.size()), 4);
   wav += "WAVEfmt ";
-  putLittleEndian(wav, 16, 4);          /* format chunk size */
-  putLittleEndian(wav, 1, 2);           /* PCM */
-  putLittleEndian(wav, 1, 2);           /* mono */
+  putLittleEndian(wav, 16, 4); /* format chunk size */
+  putLittleEndian(wav, 1, 2);  /* PCM */
+  putLittleEndian(wav, 1, 2);  /* mono */
   putLittleEndian(wav, kRate, 4);
-  putLittleEndian(wav, kRate * 2, 4);   /* bytes per second */
-  putLittleEndian(wav, 2, 2);           /* bytes per frame */
-  putLittleEndian(wav, 16, 2);          /* bits per sample */
+  putLittleEndian(wav, kRate * 2, 4); /* bytes per second */
+  putLittleEndian(wav, 2, 2);         /* bytes per frame */
+  putLittleEndian(wav, 16, 2);        /* bits per sample */
   wav += "data";
   putLittleEndian(wav, static_cast<uint32_t>(data.size()), 4);
   return wav + data;

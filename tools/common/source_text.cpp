@@ -15,7 +15,8 @@ const std::string& SourceRow::field(size_t index) const {
 
 int SourceRow::number(size_t index) const {
   const std::string& text = field(index);
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     fail("\"" + text + "\" is not a number");
   }
   return std::stoi(text);
@@ -45,7 +46,8 @@ std::vector<SourceRow> readRows(const std::string& path) {
   const std::vector<std::string> lines = splitAt(readFile(path), "\n");
   for (size_t n = 0; n < lines.size(); ++n) {
     std::string line = lines[n];
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+    while (!line.empty() &&
+           (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
       line.pop_back();
     }
     size_t indent = 0;
@@ -150,12 +152,24 @@ std::string withoutAccents(const std::string& utf8) {
   std::u32string text = toCodePoints(utf8);
   for (char32_t& c : text) {
     switch (c) {
-      case U'á': c = U'a'; break;
-      case U'é': c = U'e'; break;
-      case U'í': c = U'i'; break;
-      case U'ó': c = U'o'; break;
-      case U'ú': case U'ü': c = U'u'; break;
-      default: break;
+      case U'á':
+        c = U'a';
+        break;
+      case U'é':
+        c = U'e';
+        break;
+      case U'í':
+        c = U'i';
+        break;
+      case U'ó':
+        c = U'o';
+        break;
+      case U'ú':
+      case U'ü':
+        c = U'u';
+        break;
+      default:
+        break;
     }
   }
   return toUtf8(text);

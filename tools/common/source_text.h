@@ -20,9 +20,9 @@ public:
 };
 
 struct SourceRow {
-  std::string where;                 /* "file:line" */
+  std::string where; /* "file:line" */
   std::vector<std::string> fields;
-  int indent = 0;                    /* leading blanks before the first field */
+  int indent = 0; /* leading blanks before the first field */
 
   /* The field, or a SourceError naming the row when there is none. */
   const std::string& field(size_t index) const;

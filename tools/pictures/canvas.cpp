@@ -18,7 +18,7 @@
 
 namespace {
 
-const int kSamples = 4;            /* per pixel and axis */
+const int kSamples = 4; /* per pixel and axis */
 const double kPi = 3.14159265358979323846;
 
 /* A FreeType face at a pixel size, closed with the library. */
@@ -71,12 +71,15 @@ Path& Path::rectangle(double x, double y, double width, double height) {
 
 Path& Path::roundedRectangle(double x, double y, double width, double height, double radius) {
   std::vector<Point> points;
-  const Point centres[4] = {{x + width - radius, y + radius}, {x + width - radius, y + height - radius},
-                            {x + radius, y + height - radius}, {x + radius, y + radius}};
+  const Point centres[4] = {{x + width - radius, y + radius},
+                            {x + width - radius, y + height - radius},
+                            {x + radius, y + height - radius},
+                            {x + radius, y + radius}};
   for (int corner = 0; corner < 4; ++corner) {
     for (int step = 0; step <= 16; ++step) {
       const double angle = (corner * 90 - 90 + step * 90.0 / 16) * kPi / 180;
-      points.push_back({centres[corner].x + radius * std::cos(angle), centres[corner].y + radius * std::sin(angle)});
+      points.push_back({centres[corner].x + radius * std::cos(angle),
+                        centres[corner].y + radius * std::sin(angle)});
     }
   }
   return polygon(points);
@@ -96,11 +99,13 @@ Path& Path::arc(double cx, double cy, double r, double from, double to, double w
   const int steps = 48;
   for (int step = 0; step <= steps; ++step) {
     const double angle = (from + (to - from) * step / steps) * kPi / 180;
-    points.push_back({cx + (r + width / 2) * std::cos(angle), cy + (r + width / 2) * std::sin(angle)});
+    points.push_back(
+        {cx + (r + width / 2) * std::cos(angle), cy + (r + width / 2) * std::sin(angle)});
   }
   for (int step = steps; step >= 0; --step) {
     const double angle = (from + (to - from) * step / steps) * kPi / 180;
-    points.push_back({cx + (r - width / 2) * std::cos(angle), cy + (r - width / 2) * std::sin(angle)});
+    points.push_back(
+        {cx + (r - width / 2) * std::cos(angle), cy + (r - width / 2) * std::sin(angle)});
   }
   return polygon(points);
 }
@@ -109,7 +114,7 @@ Path& Path::stroke(Point a, Point b, double width) {
   const double direction = std::atan2(b.y - a.y, b.x - a.x);
   std::vector<Point> points;
   const double r = width / 2;
-  for (int step = 0; step <= 16; ++step) {   /* round end at b, then at a */
+  for (int step = 0; step <= 16; ++step) { /* round end at b, then at a */
     const double angle = direction - kPi / 2 + step * kPi / 16;
     points.push_back({b.x + r * std::cos(angle), b.y + r * std::sin(angle)});
   }
@@ -123,8 +128,8 @@ Path& Path::stroke(Point a, Point b, double width) {
 Colour Paint::at(double y) const {
   if (y1 <= y0) return top;
   const double t = std::min(1.0, std::max(0.0, (y - y0) / (y1 - y0)));
-  return Colour{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
-                top.a + (bottom.a - top.a) * t};
+  return Colour{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
 }
 
 Canvas::Canvas(int width, int height, double scale)
@@ -164,20 +169,25 @@ void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
           const Point& next = outline[(i + 1) % outline.size()];
           const Point b{next.x * m_scale, next.y * m_scale};
           if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
-            crossings.push_back({a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
+            crossings.push_back(
+                {a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
           }
         }
       }
-      std::sort(crossings.begin(), crossings.end(),
-                [](const Crossing& l, const Crossing& r) { return l.x < r.x || (l.x == r.x && l.direction < r.direction); });
+      std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) {
+        return l.x < r.x || (l.x == r.x && l.direction < r.direction);
+      });
       int winding = 0;
       for (size_t i = 0; i + 1 < crossings.size(); ++i) {
         winding += evenOdd ? 1 : crossings[i].direction;
         const bool inside = evenOdd ? (winding % 2) != 0 : winding != 0;
         if (!inside) continue;
         /* sample columns whose centres lie in [x0, x1) */
-        const int first = std::max(0, static_cast<int>(std::ceil(crossings[i].x * kSamples - 0.5)));
-        const int last = std::min(m_width * kSamples, static_cast<int>(std::ceil(crossings[i + 1].x * kSamples - 0.5)));
+        const int first =
+            std::max(0, static_cast<int>(std::ceil(crossings[i].x * kSamples - 0.5)));
+        const int last =
+            std::min(m_width * kSamples,
+                     static_cast<int>(std::ceil(crossings[i + 1].x * kSamples - 0.5)));
         for (int column = first; column < last; ++column) ++counts[column / kSamples];
       }
     }
@@ -188,21 +198,23 @@ void Canvas::fill(const Path& path, const Paint& paint, bool evenOdd) {
   }
 }
 
-double Canvas::textWidth(const std::string& utf8, const std::string& fontFile, double size) const {
+double Canvas::textWidth(const std::string& utf8, const std::string& fontFile,
+                         double size) const {
   const Face face(fontFile, size * m_scale);
   double width = 0;
   FT_UInt previous = 0;
   for (const char32_t point : toCodePoints(utf8)) {
     const FT_UInt glyph = FT_Get_Char_Index(face.get(), point);
     width += face.kerning(previous, glyph);
-    if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_DEFAULT) == 0) width += face.get()->glyph->advance.x / 64.0;
+    if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_DEFAULT) == 0)
+      width += face.get()->glyph->advance.x / 64.0;
     previous = glyph;
   }
   return width / m_scale;
 }
 
-void Canvas::text(const std::string& utf8, const std::string& fontFile, double size, double x, double y,
-                  const Colour& colour) {
+void Canvas::text(const std::string& utf8, const std::string& fontFile, double size, double x,
+                  double y, const Colour& colour) {
   const Face face(fontFile, size * m_scale);
   double pen = x * m_scale;
   const int baseline = static_cast<int>(std::lround(y * m_scale));
@@ -219,7 +231,8 @@ void Canvas::text(const std::string& utf8, const std::string& fontFile, double s
     for (unsigned row = 0; row < bitmap.rows; ++row) {
       for (unsigned column = 0; column < bitmap.width; ++column) {
         const uint8_t level = bitmap.buffer[row * bitmap.pitch + column];
-        blend(left + static_cast<int>(column), top + static_cast<int>(row), colour, level / 255.0);
+        blend(left + static_cast<int>(column), top + static_cast<int>(row), colour,
+              level / 255.0);
       }
     }
     pen += slot->advance.x / 64.0;
@@ -232,7 +245,8 @@ std::string Canvas::png() const {
     const double alpha = m_pixels[i + 3];
     for (int c = 0; c < 3; ++c) {
       const double value = alpha > 0 ? m_pixels[i + c] / alpha : 0;
-      rgba[i + c] = static_cast<uint8_t>(std::lround(std::min(1.0, std::max(0.0, value)) * 255));
+      rgba[i + c] =
+          static_cast<uint8_t>(std::lround(std::min(1.0, std::max(0.0, value)) * 255));
     }
     rgba[i + 3] = static_cast<uint8_t>(std::lround(std::min(1.0, alpha) * 255));
   }

@@ -73,8 +73,8 @@ public:
 
   /* Sets text in the font file, size in logical pixels, the left end of its
    * baseline at (x, y). */
-  void text(const std::string& utf8, const std::string& fontFile, double size, double x, double y,
-            const Colour& colour);
+  void text(const std::string& utf8, const std::string& fontFile, double size, double x,
+            double y, const Colour& colour);
   /* The advance width of the text in logical units. */
   double textWidth(const std::string& utf8, const std::string& fontFile, double size) const;
 
@@ -83,10 +83,10 @@ public:
 private:
   void blend(int x, int y, const Colour& colour, double coverage);
 
-  int m_width;        /* pixels */
+  int m_width; /* pixels */
   int m_height;
   double m_scale;
-  std::vector<double> m_pixels;  /* premultiplied RGBA */
+  std::vector<double> m_pixels; /* premultiplied RGBA */
 };
 
 #endif

@@ -13,13 +13,14 @@
 
 namespace {
 
-const Colour kNavy = rgb(36, 53, 106);         /* the pages' heading colour */
+const Colour kNavy = rgb(36, 53, 106); /* the pages' heading colour */
 const Colour kToolWhite = rgb(240, 240, 240);
 const Colour kShadow = rgb(0, 0, 0, 0.35);
 
 std::string toolbarBackground(double scale) {
   Canvas canvas(16, 44, scale);
-  canvas.fill(Path().rectangle(0, 0, 16, 44), Paint::vertical(rgb(104, 104, 104), 0, rgb(62, 62, 62), 44));
+  canvas.fill(Path().rectangle(0, 0, 16, 44),
+              Paint::vertical(rgb(104, 104, 104), 0, rgb(62, 62, 62), 44));
   canvas.fill(Path().rectangle(0, 0, 16, 1), rgb(140, 140, 140));
   canvas.fill(Path().rectangle(0, 43, 16, 1), rgb(34, 34, 34));
   return canvas.png();
@@ -29,7 +30,8 @@ std::string toolbarBackground(double scale) {
 std::string arrow(bool right, double scale) {
   Canvas canvas(32, 32, scale);
   auto shape = [right](double dx, double dy) {
-    std::vector<Point> points = {{4, 16}, {15, 5}, {15, 11}, {27, 11}, {27, 21}, {15, 21}, {15, 27}};
+    std::vector<Point> points = {{4, 16},  {15, 5},  {15, 11}, {27, 11},
+                                 {27, 21}, {15, 21}, {15, 27}};
     for (Point& p : points) {
       if (right) p.x = 32 - p.x;
       p.x += dx;
@@ -47,9 +49,14 @@ std::string home(double scale) {
   for (int pass = 0; pass < 2; ++pass) {
     const double d = pass == 0 ? 1.2 : 0;
     Path house;
-    house.polygon({{3 + d, 16 + d}, {16 + d, 4 + d}, {29 + d, 16 + d}, {25 + d, 16 + d}, {25 + d, 28 + d},
-                   {7 + d, 28 + d}, {7 + d, 16 + d}});
-    house.rectangle(13.5 + d, 19 + d, 5, 9);   /* the door, a hole */
+    house.polygon({{3 + d, 16 + d},
+                   {16 + d, 4 + d},
+                   {29 + d, 16 + d},
+                   {25 + d, 16 + d},
+                   {25 + d, 28 + d},
+                   {7 + d, 28 + d},
+                   {7 + d, 16 + d}});
+    house.rectangle(13.5 + d, 19 + d, 5, 9); /* the door, a hole */
     canvas.fill(house, Paint::solid(pass == 0 ? kShadow : kToolWhite), true);
   }
   return canvas.png();
@@ -79,9 +86,10 @@ std::string programIcon(const std::string& font, double scale) {
 std::string spanishButton(const std::string& font, double scale) {
   Canvas canvas(200, 60, scale);
   canvas.fill(Path().roundedRectangle(2, 4, 196, 54, 14), rgb(0, 0, 0, 0.25));
-  canvas.fill(Path().roundedRectangle(1, 1, 196, 54, 14), Paint::vertical(rgb(84, 114, 204), 1, kNavy, 55));
-  canvas.fill(Path().roundedRectangle(4, 3, 190, 24, 11), Paint::vertical(rgb(255, 255, 255, 0.28), 3,
-                                                                          rgb(255, 255, 255, 0.04), 27));
+  canvas.fill(Path().roundedRectangle(1, 1, 196, 54, 14),
+              Paint::vertical(rgb(84, 114, 204), 1, kNavy, 55));
+  canvas.fill(Path().roundedRectangle(4, 3, 190, 24, 11),
+              Paint::vertical(rgb(255, 255, 255, 0.28), 3, rgb(255, 255, 255, 0.04), 27));
   /* the flag: red, yellow twice as high, red */
   canvas.fill(Path().roundedRectangle(18, 15, 42, 28, 3), rgb(0, 0, 0, 0.3));
   canvas.fill(Path().rectangle(17, 13, 42, 7), rgb(198, 11, 30));
@@ -110,7 +118,8 @@ std::string trophy(double scale) {
   canvas.fill(Path().ellipse(48, 14, 22, 3.5), dark_gold);
   canvas.fill(Path().polygon({{43, 49}, {53, 49}, {51, 68}, {45, 68}}), gold);
   canvas.fill(Path().roundedRectangle(33, 68, 30, 8, 2), gold);
-  canvas.fill(Path().roundedRectangle(27, 76, 42, 10, 2), Paint::vertical(rgb(120, 80, 40), 76, rgb(80, 52, 26), 86));
+  canvas.fill(Path().roundedRectangle(27, 76, 42, 10, 2),
+              Paint::vertical(rgb(120, 80, 40), 76, rgb(80, 52, 26), 86));
   /* a star on the bowl */
   std::vector<Point> star;
   for (int k = 0; k < 10; ++k) {
@@ -128,33 +137,54 @@ struct Portrait {
   Colour skin;
   Colour hair;
   Colour shirt;
-  int style;   /* 0 short hair, 1 long hair, 2 bald with a beard, 3 hair in a bun */
+  int style; /* 0 short hair, 1 long hair, 2 bald with a beard, 3 hair in a bun */
 };
 
 std::string portrait(const Portrait& p, double scale) {
   Canvas canvas(64, 64, scale);
   canvas.fill(Path().roundedRectangle(0, 0, 64, 64, 10), p.background);
-  if (p.style == 1) canvas.fill(Path().roundedRectangle(17, 16, 30, 34, 12), p.hair);   /* hair behind */
-  if (p.style == 3) canvas.fill(Path().circle(32, 11, 7), p.hair);                      /* the bun */
+  if (p.style == 1)
+    canvas.fill(Path().roundedRectangle(17, 16, 30, 34, 12), p.hair); /* hair behind */
+  if (p.style == 3) canvas.fill(Path().circle(32, 11, 7), p.hair);    /* the bun */
   canvas.fill(Path().ellipse(32, 66, 24, 16), p.shirt);
   canvas.fill(Path().rectangle(28, 40, 8, 10), p.skin);
   canvas.fill(Path().ellipse(32, 30, 12, 14), p.skin);
   switch (p.style) {
     case 0:
-      canvas.fill(Path().polygon({{19, 28}, {20, 19}, {27, 14}, {38, 14}, {44, 19}, {45, 28}, {41, 21}, {24, 21}}),
+      canvas.fill(Path().polygon({{19, 28},
+                                  {20, 19},
+                                  {27, 14},
+                                  {38, 14},
+                                  {44, 19},
+                                  {45, 28},
+                                  {41, 21},
+                                  {24, 21}}),
                   p.hair);
       break;
     case 1:
-      canvas.fill(Path().polygon({{19, 30}, {21, 19}, {32, 14}, {43, 19}, {45, 30}, {40, 22}, {32, 20}, {24, 22}}),
+      canvas.fill(Path().polygon({{19, 30},
+                                  {21, 19},
+                                  {32, 14},
+                                  {43, 19},
+                                  {45, 30},
+                                  {40, 22},
+                                  {32, 20},
+                                  {24, 22}}),
                   p.hair);
       break;
     case 2:
-      canvas.fill(Path().polygon({{19, 33}, {19, 25}, {23, 19}, {25, 25}, {22, 33}})
-                      .polygon({{45, 33}, {45, 25}, {41, 19}, {39, 25}, {42, 33}}), p.hair);
-      canvas.fill(Path().polygon({{20, 31}, {25, 40}, {32, 45}, {39, 40}, {44, 31}, {40, 38}, {24, 38}}), p.hair);
+      canvas.fill(Path()
+                      .polygon({{19, 33}, {19, 25}, {23, 19}, {25, 25}, {22, 33}})
+                      .polygon({{45, 33}, {45, 25}, {41, 19}, {39, 25}, {42, 33}}),
+                  p.hair);
+      canvas.fill(Path().polygon(
+                      {{20, 31}, {25, 40}, {32, 45}, {39, 40}, {44, 31}, {40, 38}, {24, 38}}),
+                  p.hair);
       break;
     default:
-      canvas.fill(Path().polygon({{20, 28}, {21, 20}, {32, 15}, {43, 20}, {44, 28}, {40, 21}, {24, 21}}), p.hair);
+      canvas.fill(Path().polygon(
+                      {{20, 28}, {21, 20}, {32, 15}, {43, 20}, {44, 28}, {40, 21}, {24, 21}}),
+                  p.hair);
       break;
   }
   const Colour ink = rgb(50, 40, 40);
@@ -188,7 +218,8 @@ std::vector<DrawnPicture> drawPictures(const std::string& boldFont) {
       {rgb(245, 210, 160), rgb(236, 188, 150), rgb(200, 200, 205), rgb(90, 110, 80), 2},
       {rgb(215, 190, 235), rgb(150, 100, 70), rgb(30, 20, 20), rgb(230, 150, 40), 3}};
   for (int i = 0; i < 4; ++i) {
-    twice("Portrait-" + std::to_string(i + 1) + ".png", [&](double s) { return portrait(portraits[i], s); });
+    twice("Portrait-" + std::to_string(i + 1) + ".png",
+          [&](double s) { return portrait(portraits[i], s); });
   }
   return pictures;
 }

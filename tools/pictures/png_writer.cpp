@@ -20,8 +20,9 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
   putBigEndian(out, static_cast<uint32_t>(data.size()));
   const std::string body = std::string(type, 4) + data;
   out += body;
-  putBigEndian(out, static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(body.data()),
-                                                static_cast<uInt>(body.size()))));
+  putBigEndian(out,
+               static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(body.data()),
+                                           static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ std::string encodePng(int width, int height, const std::vector<uint8_t>& rgba) {
   std::string header;
   putBigEndian(header, static_cast<uint32_t>(width));
   putBigEndian(header, static_cast<uint32_t>(height));
-  header += std::string("\x08\x06\x00\x00\x00", 5);  /* 8 bits, RGBA, deflate, no filter, no interlace */
+  header += std::string("\x08\x06\x00\x00\x00",
+                        5); /* 8 bits, RGBA, deflate, no filter, no interlace */
 
   /* Every row starts with its filter type: 0, none. */
   std::string raw;
@@ -44,8 +46,9 @@ std::string encodePng(int width, int height, const std::vector<uint8_t>& rgba) {
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), 9) != Z_OK) {
+  if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                9) != Z_OK) {
     throw std::runtime_error("encodePng: zlib failed");
   }
   packed.resize(size);

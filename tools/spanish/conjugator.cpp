@@ -27,50 +27,55 @@ bool isStressed(int person) { return person <= 2 || person == 5; }
 
 typedef const char32_t* Endings[6];
 
-const Endings kPresent[3] = {
-    {U"o", U"as", U"a", U"amos", U"áis", U"an"},
-    {U"o", U"es", U"e", U"emos", U"éis", U"en"},
-    {U"o", U"es", U"e", U"imos", U"ís", U"en"}};
-const Endings kImperfect[3] = {
-    {U"aba", U"abas", U"aba", U"ábamos", U"abais", U"aban"},
-    {U"ía", U"ías", U"ía", U"íamos", U"íais", U"ían"},
-    {U"ía", U"ías", U"ía", U"íamos", U"íais", U"ían"}};
-const Endings kPreterite[3] = {
-    {U"é", U"aste", U"ó", U"amos", U"asteis", U"aron"},
-    {U"í", U"iste", U"ió", U"imos", U"isteis", U"ieron"},
-    {U"í", U"iste", U"ió", U"imos", U"isteis", U"ieron"}};
+const Endings kPresent[3] = {{U"o", U"as", U"a", U"amos", U"áis", U"an"},
+                             {U"o", U"es", U"e", U"emos", U"éis", U"en"},
+                             {U"o", U"es", U"e", U"imos", U"ís", U"en"}};
+const Endings kImperfect[3] = {{U"aba", U"abas", U"aba", U"ábamos", U"abais", U"aban"},
+                               {U"ía", U"ías", U"ía", U"íamos", U"íais", U"ían"},
+                               {U"ía", U"ías", U"ía", U"íamos", U"íais", U"ían"}};
+const Endings kPreterite[3] = {{U"é", U"aste", U"ó", U"amos", U"asteis", U"aron"},
+                               {U"í", U"iste", U"ió", U"imos", U"isteis", U"ieron"},
+                               {U"í", U"iste", U"ió", U"imos", U"isteis", U"ieron"}};
 /* The strong preterites (tuve, hice, dije) stress the stem. */
 const Endings kStrongPreterite = {U"e", U"iste", U"o", U"imos", U"isteis", U"ieron"};
 const Endings kFuture = {U"é", U"ás", U"á", U"emos", U"éis", U"án"};
 const Endings kConditional = {U"ía", U"ías", U"ía", U"íamos", U"íais", U"ían"};
-const Endings kPresentSubjunctive[3] = {
-    {U"e", U"es", U"e", U"emos", U"éis", U"en"},
-    {U"a", U"as", U"a", U"amos", U"áis", U"an"},
-    {U"a", U"as", U"a", U"amos", U"áis", U"an"}};
+const Endings kPresentSubjunctive[3] = {{U"e", U"es", U"e", U"emos", U"éis", U"en"},
+                                        {U"a", U"as", U"a", U"amos", U"áis", U"an"},
+                                        {U"a", U"as", U"a", U"amos", U"áis", U"an"}};
 /* Added to the third person plural preterite without its -ron. */
 const Endings kSubjunctiveRa = {U"ra", U"ras", U"ra", U"ramos", U"rais", U"ran"};
 const Endings kSubjunctiveSe = {U"se", U"ses", U"se", U"semos", U"seis", U"sen"};
 
-const std::vector<std::string> kClassNames = {
-    "irr", "part", "e_ie", "o_ue", "e_i", "u_ue",
-    "c_qu", "g_gu", "z_c", "gu_gue", "g_j", "gu_g", "c_zc", "i_y"};
+const std::vector<std::string> kClassNames = {"irr",  "part", "e_ie", "o_ue", "e_i",
+                                              "u_ue", "c_qu", "g_gu", "z_c",  "gu_gue",
+                                              "g_j",  "gu_g", "c_zc", "i_y"};
 
 bool isFrontVowel(char32_t c) { return c == U'e' || c == U'é'; }
 bool isBackVowel(char32_t c) { return c == U'a' || c == U'á' || c == U'o' || c == U'ó'; }
-bool isVowel(char32_t c) { return std::u32string(U"aeiouáéíóú").find(c) != std::u32string::npos; }
+bool isVowel(char32_t c) {
+  return std::u32string(U"aeiouáéíóú").find(c) != std::u32string::npos;
+}
 
 bool endsWith(const std::u32string& text, const std::u32string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 char32_t withAcute(char32_t vowel) {
   switch (vowel) {
-    case U'a': return U'á';
-    case U'e': return U'é';
-    case U'i': return U'í';
-    case U'o': return U'ó';
-    case U'u': return U'ú';
-    default: return vowel;
+    case U'a':
+      return U'á';
+    case U'e':
+      return U'é';
+    case U'i':
+      return U'í';
+    case U'o':
+      return U'ó';
+    case U'u':
+      return U'ú';
+    default:
+      return vowel;
   }
 }
 
@@ -110,15 +115,16 @@ private:
   std::u32string m_infinitive;
   std::u32string m_stem;
   eConjugation m_conjugation = kAr;
-  char32_t m_stemVowel = 0;       /* the vowel that changes, or 0 */
-  std::u32string m_diphthong;     /* what it becomes under stress */
-  char32_t m_raisedVowel = 0;     /* what it becomes in -ir verbs before a stressed a or ie/ió */
+  char32_t m_stemVowel = 0;   /* the vowel that changes, or 0 */
+  std::u32string m_diphthong; /* what it becomes under stress */
+  char32_t m_raisedVowel = 0; /* what it becomes in -ir verbs before a stressed a or ie/ió */
   std::vector<ConjugatedForm> m_forms;
-  std::map<std::string, std::u32string> m_byCell;  /* the first form of every cell */
+  std::map<std::string, std::u32string> m_byCell; /* the first form of every cell */
 };
 
 Conjugator::Conjugator(const VerbDescription& verb) : m_verb(verb) {
-  for (const auto& entry : verb.irregular) m_irregular[entry.first] = toCodePoints(entry.second);
+  for (const auto& entry : verb.irregular)
+    m_irregular[entry.first] = toCodePoints(entry.second);
   checkDescription();
   m_infinitive = toCodePoints(verb.infinitive);
   const std::u32string plain = toCodePoints(withoutAccents(verb.infinitive));
@@ -159,10 +165,29 @@ void Conjugator::checkDescription() const {
 
 void Conjugator::chooseStemChange() {
   int changes = 0;
-  if (has("e_ie")) { m_stemVowel = U'e'; m_diphthong = U"ie"; m_raisedVowel = U'i'; ++changes; }
-  if (has("o_ue")) { m_stemVowel = U'o'; m_diphthong = U"ue"; m_raisedVowel = U'u'; ++changes; }
-  if (has("e_i"))  { m_stemVowel = U'e'; m_diphthong = U"i";  m_raisedVowel = U'i'; ++changes; }
-  if (has("u_ue")) { m_stemVowel = U'u'; m_diphthong = U"ue"; ++changes; }
+  if (has("e_ie")) {
+    m_stemVowel = U'e';
+    m_diphthong = U"ie";
+    m_raisedVowel = U'i';
+    ++changes;
+  }
+  if (has("o_ue")) {
+    m_stemVowel = U'o';
+    m_diphthong = U"ue";
+    m_raisedVowel = U'u';
+    ++changes;
+  }
+  if (has("e_i")) {
+    m_stemVowel = U'e';
+    m_diphthong = U"i";
+    m_raisedVowel = U'i';
+    ++changes;
+  }
+  if (has("u_ue")) {
+    m_stemVowel = U'u';
+    m_diphthong = U"ue";
+    ++changes;
+  }
   if (changes > 1) fail("more than one stem vowel change");
   if (m_conjugation != kIr) m_raisedVowel = 0;
   if (m_stemVowel != 0 && m_stem.find_last_of(m_stemVowel) == std::u32string::npos) {
@@ -267,7 +292,8 @@ void Conjugator::preterite() {
     if (strong != nullptr) {
       /* dijeron, trajeron: no i after the j */
       const bool after_j = p == 5 && endsWith(*strong, U"j");
-      form = *strong + (after_j ? std::u32string(U"eron") : std::u32string(kStrongPreterite[p]));
+      form =
+          *strong + (after_j ? std::u32string(U"eron") : std::u32string(kStrongPreterite[p]));
     } else {
       const bool raised = p == 2 || p == 5;
       form = join(unstressedStem(raised), kPreterite[m_conjugation][p]);
@@ -279,7 +305,8 @@ void Conjugator::preterite() {
 void Conjugator::futureAndConditional() {
   const std::u32string* given = irregular("fut");
   /* oír: oiré, without the infinitive's stress mark */
-  const std::u32string stem = given != nullptr ? *given : toCodePoints(withoutAccents(m_verb.infinitive));
+  const std::u32string stem =
+      given != nullptr ? *given : toCodePoints(withoutAccents(m_verb.infinitive));
   for (int p = 0; p < 6; ++p) add(std::string("IF") + kPersons[p], stem + kFuture[p]);
   for (int p = 0; p < 6; ++p) add(std::string("IC") + kPersons[p], stem + kConditional[p]);
 }

@@ -38,9 +38,9 @@ struct VerbDescription {
 };
 
 struct ConjugatedForm {
-  std::string cell;  /* "IP1S", "SI1S", "M2S", "N" */
-  std::string tag;   /* the tag of the cell: "VIP1S", "VSI1S", "VM-2S", "VN---" */
-  std::string form;  /* UTF-8 */
+  std::string cell; /* "IP1S", "SI1S", "M2S", "N" */
+  std::string tag;  /* the tag of the cell: "VIP1S", "VSI1S", "VM-2S", "VN---" */
+  std::string form; /* UTF-8 */
 };
 
 /* The classes a verb may carry, in the order quiz names list them. */

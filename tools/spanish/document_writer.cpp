@@ -28,8 +28,7 @@ void writeExercise(const ExerciseEntry& exercise, int depth, std::string& out) {
 
 void writeNode(const QuizNode& node, int depth, std::string& out) {
   out += indentOf(depth) + "{\"description\":" + jsonString(node.description) +
-         ",\"anchor\":" + jsonString(node.anchor) +
-         ",\"type\":" + jsonString(node.type) +
+         ",\"anchor\":" + jsonString(node.anchor) + ",\"type\":" + jsonString(node.type) +
          ",\"accumulated_description\":" + jsonString(node.accumulatedDescription) +
          ",\"content\":[";
   const bool container = node.type == kExerciseContainer;
@@ -67,21 +66,25 @@ void writeImageList(const LanguageDocument& document, std::string& out) {
     std::string tags = ":";
     for (const std::string& tag : image.tags) tags += tag + ":";
     return "{\"form\":" + jsonString(image.form) + ",\"lemma\":" + keyOf(image.lemma) +
-           ",\"tags\":" + jsonString(tags) + ",\"quiz_name\":" + jsonString(image.quizName) + "}";
+           ",\"tags\":" + jsonString(tags) + ",\"quiz_name\":" + jsonString(image.quizName) +
+           "}";
   });
   out += "},\n\"lemmas\":{";
-  out += members(document.lemmas, [](const LemmaEntry& lemma) { return jsonString(lemma.text); });
+  out +=
+      members(document.lemmas, [](const LemmaEntry& lemma) { return jsonString(lemma.text); });
   out += "},\n\"lemma_metadata\":{";
   out += members(document.lemmas, [](const LemmaEntry& lemma) {
-    return "{\"lemma\":" + jsonString(lemma.text) + ",\"gloss\":" + jsonString(lemma.gloss) + "}";
+    return "{\"lemma\":" + jsonString(lemma.text) + ",\"gloss\":" + jsonString(lemma.gloss) +
+           "}";
   });
   out += "},\n\"stats\":{\"forms\":" + std::to_string(document.images.size()) +
          ",\"lemmas\":" + std::to_string(countLemmas(document)) + "}\n}";
 }
 
 void writeQuizzes(const LanguageDocument& document, std::string& out) {
-  out += "\"quizzes\":{\n\"stats\":{\"total_quizzes\":" + std::to_string(countQuizzes(document.quizzes)) +
-         "},\n" + jsonString(document.language) + ":[";
+  out += "\"quizzes\":{\n\"stats\":{\"total_quizzes\":" +
+         std::to_string(countQuizzes(document.quizzes)) + "},\n" +
+         jsonString(document.language) + ":[";
   for (size_t i = document.quizzes.size(); i-- > 0;) {
     out += "\n";
     writeNode(document.quizzes[i], 1, out);
@@ -95,8 +98,9 @@ void writeStrings(const LanguageDocument& document, std::string& out) {
 }
 
 void writeTagStructure(const LanguageDocument& document, std::string& out) {
-  out += "\"tag_structure\":{\n\"tag_sequence\":{" + members(document.tagSequence, listOfStrings) +
-         "},\n\"tag_options\":{" + members(document.tagOptions, listOfStrings) + "}\n}";
+  out += "\"tag_structure\":{\n\"tag_sequence\":{" +
+         members(document.tagSequence, listOfStrings) + "},\n\"tag_options\":{" +
+         members(document.tagOptions, listOfStrings) + "}\n}";
 }
 
 }  // namespace

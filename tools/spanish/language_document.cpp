@@ -37,11 +37,13 @@ void addTagStructure(const SpanishSources& sources, LanguageDocument& document) 
 
 /* Lemma ids: the placeholder, the pronouns' headwords (yo first), then the
  * verbs by rank. */
-std::map<std::string, int> addLemmas(const SpanishSources& sources, LanguageDocument& document) {
+std::map<std::string, int> addLemmas(const SpanishSources& sources,
+                                     LanguageDocument& document) {
   std::map<std::string, int> ids;
   auto add = [&](const std::string& text, const std::string& gloss) {
     const int id = kPlaceholderLemma + static_cast<int>(document.lemmas.size());
-    if (!ids.emplace(text, id).second) throw SourceError("the lemma \"" + text + "\" is given twice");
+    if (!ids.emplace(text, id).second)
+      throw SourceError("the lemma \"" + text + "\" is given twice");
     document.lemmas[id] = LemmaEntry{text, gloss};
   };
   add("?", "");
@@ -65,7 +67,8 @@ std::string verbQuizName(const VerbDescription& verb) {
 /* The images before they get their ids, in the order of their first form. */
 class ImageCollector {
 public:
-  void add(const std::string& form, int lemma, const std::string& tag, const std::string& quiz_name) {
+  void add(const std::string& form, int lemma, const std::string& tag,
+           const std::string& quiz_name) {
     const auto key = std::make_pair(form, lemma);
     auto found = m_index.find(key);
     if (found == m_index.end()) {
@@ -98,7 +101,8 @@ void addImages(const SpanishSources& sources, const std::map<std::string, int>& 
   for (const PronounSource& pronoun : sources.pronouns) {
     const auto lemma = lemma_ids.find(pronoun.lemma);
     if (lemma == lemma_ids.end()) {
-      throw SourceError("pronouns.tsv: \"" + pronoun.lemma + "\" is not in pronoun_lemmas.tsv");
+      throw SourceError("pronouns.tsv: \"" + pronoun.lemma +
+                        "\" is not in pronoun_lemmas.tsv");
     }
     for (const std::string& tag : pronoun.tags) {
       collector.add(pronoun.form, lemma->second, tag, "pronoun/" + pronoun.group);
@@ -112,9 +116,11 @@ void addImages(const SpanishSources& sources, const std::map<std::string, int>& 
   for (const auto& fixed : sources.frontPage) {
     int found = -1;
     for (size_t i = 0; i < images.size(); ++i) {
-      if (images[i].form == fixed.second && images[i].quizName == "pronoun/subject") found = static_cast<int>(i);
+      if (images[i].form == fixed.second && images[i].quizName == "pronoun/subject")
+        found = static_cast<int>(i);
     }
-    if (found < 0) throw SourceError("front_page.tsv: no subject pronoun \"" + fixed.second + "\"");
+    if (found < 0)
+      throw SourceError("front_page.tsv: no subject pronoun \"" + fixed.second + "\"");
     if (ids[found] != 0 || !taken.insert(fixed.first).second) {
       throw SourceError("front_page.tsv: \"" + fixed.second + "\" or its id is given twice");
     }
@@ -140,7 +146,8 @@ QuizNode quizNodeOf(const QuizNodeSource& source) {
   node.accumulatedDescription = source.accumulatedDescription;
   for (const QuizNodeSource& child : source.nodes) node.nodes.push_back(quizNodeOf(child));
   for (const ExerciseSource& exercise : source.exercises) {
-    node.exercises.push_back(ExerciseEntry{exercise.description, exercise.pattern, exercise.expression});
+    node.exercises.push_back(
+        ExerciseEntry{exercise.description, exercise.pattern, exercise.expression});
   }
   return node;
 }
@@ -156,7 +163,8 @@ int countQuizzes(const std::vector<QuizNode>& nodes) {
 }
 
 int countLemmas(const LanguageDocument& document) {
-  return static_cast<int>(document.lemmas.size()) - (document.lemmas.count(kPlaceholderLemma) > 0 ? 1 : 0);
+  return static_cast<int>(document.lemmas.size()) -
+         (document.lemmas.count(kPlaceholderLemma) > 0 ? 1 : 0);
 }
 
 LanguageDocument buildSpanishDocument(const SpanishSources& sources) {
@@ -165,6 +173,7 @@ LanguageDocument buildSpanishDocument(const SpanishSources& sources) {
   addTagStructure(sources, document);
   const std::map<std::string, int> lemma_ids = addLemmas(sources, document);
   addImages(sources, lemma_ids, document);
-  for (const QuizNodeSource& node : sources.quizzes) document.quizzes.push_back(quizNodeOf(node));
+  for (const QuizNodeSource& node : sources.quizzes)
+    document.quizzes.push_back(quizNodeOf(node));
   return document;
 }

@@ -23,7 +23,7 @@
 struct ImageEntry {
   std::string form;
   int lemma = 0;
-  std::vector<std::string> tags;      /* bare tag strings */
+  std::vector<std::string> tags; /* bare tag strings */
   std::string quizName;
 };
 
@@ -39,20 +39,20 @@ struct ExerciseEntry {
 };
 
 /* The type of a quiz node: it holds exercises; every other node holds nodes. */
-extern const char kExerciseContainer[];   /* "exercise_container" */
-extern const char kCategory[];            /* "category" */
+extern const char kExerciseContainer[]; /* "exercise_container" */
+extern const char kCategory[];          /* "category" */
 
 struct QuizNode {
   std::string description;
   std::string anchor;
   std::string type;
   std::string accumulatedDescription;
-  std::vector<QuizNode> nodes;            /* of a category */
-  std::vector<ExerciseEntry> exercises;   /* of an exercise container */
+  std::vector<QuizNode> nodes;          /* of a category */
+  std::vector<ExerciseEntry> exercises; /* of an exercise container */
 };
 
 struct LanguageDocument {
-  std::string language;                   /* the language key: "spanish" */
+  std::string language; /* the language key: "spanish" */
   std::map<int, ImageEntry> images;
   std::map<int, LemmaEntry> lemmas;
   std::vector<QuizNode> quizzes;
@@ -66,7 +66,7 @@ const int kPlaceholderLemma = 10000;
 
 /* Counts that the document's "stats" members carry. */
 int countQuizzes(const std::vector<QuizNode>& nodes);
-int countLemmas(const LanguageDocument& document);   /* without the placeholder */
+int countLemmas(const LanguageDocument& document); /* without the placeholder */
 
 LanguageDocument buildSpanishDocument(const SpanishSources& sources);
 

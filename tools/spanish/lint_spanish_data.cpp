@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     input.requiredPictures = sources.pictures;
     input.frontPage = sources.frontPage;
     const std::vector<LintFault> faults = lintLanguageData(input);
-    for (const LintFault& fault : faults) std::cerr << fault.rule << ": " << fault.message << "\n";
+    for (const LintFault& fault : faults)
+      std::cerr << fault.rule << ": " << fault.message << "\n";
     if (!faults.empty()) {
       std::cerr << "lint_spanish_data: " << faults.size() << " faults in " << argv[2] << "\n";
       return 1;

@@ -24,8 +24,9 @@ namespace {
 
 /* The quiz pages' own form fields and parameters. */
 const std::set<std::string> kProtocolNames = {
-    "slug", "right_answers", "no_of_answers", "question_image_number", "quiz_name",
-    "quiz_kind", "question_array", "question_limit", "choice"};
+    "slug",      "right_answers", "no_of_answers",  "question_image_number",
+    "quiz_name", "quiz_kind",     "question_array", "question_limit",
+    "choice"};
 
 const char kMarkerStart[] = "<lemmaimg ";
 
@@ -66,8 +67,8 @@ public:
     const std::string whole = "^" + expression + "$";
     int error = 0;
     PCRE2_SIZE offset = 0;
-    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(whole.data()), whole.size(), PCRE2_UTF, &error, &offset,
-                           nullptr);
+    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(whole.data()), whole.size(), PCRE2_UTF,
+                           &error, &offset, nullptr);
     if (m_code != nullptr) m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
   }
   ~WholeMatch() {
@@ -79,8 +80,8 @@ public:
 
   bool compiled() const { return m_code != nullptr; }
   bool accepts(const std::string& text) const {
-    return m_code != nullptr &&
-           pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, m_data, nullptr) >= 0;
+    return m_code != nullptr && pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()),
+                                            text.size(), 0, 0, m_data, nullptr) >= 0;
   }
 
 private:
@@ -116,7 +117,9 @@ public:
   }
 
 private:
-  void fault(const char* rule, const std::string& message) { m_faults.push_back(LintFault{rule, message}); }
+  void fault(const char* rule, const std::string& message) {
+    m_faults.push_back(LintFault{rule, message});
+  }
 
   bool parse();
   void checkDuplicateMembers();
@@ -137,7 +140,8 @@ private:
   void checkScript();
   void checkPictures(const std::vector<std::pair<std::string, std::string>>& images);
   void checkOrder();
-  void checkOrderOfNodes(const std::vector<QuizNode>& authored, const JSONValue* delivered, const std::string& where);
+  void checkOrderOfNodes(const std::vector<QuizNode>& authored, const JSONValue* delivered,
+                         const std::string& where);
   void checkStats();
   int countContainers(const JSONValue* list) const;
 
@@ -154,9 +158,9 @@ private:
   const JSONValue* m_strings = nullptr;
   const JSONValue* m_sequence = nullptr;
   const JSONValue* m_options = nullptr;
-  std::map<std::string, size_t> m_width;            /* feature: code width */
+  std::map<std::string, size_t> m_width; /* feature: code width */
   std::set<std::string> m_anchors;
-  std::map<std::string, std::set<std::string>> m_tagsByQuizName;   /* for exercise-selects */
+  std::map<std::string, std::set<std::string>> m_tagsByQuizName; /* for exercise-selects */
 };
 
 bool Linter::parse() {
@@ -184,7 +188,8 @@ bool Linter::parse() {
   m_quizTree = member(m_quizzes, m_language.c_str());
   m_sequence = member(structure, "tag_sequence");
   m_options = member(structure, "tag_options");
-  for (const JSONValue* section : {m_images, m_lemmas, m_lemmaMetadata, m_strings, m_sequence, m_options}) {
+  for (const JSONValue* section :
+       {m_images, m_lemmas, m_lemmaMetadata, m_strings, m_sequence, m_options}) {
     if (section == nullptr || section->getKind() != kJSONObject) {
       fault("script", "the document lacks one of its sections");
       return false;
@@ -215,8 +220,10 @@ void Linter::checkDuplicateMembers() {
     if (kind == kJSONTokenEnd) break;
     std::unique_ptr<Token> owned(scanner.isFixedToken(token) ? nullptr : token);
     if (kind == kJSONTokenLeftBrace || kind == kJSONTokenLeftBracket) {
-      levels.push_back(Level{kind == kJSONTokenLeftBrace, kind == kJSONTokenLeftBrace, last_key, {}});
-    } else if ((kind == kJSONTokenRightBrace || kind == kJSONTokenRightBracket) && !levels.empty()) {
+      levels.push_back(
+          Level{kind == kJSONTokenLeftBrace, kind == kJSONTokenLeftBrace, last_key, {}});
+    } else if ((kind == kJSONTokenRightBrace || kind == kJSONTokenRightBracket) &&
+               !levels.empty()) {
       levels.pop_back();
     } else if (kind == kJSONTokenComma && !levels.empty()) {
       levels.back().expectKey = levels.back().object;
@@ -239,7 +246,8 @@ void Linter::readTagStructure() {
 
 void Linter::checkIds() {
   for (const std::string& id : m_images->getObjectKeys()) {
-    if (!isDecimal(id) || std::atoi(id.c_str()) > 9999) fault("ids", "image id " + quoted(id) + " is not 1 to 9999");
+    if (!isDecimal(id) || std::atoi(id.c_str()) > 9999)
+      fault("ids", "image id " + quoted(id) + " is not 1 to 9999");
   }
   for (const std::string& id : m_lemmas->getObjectKeys()) {
     if (!isDecimal(id) || std::atoi(id.c_str()) < kPlaceholderLemma) {
@@ -257,7 +265,8 @@ void Linter::checkLemmaLinks() {
     const std::string lemma = text(m_images->getObjectValue(id), "lemma");
     ++used[lemma];
     if (!m_lemmas->hasObjectKey(lemma) || !m_lemmaMetadata->hasObjectKey(lemma)) {
-      fault("lemma-links", "image " + id + " has the lemma " + quoted(lemma) + ", which is not listed");
+      fault("lemma-links",
+            "image " + id + " has the lemma " + quoted(lemma) + ", which is not listed");
     }
   }
   std::set<std::string> texts;
@@ -269,12 +278,14 @@ void Linter::checkLemmaLinks() {
     if (!texts.insert(lemma).second) fault("lemma-links", "two lemmas are " + quoted(lemma));
     const bool placeholder = id == std::to_string(kPlaceholderLemma);
     if (placeholder != (used.count(id) == 0)) {
-      fault("lemma-links", placeholder ? "an image shows the placeholder lemma" : "lemma " + id + " has no image");
+      fault("lemma-links", placeholder ? "an image shows the placeholder lemma"
+                                       : "lemma " + id + " has no image");
     }
   }
   const JSONValue* first = m_lemmaMetadata->getObjectValue(std::to_string(kPlaceholderLemma));
   const JSONValue* yo = m_lemmaMetadata->getObjectValue(std::to_string(kPlaceholderLemma + 1));
-  if (text(first, "lemma") != "?") fault("lemma-links", "lemma 10000 is not the placeholder \"?\"");
+  if (text(first, "lemma") != "?")
+    fault("lemma-links", "lemma 10000 is not the placeholder \"?\"");
   if (text(yo, "lemma") != "yo" || text(yo, "gloss") != "I") {
     fault("lemma-links", "lemma 10001 is not \"yo\" with the gloss \"I\"");
   }
@@ -283,24 +294,30 @@ void Linter::checkLemmaLinks() {
 void Linter::checkTagStructure() {
   for (const std::string& feature : m_options->getObjectKeys()) {
     if (!allOf(feature, "abcdefghijklmnopqrstuvwxyz_") || kProtocolNames.count(feature) > 0) {
-      fault("feature-names", "the feature name " + quoted(feature) + " cannot be a form field");
+      fault("feature-names",
+            "the feature name " + quoted(feature) + " cannot be a form field");
     }
     const std::vector<std::string> codes = strings(m_options->getObjectValue(feature));
     if (codes.empty()) fault("code-width", "the feature " + quoted(feature) + " has no codes");
     std::set<std::string> seen;
     for (const std::string& code : codes) {
       if (!allOf(code, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") || !seen.insert(code).second) {
-        fault("code-chars", "the code " + quoted(code) + " of " + quoted(feature) + " is not [A-Z0-9]+ or repeats");
+        fault("code-chars", "the code " + quoted(code) + " of " + quoted(feature) +
+                                " is not [A-Z0-9]+ or repeats");
       }
-      if (code.size() != codes[0].size()) fault("code-width", "the codes of " + quoted(feature) + " differ in width");
-      if (!m_strings->hasObjectKey(feature + "-" + code)) fault("strings", "no string " + quoted(feature + "-" + code));
+      if (code.size() != codes[0].size())
+        fault("code-width", "the codes of " + quoted(feature) + " differ in width");
+      if (!m_strings->hasObjectKey(feature + "-" + code))
+        fault("strings", "no string " + quoted(feature + "-" + code));
     }
-    if (!m_strings->hasObjectKey(feature + "-choose")) fault("strings", "no string " + quoted(feature + "-choose"));
+    if (!m_strings->hasObjectKey(feature + "-choose"))
+      fault("strings", "no string " + quoted(feature + "-choose"));
   }
   for (const std::string& pos : m_sequence->getObjectKeys()) {
     if (!m_strings->hasObjectKey(pos)) fault("strings", "no string " + quoted(pos));
     for (const std::string& feature : strings(m_sequence->getObjectValue(pos))) {
-      if (!m_options->hasObjectKey(feature)) fault("feature-names", quoted(feature) + " of " + pos + " has no codes");
+      if (!m_options->hasObjectKey(feature))
+        fault("feature-names", quoted(feature) + " of " + pos + " has no codes");
     }
   }
 }
@@ -317,7 +334,8 @@ void Linter::checkTags() {
 
 void Linter::checkImageTags(const std::string& id, const std::string& tags) {
   const std::string where = "image " + id + " ";
-  if (tags.size() < 3 || tags.front() != ':' || tags.back() != ':' || tags.find("::") != std::string::npos) {
+  if (tags.size() < 3 || tags.front() != ':' || tags.back() != ':' ||
+      tags.find("::") != std::string::npos) {
     fault("tags-enclosed", where + "has the tags " + quoted(tags));
     return;
   }
@@ -325,16 +343,20 @@ void Linter::checkImageTags(const std::string& id, const std::string& tags) {
   const std::vector<std::string> layout = strings(m_sequence->getObjectValue(layout_pos));
   for (const std::string& tag : tagsOf(tags)) {
     const std::string pos = spanishPartOfSpeech(":" + tag);
-    if (pos.empty() || tag.compare(0, pos.size(), pos) != 0 || !m_sequence->hasObjectKey(pos)) {
-      fault("tag-layout", where + "has the tag " + quoted(tag) + " of no known part of speech");
+    if (pos.empty() || tag.compare(0, pos.size(), pos) != 0 ||
+        !m_sequence->hasObjectKey(pos)) {
+      fault("tag-layout",
+            where + "has the tag " + quoted(tag) + " of no known part of speech");
       continue;
     }
     const std::vector<std::string> features = strings(m_sequence->getObjectValue(pos));
-    if (features != layout) fault("tag-layout", where + "mixes the layouts of " + layout_pos + " and " + pos);
+    if (features != layout)
+      fault("tag-layout", where + "mixes the layouts of " + layout_pos + " and " + pos);
     size_t width = pos.size();
     for (const std::string& feature : features) width += m_width[feature];
     if (tag.size() != width) {
-      fault("tag-width", where + "has the tag " + quoted(tag) + ", not " + std::to_string(width) + " characters");
+      fault("tag-width", where + "has the tag " + quoted(tag) + ", not " +
+                             std::to_string(width) + " characters");
       continue;
     }
     size_t at = pos.size();
@@ -343,7 +365,9 @@ void Linter::checkImageTags(const std::string& id, const std::string& tags) {
       const std::vector<std::string> codes = strings(m_options->getObjectValue(feature));
       bool listed = madeOf(code, '-');
       for (const std::string& option : codes) listed = listed || option == code;
-      if (!listed) fault("tag-codes", where + "has the " + feature + " code " + quoted(code) + " in " + quoted(tag));
+      if (!listed)
+        fault("tag-codes",
+              where + "has the " + feature + " code " + quoted(code) + " in " + quoted(tag));
       at += m_width[feature];
     }
   }
@@ -353,7 +377,8 @@ void Linter::checkQuizTree(const JSONValue* list, const std::string& where) {
   for (const auto& node : list->getList()) {
     const std::string anchor = text(node.get(), "anchor");
     const std::string here = where + "/" + anchor;
-    if (!allOf(anchor, "abcdefghijklmnopqrstuvwxyz0123456789_") || !m_anchors.insert(anchor).second) {
+    if (!allOf(anchor, "abcdefghijklmnopqrstuvwxyz0123456789_") ||
+        !m_anchors.insert(anchor).second) {
       fault("anchors", "the anchor " + quoted(anchor) + " is not [a-z0-9_]+ or repeats");
     }
     checkTitle(text(node.get(), "description"), true, here);
@@ -375,28 +400,34 @@ void Linter::checkExercise(const JSONValue* exercise, const std::string& where) 
   checkTitle(description, false, here);
   const std::string pattern = text(exercise, "pattern");
   checkPattern(pattern, here);
-  if (!selectsAnImage(pattern, text(exercise, "exercise"))) fault("exercise-selects", here + " asks no image");
+  if (!selectsAnImage(pattern, text(exercise, "exercise")))
+    fault("exercise-selects", here + " asks no image");
 }
 
 void Linter::checkPattern(const std::string& pattern, const std::string& where) {
   for (const std::string& alternative : splitAt(pattern, "|")) {
     std::string pos;
     for (const std::string& candidate : m_sequence->getObjectKeys()) {
-      if (alternative.compare(0, candidate.size(), candidate) == 0 && candidate.size() > pos.size()) pos = candidate;
+      if (alternative.compare(0, candidate.size(), candidate) == 0 &&
+          candidate.size() > pos.size())
+        pos = candidate;
     }
     bool good = !pos.empty();
     size_t at = pos.size();
     if (good) {
       for (const std::string& feature : strings(m_sequence->getObjectValue(pos))) {
-        const std::string code = alternative.substr(std::min(at, alternative.size()), m_width[feature]);
+        const std::string code =
+            alternative.substr(std::min(at, alternative.size()), m_width[feature]);
         bool listed = code.size() == m_width[feature] && madeOf(code, '.');
-        for (const std::string& option : strings(m_options->getObjectValue(feature))) listed = listed || option == code;
+        for (const std::string& option : strings(m_options->getObjectValue(feature)))
+          listed = listed || option == code;
         good = good && listed;
         at += m_width[feature];
       }
     }
     if (!good || at != alternative.size()) {
-      fault("patterns", where + ": " + quoted(alternative) + " of " + quoted(pattern) + " is no full tag layout");
+      fault("patterns", where + ": " + quoted(alternative) + " of " + quoted(pattern) +
+                            " is no full tag layout");
     }
   }
 }
@@ -415,7 +446,8 @@ bool Linter::selectsAnImage(const std::string& pattern, const std::string& expre
 
 /* A title may hold lemma markers where allowed; the text around them is a
  * display text. */
-void Linter::checkTitle(const std::string& title, bool markersAllowed, const std::string& where) {
+void Linter::checkTitle(const std::string& title, bool markersAllowed,
+                        const std::string& where) {
   std::string rest;
   size_t p = 0;
   for (;;) {
@@ -424,7 +456,9 @@ void Linter::checkTitle(const std::string& title, bool markersAllowed, const std
     rest += title.substr(p, start - p);
     const size_t end = title.find('>', start);
     const std::string lemma = end == std::string::npos
-        ? std::string() : title.substr(start + sizeof(kMarkerStart) - 1, end - start - (sizeof(kMarkerStart) - 1));
+                                  ? std::string()
+                                  : title.substr(start + sizeof(kMarkerStart) - 1,
+                                                 end - start - (sizeof(kMarkerStart) - 1));
     if (!markersAllowed) {
       fault("markers", where + ": a lemma marker in an exercise title");
     } else if (end == std::string::npos) {
@@ -434,7 +468,8 @@ void Linter::checkTitle(const std::string& title, bool markersAllowed, const std
       for (const std::string& id : m_lemmas->getObjectKeys()) {
         found = found || m_lemmas->getObjectValue(id)->getString() == lemma;
       }
-      if (!found) fault("markers", where + ": the marked lemma " + quoted(lemma) + " is no lemma");
+      if (!found)
+        fault("markers", where + ": the marked lemma " + quoted(lemma) + " is no lemma");
     }
     p = end == std::string::npos ? title.size() : end + 1;
   }
@@ -454,7 +489,8 @@ void Linter::checkDisplayTexts() {
   }
   for (const std::string& id : m_lemmas->getObjectKeys()) {
     checkDisplayText(m_lemmas->getObjectValue(id)->getString(), "lemma " + id);
-    checkDisplayText(text(m_lemmaMetadata->getObjectValue(id), "gloss"), "gloss of lemma " + id);
+    checkDisplayText(text(m_lemmaMetadata->getObjectValue(id), "gloss"),
+                     "gloss of lemma " + id);
   }
   for (const std::string& id : m_images->getObjectKeys()) {
     const JSONValue* image = m_images->getObjectValue(id);
@@ -469,7 +505,8 @@ void Linter::checkFixedIds() {
     const std::string tags = text(image, "tags");
     if (image == nullptr || text(image, "form") != fixed.second || tags.size() != 8 ||
         tags.compare(0, 4, ":PS-") != 0 || tags.back() != ':') {
-      fault("fixed-ids", "image " + std::to_string(fixed.first) + " is not " + quoted(fixed.second) +
+      fault("fixed-ids", "image " + std::to_string(fixed.first) + " is not " +
+                             quoted(fixed.second) +
                              " with one six-character subject pronoun tag");
     }
   }
@@ -483,15 +520,19 @@ void Linter::checkScript() {
     const std::string& name = assignments[i].first;
     if (name == "dbname") {
       ++databases;
-      if (assignments[i].second != m_language) fault("script", "the db object is not named " + quoted(m_language));
+      if (assignments[i].second != m_language)
+        fault("script", "the db object is not named " + quoted(m_language));
     } else if (name == "json") {
-      if (assignments[i].second != m_input.documentText) fault("script", "the db object's json is not the document");
-    } else if (name == "imagename" && i + 1 < assignments.size() && assignments[i + 1].first == "imagedata") {
+      if (assignments[i].second != m_input.documentText)
+        fault("script", "the db object's json is not the document");
+    } else if (name == "imagename" && i + 1 < assignments.size() &&
+               assignments[i + 1].first == "imagedata") {
       images.emplace_back(assignments[i].second, assignments[i + 1].second);
       ++i;
     }
   }
-  if (databases != 1) fault("script", "the script makes " + std::to_string(databases) + " db objects, not one");
+  if (databases != 1)
+    fault("script", "the script makes " + std::to_string(databases) + " db objects, not one");
   checkPictures(images);
 }
 
@@ -499,10 +540,12 @@ void Linter::checkPictures(const std::vector<std::pair<std::string, std::string>
   std::map<std::string, std::string> by_name;
   for (const auto& image : images) {
     const std::string& name = image.first;
-    if (name.size() > 128 || !allOf(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._@-")) {
+    if (name.size() > 128 ||
+        !allOf(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._@-")) {
       fault("pictures", "the picture name " + quoted(name) + " is not [A-Za-z0-9._@-]{1,128}");
     }
-    if (!by_name.emplace(name, image.second).second) fault("pictures", "two pictures are named " + quoted(name));
+    if (!by_name.emplace(name, image.second).second)
+      fault("pictures", "two pictures are named " + quoted(name));
   }
   for (const std::string& name : m_input.requiredPictures) {
     const auto found = by_name.find(name);
@@ -512,7 +555,8 @@ void Linter::checkPictures(const std::vector<std::pair<std::string, std::string>
       size_t count = 0;
       try {
         base64Decode(found->second, bytes, count);
-        png = count > 8 && std::string(reinterpret_cast<char*>(bytes), 8) == "\x89PNG\r\n\x1a\n";
+        png =
+            count > 8 && std::string(reinterpret_cast<char*>(bytes), 8) == "\x89PNG\r\n\x1a\n";
       } catch (const std::exception&) {
         png = false;
       }
@@ -538,11 +582,12 @@ void Linter::checkOrder() {
   checkOrderOfNodes(authored->quizzes, m_quizTree, "quizzes");
 }
 
-void Linter::checkOrderOfNodes(const std::vector<QuizNode>& authored, const JSONValue* delivered,
-                               const std::string& where) {
+void Linter::checkOrderOfNodes(const std::vector<QuizNode>& authored,
+                               const JSONValue* delivered, const std::string& where) {
   const JSONValueList& list = delivered->getList();
   bool same = list.size() == authored.size();
-  for (size_t i = 0; same && i < list.size(); ++i) same = text(list[i].get(), "anchor") == authored[i].anchor;
+  for (size_t i = 0; same && i < list.size(); ++i)
+    same = text(list[i].get(), "anchor") == authored[i].anchor;
   if (!same) {
     fault("order", where + ": the entries are not delivered in their order");
     return;
@@ -559,9 +604,10 @@ void Linter::checkOrderOfNodes(const std::vector<QuizNode>& authored, const JSON
     bool in_order = exercises.size() == node.exercises.size();
     for (size_t k = 0; in_order && k < exercises.size(); ++k) {
       in_order = text(exercises[k].get(), "description") == node.exercises[k].description &&
-                text(exercises[k].get(), "pattern") == node.exercises[k].pattern;
+                 text(exercises[k].get(), "pattern") == node.exercises[k].pattern;
     }
-    if (!in_order) fault("order", node.anchor + ": the exercises are not delivered in their order");
+    if (!in_order)
+      fault("order", node.anchor + ": the exercises are not delivered in their order");
   }
 }
 
@@ -581,17 +627,20 @@ void Linter::checkStats() {
   const JSONValue* stats = member(m_imageList, "stats");
   const JSONValue* forms = member(stats, "forms");
   const JSONValue* lemmas = member(stats, "lemmas");
-  const int64_t lemma_count = static_cast<int64_t>(m_lemmas->getObjectKeys().size()) -
-                             (m_lemmas->hasObjectKey(std::to_string(kPlaceholderLemma)) ? 1 : 0);
+  const int64_t lemma_count =
+      static_cast<int64_t>(m_lemmas->getObjectKeys().size()) -
+      (m_lemmas->hasObjectKey(std::to_string(kPlaceholderLemma)) ? 1 : 0);
   if (forms == nullptr || forms->getKind() != kJSONInteger ||
       forms->getInteger() != static_cast<int64_t>(m_images->getObjectKeys().size())) {
     fault("stats", "imagelist stats forms is not the number of images");
   }
-  if (lemmas == nullptr || lemmas->getKind() != kJSONInteger || lemmas->getInteger() != lemma_count) {
+  if (lemmas == nullptr || lemmas->getKind() != kJSONInteger ||
+      lemmas->getInteger() != lemma_count) {
     fault("stats", "imagelist stats lemmas is not the number of lemmas");
   }
   const JSONValue* total = member(member(m_quizzes, "stats"), "total_quizzes");
-  if (total == nullptr || total->getKind() != kJSONInteger || total->getInteger() != countContainers(m_quizTree)) {
+  if (total == nullptr || total->getKind() != kJSONInteger ||
+      total->getInteger() != countContainers(m_quizTree)) {
     fault("stats", "quizzes stats total_quizzes is not the number of quizzes");
   }
 }

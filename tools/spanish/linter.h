@@ -43,11 +43,11 @@
 #include "language_document.h"
 
 struct LintInput {
-  std::string documentText;                              /* the JSON */
-  std::string scriptText;                                /* the TQL script */
-  const LanguageDocument* authored = nullptr;            /* the author's order */
+  std::string documentText;                   /* the JSON */
+  std::string scriptText;                     /* the TQL script */
+  const LanguageDocument* authored = nullptr; /* the author's order */
   std::vector<std::string> requiredPictures;
-  std::vector<std::pair<int, std::string>> frontPage;    /* image id, form */
+  std::vector<std::pair<int, std::string>> frontPage; /* image id, form */
 };
 
 struct LintFault {

@@ -26,11 +26,13 @@ namespace {
 std::vector<StoredPicture> readPictures(const std::string& folder) {
   std::vector<StoredPicture> pictures;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file()) pictures.push_back(StoredPicture{entry.path().filename().string(), ""});
+    if (entry.is_regular_file())
+      pictures.push_back(StoredPicture{entry.path().filename().string(), ""});
   }
   std::sort(pictures.begin(), pictures.end(),
             [](const StoredPicture& a, const StoredPicture& b) { return a.name < b.name; });
-  for (StoredPicture& picture : pictures) picture.bytes = readFile(folder + "/" + picture.name);
+  for (StoredPicture& picture : pictures)
+    picture.bytes = readFile(folder + "/" + picture.name);
   return pictures;
 }
 
@@ -39,8 +41,8 @@ std::string formListing(const LanguageDocument& document) {
   for (const auto& entry : document.images) {
     const ImageEntry& image = entry.second;
     for (const std::string& tag : image.tags) {
-      listing += std::to_string(entry.first) + "\t" + image.form + "\t" + document.lemmas.at(image.lemma).text +
-                 "\t" + tag + "\n";
+      listing += std::to_string(entry.first) + "\t" + image.form + "\t" +
+                 document.lemmas.at(image.lemma).text + "\t" + tag + "\n";
     }
   }
   return listing;
@@ -60,8 +62,9 @@ int main(int argc, char** argv) {
     const std::string json = writeDocument(document);
     std::filesystem::create_directories(output);
     writeFile(output + "/" + sources.dbname + ".json", json);
-    writeFile(output + "/" + sources.dbname + ".tql",
-              makeDatabaseScript(sources.dbname, sources.editionname, json, readPictures(argv[2])));
+    writeFile(
+        output + "/" + sources.dbname + ".tql",
+        makeDatabaseScript(sources.dbname, sources.editionname, json, readPictures(argv[2])));
     writeFile(output + "/" + sources.dbname + "_forms.tsv", formListing(document));
   } catch (const std::exception& e) {
     std::cerr << "make_spanish_data: " << e.what() << "\n";

@@ -34,7 +34,8 @@ void readVerbs(const std::string& folder, SpanishSources& sources) {
     for (const std::string& name : splitWords(row.field(3))) {
       if (name != "-") verb.description.classes.insert(name);
     }
-    if (verb.rank != static_cast<int>(sources.verbs.size()) + 1) row.fail("ranks must count up from 1");
+    if (verb.rank != static_cast<int>(sources.verbs.size()) + 1)
+      row.fail("ranks must count up from 1");
     if (!by_infinitive.emplace(verb.description.infinitive, sources.verbs.size()).second) {
       row.fail("the verb is listed twice");
     }
@@ -67,7 +68,8 @@ void readTagStructure(const std::string& folder, SpanishSources& sources) {
   for (const SourceRow& row : readRows(folder + "/tag_structure.tsv")) {
     const std::string& kind = row.field(0);
     if (kind == "pos") {
-      sources.partsOfSpeech.push_back(PartOfSpeechSource{row.field(1), row.field(2), splitWords(row.field(3))});
+      sources.partsOfSpeech.push_back(
+          PartOfSpeechSource{row.field(1), row.field(2), splitWords(row.field(3))});
     } else if (kind == "feature") {
       sources.features.push_back(FeatureSource{row.field(1), row.field(2), {}});
     } else if (kind == "code") {
@@ -100,7 +102,8 @@ QuizLine quizLine(const SourceRow& row) {
 }
 
 ExerciseSource exerciseOf(const QuizLine& line) {
-  if (line.fields.size() != 3) line.row->fail("an exercise has a title, a pattern and quiz names");
+  if (line.fields.size() != 3)
+    line.row->fail("an exercise has a title, a pattern and quiz names");
   return ExerciseSource{line.fields[0], line.fields[1], line.fields[2]};
 }
 
@@ -131,7 +134,8 @@ public:
 private:
   bool childFollows(int indent) const {
     if (m_next >= m_rows.size() || m_rows[m_next].indent <= indent) return false;
-    if (m_rows[m_next].indent != indent + 2) m_rows[m_next].fail("indent by two blanks a level");
+    if (m_rows[m_next].indent != indent + 2)
+      m_rows[m_next].fail("indent by two blanks a level");
     return true;
   }
 
@@ -160,7 +164,8 @@ private:
     node.accumulatedDescription = line.fields[2];
     if (count == 5) {
       const auto set = m_sets.find(line.fields[3]);
-      if (set == m_sets.end()) line.row->fail("no set \"" + line.fields[3] + "\" above this line");
+      if (set == m_sets.end())
+        line.row->fail("no set \"" + line.fields[3] + "\" above this line");
       for (const ExerciseSource& exercise : set->second) {
         node.exercises.push_back(ExerciseSource{exercise.description,
                                                 withX(exercise.pattern, line.fields[4]),
@@ -192,7 +197,8 @@ void readFrontPage(const std::string& folder, SpanishSources& sources) {
 }
 
 void readPictures(const std::string& folder, SpanishSources& sources) {
-  for (const SourceRow& row : readRows(folder + "/pictures.tsv")) sources.pictures.push_back(row.field(0));
+  for (const SourceRow& row : readRows(folder + "/pictures.tsv"))
+    sources.pictures.push_back(row.field(0));
 }
 
 }  // namespace

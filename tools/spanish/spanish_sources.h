@@ -29,7 +29,7 @@ struct VerbSource {
 struct PronounSource {
   std::string form;
   std::string lemma;
-  std::string group;                /* subject, object, possessive */
+  std::string group; /* subject, object, possessive */
   std::vector<std::string> tags;
 };
 
@@ -47,13 +47,13 @@ struct PartOfSpeechSource {
 struct FeatureSource {
   std::string name;
   std::string prompt;
-  std::vector<std::pair<std::string, std::string>> codes;  /* code, name */
+  std::vector<std::pair<std::string, std::string>> codes; /* code, name */
 };
 
 struct ExerciseSource {
   std::string description;
   std::string pattern;
-  std::string expression;           /* the quiz names it asks */
+  std::string expression; /* the quiz names it asks */
 };
 
 /* A group (further nodes) or a quiz (exercises). */
@@ -69,17 +69,16 @@ struct QuizNodeSource {
 struct SpanishSources {
   std::string dbname;
   std::string editionname;
-  std::vector<VerbSource> verbs;             /* by rank */
+  std::vector<VerbSource> verbs; /* by rank */
   std::vector<PronounSource> pronouns;
   std::vector<LemmaSource> pronounLemmas;
   std::vector<PartOfSpeechSource> partsOfSpeech;
   std::vector<FeatureSource> features;
   std::vector<QuizNodeSource> quizzes;
-  std::vector<std::pair<int, std::string>> frontPage;  /* image id, form */
+  std::vector<std::pair<int, std::string>> frontPage; /* image id, form */
   std::vector<std::string> pictures;
 };
 
 SpanishSources loadSpanishSources(const std::string& folder);
-
 
 #endif

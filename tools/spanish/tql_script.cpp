@@ -9,20 +9,19 @@
 
 namespace {
 
-const char kObjectTypes[] =
-    "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS\n"
-    "[db\n"
-    "  dbname : STRING;\n"
-    "  editionname : STRING;\n"
-    "  json : STRING;\n"
-    "]\n"
-    "GO\n"
-    "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS\n"
-    "[image\n"
-    "  imagename : STRING WITH INDEX;\n"
-    "  imagedata : STRING;\n"
-    "]\n"
-    "GO\n";
+const char kObjectTypes[] = "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS\n"
+                            "[db\n"
+                            "  dbname : STRING;\n"
+                            "  editionname : STRING;\n"
+                            "  json : STRING;\n"
+                            "]\n"
+                            "GO\n"
+                            "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS\n"
+                            "[image\n"
+                            "  imagename : STRING WITH INDEX;\n"
+                            "  imagedata : STRING;\n"
+                            "]\n"
+                            "GO\n";
 
 int octalDigit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
@@ -53,11 +52,13 @@ size_t readLiteral(const std::string& script, size_t start, std::string& value) 
     if (kind != std::string::npos) {
       value += bytes[kind];
       p += 2;
-    } else if (e >= '0' && e <= '3' && p + 3 < script.size() && octalDigit(script[p + 2]) >= 0 &&
-               octalDigit(script[p + 3]) >= 0) {
-      value += static_cast<char>((e - '0') * 64 + octalDigit(script[p + 2]) * 8 + octalDigit(script[p + 3]));
+    } else if (e >= '0' && e <= '3' && p + 3 < script.size() &&
+               octalDigit(script[p + 2]) >= 0 && octalDigit(script[p + 3]) >= 0) {
+      value += static_cast<char>((e - '0') * 64 + octalDigit(script[p + 2]) * 8 +
+                                 octalDigit(script[p + 3]));
       p += 4;
-    } else if (e == 'x' && p + 3 < script.size() && hexDigit(script[p + 2]) >= 0 && hexDigit(script[p + 3]) >= 0) {
+    } else if (e == 'x' && p + 3 < script.size() && hexDigit(script[p + 2]) >= 0 &&
+               hexDigit(script[p + 3]) >= 0) {
       value += static_cast<char>(hexDigit(script[p + 2]) * 16 + hexDigit(script[p + 3]));
       p += 4;
     } else {
@@ -81,9 +82,11 @@ std::string tqlStringLiteral(const std::string& text) {
 }
 
 std::string makeDatabaseScript(const std::string& dbname, const std::string& editionname,
-                               const std::string& json, const std::vector<StoredPicture>& pictures) {
+                               const std::string& json,
+                               const std::vector<StoredPicture>& pictures) {
   std::string script =
-      "// The language database \"" + dbname + "\": its configuration document and its pictures.\n"
+      "// The language database \"" + dbname +
+      "\": its configuration document and its pictures.\n"
       "// Made by the language-data generator; run it on a new, open database.\n";
   script += kObjectTypes;
   script += "BEGIN TRANSACTION GO\n";
@@ -92,16 +95,18 @@ std::string makeDatabaseScript(const std::string& dbname, const std::string& edi
             ";\n  json := " + tqlStringLiteral(json) + ";\n]\nGO\n";
   int monad = 2;
   for (const StoredPicture& picture : pictures) {
-    const std::string data = base64Encode(reinterpret_cast<const unsigned char*>(picture.bytes.data()),
-                                          picture.bytes.size());
-    script += "CREATE OBJECT FROM MONADS = { " + std::to_string(monad++) + " }\n[image\n  imagename := " +
-              tqlStringLiteral(picture.name) + ";\n  imagedata := " + tqlStringLiteral(data) + ";\n]\nGO\n";
+    const std::string data = base64Encode(
+        reinterpret_cast<const unsigned char*>(picture.bytes.data()), picture.bytes.size());
+    script += "CREATE OBJECT FROM MONADS = { " + std::to_string(monad++) +
+              " }\n[image\n  imagename := " + tqlStringLiteral(picture.name) +
+              ";\n  imagedata := " + tqlStringLiteral(data) + ";\n]\nGO\n";
   }
   script += "COMMIT TRANSACTION GO\n";
   return script;
 }
 
-std::vector<std::pair<std::string, std::string>> scriptStringAssignments(const std::string& script) {
+std::vector<std::pair<std::string, std::string>> scriptStringAssignments(
+    const std::string& script) {
   std::vector<std::pair<std::string, std::string>> assignments;
   size_t p = 0;
   for (;;) {
@@ -110,7 +115,8 @@ std::vector<std::pair<std::string, std::string>> scriptStringAssignments(const s
     size_t name_end = sign;
     while (name_end > 0 && script[name_end - 1] == ' ') --name_end;
     size_t name_start = name_end;
-    while (name_start > 0 && (isalnum(static_cast<unsigned char>(script[name_start - 1])) || script[name_start - 1] == '_')) {
+    while (name_start > 0 && (isalnum(static_cast<unsigned char>(script[name_start - 1])) ||
+                              script[name_start - 1] == '_')) {
       --name_start;
     }
     std::string value;

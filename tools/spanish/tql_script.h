@@ -21,11 +21,12 @@
 
 struct StoredPicture {
   std::string name;
-  std::string bytes;    /* the PNG file */
+  std::string bytes; /* the PNG file */
 };
 
 std::string makeDatabaseScript(const std::string& dbname, const std::string& editionname,
-                               const std::string& json, const std::vector<StoredPicture>& pictures);
+                               const std::string& json,
+                               const std::vector<StoredPicture>& pictures);
 
 /* A double-quoted TQL string literal of the text. */
 std::string tqlStringLiteral(const std::string& text);
@@ -33,6 +34,7 @@ std::string tqlStringLiteral(const std::string& text);
 /* Every "name := "string";" assignment of a script, in script order, with
  * the string's escapes undone as the TQL scanner undoes them.  Assignments
  * of other values are skipped. */
-std::vector<std::pair<std::string, std::string>> scriptStringAssignments(const std::string& script);
+std::vector<std::pair<std::string, std::string>> scriptStringAssignments(
+    const std::string& script);
 
 #endif

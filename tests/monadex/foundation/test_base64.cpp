@@ -53,10 +53,17 @@ std::string allByteValues() {
 }  // namespace
 
 TEST(Base64Encode, GroupsPaddingAndTheFinalLineFeed) {
-  struct Case { const char* bytes; const char* text; };
+  struct Case {
+    const char* bytes;
+    const char* text;
+  };
   const Case cases[] = {
-      {"", "\n"},           {"a", "YQ==\n"},          {"ab", "YWI=\n"},
-      {"abc", "YWJj\n"},    {"foob", "Zm9vYg==\n"},   {"fooba", "Zm9vYmE=\n"},
+      {"", "\n"},
+      {"a", "YQ==\n"},
+      {"ab", "YWI=\n"},
+      {"abc", "YWJj\n"},
+      {"foob", "Zm9vYg==\n"},
+      {"fooba", "Zm9vYmE=\n"},
       {"foobar", "Zm9vYmFy\n"},
   };
   for (const Case& c : cases) {
@@ -75,8 +82,7 @@ TEST(Base64Encode, BreaksLinesAfter72Characters) {
   EXPECT_EQ(encode(std::string(55, 'a')), line + "\nYQ==\n");
   EXPECT_EQ(encode(std::string(108, 'a')), line + "\n" + line + "\n\n");
   // 53 bytes still fill the line: 17 groups and a padded one.
-  EXPECT_EQ(encode(std::string(53, 'a')),
-            line.substr(0, 68) + "YWE=\n\n");
+  EXPECT_EQ(encode(std::string(53, 'a')), line.substr(0, 68) + "YWE=\n\n");
   // 1000 bytes: 1336 characters, 18 full lines and 40 characters.
   const std::string big = encode(std::string(1000, 'a'));
   EXPECT_EQ(big.size(), 1336u + 18 + 1);
@@ -96,7 +102,10 @@ TEST(Base64Encode, RepeatsItselfAndRoundTrips) {
 }
 
 TEST(Base64Decode, SkipsWhiteSpaceControlAndHighBytes) {
-  struct Case { std::string text; std::string bytes; };
+  struct Case {
+    std::string text;
+    std::string bytes;
+  };
   const Case cases[] = {
       {"YWJj", "abc"},
       {" Y W\nJ\tj\r\n", "abc"},
@@ -123,7 +132,11 @@ TEST(Base64Decode, SkipsWhiteSpaceControlAndHighBytes) {
 }
 
 TEST(Base64Decode, ReportsIllegalCharactersAndIncompleteTexts) {
-  struct Case { std::string text; std::string bytes; std::string error; };
+  struct Case {
+    std::string text;
+    std::string bytes;
+    std::string error;
+  };
   const std::string illegal = "MonadexException:base64:L:Illegal character '";
   const std::string incomplete = "MonadexException:base64:L:Input file incomplete.\n";
   const Case cases[] = {

@@ -17,8 +17,8 @@ public:
     cache.m_byValue.erase(enumId);
     return map;
   }
-  static std::unique_ptr<EnumConstInfo> takeRecord(EnumConstCache& cache,
-                                                   int32_t enumId, int32_t value) {
+  static std::unique_ptr<EnumConstInfo> takeRecord(EnumConstCache& cache, int32_t enumId,
+                                                   int32_t value) {
     auto& values = cache.m_byValue.at(enumId);
     auto record = std::move(values.at(value));
     values.erase(value);

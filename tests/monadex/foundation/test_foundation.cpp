@@ -50,12 +50,12 @@ TEST(Lists, IntegerListTextRoundTrip) {
   EXPECT_EQ(list.getDelimitedString(" "), " 1 2 3 ");
   EXPECT_EQ(IntegerList().getDelimitedString(" "), "");
 
-  struct Case { const char* text; std::list<int32_t> values; };
+  struct Case {
+    const char* text;
+    std::list<int32_t> values;
+  };
   const Case cases[] = {
-      {" 1 2 3 ", {1, 2, 3}},
-      {"", {}},
-      {" 1 x 3 ", {1}},
-      {" -2147483648 7 ", {INT32_MIN, 7}},
+      {" 1 2 3 ", {1, 2, 3}}, {"", {}}, {" 1 x 3 ", {1}}, {" -2147483648 7 ", {INT32_MIN, 7}},
       {" 2147483648 ", {}},  // out of range stops the reading
   };
   for (const Case& c : cases) {
@@ -73,7 +73,10 @@ TEST(Lists, IntegerListTextRoundTrip) {
 /* The check a list text passes before it is stored: 32-bit decimal
  * integers between blanks and nothing else. */
 TEST(Lists, StrictReadingTakesOnlyIntegersBetweenBlanks) {
-  struct Case { const char* text; std::list<int32_t> values; };
+  struct Case {
+    const char* text;
+    std::list<int32_t> values;
+  };
   const Case taken[] = {
       {"", {}},
       {"    ", {}},
@@ -144,8 +147,7 @@ TEST(Lists, PointerListAndItsIterator) {
     FAIL() << "no exception";
   } catch (const MonadexException& e) {
     EXPECT_EQ(e.text().substr(0, 23), "MonadexException:llist:");
-    EXPECT_EQ(e.text().substr(e.text().rfind(':') + 1),
-              "m_pMotherList is 0, i.e., not set");
+    EXPECT_EQ(e.text().substr(e.text().rfind(':') + 1), "m_pMotherList is 0, i.e., not set");
   }
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "monadex/foundation/json_scanner.h"
 #include "monadex/foundation/json.h"
 #include "monadex/foundation/json_reader.h"
+#include "monadex/foundation/json_scanner.h"
 #include "monadex/foundation/string_func.h"
 
 namespace {
@@ -46,8 +46,7 @@ std::string render(const JSONValue* value) {
     case kJSONObject: {
       std::string out = "{";
       for (const std::string& key : value->getObjectKeys()) {
-        out += (out.size() > 1 ? "," : "") + key + ":" +
-               render(value->getObjectValue(key));
+        out += (out.size() > 1 ? "," : "") + key + ":" + render(value->getObjectValue(key));
       }
       return out + "}";
     }
@@ -93,8 +92,7 @@ TEST(JSONReader, ParsedTrees) {
       /* members are ordered by key; the last of two equal keys wins */
       {"{\"b\": 1, \"a\": 2}", "{a:2,b:1}"},
       {"{\"a\": 1, \"a\": 2}", "{a:2}"},
-      {"{\"a\": [1, 2], \"b\": {\"c\": null}, \"a\": true}",
-       "{a:true,b:{c:null}}"},
+      {"{\"a\": [1, 2], \"b\": {\"c\": null}, \"a\": true}", "{a:true,b:{c:null}}"},
       {"{\"B\": 1, \"a\": 2, \"\xc3\xa9\": 3}", "{B:1,a:2,\xc3\xa9:3}"},
       /* a trailing comma is accepted */
       {"[1, 2,]", "[2,1]"},
@@ -138,9 +136,15 @@ TEST(JSONReader, StringsAndEscapes) {
       {"\"a\\\nb\"", "\"ab\""},
       {"\"a\\\r\nb\"", "\"ab\""},
       {"\"a\\\rb\"", "\"ab\""},
-      {"\"a\\\xe2\x80\xa8" "b\"", "\"ab\""},
-      {"\"a\\\xe2\x80\xa9" "b\"", "\"ab\""},
-      {"\"a\\\xe2\x80\xaa" "b\"", "\"a\\\\xe2\\x80\\xaab\""},
+      {"\"a\\\xe2\x80\xa8"
+       "b\"",
+       "\"ab\""},
+      {"\"a\\\xe2\x80\xa9"
+       "b\"",
+       "\"ab\""},
+      {"\"a\\\xe2\x80\xaa"
+       "b\"",
+       "\"a\\\\xe2\\x80\\xaab\""},
       /* raw line feeds and bytes above 0x7f are taken as they are */
       {"\"\xc3\xa9\nx\"", "\"\\xc3\\xa9\\x0ax\""},
       {"\"\"", "\"\""},
@@ -200,10 +204,8 @@ TEST(JSONReader, SyntaxErrors) {
 TEST(JSONReader, NestingDeeperThanTheStackIsRefused) {
   std::string deepest = repeat("[", 96) + "1" + repeat("]", 96);
   EXPECT_EQ(parseToText(deepest), deepest);
-  EXPECT_EQ(parseToText(repeat("[", 97) + "1" + repeat("]", 97)),
-            failure("the token ]"));
-  EXPECT_EQ(parseToText(repeat("[", 150) + repeat("]", 150)),
-            failure("the token ["));
+  EXPECT_EQ(parseToText(repeat("[", 97) + "1" + repeat("]", 97)), failure("the token ]"));
+  EXPECT_EQ(parseToText(repeat("[", 150) + repeat("]", 150)), failure("the token ["));
 
   std::string objects = repeat("{\"a\":", 32) + "1" + repeat("}", 32);
   EXPECT_EQ(parseToText(objects), repeat("{a:", 32) + "1" + repeat("}", 32));
@@ -215,8 +217,7 @@ TEST(JSONReader, NestingDeeperThanTheStackIsRefused) {
   /* What follows the overflow reads as a value of its own: it must not come
    * out as the result of the text. */
   EXPECT_EQ(parseToText(repeat("[", 100) + "7"), failure("the token ["));
-  EXPECT_EQ(parseToText(repeat("[", 100) + "{\"evil\": 1}"),
-            failure("the token ["));
+  EXPECT_EQ(parseToText(repeat("[", 100) + "{\"evil\": 1}"), failure("the token ["));
   EXPECT_EQ(parseToText(repeat("[", 99) + "\"room\"" + repeat("]", 99)),
             failure("the string 'room'"));
 }
@@ -299,10 +300,10 @@ TEST(JSONReader, ReaderCanParseAgainAndOwnsOnlyWhatItKeeps) {
 TEST(JSONValue, GettersOfTheWrongKindAnswerEmpty) {
   JSONReader reader;
   bool ok = false;
-  std::unique_ptr<JSONValue> root(reader.parse(
-      "{\"list\": [1], \"text\": \"t\", \"int\": -5, \"yes\": true, "
-      "\"no\": null}",
-      ok));
+  std::unique_ptr<JSONValue> root(
+      reader.parse("{\"list\": [1], \"text\": \"t\", \"int\": -5, \"yes\": true, "
+                   "\"no\": null}",
+                   ok));
   ASSERT_TRUE(ok);
   const JSONValue* list = root->getObjectValue("list");
   const JSONValue* text = root->getObjectValue("text");
@@ -337,8 +338,7 @@ TEST(JSONValue, GettersOfTheWrongKindAnswerEmpty) {
   EXPECT_TRUE(yes->getBoolean());
 
   std::vector<std::string> keys = root->getObjectKeys();
-  EXPECT_EQ(keys, (std::vector<std::string>{"int", "list", "no", "text",
-                                            "yes"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"int", "list", "no", "text", "yes"}));
 }
 
 TEST(JSONScanner, TokensKindsAndOwnership) {
@@ -349,11 +349,16 @@ TEST(JSONScanner, TokensKindsAndOwnership) {
     const char* text;
   };
   const Expected expected[] = {
-      {kJSONTokenLeftBrace, "{"},       {kJSONTokenRightBrace, "}"},
-      {kJSONTokenLeftBracket, "["},     {kJSONTokenRightBracket, "]"},
-      {kJSONTokenComma, ","},           {kJSONTokenColon, ":"},
-      {kJSONTokenTrue, "true"},         {kJSONTokenFalse, "false"},
-      {kJSONTokenNull, "null"},         {kJSONTokenString, "*&$STRING$&*"},
+      {kJSONTokenLeftBrace, "{"},
+      {kJSONTokenRightBrace, "}"},
+      {kJSONTokenLeftBracket, "["},
+      {kJSONTokenRightBracket, "]"},
+      {kJSONTokenComma, ","},
+      {kJSONTokenColon, ":"},
+      {kJSONTokenTrue, "true"},
+      {kJSONTokenFalse, "false"},
+      {kJSONTokenNull, "null"},
+      {kJSONTokenString, "*&$STRING$&*"},
       {kJSONTokenInteger, "*&$INTEGER$&*"},
       {kJSONTokenInteger, "*&$INTEGER$&*"},
       {kJSONTokenInteger, "*&$INTEGER$&*"},

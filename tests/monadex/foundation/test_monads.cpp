@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <algorithm>
+#include <bitset>
 #include <climits>
 #include <random>
 #include <sstream>
@@ -126,15 +126,15 @@ TEST(SetOfMonads, AddMerges) {
   };
   const Case cases[] = {
       {{}, 5, 5, {{5, 5}}},
-      {{{1, 3}}, 4, 6, {{1, 6}}},                       // touching at the end
-      {{{1, 3}}, 5, 6, {{1, 3}, {5, 6}}},               // beyond
-      {{{1, 3}}, 2, 9, {{1, 9}}},                       // into the tail
-      {{{1, 3}}, 1, 2, {{1, 3}}},                       // inside the tail
-      {{{5, 6}}, 1, 4, {{1, 6}}},                       // just before the head
-      {{{5, 6}}, 1, 3, {{1, 3}, {5, 6}}},               // before the head
+      {{{1, 3}}, 4, 6, {{1, 6}}},          // touching at the end
+      {{{1, 3}}, 5, 6, {{1, 3}, {5, 6}}},  // beyond
+      {{{1, 3}}, 2, 9, {{1, 9}}},          // into the tail
+      {{{1, 3}}, 1, 2, {{1, 3}}},          // inside the tail
+      {{{5, 6}}, 1, 4, {{1, 6}}},          // just before the head
+      {{{5, 6}}, 1, 3, {{1, 3}, {5, 6}}},  // before the head
       {{{5, 6}, {9, 9}}, 1, 2, {{1, 2}, {5, 6}, {9, 9}}},
       {{{1, 2}, {10, 12}}, 5, 6, {{1, 2}, {5, 6}, {10, 12}}},
-      {{{1, 2}, {10, 12}}, 3, 9, {{1, 12}}},            // touching both sides
+      {{{1, 2}, {10, 12}}, 3, 9, {{1, 12}}},  // touching both sides
       {{{1, 2}, {10, 12}}, 4, 8, {{1, 2}, {4, 8}, {10, 12}}},
       {{{1, 3}, {5, 6}, {8, 8}, {12, 13}}, 2, 10, {{1, 10}, {12, 13}}},
       {{{1, 10}, {12, 13}}, 11, 11, {{1, 13}}},
@@ -145,8 +145,8 @@ TEST(SetOfMonads, AddMerges) {
   for (const Case& c : cases) {
     SetOfMonads set = makeSet(c.start);
     set.add(c.first, c.last);
-    EXPECT_EQ(rangesOf(set), c.expected) << "adding " << c.first << "-" << c.last
-                                         << " to" << makeSet(c.start).toString();
+    EXPECT_EQ(rangesOf(set), c.expected)
+        << "adding " << c.first << "-" << c.last << " to" << makeSet(c.start).toString();
     expectWellFormed(set);
   }
 }
@@ -193,8 +193,8 @@ TEST(SetOfMonads, RemoveTrimsAndSplits) {
   for (const Case& c : cases) {
     SetOfMonads set = makeSet(c.start);
     set.removeMSE(c.first, c.last);
-    EXPECT_EQ(rangesOf(set), c.expected) << "removing " << c.first << "-" << c.last
-                                         << " from" << makeSet(c.start).toString();
+    EXPECT_EQ(rangesOf(set), c.expected)
+        << "removing " << c.first << "-" << c.last << " from" << makeSet(c.start).toString();
     expectWellFormed(set);
   }
 }
@@ -277,7 +277,8 @@ TEST(SetOfMonads, Relations) {
     const SetOfMonads y = makeSet(c.y);
     EXPECT_EQ(x.partOf(y), c.partOf) << x.toString() << "part_of" << y.toString();
     EXPECT_EQ(x.startsIn(y), c.startsIn) << x.toString() << "starts_in" << y.toString();
-    EXPECT_EQ(SetOfMonads::overlap(x, y), c.overlap) << x.toString() << "overlap" << y.toString();
+    EXPECT_EQ(SetOfMonads::overlap(x, y), c.overlap)
+        << x.toString() << "overlap" << y.toString();
     EXPECT_EQ(SetOfMonads::overlap(y, x), c.overlap);
     EXPECT_EQ(SetOfMonads::overlapTree(x, TreeSetOfMonads(y)), c.overlap);
   }
@@ -332,14 +333,14 @@ TEST(SetOfMonads, TextForm) {
       {" { 1-3, 5, 70-200 } ", {{1, 3}, {5, 5}, {70, 200}}},
       {" {  } ", {}},
       {" { -4 } ", {}},
-      {"12, 13", {}},                                 // no brace: nothing read
+      {"12, 13", {}},  // no brace: nothing read
       {"1-3 5", {}},
-      {" { 1 2 } ", {{12, 12}}},                      // blanks do not separate
-      {"{7,8-9x,3-4}", {{3, 4}, {7, 9}}},             // unexpected bytes ignored
-      {" { 5- } ", {}},                               // no second number
-      {" { 4294967297 } ", {{1, 1}}},                 // 32-bit wrap-around
+      {" { 1 2 } ", {{12, 12}}},           // blanks do not separate
+      {"{7,8-9x,3-4}", {{3, 4}, {7, 9}}},  // unexpected bytes ignored
+      {" { 5- } ", {}},                    // no second number
+      {" { 4294967297 } ", {{1, 1}}},      // 32-bit wrap-around
       {" { 2147483647 } ", {{INT32_MAX, INT32_MAX}}},
-      {" { 1 } 2, 3", {{1, 1}}},                      // digits after "}" ignored
+      {" { 1 } 2, 3", {{1, 1}}},  // digits after "}" ignored
   };
   for (const Case& c : cases) {
     SetOfMonads set(4, 4);  // the reader replaces what was there
@@ -696,9 +697,14 @@ Ranges randomRanges(std::mt19937& random) {
     ranges.emplace_back(first, first + static_cast<monad_m>(random() % (1 + random() % 10)));
   }
   switch (random() % 3) {
-    case 0: std::sort(ranges.begin(), ranges.end()); break;
-    case 1: std::sort(ranges.rbegin(), ranges.rend()); break;
-    default: break;
+    case 0:
+      std::sort(ranges.begin(), ranges.end());
+      break;
+    case 1:
+      std::sort(ranges.rbegin(), ranges.rend());
+      break;
+    default:
+      break;
   }
   return ranges;
 }
@@ -831,9 +837,14 @@ std::vector<MonadSetElement> randomBatch(std::mt19937& random, monad_m span) {
     return a.first() < b.first();
   };
   switch (random() % 3) {
-    case 0: std::sort(batch.begin(), batch.end(), by_first); break;
-    case 1: std::sort(batch.rbegin(), batch.rend(), by_first); break;
-    default: break;
+    case 0:
+      std::sort(batch.begin(), batch.end(), by_first);
+      break;
+    case 1:
+      std::sort(batch.rbegin(), batch.rend(), by_first);
+      break;
+    default:
+      break;
   }
   return batch;
 }

@@ -18,7 +18,10 @@ struct Writer {
 }  // namespace
 
 TEST(OutputWriter, XmlEscaping) {
-  struct Case { const char* in; const char* out; };
+  struct Case {
+    const char* in;
+    const char* out;
+  };
   const Case cases[] = {
       {"a > b", "a > b"},
       {"a > b & c", "a &gt; b &amp; c"},
@@ -56,8 +59,9 @@ TEST(OutputWriter, XmlLayoutByKind) {
   laid.out.outCharData("t");
   laid.out.endTag("c", false);
   laid.out.endTag("r", true);
-  EXPECT_EQ(laid.text(),
-            "<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>\n<r>\n   <c>t</c>\n</r>");
+  EXPECT_EQ(
+      laid.text(),
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>\n<r>\n   <c>t</c>\n</r>");
 
   Writer flat(kOKXML);
   flat.out.startTag("r", true);
@@ -74,9 +78,12 @@ TEST(OutputWriter, XmlLayoutByKind) {
 }
 
 TEST(OutputWriter, DeclarationAndDtd) {
-  struct Case { eCharset charset; const char* name; };
-  const Case cases[] = {{kCSASCII, "UTF-8"}, {kCSISO_8859_8, "ISO-8859-8"},
-                        {kCSISO_8859_16, "ISO-8859-16"}};
+  struct Case {
+    eCharset charset;
+    const char* name;
+  };
+  const Case cases[] = {
+      {kCSASCII, "UTF-8"}, {kCSISO_8859_8, "ISO-8859-8"}, {kCSISO_8859_16, "ISO-8859-16"}};
   for (const Case& c : cases) {
     Writer w(kOKConsole, c.charset);
     w.out.writeXMLDeclaration();
@@ -111,8 +118,7 @@ TEST(OutputWriter, JsonLayoutByKind) {
 
   Writer laid(kOKJSON);
   writeSample(laid.out);
-  EXPECT_EQ(laid.text(),
-            "{\n   \"a\": 1,\n   \"b\": [\n      \"x\",\n      \"y\"\n   ]\n}");
+  EXPECT_EQ(laid.text(), "{\n   \"a\": 1,\n   \"b\": [\n      \"x\",\n      \"y\"\n   ]\n}");
   EXPECT_EQ(laid.out.indentLevel(), 0);
 }
 
@@ -129,9 +135,8 @@ TEST(OutputWriter, JsonScalars) {
   w.out.jsonOutNull();
   w.out.jsonOutComma();
   w.out.jsonOutLong(INT32_MIN);
-  EXPECT_EQ(w.text(),
-            "\"tab\\there\\/\\\"q\\\"\\\\\\n\\r\\b\\f\\u0001\\u001f\\u0000\x7f\","
-            "null,7,false,null,-2147483648");
+  EXPECT_EQ(w.text(), "\"tab\\there\\/\\\"q\\\"\\\\\\n\\r\\b\\f\\u0001\\u001f\\u0000\x7f\","
+                      "null,7,false,null,-2147483648");
 }
 
 TEST(OutputWriter, NewlineByKind) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "monadex/foundation/arena.h"
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
@@ -48,8 +49,8 @@ std::string outcome(const std::string& left, const std::string& right, int32_t o
   const OmfValue l = sample(left);
   const OmfValue r = sample(right);
   bool result = false;
-  const std::string message = thrownMessage(
-      [&] { result = l.compare(r, static_cast<eComparisonOp>(op)); });
+  const std::string message =
+      thrownMessage([&] { result = l.compare(r, static_cast<eComparisonOp>(op)); });
   if (message != "(nothing thrown)") return message;
   return result ? "true" : "false";
 }
@@ -141,9 +142,9 @@ TEST(OmfValueCompare, TextsCompareByteByByteAsUnsigned) {
     bool expected;
   };
   const Case cases[] = {
-      {"ab", kLessThan, "abc", true},   {"abc", kGreaterThan, "ab", true},
-      {"B", kLessThan, "a", true},      {"\xc3\xa9", kGreaterThan, "z", true},
-      {"", kLessThan, "a", true},       {"same", kEqual, "same", true},
+      {"ab", kLessThan, "abc", true},     {"abc", kGreaterThan, "ab", true},
+      {"B", kLessThan, "a", true},        {"\xc3\xa9", kGreaterThan, "z", true},
+      {"", kLessThan, "a", true},         {"same", kEqual, "same", true},
       {"same", kNotEqual, "same", false},
   };
   for (const Case& c : cases) {
@@ -154,7 +155,8 @@ TEST(OmfValueCompare, TextsCompareByteByByteAsUnsigned) {
 
 TEST(OmfValueCompare, ListsAndSetsAnswerMembershipAndEquality) {
   const OmfValue list12(kEVListOfInteger, listOf({1, 2}));
-  EXPECT_TRUE(OmfValue(kEVListOfInteger, listOf({1, 2, 3})).compare(OmfValue(kEVInt, 2), kHas));
+  EXPECT_TRUE(
+      OmfValue(kEVListOfInteger, listOf({1, 2, 3})).compare(OmfValue(kEVInt, 2), kHas));
   EXPECT_FALSE(list12.compare(OmfValue(kEVEnum, 4), kIn));
   EXPECT_TRUE(OmfValue(kEVInt, 2).compare(list12, kIn));
   EXPECT_FALSE(OmfValue(kEVID_D, 4).compare(list12, kIn));
@@ -216,7 +218,7 @@ TEST(OmfValueConstruction, GettersGiveThePayload) {
   EXPECT_EQ(OmfValue(setOf({{4, 6}})).getSOM(), setOf({{4, 6}}));
   IntegerList* list = listOf({8});
   OmfValue value(kEVListOfID_D, list);
-  EXPECT_EQ(value.getIntegerList(), list);  /* taken over, not copied */
+  EXPECT_EQ(value.getIntegerList(), list); /* taken over, not copied */
 }
 
 TEST(OmfValueText, EveryKindHasItsText) {
@@ -306,3 +308,38 @@ TEST(OmfValueCopy, AssignmentReplacesThePayload) {
 }
 
 }  // namespace
+
+/* A text kept in an arena reads, prints and compares as any text (zero
+ * bytes, bytes above 127 and long texts included); its copies, and the
+ * values moved from it, hold texts of their own that outlive the arena. */
+TEST(OmfValueInArena, ATextInAnArenaIsATextAndItsCopiesOwnTheirs) {
+  const std::string texts[] = {"", "a", std::string("z\0y", 3), "\xc3\xb1",
+                               std::string(300, 'q')};
+  std::vector<OmfValue> copies;
+  std::vector<OmfValue> moved;
+  {
+    Arena arena(64);
+    for (const std::string& text : texts) {
+      OmfValue in_arena(arena, text.data(), text.size());
+      const OmfValue owned(text);
+      EXPECT_EQ(in_arena.getKind(), kEVString);
+      EXPECT_FALSE(in_arena.ownsContents());
+      EXPECT_EQ(in_arena.getString(), text);
+      EXPECT_EQ(in_arena.toString(), text);
+      for (const std::string& other : texts) {
+        for (eComparisonOp op : {kEqual, kLessThan, kGreaterThan, kNotEqual}) {
+          EXPECT_EQ(in_arena.compare(OmfValue(other), op), owned.compare(OmfValue(other), op));
+          EXPECT_EQ(OmfValue(other).compare(in_arena, op), OmfValue(other).compare(owned, op));
+        }
+      }
+      copies.push_back(in_arena);
+      moved.push_back(std::move(in_arena));
+      EXPECT_EQ(in_arena.getKind(), kEVInt);
+    }
+  }
+  for (size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_TRUE(copies[i].ownsContents());
+    EXPECT_EQ(copies[i].getString(), texts[i]);
+    EXPECT_EQ(moved[i].getString(), texts[i]);
+  }
+}

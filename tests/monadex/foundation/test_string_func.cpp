@@ -24,12 +24,21 @@ TEST(NumberText, DecimalAtTheEdges) {
 }
 
 TEST(NumberText, ParsingClampsWrapsAndSkips) {
-  struct Case { const char* text; int32_t expected; };
+  struct Case {
+    const char* text;
+    int32_t expected;
+  };
   const Case cases[] = {
-      {"nil", 0},          {"NIL", 0},           {" 42x", 42},
-      {"\v\f -17", -17},   {"+8", 8},            {"", 0},
-      {"2147483647", INT32_MAX},                 {"2147483648", INT32_MAX},
-      {"-2147483648", INT32_MIN},                {"-99999999999999999999", INT32_MIN},
+      {"nil", 0},
+      {"NIL", 0},
+      {" 42x", 42},
+      {"\v\f -17", -17},
+      {"+8", 8},
+      {"", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(string2long(c.text), c.expected) << '"' << c.text << '"';
@@ -40,7 +49,10 @@ TEST(NumberText, ParsingClampsWrapsAndSkips) {
   EXPECT_EQ(cstring2longlong(" \t\r\n-12ab"), -12);
   EXPECT_EQ(cstring2longlong("-9223372036854775808"), INT64_MIN);
   EXPECT_EQ(cstring2longlong("9223372036854775808"), INT64_MIN);  // wraps
-  EXPECT_EQ(string2longlong(std::string("12\0" "34", 5)), 12);
+  EXPECT_EQ(string2longlong(std::string("12\0"
+                                        "34",
+                                        5)),
+            12);
 
   EXPECT_EQ(hexString2long("00ff"), 255);
   EXPECT_EQ(hexString2long("FF"), 255);
@@ -56,9 +68,15 @@ TEST(NumberText, ParsingClampsWrapsAndSkips) {
 
 /* The strict reading takes a decimal integer of 32 bits and nothing else. */
 TEST(NumberText, StrictDecimalReading) {
-  struct Case { const char* text; int32_t expected; };
-  const Case taken[] = {{"0", 0},          {"-0", 0},       {"0000000042", 42},
-                        {"2147483647", INT32_MAX},          {"-2147483648", INT32_MIN}};
+  struct Case {
+    const char* text;
+    int32_t expected;
+  };
+  const Case taken[] = {{"0", 0},
+                        {"-0", 0},
+                        {"0000000042", 42},
+                        {"2147483647", INT32_MAX},
+                        {"-2147483648", INT32_MIN}};
   for (const Case& c : taken) {
     int32_t value = 99;
     EXPECT_TRUE(decimal2long(c.text, value)) << '"' << c.text << '"';
@@ -103,7 +121,10 @@ TEST(TextHelpers, EscapeSplitJoinReplace) {
   EXPECT_EQ(escapeString("\xc3\xa9"), "\\xc3\\xa9");
   EXPECT_EQ(escapeString("a\"b\\c\n\x7f"), "a\\\"b\\\\c\\x0a\x7f");
 
-  struct Split { const char* text; std::vector<std::string> pieces; };
+  struct Split {
+    const char* text;
+    std::vector<std::string> pieces;
+  };
   const Split splits[] = {
       {"a,,b,", {"a", "b"}},
       {",,,", {",,,"}},
@@ -133,7 +154,10 @@ TEST(TextHelpers, EscapeSplitJoinReplace) {
 }
 
 TEST(TextHelpers, CodepointToUtf8) {
-  struct Case { int32_t codepoint; std::string bytes; };
+  struct Case {
+    int32_t codepoint;
+    std::string bytes;
+  };
   const Case cases[] = {
       {0x41, "A"},
       {-1, "\xff"},
@@ -149,12 +173,14 @@ TEST(TextHelpers, CodepointToUtf8) {
 }
 
 TEST(Charset, NamesAcceptedAndRefused) {
-  struct Case { const char* name; int value; };
+  struct Case {
+    const char* name;
+    int value;
+  };
   const Case accepted[] = {
-      {"ascii", 0},        {"UTF-8", 3},        {"Utf8", 3},
-      {"iso_8859-1", 1},   {"ISO-8859-8", 2},   {"iso-8859_2", 4},
-      {"iso_8859_9", 10},  {"iso-8859-10", 11}, {"ISO-8859-15", 14},
-      {"iso-8859-16", 15},
+      {"ascii", 0},        {"UTF-8", 3},        {"Utf8", 3},        {"iso_8859-1", 1},
+      {"ISO-8859-8", 2},   {"iso-8859_2", 4},   {"iso_8859_9", 10}, {"iso-8859-10", 11},
+      {"ISO-8859-15", 14}, {"iso-8859-16", 15},
   };
   for (const Case& c : accepted) {
     eCharset charset = kCSASCII;

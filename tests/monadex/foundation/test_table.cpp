@@ -167,8 +167,8 @@ TEST(TableBuilding, EraseRefusesTheEndAndForeignIterators) {
                                        "TableException", "No more elements left.");
   expectThrowsPrefixed<TableException>([&] { table.erase(other.iterator()); },
                                        "TableException", "No mother table.");
-  expectThrowsPrefixed<TableException>([&] { table.erase(TableIterator()); },
-                                       "TableException", "No mother table.");
+  expectThrowsPrefixed<TableException>([&] { table.erase(TableIterator()); }, "TableException",
+                                       "No mother table.");
   EXPECT_EQ(rowsOf(table), Rows{{"1"}});
   EXPECT_EQ(rowsOf(other), Rows{{"1"}});
 }
@@ -212,10 +212,10 @@ TEST(TableReading, FindComparesByCaseFlagAndColumn) {
     const char* firstCell;  // nullptr: no row
   };
   const Case cases[] = {
-      {"noun", 2, true, "3"},    {"noun", 2, false, "4"}, {"VERB", 2, true, "1"},
-      {"VERB", 2, false, nullptr}, {"2", 1, true, "2"},   {"verb", 0, true, nullptr},
-      {"verb", -1, true, nullptr}, {"x", 3, true, "3"},   {"x", 4, true, nullptr},
-      {"", 2, true, nullptr},    {"Verb ", 2, true, nullptr},
+      {"noun", 2, true, "3"},      {"noun", 2, false, "4"},     {"VERB", 2, true, "1"},
+      {"VERB", 2, false, nullptr}, {"2", 1, true, "2"},         {"verb", 0, true, nullptr},
+      {"verb", -1, true, nullptr}, {"x", 3, true, "3"},         {"x", 4, true, nullptr},
+      {"", 2, true, nullptr},      {"Verb ", 2, true, nullptr},
   };
   for (const Case& c : cases) {
     TableIterator it = table.find(c.text, c.column, c.ignoreCase);
@@ -312,41 +312,39 @@ TEST(TableErrors, UnboundAndExhaustedIterators) {
                                        "No mother table.");
   expectThrowsPrefixed<TableException>([&] { unbound.current(); }, "TableException",
                                        "No mother table.");
-  expectThrowsPrefixed<TableException>([&] { table.getColumn(unbound, 1); },
-                                       "TableException", "No mother table.");
+  expectThrowsPrefixed<TableException>([&] { table.getColumn(unbound, 1); }, "TableException",
+                                       "No mother table.");
 
   TableIterator end = table.iterator();
   expectThrowsPrefixed<TableException>([&] { end.next(); }, "TableException",
                                        "No more elements left.");
-  expectThrowsPrefixed<TableException>([&] { table.getColumn(end, 1); },
-                                       "TableException", "No more elements left.");
+  expectThrowsPrefixed<TableException>([&] { table.getColumn(end, 1); }, "TableException",
+                                       "No more elements left.");
 
   TableRowIterator no_row;
   expectThrowsPrefixed<TableRowException>([&] { no_row.hasNext(); }, "TableRowException",
-                                           "No mother table row.");
+                                          "No mother table row.");
   expectThrowsPrefixed<TableRowException>([&] { no_row.next(); }, "TableRowException",
                                           "No mother table row.");
-  expectThrowsPrefixed<TableRowException>([&] { no_row.current(); },
-                                          "TableRowException", "No mother table row.");
+  expectThrowsPrefixed<TableRowException>([&] { no_row.current(); }, "TableRowException",
+                                          "No mother table row.");
 
   TableRow row{"only"};
   TableRowIterator cells(&row);
   cells.next();
   expectThrowsPrefixed<TableRowException>([&] { cells.next(); }, "TableRowException",
                                           "No more elements left.");
-  expectThrowsPrefixed<TableRowException>([&] { cells.current(); },
-                                          "TableRowException", "No more elements left.");
+  expectThrowsPrefixed<TableRowException>([&] { cells.current(); }, "TableRowException",
+                                          "No more elements left.");
 }
 
 TEST(TableErrors, UnknownColumnTypeIsReportedAndRaised) {
-  const std::string message =
-      "table: TCT2String(tc_type): tc_type unknown. "
-      "Please contact the author of Monadex.";
+  const std::string message = "table: TCT2String(tc_type): tc_type unknown. "
+                              "Please contact the author of Monadex.";
   for (int32_t code : {10, -1}) {
     testing::internal::CaptureStderr();
     expectThrowsPrefixed<TableException>(
-        [&] { TCT2String(static_cast<TableColumnType>(code)); }, "TableException",
-        message);
+        [&] { TCT2String(static_cast<TableColumnType>(code)); }, "TableException", message);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tc_type = " + std::to_string(code) + "\n");
   }
@@ -364,13 +362,12 @@ TEST(TableErrors, UnknownColumnTypeIsReportedAndRaised) {
 /* ---------------------------------------------------------------- printing */
 
 TEST_F(SmallTable, ConsoleForm) {
-  EXPECT_EQ(printConsole(table),
-            "+-------------+-----------------+\n"
-            "| n : integer | pos : enum(psp) |\n"
-            "+-------------+-----------------+\n"
-            "| 1           | a<b             |\n"
-            "| 22          | x/y             |\n"
-            "+-------------+-----------------+\n");
+  EXPECT_EQ(printConsole(table), "+-------------+-----------------+\n"
+                                 "| n : integer | pos : enum(psp) |\n"
+                                 "+-------------+-----------------+\n"
+                                 "| 1           | a<b             |\n"
+                                 "| 22          | x/y             |\n"
+                                 "+-------------+-----------------+\n");
 }
 
 TEST(TablePrinting, ConsoleFormWithoutColumnsOrRows) {
@@ -386,36 +383,34 @@ TEST(TablePrinting, ConsoleFormOfRaggedRows) {
   table.appendRow({"abcdefghij"});
   table.appendRow({"x", "yy", "zzz"});
   table.startNewRow();
-  EXPECT_EQ(printConsole(table),
-            "+-------------+---------------------+-----+\n"
-            "| \xc3\xa9 : string | l : list_of_enum(e) |\n"
-            "+-------------+---------------------+-----+\n"
-            "| abcdefghij  |\n"
-            "| x           | yy                  | zzz |\n"
-            "|\n"
-            "+-------------+---------------------+-----+\n");
+  EXPECT_EQ(printConsole(table), "+-------------+---------------------+-----+\n"
+                                 "| \xc3\xa9 : string | l : list_of_enum(e) |\n"
+                                 "+-------------+---------------------+-----+\n"
+                                 "| abcdefghij  |\n"
+                                 "| x           | yy                  | zzz |\n"
+                                 "|\n"
+                                 "+-------------+---------------------+-----+\n");
 }
 
 TEST_F(SmallTable, XMLForms) {
   const std::pair<eOutputKind, std::string> cases[] = {
-      {kOKXML,
-       "\n"
-       "<table>\n"
-       "   <theader>\n"
-       "      <theadercolumn><tcaption>n</tcaption>"
-       "<ttype type=\"integer\"/></theadercolumn>\n"
-       "      <theadercolumn><tcaption>pos</tcaption>"
-       "<ttype type=\"enum\" enum_type=\"psp\"/></theadercolumn>\n"
-       "   </theader>\n"
-       "   <trow>\n"
-       "      <tcolumn>1</tcolumn>\n"
-       "      <tcolumn>a&lt;b</tcolumn>\n"
-       "   </trow>\n"
-       "   <trow>\n"
-       "      <tcolumn>22</tcolumn>\n"
-       "      <tcolumn>x/y</tcolumn>\n"
-       "   </trow>\n"
-       "</table>"},
+      {kOKXML, "\n"
+               "<table>\n"
+               "   <theader>\n"
+               "      <theadercolumn><tcaption>n</tcaption>"
+               "<ttype type=\"integer\"/></theadercolumn>\n"
+               "      <theadercolumn><tcaption>pos</tcaption>"
+               "<ttype type=\"enum\" enum_type=\"psp\"/></theadercolumn>\n"
+               "   </theader>\n"
+               "   <trow>\n"
+               "      <tcolumn>1</tcolumn>\n"
+               "      <tcolumn>a&lt;b</tcolumn>\n"
+               "   </trow>\n"
+               "   <trow>\n"
+               "      <tcolumn>22</tcolumn>\n"
+               "      <tcolumn>x/y</tcolumn>\n"
+               "   </trow>\n"
+               "</table>"},
       {kOKCompactXML,
        "<table><theader>"
        "<theadercolumn><tcaption>n</tcaption><ttype type=\"integer\"/></theadercolumn>"
@@ -433,36 +428,35 @@ TEST_F(SmallTable, XMLForms) {
 
 TEST_F(SmallTable, JSONForms) {
   const std::pair<eOutputKind, std::string> cases[] = {
-      {kOKJSON,
-       "{\n"
-       "   \"table\": {\n"
-       "      \"theader\": [\n"
-       "         {\n"
-       "            \"tcaption\": \"n\",\n"
-       "            \"ttype\": \"integer\"\n"
-       "         },\n"
-       "         {\n"
-       "            \"tcaption\": \"pos\",\n"
-       "            \"ttype\": \"enum\",\n"
-       "            \"enum_type\": \"psp\"\n"
-       "         }\n"
-       "      ],\n"
-       "      \"trows\": [\n"
-       "         {\n"
-       "            \"tcolumns\": [\n"
-       "               \"1\",\n"
-       "               \"a<b\"\n"
-       "            ]\n"
-       "         },\n"
-       "         {\n"
-       "            \"tcolumns\": [\n"
-       "               \"22\",\n"
-       "               \"x\\/y\"\n"
-       "            ]\n"
-       "         }\n"
-       "      ]\n"
-       "   }\n"
-       "}"},
+      {kOKJSON, "{\n"
+                "   \"table\": {\n"
+                "      \"theader\": [\n"
+                "         {\n"
+                "            \"tcaption\": \"n\",\n"
+                "            \"ttype\": \"integer\"\n"
+                "         },\n"
+                "         {\n"
+                "            \"tcaption\": \"pos\",\n"
+                "            \"ttype\": \"enum\",\n"
+                "            \"enum_type\": \"psp\"\n"
+                "         }\n"
+                "      ],\n"
+                "      \"trows\": [\n"
+                "         {\n"
+                "            \"tcolumns\": [\n"
+                "               \"1\",\n"
+                "               \"a<b\"\n"
+                "            ]\n"
+                "         },\n"
+                "         {\n"
+                "            \"tcolumns\": [\n"
+                "               \"22\",\n"
+                "               \"x\\/y\"\n"
+                "            ]\n"
+                "         }\n"
+                "      ]\n"
+                "   }\n"
+                "}"},
       {kOKCompactJSON,
        "{\"table\":{\"theader\":["
        "{\"tcaption\":\"n\",\"ttype\":\"integer\"},"
@@ -498,8 +492,7 @@ TEST(TablePrinting, EmptyTableInEveryForm) {
   Table table;
   EXPECT_EQ(printXML(table, kOKCompactXML), "<table><theader></theader></table>");
   EXPECT_EQ(printXML(table, kOKXML), "\n<table>\n   <theader>\n   </theader>\n</table>");
-  EXPECT_EQ(printJSON(table, kOKCompactJSON),
-            "{\"table\":{\"theader\":[],\"trows\":[]}}");
+  EXPECT_EQ(printJSON(table, kOKCompactJSON), "{\"table\":{\"theader\":[],\"trows\":[]}}");
 }
 
 TEST(TablePrinting, DTD) {

@@ -135,7 +135,7 @@ std::vector<Spec> randomSpecs(int32_t count, unsigned seed) {
   std::vector<Spec> specs;
   for (int32_t i = 0; i < count; ++i) {
     Spec spec;
-    spec.id_d = (i * 7919) % 100003 + 1;  /* distinct, not in key order */
+    spec.id_d = (i * 7919) % 100003 + 1; /* distinct, not in key order */
     monad_m first = static_cast<monad_m>(random() % 2000) + 1;
     const int32_t ranges = random() % 5 == 0 ? 2 + static_cast<int32_t>(random() % 3) : 1;
     for (int32_t r = 0; r < ranges; ++r) {
@@ -179,11 +179,14 @@ TEST(Inst, RandomObjectsWalkAsTheirSortedCopy) {
       ASSERT_TRUE(it.hasNext()) << m;
       EXPECT_EQ(it.current()->getID_D(), found->id_d) << m;
     }
-    const auto at_or_after = std::lower_bound(
-        sorted.begin(), sorted.end(), m, [](const Spec& s, monad_m v) { return s.first() < v; });
-    const InstSkipListConstIterator seek = inst->getBody()->getSkipList().findFirstAtOrAfter(m);
-    EXPECT_EQ(seek.currentFirstMonad(),
-              at_or_after == sorted.end() ? InstSkipList::kSentinelMonad : at_or_after->first());
+    const auto at_or_after =
+        std::lower_bound(sorted.begin(), sorted.end(), m,
+                         [](const Spec& s, monad_m v) { return s.first() < v; });
+    const InstSkipListConstIterator seek =
+        inst->getBody()->getSkipList().findFirstAtOrAfter(m);
+    EXPECT_EQ(seek.currentFirstMonad(), at_or_after == sorted.end()
+                                            ? InstSkipList::kSentinelMonad
+                                            : at_or_after->first());
   }
 
   const InstSkipList& list = inst->getBody()->getSkipList();
@@ -295,8 +298,9 @@ TEST(Inst, TheFirstTwentyLevelsAreFixed) {
   std::vector<Spec> specs;
   for (int32_t i = 1; i <= 20; ++i) specs.push_back({i, {{i, i}}});
   std::unique_ptr<Inst> inst(newInst(specs));
-  EXPECT_EQ(InstTestAccess::nodeLevels(*inst),
-            (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 3, 1, 1, 0, 2, 4, 0, 2, 0}));
+  EXPECT_EQ(
+      InstTestAccess::nodeLevels(*inst),
+      (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 3, 1, 1, 0, 2, 4, 0, 2, 0}));
 }
 
 TEST(Inst, IteratorMisuseRaisesItsMessage) {

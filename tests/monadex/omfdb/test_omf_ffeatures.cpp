@@ -49,7 +49,8 @@ protected:
     db().run("CREATE TABLE word_ftr_surface_set (\n"
              "  id_d INTEGER PRIMARY KEY NOT NULL,\n"
              "  string_value TEXT NOT NULL\n)");
-    db().run("INSERT INTO word_ftr_surface_set VALUES (1, 'walk'), (2, 'Walk'), (3, 'don''t')");
+    db().run(
+        "INSERT INTO word_ftr_surface_set VALUES (1, 'walk'), (2, 'Walk'), (3, 'don''t')");
   }
 
   CountingDB& db() { return *m_db; }
@@ -89,9 +90,14 @@ TEST(FilterOperators, SQLTexts) {
   const struct {
     eComparisonOp op;
     const char* text;
-  } cases[] = {{kEqual, "="},        {kLessThan, "<"},          {kGreaterThan, ">"},
-               {kNotEqual, "<>"},    {kLessThanOrEqual, "<="}, {kGreaterThanOrEqual, ">="},
-               {kIn, "IN"},          {kHas, "LIKE"}};
+  } cases[] = {{kEqual, "="},
+               {kLessThan, "<"},
+               {kGreaterThan, ">"},
+               {kNotEqual, "<>"},
+               {kLessThanOrEqual, "<="},
+               {kGreaterThanOrEqual, ">="},
+               {kIn, "IN"},
+               {kHas, "LIKE"}};
   for (const auto& c : cases) {
     EXPECT_EQ(db.eComparisonOp2SQLString(c.op), c.text);
   }
@@ -193,7 +199,8 @@ TEST_F(FilterTest, ValuesReachSQLOnlyAsLiteralsOrNumbers) {
   EXPECT_EQ(render(compare("x", FEATURE_TYPE_LIST_OF_ID_D, kHas, new OmfValue("1' OR '"))),
             "OS.ftr_x LIKE '% 1'' OR '' %'");
   try {
-    render(compare("pos; DROP TABLE x", FEATURE_TYPE_INTEGER, kEqual, new OmfValue(kEVInt, 1)));
+    render(
+        compare("pos; DROP TABLE x", FEATURE_TYPE_INTEGER, kEqual, new OmfValue(kEVInt, 1)));
     ADD_FAILURE();
   } catch (const OmfDBDBError& e) {
     EXPECT_EQ(e.text(), "OmfDB::encodeFeatureNameForPrequeryString: The name "
@@ -243,9 +250,8 @@ TEST_F(FilterTest, FromSetOrderComparesTheStrings) {
 }
 
 TEST_F(FilterTest, FromSetStringThatCannotBeLookedUp) {
-  OmfComparison* comparison =
-      db().newOmfComparison("lemma", "", FROM_SET_STRING, "word", 65536, kEqual,
-                            new OmfValue("walk"));
+  OmfComparison* comparison = db().newOmfComparison("lemma", "", FROM_SET_STRING, "word",
+                                                    65536, kEqual, new OmfValue("walk"));
   try {
     render(comparison);
     ADD_FAILURE();
@@ -328,7 +334,8 @@ TEST_F(FilterTest, ProgrammingErrors) {
 
 TEST_F(FilterTest, FeatureValueToSQL) {
   auto sql = [&](FEATURE_TYPE type, const std::string& value, bool create = false) {
-    return db().featureValueToSQL("word", 65536, create, FeatureInfo("surface", "", type, value));
+    return db().featureValueToSQL("word", 65536, create,
+                                  FeatureInfo("surface", "", type, value));
   };
   EXPECT_EQ(sql(FEATURE_TYPE_INTEGER, "42"), "42");
   EXPECT_EQ(sql(FEATURE_TYPE_ID_D, "-2147483648"), "-2147483648");
@@ -338,7 +345,8 @@ TEST_F(FilterTest, FeatureValueToSQL) {
   EXPECT_EQ(sql(FEATURE_TYPE_LIST_OF_INTEGER, " 1 2 3 "), "' 1 2 3 '");
   SetOfMonads som(1, 3);
   som.add(70);
-  EXPECT_EQ(sql(FEATURE_TYPE_SET_OF_MONADS, " { 1-3, 70 } "), "'" + som.toCompactString() + "'");
+  EXPECT_EQ(sql(FEATURE_TYPE_SET_OF_MONADS, " { 1-3, 70 } "),
+            "'" + som.toCompactString() + "'");
   for (const char* bad : {"", "1 OR 1=1", "2147483648", "-2147483649", "+3", " 3", "0x10"}) {
     try {
       sql(FEATURE_TYPE_INTEGER, bad);

@@ -13,12 +13,11 @@
 
 namespace {
 
-const char EMPTY_FRAME[] =
-    "Remote error message:\n"
-    "---------------------\n"
-    "Local error message:\n"
-    "\n\n"
-    "---------------------\n";
+const char EMPTY_FRAME[] = "Remote error message:\n"
+                           "---------------------\n"
+                           "Local error message:\n"
+                           "\n\n"
+                           "---------------------\n";
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -60,7 +59,9 @@ public:
 
 class BaseLayerTest : public ::testing::Test {
 protected:
-  void SetUp() override { m_db = std::make_unique<OmfDBProbe<BaseOmfDB>>(m_folder.file("base.db")); }
+  void SetUp() override {
+    m_db = std::make_unique<OmfDBProbe<BaseOmfDB>>(m_folder.file("base.db"));
+  }
   OmfDBProbe<BaseOmfDB>& db() { return *m_db; }
 
   TempFolder m_folder;
@@ -125,7 +126,7 @@ TEST(OmfDBWithoutConnection, BaseAnswersOfBackendOperations) {
 TEST(OmfDBWithoutConnection, DatabaseNamesMustBeIdentifiers) {
   BareOmfDB db;
   const std::pair<const char*, bool> cases[] = {
-      {"spanish", true}, {"_db2", true}, {"Db_9", true}, {"", false},
+      {"spanish", true}, {"_db2", true},   {"Db_9", true}, {"", false},
       {"2db", false},    {"my db", false}, {"a/b", false}, {"a-b", false}};
   for (const auto& c : cases) {
     bool valid = !c.second;
@@ -156,12 +157,11 @@ TEST_F(BaseLayerTest, ErrorMessageFramesBothLocalTextsAndClearsNothing) {
   db().appendLocalError("first\n");
   db().appendLocalError("second\n");
   db().conn().appendLocalError("library says no");
-  const std::string framed =
-      "Remote error message:\n"
-      "---------------------\n"
-      "Local error message:\n"
-      "first\nsecond\n\nlibrary says no\n"
-      "---------------------\n";
+  const std::string framed = "Remote error message:\n"
+                             "---------------------\n"
+                             "Local error message:\n"
+                             "first\nsecond\n\nlibrary says no\n"
+                             "---------------------\n";
   EXPECT_EQ(db().errorMessage(), framed);
   EXPECT_EQ(db().errorMessage(), framed);
 
@@ -204,9 +204,8 @@ TEST_F(BaseLayerTest, NullValuesAndMissingRowsAreFailuresOfTheReader) {
   monad_m m = 0;
   EXPECT_FALSE(db().getMin_m(m));
   EXPECT_FALSE(db().getMax_m(m));
-  EXPECT_EQ(db().getLocalError(),
-            "OmfDB::getMin_m: accessTuple() failed.\n"
-            "OmfDB::getMax_m: NULL VALUE EXCEPTION.\n\n");
+  EXPECT_EQ(db().getLocalError(), "OmfDB::getMin_m: accessTuple() failed.\n"
+                                  "OmfDB::getMax_m: NULL VALUE EXCEPTION.\n\n");
   EXPECT_FALSE(db().conn().hasMoreTuples());
 }
 
@@ -251,9 +250,7 @@ TEST(OmfDBTableNames, TheCheckKeepsTheNameWhenTheLookupFails) {
   EXPECT_EQ(db.normalizeTableName(name, true), name);
 }
 
-TEST(OmfDBTableNames, TextColumnType) {
-  EXPECT_EQ(OmfDB::getTextColumnType(), "TEXT");
-}
+TEST(OmfDBTableNames, TextColumnType) { EXPECT_EQ(OmfDB::getTextColumnType(), "TEXT"); }
 
 /*
  * Feature types.
@@ -351,7 +348,8 @@ TEST_F(BaseLayerTest, TableExistsTellsMissingFromEmptyAndFull) {
   db().run("CREATE TABLE empty (a INT)");
   EXPECT_TRUE(db().tableExists("empty", exists));
   EXPECT_TRUE(exists);
-  db().run("CREATE TABLE full (a INT); INSERT INTO full VALUES (1); INSERT INTO full VALUES (2)");
+  db().run(
+      "CREATE TABLE full (a INT); INSERT INTO full VALUES (1); INSERT INTO full VALUES (2)");
   exists = false;
   EXPECT_TRUE(db().tableExists("full", exists));
   EXPECT_TRUE(exists);
@@ -402,11 +400,10 @@ TEST_F(BaseLayerTest, DefaultDatabaseIsSelectedWithoutReading) {
 
 TEST_F(BaseLayerTest, SchemaVersionTableIsCreatedAndUpdated) {
   EXPECT_TRUE(db().createSchemaVersionTable(12));
-  EXPECT_EQ(db().createTextOf("schema_version"),
-            "CREATE TABLE schema_version (\n"
-            "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
-            "    schema_version INT NOT NULL\n"
-            ")");
+  EXPECT_EQ(db().createTextOf("schema_version"), "CREATE TABLE schema_version (\n"
+                                                 "    dummy_id INTEGER PRIMARY KEY NOT NULL,\n"
+                                                 "    schema_version INT NOT NULL\n"
+                                                 ")");
   int32_t version = 0;
   EXPECT_TRUE(db().getSchemaVersion(version));
   EXPECT_EQ(version, 12);
@@ -415,9 +412,8 @@ TEST_F(BaseLayerTest, SchemaVersionTableIsCreatedAndUpdated) {
   EXPECT_EQ(version, 13);
 
   EXPECT_FALSE(db().createSchemaVersionTable(12));
-  EXPECT_TRUE(startsWith(db().getLocalError(),
-                         "OmfDB::createSchemaVersionTable: Query '\n"
-                         "CREATE TABLE schema_version (\n"))
+  EXPECT_TRUE(startsWith(db().getLocalError(), "OmfDB::createSchemaVersionTable: Query '\n"
+                                               "CREATE TABLE schema_version (\n"))
       << db().getLocalError();
 }
 
@@ -457,8 +453,10 @@ TEST_F(BaseLayerTest, SettingBoundsWithoutTheirTablesNamesTheStep) {
   SetOfMonads all;
   EXPECT_FALSE(db().getAll_m_1(all));
   const std::string local = db().getLocalError();
-  EXPECT_NE(local.find("\nOmfDB::setMin_m: Getting current min_m failed.\n"), std::string::npos);
-  EXPECT_NE(local.find("\nOmfDB::setMax_m: Getting current max_m failed.\n"), std::string::npos);
+  EXPECT_NE(local.find("\nOmfDB::setMin_m: Getting current min_m failed.\n"),
+            std::string::npos);
+  EXPECT_NE(local.find("\nOmfDB::setMax_m: Getting current max_m failed.\n"),
+            std::string::npos);
   EXPECT_NE(local.find("\nOmfDB::getAll_m_1: Getting min_m failed.\n"), std::string::npos);
 }
 
@@ -543,9 +541,8 @@ TEST_F(BaseLayerTest, EveryRollbackEmptiesTheCaches) {
 TEST_F(BaseLayerTest, AFailedCommitIsRolledBackByTheGuard) {
   db().run("PRAGMA foreign_keys = ON");
   db().run("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
-  db().run(
-      "CREATE TABLE child (parent_id INT REFERENCES parent(id) "
-      "DEFERRABLE INITIALLY DEFERRED)");
+  db().run("CREATE TABLE child (parent_id INT REFERENCES parent(id) "
+           "DEFERRABLE INITIALLY DEFERRED)");
   db().fillCaches();
   {
     OwnTransaction transaction(db());

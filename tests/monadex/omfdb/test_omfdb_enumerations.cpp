@@ -31,8 +31,8 @@ public:
     std::vector<Entry> result;
     for (const auto& values : cache.m_byValue) {
       for (const auto& entry : values.second) {
-        result.push_back(Entry{values.first, entry.second->getName(),
-                               entry.second->getValue(), entry.second->getIsDefault()});
+        result.push_back(Entry{values.first, entry.second->getName(), entry.second->getValue(),
+                               entry.second->getIsDefault()});
       }
     }
     return result;
@@ -137,7 +137,8 @@ protected:
 
   Rows constantRows(id_d_t id) {
     return db().rows("SELECT enum_value_name, value, is_default FROM enumeration_constants "
-                     "WHERE enum_id = " + std::to_string(id) + " ORDER BY value",
+                     "WHERE enum_id = " +
+                         std::to_string(id) + " ORDER BY value",
                      3);
   }
 
@@ -150,8 +151,9 @@ protected:
     std::set<std::string> ids;
     for (const auto& row : db().tableCache()) {
       EXPECT_TRUE(ids.insert(row.first).second) << "two cache rows for " << row.first;
-      EXPECT_EQ(db().rows("SELECT enum_name FROM enumerations WHERE enum_id = " + row.first, 1),
-                Rows{{row.second}})
+      EXPECT_EQ(
+          db().rows("SELECT enum_name FROM enumerations WHERE enum_id = " + row.first, 1),
+          Rows{{row.second}})
           << "cached enumeration " << row.first;
     }
     const EnumConstCache& cache = db().constCache();
@@ -164,11 +166,12 @@ protected:
           << "enumeration of cached constants " << entry.first;
     }
     for (const auto& entry : EnumConstCacheTestAccess::entries(cache)) {
-      EXPECT_EQ(db().rows("SELECT value, is_default FROM enumeration_constants WHERE enum_id = " +
-                              std::to_string(entry.enumId) + " AND enum_value_name = '" +
-                              entry.name + "'",
-                          2),
-                (Rows{{std::to_string(entry.value), entry.isDefault ? "Y" : "N"}}))
+      EXPECT_EQ(
+          db().rows("SELECT value, is_default FROM enumeration_constants WHERE enum_id = " +
+                        std::to_string(entry.enumId) + " AND enum_value_name = '" +
+                        entry.name + "'",
+                    2),
+          (Rows{{std::to_string(entry.value), entry.isDefault ? "Y" : "N"}}))
           << "cached constant " << entry.name;
     }
   }
@@ -192,9 +195,8 @@ TEST_F(EnumerationsTest, CreateEnumStoresEachNameUnderANewTypeId) {
   EXPECT_EQ(first, 65536);
   EXPECT_EQ(second, 131072);
   EXPECT_EQ(enumerationRows(), (Rows{{"65536", "colour"}, {"131072", "colour"}}));
-  EXPECT_EQ(db().tableCache(),
-            (std::vector<std::pair<std::string, std::string>>{{"65536", "colour"},
-                                                              {"131072", "colour"}}));
+  EXPECT_EQ(db().tableCache(), (std::vector<std::pair<std::string, std::string>>{
+                                   {"65536", "colour"}, {"131072", "colour"}}));
   EXPECT_EQ(cachedConstantCount(), 0u);
   EXPECT_EQ(db().layerError(), "");
   expectCachesFollowTables();
@@ -231,9 +233,8 @@ TEST_F(EnumerationsTest, LookupsReadTheTableOnceAndThenTheCache) {
   }
   ASSERT_TRUE(db().enumExistsById(196608 | FEATURE_TYPE_ENUM, exists, name));
   EXPECT_FALSE(exists);
-  EXPECT_EQ(db().tableCache(),
-            (std::vector<std::pair<std::string, std::string>>{{"65536", "colour"},
-                                                              {"131072", "size"}}));
+  EXPECT_EQ(db().tableCache(), (std::vector<std::pair<std::string, std::string>>{
+                                   {"65536", "colour"}, {"131072", "size"}}));
 
   /* Answered from the cache: no SQL runs for a cached enumeration. */
   db().run("DROP TABLE enumerations");
@@ -301,25 +302,26 @@ TEST_F(EnumerationsTest, CreateEnumConstStoresTheRowAndCachesIt) {
   /* A value that a cached constant has: stored all the same, false, no text. */
   EXPECT_FALSE(db().createEnumConst(COLOUR, "colour", EnumConstInfo("crimson", 1, false)));
   EXPECT_EQ(db().layerError(), "");
-  EXPECT_EQ(db().rows("SELECT value FROM enumeration_constants WHERE enum_value_name = 'crimson'", 1),
-            Rows{{"1"}});
+  EXPECT_EQ(
+      db().rows("SELECT value FROM enumeration_constants WHERE enum_value_name = 'crimson'",
+                1),
+      Rows{{"1"}});
   EXPECT_EQ(db().constCache().findByValue(COLOUR, 1)->getName(), "red");
   expectCachesFollowTables();
 
   /* The command, shown by the text of its failure (the name is taken). */
   EXPECT_FALSE(db().createEnumConst(COLOUR, "colour", EnumConstInfo("red", 7, true)));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::CreateEnumConst: Query '\n"
-            "INSERT INTO enumeration_constants (\n"
-            "    enum_id,\n"
-            "    enum_value_name,\n"
-            "    value,\n"
-            "    is_default\n"
-            ")\n"
-            "VALUES (\n"
-            "    65536, 'red', 7, 'Y'\n"
-            ")\n"
-            "' failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::CreateEnumConst: Query '\n"
+                               "INSERT INTO enumeration_constants (\n"
+                               "    enum_id,\n"
+                               "    enum_value_name,\n"
+                               "    value,\n"
+                               "    is_default\n"
+                               ")\n"
+                               "VALUES (\n"
+                               "    65536, 'red', 7, 'Y'\n"
+                               ")\n"
+                               "' failed.\n");
   EXPECT_EQ(db().constCache().findByName(COLOUR, "red")->getValue(), 1);
 }
 
@@ -388,11 +390,12 @@ TEST_F(EnumerationsTest, ConstantLookupsReportWhatIsMissing) {
   EXPECT_FALSE(db().enumConstExistsByValue(4, 196608, exists, name, is_default));
   EXPECT_FALSE(db().getEnumConstNameFromValue(7, "colour", name));
   EXPECT_FALSE(db().getEnumConstNameFromValue(1, "shape", name));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::enumConstExists: Enum with id_d 196608 did not exist.\n"
-            "OmfDB::enumConstExists: Enum with id_d 196608 did not exist.\n"
-            "OmfDB::getEnumConstNameFromValue: enumeration constant with value 7 did not exist\n"
-            "OmfDB::getEnumConstNameFromValue: enumeration did not exist\n");
+  EXPECT_EQ(
+      db().layerError(),
+      "OmfDB::enumConstExists: Enum with id_d 196608 did not exist.\n"
+      "OmfDB::enumConstExists: Enum with id_d 196608 did not exist.\n"
+      "OmfDB::getEnumConstNameFromValue: enumeration constant with value 7 did not exist\n"
+      "OmfDB::getEnumConstNameFromValue: enumeration did not exist\n");
   EXPECT_EQ(cachedConstantCount(), 0u);
 
   /* The enumeration's name cannot be read. */
@@ -455,8 +458,9 @@ TEST_F(EnumerationsTest, UpdateEnumConstKeepsTheCacheWithTheRow) {
   /* The table takes a value that another constant has; the cache, which
    * keeps values unique, forgets the moved constant. */
   ASSERT_TRUE(db().updateEnumConst("blue", COLOUR, 3, 2));
-  EXPECT_EQ(db().rows("SELECT value FROM enumeration_constants WHERE enum_value_name = 'blue'", 1),
-            Rows{{"2"}});
+  EXPECT_EQ(
+      db().rows("SELECT value FROM enumeration_constants WHERE enum_value_name = 'blue'", 1),
+      Rows{{"2"}});
   EXPECT_EQ(db().constCache().findByName(COLOUR, "blue"), nullptr);
   EXPECT_EQ(db().constCache().findByValue(COLOUR, 2)->getName(), "green");
   expectCachesFollowTables();
@@ -494,7 +498,8 @@ TEST_F(EnumerationsTest, SetDefaultEnumConstLeavesOneDefaultOrNone) {
   /* A name that no constant has leaves no default, in table and cache. */
   ASSERT_TRUE(db().loadEnumConstantsIntoCache(COLOUR));
   ASSERT_TRUE(db().setDefaultEnumConst(COLOUR, "purple"));
-  EXPECT_EQ(db().rows("SELECT * FROM enumeration_constants WHERE is_default = 'Y'", 1), Rows{});
+  EXPECT_EQ(db().rows("SELECT * FROM enumeration_constants WHERE is_default = 'Y'", 1),
+            Rows{});
   EXPECT_EQ(db().constCache().getDefault(COLOUR), nullptr);
   name = "unchanged";
   ASSERT_TRUE(db().getDefault(COLOUR, exists, name));
@@ -512,8 +517,8 @@ TEST_F(EnumerationsTest, GetEnumConstantsListsByNameAndLoadsTheCache) {
   ASSERT_TRUE(db().getEnumConstants(COLOUR, constants));
   ASSERT_TRUE(
       db().getEnumConstants(COLOUR | FEATURE_TYPE_LIST_OF_ENUM, constants));  // appended again
-  const std::vector<Constant> once = {
-      Constant("blue", 3, false), Constant("green", 2, true), Constant("red", 1, false)};
+  const std::vector<Constant> once = {Constant("blue", 3, false), Constant("green", 2, true),
+                                      Constant("red", 1, false)};
   std::vector<Constant> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(constantsOf(constants), twice);
@@ -528,9 +533,8 @@ TEST_F(EnumerationsTest, GetEnumConstantsListsByNameAndLoadsTheCache) {
 
   EXPECT_FALSE(db().getEnumConstants(196608, constants));
   EXPECT_FALSE(db().loadEnumConstantsIntoCache(196608));
-  EXPECT_EQ(db().layerError(),
-            "getEnumConstants: Enum did not exist.\n"
-            "loadEnumConstantsIntoCache: Enum did not exist.\n");
+  EXPECT_EQ(db().layerError(), "getEnumConstants: Enum did not exist.\n"
+                               "loadEnumConstantsIntoCache: Enum did not exist.\n");
   EXPECT_EQ(constants.size(), 6u);
 
   reopen();
@@ -554,11 +558,11 @@ TEST_F(EnumerationsTest, ObjectTypesUsingEnumerationCountEveryEnumerationFeature
   db().run("INSERT INTO object_types (object_type_id, object_type_name) VALUES "
            "(196608, 'word'), (262144, 'phrase'), (327680, 'clause'), (393216, 'text')");
   db().run("INSERT INTO features VALUES "
-           "(196608, 'ftr_colour', 65540, 'red', 'N'), "       // colour
-           "(196608, 'ftr_colours', 65548, '', 'N'), "         // list of colour
-           "(262144, 'ftr_tint', 65796, 'red', 'N'), "         // colour WITH INDEX
-           "(327680, 'ftr_size', 131076, 'small', 'N'), "      // size
-           "(393216, 'ftr_colour_count', 65536, '0', 'N')");   // not an enumeration type
+           "(196608, 'ftr_colour', 65540, 'red', 'N'), "      // colour
+           "(196608, 'ftr_colours', 65548, '', 'N'), "        // list of colour
+           "(262144, 'ftr_tint', 65796, 'red', 'N'), "        // colour WITH INDEX
+           "(327680, 'ftr_size', 131076, 'small', 'N'), "     // size
+           "(393216, 'ftr_colour_count', 65536, '0', 'N')");  // not an enumeration type
   std::list<std::string> names = {"kept"};
   ASSERT_TRUE(db().getObjectTypesUsingEnumeration(COLOUR | FEATURE_TYPE_ENUM, names));
   names.sort();
@@ -575,15 +579,14 @@ TEST_F(EnumerationsTest, ObjectTypesUsingEnumerationCountEveryEnumerationFeature
 
   db().run("DROP TABLE features");
   EXPECT_FALSE(db().getObjectTypesUsingEnumeration(COLOUR, names));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::getObjectTypesUsingEnumeration: Query '\n"
-            "SELECT DISTINCT OT.object_type_name\n"
-            "FROM object_types OT, features F\n"
-            "WHERE OT.object_type_id = F.object_type_id \n"
-            "      AND (F.feature_type_id = 65540\n"
-            "           OR F.feature_type_id = 65548\n"
-            "           OR F.feature_type_id = 65796)\n"
-            "' failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::getObjectTypesUsingEnumeration: Query '\n"
+                               "SELECT DISTINCT OT.object_type_name\n"
+                               "FROM object_types OT, features F\n"
+                               "WHERE OT.object_type_id = F.object_type_id \n"
+                               "      AND (F.feature_type_id = 65540\n"
+                               "           OR F.feature_type_id = 65548\n"
+                               "           OR F.feature_type_id = 65796)\n"
+                               "' failed.\n");
 }
 
 TEST_F(EnumerationsTest, ObjectTypesWithEnumerationFeaturesAreFoundUsingIt) {
@@ -605,8 +608,9 @@ TEST_F(EnumerationsTest, ObjectTypesWithEnumerationFeaturesAreFoundUsingIt) {
       kMUTWithoutUniqueMonads, id))
       << db().errorMessage();
   /* The WITH INDEX flag is stored with the code. */
-  EXPECT_EQ(db().selectText("SELECT feature_type_id FROM features WHERE feature_name = 'ftr_tint'"),
-            "65796");
+  EXPECT_EQ(
+      db().selectText("SELECT feature_type_id FROM features WHERE feature_name = 'ftr_tint'"),
+      "65796");
 
   std::list<std::string> names;
   ASSERT_TRUE(db().getObjectTypesUsingEnumeration(COLOUR, names));
@@ -662,23 +666,28 @@ TEST_F(EnumerationsTest, NamesThatAreNotIdentifiersNeverReachSQL) {
       {"OmfDB::createEnum", [&] { return db().createEnum(hostile, id); }},
       {"OmfDB::enumExists", [&] { return db().enumExists(hostile, exists, id); }},
       {"OmfDB::CreateEnumConst",
-       [&] { return db().createEnumConst(COLOUR, "colour", EnumConstInfo(hostile, 9, false)); }},
+       [&] {
+         return db().createEnumConst(COLOUR, "colour", EnumConstInfo(hostile, 9, false));
+       }},
       {"OmfDB::enumConstExists",
        [&] { return db().enumConstExists(hostile, COLOUR, exists, value, is_default); }},
       {"OmfDB::dropEnumConst", [&] { return db().dropEnumConst(COLOUR, hostile, 1); }},
       {"OmfDB::updateEnumConst", [&] { return db().updateEnumConst(hostile, COLOUR, 1, 5); }},
-      {"OmfDB::setDefaultEnumConst", [&] { return db().setDefaultEnumConst(COLOUR, hostile); }},
+      {"OmfDB::setDefaultEnumConst",
+       [&] { return db().setDefaultEnumConst(COLOUR, hostile); }},
   };
   for (const auto& test : cases) {
     db().clearLocalError();
     EXPECT_FALSE(test.second()) << test.first;
-    EXPECT_EQ(db().layerError(), test.first + ": The name '" + hostile + "' is not an identifier.\n");
+    EXPECT_EQ(db().layerError(),
+              test.first + ": The name '" + hostile + "' is not an identifier.\n");
   }
   db().clearLocalError();
   EXPECT_FALSE(db().getEnumConstNameFromValue(1, hostile, name));
   EXPECT_EQ(db().layerError(),
-            "OmfDB::enumExists: The name '" + hostile + "' is not an identifier.\n"
-            "OmfDB::getEnumConstNameFromValue: enumExists returned with DB error.\n");
+            "OmfDB::enumExists: The name '" + hostile +
+                "' is not an identifier.\n"
+                "OmfDB::getEnumConstNameFromValue: enumExists returned with DB error.\n");
 
   /* Nothing changed, and no id was spent. */
   EXPECT_EQ(enumerationRows(), (Rows{{"65536", "colour"}, {"131072", "size"}}));
@@ -731,15 +740,16 @@ TEST_F(EnumerationsTest, RefusedStatementsGiveTheirQueryText) {
        },
        "SELECT enum_value_name, value, is_default\nFROM enumeration_constants\n"
        "WHERE enum_id = 65536\nORDER BY enum_value_name"},
-      {"OmfDB::loadEnumConstantsIntoCache", [&] { return db().loadEnumConstantsIntoCache(COLOUR); },
+      {"OmfDB::loadEnumConstantsIntoCache",
+       [&] { return db().loadEnumConstantsIntoCache(COLOUR); },
        "SELECT enum_value_name, value, is_default\nFROM enumeration_constants\n"
        "WHERE enum_id = 65536"},
   };
   for (const auto& test : cases) {
     db().clearLocalError();
     EXPECT_FALSE(std::get<1>(test)()) << std::get<0>(test);
-    EXPECT_EQ(db().layerError(), std::get<0>(test) + ": Query '\n" + std::get<2>(test) +
-                                     "\n' failed.\n");
+    EXPECT_EQ(db().layerError(),
+              std::get<0>(test) + ": Query '\n" + std::get<2>(test) + "\n' failed.\n");
   }
   EXPECT_EQ(enumerationRows().size(), 2u);  // dropEnum rolled back its own transaction
 
@@ -751,7 +761,8 @@ TEST_F(EnumerationsTest, RefusedStatementsGiveTheirQueryText) {
   const std::string& text = db().layerError();
   EXPECT_EQ(text.rfind("SQLite3OmfDB::getNextID: Query '", 0), 0u) << text;
   EXPECT_NE(text.find("' failed.\nOmfDB::createEnum: getNextTypeID failed.\n"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   db().run("CREATE TABLE sequence_1 (sequence_value INTEGER PRIMARY KEY)");
   db().run("INSERT INTO sequence_1 VALUES (0)");
   db().clearLocalError();
@@ -761,8 +772,9 @@ TEST_F(EnumerationsTest, RefusedStatementsGiveTheirQueryText) {
             "VALUES ( 65536, 'shape' )\n' failed.\n");
   db().clearLocalError();
   EXPECT_FALSE(db().getEnumerations(names));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::getEnumerations: Query '\nSELECT enum_name\nFROM enumerations\n' failed.\n");
+  EXPECT_EQ(
+      db().layerError(),
+      "OmfDB::getEnumerations: Query '\nSELECT enum_name\nFROM enumerations\n' failed.\n");
   EXPECT_TRUE(db().tableCache().empty());
 }
 
@@ -774,7 +786,8 @@ TEST_F(EnumerationsTest, NullColumnsAreFailuresOfTheReader) {
   db().run("CREATE TABLE enumeration_constants "
            "(enum_id INT, enum_value_name TEXT, value INT, is_default CHAR(1))");
   db().run("CREATE TABLE object_types (object_type_id INT, object_type_name TEXT)");
-  db().run("INSERT INTO enumerations VALUES (65536, NULL), (NULL, 'ghost'), (131072, 'colour')");
+  db().run(
+      "INSERT INTO enumerations VALUES (65536, NULL), (NULL, 'ghost'), (131072, 'colour')");
   db().run("INSERT INTO enumeration_constants VALUES "
            "(131072, 'red', 1, NULL), (131072, NULL, 2, 'Y')");
   db().run("INSERT INTO object_types VALUES (196608, NULL)");
@@ -849,10 +862,9 @@ TEST_F(EnumerationsTest, FailedCommitsLeaveTablesAndCachesAsBefore) {
   EXPECT_FALSE(db().createEnum("shape", id));
   EXPECT_FALSE(db().dropEnum(SIZE));
   EXPECT_FALSE(db().setDefaultEnumConst(COLOUR, "red"));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::createEnum: commitTransaction failed.\n"
-            "OmfDB::dropEnum: commitTransaction failed.\n"
-            "OmfDB::setDefaultEnumConst: commitTransaction failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::createEnum: commitTransaction failed.\n"
+                               "OmfDB::dropEnum: commitTransaction failed.\n"
+                               "OmfDB::setDefaultEnumConst: commitTransaction failed.\n");
 
   EXPECT_EQ(enumerationRows(), (Rows{{"65536", "colour"}, {"131072", "size"}}));
   EXPECT_EQ(constantRows(COLOUR),

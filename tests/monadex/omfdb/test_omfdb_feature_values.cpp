@@ -201,7 +201,8 @@ TEST_F(FeatureValuesTest, FromSetStringsThroughTheCache) {
     select("SELECT 2, 5");
     ValueRoom room(2);
     EXPECT_FALSE(read(features, v, kORTSingleRange, 0, room));
-    EXPECT_EQ(db().getLocalError(), "OmfDB::getFeatureValues: Getting string from set. failed.\n\n");
+    EXPECT_EQ(db().getLocalError(),
+              "OmfDB::getFeatureValues: Getting string from set. failed.\n\n");
   }
   db().conn().finalize();
 }
@@ -215,8 +216,9 @@ TEST_F(FeatureValuesTest, Failures) {
   {
     select("SELECT 'a long text that does not fit in a short string', NULL");
     ValueRoom room(2);
-    EXPECT_THROW(read(string_then_null, vectorsFor(string_then_null), kORTSingleRange, 0, room),
-                 OmfNULLValueException);
+    EXPECT_THROW(
+        read(string_then_null, vectorsFor(string_then_null), kORTSingleRange, 0, room),
+        OmfNULLValueException);
   }
   for (FEATURE_TYPE type : {6, 7, 9, 10, 13}) {
     const std::list<FeatureInfo> features = {FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
@@ -235,7 +237,8 @@ TEST_F(FeatureValuesTest, Failures) {
     /* No current row. */
     db().conn().finalize();
     ValueRoom room(2);
-    EXPECT_FALSE(read(string_then_null, vectorsFor(string_then_null), kORTSingleRange, 0, room));
+    EXPECT_FALSE(
+        read(string_then_null, vectorsFor(string_then_null), kORTSingleRange, 0, room));
     EXPECT_EQ(db().getLocalError(), "OmfDB::getFeatureValues: accessTuple() failed.\n\n");
   }
 }

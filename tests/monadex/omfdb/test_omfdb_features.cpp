@@ -43,8 +43,8 @@ public:
 std::string namesOf(const std::list<FeatureInfo>& features) {
   std::string names;
   for (const FeatureInfo& feature : features) {
-    names += (names.empty() ? "" : ",") + feature.getName() + ":" +
-             long2string(feature.getType());
+    names +=
+        (names.empty() ? "" : ",") + feature.getName() + ":" + long2string(feature.getType());
   }
   return names;
 }
@@ -73,13 +73,14 @@ protected:
   /* Named indices of a table as "name:columns", by name. */
   std::string indexColumnsOf(const std::string& table) {
     return rows("SELECT il.name || ':' || (SELECT group_concat(name) FROM "
-                "pragma_index_info(il.name)) AS r FROM pragma_index_list('" + table +
-                "') il WHERE il.origin = 'c' ORDER BY il.name");
+                "pragma_index_info(il.name)) AS r FROM pragma_index_list('" +
+                table + "') il WHERE il.origin = 'c' ORDER BY il.name");
   }
 
   std::string indicesOf(const std::string& table) {
     return rows("SELECT name || '=' || sql AS r FROM sqlite_master WHERE type = 'index' "
-                "AND sql IS NOT NULL AND tbl_name = '" + table + "' ORDER BY name");
+                "AND sql IS NOT NULL AND tbl_name = '" +
+                table + "' ORDER BY name");
   }
 
   struct Found {
@@ -93,7 +94,8 @@ protected:
     Found found;
     EXPECT_TRUE(db().featureExists(name, object_type_id, found.exists, found.type,
                                    found.defaultValue, found.computed))
-        << name << "\n" << db().errorMessage();
+        << name << "\n"
+        << db().errorMessage();
     return found;
   }
 
@@ -286,21 +288,21 @@ TEST_F(FeatureTest, AFailedParameterLookupFails) {
   std::string default_value;
   bool computed = false;
   db().run("DROP TABLE features");
-  EXPECT_FALSE(db().featureExists("first_monad(span)", WORD, exists, type, default_value,
-                                  computed));
-  EXPECT_EQ(db().layerError(),
-            queryFailed("OmfDB::featureExists",
-                        "SELECT feature_type_id, default_value, computed\n"
-                        "FROM features\n"
-                        "WHERE object_type_id = 65536\n"
-                        "      AND feature_name = 'ftr_span'") +
-                "OmfDB::featureExists: parameter1 feature did not exist for feature "
-                "first_monad(span)\n");
+  EXPECT_FALSE(
+      db().featureExists("first_monad(span)", WORD, exists, type, default_value, computed));
+  EXPECT_EQ(
+      db().layerError(),
+      queryFailed("OmfDB::featureExists", "SELECT feature_type_id, default_value, computed\n"
+                                          "FROM features\n"
+                                          "WHERE object_type_id = 65536\n"
+                                          "      AND feature_name = 'ftr_span'") +
+          "OmfDB::featureExists: parameter1 feature did not exist for feature "
+          "first_monad(span)\n");
   EXPECT_TRUE(exists);
 
   db().clearLocalError();
-  EXPECT_FALSE(db().featureExists("monad_count(it's)", WORD, exists, type, default_value,
-                                  computed));
+  EXPECT_FALSE(
+      db().featureExists("monad_count(it's)", WORD, exists, type, default_value, computed));
   EXPECT_EQ(db().layerError(),
             "OmfDB::featureExists: The name 'it's' is not an identifier.\n"
             "OmfDB::featureExists: parameter1 feature did not exist for feature "
@@ -325,7 +327,8 @@ TEST_F(FeatureTest, ReadFailuresAreReported) {
   EXPECT_EQ(db().layerError(), "OmfDB::featureExists: NULL VALUE EXCEPTION.\n");
   db().clearLocalError();
   EXPECT_FALSE(db().featureExists("gloss'", WORD, exists, type, default_value, computed));
-  EXPECT_EQ(db().layerError(), "OmfDB::featureExists: The name 'gloss'' is not an identifier.\n");
+  EXPECT_EQ(db().layerError(),
+            "OmfDB::featureExists: The name 'gloss'' is not an identifier.\n");
 }
 
 /*
@@ -349,7 +352,8 @@ protected:
   /* The column's stored default and its distinct values. */
   std::string defaultAndValues(const std::string& column) {
     return db().selectText("SELECT dflt_value FROM pragma_table_info('word_objects') "
-                           "WHERE name = '" + column + "'") +
+                           "WHERE name = '" +
+                           column + "'") +
            " / " + rows("SELECT DISTINCT " + column + " AS r FROM word_objects");
   }
 };
@@ -365,8 +369,7 @@ TEST_F(AddColumnTest, ScalarsListsAndStringsGetTheirDefault) {
   EXPECT_EQ(defaultAndValues("ftr_ints"), "'' / ");
   EXPECT_EQ(defaultAndValues("ftr_parent"), "12 / 12");
   EXPECT_EQ(db().selectText("SELECT count(*) FROM word_objects"), "3");
-  EXPECT_NE(db().createTextOf("word_objects")
-                .find("ftr_gloss TEXT NOT NULL  DEFAULT 'it''s'"),
+  EXPECT_NE(db().createTextOf("word_objects").find("ftr_gloss TEXT NOT NULL  DEFAULT 'it''s'"),
             std::string::npos);
 }
 
@@ -499,7 +502,8 @@ TEST_F(FeatureTest, IndicesAreSavedAndMadeAgain) {
   EXPECT_TRUE(db().createIndicesFromIndexMap("word", IndexMap()));
 
   db().clearLocalError();
-  EXPECT_FALSE(db().createIndicesFromIndexMap("word", {{"word_ftr_ab_i", {false, "(ftr_ab) "}}}));
+  EXPECT_FALSE(
+      db().createIndicesFromIndexMap("word", {{"word_ftr_ab_i", {false, "(ftr_ab) "}}}));
   EXPECT_EQ(db().layerError(),
             queryFailed("SQLite3OmfDB::createIndicesFromIndexMap",
                         "CREATE INDEX word_ftr_ab_i\nON word_objects\n(ftr_ab) "));
@@ -512,10 +516,9 @@ TEST_F(FeatureTest, TextAfterAnIndexDefinitionIsRefusedUnrun) {
   db().run("CREATE TABLE victim (a INT)");
   const IndexMap map = {{"word_ftr_a_i", {false, "(ftr_a); DROP TABLE victim; "}}};
   EXPECT_FALSE(db().createIndicesFromIndexMap("word", map));
-  EXPECT_EQ(db().layerError(),
-            queryFailed("SQLite3OmfDB::createIndicesFromIndexMap",
-                        "CREATE INDEX word_ftr_a_i\nON word_objects\n"
-                        "(ftr_a); DROP TABLE victim; "));
+  EXPECT_EQ(db().layerError(), queryFailed("SQLite3OmfDB::createIndicesFromIndexMap",
+                                           "CREATE INDEX word_ftr_a_i\nON word_objects\n"
+                                           "(ftr_a); DROP TABLE victim; "));
   EXPECT_NE(db().createTextOf("victim"), "");
   EXPECT_EQ(indicesOf("word_objects"), "");
 
@@ -540,7 +543,8 @@ TEST_F(FeatureTest, TheMonadIndexIsAnRTreeTableMadeAndDroppedOnDemand) {
                               "   id,\n"
                               "   first_monad,\n"
                               "   last_monad)";
-  ASSERT_TRUE(db().createMonadIndexOnOTObjects("Word", kORTSingleRange)) << db().errorMessage();
+  ASSERT_TRUE(db().createMonadIndexOnOTObjects("Word", kORTSingleRange))
+      << db().errorMessage();
   EXPECT_EQ(db().createTextOf("word_monad_index"), created);
   db().run("INSERT INTO word_monad_index VALUES (1, 2, 3)");
   /* Made again: empty. */
@@ -607,8 +611,7 @@ TEST_F(FeatureTest, AddedFeaturesReachTableRowsAndCacheInOneTransaction) {
   EXPECT_EQ(featureRows(word),
             "ftr_count:256:4:N|ftr_lemma:769:be:N|ftr_self:3:0:Y|ftr_surface:1::N");
   EXPECT_NE(indicesOf("word_ftr_lemma_set"), "");
-  EXPECT_EQ(db().cachedFeatures(word),
-            "surface:1::0|self:3:0:1|lemma:769:be:0|count:256:4:0");
+  EXPECT_EQ(db().cachedFeatures(word), "surface:1::0|self:3:0:1|lemma:769:be:0|count:256:4:0");
   reopen();
   std::list<FeatureInfo> features;
   EXPECT_TRUE(db().getFeaturesForObjectType(word, features));
@@ -641,9 +644,9 @@ TEST_F(FeatureTest, AStringDefaultWithAZeroByteIsRefused) {
   const std::string reason = "The value of feature 'gloss' holds a zero byte. failed.\n";
   const std::string columns = columnsOf("word_objects");
   const std::string features = featureRows(word);
-  for (FEATURE_TYPE type : {FEATURE_TYPE_STRING, FEATURE_TYPE_ASCII,
-                            FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET,
-                            FEATURE_TYPE_ASCII | FEATURE_TYPE_FROM_SET | FEATURE_TYPE_WITH_INDEX}) {
+  for (FEATURE_TYPE type :
+       {FEATURE_TYPE_STRING, FEATURE_TYPE_ASCII, FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET,
+        FEATURE_TYPE_ASCII | FEATURE_TYPE_FROM_SET | FEATURE_TYPE_WITH_INDEX}) {
     SCOPED_TRACE(type);
     const FeatureInfo gloss("gloss", "", type, zero);
     db().clearLocalError();
@@ -767,7 +770,8 @@ TEST_F(FeatureTest, DropFailuresNameTheirStep) {
 
   db().clearLocalError();
   EXPECT_FALSE(db().dropFeature("word", "lemma; --", FROM_SET_STRING, word));
-  EXPECT_EQ(db().layerError(), "OmfDB::dropFeature: The name 'lemma; --' is not an identifier.\n");
+  EXPECT_EQ(db().layerError(),
+            "OmfDB::dropFeature: The name 'lemma; --' is not an identifier.\n");
 }
 
 /* An object type and a feature whose tables pass the backend's limit work
@@ -852,7 +856,8 @@ TEST_F(AddColumnTest, AnEnumerationDefaultIsItsConstantsValue) {
       "word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
       FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "noun")));
   EXPECT_EQ(backend.askedWith, 0x20000 | FEATURE_TYPE_ENUM);
-  EXPECT_EQ(backend.selectText("SELECT group_concat(DISTINCT ftr_pos) FROM word_objects"), "7");
+  EXPECT_EQ(backend.selectText("SELECT group_concat(DISTINCT ftr_pos) FROM word_objects"),
+            "7");
 }
 
 /* The layer's own column operations, for backends that keep them. */
@@ -874,12 +879,13 @@ TEST_F(AddColumnTest, TheLayersOwnColumnOperations) {
   EXPECT_FALSE(layer.addFeatureToOT_objects(
       "word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
       FeatureInfo("case", "", 0x20000 | FEATURE_TYPE_ENUM, "dative")));
-  EXPECT_EQ(layer.layerError(),
-            "OmfDB::addFeatureToOT_objects: Enum constant with name 'dative' did not exist.\n");
-  EXPECT_THROW(layer.addFeatureToOT_objects("word", WORD, kORTSingleRange,
-                                            kMUTWithoutUniqueMonads,
-                                            FeatureInfo("odd", "", 6, "")),
-               MonadexException);
+  EXPECT_EQ(
+      layer.layerError(),
+      "OmfDB::addFeatureToOT_objects: Enum constant with name 'dative' did not exist.\n");
+  EXPECT_THROW(
+      layer.addFeatureToOT_objects("word", WORD, kORTSingleRange, kMUTWithoutUniqueMonads,
+                                   FeatureInfo("odd", "", 6, "")),
+      MonadexException);
 
   /* Dropping asks whether the feature exists; a set takes both columns. */
   layer.run("ALTER TABLE word_objects ADD COLUMN ftr_span TEXT");
@@ -960,7 +966,8 @@ TEST_F(FeatureTest, GetFeaturesReadsObjectsInBatchesOfTwenty) {
    * first. */
   db().run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 45) "
            "INSERT INTO word_objects SELECT i, 100 - i, 100 - i, 's' || i, i % 2 + 1, "
-           "i % 2 + 1, '" + SetOfMonads(1, 2).toCompactString() + "', 1, ' ' || i || ' ' FROM n");
+           "i % 2 + 1, '" +
+           SetOfMonads(1, 2).toCompactString() + "', 1, ' ' || i || ' ' FROM n");
   db().run("UPDATE min_m SET min_m = 55");
   db().run("UPDATE max_m SET max_m = 99");
   m_db.reset();
@@ -1005,16 +1012,16 @@ TEST_F(FeatureTest, GetFeaturesFailuresNameTheirStep) {
   const std::list<FeatureInfo> wanted = {
       FeatureInfo("pos", "", 0x20000 | FEATURE_TYPE_ENUM, "")};
   probe.enumsLoad = false;
-  EXPECT_FALSE(probe.getFeatures("word", word, kORTSingleRange, wanted, SetOfMonads(1, 2),
-                                 rows));
+  EXPECT_FALSE(
+      probe.getFeatures("word", word, kORTSingleRange, wanted, SetOfMonads(1, 2), rows));
   EXPECT_EQ(probe.layerError(),
             "getFeatures: Loading enumeration constants into cache failed.\n");
 
   probe.clearLocalError();
   probe.enumsLoad = true;
   probe.run("DROP TABLE word_objects");
-  EXPECT_FALSE(probe.getFeatures("word", word, kORTSingleRange, wanted, SetOfMonads(1, 2),
-                                 rows));
+  EXPECT_FALSE(
+      probe.getFeatures("word", word, kORTSingleRange, wanted, SetOfMonads(1, 2), rows));
   const std::string text = probe.layerError();
   EXPECT_NE(text.find("OmfDB::getFeaturesExec: quering the DB. failed.\n"
                       "OmfDB::getFeatures: getting features. failed.\n"),
@@ -1023,8 +1030,8 @@ TEST_F(FeatureTest, GetFeaturesFailuresNameTheirStep) {
 
   probe.clearLocalError();
   probe.run("DROP TABLE min_m");
-  EXPECT_FALSE(probe.getFeatures("word", word, kORTSingleRange, wanted, SetOfMonads(1, 2),
-                                 rows));
+  EXPECT_FALSE(
+      probe.getFeatures("word", word, kORTSingleRange, wanted, SetOfMonads(1, 2), rows));
   EXPECT_NE(probe.layerError().find("getFeatures: Loading all_m_1 failed.\n"),
             std::string::npos);
 }

@@ -24,13 +24,13 @@ protected:
   /* The CREATE INDEX texts SQLite keeps (as they were sent), sorted by
    * index name. */
   std::string indexTexts() {
-    return db().rows(
-        "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-        "ORDER BY name");
+    return db().rows("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                     "ORDER BY name");
   }
 };
 
-const char SURFACE_INDEX[] = "CREATE INDEX word_ftr_surface_i\nON word_objects\n(ftr_surface)\n";
+const char SURFACE_INDEX[] =
+    "CREATE INDEX word_ftr_surface_i\nON word_objects\n(ftr_surface)\n";
 const char COUNT_INDEX[] = "CREATE INDEX word_ftr_count_i\nON word_objects\n(ftr_count)\n";
 const char FM_INDEX[] = "CREATE INDEX wordo_fm_i\nON word_objects\n(first_monad)\n";
 
@@ -82,11 +82,12 @@ TEST_F(IndexTest, OnlyIdentifiersReachSQLAsIndexNames) {
   EXPECT_FALSE(db().createIndex("j", "t (a); DROP TABLE t; --", {"a"}));
   EXPECT_FALSE(db().createIndexWithPrefixLengths("j", "t", {{"a); DROP TABLE t; --", 20}}));
   db().dropIndex("i; DROP TABLE t", "t");
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::createIndex: The name 'j ON t (a); DROP TABLE t; --' is not an identifier.\n"
-            "OmfDB::createIndex: The name 't (a); DROP TABLE t; --' is not an identifier.\n"
-            "OmfDB::createIndex: The name 'a); DROP TABLE t; --' is not an identifier.\n"
-            "OmfDB::dropIndex: The name 'i; DROP TABLE t' is not an identifier.\n");
+  EXPECT_EQ(
+      db().layerError(),
+      "OmfDB::createIndex: The name 'j ON t (a); DROP TABLE t; --' is not an identifier.\n"
+      "OmfDB::createIndex: The name 't (a); DROP TABLE t; --' is not an identifier.\n"
+      "OmfDB::createIndex: The name 'a); DROP TABLE t; --' is not an identifier.\n"
+      "OmfDB::dropIndex: The name 'i; DROP TABLE t' is not an identifier.\n");
   EXPECT_EQ(db().catalogue("index"), "i");
 }
 
@@ -108,7 +109,8 @@ TEST_F(IndexTest, TheStandardIndexFollowsTheMonadUniqueness) {
   EXPECT_EQ(indexTexts(), FM_INDEX);
   ASSERT_TRUE(db().dropObjectType("Word", 65536));
 
-  for (eMonadUniquenessType uniqueness : {kMUTUniqueFirstMonads, kMUTUniqueFirstAndLastMonads}) {
+  for (eMonadUniquenessType uniqueness :
+       {kMUTUniqueFirstMonads, kMUTUniqueFirstAndLastMonads}) {
     const id_d_t id = create("Word", uniqueness);
     EXPECT_EQ(indexTexts(), "CREATE INDEX wordo_id_d_i\nON word_objects\n(object_id_d)\n");
     ASSERT_TRUE(db().dropObjectType("Word", id));
@@ -153,10 +155,9 @@ TEST_F(IndexTest, ASecondCreateIndexesFailsInsideAndSucceeds) {
   CaptureStderr();
   EXPECT_TRUE(db().createIndicesOnObjectType("Word"));
   EXPECT_EQ(GetCapturedStderr(), "Creating indices on Word_objects...!\n");
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::createIndex: Query '\n"
-            "CREATE INDEX wordo_fm_i\nON word_objects\n(first_monad)\n"
-            "\n' failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::createIndex: Query '\n"
+                               "CREATE INDEX wordo_fm_i\nON word_objects\n(first_monad)\n"
+                               "\n' failed.\n");
   EXPECT_EQ(indexTexts(), FM_INDEX);
 }
 
@@ -182,7 +183,8 @@ TEST_F(IndexTest, AMonadIndexThatCannotBeDroppedFailsDropIndexesLast) {
   EXPECT_FALSE(db().dropIndicesOnObjectType("Word"));
   EXPECT_EQ(GetCapturedStderr(), "Dropping indices on Word_objects...!\n");
   const std::string error = db().layerError();
-  const std::string last = "OmfDB::dropIndicesOnOTObjects: Dropping monad index on OT_objects. failed.\n";
+  const std::string last =
+      "OmfDB::dropIndicesOnOTObjects: Dropping monad index on OT_objects. failed.\n";
   ASSERT_GE(error.size(), last.size());
   EXPECT_EQ(error.substr(error.size() - last.size()), last) << error;
   EXPECT_EQ(indexTexts(), "");

@@ -27,8 +27,17 @@ namespace {
 
 /* Texts that must come back byte for byte. */
 const std::vector<std::string> STRINGS = {
-    "walk", "Walk", "don't", "a\\b\\'c", "'); DROP TABLE word_objects; --", "",
-    "\xc3\xb1" "and\xc3\xba", "\xe8\xaa\x9e\xf0\x9f\x98\x80", "O'Brien \"x\"", "z",
+    "walk",
+    "Walk",
+    "don't",
+    "a\\b\\'c",
+    "'); DROP TABLE word_objects; --",
+    "",
+    "\xc3\xb1"
+    "and\xc3\xba",
+    "\xe8\xaa\x9e\xf0\x9f\x98\x80",
+    "O'Brien \"x\"",
+    "z",
     std::string(300, 'q') + "'" + std::string(300, '\\')};
 
 /* Passes everything to the connection underneath and keeps the text of
@@ -177,7 +186,8 @@ public:
       terms.push_back(t.second);
     }
     return {tree, [terms](const Model& o) {
-              return std::any_of(terms.begin(), terms.end(), [&](const Predicate& p) { return p(o); });
+              return std::any_of(terms.begin(), terms.end(),
+                                 [&](const Predicate& p) { return p(o); });
             }};
   }
 
@@ -193,7 +203,8 @@ private:
       factors.push_back(f.second);
     }
     return {tree, [factors](const Model& o) {
-              return std::all_of(factors.begin(), factors.end(), [&](const Predicate& p) { return p(o); });
+              return std::all_of(factors.begin(), factors.end(),
+                                 [&](const Predicate& p) { return p(o); });
             }};
   }
 
@@ -242,8 +253,8 @@ private:
         return {m_db.newOmfComparisonWithList("n", "", FEATURE_TYPE_INTEGER, m_type.name,
                                               m_type.id, list),
                 [copy](const Model& o) {
-                  return OmfValue(kEVInt, o.n).compare(
-                      OmfValue(kEVListOfInteger, new IntegerList(copy)), kIn);
+                  return OmfValue(kEVInt, o.n)
+                      .compare(OmfValue(kEVListOfInteger, new IntegerList(copy)), kIn);
                 }};
       }
       case 2: {
@@ -288,8 +299,9 @@ private:
       }
       case 6: {
         const std::string s = someString();
-        return {compare("surface", FROM_SET_STRING, op, new OmfValue(s)),
-                [s, op](const Model& o) { return OmfValue(o.surface).compare(OmfValue(s), op); }};
+        return {
+            compare("surface", FROM_SET_STRING, op, new OmfValue(s)),
+            [s, op](const Model& o) { return OmfValue(o.surface).compare(OmfValue(s), op); }};
       }
       default: {
         const int32_t k = pick(-4, 13);
@@ -330,8 +342,8 @@ protected:
         FeatureInfo("tags", "", FEATURE_TYPE_LIST_OF_INTEGER, listText(object.tags)),
         FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, object.span.toString()),
         FeatureInfo("parent", "", FEATURE_TYPE_ID_D, long2string(object.parent))};
-    ASSERT_TRUE(db().createObject(object.id_d, type.name, type.id, object.monads, type.range,
-                                  values))
+    ASSERT_TRUE(
+        db().createObject(object.id_d, type.name, type.id, object.monads, type.range, values))
         << db().errorMessage();
     type.objects.push_back(object);
   }
@@ -397,8 +409,12 @@ class Fetch {
 public:
   Fetch(const TypeModel& type, monad_m first, monad_m last, int32_t operation,
         const std::string& set_name, const SetOfMonads& all)
-      : m_type(type), m_first(first), m_last(last), m_operation(operation),
-        m_named(strcmpNocase(set_name, "monads") != 0), m_all(all) {}
+      : m_type(type),
+        m_first(first),
+        m_last(last),
+        m_operation(operation),
+        m_named(strcmpNocase(set_name, "monads") != 0),
+        m_all(all) {}
 
   /* The monads the row stands for: a named set, or the object's own. */
   const SetOfMonads& rowMonads(const Model& o) const { return m_named ? o.span : o.monads; }
@@ -443,9 +459,8 @@ public:
       /* One range is kept inline; a named set stands as its range for
        * types of one range. */
       const SetOfMonads& row = rowMonads(o);
-      const SetOfMonads monads = m_type.range == kORTMultipleRange
-                                     ? row
-                                     : SetOfMonads(row.first(), row.last());
+      const SetOfMonads monads =
+          m_type.range == kORTMultipleRange ? row : SetOfMonads(row.first(), row.last());
       SetOfMonads got_monads;
       got[i]->getMonads(got_monads);
       EXPECT_EQ(got_monads, monads) << o.id_d;
@@ -481,7 +496,8 @@ SetOfMonads randomSet(std::mt19937& rng, monad_m low, int ranges) {
   monad_m next = low;
   for (int i = 0; i < ranges && next <= 1000; ++i) {
     const monad_m first = next + std::uniform_int_distribution<int>(0, 60)(rng);
-    const monad_m last = std::min(1000, first + std::uniform_int_distribution<int>(0, 25)(rng));
+    const monad_m last =
+        std::min(1000, first + std::uniform_int_distribution<int>(0, 25)(rng));
     if (first > 1000) {
       break;
     }
@@ -500,7 +516,9 @@ SetOfMonads randomSet(std::mt19937& rng, monad_m low, int ranges) {
  */
 TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
   std::mt19937 rng(20240611);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng);
+  };
   std::vector<TypeModel> types = {{"Phrase", kORTMultipleRange, 0, {}},
                                   {"Word", kORTSingleRange, 0, {}},
                                   {"Letter", kORTSingleMonad, 0, {}}};
@@ -559,7 +577,8 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
         const std::string set_name =
             std::vector<std::string>{"monads", "MONADS", "span"}[pick(0, 2)];
         const bool with_values = pick(0, 3) != 0;
-        const std::list<FeatureInfo> features = with_values ? fetched() : std::list<FeatureInfo>();
+        const std::list<FeatureInfo> features =
+            with_values ? fetched() : std::list<FeatureInfo>();
 
         FilterMaker maker(db(), rng, type);
         std::unique_ptr<OmfFFeatures> filter;
@@ -575,8 +594,8 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
         Inst inst(features);
         const Fetch fetch(type, first, last, operation, set_name, all);
         SCOPED_TRACE(type.name + " window " + long2string(first) + ".." + long2string(last) +
-                     " operation " + long2string(operation) + " set " + set_name +
-                     " filter " + pre_query);
+                     " operation " + long2string(operation) + " set " + set_name + " filter " +
+                     pre_query);
         if (pick(0, 1) == 0) {
           SetOfMonads window(first, last);
           ASSERT_TRUE(db().getInst(type.name, type.id, window, all, pre_query, filter.get(),
@@ -611,7 +630,8 @@ TEST_F(InstFetchTest, RandomWindowsAndFiltersAgainstBruteForce) {
           FeatureInfo("surface", "", FROM_SET_STRING, o.surface),
           FeatureInfo("tags", "", FEATURE_TYPE_LIST_OF_INTEGER, listText(o.tags)),
           FeatureInfo("span", "", FEATURE_TYPE_SET_OF_MONADS, o.span.toString())};
-      ASSERT_TRUE(db().updateObject(o.id_d, type.name, type.id, values)) << db().errorMessage();
+      ASSERT_TRUE(db().updateObject(o.id_d, type.name, type.id, values))
+          << db().errorMessage();
     }
   }
   run_queries();
@@ -741,8 +761,8 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
   for (monad_m m : {5, 3, 9}) {
     id_d_t id_d = 0;
     ASSERT_TRUE(db().getNextObjectID_D(id_d));
-    ASSERT_TRUE(db().createObject(id_d, "Word", word.id, SetOfMonads(m, m + 1), kORTSingleRange,
-                                  values))
+    ASSERT_TRUE(db().createObject(id_d, "Word", word.id, SetOfMonads(m, m + 1),
+                                  kORTSingleRange, values))
         << db().errorMessage();
   }
   const SetOfMonads all = allMonads();
@@ -751,9 +771,10 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
   std::vector<FEATURE_TYPE> types;
   std::vector<std::string> names;
   std::vector<StringSetCacheEntry*> caches;
-  ASSERT_TRUE(db().getFeatureVectors(features, "word", word.id, kORTSingleRange, columns, types,
-                                     names, caches, join, from));
-  EXPECT_EQ(columns, ", OS.ftr_s1, OS.ftr_s2, OS.ftr_s3, OS.ftr_s4, OS.ftr_s5, OS.ftr_s6, OS.ftr_s7");
+  ASSERT_TRUE(db().getFeatureVectors(features, "word", word.id, kORTSingleRange, columns,
+                                     types, names, caches, join, from));
+  EXPECT_EQ(columns,
+            ", OS.ftr_s1, OS.ftr_s2, OS.ftr_s3, OS.ftr_s4, OS.ftr_s5, OS.ftr_s6, OS.ftr_s7");
   EXPECT_EQ(join, "");
   EXPECT_EQ(from, "word_objects OS");
   for (StringSetCacheEntry* entry : caches) {
@@ -764,12 +785,14 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
   Recorded<JoiningDB> base(m_path);
   columns.clear();
   types.clear();
-  ASSERT_TRUE(base.getFeatureVectors(features, "word", word.id, kORTSingleRange, columns, types,
-                                     names, caches, join, from));
+  ASSERT_TRUE(base.getFeatureVectors(features, "word", word.id, kORTSingleRange, columns,
+                                     types, names, caches, join, from));
   EXPECT_EQ(columns, ", FIFS0.string_value, FIFS1.string_value, FIFS2.string_value, "
                      "FIFS3.string_value, FIFS4.string_value, FIFS5.string_value, OS.ftr_s7");
-  EXPECT_EQ(join, "OS.ftr_s1 = FIFS0.id_d AND OS.ftr_s2 = FIFS1.id_d AND OS.ftr_s3 = FIFS2.id_d"
-                  " AND OS.ftr_s4 = FIFS3.id_d AND OS.ftr_s5 = FIFS4.id_d AND OS.ftr_s6 = FIFS5.id_d");
+  EXPECT_EQ(
+      join,
+      "OS.ftr_s1 = FIFS0.id_d AND OS.ftr_s2 = FIFS1.id_d AND OS.ftr_s3 = FIFS2.id_d"
+      " AND OS.ftr_s4 = FIFS3.id_d AND OS.ftr_s5 = FIFS4.id_d AND OS.ftr_s6 = FIFS5.id_d");
   EXPECT_EQ(from, "word_objects OS, word_ftr_s1_set FIFS0, word_ftr_s2_set FIFS1, "
                   "word_ftr_s3_set FIFS2, word_ftr_s4_set FIFS3, word_ftr_s5_set FIFS4, "
                   "word_ftr_s6_set FIFS5");
@@ -786,19 +809,20 @@ TEST_F(InstFetchTest, StringSetsJoinedOrCached) {
         << base.errorMessage();
     EXPECT_EQ(objectsOf(inst).size(), 1u);
   });
-  EXPECT_EQ(fetch,
-            "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, FIFS0.string_value, "
-            "FIFS1.string_value\n"
-            "FROM word_objects OS, word_ftr_s1_set FIFS0, word_ftr_s7_set FIFS1\n"
-            "WHERE OS.ftr_s1 = FIFS0.id_d AND OS.ftr_s7 = FIFS1.id_d AND  (OS.ftr_s1 > 0) AND \n"
-            "OS.first_monad>=3 AND OS.first_monad<=4");
+  EXPECT_EQ(
+      fetch,
+      "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, FIFS0.string_value, "
+      "FIFS1.string_value\n"
+      "FROM word_objects OS, word_ftr_s1_set FIFS0, word_ftr_s7_set FIFS1\n"
+      "WHERE OS.ftr_s1 = FIFS0.id_d AND OS.ftr_s7 = FIFS1.id_d AND  (OS.ftr_s1 > 0) AND \n"
+      "OS.first_monad>=3 AND OS.first_monad<=4");
   fetch = base.fetchQueryOf([&] {
     Inst inst(features);
     ASSERT_TRUE(base.getInst("word", word.id, all.first(), all.last(), all, "", features,
                              "monads", kORTSingleRange, kMSOPartOf, &inst));
   });
-  EXPECT_EQ(fetch, "SELECT OS.object_id_d, OS.first_monad, OS.last_monad" + columns + "\nFROM " +
-                       from + "\nWHERE " + join);
+  EXPECT_EQ(fetch, "SELECT OS.object_id_d, OS.first_monad, OS.last_monad" + columns +
+                       "\nFROM " + from + "\nWHERE " + join);
 
   /* Joined or cached, the same objects with the same strings. */
   for (OmfDB* layer : {static_cast<OmfDB*>(&base), static_cast<OmfDB*>(&db())}) {
@@ -846,20 +870,22 @@ TEST_F(InstFetchTest, Failures) {
             "OmfDB::getInst: getting range type of object type Nothing failed.\n\n");
 
   EXPECT_FALSE(fetch("Word", "nosuch = 1", none, "monads"));
-  EXPECT_EQ(db().getLocalError(),
-            "OmfDB::getInst: Query '\n"
-            "SELECT OS.object_id_d, OS.first_monad, OS.last_monad\n"
-            "FROM word_objects OS\n"
-            "WHERE  (nosuch = 1)\n"
-            "' failed.\n\n"
-            "no such column: nosuch");
+  EXPECT_EQ(db().getLocalError(), "OmfDB::getInst: Query '\n"
+                                  "SELECT OS.object_id_d, OS.first_monad, OS.last_monad\n"
+                                  "FROM word_objects OS\n"
+                                  "WHERE  (nosuch = 1)\n"
+                                  "' failed.\n\n"
+                                  "no such column: nosuch");
 
   const std::string hostile = "Word; DROP TABLE word_objects";
   EXPECT_FALSE(fetch(hostile, "", none, "monads"));
-  EXPECT_EQ(db().getLocalError(),
-            "OmfDB::objectTypeExists: The name '" + hostile + "' is not an identifier.\n"
-            "OmfDB::getOTObjectRangeType: checking whether " + hostile + " existed failed.\n"
-            "OmfDB::getInst: getting range type of object type " + hostile + " failed.\n\n");
+  EXPECT_EQ(db().getLocalError(), "OmfDB::objectTypeExists: The name '" + hostile +
+                                      "' is not an identifier.\n"
+                                      "OmfDB::getOTObjectRangeType: checking whether " +
+                                      hostile +
+                                      " existed failed.\n"
+                                      "OmfDB::getInst: getting range type of object type " +
+                                      hostile + " failed.\n\n");
   db().clearLocalError();
   EXPECT_FALSE(db().getInst(hostile, word.id, 1, 8, all, "", none, "monads", kORTSingleRange,
                             kMSOPartOf, &inst));
@@ -886,9 +912,8 @@ TEST_F(InstFetchTest, Failures) {
       FeatureInfo("surface", "", FROM_SET_STRING, "")};
   db().run("UPDATE word_objects SET ftr_gloss = 'a text longer than a short string'");
   EXPECT_FALSE(fetch("Word", "", gloss_and_surface, "monads"));
-  EXPECT_EQ(db().getLocalError(),
-            "OmfDB::getFeatureValues: Getting string from set. failed.\n"
-            "OmfDB::getInst: accessTuple() failed.\n\n");
+  EXPECT_EQ(db().getLocalError(), "OmfDB::getFeatureValues: Getting string from set. failed.\n"
+                                  "OmfDB::getInst: accessTuple() failed.\n\n");
 
   db().run("ALTER TABLE word_objects ADD COLUMN ftr_extra INT");
   const std::list<FeatureInfo> gloss_and_extra = {

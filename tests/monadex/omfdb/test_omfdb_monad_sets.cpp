@@ -14,10 +14,9 @@ namespace {
 typedef OmfDBProbe<SQLite3OmfDB> Probe;
 
 /* The rows of monad_sets_monads as "id:first-last;" in key order. */
-const char RANGE_ROWS[] =
-    "SELECT coalesce(group_concat(r, ';'), '') FROM ("
-    "SELECT monad_set_id || ':' || mse_first || '-' || mse_last AS r "
-    "FROM monad_sets_monads ORDER BY monad_set_id, mse_first)";
+const char RANGE_ROWS[] = "SELECT coalesce(group_concat(r, ';'), '') FROM ("
+                          "SELECT monad_set_id || ':' || mse_first || '-' || mse_last AS r "
+                          "FROM monad_sets_monads ORDER BY monad_set_id, mse_first)";
 const char SET_ROWS[] =
     "SELECT coalesce(group_concat(r, ';'), '') FROM ("
     "SELECT monad_set_id || ':' || monad_set_name AS r FROM monad_sets ORDER BY monad_set_id)";
@@ -125,10 +124,11 @@ TEST_F(MonadSetsTest, AFailedCreateLeavesNoHalfStoredSet) {
   m_db->run("CREATE TRIGGER refuse BEFORE INSERT ON monad_sets_monads "
             "WHEN NEW.mse_first = 7 BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(m_db->createMonadSet("half", setOf({{1, 3}, {7, 7}})));
-  EXPECT_EQ(m_db->layerError(),
-            "OmfDB::createMonadSet: Query '\n"
-            "INSERT INTO monad_sets_monads (monad_set_id, mse_first, mse_last) VALUES (1,7, 7)\n"
-            "' failed.\n");
+  EXPECT_EQ(
+      m_db->layerError(),
+      "OmfDB::createMonadSet: Query '\n"
+      "INSERT INTO monad_sets_monads (monad_set_id, mse_first, mse_last) VALUES (1,7, 7)\n"
+      "' failed.\n");
   EXPECT_EQ(m_db->selectText("SELECT COUNT(*) FROM monad_sets"), "0");
   EXPECT_EQ(m_db->selectText("SELECT COUNT(*) FROM monad_sets_monads"), "0");
   EXPECT_EQ(m_db->selectText("SELECT sequence_value FROM sequence_2"), "0");
@@ -150,10 +150,9 @@ TEST_F(MonadSetsTest, AFailedDropRollsItsTransactionBack) {
   m_db->run("CREATE TRIGGER refuse BEFORE DELETE ON monad_sets "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(m_db->dropMonadSet("stays"));
-  EXPECT_EQ(m_db->layerError(),
-            "OmfDB::dropMonadSet: Query '\n"
-            "DELETE\nFROM monad_sets\nWHERE monad_set_id = 1\n"
-            "' failed.\n");
+  EXPECT_EQ(m_db->layerError(), "OmfDB::dropMonadSet: Query '\n"
+                                "DELETE\nFROM monad_sets\nWHERE monad_set_id = 1\n"
+                                "' failed.\n");
   EXPECT_EQ(m_db->selectText(RANGE_ROWS), "1:1-3");
 }
 
@@ -171,8 +170,9 @@ TEST_F(MonadSetsTest, ReadFailuresAndNullsAreReported) {
   m_db->run("DROP TABLE monad_sets");
   std::list<std::string> names;
   EXPECT_FALSE(m_db->selectMonadSets(names));
-  EXPECT_EQ(m_db->layerError(),
-            "OmfDB::selectMonadSets: Query '\nSELECT monad_set_name FROM monad_sets\n' failed.\n");
+  EXPECT_EQ(
+      m_db->layerError(),
+      "OmfDB::selectMonadSets: Query '\nSELECT monad_set_name FROM monad_sets\n' failed.\n");
   m_db->clearLocalError();
   EXPECT_FALSE(m_db->dropMonadSet("holey"));
   EXPECT_EQ(m_db->layerError(),
@@ -192,8 +192,8 @@ TEST_F(MonadSetsTest, ANameThatIsNoIdentifierIsRefusedByEveryOperation) {
   EXPECT_FALSE(m_db->monadSetExists(hostile, exists, read));
   EXPECT_FALSE(m_db->dropMonadSet(hostile));
   EXPECT_EQ(m_db->layerError(), "OmfDB::createMonadSet" + refusal + "OmfDB::createMonadSet" +
-                              refusal + "OmfDB::monadSetExists" + refusal +
-                              "OmfDB::dropMonadSet" + refusal);
+                                    refusal + "OmfDB::monadSetExists" + refusal +
+                                    "OmfDB::dropMonadSet" + refusal);
   EXPECT_EQ(m_db->selectText("SELECT COUNT(*) FROM monad_sets"), "0");
 }
 
@@ -201,8 +201,8 @@ TEST_F(MonadSetsTest, ANameThatIsNoIdentifierIsRefusedByEveryOperation) {
 TEST_F(MonadSetsTest, InsertingMonadsOnlyChecksItsArguments) {
   EXPECT_TRUE(m_db->insertMonadRange(1, 5));
   id_d_t type_id = 0;
-  ASSERT_TRUE(m_db->createObjectType("Word", {}, kORTSingleRange, kMUTWithoutUniqueMonads,
-                                     type_id));
+  ASSERT_TRUE(
+      m_db->createObjectType("Word", {}, kORTSingleRange, kMUTWithoutUniqueMonads, type_id));
   const std::string before = m_db->selectText("SELECT group_concat(name) FROM sqlite_master");
   EXPECT_TRUE(m_db->insertMonadRange(1, 5));
   EXPECT_TRUE(m_db->insertMonads("Word", 3, 3));

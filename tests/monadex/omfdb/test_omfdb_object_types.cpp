@@ -20,16 +20,16 @@ struct TypeLookup {
 
 TypeLookup byName(OmfDB& db, const std::string& name) {
   TypeLookup found;
-  EXPECT_TRUE(db.objectTypeExists(name, found.exists, found.id, found.rangeType,
-                                  found.uniqueness))
+  EXPECT_TRUE(
+      db.objectTypeExists(name, found.exists, found.id, found.rangeType, found.uniqueness))
       << db.errorMessage();
   return found;
 }
 
 TypeLookup byId(OmfDB& db, id_d_t id) {
   TypeLookup found;
-  EXPECT_TRUE(db.objectTypeExistsById(id, found.exists, found.name, found.rangeType,
-                                      found.uniqueness))
+  EXPECT_TRUE(
+      db.objectTypeExistsById(id, found.exists, found.name, found.rangeType, found.uniqueness))
       << db.errorMessage();
   return found;
 }
@@ -138,15 +138,14 @@ TEST_F(ObjectTypeTest, FeatureColumnsFollowTheMonadColumnsInListOrder) {
 
 TEST_F(ObjectTypeTest, AnExistingObjectsTableIsAQueryFailure) {
   db().run("CREATE TABLE word_objects (a INT)");
-  EXPECT_FALSE(db().createObjectTypeOT_objects("WORD", kORTSingleMonad,
-                                               kMUTWithoutUniqueMonads, {}));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::createObjectTypeOT_objects: Query '\n"
-            "CREATE TABLE word_objects (\n"
-            "    object_id_d INTEGER PRIMARY KEY NOT NULL,\n"
-            "    first_monad INT NOT NULL\n"
-            ")\n"
-            "' failed.\n");
+  EXPECT_FALSE(
+      db().createObjectTypeOT_objects("WORD", kORTSingleMonad, kMUTWithoutUniqueMonads, {}));
+  EXPECT_EQ(db().layerError(), "OmfDB::createObjectTypeOT_objects: Query '\n"
+                               "CREATE TABLE word_objects (\n"
+                               "    object_id_d INTEGER PRIMARY KEY NOT NULL,\n"
+                               "    first_monad INT NOT NULL\n"
+                               ")\n"
+                               "' failed.\n");
 }
 
 TEST_F(ObjectTypeTest, InvalidRangeTypesAndUniquenessesAreProgrammingErrors) {
@@ -317,10 +316,9 @@ TEST_F(ObjectTypeTest, LargestLengthsAreComputedFromTheObjects) {
 
   db().clearLocalError();
   EXPECT_FALSE(db().getLargestObjectLengthFromOT_objects("nothing", kORTSingleRange, length));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::objectTypeHasObjects: executing LIMIT select. failed.\n"
-            "OmfDB::getLargestObjectLengthFromOT_objects: "
-            "finding out whether object type had objects failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::objectTypeHasObjects: executing LIMIT select. failed.\n"
+                               "OmfDB::getLargestObjectLengthFromOT_objects: "
+                               "finding out whether object type had objects failed.\n");
 }
 
 TEST_F(ObjectTypeTest, TheStoredLengthOnlyGrowsUnlessForced) {
@@ -366,20 +364,20 @@ TEST_F(ObjectTypeTest, AFailedLengthQueryFallsBackOnTheObjects) {
   db().run("ALTER TABLE object_types DROP COLUMN largest_object_length");
   db().run("INSERT INTO word_objects VALUES (1, 5, 7, '')");
   EXPECT_EQ(largestLength(db(), "word", kORTSingleRange), 3);
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::getLargestObjectLength: Query '\n"
-            "SELECT largest_object_length\n"
-            "FROM object_types\n"
-            "WHERE object_type_name = 'word'\n"
-            "' failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::getLargestObjectLength: Query '\n"
+                               "SELECT largest_object_length\n"
+                               "FROM object_types\n"
+                               "WHERE object_type_name = 'word'\n"
+                               "' failed.\n");
 
   db().clearLocalError();
   int32_t length = 0;
   EXPECT_FALSE(db().setLargestObjectLength("nothing", 3, kORTSingleRange, false));
   EXPECT_FALSE(db().getLargestObjectLength("nothing", kORTSingleRange, length));
   const std::string error = db().layerError();
-  EXPECT_NE(error.find("OmfDB::setLargestObjectLength: getting largest object length failed.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      error.find("OmfDB::setLargestObjectLength: getting largest object length failed.\n"),
+      std::string::npos)
       << error;
 }
 
@@ -424,7 +422,8 @@ TEST_F(ObjectTypeTest, ATypeIsCreatedWithItsRowFeaturesTableAndIndex) {
             "    last_monad INT NOT NULL,\n"
             "    ftr_surface TEXT NOT NULL \n"
             ")");
-  EXPECT_EQ(db().createTextOf("wordo_fm_i"), "CREATE INDEX wordo_fm_i\nON word_objects\n(first_monad)\n");
+  EXPECT_EQ(db().createTextOf("wordo_fm_i"),
+            "CREATE INDEX wordo_fm_i\nON word_objects\n(first_monad)\n");
   EXPECT_EQ(db().cached("word"), "65536 1 0");
   EXPECT_EQ(db().layerError(), "");
   EXPECT_FALSE(db().conn().commitTransaction());
@@ -442,7 +441,8 @@ TEST_F(ObjectTypeTest, ATypeIsCreatedWithItsRowFeaturesTableAndIndex) {
 TEST_F(ObjectTypeTest, AFailedCreationLeavesNothingAndGivesItsIdBack) {
   db().run("CREATE TABLE word_objects (a INT)");
   id_d_t id = 0;
-  EXPECT_FALSE(db().createObjectType("Word", {}, kORTSingleMonad, kMUTWithoutUniqueMonads, id));
+  EXPECT_FALSE(
+      db().createObjectType("Word", {}, kORTSingleMonad, kMUTWithoutUniqueMonads, id));
   EXPECT_EQ(id, 0);
   EXPECT_EQ(db().layerError(),
             "OmfDB::createObjectTypeOT_objects: Query '\n"
@@ -500,7 +500,8 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
   ASSERT_GT(kept_rows, 0);
   std::string walk;
   std::string kept_walk;
-  ASSERT_TRUE(db().getID_DFromStringSet("word", id, "ftr_lemma", "'walk'", "walk", true, walk));
+  ASSERT_TRUE(
+      db().getID_DFromStringSet("word", id, "ftr_lemma", "'walk'", "walk", true, walk));
   ASSERT_TRUE(db().getID_DFromStringSet("phrase", kept, "ftr_lemma", "'walk'", "walk", true,
                                         kept_walk));
 
@@ -511,9 +512,9 @@ TEST_F(ObjectTypeTest, DroppingATypeRemovesItsTablesRowsAndCacheEntries) {
             "schema_version;sequence_0;sequence_1;sequence_2");
   EXPECT_EQ(db().catalogue("index").find("word"), std::string::npos);
   EXPECT_EQ(db().rows("SELECT object_type_name FROM object_types"), "phrase");
-  EXPECT_EQ(db().rows("SELECT count(*) FROM features WHERE object_type_id = " +
-                      long2string(id)),
-            "0");
+  EXPECT_EQ(
+      db().rows("SELECT count(*) FROM features WHERE object_type_id = " + long2string(id)),
+      "0");
   EXPECT_EQ(db().cached("word"), "absent");
   EXPECT_EQ(db().featureCacheRows(id), 0);
   EXPECT_EQ(db().featureCacheRows(kept), kept_rows);
@@ -590,9 +591,10 @@ TEST_F(ObjectTypeTest, OnlyIdentifiersReachSQLAsNames) {
   int32_t length = 0;
   EXPECT_FALSE(db().objectTypeExists(hostile, found.exists, found.id, found.rangeType,
                                      found.uniqueness));
-  EXPECT_FALSE(db().createObjectType(hostile, {}, kORTSingleRange, kMUTWithoutUniqueMonads, id));
-  EXPECT_FALSE(db().createObjectTypeOT_objects(hostile, kORTSingleRange,
-                                               kMUTWithoutUniqueMonads, {}));
+  EXPECT_FALSE(
+      db().createObjectType(hostile, {}, kORTSingleRange, kMUTWithoutUniqueMonads, id));
+  EXPECT_FALSE(
+      db().createObjectTypeOT_objects(hostile, kORTSingleRange, kMUTWithoutUniqueMonads, {}));
   EXPECT_FALSE(db().createObjectTypeOT_objects(
       "verse", kORTSingleRange, kMUTWithoutUniqueMonads,
       {FeatureInfo("a INT, b", "", FEATURE_TYPE_INTEGER, "0")}));
@@ -600,15 +602,14 @@ TEST_F(ObjectTypeTest, OnlyIdentifiersReachSQLAsNames) {
   EXPECT_FALSE(db().objectTypeHasObjects(hostile, has_objects));
   EXPECT_FALSE(db().getLargestObjectLength(hostile, kORTSingleRange, length));
   EXPECT_FALSE(db().setLargestObjectLength(hostile, 5, kORTSingleRange, true));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::objectTypeExists" + refused +
-            "OmfDB::createObjectType" + refused +
-            "OmfDB::createObjectTypeOT_objects" + refused +
-            "OmfDB::createObjectTypeOT_objects: The name 'a INT, b' is not an identifier.\n"
-            "OmfDB::dropObjectType" + refused +
-            "OmfDB::objectTypeHasObjects" + refused +
-            "OmfDB::getLargestObjectLength" + refused +
-            "OmfDB::setLargestObjectLength" + refused);
+  EXPECT_EQ(
+      db().layerError(),
+      "OmfDB::objectTypeExists" + refused + "OmfDB::createObjectType" + refused +
+          "OmfDB::createObjectTypeOT_objects" + refused +
+          "OmfDB::createObjectTypeOT_objects: The name 'a INT, b' is not an identifier.\n"
+          "OmfDB::dropObjectType" +
+          refused + "OmfDB::objectTypeHasObjects" + refused + "OmfDB::getLargestObjectLength" +
+          refused + "OmfDB::setLargestObjectLength" + refused);
   EXPECT_EQ(db().rows("SELECT largest_object_length FROM object_types"), "0");
   EXPECT_EQ(db().catalogue("table").find("verse"), std::string::npos);
 }

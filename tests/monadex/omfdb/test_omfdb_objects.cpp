@@ -106,14 +106,14 @@ protected:
   std::string bookkeeping(const std::string& lower_name) {
     return db().rows("SELECT min_m FROM min_m") + " " + db().rows("SELECT max_m FROM max_m") +
            " " +
-           db().rows("SELECT largest_object_length FROM object_types WHERE object_type_name = '" +
-                     lower_name + "'");
+           db().rows(
+               "SELECT largest_object_length FROM object_types WHERE object_type_name = '" +
+               lower_name + "'");
   }
 
   std::string words() {
-    return db().rows(
-        "SELECT object_id_d, first_monad, last_monad, ftr_surface, ftr_frequency "
-        "FROM word_objects ORDER BY object_id_d");
+    return db().rows("SELECT object_id_d, first_monad, last_monad, ftr_surface, ftr_frequency "
+                     "FROM word_objects ORDER BY object_id_d");
   }
   std::string surfaces() {
     return db().rows("SELECT id_d, string_value FROM word_ftr_surface_set ORDER BY id_d");
@@ -146,19 +146,20 @@ TEST_F(ObjectsTest, CreatingAnObjectWritesItsRowAndWidensTheBookkeeping) {
 TEST_F(ObjectsTest, ASingleMonadObjectHasNeitherLastMonadNorMonadsYetCountsForMax_m) {
   ASSERT_TRUE(db().createObject(5, "Token", m_token, setOf({{7, 7}}), kORTSingleMonad,
                                 {feature("form", FEATURE_TYPE_STRING, "casa")}));
-  EXPECT_EQ(db().rows("SELECT object_id_d, first_monad, ftr_form FROM token_objects"), "5|7|casa");
+  EXPECT_EQ(db().rows("SELECT object_id_d, first_monad, ftr_form FROM token_objects"),
+            "5|7|casa");
   EXPECT_EQ(bookkeeping("token"), "7 7 1");
 }
 
 TEST_F(ObjectsTest, AMultipleRangeObjectStoresItsWholeSetAndItsSpanAsLength) {
   const SetOfMonads monads = setOf({{1, 2}, {5, 5}});
-  ASSERT_TRUE(db().createObject(
-      3, "Phrase", m_phrase, monads, kORTMultipleRange,
-      {feature("gloss", FEATURE_TYPE_ASCII, "g"),
-       feature("span", FEATURE_TYPE_SET_OF_MONADS, " { 4-6, 9 } "),
-       feature("self", FEATURE_TYPE_ID_D, "0"),  // computed: no column
-       feature("heads", FEATURE_TYPE_LIST_OF_ID_D, " 1 2 "),
-       feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, "")}))
+  ASSERT_TRUE(
+      db().createObject(3, "Phrase", m_phrase, monads, kORTMultipleRange,
+                        {feature("gloss", FEATURE_TYPE_ASCII, "g"),
+                         feature("span", FEATURE_TYPE_SET_OF_MONADS, " { 4-6, 9 } "),
+                         feature("self", FEATURE_TYPE_ID_D, "0"),  // computed: no column
+                         feature("heads", FEATURE_TYPE_LIST_OF_ID_D, " 1 2 "),
+                         feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, "")}))
       << db().errorMessage();
   const std::string span = setOf({{4, 6}, {9, 9}}).toCompactString();
   EXPECT_EQ(db().rows(PHRASE_ROWS),
@@ -213,12 +214,11 @@ TEST_F(ObjectsTest, BookkeepingFailuresAreNamedAndTakeTheObjectBack) {
     const char* sabotage;
     const char* step;
   };
-  const Case cases[] = {
-      {"DROP TABLE min_m", "Setting min_m"},
-      {"DROP TABLE max_m", "Setting max_m"},
-      {"CREATE TRIGGER refuse BEFORE UPDATE ON object_types "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-       "Setting object type's largest object length"}};
+  const Case cases[] = {{"DROP TABLE min_m", "Setting min_m"},
+                        {"DROP TABLE max_m", "Setting max_m"},
+                        {"CREATE TRIGGER refuse BEFORE UPDATE ON object_types "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                         "Setting object type's largest object length"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     ASSERT_TRUE(db().beginTransaction());
@@ -239,7 +239,8 @@ TEST_F(ObjectsTest, UpdatingChangesOnlyTheFeaturesListed) {
   ASSERT_TRUE(db().updateObject(17, "Word", m_word,
                                 {feature("frequency", FEATURE_TYPE_INTEGER, "40")}));
   EXPECT_EQ(words(), "17|3|5|1|40");
-  ASSERT_TRUE(db().updateObject(17, "WORD", m_word, {feature("surface", FROM_SET_STRING, "ran")}));
+  ASSERT_TRUE(
+      db().updateObject(17, "WORD", m_word, {feature("surface", FROM_SET_STRING, "ran")}));
   EXPECT_EQ(words(), "17|3|5|2|40");
   EXPECT_EQ(surfaces(), "1|walk;2|ran");
   EXPECT_EQ(bookkeeping("word"), "3 5 3");
@@ -262,21 +263,22 @@ TEST_F(ObjectsTest, ARefusedUpdateShowsItsStatement) {
   EXPECT_FALSE(db().updateObject(17, "Word", m_word,
                                  {feature("surface", FROM_SET_STRING, "walk"),
                                   feature("frequency", FEATURE_TYPE_INTEGER, "12")}));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::updateObject: Query '\n"
-            "UPDATE word_objects\nSET ftr_surface = 1,\nftr_frequency = 12\nWHERE object_id_d = 17"
-            "\n' failed.\n");
+  EXPECT_EQ(
+      db().layerError(),
+      "OmfDB::updateObject: Query '\n"
+      "UPDATE word_objects\nSET ftr_surface = 1,\nftr_frequency = 12\nWHERE object_id_d = 17"
+      "\n' failed.\n");
 
   db().clearLocalError();
   EXPECT_FALSE(db().updateObject(17, "Word", m_word, {}));
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::updateObject: Query '\n"
-            "UPDATE word_objects\nSET WHERE object_id_d = 17"
-            "\n' failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::updateObject: Query '\n"
+                               "UPDATE word_objects\nSET WHERE object_id_d = 17"
+                               "\n' failed.\n");
 
   db().clearLocalError();
   db().run("DROP TABLE word_ftr_surface_set");
-  EXPECT_FALSE(db().updateObject(17, "Word", m_word, {feature("surface", FROM_SET_STRING, "x")}));
+  EXPECT_FALSE(
+      db().updateObject(17, "Word", m_word, {feature("surface", FROM_SET_STRING, "x")}));
   expectLastError(db(),
                   "OmfDB::updateObject: Could not get ID_D from set in object type 'word' and "
                   "from feature 'surface'. failed.\n");
@@ -478,9 +480,9 @@ TEST_F(ObjectsTest, SetOfMonadsValuesBeyondTheLastMonadAreRefused) {
                                  phraseFeatures(" { 2, 2100000001 } ", "")));
   EXPECT_EQ(db().layerError(), "OmfDB::createObject: " + reason);
   db().clearLocalError();
-  EXPECT_FALSE(db().updateObject(3, "Phrase", m_phrase,
-                                 {feature("span", FEATURE_TYPE_SET_OF_MONADS,
-                                          " { 2, 2100000001 } ")}));
+  EXPECT_FALSE(
+      db().updateObject(3, "Phrase", m_phrase,
+                        {feature("span", FEATURE_TYPE_SET_OF_MONADS, " { 2, 2100000001 } ")}));
   EXPECT_EQ(db().layerError(), "OmfDB::updateObject: " + reason);
   db().clearLocalError();
   EXPECT_FALSE(db().updateObject(3, "Phrase", m_phrase,
@@ -493,11 +495,12 @@ TEST_F(ObjectsTest, SetOfMonadsValuesBeyondTheLastMonadAreRefused) {
   phrases.add(9, setOf({{1, 1}}), phraseValues(setOf({{2, 2}, {2100000001, 2100000001}})));
   int32_t written = 0;
   db().clearLocalError();
-  EXPECT_FALSE(db().createObjects("Phrase", m_phrase, phraseFeatures("", ""), phrases.objects(),
-                                  kORTMultipleRange, written));
-  EXPECT_EQ(db().layerError(), "SQLite3OmfDB::createObjects: " + reason +
-                                   "SQLite3OmfDB::createObjects: Checking the object with id_d 9 "
-                                   "failed.\n");
+  EXPECT_FALSE(db().createObjects("Phrase", m_phrase, phraseFeatures("", ""),
+                                  phrases.objects(), kORTMultipleRange, written));
+  EXPECT_EQ(db().layerError(),
+            "SQLite3OmfDB::createObjects: " + reason +
+                "SQLite3OmfDB::createObjects: Checking the object with id_d 9 "
+                "failed.\n");
   EXPECT_EQ(everythingWritten(db()), before);
 }
 
@@ -521,28 +524,40 @@ TEST_F(ObjectsTest, StringsWithAZeroByteAreRefusedByEveryWriter) {
     std::vector<OmfValue> values;
     const char* feature;
   };
-  const Case cases[] = {
-      {"Token", m_token, 2, kORTSingleMonad, {feature("form", FEATURE_TYPE_STRING, zero)},
-       {OmfValue(zero)}, "form"},
-      {"Phrase", m_phrase, 3, kORTMultipleRange,
-       {feature("gloss", FEATURE_TYPE_ASCII, zero),
-        feature("span", FEATURE_TYPE_SET_OF_MONADS, " { } "),
-        feature("heads", FEATURE_TYPE_LIST_OF_ID_D, ""),
-        feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, "")},
-       {OmfValue(zero), OmfValue(SetOfMonads()), listValue(kEVListOfID_D, {}),
-        listValue(kEVListOfInteger, {})},
-       "gloss"},
-      /* The new string "fresh" would enter the set first. */
-      {"Word", m_word, 1, kORTSingleRange,
-       {feature("frequency", FEATURE_TYPE_INTEGER, "1"), feature("surface", FROM_SET_STRING, zero)},
-       {OmfValue(kEVInt, 1), OmfValue(zero)}, "surface"}};
+  const Case cases[] = {{"Token",
+                         m_token,
+                         2,
+                         kORTSingleMonad,
+                         {feature("form", FEATURE_TYPE_STRING, zero)},
+                         {OmfValue(zero)},
+                         "form"},
+                        {"Phrase",
+                         m_phrase,
+                         3,
+                         kORTMultipleRange,
+                         {feature("gloss", FEATURE_TYPE_ASCII, zero),
+                          feature("span", FEATURE_TYPE_SET_OF_MONADS, " { } "),
+                          feature("heads", FEATURE_TYPE_LIST_OF_ID_D, ""),
+                          feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, "")},
+                         {OmfValue(zero), OmfValue(SetOfMonads()),
+                          listValue(kEVListOfID_D, {}), listValue(kEVListOfInteger, {})},
+                         "gloss"},
+                        /* The new string "fresh" would enter the set first. */
+                        {"Word",
+                         m_word,
+                         1,
+                         kORTSingleRange,
+                         {feature("frequency", FEATURE_TYPE_INTEGER, "1"),
+                          feature("surface", FROM_SET_STRING, zero)},
+                         {OmfValue(kEVInt, 1), OmfValue(zero)},
+                         "surface"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     const std::string reason =
         std::string("The value of feature '") + c.feature + "' holds a zero byte. failed.\n";
     db().clearLocalError();
-    EXPECT_FALSE(db().createObject(20, c.type, c.type_id, setOf({{20, 20}}), c.range_type,
-                                   c.features));
+    EXPECT_FALSE(
+        db().createObject(20, c.type, c.type_id, setOf({{20, 20}}), c.range_type, c.features));
     EXPECT_EQ(db().layerError(), "OmfDB::createObject: " + reason);
     db().clearLocalError();
     EXPECT_FALSE(db().updateObject(c.existing, c.type, c.type_id, c.features));
@@ -656,7 +671,8 @@ TEST_F(ObjectsTest, ObjectsAreFoundInTheirOwnTypeOnly) {
   eObjectRangeType range_type;
   eMonadUniquenessType uniqueness;
   id_d_t last_id = 0;
-  ASSERT_TRUE(db().objectTypeExists(names.back(), last_exists, last_id, range_type, uniqueness));
+  ASSERT_TRUE(
+      db().objectTypeExists(names.back(), last_exists, last_id, range_type, uniqueness));
   ASSERT_TRUE(db().objectID_DExists(99, exists, type_id));
   EXPECT_FALSE(exists);
   EXPECT_EQ(type_id, last_id);
@@ -709,7 +725,8 @@ TEST_F(ObjectsTest, AFailedDropLeavesTheObject) {
   db().run("CREATE TRIGGER refuse BEFORE UPDATE ON min_m "
            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(db().dropObject(1, m_word, "Word", kORTSingleRange));
-  expectLastError(db(), "OmfDB::dropObject: Setting min_m/max_m from all object types failed.\n");
+  expectLastError(db(),
+                  "OmfDB::dropObject: Setting min_m/max_m from all object types failed.\n");
   EXPECT_EQ(words(), "1|2|4|1|0");
 }
 
@@ -737,12 +754,13 @@ TEST_F(ObjectsTest, DroppingInMonadsTakesTheObjectsWhollyWithinARange) {
 TEST_F(ObjectsTest, DroppingInAnEmptySetOrATypeWithoutObjectsDoesNothing) {
   std::list<id_d_t> dropped;
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(db().dropObjectsInMonads(SetOfMonads(), "Word", m_word, kORTSingleRange, dropped));
-  ASSERT_TRUE(db().dropObjectsInMonads(setOf({{1, 100}}), "Word", m_word, kORTSingleRange,
-                                       dropped));
+  ASSERT_TRUE(
+      db().dropObjectsInMonads(SetOfMonads(), "Word", m_word, kORTSingleRange, dropped));
+  ASSERT_TRUE(
+      db().dropObjectsInMonads(setOf({{1, 100}}), "Word", m_word, kORTSingleRange, dropped));
   ASSERT_TRUE(createWord(1, setOf({{50, 60}}), "a", "0"));
-  ASSERT_TRUE(db().dropObjectsInMonads(setOf({{1, 10}}), "Word", m_word, kORTSingleRange,
-                                       dropped));
+  ASSERT_TRUE(
+      db().dropObjectsInMonads(setOf({{1, 10}}), "Word", m_word, kORTSingleRange, dropped));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(dropped.empty());
   EXPECT_EQ(words(), "1|50|60|1|0");
@@ -754,14 +772,13 @@ TEST_F(ObjectsTest, AFailedDropInMonadsReportsNoIdsAndKeepsTheObjects) {
            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   std::list<id_d_t> dropped;
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(db().dropObjectsInMonads(setOf({{10, 20}}), "Word", m_word, kORTSingleRange,
-                                        dropped));
+  EXPECT_FALSE(
+      db().dropObjectsInMonads(setOf({{10, 20}}), "Word", m_word, kORTSingleRange, dropped));
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(dropped.empty());
-  EXPECT_EQ(db().layerError(),
-            "OmfDB::dropObjectsInMonads: Query '\n"
-            "DELETE\nFROM word_objects\n"
-            "WHERE ((first_monad>=10 AND last_monad<=20))\n' failed.\n");
+  EXPECT_EQ(db().layerError(), "OmfDB::dropObjectsInMonads: Query '\n"
+                               "DELETE\nFROM word_objects\n"
+                               "WHERE ((first_monad>=10 AND last_monad<=20))\n' failed.\n");
   EXPECT_EQ(words(), "1|12|20|1|0");
 }
 
@@ -993,8 +1010,9 @@ TEST_F(BatchingTest, BatchesHoldAtMostTenThousandObjects) {
   EXPECT_EQ(m_db->separators, 24997);
   EXPECT_EQ(count, 25007);
   EXPECT_EQ(m_db->calls.str(), "lock token;unlock token;");
-  EXPECT_EQ(m_db->rows("SELECT min_m FROM min_m") + " " + m_db->rows("SELECT max_m FROM max_m") +
-                " " + m_db->rows("SELECT largest_object_length FROM object_types"),
+  EXPECT_EQ(m_db->rows("SELECT min_m FROM min_m") + " " +
+                m_db->rows("SELECT max_m FROM max_m") + " " +
+                m_db->rows("SELECT largest_object_length FROM object_types"),
             "2 25001 1");
   id_d_t next = 0;
   ASSERT_TRUE(m_db->getNextObjectID_D(next));
@@ -1042,17 +1060,17 @@ TEST_F(BatchingTest, LockAndUnlockFailuresAreNamed) {
 /* The layer's own hooks say that the backend has no batches. */
 TEST_F(ObjectTypesTest, TheLayersOwnHooksFailEveryObject) {
   id_d_t token = 0;
-  ASSERT_TRUE(db().createObjectType("Token", {}, kORTSingleMonad, kMUTWithoutUniqueMonads, token));
+  ASSERT_TRUE(
+      db().createObjectType("Token", {}, kORTSingleMonad, kMUTWithoutUniqueMonads, token));
   db().clearLocalError();
   ObjectList objects;
   objects.add(1, setOf({{1, 1}}));
   int32_t count = 0;
-  EXPECT_FALSE(db().OmfDB::createObjects("Token", token, {}, objects.objects(), kORTSingleMonad,
-                                         count));
-  EXPECT_EQ(db().layerError(),
-            "Error: createObjects is not implemented for your backend.\n"
-            "Error: createObjects is not implemented for your backend.\n"
-            "OmfDB::createObjects: creating data in OT_objects failed.\n");
+  EXPECT_FALSE(db().OmfDB::createObjects("Token", token, {}, objects.objects(),
+                                         kORTSingleMonad, count));
+  EXPECT_EQ(db().layerError(), "Error: createObjects is not implemented for your backend.\n"
+                               "Error: createObjects is not implemented for your backend.\n"
+                               "OmfDB::createObjects: creating data in OT_objects failed.\n");
   EXPECT_EQ(count, 0);
 }
 
@@ -1071,19 +1089,19 @@ TEST_F(ObjectsTest, NamesThatAreNoIdentifiersAreRefusedByEveryOperation) {
   one.add(1, setOf({{1, 1}}), {OmfValue(kEVInt, 1)});
 
   EXPECT_FALSE(db().createObject(1, hostile, m_word, setOf({{1, 1}}), kORTSingleRange, {}));
-  EXPECT_FALSE(db().createObject(1, "Word", m_word, setOf({{1, 1}}), kORTSingleRange,
-                                 bad_feature));
+  EXPECT_FALSE(
+      db().createObject(1, "Word", m_word, setOf({{1, 1}}), kORTSingleRange, bad_feature));
   EXPECT_FALSE(db().updateObject(1, hostile, m_word, {}));
   EXPECT_FALSE(db().updateObject(1, "Word", m_word, bad_feature));
   EXPECT_FALSE(db().dropObject(1, m_word, hostile, kORTSingleRange));
-  EXPECT_FALSE(db().dropObjectsInMonads(setOf({{1, 1}}), hostile, m_word, kORTSingleRange,
-                                        dropped));
+  EXPECT_FALSE(
+      db().dropObjectsInMonads(setOf({{1, 1}}), hostile, m_word, kORTSingleRange, dropped));
   EXPECT_FALSE(db().objectID_DExistsInType(1, hostile, exists));
   EXPECT_FALSE(db().createObjects(hostile, m_word, {}, one.objects(), kORTSingleRange, count));
-  EXPECT_FALSE(db().createObjects("Word", m_word, bad_feature, one.objects(), kORTSingleRange,
-                                  count));
-  EXPECT_FALSE(db().OmfDB::createObjects(hostile, m_word, {}, one.objects(), kORTSingleRange,
-                                         count));
+  EXPECT_FALSE(
+      db().createObjects("Word", m_word, bad_feature, one.objects(), kORTSingleRange, count));
+  EXPECT_FALSE(
+      db().OmfDB::createObjects(hostile, m_word, {}, one.objects(), kORTSingleRange, count));
   EXPECT_EQ(db().layerError(),
             "OmfDB::createObject" + refusal + "OmfDB::createObject" + refusal +
                 "OmfDB::updateObject" + refusal + "OmfDB::updateObject" + refusal +

@@ -146,10 +146,10 @@ TEST(RetrievalNoConnection, EveryOperationFailsWithoutText) {
   std::set<id_d_t> reported;
   std::list<FeatureInfo> features;
   Inst inst(features);
-  EXPECT_FALSE(db.getObjectsHavingMonadsInMonadSetBatched("word", monads, kORTSingleRange,
-                                                          table));
-  EXPECT_FALSE(db.getObjectsHavingMonadsInMonadSet("word", monads, reported, kORTSingleRange,
-                                                   table));
+  EXPECT_FALSE(
+      db.getObjectsHavingMonadsInMonadSetBatched("word", monads, kORTSingleRange, table));
+  EXPECT_FALSE(
+      db.getObjectsHavingMonadsInMonadSet("word", monads, reported, kORTSingleRange, table));
   EXPECT_FALSE(db.getObjectsHavingMonadsIn("word", 65536, kORTSingleRange, monads, monads, "",
                                            nullptr, features, "monads", &inst));
   EXPECT_FALSE(db.getObjectsStartingAtSm("word", 1, id_ds));
@@ -171,8 +171,7 @@ struct SqlCase {
   std::vector<std::string> queries;
 };
 
-class PlainTableSql : public PlainTableTest,
-                      public ::testing::WithParamInterface<SqlCase> {};
+class PlainTableSql : public PlainTableTest, public ::testing::WithParamInterface<SqlCase> {};
 
 TEST_P(PlainTableSql, WritesTheQueries) {
   const SqlCase& c = GetParam();
@@ -188,54 +187,64 @@ Table g_table;
 std::set<id_d_t> g_reported;
 
 const SqlCase SQL_CASES[] = {
-    {"StartingAt", kORTSingleRange,
+    {"StartingAt",
+     kORTSingleRange,
      [](OmfDB& db) { return db.getObjectsStartingAtSm("Word", 7, g_id_ds); },
      {"SELECT object_id_d\nFROM word_objects\nWHERE first_monad = 7"}},
-    {"WithinSingleRange", kORTSingleRange,
+    {"WithinSingleRange",
+     kORTSingleRange,
      [](OmfDB& db) {
        return db.getObjectsWithinMonads(monadsOf("{ 10-20, 30-40 }"), "word", kORTSingleRange,
                                         g_id_ds);
      },
      {" SELECT object_id_d\nFROM word_objects\n"
       "WHERE (((first_monad>=10 AND last_monad<=20) OR (first_monad>=30 AND last_monad<=40)))"}},
-    {"WithinSingleMonad", kORTSingleMonad,
+    {"WithinSingleMonad",
+     kORTSingleMonad,
      [](OmfDB& db) {
        return db.getObjectsWithinMonads(monadsOf("{ 10-20 }"), "word", kORTSingleMonad,
                                         g_id_ds);
      },
      {" SELECT object_id_d\nFROM word_objects\n"
       "WHERE (((first_monad>=10 AND first_monad<=20)))"}},
-    {"WithinMultipleRange", kORTMultipleRange,
+    {"WithinMultipleRange",
+     kORTMultipleRange,
      [](OmfDB& db) {
        return db.getObjectsWithinMonads(monadsOf("{ 10-20 }"), "word", kORTMultipleRange,
                                         g_id_ds);
      },
      {" SELECT object_id_d\nFROM word_objects\n"
       "WHERE (((first_monad>=10 AND first_monad<=20 AND last_monad<=20)))"}},
-    {"SOMMultipleRange", kORTMultipleRange,
+    {"SOMMultipleRange",
+     kORTMultipleRange,
      [](OmfDB& db) { return db.getSOMForObject("word", 5, kORTMultipleRange, g_som); },
      {"SELECT object_id_d, monads\nFROM word_objects\nWHERE object_id_d = 5"}},
-    {"SOMSingleRange", kORTSingleRange,
+    {"SOMSingleRange",
+     kORTSingleRange,
      [](OmfDB& db) { return db.getSOMForObject("word", 5, kORTSingleRange, g_som); },
      {"SELECT object_id_d, first_monad, last_monad\nFROM word_objects\nWHERE object_id_d = 5"}},
-    {"SOMSingleMonad", kORTSingleMonad,
+    {"SOMSingleMonad",
+     kORTSingleMonad,
      [](OmfDB& db) { return db.getSOMForObject("word", 5, kORTSingleMonad, g_som); },
      {"SELECT object_id_d, first_monad\nFROM word_objects\nWHERE object_id_d = 5"}},
-    {"MonadsFromID_Ds", kORTSingleMonad,
+    {"MonadsFromID_Ds",
+     kORTSingleMonad,
      [](OmfDB& db) {
        return db.getMonadsFromID_Ds(monadsOf("{ 5, 7-9 }"), "word", kORTSingleMonad, g_table);
      },
      {"SELECT object_id_d, first_monad\nFROM word_objects\n"
       "WHERE object_id_d = 5\n OR (object_id_d>= 7 AND object_id_d<=9)\n\n"
       "ORDER BY object_id_d"}},
-    {"MonadSetOneRange", kORTSingleMonad,
+    {"MonadSetOneRange",
+     kORTSingleMonad,
      [](OmfDB& db) {
        return db.getObjectsHavingMonadsInMonadSet("word", SetOfMonads(10, 20), g_reported,
                                                   kORTSingleMonad, g_table);
      },
      {"SELECT object_id_d, first_monad\nFROM word_objects\n"
       "WHERE first_monad <= 20 AND first_monad >= 10\nORDER BY object_id_d"}},
-    {"MonadSetRanges", kORTSingleRange,
+    {"MonadSetRanges",
+     kORTSingleRange,
      [](OmfDB& db) {
        return db.getObjectsHavingMonadsInMonadSet("word", monadsOf("{ 10-20, 30-40 }"),
                                                   g_reported, kORTSingleRange, g_table);
@@ -244,7 +253,8 @@ const SqlCase SQL_CASES[] = {
       "WHERE first_monad <= 40 AND last_monad >= 10 AND (\n"
       "(first_monad <= 20 AND last_monad >= 10) OR (first_monad <= 40 AND last_monad >= 30))"
       "\nORDER BY object_id_d"}},
-    {"MonadSetMultipleRange", kORTMultipleRange,
+    {"MonadSetMultipleRange",
+     kORTMultipleRange,
      [](OmfDB& db) {
        return db.getObjectsHavingMonadsInMonadSetBatched("word", SetOfMonads(3, 4),
                                                          kORTMultipleRange, g_table);
@@ -252,18 +262,21 @@ const SqlCase SQL_CASES[] = {
      {"SELECT object_id_d, first_monad, last_monad, monads\nFROM word_objects\n"
       "WHERE first_monad <= 4 AND last_monad >= 3\nORDER BY object_id_d"}},
     /* Empty sets make no query. */
-    {"EmptyBatched", kORTSingleRange,
+    {"EmptyBatched",
+     kORTSingleRange,
      [](OmfDB& db) {
        return db.getObjectsHavingMonadsInMonadSetBatched("word", SetOfMonads(),
                                                          kORTSingleRange, g_table);
      },
      {}},
-    {"EmptyID_Ds", kORTSingleRange,
+    {"EmptyID_Ds",
+     kORTSingleRange,
      [](OmfDB& db) {
        return db.getMonadsFromID_Ds(SetOfMonads(), "word", kORTSingleRange, g_table);
      },
      {}},
-    {"EmptyWithin", kORTSingleRange,
+    {"EmptyWithin",
+     kORTSingleRange,
      [](OmfDB& db) {
        g_id_ds.assign(1, 99);
        return db.getObjectsWithinMonads(SetOfMonads(), "word", kORTSingleRange, g_id_ds) &&
@@ -347,8 +360,8 @@ TEST_F(PlainTableTest, MonadsFromID_DsGivesOneRowPerRange) {
   insert(7, "{ 4 }");
   insert(8, "{ 30 }");
   Table table;
-  ASSERT_TRUE(db().getMonadsFromID_Ds(monadsOf("{ 5, 7, 9-12 }"), "word", kORTMultipleRange,
-                                      table));
+  ASSERT_TRUE(
+      db().getMonadsFromID_Ds(monadsOf("{ 5, 7, 9-12 }"), "word", kORTMultipleRange, table));
   EXPECT_EQ((std::vector<std::string>{"5 1 3", "5 7 7", "7 4 4", "9 20 21"}), rowsOf(table));
 }
 
@@ -374,9 +387,9 @@ TEST_F(PlainTableTest, MonadsFromID_DsBatchesTwoHundredRanges) {
 
 TEST_F(PlainTableTest, MonadSetReportsEachObjectOnceWithItsFirstMonadInTheSet) {
   makeTable(kORTMultipleRange);
-  insert(1, "{ 2-3, 11 }");   /* meets the first range */
-  insert(2, "{ 5-6 }");       /* lies in the gap of the set */
-  insert(3, "{ 4, 8-12 }");   /* extent meets both ranges; monads only the second */
+  insert(1, "{ 2-3, 11 }"); /* meets the first range */
+  insert(2, "{ 5-6 }");     /* lies in the gap of the set */
+  insert(3, "{ 4, 8-12 }"); /* extent meets both ranges; monads only the second */
   insert(4, "{ 12-15 }");
   Table table;
   ASSERT_TRUE(db().getObjectsHavingMonadsInMonadSetBatched("Word", monadsOf("{ 1-3, 10-12 }"),
@@ -393,9 +406,9 @@ TEST_F(PlainTableTest, MonadSetBatchesTwoHundredRanges) {
   for (monad_m i = 0; i < 450; ++i) {
     monads.add(10 * i + 1, 10 * i + 2);
   }
-  insert(1, "{ 1992-2001 }");   /* ranges 199 (first batch) and 200 (second) */
-  insert(2, "{ 1985, 2001 }");  /* its extent meets range 199, its monads range 200 */
-  insert(3, "{ 4495-4499 }");   /* no monad in the set */
+  insert(1, "{ 1992-2001 }");  /* ranges 199 (first batch) and 200 (second) */
+  insert(2, "{ 1985, 2001 }"); /* its extent meets range 199, its monads range 200 */
+  insert(3, "{ 4495-4499 }");  /* no monad in the set */
   insert(4, "{ 4492-4495 }");
   Table table;
   db().takeQueries();
@@ -458,8 +471,7 @@ const FailureCase FAILURE_CASES[] = {
      [](OmfDB& db, const std::string& type) {
        return db.getObjectsStartingAtSm(type, 1, g_id_ds);
      },
-     "SELECT object_id_d\nFROM word_objects\nWHERE first_monad = 1",
-     "NULL, 1, 1"},
+     "SELECT object_id_d\nFROM word_objects\nWHERE first_monad = 1", "NULL, 1, 1"},
     {"Within", kORTSingleMonad, "OmfDB::getObjectsWithinMonads",
      [](OmfDB& db, const std::string& type) {
        return db.getObjectsWithinMonads(SetOfMonads(1, 2), type, kORTSingleMonad, g_id_ds);
@@ -470,8 +482,7 @@ const FailureCase FAILURE_CASES[] = {
      [](OmfDB& db, const std::string& type) {
        return db.getSOMForObject(type, 1, kORTMultipleRange, g_som);
      },
-     "SELECT object_id_d, monads\nFROM word_objects\nWHERE object_id_d = 1",
-     "1, 1, 1, NULL"},
+     "SELECT object_id_d, monads\nFROM word_objects\nWHERE object_id_d = 1", "1, 1, 1, NULL"},
     {"ID_Ds", kORTSingleRange, "OmfDB::getMonadsFromID_Ds",
      [](OmfDB& db, const std::string& type) {
        return db.getMonadsFromID_Ds(SetOfMonads(1, 1), type, kORTSingleRange, g_table);
@@ -533,14 +544,13 @@ TEST_P(PlainTableFailure, ReportsEachStep) {
 
   db().run("DROP TABLE word_objects");
   const std::string text = failureText();
-  EXPECT_EQ(method + ": Query '\n" + c.sql + "\n' failed.\n\n" +
-                "no such table: word_objects",
+  EXPECT_EQ(method + ": Query '\n" + c.sql + "\n' failed.\n\n" + "no such table: word_objects",
             text);
 }
 
 TEST_F(PlainTableTest, BadMonadsPassOutAndReleaseTheStatement) {
   makeTable(kORTMultipleRange);
-  insertValues("1, 5, 9, '5z/'");  /* decodes to the range 5..4 */
+  insertValues("1, 5, 9, '5z/'"); /* decodes to the range 5..4 */
   SetOfMonads som;
   EXPECT_THROW(db().getSOMForObject("word", 1, kORTMultipleRange, som), BadMonadsException);
   EXPECT_FALSE(db().conn().hasMoreTuples());
@@ -554,7 +564,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, PlainTableFailure, ::testing::ValuesIn(FAILURE_C
                          [](const ::testing::TestParamInfo<FailureCase>& test) {
                            return std::string(test.param.name);
                          });
-
 
 /*
  * Objects made through the layer, and every retrieval checked against an
@@ -598,7 +607,7 @@ const monad_m kProbeMonad = MAX_MONAD;
 /* One fetched object, as the Inst holds it, in text. */
 std::string describe(const InstObject& object) {
   SetOfMonads monads(kProbeMonad, kProbeMonad);
-  object.getMonads(monads);  /* a single-range object adds; a set replaces */
+  object.getMonads(monads); /* a single-range object adds; a set replaces */
   std::string text = id_d2string(object.getID_D()) + monads.toString();
   for (int32_t i = 0; i < object.getNoOfValues(); ++i) {
     text += "|" + object.getFeature(i)->toString();
@@ -610,7 +619,7 @@ std::string describe(const InstObject& object) {
 std::string describe(const Made& made, const SetOfMonads& located, bool with_values) {
   SetOfMonads monads = located;
   if (located.hasOnlyOneRange()) {
-    monads.add(kProbeMonad);  /* held in the single-range form */
+    monads.add(kProbeMonad); /* held in the single-range form */
   }
   std::string text = id_d2string(made.id_d) + monads.toString();
   if (with_values) {
@@ -646,8 +655,8 @@ const Condition CONDITIONS[] = {
 
 class CorpusTest : public ::testing::Test {
 protected:
-  CorpusTest() : m_path(makeDatabase(m_folder)), m_db(new RecordingDB(m_path)),
-                 m_random(20240612) {}
+  CorpusTest()
+      : m_path(makeDatabase(m_folder)), m_db(new RecordingDB(m_path)), m_random(20240612) {}
 
   RecordingDB& db() { return *m_db; }
   int32_t below(int32_t bound) { return static_cast<int32_t>(m_random() % bound); }
@@ -664,7 +673,7 @@ protected:
     for (int32_t r = 1 + below(4); r > 0; --r) {
       const monad_m last = next + below(8);
       monads.add(next, last);
-      next = last + 1 + below(40);  /* sometimes touching: fewer ranges */
+      next = last + 1 + below(40); /* sometimes touching: fewer ranges */
     }
     return monads;
   }
@@ -682,8 +691,8 @@ protected:
   /* Creates the type and count random objects of it. */
   void makeType(const std::string& name, eObjectRangeType range_type,
                 eMonadUniquenessType uniqueness, int32_t count, monad_m universe) {
-    ASSERT_TRUE(db().createObjectType(name, storedFeatures(), range_type, uniqueness,
-                                      m_typeId))
+    ASSERT_TRUE(
+        db().createObjectType(name, storedFeatures(), range_type, uniqueness, m_typeId))
         << db().errorMessage();
     m_name = name;
     m_rangeType = range_type;
@@ -695,7 +704,8 @@ protected:
       made.id_d = 1000 + 3 * i;
       do {
         made.monads = randomMonads(range_type, universe);
-      } while (uniqueness == kMUTUniqueFirstMonads && !firsts.insert(made.monads.first()).second);
+      } while (uniqueness == kMUTUniqueFirstMonads &&
+               !firsts.insert(made.monads.first()).second);
       made.n = below(100);
       made.s = kStrings[below(4)];
       made.fs = kSetStrings[below(3)];
@@ -705,14 +715,14 @@ protected:
       values[1] = OmfValue(made.s);
       values[2] = OmfValue(made.fs);
       values[3] = OmfValue(made.span);
-      objects.push_back(new InstObject(made.id_d, new SetOfMonads(made.monads), values, 4,
-                                       true));
+      objects.push_back(
+          new InstObject(made.id_d, new SetOfMonads(made.monads), values, 4, true));
       m_made.push_back(made);
     }
     int32_t written = 0;
     const bool own = db().beginTransaction();
-    const bool ok = db().createObjects(name, m_typeId, storedFeatures(), objects, range_type,
-                                       written);
+    const bool ok =
+        db().createObjects(name, m_typeId, storedFeatures(), objects, range_type, written);
     if (own) {
       EXPECT_TRUE(db().commitTransaction());
     }
@@ -731,8 +741,8 @@ protected:
     const std::list<FeatureInfo> features = featuresToGet();
     Inst inst(features);
     ASSERT_TRUE(db().getObjectsHavingMonadsIn(m_name, m_typeId, m_rangeType, monads, all,
-                                              condition.sql, nullptr, features,
-                                              monad_set_name, &inst))
+                                              condition.sql, nullptr, features, monad_set_name,
+                                              &inst))
         << db().errorMessage();
     EXPECT_TRUE(inst.getBody()->getIsFrozen());
 
@@ -746,9 +756,8 @@ protected:
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> texts;
     for (const auto& entry : expected) texts.push_back(entry.second);
-    EXPECT_EQ(texts, contentsOf(inst))
-        << m_name << " " << monad_set_name << " in" << monads.toString() << " where "
-        << condition.sql;
+    EXPECT_EQ(texts, contentsOf(inst)) << m_name << " " << monad_set_name << " in"
+                                       << monads.toString() << " where " << condition.sql;
   }
 
   /* The operations that list objects or monads, against the same objects. */
@@ -757,8 +766,8 @@ protected:
      * with the first of its monads in the set (one batch up to 200
      * ranges). */
     Table table;
-    ASSERT_TRUE(db().getObjectsHavingMonadsInMonadSetBatched(m_name, monads, m_rangeType,
-                                                             table));
+    ASSERT_TRUE(
+        db().getObjectsHavingMonadsInMonadSetBatched(m_name, monads, m_rangeType, table));
     std::vector<std::string> expected;
     for (const Made& made : m_made) {
       const SetOfMonads common = SetOfMonads::intersect(made.monads, monads);
@@ -820,7 +829,7 @@ protected:
       ASSERT_TRUE(db().getMonadsFromID_D(made.id_d, m_typeId, by_id));
       EXPECT_EQ(made.monads, by_id);
       if (made.id_d % 2 == 0) {
-        id_ds.add(made.id_d, made.id_d + 1);  /* id_d + 1 names no object */
+        id_ds.add(made.id_d, made.id_d + 1); /* id_d + 1 names no object */
         SOMConstIterator ranges = made.monads.constIterator();
         while (ranges.hasNext()) {
           const MonadSetElement& range = ranges.next();
@@ -942,9 +951,9 @@ protected:
     m_inst.reset(new Inst(features));
     db().takeQueries();
     if (m_failing != nullptr) *m_failing = true;
-    const bool ok = db().getObjectsHavingMonadsIn(name, type_id, range_type, monads, all,
-                                                  pre_query, nullptr, features, monad_set,
-                                                  m_inst.get());
+    const bool ok =
+        db().getObjectsHavingMonadsIn(name, type_id, range_type, monads, all, pre_query,
+                                      nullptr, features, monad_set, m_inst.get());
     if (m_failing != nullptr) *m_failing = false;
     m_failing = nullptr;
     queries = db().takeQueries();
@@ -969,8 +978,12 @@ const std::list<FeatureInfo> GENDER = {FeatureInfo("gender", "", FEATURE_TYPE_IN
 TEST_F(HavingMonadsTest, WindowOnFirstMonadWideEnoughForTheLongestObject) {
   const id_d_t id = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, GENDER);
   makeObjects("Word", id, kORTSingleRange, GENDER,
-              {{1, "{ 1-60 }"}, {2, "{ 41-100 }"}, {3, "{ 40-99 }"}, {4, "{ 201-210 }"},
-               {5, "{ 1300-1359 }"}, {6, "{ 700-710 }"}});
+              {{1, "{ 1-60 }"},
+               {2, "{ 41-100 }"},
+               {3, "{ 40-99 }"},
+               {4, "{ 201-210 }"},
+               {5, "{ 1300-1359 }"},
+               {6, "{ 700-710 }"}});
   ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(100, 200), GENDER));
   EXPECT_EQ((std::vector<std::string>{
                 "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, OS.ftr_gender\n"
@@ -982,16 +995,17 @@ TEST_F(HavingMonadsTest, WindowOnFirstMonadWideEnoughForTheLongestObject) {
 
   /* A gap of 1001 monads is filled: one query, and the object in the gap
    * is not taken. */
-  ASSERT_TRUE(having("Word", id, kORTSingleRange, monadsOf("{ 100-200, 1201-1300 }"),
-                     GENDER));
+  ASSERT_TRUE(having("Word", id, kORTSingleRange, monadsOf("{ 100-200, 1201-1300 }"), GENDER));
   ASSERT_EQ(1u, queries.size());
-  EXPECT_NE(std::string::npos, queries[0].find("WHERE (first_monad<=1300 AND first_monad>=41)"));
+  EXPECT_NE(std::string::npos,
+            queries[0].find("WHERE (first_monad<=1300 AND first_monad>=41)"));
   EXPECT_EQ((std::vector<id_d_t>{2, 5}), found);
 
   /* 2000 monads apart: two queries. */
   ASSERT_TRUE(having("Word", id, kORTSingleRange, monadsOf("{ 100-200, 2201-2300 }"), GENDER));
   ASSERT_EQ(2u, queries.size());
-  EXPECT_NE(std::string::npos, queries[1].find("WHERE (first_monad<=2300 AND first_monad>=2142)"));
+  EXPECT_NE(std::string::npos,
+            queries[1].find("WHERE (first_monad<=2300 AND first_monad>=2142)"));
 
   /* The whole database in one range: no monad condition at all. */
   ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(1, 1359), GENDER));
@@ -1000,15 +1014,15 @@ TEST_F(HavingMonadsTest, WindowOnFirstMonadWideEnoughForTheLongestObject) {
                 "FROM word_objects OS\n"}),
             queries);
   EXPECT_EQ(6u, found.size());
-  ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(1, 1359), GENDER,
-                     "OS.ftr_gender = 1"));
+  ASSERT_TRUE(
+      having("Word", id, kORTSingleRange, SetOfMonads(1, 1359), GENDER, "OS.ftr_gender = 1"));
   EXPECT_EQ((std::vector<std::string>{
                 "SELECT OS.object_id_d, OS.first_monad, OS.last_monad, OS.ftr_gender\n"
                 "FROM word_objects OS\n"
                 "WHERE (OS.ftr_gender = 1)"}),
             queries);
-  ASSERT_TRUE(having("Word", id, kORTSingleRange, SetOfMonads(1, 10), {},
-                     "OS.ftr_gender = 1"));
+  ASSERT_TRUE(
+      having("Word", id, kORTSingleRange, SetOfMonads(1, 10), {}, "OS.ftr_gender = 1"));
   EXPECT_EQ((std::vector<std::string>{
                 "SELECT OS.object_id_d, OS.first_monad, OS.last_monad\n"
                 "FROM word_objects OS\n"
@@ -1036,9 +1050,9 @@ TEST_F(HavingMonadsTest, GapLengthFollowsALongestObjectAbove1600) {
 
 TEST_F(HavingMonadsTest, MultipleRangeObjectsAreTestedByTheirMonads) {
   const id_d_t id = makeType("Phrase", kORTMultipleRange, kMUTWithoutUniqueMonads, {});
-  makeObjects("Phrase", id, kORTMultipleRange, {},
-              {{1, "{ 10-12, 30-31 }"}, {2, "{ 13-14, 25 }"}, {3, "{ 20-22 }"},
-               {4, "{ 5, 40 }"}});
+  makeObjects(
+      "Phrase", id, kORTMultipleRange, {},
+      {{1, "{ 10-12, 30-31 }"}, {2, "{ 13-14, 25 }"}, {3, "{ 20-22 }"}, {4, "{ 5, 40 }"}});
   ASSERT_TRUE(having("Phrase", id, kORTMultipleRange, monadsOf("{ 11, 30-40 }"), {}));
   EXPECT_EQ((std::vector<std::string>{"SELECT OS.object_id_d, OS.monads\n"
                                       "FROM phrase_objects OS\n"
@@ -1076,7 +1090,8 @@ TEST_F(HavingMonadsTest, ASetOfMonadsFeatureTakesThePlaceOfTheMonads) {
   /* Each object's span is its own monads... */
   makeObjects("Word", id, kORTSingleMonad, features, {{1, "{ 50 }"}, {2, "{ 150 }"}});
   /* ...except for these, whose spans lie elsewhere. */
-  db().run("UPDATE word_objects SET ftr_span = '" + monadsOf("{ 10-20, 300 }").toCompactString() +
+  db().run("UPDATE word_objects SET ftr_span = '" +
+           monadsOf("{ 10-20, 300 }").toCompactString() +
            "', first_monad_ftr_span = 10 WHERE object_id_d = 1");
   db().run("UPDATE word_objects SET ftr_span = '" + monadsOf("{ 160 }").toCompactString() +
            "', first_monad_ftr_span = 160 WHERE object_id_d = 2");
@@ -1096,8 +1111,8 @@ TEST_F(HavingMonadsTest, NamesThatAreNoIdentifiersNeverReachSQL) {
   const id_d_t id = makeType("Word", kORTSingleRange, kMUTWithoutUniqueMonads, GENDER);
   db().clearLocalError();
   EXPECT_FALSE(having("Word x", id, kORTSingleRange, SetOfMonads(1, 2), GENDER));
-  EXPECT_FALSE(having("Word", id, kORTSingleRange, SetOfMonads(1, 2), GENDER, "",
-                      "gender) OR (1"));
+  EXPECT_FALSE(
+      having("Word", id, kORTSingleRange, SetOfMonads(1, 2), GENDER, "", "gender) OR (1"));
   EXPECT_TRUE(queries.empty());
   EXPECT_EQ("OmfDB::getObjectsHavingMonadsIn: The name 'Word x' is not an identifier.\n"
             "OmfDB::getObjectsHavingMonadsIn: The name 'gender) OR (1' is not an identifier.\n"
@@ -1126,8 +1141,10 @@ TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
     std::string text;
   };
   const Step steps[] = {
-      {&db().recorder().failAccess, "OmfDB::getObjectsHavingMonadsInExec: accessTuple() failed.\n"},
-      {&db().recorder().failNext, "OmfDB::getObjectsHavingMonadsInExec: getNextTuple() failed.\n"},
+      {&db().recorder().failAccess,
+       "OmfDB::getObjectsHavingMonadsInExec: accessTuple() failed.\n"},
+      {&db().recorder().failNext,
+       "OmfDB::getObjectsHavingMonadsInExec: getNextTuple() failed.\n"},
   };
   for (const Step& step : steps) {
     db().clearLocalError();
@@ -1142,7 +1159,8 @@ TEST_F(HavingMonadsTest, FailuresOfTheObjectQuery) {
   EXPECT_FALSE(having("Word", id, kORTMultipleRange, monads, GENDER, "OS.ftr_nothing = 1"));
   EXPECT_EQ("OmfDB::getObjectsHavingMonadsInExec: Query '\n" + select +
                 "WHERE (OS.ftr_nothing = 1) AND (first_monad<=3 AND first_monad>=1)\n"
-                "' failed.\n" + ran_failed + "\nno such column: OS.ftr_nothing",
+                "' failed.\n" +
+                ran_failed + "\nno such column: OS.ftr_nothing",
             db().getLocalError());
 
   /* The same type over a table written by hand, which lets a NULL and a
@@ -1192,10 +1210,9 @@ TEST_F(HavingMonadsTest, FailuresOfTheSingleUniqueMonadForm) {
   db().clearLocalError();
   EXPECT_FALSE(
       having("Token", id, kORTSingleMonad, SetOfMonads(3, 4), GENDER, "OS.ftr_none = 1"));
-  EXPECT_EQ(method +
-                ": Query '\nSELECT OS.object_id_d, OS.first_monad, OS.ftr_gender\n"
-                "FROM token_objects OS\nWHERE (OS.ftr_none = 1) AND (first_monad>=3 AND "
-                "first_monad<=4)\n' failed.\n\nno such column: OS.ftr_none",
+  EXPECT_EQ(method + ": Query '\nSELECT OS.object_id_d, OS.first_monad, OS.ftr_gender\n"
+                     "FROM token_objects OS\nWHERE (OS.ftr_none = 1) AND (first_monad>=3 AND "
+                     "first_monad<=4)\n' failed.\n\nno such column: OS.ftr_none",
             db().getLocalError());
 
   db().run("DROP TABLE token_objects");
@@ -1217,10 +1234,11 @@ TEST_F(HavingMonadsTest, FailingFeatureVectors) {
   db().clearLocalError();
   EXPECT_FALSE(having("Word", word_id, kORTSingleRange, SetOfMonads(1, 2), features));
   const std::string word_text = db().getLocalError();
-  EXPECT_NE(std::string::npos,
-            word_text.find("OmfDB::getFeatureVectors: getting string set cache for word.surface "
-                          "failed.\n"
-                          "OmfDB::getObjectsHavingMonadsIn: getting feature vectors failed.\n"))
+  EXPECT_NE(
+      std::string::npos,
+      word_text.find("OmfDB::getFeatureVectors: getting string set cache for word.surface "
+                     "failed.\n"
+                     "OmfDB::getObjectsHavingMonadsIn: getting feature vectors failed.\n"))
       << word_text;
   EXPECT_FALSE(m_inst->getBody()->getIsFrozen());
 
@@ -1229,7 +1247,7 @@ TEST_F(HavingMonadsTest, FailingFeatureVectors) {
   const std::string token_text = db().getLocalError();
   EXPECT_NE(std::string::npos,
             token_text.find("getObjectsHavingMonadsInFromSingleUniqueMonadOT: getting feature "
-                           "vectors failed.\n"))
+                            "vectors failed.\n"))
       << token_text;
 }
 

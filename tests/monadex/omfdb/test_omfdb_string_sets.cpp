@@ -26,9 +26,7 @@ public:
 class BaseProbe : public OmfDBProbe<BaseOmfDB> {
 public:
   using OmfDBProbe<BaseOmfDB>::OmfDBProbe;
-  std::string escapeStringForSQL(const std::string& text) override {
-    return "'" + text + "'";
-  }
+  std::string escapeStringForSQL(const std::string& text) override { return "'" + text + "'"; }
 };
 
 class StringSetTest : public NewDatabaseTest<Probe> {
@@ -47,8 +45,10 @@ protected:
   }
 
   std::string rowsOf(const std::string& table) {
-    return db().selectText("SELECT ifnull(group_concat(id_d || ':' || string_value, '|'), '') FROM "
-                           "(SELECT * FROM " + table + " ORDER BY id_d)");
+    return db().selectText(
+        "SELECT ifnull(group_concat(id_d || ':' || string_value, '|'), '') FROM "
+        "(SELECT * FROM " +
+        table + " ORDER BY id_d)");
   }
 };
 
@@ -60,11 +60,10 @@ protected:
 
 TEST_F(StringSetTest, TheTableAndItsIndexAreNamedByTypeAndColumn) {
   makeSurfaceSet();
-  EXPECT_EQ(db().createTextOf("word_ftr_surface_set"),
-            "CREATE TABLE word_ftr_surface_set (\n"
-            "  id_d INTEGER PRIMARY KEY NOT NULL,\n"
-            "  string_value TEXT NOT NULL\n"
-            ")");
+  EXPECT_EQ(db().createTextOf("word_ftr_surface_set"), "CREATE TABLE word_ftr_surface_set (\n"
+                                                       "  id_d INTEGER PRIMARY KEY NOT NULL,\n"
+                                                       "  string_value TEXT NOT NULL\n"
+                                                       ")");
   EXPECT_EQ(db().selectText("SELECT tbl_name || ':' || sql FROM sqlite_master "
                             "WHERE name = 'word_ftr_surface_set_i'"),
             "word_ftr_surface_set:CREATE INDEX word_ftr_surface_set_i\n"
@@ -74,7 +73,8 @@ TEST_F(StringSetTest, TheTableAndItsIndexAreNamedByTypeAndColumn) {
   EXPECT_TRUE(db().dropIndicesOnStringSetTable("WORD", "surface"));
   EXPECT_EQ(db().createTextOf("word_ftr_surface_set_i"), "");
   EXPECT_TRUE(db().dropStringSetTable("Word", "SURFACE"));
-  EXPECT_EQ(db().selectText("SELECT count(*) FROM sqlite_master WHERE name LIKE 'word%'"), "0");
+  EXPECT_EQ(db().selectText("SELECT count(*) FROM sqlite_master WHERE name LIKE 'word%'"),
+            "0");
   EXPECT_EQ(db().layerError(), "");
 }
 
@@ -85,11 +85,12 @@ TEST_F(StringSetTest, AFailedIndexLeavesTheTableAndFails) {
   const std::string index_sql = "CREATE INDEX word_ftr_surface_set_i\n"
                                 "ON word_ftr_surface_set\n"
                                 "(string_value)\n";
-  EXPECT_EQ(db().layerError(),
-            queryFailed("OmfDB::createIndex", index_sql) +
-                "OmfDB::createIndicesOnStringSetTable: creating index on word_ftr_surface_set "
-                "failed.\n"
-                "OmfDB::createStringSetTable: creating indices on word_ftr_surface_set failed.\n");
+  EXPECT_EQ(
+      db().layerError(),
+      queryFailed("OmfDB::createIndex", index_sql) +
+          "OmfDB::createIndicesOnStringSetTable: creating index on word_ftr_surface_set "
+          "failed.\n"
+          "OmfDB::createStringSetTable: creating indices on word_ftr_surface_set failed.\n");
   EXPECT_NE(db().createTextOf("word_ftr_surface_set"), "");
 }
 
@@ -186,7 +187,8 @@ TEST_F(StringSetTest, StringsInTheTableAreFoundExactly) {
 
 TEST_F(StringSetTest, LookupFailuresAreReported) {
   std::string id_d = "unset";
-  EXPECT_FALSE(db().getID_DFromStringSet("word", WORD, "ftr_surface", "'a'", "a", false, id_d));
+  EXPECT_FALSE(
+      db().getID_DFromStringSet("word", WORD, "ftr_surface", "'a'", "a", false, id_d));
   EXPECT_EQ(db().layerError(),
             queryFailed("OmfDB::getID_DFromStringSet",
                         "SELECT id_d FROM word_ftr_surface_set WHERE string_value = 'a'"));
@@ -195,8 +197,8 @@ TEST_F(StringSetTest, LookupFailuresAreReported) {
   db().clearLocalError();
   db().run("CREATE TABLE word_ftr_surface_set (id_d INTEGER PRIMARY KEY, string_value TEXT "
            "CHECK (string_value <> 'bad'))");
-  EXPECT_FALSE(db().getID_DFromStringSet("word", WORD, "ftr_surface", "'bad'", "bad", true,
-                                         id_d));
+  EXPECT_FALSE(
+      db().getID_DFromStringSet("word", WORD, "ftr_surface", "'bad'", "bad", true, id_d));
   EXPECT_EQ(db().layerError(),
             queryFailed("SQLite3OmfDB::addStringToStringSetTable",
                         "INSERT INTO word_ftr_surface_set VALUES(NULL,'bad')") +
@@ -260,8 +262,9 @@ TEST_F(StringSetTest, ALoadedSetIsNotReadAgainUntilItChanges) {
   /* Changed: the next load reads the table again. */
   db().addStringToStringSetCache(WORD, "ftr_surface", 3, "c");
   EXPECT_FALSE(db().loadStringSetIntoCache("word", WORD, "surface"));
-  EXPECT_EQ(db().layerError(), queryFailed("OmfDB::loadStringSetIntoCache",
-                                           "SELECT id_d, string_value FROM word_ftr_surface_set"));
+  EXPECT_EQ(db().layerError(),
+            queryFailed("OmfDB::loadStringSetIntoCache",
+                        "SELECT id_d, string_value FROM word_ftr_surface_set"));
   db().clearLocalError();
   Table none;
   EXPECT_FALSE(db().getStringSetStrings("word", WORD, "surface", none));
@@ -322,8 +325,9 @@ TEST_F(StringSetTest, AnOverlongSetNameIsShortenedEverywhere) {
   ASSERT_EQ(stored.size(), 1024u);
 
   ASSERT_TRUE(db().createStringSetTable(type, feature)) << db().errorMessage();
-  EXPECT_EQ(db().selectText("SELECT count(*) FROM sqlite_master WHERE name = '" + stored + "'"),
-            "1");
+  EXPECT_EQ(
+      db().selectText("SELECT count(*) FROM sqlite_master WHERE name = '" + stored + "'"),
+      "1");
   EXPECT_EQ(db().selectText("SELECT tbl_name FROM sqlite_master WHERE type = 'index' "
                             "AND name LIKE 'ttt%'"),
             stored);

@@ -121,7 +121,8 @@ TEST(StringSetCacheEntry, IdDsAndStringsComeInIdDOrder) {
   table.append("first");
   letters->appendStrings(table);
   std::vector<std::string> rows;
-  for (TableIterator it = table.iterator(); it.hasNext();) rows.push_back(it.next().getColumn(1));
+  for (TableIterator it = table.iterator(); it.hasNext();)
+    rows.push_back(it.next().getColumn(1));
   EXPECT_EQ(rows, (std::vector<std::string>{"first", "b", "a"}));
 }
 

@@ -16,12 +16,14 @@ const char CONTACT[] =
     "has this one.\n";
 
 std::string arborReport(const std::string& prefix) {
-  return prefix + ": The Arbor backend is not present in the Open Source version of Monadex.\n" +
+  return prefix +
+         ": The Arbor backend is not present in the Open Source version of Monadex.\n" +
          CONTACT;
 }
 
 std::string arbor2Report(const std::string& prefix) {
-  return prefix + ": The Arbor2 backend is not present in the Open Source version of Monadex.\n" +
+  return prefix +
+         ": The Arbor2 backend is not present in the Open Source version of Monadex.\n" +
          CONTACT;
 }
 
@@ -31,13 +33,9 @@ struct Backend {
   std::string (*report)(const std::string& prefix);
 };
 
-std::unique_ptr<OmfDB> makeArbor() {
-  return std::make_unique<ArborOmfDB>("spanish", "key");
-}
+std::unique_ptr<OmfDB> makeArbor() { return std::make_unique<ArborOmfDB>("spanish", "key"); }
 
-std::unique_ptr<OmfDB> makeArbor2() {
-  return std::make_unique<Arbor2OmfDB>("spanish", "key");
-}
+std::unique_ptr<OmfDB> makeArbor2() { return std::make_unique<Arbor2OmfDB>("spanish", "key"); }
 
 const Backend BACKENDS[] = {{"ArborOmfDB", makeArbor, arborReport},
                             {"Arbor2OmfDB", makeArbor2, arbor2Report}};

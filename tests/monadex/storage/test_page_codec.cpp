@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,11 +39,11 @@ struct TableKey {
 const TableKey TABLE_KEY = {{0x2545f491, 0x6c8e9cf5, 0x5851f42d, 0x14057b7f, 0x41c64e6d,
                              0x00003039, 0x9e3779b9, 0x7f4a7c15}};
 /* Pair 1 multiplies and adds nothing: its pages keep all but word 0. */
-const TableKey ZERO_PAIR_KEY = {{0x2545f491, 0x6c8e9cf5, 0, 0, 0x41c64e6d, 0x00003039,
-                                 0x9e3779b9, 0x7f4a7c15}};
+const TableKey ZERO_PAIR_KEY = {
+    {0x2545f491, 0x6c8e9cf5, 0, 0, 0x41c64e6d, 0x00003039, 0x9e3779b9, 0x7f4a7c15}};
 
 const std::string RAW_KEY("\x91\x05\xf3\x7a\x80\xff\x11", 7);
-const std::string RAW_KEY_TEXT = "0x7af30591 0x0011ff80";  /* the same 7 bytes */
+const std::string RAW_KEY_TEXT = "0x7af30591 0x0011ff80"; /* the same 7 bytes */
 
 const char MARKER[] = "PLAINTEXT-MARKER";
 
@@ -103,8 +103,7 @@ bool laterPageHolds(const std::string& file, const std::string& text) {
 
 /* Opens a file with the stock library (default VFS, no codec) and asks it
  * to check itself; the answer of "PRAGMA integrity_check" and a row count. */
-std::string stockCheck(const std::string& path, const std::string& countQuery,
-                       int* count) {
+std::string stockCheck(const std::string& path, const std::string& countQuery, int* count) {
   sqlite3* db = nullptr;
   std::string answer = "cannot open";
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -117,8 +116,8 @@ std::string stockCheck(const std::string& path, const std::string& countQuery,
     }
     sqlite3_finalize(stmt);
     stmt = nullptr;
-    if (count != nullptr && sqlite3_prepare_v2(db, countQuery.c_str(), -1, &stmt,
-                                               nullptr) == SQLITE_OK &&
+    if (count != nullptr &&
+        sqlite3_prepare_v2(db, countQuery.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW) {
       *count = sqlite3_column_int(stmt, 0);
     }
@@ -133,8 +132,8 @@ void fillWords(SQLite3OmfConnection& conn, int first, int count) {
   ASSERT_TRUE(conn.beginTransaction());
   for (int i = first; i < first + count; i++) {
     const std::string n = std::to_string(i);
-    ASSERT_TRUE(conn.execCommand("INSERT INTO words (n, form) VALUES (" + n + ", '" +
-                                 MARKER + "-" + n + "-abcdefghijklmnopqrstuvwxyz')"))
+    ASSERT_TRUE(conn.execCommand("INSERT INTO words (n, form) VALUES (" + n + ", '" + MARKER +
+                                 "-" + n + "-abcdefghijklmnopqrstuvwxyz')"))
         << conn.getLocalError();
   }
   ASSERT_TRUE(conn.commitTransaction());
@@ -143,9 +142,9 @@ void fillWords(SQLite3OmfConnection& conn, int first, int count) {
 void createWords(const std::string& path, const std::string& key, int rows) {
   SQLite3OmfConnection conn("omf", "");
   ASSERT_TRUE(conn.useDatabase(path, key, true)) << conn.getLocalError();
-  ASSERT_TRUE(conn.execCommand(
-      "CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT NOT NULL);"
-      "CREATE INDEX words_form ON words (form);"));
+  ASSERT_TRUE(
+      conn.execCommand("CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT NOT NULL);"
+                       "CREATE INDEX words_form ON words (form);"));
   fillWords(conn, 1, rows);
 }
 
@@ -223,7 +222,11 @@ TEST(PageCodecKeys, ThreeFormsAndRejectedLengths) {
  * as the 87-character text in memory of the library's allocator. */
 TEST(PageCodecKeys, EachHandleAnswersWithItsOwnKey) {
   TempFolder folder;
-  struct Case { std::string file; std::string key; std::string answer; };
+  struct Case {
+    std::string file;
+    std::string key;
+    std::string answer;
+  };
   CodecKeyTable from_raw;
   ASSERT_EQ(codecParseKey(RAW_KEY.data(), 7, from_raw), 0);
   const Case cases[] = {{"table.db", TABLE_KEY.text(), TABLE_KEY.text()},
@@ -296,8 +299,9 @@ TEST(PageCodecOnDisk, NewFileTakesAnyPageSize) {
     {
       SQLite3OmfConnection conn("omf", "");
       ASSERT_TRUE(conn.useDatabase(path, TABLE_KEY.text(), true));
-      ASSERT_TRUE(conn.execCommand("PRAGMA page_size = " + std::to_string(page_size) +
-                                   "; CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT);"));
+      ASSERT_TRUE(
+          conn.execCommand("PRAGMA page_size = " + std::to_string(page_size) +
+                           "; CREATE TABLE words (n INTEGER PRIMARY KEY, form TEXT);"));
       fillWords(conn, 1, 300);
     }
     const std::string file = readWholeFile(path);
@@ -432,7 +436,7 @@ TEST(PageCodecOnDisk, ThreadsCreatingKeyedFilesKeepTheirOwnKeys) {
                               "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s "
                               "WHERE i < 20) INSERT INTO words SELECT i, 'PLAINTEXT-MARKER-' "
                               "|| i || '-' FROM s;")) {
-          return;  /* the count below shows it */
+          return; /* the count below shows it */
         }
       }
     });
@@ -470,7 +474,11 @@ TEST(PageCodecKeyProof, EveryShapeOfSchemaTakesItsOwnKeyOnly) {
     wide_table += ", column_with_a_long_name_" + std::to_string(i) + " TEXT";
   }
   wide_table += ");";
-  struct Shape { const char* what; int pageSize; std::string sql; };
+  struct Shape {
+    const char* what;
+    int pageSize;
+    std::string sql;
+  };
   const Shape shapes[] = {
       {"one table", 4096, words},
       {"a view first", 4096, "CREATE VIEW v AS SELECT 1;" + words},
@@ -590,7 +598,7 @@ TEST(PageCodecOnDisk, KeyedFileRefusesWalAndTemporaryFiles) {
   EXPECT_TRUE(conn.execCommand("PRAGMA journal_mode = TRUNCATE; PRAGMA temp_store = 2"));
   fillWords(conn, 11, 10);
   EXPECT_EQ(countWords(conn), 20);
-  EXPECT_EQ(readWholeFile(path)[18], 1);  /* still a rollback-journal file */
+  EXPECT_EQ(readWholeFile(path)[18], 1); /* still a rollback-journal file */
 }
 
 TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
@@ -606,7 +614,7 @@ TEST(PageCodecAttach, AttachedDatabaseAndPlainOpenThroughTheLayer) {
                          nullptr),
             SQLITE_OK);
   EXPECT_EQ(codecAttach(db, 2, aux_key.data(), 87), SQLITE_OK);
-  EXPECT_EQ(codecAttach(db, 1, key.data(), 87), SQLITE_OK);  /* temp is in memory */
+  EXPECT_EQ(codecAttach(db, 1, key.data(), 87), SQLITE_OK); /* temp is in memory */
   EXPECT_EQ(codecAttach(db, 9, key.data(), 87), SQLITE_ERROR);
   EXPECT_EQ(codecAttach(db, 0, key.data(), 86), SQLITE_ERROR);
   void* answer = nullptr;
@@ -726,7 +734,12 @@ void crashedCopy(const std::string& path, const std::string& key, const std::str
  * file and journal stay as they are, and the file's own key recovers the
  * committed rows afterwards. */
 TEST(PageCodecCrash, AHotJournalIsPlayedBackOnlyUnderItsFilesKey) {
-  struct Case { const char* what; std::string fileKey; std::string openKey; bool refused; };
+  struct Case {
+    const char* what;
+    std::string fileKey;
+    std::string openKey;
+    bool refused;
+  };
   const Case cases[] = {
       {"another key", RAW_KEY, refusedKeys()[0], true},
       {"no key", RAW_KEY, "", true},
@@ -819,14 +832,17 @@ TEST(PageCodecCrash, KilledWritersLeaveExactlyTheCommittedData) {
     reported = committed;
     const std::string n = std::to_string(committed);
     EXPECT_EQ(queryNumber(conn, "SELECT count(*) FROM t"), CRASH_ROWS * committed);
-    EXPECT_EQ(queryNumber(conn, "SELECT count(*) FROM (SELECT txn FROM t GROUP BY txn "
-                                "HAVING count(*) = " + std::to_string(CRASH_ROWS) +
-                                " AND min(i) = 1 AND max(i) = " +
-                                std::to_string(CRASH_ROWS) + ")"),
-              committed);
+    EXPECT_EQ(
+        queryNumber(conn, "SELECT count(*) FROM (SELECT txn FROM t GROUP BY txn "
+                          "HAVING count(*) = " +
+                              std::to_string(CRASH_ROWS) + " AND min(i) = 1 AND max(i) = " +
+                              std::to_string(CRASH_ROWS) + ")"),
+        committed);
     EXPECT_EQ(queryNumber(conn, "SELECT count(*) FROM t WHERE payload NOT LIKE CASE "
-                                "WHEN txn = " + n + " THEN printf('ins-%d-%d-%%', txn, i) "
-                                "ELSE printf('upd-%d-%d-%%', txn + 1, i) END"),
+                                "WHEN txn = " +
+                                    n +
+                                    " THEN printf('ins-%d-%d-%%', txn, i) "
+                                    "ELSE printf('upd-%d-%d-%%', txn + 1, i) END"),
               0);
     std::string check;
     ASSERT_TRUE(conn.execSelect("PRAGMA integrity_check"));

@@ -217,9 +217,9 @@ TEST_F(ConnectionTest, StepsThroughRowsAndReportsTheEnd) {
 }
 
 TEST_F(ConnectionTest, ColumnReadsByKind) {
-  ASSERT_TRUE(conn().execSelect(
-      "SELECT 0, NULL, '', x'610062', 'a' || char(0) || 'b', 42, 1.5, "
-      "'Y', 'Yes', 'N', 'y', 'x'"));
+  ASSERT_TRUE(
+      conn().execSelect("SELECT 0, NULL, '', x'610062', 'a' || char(0) || 'b', 42, 1.5, "
+                        "'Y', 'Yes', 'N', 'y', 'x'"));
   ASSERT_TRUE(conn().hasMoreTuples());
 
   int32_t number = -1;
@@ -228,7 +228,10 @@ TEST_F(ConnectionTest, ColumnReadsByKind) {
   EXPECT_TRUE(conn().accessTuple(5, number));
   EXPECT_EQ(number, 42);
 
-  struct TextCase { int column; std::string expected; };
+  struct TextCase {
+    int column;
+    std::string expected;
+  };
   const TextCase texts[] = {
       {2, ""}, {3, std::string("a\0b", 3)}, {4, "a"}, {5, "42"}, {6, "1.5"}, {8, "Yes"}};
   for (const TextCase& c : texts) {
@@ -237,7 +240,10 @@ TEST_F(ConnectionTest, ColumnReadsByKind) {
     EXPECT_EQ(value, c.expected) << "column " << c.column;
   }
 
-  struct FlagCase { int column; bool expected; };
+  struct FlagCase {
+    int column;
+    bool expected;
+  };
   const FlagCase flags[] = {{7, true}, {8, true}, {9, false}, {10, false}, {11, false}};
   for (const FlagCase& c : flags) {
     bool value = !c.expected;
@@ -265,8 +271,7 @@ TEST_F(ConnectionTest, LibraryErrorsGoToTheLocalErrorText) {
   EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax error");
 
   EXPECT_FALSE(conn().execCommand("INSERT INTO nowhere VALUES (1)"));
-  EXPECT_EQ(conn().getLocalError(),
-            "near \"SELEC\": syntax errorno such table: nowhere");
+  EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax errorno such table: nowhere");
 
   /* A step that fails says nothing of its own. */
   conn().clearLocalError();
@@ -386,7 +391,7 @@ TEST_F(ConnectionTest, BusyDatabaseIsWaitedFor) {
     std::this_thread::yield();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(done);  /* it cannot get past the exclusive lock */
+  EXPECT_FALSE(done); /* it cannot get past the exclusive lock */
   ASSERT_TRUE(conn().execCommand("COMMIT"));
   writer.join();
   EXPECT_TRUE(inserted);
@@ -427,13 +432,19 @@ TEST_F(ConnectionTest, ALockHeldPastTheTimeOutFailsTheStatementAndItsTransaction
   other.setBusyTimeout(20);
   ASSERT_TRUE(conn().execCommand("BEGIN EXCLUSIVE"));
 
-  struct Case { const char* what; std::function<bool()> run; std::string text; };
+  struct Case {
+    const char* what;
+    std::function<bool()> run;
+    std::string text;
+  };
   const Case cases[] = {
       {"execCommand", [&] { return other.execCommand("INSERT INTO t VALUES (2)"); }, locked},
       {"execSelect", [&] { return other.execSelect("SELECT count(*) FROM t"); }, locked},
       {"execOneStatement", [&] { return other.execOneStatement("DELETE FROM t"); }, locked},
       {"execRepeated",
-       [&] { return other.execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}); },
+       [&] {
+         return other.execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}});
+       },
        locked},
       {"vacuum", [&] { return other.vacuum(false); },
        std::string("SQLite3OmfConnection::vacuum: VACUUM failed.\n") + locked},
@@ -514,16 +525,15 @@ bool writerAWrites(SQLite3OmfConnection& a) {
   /* Whatever a caller does next, nothing of the transaction survives. */
   const bool wrote_again = a.execCommand("INSERT INTO t VALUES ('A again')");
   const bool committed = a.commitTransaction();
-  return !wrote && text.compare(0, 18, "database is locked") == 0 && !wrote_again && !committed;
+  return !wrote && text.compare(0, 18, "database is locked") == 0 && !wrote_again &&
+         !committed;
 }
 
 bool writerBWrites(SQLite3OmfConnection& b) {
   return b.beginTransaction() && b.execCommand("INSERT INTO t VALUES ('B')");
 }
 
-bool writerBCommits(SQLite3OmfConnection& b) {
-  return b.commitTransaction();
-}
+bool writerBCommits(SQLite3OmfConnection& b) { return b.commitTransaction(); }
 
 /* The file the two writers leave: "ok" and exactly the rows committed. */
 void expectOnlyWriterBsRow(const std::string& path) {
@@ -533,7 +543,8 @@ void expectOnlyWriterBsRow(const std::string& path) {
   ASSERT_TRUE(conn.accessTuple(0, check));
   EXPECT_EQ(check, "ok");
   std::string rows;
-  ASSERT_TRUE(conn.execSelect("SELECT group_concat(who, ',') FROM (SELECT who FROM t ORDER BY rowid)"));
+  ASSERT_TRUE(conn.execSelect(
+      "SELECT group_concat(who, ',') FROM (SELECT who FROM t ORDER BY rowid)"));
   ASSERT_TRUE(conn.accessTuple(0, rows));
   EXPECT_EQ(rows, "first,B");
 }
@@ -639,10 +650,14 @@ TEST(ConnectionBusy, TwoWritingConnectionsOfOneProcessEndAndLeaveTheFileWhole) {
 
 TEST_F(ConnectionTest, LastInsertRowIdKeepsItsLow32Bits) {
   ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)"));
-  struct Case { const char* rowid; int32_t expected; };
+  struct Case {
+    const char* rowid;
+    int32_t expected;
+  };
   const Case cases[] = {{"5", 5}, {"4294967303", 7}, {"4294967295", -1}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(conn().execCommand(std::string("INSERT INTO t VALUES (") + c.rowid + ", 'x')"));
+    ASSERT_TRUE(
+        conn().execCommand(std::string("INSERT INTO t VALUES (") + c.rowid + ", 'x')"));
     int32_t id = 0;
     conn().getLastInsertRowID(id);
     EXPECT_EQ(id, c.expected) << c.rowid;
@@ -650,9 +665,9 @@ TEST_F(ConnectionTest, LastInsertRowIdKeepsItsLow32Bits) {
 }
 
 TEST_F(ConnectionTest, VacuumAndAnalyze) {
-  ASSERT_TRUE(conn().execCommand(
-      "CREATE TABLE t (a INTEGER, b TEXT); CREATE INDEX t_a ON t (a);"
-      "INSERT INTO t VALUES (1, 'one'); INSERT INTO t VALUES (2, 'two');"));
+  ASSERT_TRUE(
+      conn().execCommand("CREATE TABLE t (a INTEGER, b TEXT); CREATE INDEX t_a ON t (a);"
+                         "INSERT INTO t VALUES (1, 'one'); INSERT INTO t VALUES (2, 'two');"));
   ASSERT_TRUE(conn().vacuum(false));
   EXPECT_EQ(countRows("sqlite_master WHERE name = 'sqlite_stat1'"), 0);
   ASSERT_TRUE(conn().vacuum(true));
@@ -661,21 +676,18 @@ TEST_F(ConnectionTest, VacuumAndAnalyze) {
 
   ASSERT_TRUE(conn().beginTransaction());
   EXPECT_FALSE(conn().vacuum(true));
-  EXPECT_EQ(conn().getLocalError(),
-            "SQLite3OmfConnection::vacuum: VACUUM failed.\n"
-            "cannot VACUUM from within a transaction");
+  EXPECT_EQ(conn().getLocalError(), "SQLite3OmfConnection::vacuum: VACUUM failed.\n"
+                                    "cannot VACUUM from within a transaction");
   ASSERT_TRUE(conn().abortTransaction());
 
   /* A statistics table of the wrong shape passes VACUUM but not ANALYZE. */
   conn().clearLocalError();
-  ASSERT_TRUE(conn().execCommand(
-      "DROP TABLE sqlite_stat1; PRAGMA writable_schema = ON;"
-      "CREATE TABLE sqlite_stat1 (x);"
-      "PRAGMA writable_schema = OFF;"));
+  ASSERT_TRUE(conn().execCommand("DROP TABLE sqlite_stat1; PRAGMA writable_schema = ON;"
+                                 "CREATE TABLE sqlite_stat1 (x);"
+                                 "PRAGMA writable_schema = OFF;"));
   EXPECT_FALSE(conn().vacuum(true));
-  EXPECT_EQ(conn().getLocalError(),
-            "SQLite3OmfConnection::vacuum: ANALYZE failed.\n"
-            "SQL logic error");
+  EXPECT_EQ(conn().getLocalError(), "SQLite3OmfConnection::vacuum: ANALYZE failed.\n"
+                                    "SQL logic error");
 }
 
 TEST_F(ConnectionTest, RepeatedStatementsBindTheirValuesAndStayPrepared) {
@@ -741,8 +753,154 @@ TEST_F(ConnectionTest, ARefusedRepeatedStatementReportsTheLibrarysText) {
   EXPECT_EQ(conn().getLocalError(), "UNIQUE constraint failed: t.a");
   /* Too many values for the statement. */
   conn().clearLocalError();
-  EXPECT_FALSE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}, {false, 3, ""}}));
+  EXPECT_FALSE(
+      conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}, {false, 3, ""}}));
   EXPECT_EQ(conn().getLocalError(), "column index out of range");
   ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, 2, ""}}));
   EXPECT_EQ(countRows("t"), 2);
+}
+
+/*
+ * Kept statements, bound queries and read groups.
+ */
+
+namespace {
+
+/* Column 0 of every row of a query, as text. */
+std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& sql) {
+  std::vector<std::string> values;
+  EXPECT_TRUE(conn.execSelect(sql)) << conn.getLocalError();
+  bool more = conn.hasMoreTuples();
+  while (more) {
+    std::string value;
+    EXPECT_TRUE(conn.accessTuple(0, value));
+    values.push_back(value);
+    EXPECT_TRUE(conn.getNextTuple(more));
+  }
+  conn.finalize();
+  return values;
+}
+
+typedef std::vector<std::string> Texts;
+
+}  // namespace
+
+/* A kept statement never runs against a schema it was not made for,
+ * whether this connection or another one changed the schema, and the
+ * failure that SQLite reports for a stale legacy statement never reaches
+ * the caller. */
+TEST_F(ConnectionTest, AKeptQueryFollowsEverySchemaChange) {
+  const std::string query = "SELECT * FROM t ORDER BY 1";
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('x')"));
+  EXPECT_EQ(column0(conn(), query), Texts({"x"}));
+
+  /* Changed here: a new first column. */
+  ASSERT_TRUE(conn().execCommand("DROP TABLE t; CREATE TABLE t (b INTEGER, a TEXT);"
+                                 "INSERT INTO t VALUES (2, 'y'), (1, 'z')"));
+  EXPECT_EQ(column0(conn(), query), Texts({"1", "2"}));
+
+  /* Changed by another connection, which this one learns only when its
+   * kept statement starts. */
+  {
+    SQLite3OmfConnection other(m_path, "");
+    ASSERT_TRUE(other.execCommand("DROP TABLE t; CREATE TABLE t (c TEXT);"
+                                  "INSERT INTO t VALUES ('w')"));
+  }
+  EXPECT_EQ(column0(conn(), query), Texts({"w"}));
+
+  /* Dropped by another connection: the text fails as a new one would. */
+  {
+    SQLite3OmfConnection other(m_path, "");
+    ASSERT_TRUE(other.execCommand("DROP TABLE t"));
+  }
+  EXPECT_FALSE(conn().execSelect(query));
+  EXPECT_EQ(conn().getLocalError(), "no such table: t");
+  EXPECT_FALSE(conn().hasMoreTuples());
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (d TEXT); INSERT INTO t VALUES ('v')"));
+  EXPECT_EQ(column0(conn(), query), Texts({"v"}));
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+/* A bound query gives the rows of its literal text, for every set of
+ * numbers; a query of no statement still fails as before. */
+TEST_F(ConnectionTest, ABoundQueryGivesTheRowsOfItsLiteralText) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(conn().execRepeated("INSERT INTO t VALUES (?)", {{false, i, ""}}));
+  }
+  const std::string shape = "SELECT a FROM t WHERE a >= ? AND a <= ? ORDER BY a";
+  const std::pair<int32_t, int32_t> windows[] = {{3, 5}, {19, 40}, {7, 6}, {-4, 1}};
+  for (const auto& window : windows) {
+    const std::string literal = "SELECT a FROM t WHERE a >= " + std::to_string(window.first) +
+                                " AND a <= " + std::to_string(window.second) + " ORDER BY a";
+    const Texts expected = column0(conn(), literal);
+    ASSERT_TRUE(conn().execSelectBound(literal, shape, {window.first, window.second}));
+    Texts rows;
+    bool more = conn().hasMoreTuples();
+    while (more) {
+      std::string value;
+      ASSERT_TRUE(conn().accessTuple(0, value));
+      rows.push_back(value);
+      ASSERT_TRUE(conn().getNextTuple(more));
+    }
+    conn().finalize();
+    EXPECT_EQ(rows, expected);
+  }
+  /* A shape that does not take its numbers is a fault of its maker. */
+  EXPECT_THROW(
+      conn().execSelectBound("SELECT a FROM t WHERE a = 1", "SELECT a FROM t WHERE a = ?", {}),
+      MonadexException);
+  conn().finalize();
+  EXPECT_FALSE(conn().execSelect("  "));
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+/* The queries of a group share one read transaction: a writer on another
+ * connection waits for the group's end.  Anything but a query ends the
+ * group's transaction first, so that writes, transactions and their
+ * rollbacks inside a group are what they are without it. */
+TEST_F(ConnectionTest, AReadGroupSharesOneReadTransactionAndHoldsNoWrite) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)"));
+  SQLite3OmfConnection writer(m_path, "");
+  writer.setBusyTimeout(0);
+
+  conn().beginReadGroup();
+  conn().beginReadGroup(); /* groups nest */
+  EXPECT_EQ(countRows("t"), 1);
+  EXPECT_FALSE(writer.execCommand("INSERT INTO t VALUES (2)"));
+  EXPECT_EQ(writer.getLocalError(), "database is locked");
+  writer.clearLocalError();
+  conn().endReadGroup();
+  EXPECT_FALSE(writer.execCommand("INSERT INTO t VALUES (2)"));
+  writer.clearLocalError();
+
+  /* A write inside the group is committed at once... */
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (3)"));
+  EXPECT_EQ(countRows("t"), 2);
+  {
+    SQLite3OmfConnection reader(m_path, "");
+    reader.setBusyTimeout(0);
+    EXPECT_EQ(column0(reader, "SELECT count(*) FROM t"), Texts({"2"}));
+  }
+  /* ...and a transaction begun in it is the caller's. */
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (4)"));
+  EXPECT_EQ(countRows("t"), 3);
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 2);
+  conn().endReadGroup();
+
+  ASSERT_TRUE(writer.execCommand("INSERT INTO t VALUES (5)"));
+  EXPECT_EQ(countRows("t"), 3);
+  EXPECT_EQ(conn().getLocalError(), "");
+
+  /* A group inside a transaction leaves it to its owner. */
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (6)"));
+  conn().beginReadGroup();
+  EXPECT_EQ(countRows("t"), 4);
+  conn().endReadGroup();
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 3);
 }

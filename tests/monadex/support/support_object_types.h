@@ -94,12 +94,12 @@ protected:
   }
 };
 
-#define EXPECT_OMFDB_THROW(statement, message)     \
-  try {                                            \
-    statement;                                     \
-    ADD_FAILURE() << "no exception: " #statement;  \
-  } catch (const MonadexException& e) {            \
-    expectException(e, "omfdb", message);          \
+#define EXPECT_OMFDB_THROW(statement, message)    \
+  try {                                           \
+    statement;                                    \
+    ADD_FAILURE() << "no exception: " #statement; \
+  } catch (const MonadexException& e) {           \
+    expectException(e, "omfdb", message);         \
   }
 
 #endif

@@ -8,8 +8,8 @@
 
 TempFolder::TempFolder() {
   const char* root = std::getenv("TMPDIR");
-  std::string pattern = std::string(root != nullptr && *root ? root : "/tmp") +
-                        "/morphodrill-test-XXXXXX";
+  std::string pattern =
+      std::string(root != nullptr && *root ? root : "/tmp") + "/morphodrill-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) {

@@ -14,11 +14,27 @@
 #include <memory>
 #include <string>
 
+/* Gives a chunk's buffer back (see ArenaChunk). */
+struct ArenaBufferRelease {
+  int32_t capacity;
+  void operator()(unsigned char* buffer) const;
+};
+
+/*
+ * One chunk.  Buffers of kKeptBufferSize bytes (the chunks of instance
+ * sets) are kept, up to kKeptBuffers per thread, for the next chunk of that
+ * size the thread asks for: a query that fills and drops large instance
+ * sets one after the other would otherwise have the heap hand the memory
+ * back to the system and fault it in again, page by page, every time.
+ */
 struct ArenaChunk {
+  static const int32_t kKeptBufferSize = 524288;
+  static const size_t kKeptBuffers = 64;
+
   std::unique_ptr<ArenaChunk> next;
   int32_t used;
   int32_t capacity;
-  std::unique_ptr<unsigned char[]> buffer;
+  std::unique_ptr<unsigned char[], ArenaBufferRelease> buffer;
 
   explicit ArenaChunk(int32_t capacity);
 };
@@ -35,8 +51,17 @@ public:
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  /* Room for n bytes, not initialised, aligned for any object. */
-  void* allocate(int32_t n);
+  /* Room for n bytes, not initialised, aligned for any object.  Inline
+   * when it fits the tail chunk, which it nearly always does. */
+  void* allocate(int32_t n) {
+    const int32_t aligned = (m_tail->used + kAlignment - 1) & ~(kAlignment - 1);
+    if (n >= 0 && aligned <= m_tail->capacity && n <= m_tail->capacity - aligned &&
+        n <= m_chunk_size - aligned) {
+      m_tail->used = aligned + n;
+      return m_tail->buffer.get() + aligned;
+    }
+    return allocateInNewChunk(n);
+  }
 
   /* Frees every chunk but the first, which is kept for reuse. */
   void clear();
@@ -55,6 +80,7 @@ protected:
   void addChunk(int32_t capacity);
 
 private:
+  void* allocateInNewChunk(int32_t n);
   unsigned char* carve(int32_t offset, int32_t n);
 
   ArenaChunk* m_tail;

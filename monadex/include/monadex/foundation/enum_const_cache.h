@@ -46,8 +46,7 @@ public:
   /* Adds a copy of info; false (and no change) when the enumeration has a
    * constant of that value already.  Throws when the name is there already
    * with another value, leaving the copy in the by-value map only. */
-  bool addEnumConst(int32_t enumId, const std::string& enumName,
-                    const EnumConstInfo& info);
+  bool addEnumConst(int32_t enumId, const std::string& enumName, const EnumConstInfo& info);
   void dropEnumConst(int32_t enumId, const std::string& name);
   void dropEnum(int32_t enumId);
   void clear();

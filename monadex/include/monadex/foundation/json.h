@@ -30,15 +30,9 @@ typedef std::vector<std::unique_ptr<JSONValue>> JSONValueList;
 /* std::string orders its keys byte by byte, as unsigned bytes. */
 typedef std::map<std::string, std::unique_ptr<JSONValue>> JSONObjectMap;
 
-/* One member while its object is being read. */
-struct JSONMemberNode {
-  std::string key;
-  std::unique_ptr<JSONValue> value;
-};
-
 class JSONValue {
 public:
-  JSONValue();                      /* null */
+  JSONValue(); /* null */
   explicit JSONValue(bool boolean);
   explicit JSONValue(int64_t integer);
 

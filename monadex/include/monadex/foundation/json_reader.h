@@ -36,8 +36,8 @@ public:
   /* "Parsing failed", an empty line and the "syntax error near" line. */
   const std::string& getError() const { return m_error; }
 
-  void appendError(const std::string& message);   /* with a line feed */
-  void prependError(const std::string& message);  /* with a line feed */
+  void appendError(const std::string& message);  /* with a line feed */
+  void prependError(const std::string& message); /* with a line feed */
 
   /* Keeps the value, destroying a previous one. */
   void setResult(JSONValue* value);

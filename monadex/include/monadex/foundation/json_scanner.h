@@ -8,8 +8,11 @@
 #ifndef JSON_SCANNER_H
 #define JSON_SCANNER_H
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "monadex/foundation/token.h"
 
@@ -31,8 +34,16 @@ enum eJSONTokenKind {
 
 class JSONScanner {
 public:
+  /* Over its own copy of the text. */
   explicit JSONScanner(const std::string& text);
+  /* Over no text until scanInPlace. */
+  JSONScanner();
   virtual ~JSONScanner();
+
+  /* Scans the caller's text from its start, without a copy: the text must
+   * stay unchanged while tokens are fetched.  The JSON reader scans each
+   * text it parses this way. */
+  void scanInPlace(const std::string& text);
 
   JSONScanner(const JSONScanner&) = delete;
   JSONScanner& operator=(const JSONScanner&) = delete;
@@ -46,6 +57,11 @@ public:
 
   /* Fixed tokens belong to the scanner and must never be deleted. */
   bool isFixedToken(const Token* token) const;
+
+  /* The other tokens belong to whoever receives them, who deletes them or
+   * gives them back here, to be handed out again: a reader that gives its
+   * tokens back makes no heap object per token. */
+  void releaseToken(Token* token);
 
   /* The text of the current token. */
   std::string getTokenText() const;
@@ -65,17 +81,20 @@ private:
     kFixedCount
   };
 
+  void setText(const char* text, size_t length);
+  Token* takeToken();
   int fixed(int kind, int which, Token** slot);
   int keyword(const char* letters, int kind, int which, Token** slot);
   int integerToken(Token** slot);
   int stringToken(Token** slot);
   const char* escape(const char* backslash, std::string& out);
 
-  std::string m_text;       /* our own copy, followed by a zero byte */
-  const char* m_start;      /* of the current token */
+  std::string m_text;  /* our own copy, when we keep one */
+  const char* m_start; /* of the current token */
   const char* m_end;
   const char* m_cursor;
   Token m_fixed[kFixedCount];
+  std::vector<std::unique_ptr<Token>> m_spareTokens;
 };
 
 #endif

@@ -25,14 +25,14 @@ private:
 };
 
 /* Builds the prefixed text "<className>:<sourceName>:<line>:<message>". */
-std::string monadexExceptionText(const char* className, const char* sourceName,
-                                 int32_t line, const std::string& message);
+std::string monadexExceptionText(const char* className, const char* sourceName, int32_t line,
+                                 const std::string& message);
 
 /* Throws ExceptionClass with the prefixed text; sourceName is the fixed name
  * of the file in which the throw stands, such as "monads". */
-#define MONADEX_THROW(ExceptionClass, sourceName, message)                   \
-  throw ExceptionClass(monadexExceptionText(#ExceptionClass, (sourceName),  \
-                                            __LINE__, (message)))
+#define MONADEX_THROW(ExceptionClass, sourceName, message) \
+  throw ExceptionClass(                                    \
+      monadexExceptionText(#ExceptionClass, (sourceName), __LINE__, (message)))
 
 class BadMonadsException : public MonadexException {
 public:

@@ -73,8 +73,7 @@ private:
  */
 template <typename T>
 class LVlist {
-  static_assert(std::is_trivially_copyable<T>::value,
-                "LVlist moves its values with memcpy");
+  static_assert(std::is_trivially_copyable<T>::value, "LVlist moves its values with memcpy");
 
 public:
   LVlist() : m_items(m_slot.item()), m_length(0), m_capacity(1) {}
@@ -217,7 +216,7 @@ private:
     other.m_capacity = 1;
   }
 
-  Slot m_slot;  /* first, so that it exists before m_items points at it */
+  Slot m_slot; /* first, so that it exists before m_items points at it */
   T* m_items;
   uint32_t m_length;
   uint32_t m_capacity;
@@ -250,7 +249,7 @@ public:
 
 protected:
   const LVlist<T>* m_pMotherLVlist;
-  const T* m_current;  /* m_end at the end */
+  const T* m_current; /* m_end at the end */
   const T* m_end;
 };
 
@@ -417,7 +416,7 @@ public:
 
 private:
   SOMConstIterator m_ranges;
-  monad_m m_current;  /* MAX_MONAD at the end */
+  monad_m m_current; /* MAX_MONAD at the end */
 };
 
 #endif

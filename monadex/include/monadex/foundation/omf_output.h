@@ -17,11 +17,11 @@
 #include "monadex/foundation/monadex_types.h"
 
 enum eOutputKind {
-  kOKXML = 0,         /* XML with new lines and indentation */
+  kOKXML = 0, /* XML with new lines and indentation */
   kOKConsole = 1,
-  kOKCompactXML = 2,  /* XML without layout */
-  kOKJSON = 3,        /* JSON with new lines and indentation */
-  kOKCompactJSON = 4  /* JSON without layout */
+  kOKCompactXML = 2, /* XML without layout */
+  kOKJSON = 3,       /* JSON with new lines and indentation */
+  kOKCompactJSON = 4 /* JSON without layout */
 };
 
 struct XMLAttribute {
@@ -63,8 +63,7 @@ class OmfOutput {
 public:
   /* Also switches off, process-wide, the standard streams' synchronisation
    * with C stdio, so that output is buffered by the stream alone. */
-  OmfOutput(eCharset charset, std::ostream* stream, eOutputKind kind,
-            int32_t indentWidth);
+  OmfOutput(eCharset charset, std::ostream* stream, eOutputKind kind, int32_t indentWidth);
 
   eOutputKind getOutputKind() const { return m_kind; }
   eCharset getCharset() const { return m_charset; }
@@ -112,7 +111,7 @@ private:
 
   eCharset m_charset;
   eOutputKind m_kind;
-  std::ostream* m_stream;  /* not owned */
+  std::ostream* m_stream; /* not owned */
   int32_t m_indent;
   int32_t m_indent_width;
   bool m_comma_pending;

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "monadex/foundation/monadex_types.h"
 
+class Arena;
 class EnumConstCache;
 class IntegerList;
 class SetOfMonads;
@@ -63,8 +65,8 @@ enum eComparisonOp : int32_t {
   kNotEqual = 3,
   kLessThanOrEqual = 4,
   kGreaterThanOrEqual = 5,
-  kTilde = 6,     /* regular-expression match; never evaluated here */
-  kNotTilde = 7,  /* regular-expression mismatch; never evaluated here */
+  kTilde = 6,    /* regular-expression match; never evaluated here */
+  kNotTilde = 7, /* regular-expression mismatch; never evaluated here */
   kIn = 8,
   kHas = 9
 };
@@ -76,6 +78,10 @@ public:
   /* kEVInt, kEVEnum or kEVID_D. */
   OmfValue(eEVKind kind, int32_t number);
   explicit OmfValue(const std::string& text);
+  /* The text goes into the arena: no heap block, and nothing to free.
+   * The value must not outlive the arena.  Copies, and values moved from
+   * it, hold texts of their own. */
+  OmfValue(Arena& arena, const char* text, size_t length);
   explicit OmfValue(const SetOfMonads& som);
   /* kEVListOfInteger or kEVListOfID_D.  The value owns list (which may be
    * null) from the call on; when the kind is refused, list is freed. */
@@ -85,9 +91,17 @@ public:
   OmfValue(OmfValue&& other) noexcept;
   OmfValue& operator=(const OmfValue& other);
   OmfValue& operator=(OmfValue&& other) noexcept;
-  ~OmfValue() { deleteContents(); }
+  /* Numbers own nothing: no call for them. */
+  ~OmfValue() {
+    if (ownsContents()) {
+      deleteContents();
+    }
+  }
 
   eEVKind getKind() const { return m_kind; }
+  /* Whether destroying the value frees anything: false for numbers and
+   * texts in an arena. */
+  bool ownsContents() const { return m_kind >= kEVString && !m_textInArena; }
 
   /* The number of a kEVInt, kEVEnum or kEVID_D value, read unchecked. */
   int32_t getInt() const { return m_payload.number; }
@@ -102,8 +116,7 @@ public:
 
   std::string toString() const;
   /* Enumeration constants by name, for the enumeration types. */
-  std::string toStringForFeatureType(FEATURE_TYPE type,
-                                     const EnumConstCache& cache) const;
+  std::string toStringForFeatureType(FEATURE_TYPE type, const EnumConstCache& cache) const;
 
   /* Whether this value (the object's, on the left) stands in the relation
    * op to other (the query's, on the right). */
@@ -118,18 +131,23 @@ private:
   bool compareString(const OmfValue& other, eComparisonOp op) const;
   bool compareList(const OmfValue& other, eComparisonOp op) const;
   bool compareSOM(const OmfValue& other, eComparisonOp op) const;
+  /* The characters of a kEVString value. */
+  std::string_view text() const;
 
   /* A number, or the pointer to what the value owns; which one the kind
    * tells. */
   union Payload {
     int32_t number;
     std::string* pString;
+    const uint32_t* pArenaText; /* its length, then its bytes */
     IntegerList* pList;
     SetOfMonads* pSOM;
   };
 
   Payload m_payload;
   eEVKind m_kind;
+  /* kEVString: the text lies in an arena (pArenaText). */
+  bool m_textInArena = false;
 };
 
 #endif

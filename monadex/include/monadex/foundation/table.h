@@ -25,10 +25,10 @@ enum TableColumnType : int32_t {
   kTCID_D = 2,
   kTCMonad_m = 3,
   kTCBool = 4,
-  kTCEnum = 5,            /* the column also carries the enumeration's name */
+  kTCEnum = 5, /* the column also carries the enumeration's name */
   kTCListOfInteger = 6,
   kTCListOfID_D = 7,
-  kTCListOfEnum = 8,      /* the column also carries the enumeration's name */
+  kTCListOfEnum = 8, /* the column also carries the enumeration's name */
   kTCSetOfMonads = 9
 };
 
@@ -56,7 +56,7 @@ class Table;
 /* A position in the rows of a table; the end is the one after the last row. */
 class TableIterator {
 public:
-  TableIterator();  /* unbound: every operation raises TableException */
+  TableIterator(); /* unbound: every operation raises TableException */
 
   bool hasNext() const;
   TableRow& next();
@@ -67,14 +67,14 @@ private:
   TableIterator(Table* table, std::list<TableRow>::iterator current);
   void checkRow() const;
 
-  Table* m_table;  /* not owned */
+  Table* m_table; /* not owned */
   std::list<TableRow>::iterator m_current;
 };
 
 /* A position in the cells of one row, starting at its first cell. */
 class TableRowIterator {
 public:
-  TableRowIterator();  /* unbound: every operation raises TableRowException */
+  TableRowIterator(); /* unbound: every operation raises TableRowException */
   explicit TableRowIterator(const TableRow* row);
 
   bool hasNext() const;
@@ -84,7 +84,7 @@ public:
 private:
   void checkCell() const;
 
-  const TableRow* m_row;  /* not owned */
+  const TableRow* m_row; /* not owned */
   TableRow::const_iterator m_current;
 };
 
@@ -104,7 +104,7 @@ public:
   void startNewRow();
   void newline();
   void appendRow(const std::list<std::string>& texts);
-  void clear();  /* removes the rows; the columns stay */
+  void clear(); /* removes the rows; the columns stay */
   void erase(const TableIterator& position);
 
   /* Reading. */
@@ -112,8 +112,7 @@ public:
   std::string getColumn(const TableIterator& position, int32_t column) const;
   TableIterator find(const std::string& text, int32_t column, bool ignoreCase);
   TableIterator findTwoColumns(const std::string& text1, int32_t column1,
-                               const std::string& text2, int32_t column2,
-                               bool ignoreCase);
+                               const std::string& text2, int32_t column2, bool ignoreCase);
 
   /* Printing. */
   void printConsole(OmfOutput& output) const;

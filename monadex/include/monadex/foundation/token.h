@@ -17,20 +17,20 @@ public:
 
 /* The class texts of the tokens that carry a value.  Descriptions compare
  * against their characters, not their addresses. */
-extern const char kTokenTextString[];   /* "*&$STRING$&*" */
-extern const char kTokenTextInteger[];  /* "*&$INTEGER$&*" */
-extern const char kTokenTextChar[];     /* "*&$CHAR$&*" */
+extern const char kTokenTextString[];  /* "*&$STRING$&*" */
+extern const char kTokenTextInteger[]; /* "*&$INTEGER$&*" */
+extern const char kTokenTextChar[];    /* "*&$CHAR$&*" */
 
 /*
  * A plain record: every field is zero when it is made.  A grammar action
  * that keeps the string value takes it over (release) and leaves null behind.
  */
 struct Token {
-  std::unique_ptr<std::string> stringValue;  /* identifiers, strings, marks */
+  std::unique_ptr<std::string> stringValue; /* identifiers, strings, marks */
   std::unique_ptr<TokenObject> object;
-  int64_t integerValue = 0;                  /* integer tokens */
-  const char* text = nullptr;  /* names the token in messages; null at the end */
-  uint8_t character = 0;       /* the byte of an unknown-character token */
+  int64_t integerValue = 0;   /* integer tokens */
+  const char* text = nullptr; /* names the token in messages; null at the end */
+  uint8_t character = 0;      /* the byte of an unknown-character token */
 
   /* Deletes the string value and the object; the record stays. */
   void clear();

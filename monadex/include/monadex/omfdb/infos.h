@@ -24,12 +24,12 @@ enum eObjectRangeType : int32_t {
 };
 
 enum eComputedFeatureKind : int32_t {
-  kCFKNone = 0,           /* an ordinary stored feature */
-  kCFKSelf = 1,           /* "self" */
-  kCFKFirstMonad = 2,     /* "first_monad" */
-  kCFKLastMonad = 3,      /* "last_monad" */
-  kCFKMonadCount = 4,     /* "monad_count" */
-  kCFKMonadSetLength = 5  /* "monad_set_length" */
+  kCFKNone = 0,          /* an ordinary stored feature */
+  kCFKSelf = 1,          /* "self" */
+  kCFKFirstMonad = 2,    /* "first_monad" */
+  kCFKLastMonad = 3,     /* "last_monad" */
+  kCFKMonadCount = 4,    /* "monad_count" */
+  kCFKMonadSetLength = 5 /* "monad_set_length" */
 };
 
 /* The kind that a feature name stands for, letters A to Z folded. */
@@ -37,8 +37,8 @@ eComputedFeatureKind computedFeatureKindOf(const std::string& name);
 
 class FeatureInfo {
 public:
-  FeatureInfo(const std::string& name, const std::string& parameter1,
-              FEATURE_TYPE type, const std::string& defaultValue);
+  FeatureInfo(const std::string& name, const std::string& parameter1, FEATURE_TYPE type,
+              const std::string& defaultValue);
   FeatureInfo(const FeatureInfo& other) = default;
   FeatureInfo& operator=(const FeatureInfo& other) = default;
   ~FeatureInfo() = default;
@@ -73,8 +73,7 @@ private:
 
 class ObjectTypeInfo {
 public:
-  ObjectTypeInfo(const std::string& name, id_d_t objectTypeId,
-                 eObjectRangeType rangeType)
+  ObjectTypeInfo(const std::string& name, id_d_t objectTypeId, eObjectRangeType rangeType)
       : m_name(name), m_objectTypeId(objectTypeId), m_rangeType(rangeType) {}
   ObjectTypeInfo(const ObjectTypeInfo& other) = default;
   ObjectTypeInfo& operator=(const ObjectTypeInfo& other) = default;

@@ -114,7 +114,8 @@ public:
   InstSkipListConstIterator findFirstAtOrAfter(monad_m m) const;
   bool containsObject(monad_m first, id_d_t id_d) const;
 
-  /* Destroys the objects but leaves their memory to the arena. */
+  /* Destroys the objects but leaves their memory to the arena.  Objects
+   * whose destruction frees nothing are not visited. */
   void clear();
 
   Arena& getArena() { return *m_arena; }
@@ -132,6 +133,8 @@ private:
   InstSkipListNode* m_nil;
   InstSkipListNode* m_header;
   InstLevelGenerator m_levels;
+  /* Whether an object inserted needs its destructor run. */
+  bool m_needsDestruction;
   std::unique_ptr<Arena> m_arena;
   InstObject m_sentinel;
   /* The last node of each level (the header when a level is empty): the
@@ -151,6 +154,27 @@ public:
     void* room = m_skipList.getArena().allocate(sizeof(InstObject));
     return new (room) InstObject(std::forward<Args>(args)...);
   }
+  /* Room for an InstObject followed by its count values, carved at once:
+   * the values are constructed in place (none when count is 0), then the
+   * object with new (room.object) InstObject(..., room.values, count). */
+  struct ObjectRoom {
+    void* object;
+    OmfValue* values;
+  };
+  ObjectRoom allocateObjectRoom(int32_t count) {
+    const int32_t object_size = static_cast<int32_t>(sizeof(InstObject));
+    static_assert(sizeof(InstObject) % alignof(OmfValue) == 0, "values follow the object");
+    char* room = static_cast<char*>(m_skipList.getArena().allocate(
+        object_size + count * static_cast<int32_t>(sizeof(OmfValue))));
+    return {room, count > 0 ? reinterpret_cast<OmfValue*>(room + object_size) : nullptr};
+  }
+  /* A set of monads carved from the arena, taken from monads, for an
+   * object made with setInArena. */
+  SetOfMonads* newSetInArena(SetOfMonads&& monads) {
+    void* room = m_skipList.getArena().allocate(sizeof(SetOfMonads));
+    return new (room) SetOfMonads(std::move(monads));
+  }
+  Arena& getArena() { return m_skipList.getArena(); }
   /* Room for count values, to be constructed in place. */
   OmfValue* allocateValues(int32_t count) {
     return static_cast<OmfValue*>(
@@ -221,7 +245,7 @@ private:
   monad_m m_windowFirst;
   monad_m m_windowLast;
   InstBody* m_pBody;
-  std::unique_ptr<InstBody> m_ownedBody;  /* null in a copy */
+  std::unique_ptr<InstBody> m_ownedBody; /* null in a copy */
 };
 
 inline bool InstSkipListConstIterator::hasNext() const {

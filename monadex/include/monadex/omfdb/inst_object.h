@@ -22,14 +22,17 @@ public:
   static const uint32_t kSingleRange = 0x10000;
   static const uint32_t kOwnSet = 0x20000;
   static const uint32_t kOwnsValues = 0x40000;
+  /* With kOwnSet: the set lies in the arena that holds the object; it is
+   * destroyed with the object but its memory stays with the arena. */
+  static const uint32_t kSetInArena = 0x80000;
 
   /* One range first..last; the values are not owned. */
-  InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* values,
-             int32_t count);
+  InstObject(id_d_t id_d, monad_m first, monad_m last, OmfValue* values, int32_t count);
   /* Takes over som.  With ownsValues, values came from new OmfValue[count]
-   * and is deleted with the object. */
-  InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values, int32_t count,
-             bool ownsValues);
+   * and is deleted with the object.  With setInArena, som was constructed
+   * in the arena that holds the object (else it came from new). */
+  InstObject(id_d_t id_d, SetOfMonads* som, OmfValue* values, int32_t count, bool ownsValues,
+             bool setInArena = false);
   /* Values not owned are destroyed in place; their storage stays with the
    * arena that holds it. */
   ~InstObject();
@@ -45,6 +48,22 @@ public:
 
   /* The address of value number index; the index is not checked. */
   const OmfValue* getFeature(int32_t index) const;
+
+  /* Whether destroying the object frees anything (a set, values that own
+   * something or an array of its own); when not, its destructor may be
+   * left out. */
+  bool needsDestruction() const {
+    if (m_flags & (kOwnSet | kOwnsValues)) {
+      return true;
+    }
+    const int32_t count = m_feature_val_arr != nullptr ? getNoOfValues() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (m_feature_val_arr[i].ownsContents()) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   /* An own set replaces what monads held; one range is added to it. */
   void getMonads(SetOfMonads& monads) const;

@@ -8,12 +8,31 @@
  * to the connection's local error text (the connection adds no separator;
  * a text carries its own newline where it needs one); only the database
  * layer empties that text.
+ *
+ * Repeated queries: a query whose numbers change from call to call (a
+ * window of monads, say) may also be given as its shape, the same text
+ * with "?" for each of those numbers, and the numbers in order
+ * (execSelectBound).  A connection that keeps prepared statements runs the
+ * shape with the numbers bound, so that every call with the same shape
+ * parses nothing; one that does not runs the literal text.  The rows, the
+ * failures and their texts are those of execSelect on the literal text.
+ *
+ * Read groups: the queries run between beginReadGroup and the matching
+ * endReadGroup (groups nest; the outermost counts) may share one read
+ * transaction, instead of one each.  The connection begins it at the first
+ * query of the group when no transaction is open, and ends it at the end of
+ * the group, or before anything else than a query runs (a command, a
+ * transaction begun, a vacuum): so a group never holds a write, never
+ * reaches into a transaction that someone begins, and a transaction open
+ * already is used as it is.  By default a group changes nothing.
  */
 #ifndef OMF_CONNECTION_H
 #define OMF_CONNECTION_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class OmfConnection {
 public:
@@ -40,6 +59,19 @@ public:
   /* Nothing calls it; it keeps its place among the operations. */
   virtual bool defaultFalseHook(int32_t, int32_t);
 
+  /* Added after the operations above, in this order. */
+  /* execSelect(query), where shape is query with "?" for each of the
+   * numbers (see above).  By default: execSelect(query). */
+  virtual bool execSelectBound(const std::string& query, const std::string& shape,
+                               const std::vector<int32_t>& numbers);
+  /* See above; by default they do nothing. */
+  virtual void beginReadGroup();
+  virtual void endReadGroup();
+  /* What accessTuple(column, string) gives, without a copy: the text stays
+   * valid until the next column read or step.  By default read through
+   * accessTuple(column, string) into a buffer of the connection. */
+  virtual bool accessTupleText(int column, const char*& text, size_t& length);
+
   void appendLocalError(const std::string& text) { m_local_errormessage += text; }
   std::string getLocalError() const { return m_local_errormessage; }
   /* Used by the database layer when it clears its own error text. */
@@ -47,6 +79,7 @@ public:
 
 private:
   std::string m_local_errormessage;
+  std::string m_textBuffer;
 };
 
 #endif

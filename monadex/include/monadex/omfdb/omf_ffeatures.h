@@ -59,7 +59,7 @@ private:
   FEATURE_TYPE m_feature_type;
   std::string m_object_type_name; /* lower-cased */
   id_d_t m_object_type_id;
-  eComparisonOp m_comparison_op;  /* IN for the two list kinds */
+  eComparisonOp m_comparison_op; /* IN for the two list kinds */
   std::unique_ptr<OmfValue> m_pValue;
   std::list<EnumConstInfo> m_enum_constants;
   const IntegerList* m_pIntegerList;

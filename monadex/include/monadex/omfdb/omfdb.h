@@ -46,6 +46,7 @@
 #include "monadex/omfdb/infos.h"
 #include "monadex/omfdb/omf_types.h"
 
+class Arena;
 class EnumConstCache;
 class EnumConstInfo;
 class Inst;
@@ -101,8 +102,7 @@ public:
   virtual bool dropDatabase(const std::string& db_name);
   virtual void isValidDatabaseName(const std::string& db_name, bool& is_valid);
   virtual bool useDatabaseNoCreate(const std::string& db_name, const std::string& key);
-  virtual bool useDatabase(const std::string& db_name, const std::string& key,
-                           bool create);
+  virtual bool useDatabase(const std::string& db_name, const std::string& key, bool create);
   virtual bool databaseIsInitialized(bool& is_initialized);
   virtual bool getSchemaVersion(int32_t& schema_version);
   virtual bool setSchemaVersion(int32_t schema_version);
@@ -111,8 +111,7 @@ public:
   /* Object types. */
   virtual bool createObjectType(const std::string& object_type_name,
                                 const std::list<FeatureInfo>& features,
-                                eObjectRangeType range_type,
-                                eMonadUniquenessType uniqueness,
+                                eObjectRangeType range_type, eMonadUniquenessType uniqueness,
                                 id_d_t& object_type_id);
   virtual bool createObjectTypeOT_objects(const std::string& object_type_name,
                                           eObjectRangeType range_type,
@@ -174,10 +173,8 @@ public:
                              bool& exists, FEATURE_TYPE& feature_type,
                              std::string& default_value, bool& is_computed);
   virtual bool getFeatures(const std::string& object_type_name, id_d_t object_type_id,
-                           eObjectRangeType range_type,
-                           const std::list<FeatureInfo>& features,
-                           const SetOfMonads& id_ds,
-                           std::list<std::list<std::string>>& rows);
+                           eObjectRangeType range_type, const std::list<FeatureInfo>& features,
+                           const SetOfMonads& id_ds, std::list<std::list<std::string>>& rows);
   virtual bool getFeaturesExec(const std::string& object_type_name, id_d_t object_type_id,
                                eObjectRangeType range_type,
                                const std::list<FeatureInfo>& features,
@@ -195,14 +192,11 @@ public:
                                           const std::string& feature_column,
                                           const std::string& text, id_d_t& id_d);
   virtual bool loadStringSetIntoCache(const std::string& object_type_name,
-                                      id_d_t object_type_id,
-                                      const std::string& feature_name);
+                                      id_d_t object_type_id, const std::string& feature_name);
   virtual void getStringSetFromCache(const std::string& object_type_name,
-                                     id_d_t object_type_id,
-                                     const std::string& feature_column,
+                                     id_d_t object_type_id, const std::string& feature_column,
                                      SetOfMonads& id_ds);
-  virtual bool getID_DFromStringSet(const std::string& object_type_name,
-                                    id_d_t object_type_id,
+  virtual bool getID_DFromStringSet(const std::string& object_type_name, id_d_t object_type_id,
                                     const std::string& feature_column,
                                     const std::string& sql_literal, const std::string& text,
                                     bool create, std::string& id_d_text);
@@ -217,9 +211,8 @@ public:
                                              const std::string& feature_name);
   virtual bool dropIndicesOnStringSetTable(const std::string& object_type_name,
                                            const std::string& feature_name);
-  virtual bool getStringSetStrings(const std::string& object_type_name,
-                                   id_d_t object_type_id, const std::string& feature_name,
-                                   Table& strings);
+  virtual bool getStringSetStrings(const std::string& object_type_name, id_d_t object_type_id,
+                                   const std::string& feature_name, Table& strings);
 
   /* Named monad sets (first of them), tables, min_m and max_m. */
   virtual bool createMonadSetFromRange(const std::string& monad_set_name, monad_m first,
@@ -227,8 +220,7 @@ public:
   virtual bool tableExists(std::string table_name, bool& exists);
   virtual bool createMin_max_m_table();
   virtual bool setMin_max_m_fromObjectTypes(bool verbose);
-  virtual bool setMin_max_m_fromObjectType(const std::string& object_type_name,
-                                           bool verbose);
+  virtual bool setMin_max_m_fromObjectType(const std::string& object_type_name, bool verbose);
   virtual bool setMax_m(monad_m max_m, bool force);
   virtual bool setMin_m(monad_m min_m, bool force);
   virtual bool getMin_m(monad_m& min_m);
@@ -245,8 +237,7 @@ public:
                                                 std::set<id_d_t>& reported_id_ds,
                                                 eObjectRangeType range_type, Table& result);
   virtual bool getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object_type_id,
-                                        eObjectRangeType range_type,
-                                        const SetOfMonads& monads,
+                                        eObjectRangeType range_type, const SetOfMonads& monads,
                                         const SetOfMonads& all_m_1,
                                         const std::string& pre_query_string,
                                         OmfFFeatures* pFeatures,
@@ -254,8 +245,8 @@ public:
                                         const std::string& monad_set_name, Inst* pInst);
   /* The window as two monads. */
   virtual bool getInst(const std::string& object_type_name, id_d_t object_type_id,
-                       monad_m window_first, monad_m window_last,
-                       const SetOfMonads& all_m_1, const std::string& pre_query_string,
+                       monad_m window_first, monad_m window_last, const SetOfMonads& all_m_1,
+                       const std::string& pre_query_string,
                        const std::list<FeatureInfo>& features_to_get,
                        const std::string& monad_set_name, eObjectRangeType range_type,
                        int32_t monad_set_operation, Inst* pInst);
@@ -268,9 +259,8 @@ public:
                        const std::string& monad_set_name, int32_t monad_set_operation,
                        Inst* pInst);
   virtual bool getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
-                                 const std::string& object_type_name,
-                                 id_d_t object_type_id, eObjectRangeType range_type,
-                                 std::string& select_columns,
+                                 const std::string& object_type_name, id_d_t object_type_id,
+                                 eObjectRangeType range_type, std::string& select_columns,
                                  std::vector<FEATURE_TYPE>& types,
                                  std::vector<std::string>& names,
                                  std::vector<StringSetCacheEntry*>& cache_entries,
@@ -305,8 +295,7 @@ public:
                                               std::list<std::string>& object_type_names);
   virtual bool getObjectsWithinMonads(const SetOfMonads& monads,
                                       const std::string& object_type_name,
-                                      eObjectRangeType range_type,
-                                      std::list<id_d_t>& id_ds);
+                                      eObjectRangeType range_type, std::list<id_d_t>& id_ds);
 
   /* Objects. */
   virtual bool objectID_DExistsInType(id_d_t id_d, const std::string& object_type_name,
@@ -321,9 +310,8 @@ public:
   virtual bool dropObject(id_d_t id_d, id_d_t object_type_id,
                           const std::string& object_type_name, eObjectRangeType range_type);
   virtual bool dropObjectsInMonads(const SetOfMonads& monads,
-                                   const std::string& object_type_name,
-                                   id_d_t object_type_id, eObjectRangeType range_type,
-                                   std::list<id_d_t>& id_ds);
+                                   const std::string& object_type_name, id_d_t object_type_id,
+                                   eObjectRangeType range_type, std::list<id_d_t>& id_ds);
   virtual bool createObjects(const std::string& object_type_name, id_d_t object_type_id,
                              const std::list<FeatureInfo>& features,
                              const std::list<InstObject*>& objects,
@@ -331,15 +319,12 @@ public:
   virtual bool lockTablesForCreateObjects(const std::string& object_type_name,
                                           const std::list<FeatureInfo>& features);
   virtual bool unlockTablesForCreateObjects(const std::string& object_type_name);
-  virtual void createObjectsAppendObject(std::string object_type_name,
-                                         id_d_t object_type_id, const InstObject* pObject,
-                                         const SetOfMonads& monads,
+  virtual void createObjectsAppendObject(std::string object_type_name, id_d_t object_type_id,
+                                         const InstObject* pObject, const SetOfMonads& monads,
                                          const std::list<FeatureInfo>& features,
-                                         eObjectRangeType range_type,
-                                         std::string& batch);
+                                         eObjectRangeType range_type, std::string& batch);
   virtual bool createObjectsFlushBatch(const std::string& object_type_name,
-                                       const std::string& batch,
-                                       eObjectRangeType range_type,
+                                       const std::string& batch, eObjectRangeType range_type,
                                        const std::list<FeatureInfo>& features);
   virtual void createObjectsAppendSeparator(std::string& batch);
   virtual bool vacuum(bool analyze);
@@ -353,8 +338,8 @@ public:
                                                   const IntegerList* pIntegerList);
   virtual OmfComparison* newOmfComparisonWithEnumConstants(
       const std::string& feature_name, const std::string& parameter1,
-      FEATURE_TYPE feature_type, const std::string& object_type_name,
-      id_d_t object_type_id, const std::list<EnumConstInfo>& enum_constants);
+      FEATURE_TYPE feature_type, const std::string& object_type_name, id_d_t object_type_id,
+      const std::list<EnumConstInfo>& enum_constants);
   virtual OmfComparison* newOmfComparison(const std::string& feature_name,
                                           const std::string& parameter1,
                                           FEATURE_TYPE feature_type,
@@ -372,8 +357,7 @@ public:
 
   /* Named monad sets. */
   virtual bool insertMonadRange(monad_m first, monad_m last);
-  virtual bool insertMonads(const std::string& object_type_name, monad_m first,
-                            monad_m last);
+  virtual bool insertMonads(const std::string& object_type_name, monad_m first, monad_m last);
   virtual bool selectMonadSets(std::list<std::string>& monad_set_names);
   virtual bool monadSetExists(const std::string& monad_set_name, bool& exists,
                               SetOfMonads& monads);
@@ -414,6 +398,20 @@ public:
   virtual bool dropMonadIndexOnOTObjects(const std::string& object_type_name);
   virtual bool createSequenceTables();
 
+  /* getFeatureValues, with the string object of every text value carved
+   * from arena when one is given: the fetches into an instance set, whose
+   * arena then holds the values' texts. */
+  bool readFeatureValues(int32_t count, eObjectRangeType range_type, int32_t first_column,
+                         const std::list<FeatureInfo>& features_to_get,
+                         const std::vector<FEATURE_TYPE>& types,
+                         const std::vector<std::string>& names,
+                         const std::vector<StringSetCacheEntry*>& cache_entries,
+                         OmfValue* values, Arena* arena);
+
+  /* Read groups (ReadGroup, below): the connection's, when there is one. */
+  void beginReadGroup();
+  void endReadGroup();
+
   /* Error texts. */
   void appendLocalError(std::string text) { m_localError += text; }
   /* Empties this layer's and the connection's local error texts. */
@@ -447,8 +445,7 @@ public:
   static bool featureTypeIsWithIndex(FEATURE_TYPE feature_type);
   void makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& feature,
                                     bool not_null);
-  bool getOTObjectRangeType(const std::string& object_type_name,
-                            eObjectRangeType& range_type);
+  bool getOTObjectRangeType(const std::string& object_type_name, eObjectRangeType& range_type);
   bool objectTypeHasObjects(const std::string& object_type_name, bool& has_objects);
   bool createIndicesOnObjectType(const std::string& object_type_name);
   bool dropIndicesOnObjectType(const std::string& object_type_name);
@@ -466,7 +463,6 @@ public:
   std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
                                                  const std::string& parameter1,
                                                  FEATURE_TYPE feature_type);
-
 
   eBackendKind getBackendKind() const { return m_backendKind; }
   int32_t getMaxTableNameLength() const { return m_maxTableNameLength; }
@@ -589,8 +585,7 @@ protected:
   void addFeatureToTableCache(id_d_t object_type_id, const std::string& feature_name,
                               FEATURE_TYPE feature_type, const std::string& default_value,
                               bool is_computed);
-  void addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
-                                      const std::string& feature_name,
+  void addFeatureToTableCacheIfAbsent(id_d_t object_type_id, const std::string& feature_name,
                                       FEATURE_TYPE feature_type,
                                       const std::string& default_value, bool is_computed);
   void removeFeatureFromTableCache(id_d_t object_type_id, const std::string& feature_name);
@@ -612,6 +607,19 @@ protected:
   int32_t m_maxTableNameLength;
 
 private:
+  /* getInst with the window as two monads; stored_range_type is the type's
+   * range type when the caller looked it up, else null. */
+  bool fetchInst(const std::string& object_type_name, id_d_t object_type_id,
+                 monad_m window_first, monad_m window_last, const SetOfMonads& all_m_1,
+                 const std::string& pre_query_string,
+                 const std::list<FeatureInfo>& features_to_get,
+                 const std::string& monad_set_name, eObjectRangeType range_type,
+                 const eObjectRangeType* stored_range_type, int32_t monad_set_operation,
+                 Inst* pInst);
+
+  /* The text of a value being read, kept for the next. */
+  std::string m_valueText;
+
   /* schema_version, min_m and max_m: one row (dummy_id 0) whose value
    * column is named as the table. */
   bool updateSingleRowTable(const std::string& method, const std::string& table,
@@ -660,6 +668,34 @@ private:
 };
 
 /*
+ * One read transaction for several reads.  While a ReadGroup lives, the
+ * queries of the database share one read transaction instead of opening
+ * and closing one each (when no transaction is open; one that is open is
+ * used as it is).  The query evaluation holds one over the fetches of one
+ * query (getInst, getObjectsHavingMonadsIn for each of its object blocks),
+ * and so do the layer's operations that run several queries.
+ *
+ * The group's transaction only ever reads: the connection ends it before
+ * any command runs, so writes, transactions begun inside the group (BEGIN
+ * TRANSACTION, an operation's own transaction) and their commits and
+ * rollbacks are exactly what they are without a group.  Reads in the group
+ * after such a write start a new read transaction.  While a group holds its
+ * read transaction, writers of other connections wait for its end: hold a
+ * group over one query, not over a session.  Groups nest; the outermost
+ * counts.
+ */
+class ReadGroup {
+public:
+  explicit ReadGroup(OmfDB& db) : m_db(db) { m_db.beginReadGroup(); }
+  ~ReadGroup() { m_db.endReadGroup(); }
+  ReadGroup(const ReadGroup&) = delete;
+  ReadGroup& operator=(const ReadGroup&) = delete;
+
+private:
+  OmfDB& m_db;
+};
+
+/*
  * A transaction of the operation's own.  It begins one when none is open;
  * unless commit succeeds it is rolled back when the guard goes out of scope
  * (a failure return or an exception alike).  When a transaction was open
@@ -667,8 +703,8 @@ private:
  */
 class OwnTransaction {
 public:
-  explicit OwnTransaction(OmfDB& db) : m_db(db), m_isOwn(db.beginTransaction()),
-                                       m_isOpen(m_isOwn) {}
+  explicit OwnTransaction(OmfDB& db)
+      : m_db(db), m_isOwn(db.beginTransaction()), m_isOpen(m_isOwn) {}
   ~OwnTransaction() { abort(); }
   OwnTransaction(const OwnTransaction&) = delete;
   OwnTransaction& operator=(const OwnTransaction&) = delete;

@@ -92,8 +92,7 @@ private:
   /* (object type id, feature column name): by id, then byte by byte. */
   typedef std::pair<int32_t, std::string> Key;
 
-  StringSetCacheEntry* findEntry(int32_t objectTypeId,
-                                 const std::string& featureColumn) const;
+  StringSetCacheEntry* findEntry(int32_t objectTypeId, const std::string& featureColumn) const;
 
   std::map<Key, std::unique_ptr<StringSetCacheEntry>> m_entries;
 };

@@ -31,8 +31,7 @@ public:
   bool dropDatabase(const std::string& db_name) override;
   void isValidDatabaseName(const std::string& db_name, bool& is_valid) override;
   bool useDatabaseNoCreate(const std::string& db_name, const std::string& key) override;
-  bool useDatabase(const std::string& db_name, const std::string& key,
-                   bool create) override;
+  bool useDatabase(const std::string& db_name, const std::string& key, bool create) override;
   bool databaseIsInitialized(bool& is_initialized) override;
   bool getSchemaVersion(int32_t& schema_version) override;
   bool setSchemaVersion(int32_t schema_version) override;
@@ -41,18 +40,17 @@ public:
                         const std::list<FeatureInfo>& features, eObjectRangeType range_type,
                         eMonadUniquenessType uniqueness, id_d_t& object_type_id) override;
   bool createObjectTypeOT_objects(const std::string& object_type_name,
-                                  eObjectRangeType range_type,
-                                  eMonadUniquenessType uniqueness,
+                                  eObjectRangeType range_type, eMonadUniquenessType uniqueness,
                                   const std::list<FeatureInfo>& features) override;
   bool dropObjectType(const std::string& object_type_name, id_d_t object_type_id) override;
-  bool objectTypeExistsById(id_d_t object_type_id, bool& exists,
-                            std::string& object_type_name, eObjectRangeType& range_type,
+  bool objectTypeExistsById(id_d_t object_type_id, bool& exists, std::string& object_type_name,
+                            eObjectRangeType& range_type,
                             eMonadUniquenessType& uniqueness) override;
   bool objectTypeExists(const std::string& object_type_name, bool& exists,
                         id_d_t& object_type_id, eObjectRangeType& range_type,
                         eMonadUniquenessType& uniqueness) override;
-  bool getLargestObjectLength(const std::string& object_type_name,
-                              eObjectRangeType range_type, int32_t& length) override;
+  bool getLargestObjectLength(const std::string& object_type_name, eObjectRangeType range_type,
+                              int32_t& length) override;
   bool getLargestObjectLengthFromOT_objects(const std::string& object_type_name,
                                             eObjectRangeType range_type,
                                             int32_t& length) override;
@@ -65,10 +63,10 @@ public:
   bool getDefault(id_d_t enum_id, bool& exists, std::string& default_name) override;
   bool createEnumConst(id_d_t enum_id, const std::string& enum_name,
                        const EnumConstInfo& info) override;
-  bool enumConstExistsByValue(int32_t value, id_d_t enum_id, bool& exists,
-                              std::string& name, bool& is_default) override;
-  bool enumConstExists(const std::string& name, id_d_t enum_id, bool& exists,
-                       int32_t& value, bool& is_default) override;
+  bool enumConstExistsByValue(int32_t value, id_d_t enum_id, bool& exists, std::string& name,
+                              bool& is_default) override;
+  bool enumConstExists(const std::string& name, id_d_t enum_id, bool& exists, int32_t& value,
+                       bool& is_default) override;
   bool getEnumConstNameFromValue(int32_t value, const std::string& enum_name,
                                  std::string& name) override;
   bool dropEnumConst(id_d_t enum_id, const std::string& name, int32_t value) override;
@@ -83,17 +81,16 @@ public:
                               eObjectRangeType range_type, eMonadUniquenessType uniqueness,
                               const FeatureInfo& feature) override;
   bool dropFeatureFromOT_objects(const std::string& object_type_name,
-                                 const std::string& feature_name,
-                                 eObjectRangeType range_type,
+                                 const std::string& feature_name, eObjectRangeType range_type,
                                  eMonadUniquenessType uniqueness,
                                  id_d_t object_type_id) override;
   bool featureExists(const std::string& feature_name, id_d_t object_type_id, bool& exists,
                      FEATURE_TYPE& feature_type, std::string& default_value,
                      bool& is_computed) override;
   bool getID_DFromStringSet(const std::string& object_type_name, id_d_t object_type_id,
-                            const std::string& feature_column,
-                            const std::string& sql_literal, const std::string& text,
-                            bool create, std::string& id_d_text) override;
+                            const std::string& feature_column, const std::string& sql_literal,
+                            const std::string& text, bool create,
+                            std::string& id_d_text) override;
   bool createStringSetTable(const std::string& object_type_name,
                             const std::string& feature_name) override;
   bool dropStringSetTable(const std::string& object_type_name,
@@ -112,8 +109,7 @@ public:
   bool tableExists(std::string table_name, bool& exists) override;
   bool createMin_max_m_table() override;
   bool setMin_max_m_fromObjectTypes(bool verbose) override;
-  bool setMin_max_m_fromObjectType(const std::string& object_type_name,
-                                   bool verbose) override;
+  bool setMin_max_m_fromObjectType(const std::string& object_type_name, bool verbose) override;
   bool setMax_m(monad_m max_m, bool force) override;
   bool setMin_m(monad_m min_m, bool force) override;
   bool getMin_m(monad_m& min_m) override;
@@ -125,8 +121,7 @@ public:
   bool getObjectsHavingMonadsInMonadSet(std::string object_type_name,
                                         const SetOfMonads& monads,
                                         std::set<id_d_t>& reported_id_ds,
-                                        eObjectRangeType range_type,
-                                        Table& result) override;
+                                        eObjectRangeType range_type, Table& result) override;
   bool getInst(const std::string& object_type_name, id_d_t object_type_id,
                const SetOfMonads& monads, const SetOfMonads& all_m_1,
                const std::string& pre_query_string, OmfFFeatures* pFeatures,
@@ -148,19 +143,16 @@ public:
   bool loadEnumConstantsIntoCache(id_d_t enum_id) override;
   bool getObjectTypesUsingEnumeration(id_d_t enum_id,
                                       std::list<std::string>& object_type_names) override;
-  bool getObjectsWithinMonads(const SetOfMonads& monads,
-                              const std::string& object_type_name,
-                              eObjectRangeType range_type,
-                              std::list<id_d_t>& id_ds) override;
+  bool getObjectsWithinMonads(const SetOfMonads& monads, const std::string& object_type_name,
+                              eObjectRangeType range_type, std::list<id_d_t>& id_ds) override;
   bool objectID_DExistsInType(id_d_t id_d, const std::string& object_type_name,
                               bool& exists) override;
   bool objectID_DExists(id_d_t id_d, bool& exists, id_d_t& object_type_id) override;
-  bool createObject(id_d_t id_d, const std::string& object_type_name,
-                    id_d_t object_type_id, const SetOfMonads& monads,
-                    eObjectRangeType range_type,
+  bool createObject(id_d_t id_d, const std::string& object_type_name, id_d_t object_type_id,
+                    const SetOfMonads& monads, eObjectRangeType range_type,
                     const std::list<FeatureInfo>& features) override;
-  bool updateObject(id_d_t id_d, const std::string& object_type_name,
-                    id_d_t object_type_id, const std::list<FeatureInfo>& features) override;
+  bool updateObject(id_d_t id_d, const std::string& object_type_name, id_d_t object_type_id,
+                    const std::list<FeatureInfo>& features) override;
   bool dropObject(id_d_t id_d, id_d_t object_type_id, const std::string& object_type_name,
                   eObjectRangeType range_type) override;
   bool dropObjectsInMonads(const SetOfMonads& monads, const std::string& object_type_name,
@@ -174,8 +166,8 @@ public:
                                  const InstObject* pObject, const SetOfMonads& monads,
                                  const std::list<FeatureInfo>& features,
                                  eObjectRangeType range_type, std::string& batch) override;
-  bool createObjectsFlushBatch(const std::string& object_type_name,
-                               const std::string& batch, eObjectRangeType range_type,
+  bool createObjectsFlushBatch(const std::string& object_type_name, const std::string& batch,
+                               eObjectRangeType range_type,
                                const std::list<FeatureInfo>& features) override;
   void createObjectsAppendSeparator(std::string& batch) override;
   bool vacuum(bool analyze) override;
@@ -186,8 +178,7 @@ public:
   OmfFFeatures* newOmfFFeatures(OmfFFeatures* pFeatures, OmfFTerm* pTerm) override;
   bool comparisonOpIsSupported(eComparisonOp op, eEVKind kind) override;
   bool insertMonadRange(monad_m first, monad_m last) override;
-  bool insertMonads(const std::string& object_type_name, monad_m first,
-                    monad_m last) override;
+  bool insertMonads(const std::string& object_type_name, monad_m first, monad_m last) override;
   bool selectMonadSets(std::list<std::string>& monad_set_names) override;
   bool monadSetExists(const std::string& monad_set_name, bool& exists,
                       SetOfMonads& monads) override;
@@ -201,9 +192,8 @@ public:
   /* The text as it is: nothing reaches SQL here. */
   std::string escapeStringForSQL(const std::string& text) override;
   uint32_t getMaxStringSetJoins() override;
-  std::string featureValueToSQL(const std::string& object_type_name,
-                                id_d_t object_type_id, bool create,
-                                const FeatureInfo& feature) override;
+  std::string featureValueToSQL(const std::string& object_type_name, id_d_t object_type_id,
+                                bool create, const FeatureInfo& feature) override;
   bool createIndexWithPrefixLengths(
       const std::string& index_name, const std::string& table_name,
       const std::list<std::pair<std::string, uint32_t>>& columns) override;

@@ -86,13 +86,13 @@ int codecAttach(sqlite3* db, int index, const void* key, int length);
 int codecSetKey(sqlite3* db, const void* key, int length);
 
 /* Opens the file read-write, creating it when missing, through the codec's
- * VFS layer, and attaches the codec with the key.  A key that does not
+ * VFS layer, and attaches the codec with the key.  The handle has no
+ * per-call mutex (SQLITE_OPEN_NOMUTEX): one thread at a time uses it.  A key that does not
  * parse gives 1 and opens nothing (*ppDb is null).  Without a key (null or
  * length 0) the file is opened plain, and refused at its first read when
  * it is a scrambled one.  On an open failure *ppDb is the handle as SQLite
  * left it. */
-int codecOpenWithKey(const char* fileName, const void* key, int length,
-                     sqlite3** ppDb);
+int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3** ppDb);
 
 /* Whether the main database of the handle was refused at its last shared
  * lock: scrambled under another key, or scrambled and opened without a

@@ -17,11 +17,34 @@
  * statement fails until the caller ends it (commitTransaction fails,
  * abortTransaction succeeds), so that nothing meant for it lands on its
  * own.
+ *
+ * Threads: a connection is used by one thread at a time (the program runs
+ * the engine on its one GUI thread; each thread that opens files of its own
+ * opens its own connection), so the handle is opened without SQLite's
+ * per-call mutex (SQLITE_OPEN_NOMUTEX): no call on it pays for a lock.  A
+ * connection must therefore never be used by two threads at once.
+ *
+ * Statements are kept: execSelect parses a text once and keeps the
+ * statement (by its text, the 32 used last) for the next call with the
+ * same text, and execSelectBound keeps the shape, so repeated fetches parse
+ * nothing.  Queries use SQLite's legacy preparer, whose statements step
+ * with the results that the row operations know.  A kept statement never
+ * runs against a schema it was not prepared for: SQLite checks the schema
+ * when a statement starts, a legacy statement then fails its first step
+ * (SQLITE_SCHEMA underneath), and the connection prepares the text again
+ * and steps once more, as if it had been prepared then; and every
+ * statement that changes the schema here empties the kept statements.
+ * Closing the file finalizes them all.
+ *
+ * Read groups (omf_connection.h) share one read transaction, begun with a
+ * group's first query when no transaction is open and committed at the
+ * group's end or before any command, transaction or vacuum.
  */
 #ifndef SQLITE3CONN_H
 #define SQLITE3CONN_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +52,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class StatementCache;
+struct KeptStatement;
 
 /* The value of one parameter ("?") of a repeated statement. */
 struct SQLite3Parameter {
@@ -67,14 +92,18 @@ public:
   bool accessTuple(int column, int32_t& value) override;
   bool accessTuple(int column, bool& value) override;
   void finalize() override;
+  bool accessTupleText(int column, const char*& text, size_t& length) override;
+  bool execSelectBound(const std::string& query, const std::string& shape,
+                       const std::vector<int32_t>& numbers) override;
+  void beginReadGroup() override;
+  void endReadGroup() override;
 
   /* Closes the file in use (committing an open transaction) and opens
    * db_name; unless create is set the file must exist already.  With
    * create set, a file that is there already must take the key ("file is
    * not a database" when it is scrambled under another key, or scrambled
    * and no key is given). */
-  virtual bool useDatabase(const std::string& db_name, const std::string& key,
-                           bool create);
+  virtual bool useDatabase(const std::string& db_name, const std::string& key, bool create);
 
   /* Lets go of the file in use without opening another, rolling back what
    * is still open: as after a failed open, connectionOk answers false. */
@@ -97,10 +126,10 @@ public:
   int32_t busyTimeout() const { return m_busyTimeout; }
 
   /* Runs a statement that reads no rows, with parameters ("?") bound in
-   * order: values never become SQL text.  The statement stays prepared for
-   * the next call with the same text, so bulk writes parse it once; it goes
-   * with the file.  Releases the current statement like execCommand; false
-   * with the library's message appended to the local error text. */
+   * order: values never become SQL text.  The statement stays prepared
+   * (with the 8 used last) for the next call with the same text, so bulk
+   * writes parse it once; it goes with the file.  Releases the current statement like
+   * execCommand; false with the library's message appended to the local error text. */
   bool execRepeated(const std::string& sql, const std::vector<SQLite3Parameter>& parameters);
 
 protected:
@@ -109,6 +138,14 @@ protected:
 
 private:
   bool openDatabase(const std::string& path, const std::string& key);
+  bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
+  bool bindNumbers();
+  int stepFirst();
+  bool stepKept(const std::string& sql);
+  void beginGroupTransaction();
+  void endGroupTransaction();
+  static int noteSchemaChange(void* connection, int action, const char*, const char*,
+                              const char*, const char*);
   bool fileTakesKey();
   void closeDatabase();
   bool endTransaction(const char* sql);
@@ -116,8 +153,7 @@ private:
   void failBusy(const std::string& text);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
-  bool prepareRepeated(const std::string& sql);
-  void releaseRepeated();
+  void forgetStatements();
 
   bool m_bTransactionInProgress;
   /* The transaction in progress was rolled back after a busy wait. */
@@ -128,8 +164,25 @@ private:
   int32_t m_nTupleCount;
   bool m_bHasRow;
   bool m_bConnectionOk;
-  sqlite3_stmt* m_pRepeatedStmt;
-  std::string m_repeatedSQL;
+  /* Queries (legacy preparer) and the repeated and internal statements
+   * (second preparer, whose failed steps tell the library's text). */
+  std::unique_ptr<StatementCache> m_queries;
+  std::unique_ptr<StatementCache> m_repeated;
+  /* The current statement when it is a kept query; else m_pStmt is
+   * owned. */
+  KeptStatement* m_current;
+  /* The numbers bound to the current query, for a statement prepared
+   * again; whether it has not been stepped since. */
+  std::vector<int32_t> m_numbers;
+  bool m_firstStep;
+  /* The query that execSelectBound announced to execSelect. */
+  const std::string* m_announcedQuery;
+  const std::string* m_announcedShape;
+  const std::vector<int32_t>* m_announcedNumbers;
+  /* A statement changed the schema: the kept statements go. */
+  bool m_schemaChanged;
+  int32_t m_readGroupDepth;
+  bool m_groupTransaction;
 };
 
 /* Whether the default VFS says that the path exists. */

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,18 @@ protected:
   SQLite3OmfConnection& connection();
 
 private:
+  /* The INSERT of the objects of one createObjects call. */
+  struct InsertPlan {
+    std::string objectTypeName;
+    eObjectRangeType rangeType = kORTMultipleRange;
+    const std::list<FeatureInfo>* features = nullptr;
+    std::string head; /* up to "VALUES(", for the texts of failures */
+    std::string sql;  /* with a "?" for each value */
+  };
+  InsertPlan makeInsertPlan(const std::string& object_type_name_lower,
+                            eObjectRangeType range_type,
+                            const std::list<FeatureInfo>& features);
+
   bool findMonadIndex(const std::string& method, const std::string& object_type_name,
                       std::string& table, bool& exists);
   bool makeDefaultLiterals(const std::string& object_type_name, id_d_t object_type_id,
@@ -119,6 +132,8 @@ private:
   /* The values of the object being written; kept, so that a bulk write
    * does not allocate the array again for every object. */
   std::vector<SQLite3Parameter> m_objectValues;
+  /* Set while createObjects runs. */
+  std::unique_ptr<InsertPlan> m_insertPlan;
 };
 
 #endif

@@ -1,0 +1,541 @@
+/*
+ * Fetching objects into instance sets: getInst (the window as part_of or
+ * starts_in) and getObjectsHavingMonadsIn (overlap with a set of monads),
+ * the two operations through which every query of the query evaluation
+ * reads stored objects.
+ *
+ * Both read the objects of one object type with one SELECT per window, the
+ * requested feature values in the same row (getFeatureVectors), and add
+ * every row they keep to the Inst.  They share here the SELECT's head, the
+ * reading of a row, and the adding of an object; they differ only in how
+ * the window becomes a condition and which rows are kept:
+ * - getInst restricts by first monad when the window leaves out more than
+ *   a fifth of the database, and otherwise tests each row against the
+ *   window;
+ * - getObjectsHavingMonadsIn narrows by first monad, with a window wide
+ *   enough for the type's longest object (or, for a set-of-monads feature,
+ *   the feature set's first monad), and keeps the rows that share a monad
+ *   with the caller's set, each object once;
+ * - single-monad types with unique first monads need neither: the SQL
+ *   selects exactly the objects at the monads.
+ *
+ * The numbers of the window are bound, not written into the statement
+ * (BoundQuery): the connection keeps one prepared statement per shape of
+ * query.  The SQL texts that failures report are the literal ones.  Every
+ * operation runs its queries and lookups in one read group.
+ *
+ * Objects, value arrays, texts of string values and the sets of objects of
+ * several ranges are carved from the Inst's arena.
+ */
+#include "monadex/omfdb/omfdb.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/monads.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/omf_connection.h"
+#include "omfdb_rows.h"
+
+namespace {
+
+const char SOURCE[] = "omfdb";
+const char INST_METHOD[] = "OmfDB::getInst";
+const char HAVING_METHOD[] = "OmfDB::getObjectsHavingMonadsIn";
+const char EXEC_METHOD[] = "OmfDB::getObjectsHavingMonadsInExec";
+const char UNIQUE_METHOD[] = "getObjectsHavingMonadsInFromSingleUniqueMonadOT";
+const char UNIQUE_EXEC_METHOD[] = "OmfDB::getObjectsHavingMonadsInFromSingleUniqueMonadExec";
+
+/* Sets of close ranges are fetched as one range: a gap of up to this many
+ * monads costs less to read than another query. */
+const int32_t kGapFillingLength = 1600;
+
+bool isOwnMonads(const std::string& monad_set_name) {
+  return strcmpNocase(monad_set_name, "monads") == 0;
+}
+
+/* The SQL pieces of the features to get (getFeatureVectors). */
+struct FeatureVectors {
+  std::string columns;
+  std::vector<FEATURE_TYPE> types;
+  std::vector<std::string> names;
+  std::vector<StringSetCacheEntry*> cacheEntries;
+  std::string joinCondition;
+  std::string fromTables;
+};
+
+bool makeFeatureVectors(OmfDB& db, const std::list<FeatureInfo>& features_to_get,
+                        const std::string& lower_name, id_d_t object_type_id,
+                        eObjectRangeType range_type, FeatureVectors& vectors) {
+  return db.getFeatureVectors(features_to_get, lower_name, object_type_id, range_type,
+                              vectors.columns, vectors.types, vectors.names,
+                              vectors.cacheEntries, vectors.joinCondition, vectors.fromTables);
+}
+
+/*
+ * What the rows of one fetch hold and how they become objects: the id_d in
+ * column 0; then either the first monad (and, for single ranges, the last)
+ * as numbers, or a set of monads in compact text (objects of several
+ * ranges, and a set-of-monads feature standing for the objects' monads);
+ * then the feature values.
+ */
+struct FetchPlan {
+  OmfDB* db;
+  const std::list<FeatureInfo>* features;
+  FeatureVectors vectors;
+  /* The range type the values are read for (getFeatureValues). */
+  eObjectRangeType valueRangeType;
+  /* The objects' own monads as one range in columns: the range type
+   * that tells whether the last monad has a column of its own. */
+  bool monadColumns;
+  eObjectRangeType columnsRangeType;
+  int32_t firstValueColumn;
+  /* A set of several ranges read from a row stays the object's own. */
+  bool setsKept;
+};
+
+void setMonadColumns(FetchPlan& plan, bool own_monads, eObjectRangeType stored_range_type) {
+  plan.monadColumns = own_monads && stored_range_type != kORTMultipleRange;
+  plan.columnsRangeType = stored_range_type;
+  plan.firstValueColumn = plan.monadColumns && stored_range_type == kORTSingleRange ? 3 : 2;
+}
+
+/* "SELECT OS.object_id_d, " + the monad columns + the feature columns, and
+ * the FROM list, each ending in a line feed. */
+std::string selectHead(const FetchPlan& plan, const std::string& monad_set_name) {
+  std::string head = "SELECT OS.object_id_d, ";
+  if (!isOwnMonads(monad_set_name)) {
+    head += "OS." + OmfDB::encodeFeatureName(monad_set_name);
+  } else if (plan.columnsRangeType == kORTMultipleRange) {
+    head += "OS.monads";
+  } else if (plan.columnsRangeType == kORTSingleRange) {
+    head += "OS.first_monad, OS.last_monad";
+  } else {
+    head += "OS.first_monad";
+  }
+  return head + plan.vectors.columns + "\nFROM " + plan.vectors.fromTables + "\n";
+}
+
+/* One row of a fetch: its id_d and monads.  set is filled only when the
+ * row holds a set in compact text. */
+struct FetchedRow {
+  id_d_t id_d = NIL;
+  monad_m first = 0;
+  monad_m last = 0;
+  SetOfMonads set;
+  std::string compact;
+};
+
+bool readFetchedRow(OmfConnection& row, const FetchPlan& plan, FetchedRow& fetched) {
+  if (!row.accessTuple(0, fetched.id_d)) {
+    return false;
+  }
+  if (!plan.monadColumns) {
+    if (!row.accessTuple(1, fetched.compact)) {
+      return false;
+    }
+    fetched.set.clear();
+    fetched.set.fromCompactString(fetched.compact);
+    fetched.first = fetched.set.first();
+    fetched.last = fetched.set.last();
+    return true;
+  }
+  if (!row.accessTuple(1, fetched.first)) {
+    return false;
+  }
+  fetched.last = fetched.first;
+  return plan.columnsRangeType != kORTSingleRange || row.accessTuple(2, fetched.last);
+}
+
+/* Adds the object of the current row, with its values read from the first
+ * value column on.  The values are made before the object: a row whose
+ * values cannot be read adds nothing.  An object whose set has several
+ * ranges takes the set over; any other is one range first..last. */
+bool addFetchedObject(const FetchPlan& plan, InstBody& body, FetchedRow& fetched) {
+  const int32_t count = static_cast<int32_t>(plan.features->size());
+  const InstBody::ObjectRoom room = body.allocateObjectRoom(count);
+  if (count > 0 &&
+      !plan.db->readFeatureValues(count, plan.valueRangeType, plan.firstValueColumn,
+                                  *plan.features, plan.vectors.types, plan.vectors.names,
+                                  plan.vectors.cacheEntries, room.values, &body.getArena())) {
+    return false;
+  }
+  InstObject* object;
+  if (plan.setsKept && !plan.monadColumns && !fetched.set.hasOnlyOneRange()) {
+    SetOfMonads* set = body.newSetInArena(std::move(fetched.set));
+    object = new (room.object) InstObject(fetched.id_d, set, room.values, count, false, true);
+  } else {
+    object = new (room.object)
+        InstObject(fetched.id_d, fetched.first, fetched.last, room.values, count);
+  }
+  body.addObject(object, fetched.first, fetched.last);
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+/* Reads the rows of the query into the Inst.  keep decides on a row once
+ * its monads are read, before its values are. */
+template <class Keep>
+bool fetchObjects(const FetchPlan& plan, const char* method, const BoundQuery& query,
+                  InstBody& body, Keep keep) {
+  FetchedRow fetched;
+  return forEachRow(*plan.db, method, query, [&](OmfConnection& row) {
+    if (!readFetchedRow(row, plan, fetched)) {
+      return false;
+    }
+    return !keep(fetched) || addFetchedObject(plan, body, fetched);
+  });
+}
+
+/* getInst's test of a row that the SQL did not restrict to the window. */
+bool inWindow(int32_t operation, monad_m first, monad_m last, monad_m window_first,
+              monad_m window_last) {
+  switch (operation) {
+    case kMSOPartOf:
+      return first >= window_first && last <= window_last;
+    case kMSOStartsIn:
+      return first >= window_first && first <= window_last;
+    default:
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "Unknown monad set operation in OmfDB::getInst.");
+  }
+}
+
+}  // namespace
+
+/*
+ * getInst.
+ */
+
+bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
+                    const SetOfMonads& monads, const SetOfMonads& all_m_1,
+                    const std::string& pre_query_string, OmfFFeatures* /* pFeatures */,
+                    const std::list<FeatureInfo>& features_to_get,
+                    const std::string& monad_set_name, int32_t monad_set_operation,
+                    Inst* pInst) {
+  if (!m_pConnection) {
+    return false;
+  }
+  ReadGroup group(*this);
+  eObjectRangeType range_type = kORTMultipleRange;
+  if (!requireRangeType(INST_METHOD, object_type_name, range_type)) {
+    return false;
+  }
+  return fetchInst(object_type_name, object_type_id, monads.first(), monads.last(), all_m_1,
+                   pre_query_string, features_to_get, monad_set_name, range_type, &range_type,
+                   monad_set_operation, pInst);
+}
+
+bool OmfDB::getInst(const std::string& object_type_name, id_d_t object_type_id,
+                    monad_m window_first, monad_m window_last, const SetOfMonads& all_m_1,
+                    const std::string& pre_query_string,
+                    const std::list<FeatureInfo>& features_to_get,
+                    const std::string& monad_set_name, eObjectRangeType range_type,
+                    int32_t monad_set_operation, Inst* pInst) {
+  if (!m_pConnection) {
+    return false;
+  }
+  ReadGroup group(*this);
+  return fetchInst(object_type_name, object_type_id, window_first, window_last, all_m_1,
+                   pre_query_string, features_to_get, monad_set_name, range_type, nullptr,
+                   monad_set_operation, pInst);
+}
+
+/* stored_range_type is the type's range type when the caller looked it up
+ * already; null makes it looked up here, after the feature vectors. */
+bool OmfDB::fetchInst(const std::string& object_type_name, id_d_t object_type_id,
+                      monad_m window_first, monad_m window_last, const SetOfMonads& all_m_1,
+                      const std::string& pre_query_string,
+                      const std::list<FeatureInfo>& features_to_get,
+                      const std::string& monad_set_name, eObjectRangeType range_type,
+                      const eObjectRangeType* stored_range_type, int32_t monad_set_operation,
+                      Inst* pInst) {
+  const bool named_set = !isOwnMonads(monad_set_name);
+  if (!checkIdentifier(INST_METHOD, object_type_name) ||
+      (named_set && !checkIdentifier(INST_METHOD, monad_set_name))) {
+    return false;
+  }
+
+  FetchPlan plan;
+  plan.db = this;
+  plan.features = &features_to_get;
+  plan.valueRangeType = range_type;
+  if (!makeFeatureVectors(*this, features_to_get, lowercaseCopyOf(object_type_name),
+                          object_type_id, range_type, plan.vectors)) {
+    return failStep(INST_METHOD, "getting feature vectors");
+  }
+
+  /* The window goes into the SQL only when it leaves out more than a fifth
+   * of the database at either end; otherwise the rows are tested here. */
+  const int64_t all_first = all_m_1.first();
+  const int64_t all_last = all_m_1.last();
+  const int64_t fifth = (all_last - all_first) / 5;
+  const bool covers_all = window_first == all_first && window_last == all_last;
+  const bool window_in_sql =
+      !covers_all && (window_first > all_first + fifth || window_last < all_last - fifth);
+  const bool test_rows = !covers_all && !window_in_sql;
+
+  eObjectRangeType stored = kORTMultipleRange;
+  if (stored_range_type != nullptr) {
+    stored = *stored_range_type;
+  } else if (!requireRangeType(INST_METHOD, object_type_name, stored)) {
+    return false;
+  }
+  setMonadColumns(plan, !named_set, stored);
+  plan.setsKept = stored == kORTMultipleRange;
+
+  /* Every set-of-monads feature has its first monad in a column of its
+   * own; the window restricts by first monad only. */
+  const std::string first_column =
+      named_set ? "OS.first_monad_" + encodeFeatureName(monad_set_name) : "OS.first_monad";
+  const std::string& join_condition = plan.vectors.joinCondition;
+  BoundQuery query;
+  query.append(selectHead(plan, monad_set_name));
+  const auto append_window = [&] {
+    query.append(first_column + ">=");
+    query.appendNumber(window_first);
+    query.append(" AND " + first_column + "<=");
+    query.appendNumber(window_last);
+  };
+  if (!pre_query_string.empty()) {
+    query.append("WHERE " + (join_condition.empty() ? "" : join_condition + " AND ") + " (" +
+                 pre_query_string + ")");
+    if (window_in_sql) {
+      query.append(" AND \n");
+      append_window();
+    }
+  } else if (window_in_sql || !join_condition.empty()) {
+    query.append("WHERE " + join_condition);
+    if (window_in_sql) {
+      query.append(join_condition.empty() ? "" : " AND ");
+      append_window();
+    }
+  }
+
+  /* A row outside the window is dropped before its values are made. */
+  const bool fetched =
+      fetchObjects(plan, INST_METHOD, query, *pInst->getBody(), [&](const FetchedRow& row) {
+        return !test_rows ||
+               inWindow(monad_set_operation, row.first, row.last, window_first, window_last);
+      });
+  if (!fetched) {
+    return false;
+  }
+  pInst->freeze();
+  return true;
+}
+
+/*
+ * getObjectsHavingMonadsIn.
+ */
+
+namespace {
+
+/* One range first..last of the gap-filled set; monads is the caller's set,
+ * unfilled, against which the rows are tested. */
+bool fetchObjectsHavingMonadsInRange(FetchPlan& plan, monad_m first, monad_m last,
+                                     const TreeSetOfMonads& monads, const SetOfMonads& all_m_1,
+                                     const std::string& pre_query_string,
+                                     int32_t largest_object_length,
+                                     const std::string& monad_set_name, Inst* pInst) {
+  OmfDB& db = *plan.db;
+  const bool own_monads = isOwnMonads(monad_set_name);
+  const bool restrict_monads =
+      !own_monads || first != all_m_1.first() || last != all_m_1.last();
+
+  const std::string& join_condition = plan.vectors.joinCondition;
+  BoundQuery query;
+  query.append(selectHead(plan, monad_set_name));
+  if (!join_condition.empty() || !pre_query_string.empty() || restrict_monads) {
+    std::string where = "WHERE " + join_condition;
+    if (!pre_query_string.empty()) {
+      where += (join_condition.empty() ? "(" : " AND (") + pre_query_string + ")";
+    }
+    if (restrict_monads && (!join_condition.empty() || !pre_query_string.empty())) {
+      where += " AND ";
+    }
+    query.append(where);
+  }
+
+  /* An object no longer than the largest object length that overlaps
+   * first..last starts in the window below; nothing starts before all
+   * monads.  A set-of-monads feature is narrowed by its set's first
+   * monad. */
+  if (!own_monads) {
+    query.append("(first_monad_" + OmfDB::encodeFeatureName(monad_set_name) + "<=");
+    query.appendNumber(last);
+    query.append(")");
+  } else if (restrict_monads) {
+    const int64_t lowest =
+        std::max<int64_t>(int64_t(first) - largest_object_length + 1, all_m_1.first());
+    query.append("(first_monad<=");
+    query.appendNumber(last);
+    query.append(" AND first_monad>=");
+    query.appendNumber(static_cast<int32_t>(lowest));
+    query.append(")");
+  }
+
+  /* The window of one query never reaches into the next one's, but an
+   * object must be added once whatever the windows are. */
+  const InstSkipList& skip_list = pInst->getBody()->getSkipList();
+  const auto overlaps = [&](const FetchedRow& row) {
+    bool keep;
+    if (!plan.monadColumns) {
+      keep = SetOfMonads::overlapTree(row.set, monads);
+    } else if (plan.columnsRangeType == kORTSingleRange) {
+      keep = monads.overlapsRange(row.first, row.last);
+    } else {
+      keep = monads.isMember(row.first);
+    }
+    return keep && !skip_list.containsObject(row.first, row.id_d);
+  };
+  bool fetched;
+  try {
+    fetched = fetchObjects(plan, EXEC_METHOD, query, *pInst->getBody(), overlaps);
+  } catch (const BadMonadsException& e) {
+    /* The statement was released on the way out. */
+    db.appendLocalError(std::string(EXEC_METHOD) + ": Bad monads exception: " + e.text() +
+                        " failed.\n");
+    fetched = false;
+  }
+  if (!fetched) {
+    db.appendLocalError(std::string(HAVING_METHOD) +
+                        ": OmfDB::getObjectsHavingMonadsInExec() failed.\n");
+  }
+  return fetched;
+}
+
+/* Single-monad types with unique first monads: the SQL selects exactly the
+ * objects at the monads, one query per range of the set, and every row is
+ * kept. */
+bool fetchObjectsFromSingleUniqueMonadOT(OmfDB& db, const std::string& object_type_name,
+                                         id_d_t object_type_id, const SetOfMonads& monads,
+                                         const std::string& pre_query_string,
+                                         const std::list<FeatureInfo>& features_to_get,
+                                         Inst* pInst) {
+  FetchPlan plan;
+  plan.db = &db;
+  plan.features = &features_to_get;
+  plan.valueRangeType = kORTSingleMonad;
+  if (!makeFeatureVectors(db, features_to_get, lowercaseCopyOf(object_type_name),
+                          object_type_id, kORTSingleMonad, plan.vectors)) {
+    db.appendLocalError(std::string(UNIQUE_METHOD) + ": getting feature vectors failed.\n");
+    return false;
+  }
+  setMonadColumns(plan, true, kORTSingleMonad);
+  plan.setsKept = false;
+
+  std::string head = selectHead(plan, "monads") + "WHERE " + plan.vectors.joinCondition;
+  if (!pre_query_string.empty()) {
+    head += (plan.vectors.joinCondition.empty() ? "(" : " AND (") + pre_query_string + ")";
+  }
+  if (!plan.vectors.joinCondition.empty() || !pre_query_string.empty()) {
+    head += " AND ";
+  }
+
+  SOMConstIterator ranges = monads.constIterator();
+  while (ranges.hasNext()) {
+    const MonadSetElement& range = ranges.next();
+    BoundQuery query;
+    query.append(head);
+    if (range.first() == range.last()) {
+      query.append("(first_monad=");
+      query.appendNumber(range.first());
+      query.append(")");
+    } else {
+      query.append("(first_monad>=");
+      query.appendNumber(range.first());
+      query.append(" AND first_monad<=");
+      query.appendNumber(range.last());
+      query.append(")");
+    }
+    if (!fetchObjects(plan, UNIQUE_EXEC_METHOD, query, *pInst->getBody(),
+                      [](const FetchedRow&) { return true; })) {
+      return false;
+    }
+  }
+  pInst->freeze();
+  return true;
+}
+
+}  // namespace
+
+bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object_type_id,
+                                     eObjectRangeType range_type, const SetOfMonads& monads,
+                                     const SetOfMonads& all_m_1,
+                                     const std::string& pre_query_string,
+                                     OmfFFeatures* /* pFeatures: its text is the pre-query */,
+                                     const std::list<FeatureInfo>& features_to_get,
+                                     const std::string& monad_set_name, Inst* pInst) {
+  if (!m_pConnection) {
+    return false;
+  }
+  const bool own_monads = isOwnMonads(monad_set_name);
+  if (!checkIdentifier(HAVING_METHOD, object_type_name) ||
+      (!own_monads && !checkIdentifier(HAVING_METHOD, monad_set_name))) {
+    return false;
+  }
+  ReadGroup group(*this);
+  const std::string lower_name = lowercaseCopyOf(object_type_name);
+
+  ObjectTypeFacts type;
+  if (!lookUpObjectType(object_type_name, type)) {
+    return false;
+  }
+  /* Without the type its uniqueness is unknown; callers pass existing
+   * types, so this is the caller's error. */
+  if (!type.exists) {
+    return failStep(HAVING_METHOD, "finding object type " + object_type_name);
+  }
+
+  if (own_monads && range_type == kORTSingleMonad &&
+      type.uniqueness == kMUTUniqueFirstMonads) {
+    return fetchObjectsFromSingleUniqueMonadOT(*this, object_type_name, object_type_id, monads,
+                                               pre_query_string, features_to_get, pInst);
+  }
+
+  int32_t largest_length = 1;
+  if (own_monads && !getLargestObjectLength(lower_name, range_type, largest_length)) {
+    appendLocalError(std::string(HAVING_METHOD) + ": getting largest object length failed.\n");
+    return false;
+  }
+
+  FetchPlan plan;
+  plan.db = this;
+  plan.features = &features_to_get;
+  plan.valueRangeType = range_type;
+  if (!makeFeatureVectors(*this, features_to_get, lower_name, object_type_id, range_type,
+                          plan.vectors)) {
+    appendLocalError(std::string(HAVING_METHOD) + ": getting feature vectors failed.\n");
+    return false;
+  }
+  setMonadColumns(plan, own_monads, range_type);
+  plan.setsKept = true;
+
+  /* With a set-of-monads feature the whole span is one query: the SQL can
+   * test only the first monad of the feature's set. */
+  int64_t gap_length = std::max<int64_t>(kGapFillingLength, largest_length);
+  if (!own_monads) {
+    gap_length = std::max<int64_t>(0, int64_t(monads.last()) - monads.first() + 1);
+  }
+  const TreeSetOfMonads unfilled(monads);
+  const TreeSetOfMonads filled = unfilled.fillGaps(static_cast<monad_m>(gap_length));
+
+  TreeSOMConstIterator ranges = filled.constIterator();
+  while (ranges.hasNext()) {
+    const MonadSetElement range = ranges.next();
+    if (!fetchObjectsHavingMonadsInRange(plan, range.first(), range.last(), unfilled, all_m_1,
+                                         pre_query_string, largest_length, monad_set_name,
+                                         pInst)) {
+      pInst->freeze();
+      return false;
+    }
+  }
+  pInst->freeze();
+  return true;
+}
