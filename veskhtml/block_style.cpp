@@ -323,18 +323,6 @@ void VeskQDHTMLHandler::ApplyBorders(const std::string&, const VeskAttributeMap&
   }
 }
 
-bool VeskQDHTMLHandler::LoadImage(const wxString& location, wxImage* image) const {
-  wxFileSystem* fs = m_structure->GetFS();
-  if (!fs || !VeskIsAllowedImageLocation(location)) return false;
-  std::unique_ptr<wxFSFile> file(fs->OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
-  if (!file) return false;
-  if (wxInputStream* stream = file->GetStream()) {
-    wxLogNull quiet;  // an undecodable picture is simply not shown
-    if (!image->LoadFile(*stream, wxBITMAP_TYPE_ANY)) *image = wxImage();
-  }
-  return true;
-}
-
 void VeskQDHTMLHandler::ApplyBackgroundImage(const std::string&,
                                              const VeskAttributeMap& attributes,
                                              const VeskHtmlTag& tag, wxString& style_text,

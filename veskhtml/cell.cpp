@@ -99,7 +99,7 @@ VeskHtmlCell* VeskHtmlCell::LastTerminalCell() const {
   return const_cast<VeskHtmlCell*>(this);
 }
 
-wxString VeskHtmlCell::GetSelectedText(VeskHtmlSelection*) const { return wxString(); }
+wxString VeskHtmlCell::GetSelectedText(const VeskHtmlSelection*) const { return wxString(); }
 void VeskHtmlCell::SetVisible(bool visible) { m_visible = visible; }
 bool VeskHtmlCell::IsSpace() const { return false; }
 

@@ -7,15 +7,30 @@
 
 #include "veskhtml/container.h"
 #include "veskhtml/inline_cells.h"
+#include "veskhtml/table.h"
 #include "veskhtml/tag.h"
 #include "veskhtml/utf8.h"
 #include "veskhtml/values.h"
 #include "veskhtml/white_space.h"
 
+namespace {
+
+bool IsAllWhiteSpace(const std::string& text) {
+  for (char byte : text) {
+    if (byte != ' ' && byte != '\t' && byte != '\n' && byte != '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// White space between a table's cells (the table itself is then the current
+// container) would stand in the table's corner, outside every cell.
 void VeskQDHTMLHandler::FlushText() {
   std::string text;
   text.swap(m_pendingText);
   if (!m_inBody || text.empty()) return;
+  if (!m_tables.empty() && m_container == m_tables.back() && IsAllWhiteSpace(text)) return;
   if (!m_smallCaps.back())
     AddText(text);
   else

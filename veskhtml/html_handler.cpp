@@ -56,6 +56,9 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int ma
       m_container(nullptr),
       m_blockAlign(kAlignLeft),
       m_useLink(false),
+      m_elementActed(true),
+      m_listCounter(0),
+      m_formNumber(0),
       m_charWidth(0),
       m_charHeight(0),
       m_fontWordExtents(nullptr),
@@ -64,6 +67,7 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int ma
       m_spaceDescent(0),
       m_skipLeadingSpace(false),
       m_lastWord(nullptr) {
+  m_tableAligns.push_back(wxString());
   ResetTextAttributes();
   m_smallCaps.push_back(false);
 
@@ -113,6 +117,7 @@ void VeskQDHTMLHandler::startElement(const std::string& name,
                                      const VeskAttributeMap& attributes) {
   FlushText();
   m_elementName = name;
+  m_elementActed = true;
   VeskHtmlContainerCell* before = m_container;
   if (name == "a") {
     StartAnchor(name, attributes);
@@ -120,8 +125,16 @@ void VeskQDHTMLHandler::startElement(const std::string& name,
     StartBlock(name, attributes);
   } else if (name == "br") {
     m_container->AppendCell(new VeskHtmlLineBreakCell(m_spaceHeight));
-  } else if (IsOneOf(name, {"form", "input", "option", "select", "radiobox"})) {
-    // Form controls are not read yet.
+  } else if (name == "form") {
+    StartForm(attributes);
+  } else if (name == "input") {
+    StartInput(attributes);
+  } else if (name == "option") {
+    StartOption(attributes);
+  } else if (name == "select") {
+    StartSelect(attributes);
+  } else if (name == "radiobox") {
+    StartRadioBox(attributes);
   } else if (name == "div") {
     StartDiv(name, attributes);
   } else if (IsOneOf(name, {"b", "em", "i", "u", "sc", "sup", "sub", "font"})) {
@@ -129,14 +142,24 @@ void VeskQDHTMLHandler::startElement(const std::string& name,
   } else if (name == "negspace") {
     StartNegativeSpace(name, attributes);
   } else if (name == "img") {
-    // Pictures are not read yet.
+    StartImage(name, attributes);
   } else if (name == "hr") {
     StartRule(name, attributes);
   } else if (name == "pagebreak") {
     StartPagebreak(name, attributes);
   } else if (name == "tbody") {
-  } else if (IsOneOf(name, {"table", "tr", "td", "th", "dl", "dt", "dd", "li", "ul", "ol"})) {
-    // Tables and lists are not read yet.
+  } else if (name == "table") {
+    StartTable(name, attributes);
+  } else if (name == "tr") {
+    StartRow(name, attributes);
+  } else if (name == "td" || name == "th") {
+    StartTableCell(name, attributes);
+  } else if (IsOneOf(name, {"dl", "dt", "dd"})) {
+    StartDefinition(name);
+  } else if (name == "li") {
+    StartListItem(name, attributes);
+  } else if (name == "ul" || name == "ol") {
+    StartList(name, attributes);
   } else if (IsOneOf(name, {"html", "head", "title", "meta"})) {
   } else if (name == "body") {
     StartBody(name, attributes);
@@ -144,7 +167,7 @@ void VeskQDHTMLHandler::startElement(const std::string& name,
     throw VeskQDException("Unknown start-tag: <" + name + ">");
   }
   if (IsTracked(name)) {
-    m_openElements.push_back({name, before});
+    m_openElements.push_back({name, before, m_elementActed});
     ++m_openCounts[name];
   }
 }
@@ -182,15 +205,30 @@ void VeskQDHTMLHandler::CloseElement(const OpenElement& element) {
     EndInline(name);
   else if (name == "body")
     m_inBody = false;
-  // Tables, lists and form controls: nothing yet.
+  else if (name == "table")
+    EndTable();
+  else if ((name == "td" || name == "th") && element.acted)
+    EndTableCell();
+  else if (name == "li" && element.acted)
+    EndListItem();
+  else if (name == "ul" || name == "ol")
+    EndList();
+  else if (IsOneOf(name, {"dl", "dt", "dd"}))
+    m_container = element.container;
+  else if (name == "radiobox" || name == "select")
+    EndControl();
 }
 
 // ---------------------------------------------------------------------------
 // Containers
 
-VeskHtmlContainerCell* VeskQDHTMLHandler::OpenContainer() {
-  if (ContainerDepth(m_container) >= kMaxContainerDepth)
+void VeskQDHTMLHandler::CheckDepth(const VeskHtmlContainerCell* parent) const {
+  if (ContainerDepth(parent) >= kMaxContainerDepth)
     throw VeskQDException("Too deeply nested start-tag: <" + m_elementName + ">");
+}
+
+VeskHtmlContainerCell* VeskQDHTMLHandler::OpenContainer() {
+  CheckDepth(m_container);
   auto* container = new VeskHtmlContainerCell(m_container);
   if (!m_container) m_root.reset(container);
   m_container = container;

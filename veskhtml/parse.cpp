@@ -40,6 +40,7 @@ bool VeskHtmlParsingStructure::Parse(const wxString& source, int magnification,
   if (!ok) {
     SetRootCell(nullptr);
     m_forms.reset();
+    m_widgetCells.clear();
   }
   if (own_dc) SetDC(nullptr, m_pixelScale);
   return ok;

@@ -14,15 +14,8 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(VeskHtmlWindow, wxScrolledWindow);
 
-wxBEGIN_EVENT_TABLE(VeskHtmlWindow, wxScrolledWindow) EVT_SIZE(VeskHtmlWindow::OnSize)
-    EVT_LEFT_UP(VeskHtmlWindow::OnMouseUp) EVT_RIGHT_UP(VeskHtmlWindow::OnMouseUp)
-        EVT_MOTION(VeskHtmlWindow::OnMouseMove)
-            EVT_ERASE_BACKGROUND(VeskHtmlWindow::OnEraseBackground)
-                EVT_PAINT(VeskHtmlWindow::OnPaint)
-                    EVT_WINDOW_CREATE(VeskHtmlWindow::OnWindowCreate) wxEND_EVENT_TABLE()
-
-                        namespace {
-  const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
+namespace {
+const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
 
 }  // namespace
 
@@ -36,9 +29,12 @@ VeskHtmlWindow::VeskHtmlWindow(wxWindow* parent, wxWindowID id, const wxPoint& p
 }
 
 // The cell tree goes before the file system and the forms: deleting it
-// destroys the panels of the page's form controls.
+// destroys the panels of the page's form controls, which the forms read.
 VeskHtmlWindow::~VeskHtmlWindow() {
+  if (HasCapture()) ReleaseMouse();  // a drag may be under way
+  m_autoScrollTimer.reset();
   m_selection.reset();
+  m_widgetCells.clear();
   m_rootCell.reset();
   m_fs.reset();
   m_forms.reset();
@@ -52,8 +48,14 @@ void VeskHtmlWindow::Init() {
   m_magnification = 100;
   m_borderWidth = 0;
   m_backgroundRepeat = kRepeatBoth;
+  m_makingSelection = false;
+  m_lastDoubleClick = 0;
+  m_dragStartPoint = wxPoint(0, 0);
+  m_dragStartCell = nullptr;
   m_drawingLock = 0;
+  m_pageGeneration = 0;
   m_inLayout = false;
+  m_inScroll = false;
   m_mousePosition = wxPoint(0, 0);
 }
 
@@ -110,12 +112,17 @@ void VeskHtmlWindow::SetFS(wxFileSystem* fs) {
 
 void VeskHtmlWindow::OnSetTitle(const wxString& title) { m_openedTitle = title; }
 
+void VeskHtmlWindow::OnFormSubmit(const VeskHtmlFormValues&, const std::string&,
+                                  const std::string&) {}
+
 void VeskHtmlWindow::ShowStatusText(const wxString&) {}
 
 bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
   nextControlId = kFirstControlId;
+  ++m_pageGeneration;
   if (&source != &m_pageSource) m_pageSource = source;
   m_selection.reset();
+  m_dragStartCell = nullptr;
   ForgetLastCell();
   if (!m_created) {
     m_pagePending = true;
@@ -128,6 +135,7 @@ bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
     VeskMeasuringDC dc;
     SetPageBackgroundColour(wxNullColour);
     SetPageBackgroundImage(wxNullBitmap, kRepeatBoth);
+    m_widgetCells.clear();
     m_rootCell.reset();
     error.clear();
 
@@ -142,6 +150,7 @@ bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
     m_rootCell.reset(wxDynamicCast(root, VeskHtmlContainerCell));
     if (root && !m_rootCell) delete root;
     m_forms = structure.TakeFormsMap();
+    if (m_rootCell) m_widgetCells = structure.TakeWidgetCells();
     Scroll(0, 0);
   }
 
@@ -171,6 +180,7 @@ void VeskHtmlWindow::CreateLayout() {
     LayoutForScrollBars();
   }
   m_inLayout = false;
+  PlacePanels();
   if (!m_openedAnchor.empty()) ScrollToAnchor(m_openedAnchor);
 }
 
@@ -208,3 +218,24 @@ void VeskHtmlWindow::OnSize(wxSizeEvent&) {
   Refresh(true);
   Update();
 }
+
+// The window's events; the table stays as written to the end of the file.
+// clang-format off
+wxBEGIN_EVENT_TABLE(VeskHtmlWindow, wxScrolledWindow)
+  EVT_VESKHTML_FORM_SUBMIT(wxID_ANY, VeskHtmlWindow::OnFormSubmitEvent)
+  EVT_SIZE(VeskHtmlWindow::OnSize)
+  EVT_LEFT_DOWN(VeskHtmlWindow::OnMouseDown)
+  EVT_LEFT_UP(VeskHtmlWindow::OnMouseUp)
+  EVT_RIGHT_UP(VeskHtmlWindow::OnMouseUp)
+  EVT_MOTION(VeskHtmlWindow::OnMouseMove)
+  EVT_ERASE_BACKGROUND(VeskHtmlWindow::OnEraseBackground)
+  EVT_PAINT(VeskHtmlWindow::OnPaint)
+  EVT_WINDOW_CREATE(VeskHtmlWindow::OnWindowCreate)
+  EVT_LEFT_DCLICK(VeskHtmlWindow::OnDoubleClick)
+  EVT_ENTER_WINDOW(VeskHtmlWindow::OnMouseEnter)
+  EVT_LEAVE_WINDOW(VeskHtmlWindow::OnMouseLeave)
+  EVT_MOUSE_CAPTURE_LOST(VeskHtmlWindow::OnMouseCaptureLost)
+  EVT_KEY_UP(VeskHtmlWindow::OnKeyUp)
+  EVT_MENU(wxID_COPY, VeskHtmlWindow::OnCopy)
+  wx__DECLARE_EVT1(wxEVT_TEXT_COPY, wxID_ANY, wxCommandEventHandler(VeskHtmlWindow::OnCopy))
+wxEND_EVENT_TABLE()

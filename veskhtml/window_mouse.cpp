@@ -1,5 +1,6 @@
 // The mouse in VeskHtmlWindow (window.h): clicks on cells and links, the
-// pointer's cell at idle time, and the stock cursors.
+// pointer's cell at idle time, and the stock cursors.  The selection's
+// part of the mouse is in window_selection.cpp.
 //
 // The pointer position is the one of the last mouse event, not a query of
 // the screen: not every display system tells a program where its pointer
@@ -50,7 +51,12 @@ wxPoint VeskHtmlWindow::PagePosition(const wxPoint& client) const {
   return CalcUnscrolledPosition(client);
 }
 
+// The release that ends a drag that made a selection is no click.
 void VeskHtmlWindow::OnMouseUp(wxMouseEvent& event) {
+  if (m_makingSelection) {
+    EndDrag();
+    if (m_selection) return;
+  }
   SetFocus();
   const wxPoint point = PagePosition(event.GetPosition());
   if (!m_rootCell) return;
@@ -60,9 +66,12 @@ void VeskHtmlWindow::OnMouseUp(wxMouseEvent& event) {
   OnCellClicked(cell, point.x - corner.x, point.y - corner.y, event);
 }
 
+// Under a drag's mouse grab the display system sends no leave event: the
+// motion itself tells that the pointer has left the window.
 void VeskHtmlWindow::OnMouseMove(wxMouseEvent& event) {
   m_mousePosition = event.GetPosition();
   SetMouseMoved(true);
+  if (m_makingSelection && HasCapture()) StartAutoScroll(m_mousePosition);
 }
 
 void VeskHtmlWindow::OnInternalIdle() {
@@ -71,6 +80,7 @@ void VeskHtmlWindow::OnInternalIdle() {
   if (!m_rootCell || !HasMouseMoved()) return;
   const wxPoint point = PagePosition(m_mousePosition);
   VeskHtmlCell* cell = m_rootCell->FindCellAt(point.x, point.y, kFindExact);
+  if (m_makingSelection) ExtendSelection(point, cell);
   HandleIdle(cell, cell ? point - cell->GetAbsPos() : point);
 }
 

@@ -55,7 +55,7 @@ wxString VeskHtmlWordCell::GetText() const { return m_word; }
 
 bool VeskHtmlWordCell::IsSpace() const { return m_word == " "; }
 
-wxString VeskHtmlWordCell::GetSelectedText(VeskHtmlSelection* selection) const {
+wxString VeskHtmlWordCell::GetSelectedText(const VeskHtmlSelection* selection) const {
   if (selection) {
     wxPoint range(-1, -1);
     if (this == selection->GetFromCell())

@@ -5,7 +5,8 @@
 // by spaces: a word as 'text' (with "@href" when linked, "^n" or "_n" for
 // a superscript or subscript offset n), a line break as "br", an anchor as
 // "#name", a rule as "hr", a page break as "pagebreak", a negative space as
-// "neg-N", a tag cell as its tag text.  With kDumpStyle, font cells show as
+// "neg-N", a picture as "imgWxH", a bullet as "bullet", a form control's
+// cell as "panel", a tag cell as its tag text.  With kDumpStyle, font cells show as
 // "f" and the point size with "b", "i", "u" for bold, italic, underlined,
 // and colour cells as "fg" or "bg" and the colour ("fg000000", "bgnull").
 // Needs a display (gui.cmake).
@@ -14,12 +15,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/filesys.h>
 #include <wx/font.h>
 
 #include "veskhtml/container.h"
+#include "veskhtml/form_panels.h"
 #include "veskhtml/inline_cells.h"
+#include "veskhtml/list.h"
 #include "veskhtml/measuring_dc.h"
 #include "veskhtml/shared.h"
 
@@ -39,12 +43,14 @@ struct ParsedPage {
 };
 
 // Parses with a measuring context of its own and the given window (null
-// for none); pictures open through `fs` when given.
+// for none); pictures open through `fs` when given, as on a display of
+// that pixel scale.
 inline ParsedPage ParsePage(const std::string& page, int magnification = 100,
-                            VeskHtmlWindow* window = nullptr, wxFileSystem* fs = nullptr) {
+                            VeskHtmlWindow* window = nullptr, wxFileSystem* fs = nullptr,
+                            double pixel_scale = 1.0) {
   VeskMeasuringDC dc;
   VeskHtmlParsingStructure structure;
-  structure.SetDC(&dc);
+  structure.SetDC(&dc, pixel_scale);
   structure.SetWindow(window);
   structure.SetFS(fs);
   ParsedPage parsed;
@@ -94,6 +100,11 @@ inline std::string DumpCell(const VeskHtmlCell* cell, int flags) {
   if (dynamic_cast<const VeskHtmlLineBreakCell*>(cell)) return "br";
   if (auto* anchor = dynamic_cast<const VeskHtmlAnchorCell*>(cell))
     return "#" + std::string(anchor->GetAnchorName().utf8_str());
+  if (auto* image = dynamic_cast<const VeskHtmlImageCell*>(cell))
+    return "img" + std::to_string(image->GetWidth()) + "x" +
+           std::to_string(image->GetHeight());
+  if (dynamic_cast<const VeskHtmlListmarkCell*>(cell)) return "bullet";
+  if (dynamic_cast<const VeskHtmlWidgetCell*>(cell)) return "panel";
   if (dynamic_cast<const VeskHtmlLineCell*>(cell)) return "hr";
   if (dynamic_cast<const VeskHtmlPagebreakCell*>(cell)) return "pagebreak";
   if (dynamic_cast<const VeskHtmlTagCell*>(cell))
@@ -110,6 +121,22 @@ inline std::string DumpCells(const VeskHtmlCell* first, int flags) {
     text += one;
   }
   return text;
+}
+
+// Every cell of class T in the tree below `cell` (itself included), in
+// document order.
+template <class T>
+void CollectCells(const VeskHtmlCell* cell, std::vector<T*>& found) {
+  if (auto* match = dynamic_cast<const T*>(cell)) found.push_back(const_cast<T*>(match));
+  for (const VeskHtmlCell* child = cell->GetFirstChild(); child; child = child->GetNext())
+    CollectCells(child, found);
+}
+
+template <class T>
+std::vector<T*> CellsOf(const VeskHtmlCell* cell) {
+  std::vector<T*> found;
+  if (cell) CollectCells(cell, found);
+  return found;
 }
 
 // The tree below the root: the root's own braces are left out.

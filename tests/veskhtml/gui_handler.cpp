@@ -66,9 +66,13 @@ TEST(Handler, PagesToCellTrees) {
       {"<a name='top'/>x", "#top 'x'"},
       {"<a href='h'>go on</a> x", "'go'@h ' '@h 'on'@h ' ' 'x'"},
       {"<a href=''>plain</a>", "'plain'"},
-      // Elements not read yet are accepted; their text flows.
-      {"<table><tr><td>t</td></tr></table><ul><li>l</li></ul>", "'t' 'l'"},
-      {"<form action='x'><input type='submit'/></form><img src='memory:none'/>", ""},
+      // A table cell is a cell, a middle and a content container in the
+      // table in its wrapper; a list item a mark beside a content container
+      // holding the list content.
+      {"<table><tr><td>t</td></tr></table><ul><li>l</li></ul>",
+       "{{{{{'t'}}}}} {{{bullet} {{{'l'}}}}}"},
+      {"<form action='x'><input name='h' value='v'/></form><img src='memory:none'/>",
+       "img29x31"},
       {"<html><head/><meta/><tbody/></html>", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(BodyWords(c.body), c.tree) << c.body;

@@ -70,7 +70,7 @@ public:
   virtual VeskHtmlCell* FindCellAt(int x, int y, unsigned flags) const;
   virtual VeskHtmlCell* FirstTerminalCell() const;
   virtual VeskHtmlCell* LastTerminalCell() const;
-  virtual wxString GetSelectedText(VeskHtmlSelection* selection) const;
+  virtual wxString GetSelectedText(const VeskHtmlSelection* selection) const;
   virtual void SetVisible(bool visible);
   virtual bool IsSpace() const;
 

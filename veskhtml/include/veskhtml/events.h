@@ -4,6 +4,9 @@
 // pointer moving within one (VESKHTML_CELL_HOVER); VeskHtmlLinkEvent
 // reports a clicked link (VESKHTML_LINK_CLICKED).  All are command events
 // that the window sends to its own event handler, synchronously.
+// VESKHTML_FORM_SUBMIT is a plain command event that form controls post to
+// the window: its integer is the form number, its extra long the page
+// generation the control was made for.
 //
 // VeskHtmlWindowMouseHelper is the part of the window that turns a click on
 // a cell into a cell event and, when nobody handles that, into the cell's
@@ -66,6 +69,7 @@ private:
 wxDECLARE_EVENT(VESKHTML_CELL_CLICKED, VeskHtmlCellEvent);
 wxDECLARE_EVENT(VESKHTML_CELL_HOVER, VeskHtmlCellEvent);
 wxDECLARE_EVENT(VESKHTML_LINK_CLICKED, VeskHtmlLinkEvent);
+wxDECLARE_EVENT(VESKHTML_FORM_SUBMIT, wxCommandEvent);
 
 typedef void (wxEvtHandler::*VeskHtmlCellEventFunction)(VeskHtmlCellEvent&);
 typedef void (wxEvtHandler::*VeskHtmlLinkEventFunction)(VeskHtmlLinkEvent&);
@@ -77,6 +81,8 @@ typedef void (wxEvtHandler::*VeskHtmlLinkEventFunction)(VeskHtmlLinkEvent&);
   wx__DECLARE_EVT1(VESKHTML_CELL_HOVER, id, VeskHtmlCellEventHandler(fn))
 #define EVT_VESKHTML_LINK_CLICKED(id, fn) \
   wx__DECLARE_EVT1(VESKHTML_LINK_CLICKED, id, VeskHtmlLinkEventHandler(fn))
+#define EVT_VESKHTML_FORM_SUBMIT(id, fn) \
+  wx__DECLARE_EVT1(VESKHTML_FORM_SUBMIT, id, wxCommandEventHandler(fn))
 
 class VeskHtmlWindowMouseHelper {
 public:

@@ -1,26 +1,96 @@
-// The forms of a page, as the window keeps them, and the counter that
+// The forms of a page: one VeskHtmlForm per form element with its controls
+// by name, the reading of their current values, and the counter that
 // numbers the window identifiers of form-control panels.
 //
-// The HTML handler makes one VeskHtmlForm per form element, in document
-// order, in a forms map that it creates with the first form of a page; the
-// parsing structure holds that map until the window takes it together with
-// the cell tree, and the window keeps it until the next page replaces it.
-// A page without forms has no forms map; a failed parse keeps none.
+// The HTML handler makes the forms, in document order, in a forms map that
+// it creates with the first form of a page; the parsing structure holds
+// that map until the window takes it together with the cell tree, and the
+// window keeps it until the next page replaces it.  A page without forms
+// has no forms map; a failed parse keeps none.
 //
-// The form's controls, and the reading of their values, come with the form
-// elements themselves.
+// A control records what the page said (kind, options, initial choice,
+// width); realizeCell makes the toolkit control that shows it, in a panel
+// that a widget cell stands for in the cell tree (form_panels.h).  The
+// panels belong to the HTML window and die with the cell tree, which the
+// window always deletes before the forms; a control only reads them.
+//
+// Names, values and labels are UTF-8 byte strings.
 #ifndef VESKHTML_FORMS_H
 #define VESKHTML_FORMS_H
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+class VeskHtmlWidgetCell;
+class VeskHtmlTextInputPanel;
+class VeskHtmlRadioBoxPanel;
+class VeskHtmlComboBoxPanel;
+class wxWindow;
+
+enum eFormControlKind {
+  kSubmit = 0,    // a submit button
+  kHidden = 1,    // a fixed value without a control
+  kRadioBox = 2,  // a group of radio buttons
+  kComboBox = 3,  // a read-only drop-down list
+  kTextInput = 4  // a one-line text field
+};
+
+// Name to value, in byte order of the names.
+typedef std::map<std::string, std::string> VeskHtmlFormValues;
+
+class VeskHtmlFormControl {
+public:
+  VeskHtmlFormControl(int form_number, int control_kind, int control_size,
+                      int control_max_length, const std::string& control_name);
+
+  // Appends a choice; a selected one becomes the initial choice (the last
+  // selected wins).
+  void addOption(const std::string& value, const std::string& label, bool selected);
+  // The current value: a button's or hidden value's first option, the
+  // chosen option of a radio box or list, the text of a text field.
+  std::string getValue() const;
+  // Makes the panel that shows the control, as a child of `parent` (the
+  // HTML window), and the widget cell that stands for it; null for a hidden
+  // value.  Throws VeskException "realizeCell(0)" without a parent.
+  VeskHtmlWidgetCell* realizeCell(wxWindow* parent);
+
+  int formNumber;
+  int kind;                                                  // eFormControlKind
+  std::vector<std::pair<std::string, std::string>> options;  // (value, label)
+  int selectedIndex;
+  VeskHtmlWidgetCell* cell;  // the last cell made; owned by the cell tree
+  VeskHtmlTextInputPanel* textPanel;
+  VeskHtmlRadioBoxPanel* radioPanel;
+  VeskHtmlComboBoxPanel* comboPanel;
+  bool disabled;
+  int size;       // characters for a text field, pixels otherwise; -1 default
+  int maxLength;  // kept from the page; nothing applies it
+  bool submitOnSelect;
+  std::string name;
+
+private:
+  int CurrentChoice() const;
+};
 
 class VeskHtmlForm {
 public:
   explicit VeskHtmlForm(int form_number);
 
-  int number;          // counted by the handler in document order
+  // Makes a control unless the form has one of that name, which then keeps
+  // it; the control of that name either way.
+  VeskHtmlFormControl* addControl(const std::string& control_name, int control_kind,
+                                  int control_size, int control_max_length);
+  // The control of that name, or null.
+  VeskHtmlFormControl* findControl(const std::string& control_name) const;
+  // Every control's current value, hidden values, disabled controls and the
+  // button included.
+  VeskHtmlFormValues getValues() const;
+
+  int number;  // counted by the handler in document order
+  std::map<std::string, std::unique_ptr<VeskHtmlFormControl>> controls;
   std::string method;  // "GET" unless the page says otherwise; unused
   std::string action;  // where the values go; empty when absent
 };

@@ -21,9 +21,20 @@
 // script positions are applied to the words as they are made.  Fonts: one
 // font object and one measurement of a space per distinct font key.
 //
-// Tables, lists, pictures and form controls are not read yet: their
-// elements are accepted and balanced, and their text flows with the text
-// around them.
+// Tables and lists: a table gets a wrapping container (none when it is
+// inline), its rows and cells go to a VeskHtmlTableCell (table.h), each
+// cell's text into a content container inside a middle and a cell
+// container; white space between the cells is dropped.  A list gets a
+// wrapping container and a VeskHtmlListCell (list.h) whose items are a mark
+// (bullet or "%i. " number) beside a content container; the counter of an
+// enclosing list comes back at the list's end.  Pictures open through the
+// structure's file system at locations the location check allows, first
+// under their "@2x" name on a display of pixel scale 2 or more.
+//
+// Forms: the handler numbers the forms of a page from 1, records their
+// controls (forms.h) and realises each control with a panel in the
+// structure's window (form_panels.h); a parse without a window that meets a
+// control to realise fails.  Controls before the first form make nothing.
 //
 // GUI thread only: the handler measures with the structure's device context.
 #ifndef VESKHTML_HTML_HANDLER_H
@@ -47,9 +58,14 @@
 
 class VeskHtmlCell;
 class VeskHtmlContainerCell;
+class VeskHtmlForm;
+class VeskHtmlFormControl;
+class VeskHtmlListCell;
+class VeskHtmlTableCell;
 class VeskHtmlTag;
 class VeskHtmlWordCell;
 class wxDC;
+class wxFSFile;
 
 class VeskQDHTMLHandler : public VeskQDDocHandler {
 public:
@@ -128,10 +144,22 @@ public:
 
 private:
   // An element whose end tag does something, with the container that was
-  // current before its start tag.
+  // current before its start tag; `acted` is false for an element that its
+  // place made do nothing (a td outside a table, an li outside a list).
   struct OpenElement {
     std::string name;
     VeskHtmlContainerCell* container;
+    bool acted;
+  };
+  // What an open table saved and where it stands.
+  struct TableState {
+    int blockAlign;  // restored at the table's end
+    bool isInline;
+    VeskHtmlContainerCell* wrapper;  // the table's parent
+  };
+  struct ListState {
+    int counter;  // the enclosing list's, restored at the list's end
+    VeskHtmlContainerCell* wrapper;
   };
 
   void CloseElement(const OpenElement& element);
@@ -148,6 +176,31 @@ private:
   void StartNegativeSpace(const std::string& name, const VeskAttributeMap& attributes);
   void StartAnchor(const std::string& name, const VeskAttributeMap& attributes);
   void EndAnchor();
+  // Tables and lists (handler_tables.cpp).
+  void StartTable(const std::string& name, const VeskAttributeMap& attributes);
+  void EndTable();
+  void StartRow(const std::string& name, const VeskAttributeMap& attributes);
+  void StartTableCell(const std::string& name, const VeskAttributeMap& attributes);
+  void EndTableCell();
+  void StartList(const std::string& name, const VeskAttributeMap& attributes);
+  void EndList();
+  void StartListItem(const std::string& name, const VeskAttributeMap& attributes);
+  void EndListItem();
+  void StartDefinition(const std::string& name);
+  // Forms and their controls (handler_forms.cpp).
+  void StartForm(const VeskAttributeMap& attributes);
+  void StartInput(const VeskAttributeMap& attributes);
+  void StartSelect(const VeskAttributeMap& attributes);
+  void StartRadioBox(const VeskAttributeMap& attributes);
+  void StartOption(const VeskAttributeMap& attributes);
+  void EndControl();
+  VeskHtmlForm* CurrentForm() const;
+  // Appends the control's widget cell, when it makes one.
+  VeskHtmlCell* RealizeControl(VeskHtmlFormControl* control);
+  // Pictures (handler_images.cpp).
+  void StartImage(const std::string& name, const VeskAttributeMap& attributes);
+  // Throws when a container made in `parent` would nest too deeply.
+  void CheckDepth(const VeskHtmlContainerCell* parent) const;
   void FlushSmallCaps(const std::string& text);
   void AppendFontCell();
   void AppendColourCell(const wxColour& colour, int flags);
@@ -158,7 +211,9 @@ private:
                             int current_percent, int* percent);
   const VeskHtmlTextAttributes& TopAttributes() const { return m_attrStack.back(); }
   // Opens a picture location that the location check allows through the
-  // structure's file system; true when it opened, *image valid when it
+  // structure's file system; null when it is refused or does not open.
+  std::unique_ptr<wxFSFile> OpenLocation(const wxString& location) const;
+  // OpenLocation and decoding; true when it opened, *image valid when it
   // also decoded.
   bool LoadImage(const wxString& location, wxImage* image) const;
 
@@ -179,6 +234,16 @@ private:
   std::vector<OpenElement> m_openElements;
   std::map<std::string, int> m_openCounts;  // open elements per name
   std::string m_elementName;                // the start tag being handled
+  bool m_elementActed;                      // the start tag being handled did something
+  std::vector<VeskHtmlTableCell*> m_tables;
+  std::vector<TableState> m_tableStates;
+  std::vector<wxString> m_tableAligns;  // ALIGN of each open table; one empty base entry
+  wxString m_rowAlign;
+  std::vector<VeskHtmlListCell*> m_lists;
+  std::vector<ListState> m_listStates;
+  int m_listCounter;          // the next item's number; 0 for bullets
+  int m_formNumber;           // the last form opened; 0 before the first
+  std::string m_controlName;  // the select or radiobox whose options follow
   int m_charWidth;
   int m_charHeight;
   std::map<std::string, wxFont> m_fontCache;

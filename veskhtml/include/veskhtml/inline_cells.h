@@ -32,7 +32,7 @@ public:
   bool CanBreakBefore() const override;
   int GetWhiteSpaceMode() const override;
   wxString GetText() const override;
-  wxString GetSelectedText(VeskHtmlSelection* selection) const override;
+  wxString GetSelectedText(const VeskHtmlSelection* selection) const override;
   bool IsSpace() const override;
   void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -22,6 +23,7 @@
 #include "veskhtml/forms.h"
 
 class VeskHtmlCell;
+class VeskHtmlWidgetCell;
 class VeskHtmlWindow;
 class wxDC;
 class wxFileSystem;
@@ -105,8 +107,9 @@ public:
 
   // Parses a page into a cell tree (held as the root cell) and its forms.
   // False with the parser's or handler's message in `error` when the page
-  // does not parse; the partial tree and forms are then deleted.  Without a
-  // device context the parse measures in one of its own.
+  // does not parse; the partial tree (with the panels of its form controls)
+  // and the forms are then deleted.  Without a device context the parse
+  // measures in one of its own.
   virtual bool Parse(const wxString& source, int magnification, std::string& error);
 
   // Hands the root cell over to the caller, who owns it from then on.
@@ -116,6 +119,10 @@ public:
   VeskHtmlFormsMap* GetFormsMap() const { return m_forms.get(); }
   VeskHtmlFormsMap& CreateFormsMap();
   std::unique_ptr<VeskHtmlFormsMap> TakeFormsMap() { return std::move(m_forms); }
+  // The widget cells of the page's form controls, in the order they were
+  // made; they belong to the cell tree.
+  void AddWidgetCell(VeskHtmlWidgetCell* cell) { m_widgetCells.push_back(cell); }
+  std::vector<VeskHtmlWidgetCell*> TakeWidgetCells() { return std::move(m_widgetCells); }
   double GetPixelScale() const { return m_pixelScale; }
   VeskHtmlWindow* GetWindow() const { return m_window; }
   void SetWindow(VeskHtmlWindow* window) { m_window = window; }
@@ -123,6 +130,7 @@ public:
 private:
   VeskHtmlCell* m_rootCell;
   std::unique_ptr<VeskHtmlFormsMap> m_forms;
+  std::vector<VeskHtmlWidgetCell*> m_widgetCells;
   wxFileSystem* m_fs;
   wxDC* m_dc;
   wxColour m_pageBackground;

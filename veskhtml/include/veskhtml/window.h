@@ -15,8 +15,20 @@
 // that VeskIsAllowedImageLocation accepts (location.h).  The page keeps the
 // anchor it was last scrolled to across re-layouts (resize, magnification).
 //
-// Selection, the clipboard, forms and the widget's full event table come
-// with their own features; this window neither selects nor submits yet.
+// Forms: the page's form controls are panels, children of the window,
+// placed over their cells after every layout and every scroll.  A control
+// that submits posts VESKHTML_FORM_SUBMIT; on a later turn of the event
+// loop the window reads the form's values and calls OnFormSubmit with them,
+// "GET" and the form's action, unless another page has been set meanwhile
+// (every page setting counts a new page generation).
+//
+// Selection (unless VESKHTML_NO_SELECTION): a drag with the left button
+// selects from where it started to the pointer once the pointer has moved
+// more than 2 pixels, extended at idle time; a double click selects a word,
+// a click within 200 ms after it the visual line (and copies it); Ctrl+C
+// and the copy commands put the selection on the clipboard as text, one
+// line feed between the texts of different blocks.  While a drag holds the
+// mouse outside the window, a timer scrolls toward the pointer every 50 ms.
 //
 // GUI thread only.  The drawing lock is a counter, not a lock: while it is
 // above 0 the window neither paints nor refreshes after a new page.
@@ -26,15 +38,22 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/longlong.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
 #include "veskhtml/events.h"
 #include "veskhtml/forms.h"
 #include "veskhtml/shared.h"
 
 class VeskHtmlContainerCell;
+class VeskHtmlWidgetCell;
+class VeskHtmlWinAutoScrollTimer;
+class wxClipboardTextEvent;
 class wxFileSystem;
 
 // Window styles, besides the toolkit's.
@@ -72,6 +91,10 @@ public:
   // location with "#name") or loads a document; false with "Could not open
   // file with URL:" and the location when it does not open or is refused.
   virtual bool LoadPage(const wxString& location, std::string& error);
+  // A form was submitted; this window does nothing with it.  The method is
+  // always "GET".
+  virtual void OnFormSubmit(const VeskHtmlFormValues& values, const std::string& method,
+                            const std::string& action);
   virtual void OnSetTitle(const wxString& title);
   // A clicked link; sends VESKHTML_LINK_CLICKED, and loads the href when
   // nobody handles that and the left button was released.
@@ -96,8 +119,36 @@ public:
   void ShowStatusText(const wxString& text) override;
   wxCursor GetStockCursor(eHtmlCursorKind kind) override;
 
-  // The idle hook: the hover work for the last pointer movement.
+  // The idle hook: a drag's selection and the hover work for the last
+  // pointer movement.
   void OnInternalIdle() override;
+  // Scrolls the page; the panels of form controls follow.
+  void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
+  // Selection.  Points are page coordinates.
+  void SelectWord(const wxPoint& point);
+  void SelectLine(const wxPoint& point);
+  // Puts the selection on the clipboard as text; false without a selection
+  // or when the clipboard does not open.
+  bool CopySelection();
+  // The selected text: the selected part of every cell from the first to
+  // the last selected one, with a line feed before the text of a cell whose
+  // container differs from that of the cell whose text came before.
+  wxString SelectionToText(const VeskHtmlSelection* selection) const;
+  const VeskHtmlSelection* GetSelection() const { return m_selection.get(); }
+  // True when the drag that started at `first` would have reached `second`
+  // going forward: `first` stands before `second` in document order (a cell
+  // counts as before itself and its ancestors and descendants).
+  static bool IsBefore(const VeskHtmlCell* first, const VeskHtmlCell* second);
+  VeskHtmlWinAutoScrollTimer* GetAutoScrollTimer() const { return m_autoScrollTimer.get(); }
+  // The position of the last mouse event, client coordinates.
+  const wxPoint& GetLastMousePosition() const { return m_mousePosition; }
+
+  // Places every form-control panel over its cell, moving only those whose
+  // rectangle changed.
+  void PlacePanels();
+  // Counts the pages set; a submit posted for an older page is dropped.
+  long GetPageGeneration() const { return m_pageGeneration; }
 
   // Paints the visible band of the page into `dc` (a buffer the size of
   // the client area): background, then cells.  Nothing under the drawing
@@ -129,13 +180,39 @@ protected:
   void OnWindowCreate(wxWindowCreateEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent& event);
+  void OnMouseDown(wxMouseEvent& event);
   void OnMouseUp(wxMouseEvent& event);
   void OnMouseMove(wxMouseEvent& event);
+  void OnDoubleClick(wxMouseEvent& event);
+  void OnMouseEnter(wxMouseEvent& event);
+  void OnMouseLeave(wxMouseEvent& event);
+  void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  void OnCopy(wxCommandEvent& event);
+  void OnFormSubmitEvent(wxCommandEvent& event);
+
+  // Scroll and the scroll bars' own moves: the panels follow once the new
+  // view start is known.
+  void DoScroll(int x, int y) override;
+  // The toolkit's own scrolling while the mouse is held outside; the
+  // window's auto-scroll timer does it instead.
+  bool SendAutoScrollEvents(wxScrollWinEvent& event) const override;
+
+  // The local time of the last double click, in milliseconds.
+  void SetLastDoubleClick(wxLongLong milliseconds) { m_lastDoubleClick = milliseconds; }
 
 private:
   void Init();
   void LayoutForScrollBars();
   wxPoint PagePosition(const wxPoint& client) const;
+  // The drag's selection for the pointer at page point (x, y) over `cell`.
+  void ExtendSelection(const wxPoint& point, VeskHtmlCell* cell);
+  // Ends a drag: the capture goes, the flag clears.
+  void EndDrag();
+  // Starts scrolling toward a pointer outside the client area during a
+  // drag (unless it already scrolls that way).
+  void StartAutoScroll(const wxPoint& client);
+  void ForgetPage();
 
   std::unique_ptr<VeskHtmlFormsMap> m_forms;
   bool m_created;
@@ -150,14 +227,43 @@ private:
   int m_magnification;
   int m_borderWidth;
   std::unique_ptr<VeskHtmlSelection> m_selection;
+  bool m_makingSelection;
+  wxLongLong m_lastDoubleClick;
+  std::unique_ptr<VeskHtmlWinAutoScrollTimer> m_autoScrollTimer;
   wxBitmap m_pageBackgroundBitmap;
   int m_backgroundRepeat;
+  wxPoint m_dragStartPoint;       // page coordinates
+  VeskHtmlCell* m_dragStartCell;  // not owned
   int m_drawingLock;
-  bool m_inLayout;          // CreateLayout is running
+  long m_pageGeneration;
+  std::vector<VeskHtmlWidgetCell*> m_widgetCells;  // in the cell tree
+  bool m_inLayout;                                 // CreateLayout is running
+  bool m_inScroll;                                 // DoScroll is running
   wxPoint m_mousePosition;  // of the last mouse event, client coordinates
 
   wxDECLARE_DYNAMIC_CLASS(VeskHtmlWindow);
   wxDECLARE_EVENT_TABLE();
+};
+
+// Scrolls a window by one line every time it fires while a selection drag
+// holds the mouse outside it, and then lets the selection follow.
+class VeskHtmlWinAutoScrollTimer : public wxTimer {
+public:
+  // `type` is wxEVT_SCROLLWIN_LINEUP or wxEVT_SCROLLWIN_LINEDOWN,
+  // `orientation` wxHORIZONTAL or wxVERTICAL.
+  VeskHtmlWinAutoScrollTimer(VeskHtmlWindow* window, wxEventType type, int position,
+                             int orientation);
+  // Stops when the window has lost the mouse or cannot scroll.
+  void Notify() override;
+
+  wxEventType GetScrollType() const { return m_type; }
+  int GetOrientation() const { return m_orientation; }
+
+private:
+  VeskHtmlWindow* m_window;
+  wxEventType m_type;
+  int m_position;
+  int m_orientation;
 };
 
 #endif

@@ -1,0 +1,121 @@
+// Forms and their controls in the HTML handler (html_handler.h).
+//
+// Every attribute of these elements is read raw: exact names, values as
+// written.  A control belongs to the form opened last (the number is not
+// reset at the form's end); before the first form a control makes nothing.
+// An input is realised at its start tag, a select or radiobox at its end,
+// once its options are known.
+#include "veskhtml/html_handler.h"
+
+#include "veskhtml/container.h"
+#include "veskhtml/form_panels.h"
+#include "veskhtml/forms.h"
+#include "veskhtml/values.h"
+#include "veskhtml/window.h"
+
+namespace {
+
+std::string RawOr(const VeskAttributeMap& attributes, const char* name,
+                  const std::string& absent) {
+  auto found = attributes.find(name);
+  return found == attributes.end() ? absent : found->second;
+}
+
+// The leading decimal number of a raw value, or `absent`.
+int RawNumberOr(const VeskAttributeMap& attributes, const char* name, int absent) {
+  auto found = attributes.find(name);
+  return found == attributes.end() ? absent : StringToInt(found->second);
+}
+
+bool RawIsTrue(const VeskAttributeMap& attributes, const char* name) {
+  auto found = attributes.find(name);
+  return found != attributes.end() && found->second == "true";
+}
+
+}  // namespace
+
+VeskHtmlForm* VeskQDHTMLHandler::CurrentForm() const {
+  VeskHtmlFormsMap* forms = m_structure->GetFormsMap();
+  if (!forms) return nullptr;
+  auto found = forms->find(m_formNumber);
+  return found == forms->end() ? nullptr : found->second.get();
+}
+
+VeskHtmlCell* VeskQDHTMLHandler::RealizeControl(VeskHtmlFormControl* control) {
+  VeskHtmlWidgetCell* cell = control->realizeCell(m_structure->GetWindow());
+  if (cell) {
+    m_container->AppendCell(cell);
+    m_structure->AddWidgetCell(cell);
+  }
+  return cell;
+}
+
+void VeskQDHTMLHandler::StartForm(const VeskAttributeMap& attributes) {
+  VeskHtmlFormsMap& forms = m_structure->CreateFormsMap();
+  ++m_formNumber;
+  std::unique_ptr<VeskHtmlForm> form(new VeskHtmlForm(m_formNumber));
+  form->method = RawOr(attributes, "method", "GET");
+  form->action = RawOr(attributes, "action", std::string());
+  forms[m_formNumber] = std::move(form);
+}
+
+void VeskQDHTMLHandler::StartInput(const VeskAttributeMap& attributes) {
+  VeskHtmlForm* form = CurrentForm();
+  if (!form) return;
+  const std::string type = RawOr(attributes, "type", "hidden");
+  const int kind = type == "submit" ? kSubmit : type == "text" ? kTextInput : kHidden;
+  std::string name = RawOr(attributes, "name", "hidden_name");
+  const std::string value = RawOr(attributes, "value", "hidden_value");
+  std::string label = RawOr(attributes, "label", std::string());
+  const int absent_size = kind == kTextInput ? 15 : -1;
+  const int size = RawNumberOr(attributes, "size", absent_size);
+  const int max_length = RawNumberOr(attributes, "maxlength", absent_size);
+  if (kind == kSubmit) {
+    name = "submit";
+    label = value;
+  }
+  VeskHtmlFormControl* control = form->addControl(name, kind, size, max_length);
+  control->addOption(value, label, false);
+  control->disabled = false;
+  if (kind != kHidden) RealizeControl(control);
+}
+
+void VeskQDHTMLHandler::StartSelect(const VeskAttributeMap& attributes) {
+  const std::string name = RawOr(attributes, "name", "hidden_name");
+  m_controlName = name;
+  VeskHtmlForm* form = CurrentForm();
+  if (!form) return;
+  VeskHtmlFormControl* control =
+      form->addControl(name, kComboBox, RawNumberOr(attributes, "width", -1), -1);
+  control->submitOnSelect = RawIsTrue(attributes, "submitOnSelect");
+}
+
+void VeskQDHTMLHandler::StartRadioBox(const VeskAttributeMap& attributes) {
+  const std::string name = RawOr(attributes, "name", "hidden_name");
+  m_controlName = name;
+  VeskHtmlForm* form = CurrentForm();
+  if (!form) return;
+  VeskHtmlFormControl* control =
+      form->addControl(name, kRadioBox, RawNumberOr(attributes, "size", -1), -1);
+  control->disabled = RawIsTrue(attributes, "disabled");
+}
+
+void VeskQDHTMLHandler::StartOption(const VeskAttributeMap& attributes) {
+  VeskHtmlForm* form = CurrentForm();
+  VeskHtmlFormControl* control = form ? form->findControl(m_controlName) : nullptr;
+  if (!control) return;
+  control->addOption(RawOr(attributes, "value", "hidden_value"),
+                     RawOr(attributes, "label", std::string()),
+                     attributes.find("selected") != attributes.end());
+}
+
+// The end of a select or radiobox shows the control with the options
+// gathered since its start.  Without the form or the control it does
+// nothing; a control that makes no widget (a hidden value of that name)
+// ends the parse.
+void VeskQDHTMLHandler::EndControl() {
+  VeskHtmlForm* form = CurrentForm();
+  VeskHtmlFormControl* control = form ? form->findControl(m_controlName) : nullptr;
+  if (!control) return;
+  if (!RealizeControl(control)) throw VeskException("pWidgetCell == 0");
+}
