@@ -36,8 +36,8 @@ bool MyHtmlWindow::SetPage(const wxString& source, std::string& error) {
   return result;
 }
 
-void MyHtmlWindow::OnFormSubmit(const std::map<std::string, std::string>& values,
-                                const std::string&, const std::string& action) {
+void MyHtmlWindow::OnFormSubmit(const VeskHtmlFormValues& values, const std::string&,
+                                const std::string& action) {
   goToUrl(MakeFormUrl(values, action));
 }
 

@@ -17,7 +17,6 @@
 #ifndef MY_HTML_WINDOW_H
 #define MY_HTML_WINDOW_H
 
-#include <map>
 #include <string>
 
 #include "veskhtml/window.h"
@@ -33,8 +32,8 @@ public:
   bool SetPage(const wxString& source, std::string& error) override;
 
   /* The form's URL to the router; the method is not used. */
-  virtual void OnFormSubmit(const std::map<std::string, std::string>& values,
-                            const std::string& method, const std::string& action);
+  void OnFormSubmit(const VeskHtmlFormValues& values, const std::string& method,
+                    const std::string& action) override;
 
   /* The link's href to the router. */
   virtual void OnLinkEvent(VeskHtmlLinkEvent& event);

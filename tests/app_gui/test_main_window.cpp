@@ -5,6 +5,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 
@@ -22,6 +23,7 @@
 #include "styled_toolbar.h"
 #include "support_main_window.h"
 #include "vesk_page.h"
+#include "veskhtml/form_panels.h"
 
 namespace {
 
@@ -334,6 +336,37 @@ TEST_F(MainWindow, TheFrontPageAndARightButtonLink) {
   /* Its link back leads home. */
   releaseOver("front", wxEVT_LEFT_UP);
   EXPECT_EQ(history(), (Urls{"home:", "statistics://", "home:"}));
+}
+
+TEST_F(MainWindow, ASubmittedFormIsTheNextVisit) {
+  releaseOver("toes", wxEVT_LEFT_UP);
+  ASSERT_EQ(history().size(), 2u);
+  EXPECT_EQ(history()[1].rfind("quiz://spanish/question?", 0), 0u);
+  VeskHtmlButtonPanel* submit = nullptr;
+  for (wxWindow* child : m_frame->GetHtmlWindow()->GetChildren()) {
+    if (auto* button = dynamic_cast<VeskHtmlButtonPanel*>(child)) submit = button;
+  }
+  ASSERT_NE(submit, nullptr) << shownText();
+  wxCommandEvent click(wxEVT_BUTTON, submit->GetButton()->GetId());
+  click.SetEventObject(submit->GetButton());
+  submit->GetButton()->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(history().size(), 2u) << "submitted on a later turn";
+  PumpEvents();
+  ASSERT_EQ(history().size(), 3u);
+  /* The form's fields in byte order of their names, encoded. */
+  const std::string& answer = history()[2];
+  EXPECT_EQ(answer.rfind("quiz://spanish/answer?", 0), 0u) << answer;
+  const std::vector<std::string> names = {"no_of_answers=",        "question_array=",
+                                          "question_image_number=", "quiz_kind=",
+                                          "quiz_name=",            "right_answers="};
+  size_t at = 0;
+  for (const std::string& name : names) {
+    const size_t found = answer.find(name, at);
+    EXPECT_NE(found, std::string::npos) << name << " in " << answer;
+    at = found == std::string::npos ? at : found;
+  }
+  EXPECT_NE(answer.find("question_array=1578%20287%20"), std::string::npos) << answer;
+  EXPECT_EQ(m_frame->GetAnswerCounters().GetAnswerCount(), 1);
 }
 
 TEST_F(MainWindow, AboutOpensAndCloses) {
