@@ -20,6 +20,22 @@ MRDLanguageStatistics* currentSlot(const std::string& language) {
   return state == nullptr ? nullptr : findStatisticsSlot(state->m_statistics, language);
 }
 
+/* Answers the two slots, computing them first while the first is -1; a
+ * computation that raises stores nothing. */
+void cachedPair(const std::string& language,
+                void (*compute)(const std::string&, int32_t&, int32_t&), int32_t& first,
+                int32_t& second, int32_t& first_out, int32_t& second_out) {
+  if (first == -1) {
+    int32_t computed_first = 0;
+    int32_t computed_second = 0;
+    compute(language, computed_first, computed_second);
+    first = computed_first;
+    second = computed_second;
+  }
+  first_out = first;
+  second_out = second;
+}
+
 }  // namespace
 
 MRDLanguageStatistics* findStatisticsSlot(MRDStatisticsSlots& slots,
@@ -34,15 +50,8 @@ void MRDApp::getQuizStats(const std::string& language, int32_t& total_quizzes,
                           int32_t& images_in_quizzes) {
   MRDLanguageStatistics* slot = currentSlot(language);
   if (slot == nullptr) return;
-  if (slot->totalQuizzes == -1) {
-    int32_t total = 0;
-    int32_t images = 0;
-    computeQuizStatistics(language, total, images);
-    slot->totalQuizzes = total;
-    slot->imagesInQuizzes = images;
-  }
-  total_quizzes = slot->totalQuizzes;
-  images_in_quizzes = slot->imagesInQuizzes;
+  cachedPair(language, computeQuizStatistics, slot->totalQuizzes, slot->imagesInQuizzes,
+             total_quizzes, images_in_quizzes);
 }
 
 void MRDApp::getTagStats(const std::string& language, int32_t& forms, int32_t& lemmas) {
@@ -50,15 +59,7 @@ void MRDApp::getTagStats(const std::string& language, int32_t& forms, int32_t& l
   if (slot == nullptr) {
     throw MonadexException("MRDapp::getTagStats(): Unknown language: " + language);
   }
-  if (slot->forms == -1) {
-    int32_t form_count = 0;
-    int32_t lemma_count = 0;
-    getImageListStats(language, form_count, lemma_count);
-    slot->forms = form_count;
-    slot->lemmas = lemma_count;
-  }
-  forms = slot->forms;
-  lemmas = slot->lemmas;
+  cachedPair(language, getImageListStats, slot->forms, slot->lemmas, forms, lemmas);
 }
 
 void MRDApp::ResetStatistics() {

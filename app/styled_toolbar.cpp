@@ -53,41 +53,25 @@ wxSize MyToolBarTool::GetControlLayoutSize() const {
   return wxSize(std::max(current.x, best.x), std::max(current.y, best.y));
 }
 
-int MyToolBarTool::GetWidth() const {
-  if (!m_shown) return 0;
+wxSize MyToolBarTool::GetToolSize() const {
+  if (!m_shown) return wxSize(0, 0);
   switch (m_style) {
     case kToolButton:
       if (m_kind == wxITEM_CHECK) {
-        return std::max(bitmapWidth(m_bitmap), bitmapWidth(m_disabledBitmap));
+        return wxSize(std::max(bitmapWidth(m_bitmap), bitmapWidth(m_disabledBitmap)),
+                      std::max(bitmapHeight(m_bitmap), bitmapHeight(m_disabledBitmap)));
       }
-      return bitmapWidth(m_bitmap);
+      return wxSize(bitmapWidth(m_bitmap), bitmapHeight(m_bitmap));
     case kToolSeparator:
-      return GetSeparatorWidth();
+      return wxSize(GetSeparatorWidth(), bitmapHeight(m_separatorBitmap));
     case kToolControl:
-      return m_control == nullptr
-                 ? 0
-                 : std::max(m_control->GetBestSize().x, m_control->GetSize().x);
+      if (m_control == nullptr) return wxSize(0, 0);
+      return wxSize(std::max(m_control->GetBestSize().x, m_control->GetSize().x),
+                    m_control->GetSize().y);
     case kToolStretchableSpace:
-      return m_stretchWidth;
+      return wxSize(m_stretchWidth, 0);
     default:
-      return 0;
-  }
-}
-
-int MyToolBarTool::GetHeight() const {
-  if (!m_shown) return 0;
-  switch (m_style) {
-    case kToolButton:
-      if (m_kind == wxITEM_CHECK) {
-        return std::max(bitmapHeight(m_bitmap), bitmapHeight(m_disabledBitmap));
-      }
-      return bitmapHeight(m_bitmap);
-    case kToolSeparator:
-      return bitmapHeight(m_separatorBitmap);
-    case kToolControl:
-      return m_control == nullptr ? 0 : m_control->GetSize().y;
-    default:
-      return 0;
+      return wxSize(0, 0);
   }
 }
 

@@ -47,8 +47,9 @@ public:
   virtual void ResetControl();
 
   /* The tool's size; 0 x 0 while hidden. */
-  int GetWidth() const;
-  int GetHeight() const;
+  wxSize GetToolSize() const;
+  int GetWidth() const { return GetToolSize().x; }
+  int GetHeight() const { return GetToolSize().y; }
   /* The size the layout gives a control: the larger of its current and
    * best sizes in each dimension. */
   wxSize GetControlLayoutSize() const;
