@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "quiz_catalogue.h"
 #include "quiz_url.h"
 #include "styled_toolbar.h"
+#include "support_imgfs.h"
 #include "support_main_window.h"
 #include "vesk_page.h"
 #include "veskhtml/form_panels.h"
@@ -356,9 +358,9 @@ TEST_F(MainWindow, ASubmittedFormIsTheNextVisit) {
   /* The form's fields in byte order of their names, encoded. */
   const std::string& answer = history()[2];
   EXPECT_EQ(answer.rfind("quiz://spanish/answer?", 0), 0u) << answer;
-  const std::vector<std::string> names = {"no_of_answers=",        "question_array=",
-                                          "question_image_number=", "quiz_kind=",
-                                          "quiz_name=",            "right_answers="};
+  const std::vector<std::string> names = {
+      "no_of_answers=", "question_array=", "question_image_number=",
+      "quiz_kind=",     "quiz_name=",      "right_answers="};
   size_t at = 0;
   for (const std::string& name : names) {
     const size_t found = answer.find(name, at);
@@ -400,6 +402,42 @@ TEST_F(MainWindow, TheWebSiteIsASetting) {
   EXPECT_EQ(user.shown[0].message,
             "Sorry, I could not launch the web browser.\nPlease open your web browser and "
             "visit:\n\nhttp://mirror.test/");
+}
+
+/* The widget refuses a page whose picture makes the image handler throw
+ * (a location of four pieces); the page view takes the focus all the
+ * same, and the router reports the refusal. */
+TEST_F(MainWindow, ARefusedPageTakesTheFocusToo) {
+  MyHtmlWindow* html = m_frame->GetHtmlWindow();
+  wxWindow* elsewhere = new wxTextCtrl(m_frame, wxID_ANY);
+  elsewhere->SetFocus();
+  PumpEvents();
+  const bool focus_moves = wxWindow::FindFocus() == elsewhere;
+  const wxString page =
+      "<?xml version='1.0'?><html><body><img src=\"imgfs:a/b/c/d\"/></body></html>";
+  std::string error;
+  EXPECT_FALSE(html->SetPage(page, error));
+  EXPECT_EQ(error, "An unknown exception occurred while parsing HTML.");
+  PumpEvents();
+  if (focus_moves) {
+    EXPECT_EQ(wxWindow::FindFocus(), html);
+  }
+  DialogHook user;
+  m_frame->SetPageOrReport(page, kStatisticsPageErrorPrefix);
+  ASSERT_EQ(user.shown.size(), 1u);
+  EXPECT_EQ(user.shown[0].message,
+            "Error in setting page in window:\nAn unknown exception occurred while parsing "
+            "HTML.");
+  elsewhere->Destroy();
+}
+
+TEST_F(MainWindow, AStoredPictureThatIsNoPngIsAnEmptyBitmapSilently) {
+  MRDApp::GetMRDEnv()->storePicture("broken.png", "bm90IGEgcGljdHVyZQ==");
+  CountingLog log;
+  EXPECT_FALSE(MRDFrame::LoadStoredBitmap("broken.png").IsOk());
+  EXPECT_FALSE(MRDFrame::LoadStoredBitmap("missing.png").IsOk());
+  EXPECT_TRUE(MRDFrame::LoadStoredBitmap("home.png").IsOk());
+  EXPECT_EQ(log.messages(), 0);
 }
 
 TEST_F(MainWindow, GetFrameIsNullOnceTheFrameIsGone) {

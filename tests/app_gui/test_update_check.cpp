@@ -13,6 +13,7 @@
 #include "gui_test.h"
 #include "mrd_app.h"
 #include "mrd_app_state.h"
+#include "progress_timer.h"
 #include "support_main_window.h"
 #include "update_checker.h"
 
@@ -182,6 +183,24 @@ TEST_F(UpdateCheck, TheDownloadStepChecksAgain) {
   EXPECT_EQ(user.shown[2].message,
             "An error occurred while checking for updates.\n\nPlease try again later.");
   EXPECT_TRUE(m_launcher->urls.empty());
+}
+
+TEST_F(UpdateCheck, TheProgressDialogPulsesAtEveryTick) {
+  ProgDlgTimer progress(kCheckingMessage, kCheckingTitle, 100);
+  wxProgressDialog* dialog = progress.GetDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetParent(), m_frame);
+  EXPECT_EQ(dialog->GetTitle(), "Checking for update...");
+  EXPECT_EQ(dialog->GetMessage(), kCheckingMessage);
+  EXPECT_TRUE(progress.IsRunning());
+  EXPECT_EQ(progress.GetInterval(), 1000);
+  EXPECT_FALSE(progress.IsOneShot());
+  progress.SetValue(40);
+  EXPECT_EQ(dialog->GetValue(), 40);
+  /* A tick pulses and keeps the dialog and the timer going. */
+  progress.Notify();
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_TRUE(progress.IsRunning());
 }
 
 }  // namespace
