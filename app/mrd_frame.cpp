@@ -82,14 +82,12 @@ MRDFrame::MRDFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
       m_toolBar(nullptr),
       m_statusBar(nullptr),
       m_htmlWindow(nullptr) {
-  MRDAppState* state = MRDAppState::GetCurrent();
-  if (state != nullptr) state->m_frame = this;
   SetBackgroundColour(wxColour(255, 255, 255));
   m_counters.reset(new MRDAnswerCounters(makeSystemSoundPlayer()));
-  if (state != nullptr) state->m_answerCounters = m_counters.get();
   SetSizeHints(wxDefaultSize, wxDefaultSize);
 
-  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  /* Owned here until it is the frame's: the stored pictures may throw. */
+  std::unique_ptr<wxBoxSizer> sizer(new wxBoxSizer(wxVERTICAL));
   sizer->SetMinSize(15, 15);
   m_toolBar = new MyStyledToolBar(LoadStoredBitmap("toolbar_background.png"), kToolBarColour,
                                   this, wxID_ANY, wxDefaultPosition, 0);
@@ -101,11 +99,19 @@ MRDFrame::MRDFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
                                   VESKHTML_SCROLLBAR_AUTO | VESKHTML_NO_SELECTION);
   sizer->Add(m_htmlWindow, 1, wxEXPAND, 0);
 
-  SetSizer(sizer);
+  SetSizer(sizer.release());
   m_statusBar = CreateStatusBar(1, wxSTB_SIZEGRIP, wxID_ANY);
   SetMenuBar(m_menuBar);
   Layout();
   Centre(wxBOTH);
+
+  /* Registered once whole: a construction that throws (no stored
+   * pictures without a language environment) leaves nothing behind. */
+  MRDAppState* state = MRDAppState::GetCurrent();
+  if (state != nullptr) {
+    state->m_frame = this;
+    state->m_answerCounters = m_counters.get();
+  }
 }
 
 /* The counters write the sound setting when they go, after this. */

@@ -87,10 +87,7 @@ wxEND_EVENT_TABLE()
     MyStyledToolBar::MyStyledToolBar(const wxBitmap& background, const wxColour& colour,
                                      wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                      long style)
-    : MyStyledPanel(background, colour, parent, id, pos, style),
-      m_owner(parent),
-      m_margin(4),
-      m_spacing(2) {}
+    : MyStyledPanel(background, colour, parent, id, pos, style), m_margin(4), m_spacing(2) {}
 
 MyStyledToolBar::~MyStyledToolBar() { ClearTools(); }
 

@@ -119,7 +119,6 @@ private:
   std::vector<ToolExtent> Extents() const;
   std::vector<ToolPlace> Places() const;
 
-  wxWindow* m_owner;
   wxBitmap m_separatorBitmap;
   std::vector<std::unique_ptr<MyToolBarTool>> m_tools;
   std::map<int, MyToolBarTool*> m_toolsById;

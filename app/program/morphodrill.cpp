@@ -31,6 +31,8 @@ namespace {
 const char kApplicationName[] = "MorphodrillSpanishApp";
 const char kMainWindowTitle[] = "Morphodrill";
 
+}  // namespace
+
 class MorphodrillApp : public wxApp {
 public:
   bool OnInit() override {
@@ -73,7 +75,5 @@ public:
 private:
   std::unique_ptr<MRDAppState> m_state;
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(MorphodrillApp);

@@ -51,8 +51,7 @@ std::string readRequest(ReadFunction read_some) {
 }  // namespace
 
 LoopbackServer::LoopbackServer(const TestCertificate* certificate, Responder responder)
-    : m_certificate(certificate),
-      m_responder(std::move(responder)),
+    : m_responder(std::move(responder)),
       m_context(nullptr),
       m_listener(-1),
       m_port(0),

@@ -69,7 +69,6 @@ private:
   void run();
   void serve(int socket);
 
-  const TestCertificate* m_certificate;
   Responder m_responder;
   void* m_context; /* SSL_CTX */
   int m_listener;

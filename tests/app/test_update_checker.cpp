@@ -183,8 +183,8 @@ TEST(UpdateChecker, AMalformedEntryFailsTheWholeEvaluation) {
       "{\"uri\": \"https://updates.morphodrill.test/x\", \"messages\": {\"en\": \"M\"}}",
       "{\"uri\": \"https://updates.morphodrill.test/x\", \"version\": \"2\"}",
       "{\"uri\": \"https://updates.morphodrill.test/x\", \"version\": \"2\", \"messages\": {}}",
-      "{\"uri\": \"https://updates.morphodrill.test/x\", \"version\": \"2\", \"messages\": "
-      "[\"M\"]}",
+      ("{\"uri\": \"https://updates.morphodrill.test/x\", \"version\": \"2\", \"messages\": "
+       "[\"M\"]}"),
   };
   for (const char* bad : malformed) {
     /* Before or after the matching entry, in either order. */

@@ -15,6 +15,7 @@
 
 #include "answer_counters.h"
 #include "gui_test.h"
+#include "monadex/foundation/monadex_exception.h"
 #include "mrd_app.h"
 #include "mrd_env.h"
 #include "my_html_window.h"
@@ -438,6 +439,22 @@ TEST_F(MainWindow, AStoredPictureThatIsNoPngIsAnEmptyBitmapSilently) {
   EXPECT_FALSE(MRDFrame::LoadStoredBitmap("missing.png").IsOk());
   EXPECT_TRUE(MRDFrame::LoadStoredBitmap("home.png").IsOk());
   EXPECT_EQ(log.messages(), 0);
+}
+
+TEST_F(MainWindow, WithoutALanguageEnvironmentTheWindowCannotBeMade) {
+  destroyFrame();
+  std::unique_ptr<MRDEnv> env = std::move(m_state.m_mrdEnv);
+  try {
+    new TestFrame(nullptr, wxID_ANY, "Morphodrill", wxDefaultPosition, wxSize(400, 300),
+                  wxDEFAULT_FRAME_STYLE);
+    ADD_FAILURE() << "made";
+  } catch (const MonadexException& exception) {
+    EXPECT_EQ(exception.text(), "MonadexException:mrdenv:379:MRDEnv not found for filename: "
+                                "toolbar_background.png");
+  }
+  EXPECT_EQ(MRDApp::GetFrame(), nullptr);
+  EXPECT_EQ(MRDApp::GetAnswerCounters(), nullptr);
+  m_state.m_mrdEnv = std::move(env);
 }
 
 TEST_F(MainWindow, GetFrameIsNullOnceTheFrameIsGone) {
