@@ -80,24 +80,25 @@ void VeskQDHTMLHandler::StartInput(const VeskAttributeMap& attributes) {
   if (kind != kHidden) RealizeControl(control);
 }
 
-void VeskQDHTMLHandler::StartSelect(const VeskAttributeMap& attributes) {
+// A select or radiobox: its name is the one the options that follow go to;
+// null before the first form.
+VeskHtmlFormControl* VeskQDHTMLHandler::StartChoices(const VeskAttributeMap& attributes,
+                                                     int kind, const char* size_name) {
   const std::string name = RawOr(attributes, "name", "hidden_name");
   m_controlName = name;
   VeskHtmlForm* form = CurrentForm();
-  if (!form) return;
-  VeskHtmlFormControl* control =
-      form->addControl(name, kComboBox, RawNumberOr(attributes, "width", -1), -1);
-  control->submitOnSelect = RawIsTrue(attributes, "submitOnSelect");
+  if (!form) return nullptr;
+  return form->addControl(name, kind, RawNumberOr(attributes, size_name, -1), -1);
+}
+
+void VeskQDHTMLHandler::StartSelect(const VeskAttributeMap& attributes) {
+  if (VeskHtmlFormControl* control = StartChoices(attributes, kComboBox, "width"))
+    control->submitOnSelect = RawIsTrue(attributes, "submitOnSelect");
 }
 
 void VeskQDHTMLHandler::StartRadioBox(const VeskAttributeMap& attributes) {
-  const std::string name = RawOr(attributes, "name", "hidden_name");
-  m_controlName = name;
-  VeskHtmlForm* form = CurrentForm();
-  if (!form) return;
-  VeskHtmlFormControl* control =
-      form->addControl(name, kRadioBox, RawNumberOr(attributes, "size", -1), -1);
-  control->disabled = RawIsTrue(attributes, "disabled");
+  if (VeskHtmlFormControl* control = StartChoices(attributes, kRadioBox, "size"))
+    control->disabled = RawIsTrue(attributes, "disabled");
 }
 
 void VeskQDHTMLHandler::StartOption(const VeskAttributeMap& attributes) {

@@ -49,7 +49,8 @@ void VeskHtmlFontCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
 }
 
 void VeskHtmlFontCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& info) {
-  dc.SetFont(m_font);
+  // Blocks repeat the font around them; selecting a font is not free.
+  if (!dc.GetFont().IsSameAs(m_font)) dc.SetFont(m_font);
   info.underline = m_underlined;
 }
 

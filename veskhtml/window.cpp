@@ -65,6 +65,7 @@ void VeskHtmlWindow::Init() {
 bool VeskHtmlWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                             const wxSize& size, long style, const wxString& name) {
   SetTargetWindow(this);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);  // every paint covers the client area
   const bool page_was_set = m_pagePending;
   if (!wxScrolledWindow::Create(parent, id, pos, size, style | wxHSCROLL | wxVSCROLL, name))
     return false;

@@ -21,11 +21,12 @@ void VeskHtmlWindow::SetPageBackgroundImage(const wxBitmap& bitmap, int repeat) 
 // Every paint covers the whole client area.
 void VeskHtmlWindow::OnEraseBackground(wxEraseEvent&) {}
 
+// Off screen, then copied in one step: the display system double-buffers
+// windows itself where it can (GTK 3 does), else a buffer of the client
+// area's size does it.
 void VeskHtmlWindow::OnPaint(wxPaintEvent&) {
-  wxPaintDC window_dc(this);
-  if (m_drawingLock > 0 || !m_rootCell) return;
-  wxBufferedDC buffer(&window_dc, GetClientSize());
-  DrawPage(buffer);
+  wxAutoBufferedPaintDC dc(this);
+  DrawPage(dc);
 }
 
 void VeskHtmlWindow::DrawPage(wxDC& dc) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/wxcrt.h>
 
 #include "veskhtml/container.h"
@@ -116,6 +117,27 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 // ---------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// Text drawn straight through the device context's graphics context, where
+// it has one: the device context would measure every text once more for
+// its bounding box, which the widget never reads, and drawing text is most
+// of a paint.  The graphics context holds the context's font and text
+// colour; a solid background mode paints the text background as well.
+void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
+  wxGraphicsContext* context = dc.GetGraphicsContext();
+  if (!context || text.empty()) {
+    dc.DrawText(text, x, y);
+    return;
+  }
+  if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID)
+    context->DrawText(text, x, y, context->CreateBrush(wxBrush(dc.GetTextBackground())));
+  else
+    context->DrawText(text, x, y);
+}
+
+}  // namespace
+
 void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   if (!m_visible) return;
   const int left = x + m_x;
@@ -131,7 +153,10 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
                dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
       ApplySelectionColours(dc, info, false);
     }
-    dc.DrawText(m_word, left, top);
+    // A space on a transparent background leaves no mark: a page has as
+    // many spaces as words, and drawing text is most of a paint.
+    if (!IsSpace() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID)
+      DrawTextFast(dc, m_word, left, top);
   }
 
   if (info.underline) {

@@ -10,6 +10,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
 #include <wx/time.h>
 
 #include "gui_test.h"
@@ -196,6 +197,30 @@ TEST_F(Selection, TextOfATableAndOfParagraphs) {
     EXPECT_EQ(std::string(html->SelectionToText(&selection).utf8_str()), c.text) << c.from;
   }
   EXPECT_EQ(html->SelectionToText(nullptr), "");
+}
+
+// Spaces are drawn only where they show: inside the selection.
+TEST_F(Selection, SelectedSpacesArePainted) {
+  Set(kTwoParagraphs);
+  Drag(At("one", 0.1), At("three", 0.9));
+  Mouse(wxEVT_LEFT_UP, At("three"));
+  ASSERT_NE(html->GetSelection(), nullptr);
+  const wxSize size = html->GetClientSize();
+  Canvas canvas(size.x, size.y);
+  html->DrawPage(canvas.dc());
+  const wxImage painted = canvas.Snapshot();
+  auto space_after = [this](const wxString& text) {
+    const VeskHtmlCell* word = Word(text);
+    const VeskHtmlCell* space = word->GetNext();
+    while (!space->IsSpace()) space = space->GetNext();
+    return html->CalcScrolledPosition(space->GetAbsPos() +
+                                      wxPoint(space->GetWidth() / 2, space->GetHeight() / 2));
+  };
+  const wxPoint inside = space_after("one");
+  const wxPoint outside = space_after("four");
+  EXPECT_EQ(PixelText(painted, inside.x, inside.y),
+            ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+  EXPECT_EQ(PixelText(painted, outside.x, outside.y), ColourText(*wxWHITE));
 }
 
 TEST_F(Selection, CopyCommandsAndTheClipboard) {

@@ -190,6 +190,8 @@ private:
   // Forms and their controls (handler_forms.cpp).
   void StartForm(const VeskAttributeMap& attributes);
   void StartInput(const VeskAttributeMap& attributes);
+  VeskHtmlFormControl* StartChoices(const VeskAttributeMap& attributes, int kind,
+                                    const char* size_name);
   void StartSelect(const VeskAttributeMap& attributes);
   void StartRadioBox(const VeskAttributeMap& attributes);
   void StartOption(const VeskAttributeMap& attributes);

@@ -1,0 +1,264 @@
+// The widget's page pipeline beside the toolkit's wxHtmlWindow: a typical
+// quiz page (nested tables, about 200 words, a radio-box form, word
+// pictures from memory: files) is set in a window and painted once, from
+// SetPage to the end of the first paint of the client area.
+//
+// Both windows get the same text and the same client size; the first paint
+// is each window's own paint handler, run at once by Update (ours runs it
+// within SetPage already), counted to be sure it ran.  wxHTML does not know the widget's form
+// elements (radiobox, option, input) and skips them: its figure has no form
+// controls to make, ours includes making and placing them.  Before timing,
+// both must show the same words (a check that both read the same page).
+//
+// Then pages of 1, 2 and 5 MB made of such content: the time per MB should
+// stay flat (linear growth).
+//
+// It needs a display: run it under Xvfb, as scripts/bench does when there
+// is none:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/bench_vesk_page
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/fs_mem.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/tokenzr.h>
+
+#include "veskhtml/container.h"
+#include "veskhtml/window.h"
+
+namespace {
+
+const int kWordImages = 8;
+
+// One quiz question: a score table nested in a layout table, the
+// question with word pictures, a form with hidden state, a radio box of
+// six choices and a button, and the instructions.  About 200 words.
+std::string QuizUnit(int unit, bool with_form) {
+  std::ostringstream out;
+  out << "<table width='100%' cellpadding='4'><tr><td valign='top'>"
+         "<table border='1' cellspacing='0' bgcolor='#e8ecf4'>"
+         "<tr><th>Right</th><th>Wrong</th><th>Left</th></tr>"
+         "<tr><td align='center'>7</td><td align='center'>2</td><td align='center'>"
+      << unit % 10 << "</td></tr></table></td><td><h2>Question " << unit + 1
+      << " of the quiz on the present tense</h2>"
+         "<p>Which analysis fits the form <img src='memory:word"
+      << unit % kWordImages
+      << ".png' descent='6'/> as it stands in the sentence <b>Nosotros hablamos "
+         "espa&#241;ol en casa</b>? Choose the person, the number and the tense of the verb "
+         "and check your answer.</p></td></tr></table>";
+  if (with_form)
+    out << "<form action='quiz://spanish/answer'>"
+           "<input type='hidden' name='right' value='7'/>"
+           "<input type='hidden' name='wrong' value='2'/>"
+           "<input type='hidden' name='quiz' value='present'/>"
+           "<radiobox name='choice'>"
+           "<option value='1' label='first person singular present'/>"
+           "<option value='2' label='second person singular present'/>"
+           "<option value='3' label='third person singular present'/>"
+           "<option value='4' label='first person plural present'/>"
+           "<option value='5' label='second person plural present'/>"
+           "<option value='6' label='third person plural present'/>"
+           "</radiobox><input type='submit' value='Check answer'/></form>";
+  out << "<p>The verb <i>hablar</i> belongs to the first conjugation. Its present tense "
+         "adds the endings o, as, a, amos, &#225;is and an to the stem habl. The pictures "
+         "<img src='memory:word"
+      << (unit + 1) % kWordImages << ".png' descent='6'/> and <img src='memory:word"
+      << (unit + 2) % kWordImages
+      << ".png' descent='6'/> show two more forms of the same verb. When you have "
+         "answered, the next page shows whether your choice was right, all the analyses "
+         "that fit the form, and a button that leads on to the next question or, after "
+         "the last one, to the evaluation of the whole quiz with the number of right and "
+         "wrong answers and the time you needed. Forms that you answered wrongly come "
+         "back later in the same quiz so that you can practise them again until you know "
+         "them well. You may also leave the quiz at any time and start another one from "
+         "the home page, where the statistics of every quiz you have taken are kept for "
+         "the rest of the session.</p><hr/>";
+  return out.str();
+}
+
+std::string QuizPage(size_t bytes, bool with_form) {
+  std::string body;
+  for (int unit = 0; unit == 0 || body.size() < bytes; ++unit)
+    body += QuizUnit(unit, with_form);
+  return "<?xml version='1.0' encoding='utf-8'?><html><body>" + body + "</body></html>";
+}
+
+// The words of a text, in order.
+std::vector<wxString> Words(const wxString& text) {
+  std::vector<wxString> words;
+  wxStringTokenizer tokens(text, L" \t\r\n\u00a0", wxTOKEN_STRTOK);
+  while (tokens.HasMoreTokens()) words.push_back(tokens.GetNextToken());
+  return words;
+}
+
+const wxSize kClient(980, 680);
+
+// A widget in a shown frame of its own; one of each is made on first use
+// and kept for the run.
+template <class Window>
+Window* Shown(const char* title) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, title);
+  frame->SetClientSize(kClient);
+  auto* window = new Window(frame, wxID_ANY, wxDefaultPosition, kClient);
+  frame->Show();
+  wxTheApp->Yield(true);
+  return window;
+}
+
+VeskHtmlWindow* Vesk() {
+  static VeskHtmlWindow* window = Shown<VeskHtmlWindow>("vesk");
+  return window;
+}
+
+wxHtmlWindow* WxHtml() {
+  static wxHtmlWindow* window = Shown<wxHtmlWindow>("wxhtml");
+  return window;
+}
+
+wxString VeskText(VeskHtmlWindow* window) {
+  VeskHtmlContainerCell* root = window->GetRootCell();
+  VeskHtmlSelection all;
+  all.Set(root->FirstTerminalCell(), root->LastTerminalCell());
+  return window->SelectionToText(&all);
+}
+
+// Both widgets show the same words of the page; the first difference
+// otherwise.
+std::string DifferentWords(const wxString& page) {
+  std::string error;
+  if (!Vesk()->SetPage(page, error)) return error;
+  WxHtml()->SetPage(page);
+  const std::vector<wxString> ours = Words(VeskText(Vesk()));
+  const std::vector<wxString> theirs = Words(WxHtml()->ToText());
+  for (size_t k = 0; k < ours.size() || k < theirs.size(); ++k) {
+    const wxString one = k < ours.size() ? ours[k] : "(end)";
+    const wxString other = k < theirs.size() ? theirs[k] : "(end)";
+    if (one != other)
+      return "different words at " + std::to_string(k) + ": " + std::string(one.utf8_str()) +
+             " against " + std::string(other.utf8_str());
+  }
+  return std::string();
+}
+
+// Bytes per second, and for pages of a megabyte or more the time per MB
+// (from the wall time of the iterations).
+void Report(benchmark::State& state, size_t bytes, double seconds) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+  const double megabytes = double(bytes) / (1 << 20);
+  if (megabytes >= 1 && state.iterations() > 0)
+    state.counters["ms_per_MB"] = 1000 * seconds / double(state.iterations()) / megabytes;
+}
+
+// Counts the paints of a window; its own paint handler runs after.
+class PaintCounter {
+public:
+  explicit PaintCounter(wxWindow* window) : m_window(window) {
+    m_window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+  }
+  ~PaintCounter() { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+  int64_t count() const { return m_count; }
+
+private:
+  void OnPaint(wxPaintEvent& event) {
+    ++m_count;
+    event.Skip();
+  }
+  wxWindow* m_window;
+  int64_t m_count = 0;
+};
+
+// Sets the page of the benchmark's size and lets the window paint at once,
+// in its own paint handler (ours paints within SetPage already); every
+// iteration must paint, and both widgets must show the same words.
+template <class Window, class SetPage>
+void Measure(benchmark::State& state, Window* window, SetPage set_page) {
+  const wxString page =
+      wxString::FromUTF8(QuizPage(size_t(state.range(0)), state.range(1) != 0));
+  const std::string different = DifferentWords(page);
+  if (!different.empty()) {
+    state.SkipWithError(different.c_str());
+    return;
+  }
+  PaintCounter paints(window);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    set_page(window, page);
+    window->Update();
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (paints.count() < int64_t(state.iterations()))
+    state.SkipWithError("a page setting was not painted");
+  Report(state, page.utf8_str().length(), elapsed.count());
+}
+
+void BM_VeskPage(benchmark::State& state) {
+  Measure(state, Vesk(), [](VeskHtmlWindow* window, const wxString& text) {
+    std::string error;
+    window->SetPage(text, error);
+  });
+}
+
+void BM_WxHtmlPage(benchmark::State& state) {
+  Measure(state, WxHtml(),
+          [](wxHtmlWindow* window, const wxString& text) { window->SetPage(text); });
+}
+
+// The typical page is one unit, with its form and without (the plain
+// pages compare the two widgets on what both show); then 1, 2 and 5 MB.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bytes", "form"});
+  b->Args({0, 1})->Args({0, 0});
+  for (int form : {0, 1})
+    b->Args({1 << 20, form})->Args({2 << 20, form})->Args({5 << 20, form});
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+BENCHMARK(BM_VeskPage)->Apply(Sizes);
+BENCHMARK(BM_WxHtmlPage)->Apply(Sizes);
+
+class BenchApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+// Word pictures as the program serves them: BMP files in memory.
+void AddWordImages() {
+  wxFileSystem::AddHandler(new wxMemoryFSHandler);
+  for (int k = 0; k < kWordImages; ++k) {
+    wxImage image(90 + 10 * k, 34);
+    image.SetRGB(wxRect(0, 0, image.GetWidth(), image.GetHeight()), 255, 255, 255);
+    image.SetRGB(wxRect(4, 8, image.GetWidth() - 8, 18), 20, 40, 100);
+    wxMemoryFSHandler::AddFile("word" + std::to_string(k) + ".png", image, wxBITMAP_TYPE_PNG);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+    fprintf(stderr,
+            "The toolkit could not start: this benchmark needs a display (xvfb-run)\n");
+    return 1;
+  }
+  wxInitAllImageHandlers();
+  AddWordImages();
+  printf("wxHtmlWindow skips the page's form elements (radiobox, option, input): its\n"
+         "figures include no form controls; ours include making and placing them.\n");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return 0;
+}
