@@ -8,7 +8,10 @@
 const char kUpdateGroup[] = "/Update/";
 const char kUpdateHostEntry[] = "Host";
 const char kWebSiteEntry[] = "WebSite";
-const char kDefaultWebSite[] = "http://morphodrill.org/";
+/* A reserved name: the program ships with no web site of its own, and the
+ * default must never send a user to a host we do not own.  Set the
+ * WebSite setting to the real address. */
+const char kDefaultWebSite[] = "http://morphodrill.example/";
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "quiz_catalogue.h"
 #include "quiz_url.h"
 #include "styled_toolbar.h"
+#include "update_settings.h"
 #include "support_imgfs.h"
 #include "support_main_window.h"
 #include "vesk_page.h"
@@ -104,7 +105,7 @@ TEST_F(MainWindow, AToolClickIsTheCommand) {
   click.SetPosition(wxPoint(web->m_x + 1, 3)); /* its left edge is the space's right */
   toolbar->GetEventHandler()->ProcessEvent(click);
   ASSERT_EQ(m_launcher->urls.size(), 1u);
-  EXPECT_EQ(m_launcher->urls[0], "http://morphodrill.org/");
+  EXPECT_EQ(m_launcher->urls[0], kDefaultWebSite);
 }
 
 TEST_F(MainWindow, MenusAndAccelerators) {
@@ -383,7 +384,7 @@ TEST_F(MainWindow, AboutOpensAndCloses) {
     EXPECT_EQ(about.tabs, (std::vector<wxString>{"About"}));
     EXPECT_EQ(about.notebookSize, wxSize(500, 400));
     EXPECT_NE(about.page.find("<h1>About this copy of Morphodrill</h1>"), wxString::npos);
-    EXPECT_NE(about.page.find("<a href=\"http://morphodrill.org/\">"), wxString::npos);
+    EXPECT_NE(about.page.find(wxString("<a href=\"") + kDefaultWebSite + "\">"), wxString::npos);
   }
   EXPECT_EQ(history(), (Urls{"home:"}));
 }
@@ -393,7 +394,7 @@ TEST_F(MainWindow, TheWebSiteIsASetting) {
   wxConfigBase::Get()->Write("/Update/WebSite", "http://mirror.test/");
   command(ID_WEB_HOME);
   EXPECT_EQ(m_launcher->urls,
-            (std::vector<wxString>{"http://morphodrill.org/", "http://mirror.test/"}));
+            (std::vector<wxString>{kDefaultWebSite, "http://mirror.test/"}));
 
   m_launcher->starts = false;
   DialogHook user;
