@@ -3,9 +3,13 @@
  */
 #include "mrd_app.h"
 
+#include "browser_launcher.h"
 #include "font_env.h"
 #include "mrd_app_state.h"
 #include "mrd_env.h"
+#include "update_fetcher.h"
+
+const char kProgramVersion[] = "1.8.0";
 
 MRDEnv* MRDApp::GetMRDEnv() {
   const MRDAppState* state = MRDAppState::GetCurrent();
@@ -17,7 +21,26 @@ FontEnv* MRDApp::GetFontEnv() {
   return state == nullptr ? nullptr : state->m_fontEnv.get();
 }
 
+MRDFrame* MRDApp::GetFrame() {
+  const MRDAppState* state = MRDAppState::GetCurrent();
+  return state == nullptr ? nullptr : state->m_frame;
+}
+
 MRDAnswerCounters* MRDApp::GetAnswerCounters() {
   const MRDAppState* state = MRDAppState::GetCurrent();
   return state == nullptr ? nullptr : state->m_answerCounters;
+}
+
+BrowserLauncher& MRDApp::GetBrowserLauncher() {
+  static const std::unique_ptr<BrowserLauncher> system_launcher = makeSystemBrowserLauncher();
+  const MRDAppState* state = MRDAppState::GetCurrent();
+  if (state != nullptr && state->m_browserLauncher) return *state->m_browserLauncher;
+  return *system_launcher;
+}
+
+UpdateFetcher& MRDApp::GetUpdateFetcher() {
+  static const std::unique_ptr<UpdateFetcher> https_fetcher = makeHttpsUpdateFetcher();
+  const MRDAppState* state = MRDAppState::GetCurrent();
+  if (state != nullptr && state->m_updateFetcher) return *state->m_updateFetcher;
+  return *https_fetcher;
 }

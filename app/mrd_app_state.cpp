@@ -5,9 +5,12 @@
 
 #include <cassert>
 
+#include "browser_launcher.h"
 #include "font_env.h"
 #include "mrd_env.h"
 #include "program_dir.h"
+#include "update_checker.h"
+#include "update_fetcher.h"
 
 namespace {
 

@@ -91,7 +91,13 @@ bool MRDEnv::executeQuery(MonadexEnv* environment, const std::string& text) {
   return compiled && ran;
 }
 
+void MRDEnv::storePicture(const std::string& image_name, const std::string& base64) {
+  m_pictures[image_name] = base64;
+}
+
 std::string MRDEnv::getImageData(const std::string& image_name) {
+  const auto kept = m_pictures.find(image_name);
+  if (kept != m_pictures.end()) return kept->second;
   const auto found = m_environments.find(kEditionDatabase);
   if (found == m_environments.end() || !found->second || !isValidImageName(image_name)) {
     return "";

@@ -66,12 +66,17 @@ public:
   void storeDatabase(const std::string& name, std::unique_ptr<MonadexEnv> environment,
                      std::unique_ptr<JSONValue> document);
 
+  /* Keeps a stored picture read elsewhere (its base64 text) under its
+   * name; getImageData answers it before asking any database. */
+  void storePicture(const std::string& image_name, const std::string& base64);
+
   /* Runs the text (results not printed, errors reported by the engine);
    * true when it compiled and ran.  False for a null environment. */
   static bool executeQuery(MonadexEnv* environment, const std::string& text);
 
-  /* The stored picture of that name as base64 text; empty when there is no
-   * such picture, no database, or the name is not a picture name. */
+  /* The stored picture of that name as base64 text (a kept one first);
+   * empty when there is no such picture, no database, or the name is not
+   * a picture name. */
   std::string getImageData(const std::string& image_name);
 
   /* document[language][section] of the edition database's document, or
@@ -86,6 +91,7 @@ public:
 private:
   std::map<std::string, std::unique_ptr<MonadexEnv>> m_environments;
   std::map<std::string, std::unique_ptr<JSONValue>> m_documents;
+  std::map<std::string, std::string> m_pictures;
 };
 
 /* Whether the name may be put into a picture query: 1 to 128 characters,

@@ -3,15 +3,17 @@
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
-  libharfbuzz-dev libwxgtk3.2-dev libcanberra-dev fonts-sil-ezra fonts-sil-gentiumplus
-  fonts-open-sans"
+  libharfbuzz-dev libwxgtk3.2-dev libcanberra-dev libcurl4-openssl-dev fonts-sil-ezra
+  fonts-sil-gentiumplus fonts-open-sans xdg-utils ca-certificates"
 # The display tests run under Xvfb with a fixed set of fonts and the icon
 # theme that supplies the toolkit's stock art; locales builds the
 # decimal-comma locale that the number readers are tested under; xfonts-base
-# has the bitmap font of the renderer's glyph-format test.
+# has the bitmap font of the renderer's glyph-format test; openssl and
+# libssl-dev make and serve the certificate of the update fetcher's tests.
 MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev xvfb xauth adwaita-icon-theme
-  fonts-liberation2 fonts-dejavu-core fonts-open-sans locales xfonts-base"
+  fonts-liberation2 fonts-dejavu-core fonts-open-sans locales xfonts-base
+  openssl libssl-dev"
 # clang++ for the second-compiler check and libFuzzer for the fuzz targets.
 MORPHODRILL_CLANG_PACKAGES="clang libclang-rt-dev"
 

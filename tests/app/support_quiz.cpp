@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "form_url.h"
 #include "mrd_app_state.h"
 #include "quiz_url.h"
 
@@ -231,12 +232,7 @@ PageForm readForm(const std::string& page) {
 
 std::string submitUrl(const std::string& action,
                       const std::map<std::string, std::string>& fields) {
-  std::string query;
-  for (const auto& field : fields) {
-    if (!query.empty()) query += "&";
-    query += EncodeUrlComponent(field.first) + "=" + EncodeUrlComponent(field.second);
-  }
-  return action + "?" + query;
+  return MakeFormUrl(fields, action);
 }
 
 std::map<std::string, std::string> presetFields(const PageForm& form) {

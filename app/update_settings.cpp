@@ -1,0 +1,30 @@
+/*
+ * The update check's settings (update_settings.h).
+ */
+#include "update_settings.h"
+
+#include <wx/config.h>
+
+const char kUpdateGroup[] = "/Update/";
+const char kUpdateHostEntry[] = "Host";
+const char kWebSiteEntry[] = "WebSite";
+/* A reserved name: the program ships with no web site of its own, and the
+ * default must never send a user to a host we do not own.  Set the
+ * WebSite setting to the real address. */
+const char kDefaultWebSite[] = "http://morphodrill.example/";
+
+namespace {
+
+wxString readUpdateSetting(const char* entry, const wxString& fallback) {
+  wxConfigBase* config = wxConfigBase::Get();
+  if (config == nullptr) return fallback;
+  return config->Read(wxString(kUpdateGroup) + entry, fallback);
+}
+
+}  // namespace
+
+std::string GetUpdateHost() {
+  return std::string(readUpdateSetting(kUpdateHostEntry, wxString()).utf8_str());
+}
+
+wxString GetWebSiteAddress() { return readUpdateSetting(kWebSiteEntry, kDefaultWebSite); }

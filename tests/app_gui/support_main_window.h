@@ -1,0 +1,128 @@
+/*
+ * What the main window's display tests share.
+ *
+ * DialogHook plays the user at every modal dialog while it lives: it
+ * notes what the dialog shows (title; a message box's text and style; the
+ * page of a page view in it; notebook tabs) and answers with the next
+ * code queued, wxID_OK when none is.
+ *
+ * MainWindowFixture makes the application state as start-up will: a data
+ * root of the test's own (the staged help book in its doc/), settings in a
+ * configuration home of the test's own, the language environment holding
+ * the generated configuration document and the drawn stored pictures (the
+ * engine cannot read them from a database yet), the word-image renderer,
+ * the "memory:" and "imgfs:" file systems; a browser launcher and an
+ * update fetcher that record what they are asked.  Then the main window,
+ * shown, at "home:" as start-up leaves it.
+ */
+#ifndef SUPPORT_MAIN_WINDOW_H
+#define SUPPORT_MAIN_WINDOW_H
+
+#include <gtest/gtest.h>
+
+#include <wx/modalhook.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser_launcher.h"
+#include "mrd_app_state.h"
+#include "mrd_frame.h"
+#include "support_config.h"
+#include "support_temp_folder.h"
+#include "update_fetcher.h"
+
+class VeskHtmlCell;
+class VeskHtmlWindow;
+
+struct ShownDialog {
+  wxString title;
+  wxString message; /* a message box's text */
+  long style = 0;   /* a message box's style */
+  wxString page;    /* the source of the first page view in it */
+  std::vector<wxString> tabs;
+  wxSize notebookSize;
+};
+
+class DialogHook : public wxModalDialogHook {
+public:
+  DialogHook() { Register(); }
+  ~DialogHook() override { Unregister(); }
+
+  void answer(int code) { m_answers.push_back(code); }
+  int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog*) override {}
+
+  std::vector<wxString> titles() const;
+
+  std::vector<ShownDialog> shown;
+
+private:
+  std::deque<int> m_answers;
+};
+
+class RecordingLauncher : public BrowserLauncher {
+public:
+  bool Launch(const wxString& url) override {
+    urls.push_back(url);
+    return starts;
+  }
+  bool starts = true;
+  std::vector<wxString> urls;
+};
+
+class ScriptedFetcher : public UpdateFetcher {
+public:
+  bool Fetch(const std::string& url, const std::string& user_agent,
+             std::string& body) override {
+    urls.push_back(url);
+    userAgents.push_back(user_agent);
+    body = answer;
+    return fetches;
+  }
+  bool fetches = true;
+  std::string answer;
+  std::vector<std::string> urls;
+  std::vector<std::string> userAgents;
+};
+
+/* The frame with the page-setting step open to the tests. */
+class TestFrame : public MRDFrame {
+public:
+  using MRDFrame::MRDFrame;
+  using MRDFrame::SetPageOrReport;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+  MainWindowFixture();
+  ~MainWindowFixture() override;
+
+  /* The frame as start-up makes it; null once destroyed. */
+  TestFrame* frame() const;
+  void destroyFrame();
+
+  /* The text of the shown page: its words and blanks as the widget holds
+   * them, run together. */
+  std::string shownText() const;
+  /* The href of the first word cell of the text; "" without a link. */
+  std::string linkOf(const std::string& word) const;
+  /* The first word cell of the text, null when there is none. */
+  const VeskHtmlCell* findWord(const std::string& text) const;
+  /* A mouse button's release over the middle of the word. */
+  void releaseOver(const std::string& word, wxEventType type);
+  void command(int id);
+
+  const std::vector<std::string>& history() const;
+
+  TempConfigHome m_home;
+  TempFolder m_root;
+  MRDAppState m_state;
+  RecordingLauncher* m_launcher;
+  ScriptedFetcher* m_fetcher;
+  TestFrame* m_frame;
+};
+
+#endif
