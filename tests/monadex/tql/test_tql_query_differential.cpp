@@ -1,0 +1,526 @@
+/*
+ * Topographic queries against a brute-force model: random small databases
+ * (words, phrases of several ranges, clauses over a few dozen monads) and
+ * random queries drawn from the forms the engine answers (object blocks
+ * with feature comparisons, sequences with and without "!", gaps, optional
+ * gaps, power blocks with limits, NOTEXIST, FIRST and LAST, inner blocks,
+ * object references, alternatives, IN and WITH MAX RANGE).  Each query runs
+ * through the driver; its sheaf must equal, straw for straw, what the model
+ * of support_query_model.h finds by trying every start monad and object.
+ *
+ * Everything comes from fixed seeds, so a failure is reproduced by running
+ * the test again; its message holds the seed, the query and the database.
+ */
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support_query_model.h"
+#include "support_tql_run.h"
+
+/* Inside the model's namespace, so that its names hide the engine's. */
+namespace query_model {
+namespace {
+
+const char* const kLemmas[] = {"casa", "perro", "ser", "ir", "de", "la", "niño", "gato"};
+const char* const kSuffixes[] = {"", "s", "ba", "n"};
+const char* const kPatterns[] = {"^ca", "o$", "r.o", "[dl]e", "ñ", "^[a-m]", "a"};
+
+class Random {
+public:
+  explicit Random(uint32_t seed) : m_engine(seed) {}
+  /* A number from 0 to n - 1. */
+  int32_t below(int32_t n) {
+    return static_cast<int32_t>(m_engine() % static_cast<uint32_t>(n));
+  }
+  int32_t between(int32_t low, int32_t high) { return low + below(high - low + 1); }
+  /* True in percent of the cases. */
+  bool chance(int32_t percent) { return below(100) < percent; }
+  template <typename T, size_t N>
+  const T& pick(const T (&items)[N]) {
+    return items[below(static_cast<int32_t>(N))];
+  }
+
+private:
+  std::mt19937 m_engine;
+};
+
+/*
+ * Databases.
+ */
+
+std::string surfaceOf(Random& random, const std::string& lemma) {
+  return lemma + random.pick(kSuffixes);
+}
+
+ModelDatabase makeDatabase(Random& random) {
+  ModelDatabase db;
+  const monad_m monads = random.between(16, 30);
+  std::vector<ModelObject> objects;
+  for (monad_m m = 1; m <= monads; ++m) {
+    const int32_t words = random.chance(8) ? 0 : (random.chance(12) ? 2 : 1);
+    for (int32_t w = 0; w < words; ++w) {
+      ModelObject word;
+      word.type = kWord;
+      word.monads.insert(m);
+      const std::string lemma = random.pick(kLemmas);
+      word.values.resize(4);
+      word.values[0].text = surfaceOf(random, lemma);
+      word.values[1].text = lemma;
+      word.values[2].number = random.below(5);
+      word.values[3].number = random.below(6);
+      objects.push_back(word);
+    }
+  }
+  const int32_t phrases = random.between(monads / 5, monads / 3);
+  for (int32_t p = 0; p < phrases; ++p) {
+    ModelObject phrase;
+    phrase.type = kPhrase;
+    monad_m next = random.between(1, monads);
+    const int32_t ranges = random.between(1, 3);
+    for (int32_t r = 0; r < ranges && next <= monads; ++r) {
+      const monad_m last = std::min(monads, next + random.below(3));
+      for (monad_m m = next; m <= last; ++m) {
+        phrase.monads.insert(m);
+      }
+      next = last + 1 + random.between(1, 2);
+    }
+    phrase.values.resize(2);
+    phrase.values[0].number = random.below(3);
+    phrase.values[1].number = static_cast<int32_t>(phrase.monads.size());
+    objects.push_back(phrase);
+  }
+  const int32_t clauses = random.between(monads / 8, monads / 5);
+  for (int32_t c = 0; c < clauses; ++c) {
+    ModelObject clause;
+    clause.type = kClause;
+    const monad_m first = random.between(1, monads);
+    const monad_m last = std::min(monads, first + random.between(1, 7));
+    for (monad_m m = first; m <= last; ++m) {
+      clause.monads.insert(m);
+    }
+    clause.values.resize(1);
+    clause.values[0].number = random.below(4);
+    objects.push_back(clause);
+  }
+  /* Ids in no relation to the order of the monads. */
+  std::vector<id_d_t> ids;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ids.push_back(static_cast<id_d_t>(i + 1));
+  }
+  for (size_t i = ids.size(); i > 1; --i) {
+    std::swap(ids[i - 1], ids[random.below(static_cast<int32_t>(i))]);
+  }
+  for (size_t i = 0; i < objects.size(); ++i) {
+    objects[i].id = ids[i];
+    db.add(objects[i]);
+  }
+  db.sort();
+  return db;
+}
+
+std::string databaseText(const ModelDatabase& db) {
+  std::string text;
+  for (const ModelObject& o : db.objects()) {
+    text +=
+        std::string(types()[o.type].name) + "#" + std::to_string(o.id) + monadsText(o.monads);
+    for (size_t i = 0; i < o.values.size(); ++i) {
+      const ModelFeature& f = types()[o.type].features[i];
+      text += " " + std::string(f.name) + "=";
+      text += f.kind == kString ? o.values[i].text
+              : f.kind == kEnumeration
+                  ? enumerationNamed(f.enumeration).constants[o.values[i].number]
+                  : std::to_string(o.values[i].number);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+/*
+ * Queries.
+ */
+
+/* An object reference a comparison may use, with its object type. */
+struct Visible {
+  std::string name;
+  int32_t type;
+};
+
+class QueryMaker {
+public:
+  explicit QueryMaker(Random& random) : m_random(random), m_references(0) {}
+
+  std::unique_ptr<BlockString> query() {
+    return blockString(0, -1, std::vector<Visible>(), m_random.chance(15) ? 2 : 1);
+  }
+
+private:
+  /* A context inside an object of type outer (-1 at the top). */
+  std::unique_ptr<BlockString> blockString(int32_t depth, int32_t outer,
+                                           const std::vector<Visible>& visible,
+                                           int32_t alternatives) {
+    std::unique_ptr<BlockString> bs(new BlockString());
+    for (int32_t a = 0; a < alternatives; ++a) {
+      bs->alternatives.push_back(sequence(depth, outer, visible));
+    }
+    return bs;
+  }
+
+  Sequence sequence(int32_t depth, int32_t outer, std::vector<Visible> visible) {
+    const int32_t length = m_random.between(1, depth == 0 ? 3 : 2);
+    Sequence seq;
+    if (m_random.chance(6)) {
+      seq.push_back(gap(depth, outer, visible));
+    }
+    for (int32_t i = 0; i < length; ++i) {
+      const bool first = seq.empty();
+      const bool last = i + 1 == length;
+      if (!first && seq.back().block && seq.back().block->kind == Block::kObject &&
+          m_random.chance(20)) {
+        /* A power block needs object blocks on both sides. */
+        seq.push_back(power());
+        seq.push_back(objectElement(depth, outer, visible, false, last, true));
+        continue;
+      }
+      if (!first && !isGap(seq.back()) && m_random.chance(15)) {
+        seq.push_back(gap(depth, outer, visible));
+      }
+      if (depth == 0 && !first && m_random.chance(8)) {
+        seq.push_back(bracket());
+      } else if (m_random.chance(10)) {
+        seq.push_back(notExist(depth, outer, visible, seq.empty(), last));
+      } else {
+        seq.push_back(objectElement(depth, outer, visible, seq.empty(), last, false));
+      }
+    }
+    for (size_t i = 0; i + 1 < seq.size(); ++i) {
+      seq[i].adjacentToNext = m_random.chance(15);
+    }
+    return seq;
+  }
+
+  static bool isGap(const Element& e) {
+    return e.block && (e.block->kind == Block::kGap || e.block->kind == Block::kOptGap);
+  }
+
+  Element gap(int32_t depth, int32_t outer, const std::vector<Visible>& visible) {
+    Element e;
+    e.block.reset(new Block());
+    e.block->kind = m_random.chance(50) ? Block::kGap : Block::kOptGap;
+    e.block->retrieval = m_random.chance(30) ? 1 : 0;
+    if (e.block->kind == Block::kGap && depth < 2 && m_random.chance(25)) {
+      e.block->inner = blockString(depth + 1, outer, visible, 1);
+    }
+    return e;
+  }
+
+  Element power() {
+    Element e;
+    e.block.reset(new Block());
+    Block& b = *e.block;
+    b.kind = Block::kPower;
+    switch (m_random.below(4)) {
+      case 0:
+        b.powerText = "..";
+        break;
+      case 1: {
+        const int32_t n = m_random.between(1, 4);
+        b.upper = n - 1;
+        b.powerText = ".. < " + std::to_string(n);
+        break;
+      }
+      case 2: {
+        const int32_t n = m_random.between(0, 4);
+        b.upper = n;
+        b.powerText = ".. <= " + std::to_string(n);
+        break;
+      }
+      default:
+        b.lower = m_random.between(0, 2);
+        b.upper = b.lower + m_random.between(0, 3);
+        b.powerText =
+            ".. BETWEEN " + std::to_string(b.lower) + " AND " + std::to_string(b.upper);
+        break;
+    }
+    return e;
+  }
+
+  /* Two alternatives of one word each, in brackets. */
+  Element bracket() {
+    Element e;
+    e.bracket.reset(new BlockString());
+    for (int32_t a = 0; a < 2; ++a) {
+      Sequence alternative;
+      Element word;
+      word.block.reset(new Block());
+      word.block->type = kWord;
+      word.block->constraint = constraint(kWord, std::vector<Visible>());
+      alternative.push_back(std::move(word));
+      e.bracket->alternatives.push_back(std::move(alternative));
+    }
+    return e;
+  }
+
+  Element notExist(int32_t depth, int32_t outer, const std::vector<Visible>& visible,
+                   bool first, bool last) {
+    Element e;
+    e.block.reset(new Block());
+    Block& b = *e.block;
+    b.kind = Block::kNotExist;
+    b.type = depth == 0 && m_random.chance(30) ? kPhrase : kWord;
+    b.firstLast = firstLast(first, last);
+    b.constraint = constraint(b.type, visible);
+    (void)outer;
+    return e;
+  }
+
+  int32_t firstLast(bool first, bool last) {
+    if (first && last && m_random.chance(4)) {
+      return 2;
+    }
+    if (first && m_random.chance(10)) {
+      return 0;
+    }
+    if (last && m_random.chance(10)) {
+      return 1;
+    }
+    return 3;
+  }
+
+  /* An object block; one that declares a reference adds it to visible for
+   * the elements after it. */
+  Element objectElement(int32_t depth, int32_t outer, std::vector<Visible>& visible,
+                        bool first, bool last, bool after_power) {
+    Element e;
+    e.block.reset(new Block());
+    Block& b = *e.block;
+    if (depth == 0) {
+      const int32_t roll = m_random.below(100);
+      b.type = roll < 60 ? kWord : (roll < 85 ? kPhrase : kClause);
+    } else {
+      b.type = outer == kClause && m_random.chance(25) ? kPhrase : kWord;
+    }
+    if (m_random.chance(10)) {
+      b.retrieval = 0;
+    } else if (m_random.chance(5)) {
+      b.retrieval = 2;
+    }
+    b.firstLast = firstLast(first && !after_power, last);
+    if (m_random.chance(b.type == kWord ? 70 : 40)) {
+      b.constraint = constraint(b.type, visible);
+    }
+    const bool inner = b.type != kWord && depth < 2 && m_random.chance(40);
+    const bool declares = m_random.chance(25);
+    if (declares) {
+      b.reference = "r" + std::to_string(++m_references);
+    }
+    if (inner) {
+      std::vector<Visible> inside = visible;
+      if (declares) {
+        inside.push_back(Visible{b.reference, b.type});
+      }
+      b.inner = blockString(depth + 1, b.type, inside, m_random.chance(10) ? 2 : 1);
+    } else if (declares) {
+      /* Elements after this one see it. */
+      visible.push_back(Visible{b.reference, b.type});
+    }
+    return e;
+  }
+
+  std::unique_ptr<Constraint> constraint(int32_t type, const std::vector<Visible>& visible) {
+    std::unique_ptr<Constraint> c = comparison(type, visible);
+    const int32_t more = m_random.below(3);
+    for (int32_t i = 0; i < more; ++i) {
+      std::unique_ptr<Constraint> both(new Constraint());
+      both->kind = m_random.chance(50) ? Constraint::kAnd : Constraint::kOr;
+      both->left = std::move(c);
+      both->right = comparison(type, visible);
+      c = std::move(both);
+    }
+    if (m_random.chance(15)) {
+      std::unique_ptr<Constraint> negated(new Constraint());
+      negated->kind = Constraint::kNot;
+      negated->left.reset(new Constraint());
+      negated->left->kind = Constraint::kOr;
+      negated->left->left = std::move(c);
+      negated->left->right = comparison(type, visible);
+      c = std::move(negated);
+    }
+    return c;
+  }
+
+  /* A visible reference whose type has the feature; "" when none. */
+  std::string referenceWith(const std::vector<Visible>& visible, const std::string& feature,
+                            int32_t kind, std::string& referenced_feature) {
+    std::vector<std::pair<std::string, std::string>> candidates;
+    for (const Visible& v : visible) {
+      for (const ModelFeature& f : types()[v.type].features) {
+        if (f.kind == kind && (kind == kInteger || feature == f.name)) {
+          candidates.emplace_back(v.name, f.name);
+        }
+      }
+    }
+    if (candidates.empty()) {
+      return "";
+    }
+    const auto& chosen = candidates[m_random.below(static_cast<int32_t>(candidates.size()))];
+    referenced_feature = chosen.second;
+    return chosen.first;
+  }
+
+  std::unique_ptr<Constraint> comparison(int32_t type, const std::vector<Visible>& visible) {
+    std::unique_ptr<Constraint> c(new Constraint());
+    const std::vector<ModelFeature>& features = types()[type].features;
+    const ModelFeature& f = features[m_random.below(static_cast<int32_t>(features.size()))];
+    c->feature = f.name;
+    static const eOp kOrdering[] = {kEq, kLt, kGt, kNe, kLe, kGe};
+    if (m_random.chance(20)) {
+      c->reference = referenceWith(visible, f.name, f.kind, c->referenceFeature);
+      if (!c->reference.empty()) {
+        c->op = f.kind == kEnumeration ? (m_random.chance(50) ? kEq : kNe)
+                                       : m_random.pick(kOrdering);
+        return c;
+      }
+    }
+    switch (f.kind) {
+      case kInteger:
+        if (m_random.chance(20)) {
+          inList(*c, 6);
+        } else {
+          c->op = m_random.pick(kOrdering);
+          c->value.number = m_random.below(6);
+        }
+        break;
+      case kEnumeration: {
+        const int32_t constants =
+            static_cast<int32_t>(enumerationNamed(f.enumeration).constants.size());
+        if (m_random.chance(30)) {
+          inList(*c, constants);
+        } else {
+          c->op = m_random.chance(60) ? kEq : kNe;
+          c->value.number = m_random.below(constants);
+        }
+        break;
+      }
+      case kString: {
+        const int32_t roll = m_random.below(100);
+        if (roll < 35) {
+          c->op = m_random.chance(60) ? kEq : kNe;
+          const std::string lemma = m_random.pick(kLemmas);
+          c->value.text = f.fromSet ? lemma : surfaceOf(m_random, lemma);
+        } else if (roll < 60) {
+          static const eOp kOrder[] = {kLt, kGt, kLe, kGe};
+          c->op = m_random.pick(kOrder);
+          c->value.text = m_random.pick(kLemmas);
+        } else {
+          c->op = m_random.chance(70) ? kMatch : kNoMatch;
+          c->value.text = m_random.pick(kPatterns);
+        }
+        break;
+      }
+    }
+    return c;
+  }
+
+  void inList(Constraint& c, int32_t values) {
+    c.op = kIn;
+    c.isList = true;
+    const int32_t count = m_random.between(1, 3);
+    for (int32_t i = 0; i < count; ++i) {
+      c.list.push_back(m_random.below(values));
+    }
+  }
+
+  Random& m_random;
+  int32_t m_references;
+};
+
+/* An IN set of one to three ranges, some of it past the last monad. */
+Monads inSet(Random& random, monad_m last_monad, std::string& text) {
+  Monads set;
+  monad_m next = random.between(1, 6);
+  const int32_t ranges = random.between(1, 3);
+  for (int32_t r = 0; r < ranges; ++r) {
+    const monad_m last = next + random.between(0, 10);
+    for (monad_m m = next; m <= last; ++m) {
+      set.insert(m);
+    }
+    text += (r == 0 ? "" : ", ") + std::to_string(next) + "-" + std::to_string(last);
+    next = last + random.between(2, 4);
+  }
+  (void)last_monad;
+  text = "{ " + text + " }";
+  return set;
+}
+
+/*
+ * The test.
+ */
+
+struct Outcome {
+  int32_t queries = 0;
+  int32_t nonEmpty = 0;
+};
+
+void runDatabase(uint32_t seed, int32_t queries, Outcome& outcome) {
+  Random random(seed);
+  const ModelDatabase model = makeDatabase(random);
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+
+  QueryMaker maker(random);
+  for (int32_t q = 0; q < queries; ++q) {
+    std::unique_ptr<BlockString> query = maker.query();
+    std::string in_text;
+    std::unique_ptr<Monads> in_set;
+    if (random.chance(35)) {
+      in_set.reset(new Monads(inSet(random, model.maxMonad(), in_text)));
+    }
+    const int32_t max_range = random.chance(15) ? random.between(1, 5) : kNoLimit;
+    std::string text = "SELECT ALL OBJECTS";
+    if (in_set) {
+      text += " IN " + in_text;
+    }
+    if (max_range != kNoLimit) {
+      text += " WITH MAX RANGE " + std::to_string(max_range) + " MONADS";
+    }
+    text += " WHERE " + blockStringText(*query) + " GO";
+
+    Evaluator evaluator(model, max_range);
+    const std::string expected = sheafText(evaluator.evaluate(*query, in_set.get()));
+
+    const TQLRun run = engine.run(text, false, true);
+    std::unique_ptr<Sheaf> sheaf(engine.env().takeOverSheaf());
+    const std::string found = engineSheafText(sheaf.get());
+    ++outcome.queries;
+    if (expected != "FAIL" && expected != "()") {
+      ++outcome.nonEmpty;
+    }
+    ASSERT_TRUE(run.db_success && run.compiler_success)
+        << "seed " << seed << ", query " << q << ": " << text << "\n"
+        << run.err;
+    ASSERT_EQ(expected, found) << "seed " << seed << ", query " << q << ": " << text << "\n"
+                               << "database:\n"
+                               << databaseText(model);
+  }
+}
+
+TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    runDatabase(20261212 + seed, 60, outcome);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  /* The generator must give queries that find something, or the
+   * comparison would prove little. */
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+}
+
+}  // namespace
+}  // namespace query_model
