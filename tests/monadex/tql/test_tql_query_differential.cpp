@@ -333,7 +333,7 @@ private:
 
   std::unique_ptr<Constraint> constraint(int32_t type, const std::vector<Visible>& visible) {
     std::unique_ptr<Constraint> c = comparison(type, visible);
-    const int32_t more = m_random.below(3);
+    const int32_t more = m_random.chance(40) ? m_random.between(1, 2) : 0;
     for (int32_t i = 0; i < more; ++i) {
       std::unique_ptr<Constraint> both(new Constraint());
       both->kind = m_random.chance(50) ? Constraint::kAnd : Constraint::kOr;
@@ -511,7 +511,7 @@ void runDatabase(uint32_t seed, int32_t queries, Outcome& outcome) {
 
 TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
     runDatabase(20261212 + seed, 60, outcome);
     if (HasFatalFailure()) {
       return;
