@@ -1,8 +1,8 @@
 /*
  * A schema or object statement changes the database all or nothing.  Each
- * case makes the statement's last step fail with a hook put into the file beside the
- * engine (an index or table whose name the step needs, a trigger that
- * refuses the step's row, a table the step reads moved away): the
+ * case makes the statement's last step fail with a hook put into the file
+ * beside the engine (an index or table whose name the step needs, a
+ * trigger that refuses the step's row, a table the step reads moved away): the
  * statement fails and the file is exactly as it was.  Without the hook the
  * same statement succeeds and changes the file.  The engine opens the file
  * again after each hook (USE), so that it reads the changed schema.
