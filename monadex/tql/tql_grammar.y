@@ -984,3 +984,86 @@ object_reference_usage(A) ::= object_reference(R) DOT feature_with_parameter(P).
 
 monad_set_name(A) ::= IDENTIFIER(I). { A = I; }
 range_bound(A) ::= INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
+
+/*
+ * ====================================================================
+ * Statements that read the database directly: SELECT ENUMERATIONS,
+ * SELECT OBJECT TYPES, SELECT OBJECTS AT, SELECT OBJECTS HAVING MONADS
+ * IN, GET OBJECTS HAVING MONADS IN and GET AGGREGATE FEATURES with its
+ * aggregate functions.  They answer with a table or a flat sheaf.
+ * ====================================================================
+ */
+
+%include {
+#include "monadex/tql/tql_aggregate_feature.h"
+#include "tql_get_objects_statement.h"
+#include "tql_select_listing_statements.h"
+}
+
+%type select_enumerations_statement {Statement*}
+%destructor select_enumerations_statement { delete $$; }
+%type select_object_types_statement {Statement*}
+%destructor select_object_types_statement { delete $$; }
+%type select_objects_at_statement {Statement*}
+%destructor select_objects_at_statement { delete $$; }
+%type select_objects_having_monads_in_statement {Statement*}
+%destructor select_objects_having_monads_in_statement { delete $$; }
+%type get_objects_having_monads_in_statement {Statement*}
+%destructor get_objects_having_monads_in_statement { delete $$; }
+%type at_monad {int32_t}
+%type selected_object_type {Token*}
+%destructor selected_object_type { delete $$; }
+%type opt_monad_feature {Token*}
+%destructor opt_monad_feature { delete $$; }
+
+statement(A) ::= select_enumerations_statement(S). { A = S; }
+statement(A) ::= select_object_types_statement(S). { A = S; }
+statement(A) ::= select_objects_at_statement(S). { A = S; }
+statement(A) ::= select_objects_having_monads_in_statement(S). { A = S; }
+statement(A) ::= get_objects_having_monads_in_statement(S). { A = S; }
+
+select_enumerations_statement(A) ::= SELECT ENUMERATIONS. {
+  A = new SelectEnumerationsStatement(env);
+}
+select_object_types_statement(A) ::= SELECT opt_object TYPES. {
+  A = new SelectObjectTypesStatement(env);
+}
+
+select_objects_at_statement(A) ::= SELECT opt_objects AT at_monad(M) OPEN_SQUARE_BRACKET
+                                   object_type_name(N) CLOSE_SQUARE_BRACKET. {
+  A = new SelectObjectsAtStatement(env, M, takeTokenString(N));
+}
+at_monad(A) ::= MONAD EQUALS INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
+
+select_objects_having_monads_in_statement(A) ::= SELECT OBJECTS HAVING MONADS IN monad_set(S)
+                                                 OPEN_SQUARE_BRACKET selected_object_type(N)
+                                                 CLOSE_SQUARE_BRACKET. {
+  std::unique_ptr<std::string> name(takeTokenString(N));
+  A = new SelectObjectsHavingMonadsInStatement(env, S, *name);
+}
+selected_object_type(A) ::= object_type_name_or_all(N). { A = N; }
+
+get_objects_having_monads_in_statement(A) ::= GET OBJECTS HAVING MONADS IN monad_set_or_all(S)
+                                              opt_monad_feature(F) OPEN_SQUARE_BRACKET
+                                              object_type_name(N) CLOSE_SQUARE_BRACKET. {
+  A = new GetObjectsHavingMonadsInStatement(env, S, takeTokenString(N), takeTokenString(F));
+}
+get_objects_having_monads_in_statement(A) ::= GET OBJECTS HAVING MONADS IN monad_set_or_all(S)
+                                              opt_monad_feature(F) OPEN_SQUARE_BRACKET
+                                              object_type_name(N) GET ALL
+                                              CLOSE_SQUARE_BRACKET. {
+  A = new GetObjectsHavingMonadsInStatement(env, S, takeTokenString(N), takeTokenString(F),
+                                            true);
+}
+get_objects_having_monads_in_statement(A) ::= GET OBJECTS HAVING MONADS IN monad_set_or_all(S)
+                                              opt_monad_feature(F) OPEN_SQUARE_BRACKET
+                                              object_type_name(N) GET get_feature_list(L)
+                                              CLOSE_SQUARE_BRACKET. {
+  std::unique_ptr<GetFeatureList> list(L);
+  A = new GetObjectsHavingMonadsInStatement(env, S, takeTokenString(N), takeTokenString(F),
+                                            list.get());
+}
+opt_monad_feature(A) ::= USING MONAD FEATURE IDENTIFIER(I). { A = I; }
+opt_monad_feature(A) ::= USING MONAD FEATURE MONADS. { A = newTokenWithString("monads"); }
+opt_monad_feature(A) ::= . { A = newTokenWithString("monads"); }
+
