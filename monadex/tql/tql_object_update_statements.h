@@ -77,6 +77,7 @@ public:
                                  ObjectSpec* spec);
   ~UpdateObjectsByMonadsStatement() override;
 
+  using ByMonads::monads;
   bool monads(bool& result) override;
 
 protected:
@@ -129,6 +130,8 @@ public:
                                  const std::string& object_type_name);
   ~DeleteObjectsByMonadsStatement() override;
 
+  using ByMonads::monads;
+  using ByMonads::weed;
   void weed(bool& result) override;
   bool monads(bool& result) override;
 
