@@ -5,6 +5,7 @@
 #include "monadex/tql/tql_object_specs.h"
 
 #include <utility>
+#include <vector>
 
 #include "monadex/foundation/string_func.h"
 #include "monadex/tql/tql_chain.h"
@@ -120,4 +121,12 @@ ID_D::~ID_D() {
   while (rest) {
     rest = std::move(rest->m_next);
   }
+}
+
+void ID_D::addToSetOfMonads(SetOfMonads& id_ds) const {
+  std::vector<MonadSetElement> monads;
+  for (const ID_D* element = this; element; element = element->getNext()) {
+    monads.push_back(MonadSetElement(element->m_id_d));
+  }
+  id_ds.addRanges(std::move(monads));
 }

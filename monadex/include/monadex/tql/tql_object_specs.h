@@ -140,6 +140,10 @@ public:
   id_d_t getObjectTypeId() const { return m_objectTypeId; }
   void setObjectTypeId(id_d_t object_type_id) { m_objectTypeId = object_type_id; }
 
+  /* Adds every id_d of the chain to the set as one monad: the set then
+   * holds them ascending, each once. */
+  void addToSetOfMonads(SetOfMonads& id_ds) const;
+
 private:
   std::unique_ptr<ID_D> m_next;
   id_d_t m_id_d;
