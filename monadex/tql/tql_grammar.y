@@ -991,7 +991,8 @@ range_bound(A) ::= INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
  * and DROP ENUMERATION and the listings of enumerations; SELECT
  * FEATURES, GET FEATURES and GET SET FROM FEATURE; the monad-set
  * statements, SELECT MIN_M and MAX_M and GET MONADS FROM OBJECTS.  They
- * use the object statements' monads_spec and id_ds_spec.
+ * use the object statements' monads_spec, id_ds_spec and
+ * object_or_objects.
  * ====================================================================
  */
 
@@ -1231,12 +1232,6 @@ get_features_statement(A) ::= GET feature_or_features get_feature_list(L) FROM
 feature_or_features ::= FEATURE.
 feature_or_features ::= FEATURES.
 
-/*
- * OBJECT or OBJECTS, shared with the object statements.
- */
-
-object_or_objects ::= OBJECT.
-object_or_objects ::= OBJECTS.
 
 /*
  * ====================================================================
