@@ -9,12 +9,7 @@
  * Every step returns false on a database failure only; a type error sets
  * the flag false with its message and returns true.  The walk stops at the
  * first false result and at the first false flag.
- *
- * The monad-set names of the top-level relation clauses, which decide
- * whether a query's substrate is clipped to the database's monads, are
- * collected here too.
  */
-#include <set>
 #include <string>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -173,35 +168,4 @@ bool MonadSetRelationClause::type(TQLExecEnv* env, bool& result) {
       "relation clause.\n");
   result = false;
   return true;
-}
-
-/*
- * The monad-set names of the top level
- */
-
-void Topograph::collectMonadSetNames(std::set<std::string>& names) const {
-  if (m_blocks->getBlockString()) {
-    m_blocks->getBlockString()->collectMonadSetNames(names);
-    return;
-  }
-  for (UnorderedGroupNode* node = m_blocks->getUnorderedGroup()->getFirst(); node;
-       node = node->getNext()) {
-    names.insert(node->getObjectBlock()->getMonadSetRelationClause()->getMonadSetName());
-  }
-}
-
-/* Bracketed block strings nest only as deep as the parser allows. */
-void BlockString::collectMonadSetNames(std::set<std::string>& names) const {
-  for (const BlockString* alternative = this; alternative;
-       alternative = alternative->getNext()) {
-    for (const BlockString2* element = alternative->m_sequence.get(); element;
-         element = element->getNext()) {
-      const BlockString0* content = element->getBlockString1()->getBlockString0();
-      if (content->getBlockString()) {
-        content->getBlockString()->collectMonadSetNames(names);
-      } else if (const ObjectBlock* block = content->getBlock()->getObjectBlock()) {
-        names.insert(block->getMonadSetRelationClause()->getMonadSetName());
-      }
-    }
-  }
 }

@@ -285,9 +285,6 @@ public:
    * SELECT statement types with insertion on).  False on a database
    * failure. */
   bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
-  /* The lower-cased monad-set names of the relation clauses of the object
-   * blocks at the top level (not inside object or gap blocks). */
-  void collectMonadSetNames(std::set<std::string>& names) const;
 
 private:
   std::unique_ptr<Blocks> m_blocks;
@@ -317,7 +314,6 @@ public:
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);
   bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
-  void collectMonadSetNames(std::set<std::string>& names) const;
 
 private:
   std::unique_ptr<BlockString2> m_sequence;
