@@ -142,6 +142,16 @@ void ListOfStraws::clear() {
   m_list.clear();
 }
 
+std::vector<std::unique_ptr<Straw>> ListOfStraws::releaseStraws() {
+  std::vector<std::unique_ptr<Straw>> straws;
+  SheafConstIterator it = constIterator();
+  while (it.hasNext()) {
+    straws.emplace_back(it.next());
+  }
+  m_list.clear();
+  return straws;
+}
+
 /*
  * Sheaf
  */

@@ -47,9 +47,6 @@ class OmfValue;
 class Sheaf;
 class Straw;
 
-/* The copies of a query's object and gap blocks, kept with its result. */
-typedef std::vector<std::unique_ptr<ObjectBlockBase>> ObjectBlockCopies;
-
 typedef LlistConstIterator<Straw> SheafConstIterator;
 typedef LlistConstIterator<MatchedObject> StrawConstIterator;
 
@@ -201,6 +198,8 @@ public:
   void prependToAll(const Straw& straw);
   /* Deletes every straw. */
   void clear();
+  /* The straws, now the caller's; the list is left empty. */
+  std::vector<std::unique_ptr<Straw>> releaseStraws();
 
   bool isEmpty() const { return m_list.isEmpty(); }
   SheafConstIterator constIterator() const { return SheafConstIterator(&m_list); }
