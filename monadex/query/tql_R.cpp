@@ -387,15 +387,12 @@ ListOfStraws* R_notexist_block(TQLExecEnv* env, const SetOfMonads& U, const SetO
   return oneEmptyMatch(Sm);
 }
 
-/* What an inner sheaf keeps once retrieval is done: in each straw the
- * matched objects that are retrieved, and only the straws left with
- * one. */
-void keepRetrieved(Sheaf* sheaf) {
-  if (sheaf == nullptr || sheaf->isFail()) {
-    return;
-  }
-  ListOfStraws* list = sheaf->get_plist();
-  for (std::unique_ptr<Straw>& straw : list->releaseStraws()) {
+/* Keeps in each straw the matched objects that are retrieved (the others
+ * are deleted) and moves the straws left with one to target.  With inner,
+ * the inner sheaves of the objects kept are treated the same way. */
+void moveRetrieved(std::vector<std::unique_ptr<Straw>> straws, ListOfStraws& target,
+                   bool inner) {
+  for (std::unique_ptr<Straw>& straw : straws) {
     std::vector<std::unique_ptr<MatchedObject>> mos;
     for (StrawConstIterator it = straw->constIterator(); it.hasNext();) {
       mos.emplace_back(it.next());
@@ -403,13 +400,18 @@ void keepRetrieved(Sheaf* sheaf) {
     straw->forgetMatchedObjects();
     std::unique_ptr<Straw> kept(new Straw());
     for (std::unique_ptr<MatchedObject>& mo : mos) {
-      if (mo->isWritten()) {
-        keepRetrieved(mo->getSheaf());
-        kept->append(mo.release());
+      if (!mo->isWritten()) {
+        continue;
       }
+      Sheaf* sheaf = mo->getSheaf();
+      if (inner && sheaf && !sheaf->isFail()) {
+        ListOfStraws* list = sheaf->get_plist();
+        moveRetrieved(list->releaseStraws(), *list, true);
+      }
+      kept->append(mo.release());
     }
     if (!kept->isEmpty()) {
-      list->appendStraw(kept.release());
+      target.appendStraw(kept.release());
     }
   }
 }
@@ -427,13 +429,8 @@ Sheaf* R_topograph(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
                    monad_m max_range, Topograph* topograph) {
   std::unique_ptr<Sheaf> sheaf(R_blocks(env, U, Su, topograph->getBlocks(), true, max_range));
   if (!sheaf->isFail()) {
-    SheafConstIterator straws = sheaf->constIterator();
-    while (straws.hasNext()) {
-      StrawConstIterator mos = straws.next()->constIterator();
-      while (mos.hasNext()) {
-        keepRetrieved(mos.next()->getSheaf());
-      }
-    }
+    ListOfStraws* list = sheaf->get_plist();
+    moveRetrieved(list->releaseStraws(), *list, true);
   }
   return sheaf.release();
 }
@@ -492,15 +489,14 @@ Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Bl
       }
       if (callback) {
         env->setContinueExecution(callback->addStraw(X.get()));
-        if (keep) {
-          result->appendRetrieved(X.release());
-        }
-      } else if (!callback_allowed && range == nullptr) {
+      }
+      if (!callback_allowed && range == nullptr) {
         /* An inner context keeps every matched object until retrieval
-         * ends, for the object references that read them. */
+         * ends, for the object references that read them; R_topograph
+         * then keeps what is retrieved. */
         result->appendList(X.release());
-      } else {
-        result->appendRetrieved(X.release());
+      } else if (keep) {
+        moveRetrieved(X->releaseStraws(), *result, false);
       }
     }
   } else {
