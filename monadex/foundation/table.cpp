@@ -366,6 +366,8 @@ void Table::printJSON(OmfOutput& output) const {
   output.endJSONObject();
 }
 
+/* Every column type's word is declared, monad_m included, so that a
+ * result document is valid. */
 void Table::printDTD(OmfOutput& output) {
   static const char* const kLines[] = {
       "  <!ELEMENT table (theader, trow*) >",
@@ -380,7 +382,7 @@ void Table::printDTD(OmfOutput& output) {
       "  <!ATTLIST theadercolumn >",
       "  <!ATTLIST tcaption >",
       "  <!ATTLIST ttype ",
-      ("     type (bool|string|integer|id_d|enum|list_of_integer|list_of_id_d|"
+      ("     type (bool|string|integer|id_d|monad_m|enum|list_of_integer|list_of_id_d|"
        "list_of_enum|set_of_monads) #REQUIRED"),
       "     enum_type CDATA #IMPLIED >",
       "  <!ATTLIST trow >",

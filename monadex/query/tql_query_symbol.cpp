@@ -133,7 +133,7 @@ bool ObjectBlock::declareObjectReference(TQLExecEnv* env, bool& result) {
   return true;
 }
 
-bool ObjectBlock::symbolObjectType(TQLExecEnv* env, bool& result) {
+bool ObjectBlockBase::symbolObjectType(TQLExecEnv* env, bool& result) {
   if (!lookupObjectType(env, result)) {
     return false;
   }
@@ -157,7 +157,7 @@ bool ObjectBlock::symbolObjectType(TQLExecEnv* env, bool& result) {
   return true;
 }
 
-bool ObjectBlock::lookupObjectType(TQLExecEnv* env, bool& result) {
+bool ObjectBlockBase::lookupObjectType(TQLExecEnv* env, bool& result) {
   const std::string& name = getObjectTypeName();
   id_d_t object_type_id = 0;
   eObjectRangeType range_type = kORTMultipleRange;
@@ -172,7 +172,19 @@ bool ObjectBlock::lookupObjectType(TQLExecEnv* env, bool& result) {
     return true;
   }
   setObjectTypeInfo(object_type_id, range_type, uniqueness);
-  if (!env->getDB()->getLargestObjectLength(name, range_type, m_largest_object_length)) {
+  return true;
+}
+
+bool ObjectBlock::lookupObjectType(TQLExecEnv* env, bool& result) {
+  if (!ObjectBlockBase::lookupObjectType(env, result)) {
+    return false;
+  }
+  if (!result) {
+    return true;
+  }
+  const std::string& name = getObjectTypeName();
+  if (!env->getDB()->getLargestObjectLength(name, getObjectRangeType(),
+                                            m_largest_object_length)) {
     env->getError().appendError("Could not get largest object length for object type name '" +
                                 name + "' .\n");
     return false;

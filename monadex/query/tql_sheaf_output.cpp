@@ -291,6 +291,10 @@ void FlatSheaf::printXML(OmfOutput* out) const {
   out->endTag("flatsheaf", true);
 }
 
+/* The declarations describe what the writers write, so that a result
+ * document is valid: the feature attributes type and enum_name, values of
+ * sets of monads, an empty features element (a fetched object without
+ * features to retrieve) and marks of any text. */
 void Sheaf::printDTD(OmfOutput* out) {
   static const char* const kLines[] = {
       "  <!ELEMENT sheaf (straw)* >",
@@ -298,14 +302,14 @@ void Sheaf::printDTD(OmfOutput* out) {
       "  <!ELEMENT matched_object (monad_set, (features)?, (sheaf)?) >",
       "  <!ELEMENT monad_set (mse)+ >",
       "  <!ELEMENT mse EMPTY>",
-      "  <!ELEMENT features (feature)+ >",
+      "  <!ELEMENT features (feature)* >",
       "  <!ELEMENT feature (#PCDATA) >",
       "  <!ATTLIST sheaf >",
       "  <!ATTLIST straw >",
       "  <!ATTLIST matched_object ",
       "            object_type_name CDATA #REQUIRED ",
       "            focus (false | true) #REQUIRED",
-      "            marks (CDATA) #IMPLIED",
+      "            marks CDATA #IMPLIED",
       "            id_d CDATA \"nil\"",
       "  >",
       "  <!ATTLIST monad_set >",
@@ -315,9 +319,9 @@ void Sheaf::printDTD(OmfOutput* out) {
       "  >",
       "  <!ATTLIST feature",
       "            feature_name CDATA #REQUIRED",
-      ("            feature_type (string|integer|id_d|enum|list_of_integer|list_of_id_d|"
-       "list_of_enum) #REQUIRED"),
-      "            enum_type CDATA #IMPLIED ",
+      ("            type (string|integer|id_d|enum|list_of_integer|list_of_id_d|"
+       "list_of_enum|set_of_monads) #REQUIRED"),
+      "            enum_name CDATA #IMPLIED ",
       "  >",
   };
   for (const char* line : kLines) {

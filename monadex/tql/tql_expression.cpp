@@ -46,6 +46,13 @@ Expression::Expression(TQLMonadSetElement* elements)
       m_enumValue(0),
       m_elements(elements) {}
 
+Expression::Expression(const SetOfMonads& som)
+    : m_kind(kExprSetOfMonads),
+      m_integer(0),
+      m_enumId(NIL),
+      m_enumValue(0),
+      m_som(new SetOfMonads(som)) {}
+
 Expression::~Expression() {}
 
 int32_t Expression::getInteger() const {

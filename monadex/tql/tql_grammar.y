@@ -437,6 +437,112 @@ identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(T). {
 
 /*
  * ====================================================================
+ * Objects: CREATE OBJECT FROM MONADS and FROM ID_DS, CREATE OBJECTS,
+ * UPDATE OBJECTS and DELETE OBJECTS, with the pieces they share with the
+ * monad-set statements (monads_spec, id_ds_spec, object_or_objects).
+ *
+ * Assignments, id_d lists and the specifications of CREATE OBJECTS are
+ * chains built by prepending: the head is the one written last.
+ * ====================================================================
+ */
+
+%include {
+#include "monadex/tql/tql_object_specs.h"
+#include "tql_object_statements.h"
+}
+
+%type create_object_from_monads_statement {Statement*}
+%destructor create_object_from_monads_statement { delete $$; }
+%type create_object_from_id_ds_statement {Statement*}
+%destructor create_object_from_id_ds_statement { delete $$; }
+%type create_objects_statement {Statement*}
+%destructor create_objects_statement { delete $$; }
+%type monads_spec {TQLMonadSetElement*}
+%destructor monads_spec { TQLMonadSetElement::deleteChain($$); }
+%type opt_with_id_d {id_d_t}
+%type id_d_value {id_d_t}
+%type object_spec {ObjectSpec*}
+%destructor object_spec { delete $$; }
+%type opt_feature_assignments {FeatureAssignment*}
+%destructor opt_feature_assignments { delete $$; }
+%type feature_assignments {FeatureAssignment*}
+%destructor feature_assignments { delete $$; }
+%type feature_assignment {FeatureAssignment*}
+%destructor feature_assignment { delete $$; }
+%type id_ds_spec {ID_D*}
+%destructor id_ds_spec { delete $$; }
+%type id_d_list {ID_D*}
+%destructor id_d_list { delete $$; }
+%type id_d_element {ID_D*}
+%destructor id_d_element { delete $$; }
+/* A chain of specifications is deleted from its head along earlier. */
+%type object_creations {ObjectSpecNoOT*}
+%destructor object_creations { ObjectSpecNoOT::deleteChain($$); }
+%type object_creation {ObjectSpecNoOT*}
+%destructor object_creation { ObjectSpecNoOT::deleteChain($$); }
+
+statement(A) ::= create_object_from_monads_statement(S). { A = S; }
+statement(A) ::= create_object_from_id_ds_statement(S). { A = S; }
+statement(A) ::= create_objects_statement(S). { A = S; }
+
+create_object_from_monads_statement(A) ::= CREATE OBJECT FROM monads_spec(M) opt_with_id_d(I)
+                                           object_spec(O). {
+  A = new CreateObjectFromMonadsStatement(env, M, I, O);
+}
+monads_spec(A) ::= MONADS EQUALS monad_set(S). {
+  S->setIsHead(true);
+  A = S;
+}
+opt_with_id_d(A) ::= WITH ID_D EQUALS id_d_value(I). { A = I; }
+opt_with_id_d(A) ::= . { A = NIL; }
+id_d_value(A) ::= INTEGER_LITERAL(T). { A = takeTokenInteger(T); }
+id_d_value(A) ::= NIL. { A = NIL; }
+object_spec(A) ::= OPEN_SQUARE_BRACKET object_type_name(N) opt_feature_assignments(F)
+                   CLOSE_SQUARE_BRACKET. {
+  A = new ObjectSpec(takeTokenString(N), F);
+}
+opt_feature_assignments(A) ::= feature_assignments(F). { A = F; }
+opt_feature_assignments(A) ::= . { A = nullptr; }
+feature_assignments(A) ::= feature_assignment(F). { A = F; }
+feature_assignments(A) ::= feature_assignments(L) feature_assignment(F). {
+  F->setNext(L);
+  A = F;
+}
+feature_assignment(A) ::= feature_name(N) BECOMES expression(X) SEMICOLON. {
+  A = new FeatureAssignment(takeTokenString(N), X, nullptr);
+}
+
+create_object_from_id_ds_statement(A) ::= CREATE OBJECT FROM id_ds_spec(L) opt_with_id_d(I)
+                                          object_spec(O). {
+  A = new CreateObjectFromID_DsStatement(env, L, I, O);
+}
+id_ds_spec(A) ::= id_d_keyword EQUALS id_d_list(L). { A = L; }
+id_d_keyword ::= ID_D.
+id_d_keyword ::= ID_DS.
+id_d_list(A) ::= id_d_element(E). { A = E; }
+id_d_list(A) ::= id_d_list(L) COMMA id_d_element(E). {
+  E->setNext(L);
+  A = E;
+}
+id_d_element(A) ::= id_d_value(I). { A = new ID_D(I, nullptr); }
+
+create_objects_statement(A) ::= CREATE OBJECTS WITH OBJECT TYPE OPEN_SQUARE_BRACKET
+                                object_type_name(N) CLOSE_SQUARE_BRACKET
+                                object_creations(C). {
+  A = new CreateObjectsStatement(env, takeTokenString(N), C);
+}
+object_creations(A) ::= object_creation(C). { A = C; }
+object_creations(A) ::= object_creations(L) object_creation(C). {
+  C->setEarlier(L);
+  A = C;
+}
+object_creation(A) ::= CREATE OBJECT FROM monads_spec(M) opt_with_id_d(I)
+                       OPEN_SQUARE_BRACKET opt_feature_assignments(F) CLOSE_SQUARE_BRACKET. {
+  A = new ObjectSpecNoOT(M, I, F, nullptr);
+}
+
+/*
+ * ====================================================================
  * Queries: the SELECT statement, the GET list and the topographic query
  * after WHERE.
  *
@@ -828,3 +934,86 @@ object_reference_usage(A) ::= object_reference(R) DOT feature_with_parameter(P).
 
 monad_set_name(A) ::= IDENTIFIER(I). { A = I; }
 range_bound(A) ::= INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
+
+/*
+ * ====================================================================
+ * Statements that read the database directly: SELECT ENUMERATIONS,
+ * SELECT OBJECT TYPES, SELECT OBJECTS AT, SELECT OBJECTS HAVING MONADS
+ * IN, GET OBJECTS HAVING MONADS IN and GET AGGREGATE FEATURES with its
+ * aggregate functions.  They answer with a table or a flat sheaf.
+ * ====================================================================
+ */
+
+%include {
+#include "monadex/tql/tql_aggregate_feature.h"
+#include "tql_get_objects_statement.h"
+#include "tql_select_listing_statements.h"
+}
+
+%type select_enumerations_statement {Statement*}
+%destructor select_enumerations_statement { delete $$; }
+%type select_object_types_statement {Statement*}
+%destructor select_object_types_statement { delete $$; }
+%type select_objects_at_statement {Statement*}
+%destructor select_objects_at_statement { delete $$; }
+%type select_objects_having_monads_in_statement {Statement*}
+%destructor select_objects_having_monads_in_statement { delete $$; }
+%type get_objects_having_monads_in_statement {Statement*}
+%destructor get_objects_having_monads_in_statement { delete $$; }
+%type at_monad {int32_t}
+%type selected_object_type {Token*}
+%destructor selected_object_type { delete $$; }
+%type opt_monad_feature {Token*}
+%destructor opt_monad_feature { delete $$; }
+
+statement(A) ::= select_enumerations_statement(S). { A = S; }
+statement(A) ::= select_object_types_statement(S). { A = S; }
+statement(A) ::= select_objects_at_statement(S). { A = S; }
+statement(A) ::= select_objects_having_monads_in_statement(S). { A = S; }
+statement(A) ::= get_objects_having_monads_in_statement(S). { A = S; }
+
+select_enumerations_statement(A) ::= SELECT ENUMERATIONS. {
+  A = new SelectEnumerationsStatement(env);
+}
+select_object_types_statement(A) ::= SELECT opt_object TYPES. {
+  A = new SelectObjectTypesStatement(env);
+}
+
+select_objects_at_statement(A) ::= SELECT opt_objects AT at_monad(M) OPEN_SQUARE_BRACKET
+                                   object_type_name(N) CLOSE_SQUARE_BRACKET. {
+  A = new SelectObjectsAtStatement(env, M, takeTokenString(N));
+}
+at_monad(A) ::= MONAD EQUALS INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
+
+select_objects_having_monads_in_statement(A) ::= SELECT OBJECTS HAVING MONADS IN monad_set(S)
+                                                 OPEN_SQUARE_BRACKET selected_object_type(N)
+                                                 CLOSE_SQUARE_BRACKET. {
+  std::unique_ptr<std::string> name(takeTokenString(N));
+  A = new SelectObjectsHavingMonadsInStatement(env, S, *name);
+}
+selected_object_type(A) ::= object_type_name_or_all(N). { A = N; }
+
+get_objects_having_monads_in_statement(A) ::= GET OBJECTS HAVING MONADS IN monad_set_or_all(S)
+                                              opt_monad_feature(F) OPEN_SQUARE_BRACKET
+                                              object_type_name(N) CLOSE_SQUARE_BRACKET. {
+  A = new GetObjectsHavingMonadsInStatement(env, S, takeTokenString(N), takeTokenString(F));
+}
+get_objects_having_monads_in_statement(A) ::= GET OBJECTS HAVING MONADS IN monad_set_or_all(S)
+                                              opt_monad_feature(F) OPEN_SQUARE_BRACKET
+                                              object_type_name(N) GET ALL
+                                              CLOSE_SQUARE_BRACKET. {
+  A = new GetObjectsHavingMonadsInStatement(env, S, takeTokenString(N), takeTokenString(F),
+                                            true);
+}
+get_objects_having_monads_in_statement(A) ::= GET OBJECTS HAVING MONADS IN monad_set_or_all(S)
+                                              opt_monad_feature(F) OPEN_SQUARE_BRACKET
+                                              object_type_name(N) GET get_feature_list(L)
+                                              CLOSE_SQUARE_BRACKET. {
+  std::unique_ptr<GetFeatureList> list(L);
+  A = new GetObjectsHavingMonadsInStatement(env, S, takeTokenString(N), takeTokenString(F),
+                                            list.get());
+}
+opt_monad_feature(A) ::= USING MONAD FEATURE IDENTIFIER(I). { A = I; }
+opt_monad_feature(A) ::= USING MONAD FEATURE MONADS. { A = newTokenWithString("monads"); }
+opt_monad_feature(A) ::= . { A = newTokenWithString("monads"); }
+

@@ -9,11 +9,12 @@ MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
 # theme that supplies the toolkit's stock art; locales builds the
 # decimal-comma locale that the number readers are tested under; xfonts-base
 # has the bitmap font of the renderer's glyph-format test; openssl and
-# libssl-dev make and serve the certificate of the update fetcher's tests.
+# libssl-dev make and serve the certificate of the update fetcher's tests;
+# libxml2-utils has xmllint, which validates the engine's XML documents.
 MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev xvfb xauth adwaita-icon-theme
   fonts-liberation2 fonts-dejavu-core fonts-open-sans locales xfonts-base
-  openssl libssl-dev"
+  openssl libssl-dev libxml2-utils"
 # clang++ for the second-compiler check and libFuzzer for the fuzz targets.
 MORPHODRILL_CLANG_PACKAGES="clang libclang-rt-dev"
 

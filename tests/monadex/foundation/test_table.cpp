@@ -515,7 +515,7 @@ TEST(TablePrinting, DTD) {
             "  <!ATTLIST theadercolumn >\n"
             "  <!ATTLIST tcaption >\n"
             "  <!ATTLIST ttype \n"
-            "     type (bool|string|integer|id_d|enum|list_of_integer|list_of_id_d|"
+            "     type (bool|string|integer|id_d|monad_m|enum|list_of_integer|list_of_id_d|"
             "list_of_enum|set_of_monads) #REQUIRED\n"
             "     enum_type CDATA #IMPLIED >\n"
             "  <!ATTLIST trow >\n"

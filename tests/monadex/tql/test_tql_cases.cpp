@@ -4,6 +4,9 @@
  * standard error and results expected.  A new case is a new file.
  *
  *   # comments, before the first marker
+ *   @@ fixture <name>               optional: objects made through the
+ *                                   database layer before each run
+ *                                   (support_tql_fixtures.h)
  *   @@ tql                          the text, up to the next marker
  *   @@ run <kind> [print] [report]  kind: console, xml, compactxml, json,
  *                                   compactjson; each run on a new database
@@ -12,6 +15,9 @@
  *   @@ stderr                       means empty
  *
  * Every line of a section ends in a line feed, the last one included.
+ * Beside the exact text, every printed XML document must be valid against
+ * the document type it declares (xmllint) and every JSON document must
+ * parse.
  * "$TMP" in the text stands for the run's own folder (where its database
  * lies), and the folder's path in what the run wrote is shown as "$TMP".
  *
@@ -24,13 +30,17 @@
 
 #include <dirent.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support_tql_fixtures.h"
 #include "support_tql_run.h"
 
 namespace {
@@ -47,6 +57,7 @@ struct CaseRun {
 
 struct TQLCase {
   std::string comments;
+  std::string fixture;
   std::string tql;
   std::vector<CaseRun> runs;
 };
@@ -123,7 +134,10 @@ TQLCase readCase(const std::string& name) {
       continue;
     }
     const std::string marker = line.substr(3);
-    if (marker == "tql") {
+    if (marker.compare(0, 8, "fixture ") == 0 && tql_case.tql.empty()) {
+      tql_case.fixture = marker.substr(8);
+      section = nullptr;
+    } else if (marker == "tql") {
       section = &tql_case.tql;
     } else if (marker.compare(0, 4, "run ") == 0) {
       tql_case.runs.push_back(parseRun(marker.substr(4)));
@@ -145,7 +159,11 @@ TQLCase readCase(const std::string& name) {
 
 void writeCase(const std::string& name, const TQLCase& tql_case) {
   std::ofstream file(casesFolder() + "/" + name + ".case");
-  file << tql_case.comments << "@@ tql\n" << tql_case.tql;
+  file << tql_case.comments;
+  if (!tql_case.fixture.empty()) {
+    file << "@@ fixture " << tql_case.fixture << "\n";
+  }
+  file << "@@ tql\n" << tql_case.tql;
   for (const CaseRun& run : tql_case.runs) {
     file << "@@ run " << run.options << "\n";
     if (!run.result.empty()) {
@@ -160,6 +178,23 @@ void writeCase(const std::string& name, const TQLCase& tql_case) {
   }
 }
 
+bool isXMLKind(eOutputKind kind) { return kind == kOKXML || kind == kOKCompactXML; }
+bool isJSONKind(eOutputKind kind) { return kind == kOKJSON || kind == kOKCompactJSON; }
+
+/* xmllint's complaints about the document, empty when it is valid. */
+std::string xmlValidityErrors(const std::string& document, const std::string& folder) {
+  const std::string path = folder + "/document.xml";
+  std::ofstream(path) << document;
+  const std::string errors = folder + "/xmllint.txt";
+  const std::string command =
+      "xmllint --noout --valid --nonet '" + path + "' 2> '" + errors + "'";
+  const int status = std::system(command.c_str());
+  std::ifstream read(errors);
+  const std::string text((std::istreambuf_iterator<char>(read)),
+                         std::istreambuf_iterator<char>());
+  return status == 0 ? text : "xmllint status " + std::to_string(status) + "\n" + text;
+}
+
 class TQLCaseTest : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
@@ -172,6 +207,9 @@ TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
   for (const CaseRun& expected : tql_case.runs) {
     SCOPED_TRACE(GetParam() + ": run " + expected.options);
     EngineOnNewDatabase engine(expected.kind);
+    if (!tql_case.fixture.empty()) {
+      tql_fixtures::buildFixture(tql_case.fixture, engine.db());
+    }
     const TQLRun run = engine.run(replaceAll(tql_case.tql, "$TMP", engine.folder()),
                                   expected.print, expected.report);
     /* JSON strings write the folder's slashes as "\/". */
@@ -184,6 +222,12 @@ TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
     EXPECT_EQ(got.out, expected.out);
     EXPECT_EQ(got.err, expected.err);
     EXPECT_EQ(got.result, expected.result);
+    if (expected.print && isXMLKind(expected.kind)) {
+      EXPECT_EQ(xmlValidityErrors(run.out, engine.folder()), "");
+    }
+    if (expected.print && isJSONKind(expected.kind)) {
+      EXPECT_TRUE(nlohmann::json::accept(run.out)) << run.out;
+    }
     actual.runs.push_back(got);
   }
   if (std::getenv("MORPHODRILL_UPDATE_CASES")) {

@@ -1,8 +1,8 @@
 /*
- * A schema statement changes the database all or nothing.  Each case makes
- * the statement's last step fail with a hook put into the file beside the
- * engine (an index or table whose name the step needs, a trigger that
- * refuses the step's row, a table the step reads moved away): the
+ * A schema or object statement changes the database all or nothing.  Each
+ * case makes the statement's last step fail with a hook put into the file
+ * beside the engine (an index or table whose name the step needs, a
+ * trigger that refuses the step's row, a table the step reads moved away): the
  * statement fails and the file is exactly as it was.  Without the hook the
  * same statement succeeds and changes the file.  The engine opens the file
  * again after each hook (USE), so that it reads the changed schema.
@@ -54,6 +54,29 @@ const HalfWay kCases[] = {
      "CREATE OBJECT TYPE [word] GO CREATE OBJECT TYPE [phrase] GO",
      "ALTER TABLE max_m RENAME TO away", "ALTER TABLE away RENAME TO max_m",
      "DROP INDEXES ON OBJECT TYPES [all]"},
+    /* Objects: the string-set entries and the monad bookkeeping go with
+     * the objects. */
+    {"CreateObject_TheObjectsRow",
+     "CREATE OBJECT TYPE [word surface : STRING FROM SET;] GO "
+     "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 10 [word surface := \"old\";] GO",
+     "CREATE TRIGGER hook BEFORE INSERT ON word_objects BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook",
+     "CREATE OBJECT FROM MONADS = {5-7} WITH ID_D = 5 [word surface := \"new\";]"},
+    {"CreateObjects_TheLastObject", "CREATE OBJECT TYPE [word surface : STRING FROM SET;] GO",
+     "CREATE TRIGGER hook BEFORE INSERT ON word_objects WHEN NEW.first_monad = 9 "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook",
+     "CREATE OBJECTS WITH OBJECT TYPE [word] "
+     "CREATE OBJECT FROM MONADS = {1-3} [surface := \"a\";] "
+     "CREATE OBJECT FROM MONADS = {4, 8} [surface := \"b\";] "
+     "CREATE OBJECT FROM MONADS = {9} [surface := \"c\";]"},
+    {"CreateObjects_TheMonadBookkeeping",
+     "CREATE OBJECT TYPE [word surface : STRING FROM SET;] GO",
+     "CREATE TRIGGER hook BEFORE UPDATE ON max_m BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook",
+     "CREATE OBJECTS WITH OBJECT TYPE [word] "
+     "CREATE OBJECT FROM MONADS = {1-3} [surface := \"a\";] "
+     "CREATE OBJECT FROM MONADS = {40} WITH ID_D = 70 [surface := \"b\";]"},
 };
 
 class HalfWayFailures : public ::testing::TestWithParam<HalfWay> {};

@@ -168,6 +168,13 @@ public:
    * FeatureInfo (a monad feature without parameter gets "monads"). */
   void addFeaturesToRetrieve(Feature* get_list);
 
+  /* The symbol pass of the block's type and of its features to retrieve:
+   * lookupObjectType, then every feature must exist on the type. */
+  bool symbolObjectType(TQLExecEnv* env, bool& result);
+  /* The type must exist; its facts are kept.  The flag receives the
+   * answer. */
+  virtual bool lookupObjectType(TQLExecEnv* env, bool& result);
+
 protected:
   /* Appends a feature read through an object reference. */
   void appendFeatureToRetrieve(Feature* feature);
@@ -645,8 +652,8 @@ public:
 
   void weed(TQLExecEnv* env, bool& result, bool is_first, bool is_last, int32_t context);
   bool symbol(TQLExecEnv* env, bool use_prequery, bool& result);
-  bool symbolObjectType(TQLExecEnv* env, bool& result);
-  bool lookupObjectType(TQLExecEnv* env, bool& result);
+  /* The type's, and its largest object length. */
+  bool lookupObjectType(TQLExecEnv* env, bool& result) override;
   bool declareObjectReference(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);

@@ -51,6 +51,8 @@ public:
   /* A monad-set literal; takes the chain.  Without one, weed gives the
    * empty set. */
   explicit Expression(TQLMonadSetElement* elements);
+  /* A set already made (a stored default), weeded as it is. */
+  explicit Expression(const SetOfMonads& som);
   Expression(const Expression&) = delete;
   Expression& operator=(const Expression&) = delete;
   ~Expression();

@@ -9,11 +9,18 @@
  * earlier, but none owns the one before it: their holder deletes the chain
  * (deleteChain).  An assignment lower-cases its feature name; its index in
  * the object type's FeatureEnv is -1 until resolved.
+ *
+ * The passes over them follow the statements' convention: a user's error
+ * makes the flag false with a message (ending in a line feed) in the
+ * environment's error text, a database failure makes the pass return
+ * false.  Chains are checked in the order they were written, and the first
+ * failure ends a pass unless said otherwise.
  */
 #ifndef MONADEX_TQL_TQL_OBJECT_SPECS_H
 #define MONADEX_TQL_TQL_OBJECT_SPECS_H
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -24,6 +31,9 @@
 #include "monadex/tql/tql_expression.h"
 
 class FeatureEnv;
+class InstObject;
+class OmfValue;
+class TQLExecEnv;
 
 class FeatureAssignment {
 public:
@@ -48,6 +58,18 @@ public:
    * type has no feature of that name. */
   void resolveIndices(const FeatureEnv& features);
 
+  /* Computed features (self, first_monad ...) are read-only; then each
+   * value is weeded. */
+  void weed(TQLExecEnv* env, bool& result);
+  /* Each value against its feature's type. */
+  bool type(TQLExecEnv* env, const FeatureEnv& features, bool& result);
+  /* Replaces the value at each assignment's feature index, in place. */
+  void makeValues(const FeatureEnv& features, OmfValue* values) const;
+  /* One FeatureInfo per assignment, the value as the database stores it
+   * (constants as their values). */
+  bool makeFeatureInfos(TQLExecEnv* env, const FeatureEnv& features,
+                        std::list<FeatureInfo>& infos) const;
+
 private:
   std::unique_ptr<FeatureAssignment> m_next;
   std::unique_ptr<std::string> m_featureName;
@@ -70,6 +92,24 @@ public:
   /* Puts an assignment at the head of the chain. */
   void prependAssignment(FeatureAssignment* assignment);
 
+  /* The assignments' weed. */
+  void weed(TQLExecEnv* env, bool& result);
+  /* all_m, pow_m and any_m, in any case, receive no objects. */
+  static void weedSpecialObjectTypes(TQLExecEnv* env, const std::string& object_type_name,
+                                     bool& result);
+  /* Every assigned feature is one of the type's: the flag starts true and
+   * each unknown one is reported, the one written last first. */
+  void symbolFeaturesExist(TQLExecEnv* env, const std::string& object_type_name,
+                           const FeatureEnv& features, bool& result);
+  /* An assignment of its stored default for every stored feature that has
+   * none. */
+  void addDefaultAssignments(const FeatureEnv& features);
+  /* Computed features cannot be assigned. */
+  void checkNotComputed(TQLExecEnv* env, bool& result);
+  bool type(TQLExecEnv* env, const FeatureEnv& features, bool& result);
+  bool makeFeatureInfos(TQLExecEnv* env, const FeatureEnv& features,
+                        std::list<FeatureInfo>& infos) const;
+
 private:
   std::unique_ptr<FeatureAssignment> m_assignments;
 };
@@ -88,6 +128,10 @@ public:
   id_d_t getObjectTypeId() const { return m_objectTypeId; }
   eObjectRangeType getObjectRangeType() const { return m_rangeType; }
   eMonadUniquenessType getMonadUniquenessType() const { return m_uniqueness; }
+
+  /* Looks the type up: the flag says whether it exists, and its facts are
+   * kept. */
+  bool symbolObjectTypeExists(TQLExecEnv* env, bool& result);
 
 private:
   std::unique_ptr<std::string> m_objectTypeName;
@@ -119,6 +163,26 @@ public:
    * clears the holder's pointer. */
   static void deleteChain(ObjectSpecNoOT*& head);
 
+  /* The passes over the whole chain, called on its head; each walks the
+   * specifications in written order and ends at the first failure.
+   * weedAll links every specification to the one written after it first. */
+  void weedAll(TQLExecEnv* env, bool& result);
+  static bool objectTypeExists(TQLExecEnv* env, const std::string& object_type_name,
+                               bool& exists, id_d_t& object_type_id,
+                               eObjectRangeType& range_type, eMonadUniquenessType& uniqueness);
+  /* The assigned features exist; defaults for the others. */
+  void symbolAll(TQLExecEnv* env, const std::string& object_type_name,
+                 const FeatureEnv& features, bool& result);
+  void typeAll(TQLExecEnv* env, const FeatureEnv& features, bool& result);
+  /* Each set, which must suit the range type. */
+  void monadsAll(TQLExecEnv* env, eObjectRangeType range_type, bool& result);
+  /* One InstObject per specification, carved with its values from the
+   * environment's arena and appended to objects; a specification without
+   * an id_d takes the next one.  The caller destroys the objects (which
+   * destroys their values) before the arena is cleaned. */
+  bool makeInstObjects(TQLExecEnv* env, std::list<InstObject*>& objects,
+                       const FeatureEnv& features);
+
 private:
   id_d_t m_id_d;
   ObjectSpecNoOT* m_earlier; /* not owned */
@@ -139,6 +203,20 @@ public:
   /* Filled by the symbol pass. */
   id_d_t getObjectTypeId() const { return m_objectTypeId; }
   void setObjectTypeId(id_d_t object_type_id) { m_objectTypeId = object_type_id; }
+
+  /* The passes over the chain, called on its head. */
+  /* NIL is no object. */
+  void weed(TQLExecEnv* env, bool& result);
+  /* Each names an object, whose type is kept. */
+  bool symbolExist(TQLExecEnv* env, bool& result);
+  /* Each names an object of the type, which is kept. */
+  bool symbolExistInType(TQLExecEnv* env, const std::string& object_type_name,
+                         id_d_t object_type_id, bool& result);
+  /* Each names an object of the type. */
+  void typeSameObjectType(TQLExecEnv* env, id_d_t object_type_id, bool& result);
+  void appendToList(std::list<id_d_t>& id_ds) const;
+  /* Each id_d as one monad: a sorted set of the id_ds. */
+  void addToSetOfMonads(SetOfMonads& som) const;
 
 private:
   std::unique_ptr<ID_D> m_next;
