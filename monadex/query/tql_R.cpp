@@ -387,12 +387,25 @@ ListOfStraws* R_notexist_block(TQLExecEnv* env, const SetOfMonads& U, const SetO
   return oneEmptyMatch(Sm);
 }
 
+bool allWritten(const Straw& straw) {
+  for (StrawConstIterator it = straw.constIterator(); it.hasNext();) {
+    if (!it.next()->isWritten()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 /* Keeps in each straw the matched objects that are retrieved (the others
  * are deleted) and moves the straws left with one to target.  With inner,
  * the inner sheaves of the objects kept are treated the same way. */
 void moveRetrieved(std::vector<std::unique_ptr<Straw>> straws, ListOfStraws& target,
                    bool inner) {
   for (std::unique_ptr<Straw>& straw : straws) {
+    if (!inner && allWritten(*straw)) {
+      target.appendStraw(straw.release());
+      continue;
+    }
     std::vector<std::unique_ptr<MatchedObject>> mos;
     for (StrawConstIterator it = straw->constIterator(); it.hasNext();) {
       mos.emplace_back(it.next());

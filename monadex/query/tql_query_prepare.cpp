@@ -318,6 +318,8 @@ struct Fetcher {
   const SetOfMonads& Su;
   eAggregateQueryStrategy strategy;
   QueryKeyMap& keys;
+  /* The R of the top level under innermost first, which nobody reads. */
+  TreeSetOfMonads m_unused;
 
   bool blocks(Blocks* context, TreeSetOfMonads& R, int32_t L) {
     if (context->getBlockString()) {
@@ -334,10 +336,11 @@ struct Fetcher {
   }
 
   /* Default: every part with R itself.  Innermost first: every part into a
-   * fresh set, which R then gets. */
+   * fresh set, which R then gets; where nobody reads R (the top level),
+   * nothing is collected. */
   template <typename Part>
   bool into(TreeSetOfMonads& R, Part part) {
-    if (strategy == kAQSDefault) {
+    if (strategy == kAQSDefault || &R == &m_unused) {
       return part(R);
     }
     TreeSetOfMonads T;
@@ -431,6 +434,9 @@ struct Fetcher {
       }
       search = inner.fillGaps(L);
       block->retrieveInst(env, SetOfMonads(search), &overlap, keys);
+    }
+    if (&R == &m_unused) {
+      return true;
     }
     TreeSetOfMonads fetched;
     block->getInst()->getBody()->getMonadRanges(fetched);
@@ -753,8 +759,8 @@ bool Topograph::calculateAggregateMonads(TQLExecEnv* env, TreeSetOfMonads& R,
                                          const SetOfMonads& Su,
                                          eAggregateQueryStrategy strategy) {
   checkStrategy(strategy);
-  Fetcher fetcher{env, Su, strategy, m_query_keys};
-  return fetcher.blocks(m_blocks.get(), R, 0);
+  Fetcher fetcher{env, Su, strategy, m_query_keys, TreeSetOfMonads()};
+  return fetcher.blocks(m_blocks.get(), strategy == kAQSDefault ? R : fetcher.m_unused, 0);
 }
 
 void Topograph::collectObjectBlockBases(ObjectBlockCopies& copies) {
