@@ -449,6 +449,7 @@ identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(T). {
 %include {
 #include "monadex/tql/tql_object_specs.h"
 #include "tql_object_statements.h"
+#include "tql_object_update_statements.h"
 }
 
 %type create_object_from_monads_statement {Statement*}
@@ -539,6 +540,55 @@ object_creations(A) ::= object_creations(L) object_creation(C). {
 object_creation(A) ::= CREATE OBJECT FROM monads_spec(M) opt_with_id_d(I)
                        OPEN_SQUARE_BRACKET opt_feature_assignments(F) CLOSE_SQUARE_BRACKET. {
   A = new ObjectSpecNoOT(M, I, F, nullptr);
+}
+
+%type update_objects_by_monads_statement {Statement*}
+%destructor update_objects_by_monads_statement { delete $$; }
+%type update_objects_by_id_ds_statement {Statement*}
+%destructor update_objects_by_id_ds_statement { delete $$; }
+%type delete_objects_by_monads_statement {Statement*}
+%destructor delete_objects_by_monads_statement { delete $$; }
+%type delete_objects_by_id_ds_statement {Statement*}
+%destructor delete_objects_by_id_ds_statement { delete $$; }
+%type update_spec {ObjectSpec*}
+%destructor update_spec { delete $$; }
+%type delete_target {Token*}
+%destructor delete_target { delete $$; }
+%type deleted_object_type {Token*}
+%destructor deleted_object_type { delete $$; }
+
+statement(A) ::= update_objects_by_monads_statement(S). { A = S; }
+statement(A) ::= update_objects_by_id_ds_statement(S). { A = S; }
+statement(A) ::= delete_objects_by_monads_statement(S). { A = S; }
+statement(A) ::= delete_objects_by_id_ds_statement(S). { A = S; }
+
+update_objects_by_monads_statement(A) ::= UPDATE object_or_objects BY monads_spec(M)
+                                          update_spec(O). {
+  A = new UpdateObjectsByMonadsStatement(env, M, O);
+}
+object_or_objects ::= OBJECT.
+object_or_objects ::= OBJECTS.
+update_spec(A) ::= OPEN_SQUARE_BRACKET object_type_name(N) feature_assignments(F)
+                   CLOSE_SQUARE_BRACKET. {
+  A = new ObjectSpec(takeTokenString(N), F);
+}
+update_objects_by_id_ds_statement(A) ::= UPDATE object_or_objects BY id_ds_spec(L)
+                                         update_spec(O). {
+  A = new UpdateObjectsByID_DsStatement(env, L, O);
+}
+delete_objects_by_monads_statement(A) ::= DELETE object_or_objects BY monads_spec(M)
+                                          delete_target(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new DeleteObjectsByMonadsStatement(env, M, *name);
+}
+delete_target(A) ::= OPEN_SQUARE_BRACKET deleted_object_type(T) CLOSE_SQUARE_BRACKET. {
+  A = T;
+}
+deleted_object_type(A) ::= object_type_name_or_all(T). { A = T; }
+delete_objects_by_id_ds_statement(A) ::= DELETE object_or_objects BY id_ds_spec(L)
+                                         delete_target(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new DeleteObjectsByID_DsStatement(env, L, *name);
 }
 
 /*

@@ -25,6 +25,12 @@ struct HalfWay {
   const char* statement;
 };
 
+const char kThreeWords[] =
+    "CREATE OBJECT TYPE [word surface : STRING FROM SET;] GO CREATE OBJECT TYPE [phrase] GO "
+    "CREATE OBJECTS WITH OBJECT TYPE [word] CREATE OBJECT FROM MONADS = {1} [surface := \"a\";] "
+    "CREATE OBJECT FROM MONADS = {2} [] CREATE OBJECT FROM MONADS = {3-5} [] GO "
+    "CREATE OBJECT FROM MONADS = {1-5} [phrase] GO";
+
 const HalfWay kCases[] = {
     {"CreateObjectType_StandardIndex", "",
      "CREATE TABLE clash (x INT); CREATE INDEX wordo_fm_i ON clash (x)", "DROP TABLE clash",
@@ -77,6 +83,14 @@ const HalfWay kCases[] = {
      "CREATE OBJECTS WITH OBJECT TYPE [word] "
      "CREATE OBJECT FROM MONADS = {1-3} [surface := \"a\";] "
      "CREATE OBJECT FROM MONADS = {40} WITH ID_D = 70 [surface := \"b\";]"},
+    {"DeleteObjectsByID_Ds_TheLastObject", kThreeWords,
+     "CREATE TRIGGER hook BEFORE DELETE ON word_objects WHEN OLD.object_id_d = 3 "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "DELETE OBJECTS BY ID_DS = 1, 2, 3 [word]"},
+    {"DeleteObjectsByMonads_TheLastType", kThreeWords,
+     "CREATE TRIGGER hook BEFORE DELETE ON phrase_objects "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "DELETE OBJECTS BY MONADS = {1-9} [all]"},
 };
 
 class HalfWayFailures : public ::testing::TestWithParam<HalfWay> {};
