@@ -248,6 +248,27 @@ TEST_F(Select, SubstrateRangeAndFlatSheaf) {
   EXPECT_EQ(types, "word phrase ");
 }
 
+TEST_F(Select, StoredMonadSetsAndFlatSheafTypesAreLookedUp) {
+  SetOfMonads odd(1, 1);
+  odd.add(3, 3);
+  odd.add(5, 5);
+  ASSERT_TRUE(m_db.createMonadSet("odd", odd));
+  EXPECT_EQ(run("SELECT ALL OBJECTS IN odd WHERE [Word pos = noun] GO").sheaf, "(5)");
+
+  Run missing = run("SELECT ALL OBJECTS IN even WHERE [Word] GO");
+  EXPECT_TRUE(missing.db_success);
+  EXPECT_FALSE(missing.compiler_success);
+  EXPECT_EQ(missing.error,
+            "Symbolchecking failed with compiler error\nArbitrary monad set 'even' does not "
+            "exist.");
+
+  Run unknown = run("SELECT ALL OBJECTS RETURNING FLAT SHEAF ON Word, Clause WHERE [Word] GO");
+  EXPECT_FALSE(unknown.db_success);
+  EXPECT_EQ(unknown.error,
+            "Symbolchecking failed with database error\nObject type name 'Clause' in flat "
+            "sheaf list does not exist.\n");
+}
+
 /* Blocks with one key share one fetch, and an empty search set asks
  * nothing. */
 TEST_F(Select, OneFetchPerKeyAndNoneForNothing) {
