@@ -160,8 +160,8 @@ public:
 
   /* The greatest last monad of what was appended; 0 when empty. */
   monad_m getLast() const { return m_last; }
-  bool isEmpty() const { return m_list->isEmpty(); }
-  StrawConstIterator constIterator() const { return StrawConstIterator(m_list.get()); }
+  bool isEmpty() const { return m_list.isEmpty(); }
+  StrawConstIterator constIterator() const { return StrawConstIterator(&m_list); }
 
   /* Lets go of the matched objects without deleting them, for whoever has
    * taken them over. */
@@ -171,7 +171,7 @@ private:
   void deleteMatchedObjects();
 
   monad_m m_last;
-  std::unique_ptr<Llist<MatchedObject>> m_list;
+  Llist<MatchedObject> m_list;
 };
 
 class ListOfStraws {
