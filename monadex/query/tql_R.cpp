@@ -28,7 +28,6 @@
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
-#include "monadex/query/tql_regex.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/query/tql_start_monad_iterator.h"
 
@@ -38,10 +37,6 @@ const char SOURCE[] = "tql_R";
 
 typedef std::unique_ptr<ListOfStraws> Straws;
 typedef std::unique_ptr<StartMonadIterator> SMI;
-
-/* One matched object per block that a constraint reads, at the block's
- * place among them; null where a block has none. */
-typedef std::vector<const MatchedObject*> Binding;
 
 ListOfStraws* oneEmptyMatch(monad_m Sm) {
   Straw* straw = new Straw();
@@ -55,90 +50,14 @@ ListOfStraws* oneEmptyMatch(monad_m Sm) {
  * Feature constraints.
  */
 
-/* The comparison of one candidate value, until the comparisons evaluate
- * themselves: single values, regular expressions, lists and values read
- * through object references. */
-bool compareValue(const FeatureComparison* comparison, const OmfValue& value,
-                  const Binding* binding) {
-  const eComparisonOp op = comparison->getComparisonOp();
-  if (op == kTilde || op == kNotTilde) {
-    const bool matched = comparison->getRegex()->match(value.getString()) > 0;
-    return op == kTilde ? matched : !matched;
-  }
-  if (const Value* right = comparison->getValue()) {
-    if (right->getKind() == kValObjectReferenceUsage) {
-      const ObjectReferenceUsage* usage = right->getObjectReferenceUsage();
-      const OmfValue* other = nullptr;
-      if (usage->getIsLocal()) {
-        other = usage->getDeclaringBlock()->getObject()->getCurrentValue(
-            usage->getTQLObjectIndex());
-      } else if (binding) {
-        const MatchedObject* mo = (*binding)[usage->getReferencedBlockIndex()];
-        other = mo ? mo->getOmfValue(usage->getFeatureRetrievalIndex()) : nullptr;
-      }
-      if (other == nullptr) {
-        MONADEX_THROW(MonadexException, SOURCE, "pRightValue was 0!");
-      }
-      return value.compare(*other, op);
-    }
-    std::unique_ptr<OmfValue> made(right->makeOmfValue());
-    return value.compare(*made, op);
-  }
-  const std::string text = " " + value.toString() + " ";
-  if (comparison->getIntegerList()) {
-    return comparison->getIntegerListText().find(text) != std::string::npos;
-  }
-  for (const EnumConstInfo& info : comparison->getEnumConstInfos()) {
-    if (info.getValue() == value.getEnum()) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool evaluate(TQLExecEnv* env, const FFeatures* features, const TQLObject& object,
-              const Binding* binding);
-
-bool evaluateFactor(TQLExecEnv* env, const FFactor* factor, const TQLObject& object,
-                    const Binding* binding) {
-  if (factor->getNegated()) {
-    return !evaluateFactor(env, factor->getNegated(), object, binding);
-  }
-  if (factor->getParenthesised()) {
-    return evaluate(env, factor->getParenthesised(), object, binding);
-  }
-  const FeatureComparison* comparison = factor->getComparison();
-  const OmfValue* value =
-      object.getCurrentValue(static_cast<int16_t>(comparison->getFeatureIndex()));
-  return compareValue(comparison, *value, binding);
-}
-
-/* OR of ANDs, left to right, each stopping as soon as it is decided. */
-bool evaluate(TQLExecEnv* env, const FFeatures* features, const TQLObject& object,
-              const Binding* binding) {
-  for (const FTerm* term : features->termsInWrittenOrder()) {
-    bool all = true;
-    for (const FFactor* factor : term->factorsInWrittenOrder()) {
-      if (!evaluateFactor(env, factor, object, binding)) {
-        all = false;
-        break;
-      }
-    }
-    if (all) {
-      return true;
-    }
-  }
-  return false;
-}
-
 class BindingMaker {
 public:
   explicit BindingMaker(const FFeatures* constraints)
       : m_bits(constraints->getReferencedBlockBits()),
         m_blocks(constraints->getReferencedBlocks()) {}
 
-  std::vector<Binding> make(const FFeatures* constraints) const {
-    std::vector<Binding> list;
+  std::vector<ReferenceBinding> make(const FFeatures* constraints) const {
+    std::vector<ReferenceBinding> list;
     for (const BlockString2* element : constraints->getDeclaringElements()) {
       const Straw* straw = element->getCurrentStraw();
       if (straw == nullptr) {
@@ -153,29 +72,29 @@ public:
   }
 
 private:
-  static bool isEmpty(const Binding& binding) {
+  static bool isEmpty(const ReferenceBinding& binding) {
     return std::all_of(binding.begin(), binding.end(),
                        [](const MatchedObject* mo) { return mo == nullptr; });
   }
 
   /* Each binding of a with each non-empty binding of b. */
-  std::vector<Binding> join(const std::vector<Binding>& a,
-                            const std::vector<Binding>& b) const {
-    std::vector<Binding> joined;
+  std::vector<ReferenceBinding> join(const std::vector<ReferenceBinding>& a,
+                                     const std::vector<ReferenceBinding>& b) const {
+    std::vector<ReferenceBinding> joined;
     if (a.empty() || b.empty()) {
-      for (const Binding& binding : a.empty() ? b : a) {
+      for (const ReferenceBinding& binding : a.empty() ? b : a) {
         if (!isEmpty(binding)) {
           joined.push_back(binding);
         }
       }
       return joined;
     }
-    for (const Binding& left : a) {
-      for (const Binding& right : b) {
+    for (const ReferenceBinding& left : a) {
+      for (const ReferenceBinding& right : b) {
         if (isEmpty(right)) {
           continue;
         }
-        Binding both = left;
+        ReferenceBinding both = left;
         for (size_t i = 0; i < both.size(); ++i) {
           if (right[i]) {
             both[i] = right[i];
@@ -189,13 +108,13 @@ private:
 
   /* The object itself when its block is read, with the bindings of its
    * inner sheaf. */
-  std::vector<Binding> bindingsOf(const MatchedObject* mo) const {
-    std::vector<Binding> own;
+  std::vector<ReferenceBinding> bindingsOf(const MatchedObject* mo) const {
+    std::vector<ReferenceBinding> own;
     const ObjectBlockBase* block = mo->getObjectBlock();
     if (block && mo->isObject()) {
       const int32_t number = block->getNodeNumber();
       if (number >= 0 && static_cast<size_t>(number) < m_bits.size() && m_bits[number]) {
-        Binding binding(m_blocks.size(), nullptr);
+        ReferenceBinding binding(m_blocks.size(), nullptr);
         const size_t place =
             std::find(m_blocks.begin(), m_blocks.end(), number) - m_blocks.begin();
         binding[place] = mo;
@@ -206,12 +125,12 @@ private:
     if (inner == nullptr || inner->isFail()) {
       return own;
     }
-    std::vector<Binding> all;
+    std::vector<ReferenceBinding> all;
     SheafConstIterator straws = inner->constIterator();
     while (straws.hasNext()) {
       StrawConstIterator mos = straws.next()->constIterator();
       while (mos.hasNext()) {
-        const std::vector<Binding> joined = join(own, bindingsOf(mos.next()));
+        const std::vector<ReferenceBinding> joined = join(own, bindingsOf(mos.next()));
         all.insert(all.end(), joined.begin(), joined.end());
       }
     }
@@ -222,15 +141,15 @@ private:
   const std::vector<int32_t>& m_blocks;
 };
 
-bool R_features(TQLExecEnv* env, const TQLObject& object, const FFeatures* constraints) {
+bool R_features(TQLExecEnv* env, const TQLObject& object, FFeatures* constraints) {
   if (constraints == nullptr) {
     return true;
   }
   if (!constraints->refersToOtherBlocks()) {
-    return evaluate(env, constraints, object, nullptr);
+    return constraints->exec(env, object, nullptr);
   }
-  for (const Binding& binding : BindingMaker(constraints).make(constraints)) {
-    if (evaluate(env, constraints, object, &binding)) {
+  for (const ReferenceBinding& binding : BindingMaker(constraints).make(constraints)) {
+    if (constraints->exec(env, object, &binding)) {
       return true;
     }
   }

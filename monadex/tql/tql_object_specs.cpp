@@ -6,6 +6,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
@@ -508,7 +509,11 @@ void ID_D::appendToList(std::list<id_d_t>& id_ds) const {
 }
 
 void ID_D::addToSetOfMonads(SetOfMonads& som) const {
+  /* At once: one by one, a long list written in descending order would
+   * take time in the square of its length. */
+  std::vector<MonadSetElement> monads;
   for (const ID_D* element = this; element; element = element->m_next.get()) {
-    som.add(element->m_id_d);
+    monads.push_back(MonadSetElement(element->m_id_d));
   }
+  som.addRanges(std::move(monads));
 }

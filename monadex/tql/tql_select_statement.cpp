@@ -88,9 +88,13 @@ bool SelectStatement::symbol(bool& valid) {
   return m_topograph->symbol(env, valid);
 }
 
+/* The query's own blocks get the optional gaps between them. */
 bool SelectStatement::type(bool& valid) {
   m_max_range->type(getExecEnv(), valid);
-  return true;
+  if (!valid) {
+    return true;
+  }
+  return m_topograph->type(getExecEnv(), false, valid);
 }
 
 /* The substrate: the IN set within the monads of the database, unless a

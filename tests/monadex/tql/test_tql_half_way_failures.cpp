@@ -1,8 +1,9 @@
 /*
- * A schema or object statement changes the database all or nothing.  Each
- * case makes the statement's last step fail with a hook put into the file
- * beside the engine (an index or table whose name the step needs, a
- * trigger that refuses the step's row, a table the step reads moved away): the
+ * A schema, monad-set or object statement changes the database all or
+ * nothing.  Each case makes the statement's last step fail with a hook put
+ * into the file beside the engine (an index or table whose name the step
+ * needs, a trigger that refuses the step's row, a table the step reads
+ * moved away): the
  * statement fails and the file is exactly as it was.  Without the hook the
  * same statement succeeds and changes the file.  The engine opens the file
  * again after each hook (USE), so that it reads the changed schema.
@@ -51,6 +52,19 @@ const HalfWay kCases[] = {
      "CREATE TRIGGER hook BEFORE INSERT ON monad_sets_monads "
      "BEGIN SELECT RAISE(ABORT, 'hook'); END",
      "DROP TRIGGER hook", "CREATE SEGMENT chapter RANGE = 1-100"},
+    {"CreateEnumeration_LastConstant", "",
+     "CREATE TRIGGER hook BEFORE INSERT ON enumeration_constants "
+     "WHEN NEW.enum_value_name = 'c' BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "CREATE ENUMERATION pos = { a, DEFAULT b = 5, c }"},
+    {"UpdateEnumeration_TheNewDefault", "CREATE ENUM pos = { a, b, c } GO",
+     "CREATE TRIGGER hook BEFORE UPDATE ON enumeration_constants "
+     "WHEN NEW.enum_value_name = 'd' BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook",
+     "UPDATE ENUMERATION pos = { REMOVE a, UPDATE b = 20, DEFAULT d = 4 }"},
+    {"UpdateMonadSet_TheNewSet", "CREATE MONAD SET verse WITH MONADS = { 1-5, 9 } GO",
+     "CREATE TRIGGER hook BEFORE INSERT ON monad_sets_monads "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "UPDATE MONAD SET verse UNION { 7 }"},
     {"CreateIndexes_ReadingTheMonads",
      "CREATE OBJECT TYPE [word] GO CREATE OBJECT TYPE [phrase] GO "
      "DROP INDEXES ON OBJECT TYPES [ALL] GO",
