@@ -27,11 +27,12 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <regex.h>
 
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monads.h"
@@ -921,6 +922,18 @@ private:
     return true;
   }
 
+  /* Whether the pattern matches somewhere in the subject; POSIX extended
+   * expressions read the test's patterns as PCRE does, byte for byte. */
+  static bool searches(const std::string& pattern, const std::string& subject) {
+    regex_t compiled;
+    if (regcomp(&compiled, pattern.c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+      return false;
+    }
+    const bool found = regexec(&compiled, subject.c_str(), 0, nullptr, 0) == 0;
+    regfree(&compiled);
+    return found;
+  }
+
   /* Comparisons read o's value, and a reference's value from the object
    * bound to its name. */
   bool holds(const Constraint& c, const ModelObject& o, const Bindings& bindings) {
@@ -946,7 +959,7 @@ private:
       other = bound->values[featureIndex(bound->type, c.referenceFeature)];
     }
     if (c.op == kMatch || c.op == kNoMatch) {
-      const bool found = std::regex_search(v.text, std::regex(other.text));
+      const bool found = searches(other.text, v.text);
       return c.op == kMatch ? found : !found;
     }
     const int order = f.kind == kString
