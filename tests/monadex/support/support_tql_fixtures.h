@@ -7,7 +7,9 @@
  * "corpus": two enumerations; six words at monads 1 to 6 (single monads:
  * surface, len, psp, parent), three phrases of one or two ranges (kind,
  * span, a set-of-monads feature, head) and an empty object type clause;
- * "big": numbers whose sum leaves 32 bits.
+ * "big": numbers whose sum leaves 32 bits; "inverted": the corpus with its
+ * smallest monad stored above its largest, so that the set of all monads
+ * cannot be made.
  */
 #ifndef SUPPORT_TQL_FIXTURES_H
 #define SUPPORT_TQL_FIXTURES_H
@@ -136,6 +138,8 @@ inline void buildFixture(const std::string& name, OmfDB& db) {
     built = buildCorpus(db);
   } else if (name == "big") {
     built = buildBig(db);
+  } else if (name == "inverted") {
+    built = buildCorpus(db) && db.setMin_m(9, true) && db.setMax_m(2, true);
   } else {
     ADD_FAILURE() << "unknown fixture " << name;
     return;
