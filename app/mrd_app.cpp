@@ -1,5 +1,6 @@
 /*
- * MRDApp's accessors (mrd_app.h).
+ * MRDApp's accessors (mrd_app.h); its life cycle is in mrd_app_startup.cpp,
+ * with the program's windows.
  */
 #include "mrd_app.h"
 
@@ -10,6 +11,8 @@
 #include "update_fetcher.h"
 
 const char kProgramVersion[] = "1.8.0";
+const char kApplicationName[] = "MorphodrillSpanishApp";
+const char kMainWindowTitle[] = "Morphodrill";
 
 MRDEnv* MRDApp::GetMRDEnv() {
   const MRDAppState* state = MRDAppState::GetCurrent();

@@ -1,21 +1,43 @@
 /*
- * MRDApp's accessors to the application's single objects and its
- * application-wide operations.
+ * MRDApp: the program's toolkit application object, its start-up and
+ * shut-down, and the accessors through which the rest of the program
+ * reaches the application's single objects.
  *
- * The application object (its start-up and shut-down, its windows) owns
- * the application state, mrd_app_state.h; the accessors read the current
- * state and answer null for what start-up has not made yet, so the
- * language lookups, the quiz pages, the image handler and the main window
- * reach the application's objects the same way in the program and in the
- * tests.
+ * Start-up (OnInit) reads top to bottom as the program starts: the random
+ * generator, the application name (the root of the settings store), the
+ * picture handlers, the program directory and the private fonts, a first
+ * renderer, the file systems, the language environment, the two gradient
+ * pictures, "/TSet", the main window at its size with its icon, the
+ * renderer for the real screen, the front page, the update check and the
+ * date of the check.  Shut-down (OnExit) undoes it in reverse.
+ *
+ * The object owns the application state (mrd_app_state.h) for its whole
+ * life and makes it the current one; the static accessors read the
+ * current state and answer null for what start-up has not made yet, so
+ * the language lookups, the quiz pages, the image handler and the main
+ * window reach the application's objects the same way in the program and
+ * in tests that make a state of their own.
+ *
+ * Settings live in the toolkit's file store in the XDG layout:
+ * $XDG_CONFIG_HOME/MorphodrillSpanishApp.conf (~/.config when the
+ * variable is unset).  No exception of an event handler leaves the event
+ * loop: its text goes to the standard error stream and the program
+ * carries on.
  */
 #ifndef MRD_APP_H
 #define MRD_APP_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "calendar_date.h"
 
 class BrowserLauncher;
+class MRDAppState;
 class FontEnv;
 class MRDAnswerCounters;
 class MRDEnv;
@@ -25,8 +47,52 @@ class UpdateFetcher;
 /* The program's version, which the update check asks about. */
 extern const char kProgramVersion[]; /* "1.8.0" */
 
-class MRDApp {
+/* The application name, the root of the settings store. */
+extern const char kApplicationName[]; /* "MorphodrillSpanishApp" */
+/* The main window's title. */
+extern const char kMainWindowTitle[]; /* "Morphodrill" */
+
+class MRDApp : public wxApp {
 public:
+  /* Makes the application state and makes it current: no objects yet,
+   * test mode off, statistics not computed, last check 1-1-1. */
+  MRDApp();
+  ~MRDApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+  /* Writes the exception's text to the standard error stream; true: the
+   * event loop goes on. */
+  bool OnExceptionInMainLoop() override;
+
+  /* Replaces the renderer with a new one at the resolutions (dots per
+   * inch) and the scale, with the data root's two word fonts, black on
+   * white, and answers it.  Pictures served before stay as they were
+   * drawn.  Writes a line to the standard error stream when the
+   * "GentiumPlus" face is missing, without which word images of the
+   * Latin-script languages are blank. */
+  virtual FontEnv* CreateFontEnv(int xResolution, int yResolution, double scale);
+
+  /* Keeps today's UTC date and writes it to "/Update/DateOfLastCheck"
+   * (calendar_date.h's text), then flushes the settings store. */
+  void StoreDateOfLastCheck();
+
+  /* Sets the program directory from the process (program_dir.h).
+   * Virtual so that a test can start the program on a data root of its
+   * choosing. */
+  virtual void LocateProgramDir();
+  /* Registers every ".ttf" file of the data root's font folder, in name order,
+   * with the toolkit as the application's own font, before any window
+   * exists; each accepted path joins GetPrivateFonts. */
+  void LoadPrivateFonts();
+  /* The toolkit can neither unregister a private font nor announce a font
+   * change on this platform, so this does nothing; the list stays. */
+  void UnloadPrivateFonts();
+
+  const std::vector<wxString>& GetPrivateFonts() const { return m_privateFonts; }
+  const CalendarDate& GetLastCheckDate() const { return m_lastCheckDate; }
+  bool GetTestMode() const;
+
   /* The language environment; null before start-up has made it. */
   static MRDEnv* GetMRDEnv();
   /* The word-image renderer; null before start-up has made it. */
@@ -64,6 +130,18 @@ public:
   /* The download step of an accepted offer; closes the main window when
    * the browser was started on the download. */
   static void RunUpdate(bool upgrade);
+
+private:
+  std::unique_ptr<MRDAppState> m_state;
+  std::vector<wxString> m_privateFonts;
+  CalendarDate m_lastCheckDate;
+
+  wxDECLARE_CLASS(MRDApp);
+  wxDECLARE_EVENT_TABLE();
 };
+
+/* The application object; null when the process's toolkit application is
+ * not an MRDApp (tests of single windows). */
+MRDApp* GetMRDApp();
 
 #endif

@@ -108,6 +108,11 @@ std::string MRDEnv::getImageData(const std::string& image_name) {
   return queryFirstFeature(*found->second, query, data) ? data : "";
 }
 
+bool MRDEnv::hasEditionDocument() const {
+  const auto found = m_documents.find(kEditionDatabase);
+  return found != m_documents.end() && found->second != nullptr;
+}
+
 const JSONValue* MRDEnv::getLanguageSection(const std::string& language,
                                             const std::string& section) const {
   const auto found = m_documents.find(kEditionDatabase);

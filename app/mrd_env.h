@@ -81,6 +81,10 @@ public:
 
   /* document[language][section] of the edition database's document, or
    * null.  Not the caller's. */
+  /* Whether the edition database's document is kept: false when start-up
+   * could not open the database or read its document. */
+  bool hasEditionDocument() const;
+
   const JSONValue* getLanguageSection(const std::string& language,
                                       const std::string& section) const;
   const JSONValue* getImageList(const std::string& language) const;

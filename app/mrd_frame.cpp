@@ -18,6 +18,7 @@
 
 #include "answer_counters.h"
 #include "monadex/foundation/base64.h"
+#include "mrd_app.h"
 #include "mrd_app_state.h"
 #include "mrd_env.h"
 #include "my_html_window.h"
@@ -191,4 +192,11 @@ void MRDFrame::OnMaximize(wxMaximizeEvent& event) { event.Skip(); }
 void MRDFrame::OnSize(wxSizeEvent& event) {
   if (m_toolBar != nullptr) m_toolBar->Refresh(true);
   event.Skip();
+}
+
+void MRDFrame::InitFontEnv() {
+  MRDApp* app = GetMRDApp();
+  if (app == nullptr) return;
+  const wxSize resolution = FromDIP(wxSize(96, 96));
+  app->CreateFontEnv(resolution.x, resolution.y, GetContentScaleFactor());
 }

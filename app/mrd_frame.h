@@ -99,6 +99,13 @@ public:
   virtual void OnQuizItalian(wxCommandEvent& event);
   virtual void OnPreferences(wxCommandEvent& event);
 
+  /* Remakes the application's renderer (MRDApp::CreateFontEnv) for this
+   * window's screen: 96 device-independent pixels per inch converted for
+   * the window, and the window's content scale factor (2 under
+   * GDK_SCALE=2, where the page widget asks for "@2x" pictures).  Does
+   * nothing when the application is no MRDApp. */
+  virtual void InitFontEnv();
+
   /* The router; see the file's comment.  fromHistory: a step back or
    * forward, which records nothing. */
   void GoToURL(const std::string& url, bool fromHistory);

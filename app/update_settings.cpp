@@ -5,9 +5,12 @@
 
 #include <wx/config.h>
 
+#include "calendar_date.h"
+
 const char kUpdateGroup[] = "/Update/";
 const char kUpdateHostEntry[] = "Host";
 const char kWebSiteEntry[] = "WebSite";
+const char kDateOfLastCheckEntry[] = "DateOfLastCheck";
 /* A reserved name: the program ships with no web site of its own, and the
  * default must never send a user to a host we do not own.  Set the
  * WebSite setting to the real address. */
@@ -28,3 +31,10 @@ std::string GetUpdateHost() {
 }
 
 wxString GetWebSiteAddress() { return readUpdateSetting(kWebSiteEntry, kDefaultWebSite); }
+
+void WriteDateOfLastCheck(int32_t day) {
+  wxConfigBase* config = wxConfigBase::Get();
+  if (config == nullptr) return;
+  config->Write(wxString(kUpdateGroup) + kDateOfLastCheckEntry, wxString(dateText(day)));
+  config->Flush();
+}

@@ -7,25 +7,34 @@
  *              checks and never connects
  *   "WebSite"  the program's web site, opened by the web-site commands;
  *              the default is kDefaultWebSite
+ *   "DateOfLastCheck"
+ *              the day of the last start (calendar_date.h's text), written
+ *              at every start whether or not a check ran; read nowhere
  *
  * Without a configuration store both read as their defaults.
  */
 #ifndef UPDATE_SETTINGS_H
 #define UPDATE_SETTINGS_H
 
+#include <cstdint>
 #include <string>
 
 #include <wx/string.h>
 
-extern const char kUpdateGroup[];     /* "/Update/" */
-extern const char kUpdateHostEntry[]; /* "Host" */
-extern const char kWebSiteEntry[];    /* "WebSite" */
-extern const char kDefaultWebSite[];  /* an http:// address ending in "/" */
+extern const char kUpdateGroup[];          /* "/Update/" */
+extern const char kUpdateHostEntry[];      /* "Host" */
+extern const char kWebSiteEntry[];         /* "WebSite" */
+extern const char kDefaultWebSite[];       /* an http:// address ending in "/" */
+extern const char kDateOfLastCheckEntry[]; /* "DateOfLastCheck" */
 
 /* The update host, UTF-8; "" when none is set. */
 std::string GetUpdateHost();
 
 /* The web site's address. */
 wxString GetWebSiteAddress();
+
+/* Writes the date of the day since 2000 as the date of the last check and
+ * flushes the store; nothing without a store. */
+void WriteDateOfLastCheck(int32_t day);
 
 #endif

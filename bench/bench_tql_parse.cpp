@@ -3,11 +3,9 @@
  * creations, in statements per second, beside SQLite preparing an INSERT
  * of the same values for every statement.
  *
- * CREATE OBJECT is not in the grammar yet, so the parse of each statement
- * ends at its first token with a syntax error: BM_SplitScanParse_Ours
- * measures the driver's whole path per statement (a new scanner and
- * parser, the tokens, the error) but not the parse of a full statement.
- * BM_SplitScan_Ours reads every token of every statement.
+ * BM_SplitScanParse_Ours measures the driver's path per statement up to
+ * its passes (a new scanner and parser, the tokens, the statement built
+ * and freed).  BM_SplitScan_Ours reads every token of every statement.
  */
 #include <benchmark/benchmark.h>
 

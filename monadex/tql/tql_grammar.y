@@ -449,6 +449,7 @@ identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(T). {
 %include {
 #include "monadex/tql/tql_object_specs.h"
 #include "tql_object_statements.h"
+#include "tql_object_update_statements.h"
 }
 
 %type create_object_from_monads_statement {Statement*}
@@ -539,6 +540,55 @@ object_creations(A) ::= object_creations(L) object_creation(C). {
 object_creation(A) ::= CREATE OBJECT FROM monads_spec(M) opt_with_id_d(I)
                        OPEN_SQUARE_BRACKET opt_feature_assignments(F) CLOSE_SQUARE_BRACKET. {
   A = new ObjectSpecNoOT(M, I, F, nullptr);
+}
+
+%type update_objects_by_monads_statement {Statement*}
+%destructor update_objects_by_monads_statement { delete $$; }
+%type update_objects_by_id_ds_statement {Statement*}
+%destructor update_objects_by_id_ds_statement { delete $$; }
+%type delete_objects_by_monads_statement {Statement*}
+%destructor delete_objects_by_monads_statement { delete $$; }
+%type delete_objects_by_id_ds_statement {Statement*}
+%destructor delete_objects_by_id_ds_statement { delete $$; }
+%type update_spec {ObjectSpec*}
+%destructor update_spec { delete $$; }
+%type delete_target {Token*}
+%destructor delete_target { delete $$; }
+%type deleted_object_type {Token*}
+%destructor deleted_object_type { delete $$; }
+
+statement(A) ::= update_objects_by_monads_statement(S). { A = S; }
+statement(A) ::= update_objects_by_id_ds_statement(S). { A = S; }
+statement(A) ::= delete_objects_by_monads_statement(S). { A = S; }
+statement(A) ::= delete_objects_by_id_ds_statement(S). { A = S; }
+
+update_objects_by_monads_statement(A) ::= UPDATE object_or_objects BY monads_spec(M)
+                                          update_spec(O). {
+  A = new UpdateObjectsByMonadsStatement(env, M, O);
+}
+object_or_objects ::= OBJECT.
+object_or_objects ::= OBJECTS.
+update_spec(A) ::= OPEN_SQUARE_BRACKET object_type_name(N) feature_assignments(F)
+                   CLOSE_SQUARE_BRACKET. {
+  A = new ObjectSpec(takeTokenString(N), F);
+}
+update_objects_by_id_ds_statement(A) ::= UPDATE object_or_objects BY id_ds_spec(L)
+                                         update_spec(O). {
+  A = new UpdateObjectsByID_DsStatement(env, L, O);
+}
+delete_objects_by_monads_statement(A) ::= DELETE object_or_objects BY monads_spec(M)
+                                          delete_target(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new DeleteObjectsByMonadsStatement(env, M, *name);
+}
+delete_target(A) ::= OPEN_SQUARE_BRACKET deleted_object_type(T) CLOSE_SQUARE_BRACKET. {
+  A = T;
+}
+deleted_object_type(A) ::= object_type_name_or_all(T). { A = T; }
+delete_objects_by_id_ds_statement(A) ::= DELETE object_or_objects BY id_ds_spec(L)
+                                         delete_target(T). {
+  std::unique_ptr<std::string> name(takeTokenString(T));
+  A = new DeleteObjectsByID_DsStatement(env, L, *name);
 }
 
 /*
@@ -934,6 +984,254 @@ object_reference_usage(A) ::= object_reference(R) DOT feature_with_parameter(P).
 
 monad_set_name(A) ::= IDENTIFIER(I). { A = I; }
 range_bound(A) ::= INTEGER_LITERAL(N). { A = takeTokenInteger(N); }
+
+/*
+ * ====================================================================
+ * Enumerations, feature listings and sets of monads: CREATE, UPDATE
+ * and DROP ENUMERATION and the listings of enumerations; SELECT
+ * FEATURES, GET FEATURES and GET SET FROM FEATURE; the monad-set
+ * statements, SELECT MIN_M and MAX_M and GET MONADS FROM OBJECTS.  They
+ * use the object statements' monads_spec, id_ds_spec and
+ * object_or_objects.
+ * ====================================================================
+ */
+
+%include {
+#include "monadex/tql/tql_monad_set_chain.h"
+#include "monadex/tql/tql_object_specs.h"
+#include "tql_enumeration_statements.h"
+#include "tql_feature_statements.h"
+#include "tql_monad_set_statements.h"
+}
+
+%type insert_monads_statement {Statement*}
+%destructor insert_monads_statement { delete $$; }
+%type delete_monads_statement {Statement*}
+%destructor delete_monads_statement { delete $$; }
+%type get_monads_statement {Statement*}
+%destructor get_monads_statement { delete $$; }
+%type monad_set_calculation_statement {Statement*}
+%destructor monad_set_calculation_statement { delete $$; }
+%type select_monad_sets_statement {Statement*}
+%destructor select_monad_sets_statement { delete $$; }
+%type get_monad_sets_statement {Statement*}
+%destructor get_monad_sets_statement { delete $$; }
+%type create_monad_set_statement {Statement*}
+%destructor create_monad_set_statement { delete $$; }
+%type update_monad_set_statement {Statement*}
+%destructor update_monad_set_statement { delete $$; }
+%type drop_monad_set_statement {Statement*}
+%destructor drop_monad_set_statement { delete $$; }
+%type select_min_m_statement {Statement*}
+%destructor select_min_m_statement { delete $$; }
+%type select_max_m_statement {Statement*}
+%destructor select_max_m_statement { delete $$; }
+%type create_enumeration_statement {Statement*}
+%destructor create_enumeration_statement { delete $$; }
+%type update_enumeration_statement {Statement*}
+%destructor update_enumeration_statement { delete $$; }
+%type drop_enumeration_statement {Statement*}
+%destructor drop_enumeration_statement { delete $$; }
+%type select_enumeration_constants_statement {Statement*}
+%destructor select_enumeration_constants_statement { delete $$; }
+%type select_object_types_using_enumeration_statement {Statement*}
+%destructor select_object_types_using_enumeration_statement { delete $$; }
+%type select_features_statement {Statement*}
+%destructor select_features_statement { delete $$; }
+%type get_features_statement {Statement*}
+%destructor get_features_statement { delete $$; }
+%type get_set_from_feature_statement {Statement*}
+%destructor get_set_from_feature_statement { delete $$; }
+
+%type monad_set_chain {MonadSetChainElement*}
+%destructor monad_set_chain { delete $$; }
+%type set_operator {eSetOperation}
+%type monad_set_names {ParserListNode<std::string>*}
+%destructor monad_set_names { delete $$; }
+%type enumeration_name {Token*}
+%destructor enumeration_name { delete $$; }
+%type ec_name {Token*}
+%destructor ec_name { delete $$; }
+%type ec_declarations {ECDeclaration*}
+%destructor ec_declarations { delete $$; }
+%type ec_declaration {ECDeclaration*}
+%destructor ec_declaration { delete $$; }
+%type ec_updates {ECUpdate*}
+%destructor ec_updates { delete $$; }
+%type ec_update {ECUpdate*}
+%destructor ec_update { delete $$; }
+%type opt_default_flag {bool}
+%type opt_ec_value {int32_t*}
+%destructor opt_ec_value { delete $$; }
+%type ec_value {int32_t}
+
+statement(A) ::= insert_monads_statement(S). { A = S; }
+statement(A) ::= delete_monads_statement(S). { A = S; }
+statement(A) ::= get_monads_statement(S). { A = S; }
+statement(A) ::= monad_set_calculation_statement(S). { A = S; }
+statement(A) ::= create_enumeration_statement(S). { A = S; }
+statement(A) ::= update_enumeration_statement(S). { A = S; }
+statement(A) ::= drop_enumeration_statement(S). { A = S; }
+statement(A) ::= get_set_from_feature_statement(S). { A = S; }
+statement(A) ::= select_features_statement(S). { A = S; }
+statement(A) ::= select_enumeration_constants_statement(S). { A = S; }
+statement(A) ::= select_object_types_using_enumeration_statement(S). { A = S; }
+statement(A) ::= select_min_m_statement(S). { A = S; }
+statement(A) ::= select_max_m_statement(S). { A = S; }
+statement(A) ::= get_features_statement(S). { A = S; }
+statement(A) ::= select_monad_sets_statement(S). { A = S; }
+statement(A) ::= get_monad_sets_statement(S). { A = S; }
+statement(A) ::= create_monad_set_statement(S). { A = S; }
+statement(A) ::= update_monad_set_statement(S). { A = S; }
+statement(A) ::= drop_monad_set_statement(S). { A = S; }
+
+/*
+ * Sets of monads.
+ */
+
+insert_monads_statement(A) ::= INSERT monads_spec(M). { A = new InsertMonadsStatement(env, M); }
+delete_monads_statement(A) ::= DELETE monads_spec(M). { A = new DeleteMonadsStatement(env, M); }
+get_monads_statement(A) ::= GET MONADS FROM object_or_objects WITH id_ds_spec(I)
+                            OPEN_SQUARE_BRACKET object_type_name(N) CLOSE_SQUARE_BRACKET. {
+  A = new GetMonadsStatement(env, I, takeTokenString(N));
+}
+monad_set_calculation_statement(A) ::= MONAD SET CALCULATION monad_set_chain(C). {
+  A = new MonadSetCalculationStatement(env, C);
+}
+monad_set_chain(A) ::= monad_set(S). { A = new MonadSetChainElement(S, kSONone, nullptr); }
+monad_set_chain(A) ::= monad_set_chain(L) set_operator(O) monad_set(S). {
+  A = new MonadSetChainElement(S, O, L);
+}
+set_operator(A) ::= UNION. { A = kSOUnion; }
+set_operator(A) ::= DIFFERENCE. { A = kSODifference; }
+set_operator(A) ::= INTERSECT. { A = kSOIntersect; }
+select_monad_sets_statement(A) ::= SELECT MONAD SETS. { A = new SelectMonadSetsStatement(env); }
+get_monad_sets_statement(A) ::= GET MONAD set_or_sets monad_set_names(L). {
+  A = new GetMonadSetsStatement(env, L, false);
+}
+get_monad_sets_statement(A) ::= GET MONAD set_or_sets ALL. {
+  A = new GetMonadSetsStatement(env, nullptr, true);
+}
+set_or_sets ::= SETS.
+set_or_sets ::= SET.
+create_monad_set_statement(A) ::= CREATE MONAD SET monad_set_name(N) WITH monads_spec(M). {
+  A = new CreateMonadSetStatement(env, takeTokenString(N), M);
+}
+update_monad_set_statement(A) ::= UPDATE MONAD SET monad_set_name(N) set_operator(O)
+                                  monad_set_name(R). {
+  std::string* name = takeTokenString(N);
+  A = new UpdateMonadSetStatement(env, name, O, takeTokenString(R));
+}
+update_monad_set_statement(A) ::= UPDATE MONAD SET monad_set_name(N) REPLACE monad_set_name(R). {
+  std::string* name = takeTokenString(N);
+  A = new UpdateMonadSetStatement(env, name, kSOReplace, takeTokenString(R));
+}
+update_monad_set_statement(A) ::= UPDATE MONAD SET monad_set_name(N) set_operator(O)
+                                  monad_set(S). {
+  A = new UpdateMonadSetStatement(env, takeTokenString(N), O, S);
+}
+update_monad_set_statement(A) ::= UPDATE MONAD SET monad_set_name(N) REPLACE monad_set(S). {
+  A = new UpdateMonadSetStatement(env, takeTokenString(N), kSOReplace, S);
+}
+drop_monad_set_statement(A) ::= DROP MONAD SET monad_set_name(N). {
+  A = new DropMonadSetStatement(env, takeTokenString(N));
+}
+monad_set_names(A) ::= monad_set_name(N). {
+  std::unique_ptr<std::string> name(takeTokenString(N));
+  A = new ParserListNode<std::string>(*name, nullptr);
+}
+monad_set_names(A) ::= monad_set_names(L) COMMA monad_set_name(N). {
+  std::unique_ptr<std::string> name(takeTokenString(N));
+  A = new ParserListNode<std::string>(*name, L);
+}
+select_min_m_statement(A) ::= SELECT MIN_M. { A = new SelectMinMStatement(env); }
+select_max_m_statement(A) ::= SELECT MAX_M. { A = new SelectMaxMStatement(env); }
+
+/*
+ * Enumerations.
+ */
+
+create_enumeration_statement(A) ::= CREATE enumeration_keyword enumeration_name(N) EQUALS
+                                    OPEN_BRACE ec_declarations(D) CLOSE_BRACE. {
+  A = new CreateEnumerationStatement(env, takeTokenString(N), D);
+}
+enumeration_keyword ::= ENUMERATION.
+enumeration_keyword ::= ENUM.
+enumeration_name(A) ::= IDENTIFIER(T). { A = T; }
+ec_declarations(A) ::= ec_declaration(D). { A = D; }
+ec_declarations(A) ::= ec_declarations(L) COMMA ec_declaration(D). {
+  D->setNext(L);
+  A = D;
+}
+ec_declaration(A) ::= opt_default_flag(F) ec_name(N) opt_ec_value(V). {
+  A = new ECDeclaration(F, takeTokenString(N), V, nullptr);
+}
+opt_default_flag(A) ::= DEFAULT. { A = true; }
+opt_default_flag(A) ::= . { A = false; }
+ec_name(A) ::= IDENTIFIER(T). { A = T; }
+opt_ec_value(A) ::= ec_value(V). { A = new int32_t(V); }
+opt_ec_value(A) ::= . { A = nullptr; }
+update_enumeration_statement(A) ::= UPDATE enumeration_keyword enumeration_name(N) EQUALS
+                                    OPEN_BRACE ec_updates(U) CLOSE_BRACE. {
+  A = new UpdateEnumerationStatement(env, takeTokenString(N), U);
+}
+ec_updates(A) ::= ec_update(U). { A = U; }
+ec_updates(A) ::= ec_updates(L) COMMA ec_update(U). {
+  U->setNext(L);
+  A = U;
+}
+ec_update(A) ::= opt_add opt_default_flag(F) ec_name(N) ec_value(V). {
+  A = new ECUpdate(F, takeTokenString(N), V, kECUAdd, nullptr);
+}
+ec_update(A) ::= UPDATE opt_default_flag(F) ec_name(N) ec_value(V). {
+  A = new ECUpdate(F, takeTokenString(N), V, kECUUpdate, nullptr);
+}
+ec_update(A) ::= REMOVE ec_name(N). {
+  A = new ECUpdate(false, takeTokenString(N), 0, kECURemove, nullptr);
+}
+ec_value(A) ::= EQUALS signed_integer(V). { A = V; }
+drop_enumeration_statement(A) ::= DROP enumeration_keyword enumeration_name(N). {
+  A = new DropEnumerationStatement(env, takeTokenString(N));
+}
+select_enumeration_constants_statement(A) ::= SELECT enumeration_keyword CONSTANTS FROM
+                                              opt_enumeration_keyword enumeration_name(N). {
+  A = new SelectEnumerationConstantsStatement(env, takeTokenString(N));
+}
+opt_enumeration_keyword ::= ENUM.
+opt_enumeration_keyword ::= ENUMERATION.
+opt_enumeration_keyword ::= .
+select_object_types_using_enumeration_statement(A) ::= SELECT opt_object TYPES USING
+                                                       enumeration_keyword
+                                                       enumeration_name(N). {
+  A = new SelectObjectTypesUsingEnumerationStatement(env, takeTokenString(N));
+}
+
+/*
+ * Features.
+ */
+
+select_features_statement(A) ::= SELECT FEATURES FROM opt_object_type_keywords
+                                 OPEN_SQUARE_BRACKET object_type_name(N)
+                                 CLOSE_SQUARE_BRACKET. {
+  A = new SelectFeaturesStatement(env, takeTokenString(N));
+}
+opt_object_type_keywords ::= OBJECT TYPE.
+opt_object_type_keywords ::= TYPE.
+opt_object_type_keywords ::= .
+get_set_from_feature_statement(A) ::= GET SET FROM FEATURE feature_name(F) OPEN_SQUARE_BRACKET
+                                      object_type_name(N) CLOSE_SQUARE_BRACKET. {
+  std::string* feature = takeTokenString(F);
+  A = new GetSetFromFeatureStatement(env, takeTokenString(N), feature);
+}
+get_features_statement(A) ::= GET feature_or_features get_feature_list(L) FROM
+                              object_or_objects WITH id_ds_spec(I) OPEN_SQUARE_BRACKET
+                              object_type_name(N) CLOSE_SQUARE_BRACKET. {
+  std::unique_ptr<GetFeatureList> features(L);
+  A = new GetFeaturesStatement(env, features.get(), I, takeTokenString(N));
+}
+feature_or_features ::= FEATURE.
+feature_or_features ::= FEATURES.
+
 
 /*
  * ====================================================================

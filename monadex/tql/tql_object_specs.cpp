@@ -6,6 +6,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
@@ -18,12 +19,12 @@
 
 static const char SOURCE[] = "tql_helper_classes";
 
-static std::vector<FeatureAssignment*> assignmentsInTextOrder(FeatureAssignment* head) {
-  return chainInTextOrder(head, [](FeatureAssignment* a) { return a->getNext(); });
+static TextOrder<FeatureAssignment> assignmentsInTextOrder(FeatureAssignment* head) {
+  return TextOrder<FeatureAssignment>(head, [](FeatureAssignment* a) { return a->getNext(); });
 }
 
-static std::vector<ID_D*> id_dsInTextOrder(ID_D* head) {
-  return chainInTextOrder(head, [](ID_D* i) { return i->getNext(); });
+static TextOrder<ID_D> id_dsInTextOrder(ID_D* head) {
+  return TextOrder<ID_D>(head, [](ID_D* i) { return i->getNext(); });
 }
 
 /*
@@ -67,7 +68,7 @@ void FeatureAssignment::resolveIndices(const FeatureEnv& features) {
 void FeatureAssignment::weed(TQLExecEnv* env, bool& result) {
   for (FeatureAssignment* assignment : assignmentsInTextOrder(this)) {
     const std::string& name = *assignment->m_featureName;
-    if (FeatureInfo(name, "", FEATURE_TYPE_INTEGER, "0").getIsComputed()) {
+    if (computedFeatureKindOf(name) != kCFKNone) {
       env->getError().appendError("Cannot assign to feature '" + name +
                                   "', since this feature is read-only.\n");
       result = false;
@@ -245,13 +246,25 @@ static Expression* defaultExpression(const FeatureInfo& feature) {
   }
 }
 
+/* An assignment carries a feature's name exactly when it resolved to the
+ * feature's index, which is cheaper to compare once per object in bulk. */
+static bool isAssigned(const FeatureAssignment* assignments, int32_t index) {
+  for (const FeatureAssignment* assignment = assignments; assignment;
+       assignment = assignment->getNext()) {
+    if (assignment->getFeatureIndex() == index) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ObjectSpecBase::addDefaultAssignments(const FeatureEnv& features) {
   for (int32_t index = 0; index < features.getNoOfFeatures(); ++index) {
     const FeatureInfo& feature = features.getFeatureInfoConstRef(index);
-    const std::string name = feature.getHumanReadableFeatureName();
-    if (feature.getIsComputed() || (m_assignments && m_assignments->hasFeature(name))) {
+    if (feature.getIsComputed() || isAssigned(m_assignments.get(), index)) {
       continue;
     }
+    const std::string name = feature.getHumanReadableFeatureName();
     FeatureAssignment* assignment =
         new FeatureAssignment(new std::string(name), defaultExpression(feature), nullptr);
     prependAssignment(assignment);
@@ -496,7 +509,11 @@ void ID_D::appendToList(std::list<id_d_t>& id_ds) const {
 }
 
 void ID_D::addToSetOfMonads(SetOfMonads& som) const {
+  /* At once: one by one, a long list written in descending order would
+   * take time in the square of its length. */
+  std::vector<MonadSetElement> monads;
   for (const ID_D* element = this; element; element = element->m_next.get()) {
-    som.add(element->m_id_d);
+    monads.push_back(MonadSetElement(element->m_id_d));
   }
+  som.addRanges(std::move(monads));
 }

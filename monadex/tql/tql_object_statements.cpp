@@ -169,9 +169,12 @@ bool CreateObjectStatement::monads(bool& result) {
   return true;
 }
 
+/* The id_d is taken in the transaction that stores the object: a failure
+ * leaves the sequence as it was too. */
 bool CreateObjectStatement::exec() {
   TQLExecEnv* env = getExecEnv();
   OmfDB* db = env->getDB();
+  OwnTransaction transaction(*db);
   if (m_id_d == NIL) {
     if (!db->getNextObjectID_D(m_id_d)) {
       return false;
@@ -185,7 +188,8 @@ bool CreateObjectStatement::exec() {
     return false;
   }
   if (!db->createObject(m_id_d, m_spec->getObjectTypeName(), m_spec->getObjectTypeId(),
-                        m_monads, m_spec->getObjectRangeType(), infos)) {
+                        m_monads, m_spec->getObjectRangeType(), infos) ||
+      !transaction.commit()) {
     return false;
   }
   TQLResult* result = new TQLResult();

@@ -9,12 +9,11 @@
  * with its id_d ("id_d"); a bulk write a table with the number of objects
  * it created ("object_count"), whatever the outcome.
  *
- * CREATE OBJECT leaves atomicity to the database layer, which stores the
- * object in a transaction of its own.  CREATE OBJECTS runs in one
- * transaction, which it begins and ends itself unless the user holds one
- * open.  Its objects, and the values they hold, are carved from the
- * environment's arena and destroyed at the end of exec in every outcome:
- * memory grows with one statement's objects, never with the script.
+ * Each runs in one transaction, which it begins and ends itself unless the
+ * user holds one open: a statement that fails leaves no object, no string
+ * and no change of the monads or of the id_d sequence behind.  Its objects, and the values
+ * they hold, are carved from the environment's arena and destroyed at the end of exec in every
+ * outcome: memory grows with one statement's objects, never with the script.
  */
 #ifndef MONADEX_TQL_TQL_OBJECT_STATEMENTS_H
 #define MONADEX_TQL_TQL_OBJECT_STATEMENTS_H

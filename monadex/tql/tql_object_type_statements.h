@@ -114,6 +114,10 @@ public:
 protected:
   /* The derived statement's work on one object type. */
   virtual bool execOneType(const ObjectTypeInfo& object_type) = 0;
+  /* The name as written. */
+  const std::string& getObjectTypeName() const { return m_objectTypeName; }
+  /* The types found by the symbol pass, in the order they are worked. */
+  const std::list<ObjectTypeInfo>& getObjectTypes() const { return m_objectTypes; }
 
 private:
   std::list<ObjectTypeInfo> m_objectTypes;

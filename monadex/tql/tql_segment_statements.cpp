@@ -6,6 +6,7 @@
 #include "monadex/foundation/monads.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "tql_monad_set_statements.h"
 
 SegmentStatement::SegmentStatement(TQLExecEnv* env, std::string* segment_name)
     : Statement(env), m_segmentName(segment_name) {}
@@ -21,20 +22,7 @@ CreateSegmentStatement::~CreateSegmentStatement() {}
 void CreateSegmentStatement::weed(bool& result) { m_range->weed(getExecEnv(), true, result); }
 
 bool CreateSegmentStatement::symbol(bool& result) {
-  TQLExecEnv* env = getExecEnv();
-  bool exists = false;
-  SetOfMonads unused;
-  if (!env->getDB()->monadSetExists(getSegmentName(), exists, unused)) {
-    env->getError().appendError("DB error checking existence of monad set with name '" +
-                                getSegmentName() + "'.\n");
-    return false;
-  }
-  result = !exists;
-  if (exists) {
-    env->getError().appendError("monad set with name '" + getSegmentName() +
-                                "' exists already.\nCannot create.\n");
-  }
-  return true;
+  return symbolMonadSetIsNew(getExecEnv(), getSegmentName(), result);
 }
 
 bool CreateSegmentStatement::exec() {

@@ -4,17 +4,22 @@
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
   libharfbuzz-dev libwxgtk3.2-dev libcanberra-dev libcurl4-openssl-dev fonts-sil-ezra
-  fonts-sil-gentiumplus fonts-open-sans xdg-utils ca-certificates"
+  fonts-sil-gentiumplus fonts-open-sans"
+# What the program needs when it runs: the browser launcher, the update
+# check's certificates, the desktop's sound service.
+MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0"
 # The display tests run under Xvfb with a fixed set of fonts and the icon
 # theme that supplies the toolkit's stock art; locales builds the
 # decimal-comma locale that the number readers are tested under; xfonts-base
 # has the bitmap font of the renderer's glyph-format test; openssl and
 # libssl-dev make and serve the certificate of the update fetcher's tests;
-# libxml2-utils has xmllint, which validates the engine's XML documents.
+# imagemagick takes the end-to-end test's screenshots and x11-utils finds
+# the started program's window; libxml2-utils has xmllint, which validates
+# the engine's XML documents.
 MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev xvfb xauth adwaita-icon-theme
   fonts-liberation2 fonts-dejavu-core fonts-open-sans locales xfonts-base
-  openssl libssl-dev libxml2-utils"
+  openssl libssl-dev imagemagick x11-utils libxml2-utils"
 # clang++ for the second-compiler check and libFuzzer for the fuzz targets.
 MORPHODRILL_CLANG_PACKAGES="clang libclang-rt-dev"
 

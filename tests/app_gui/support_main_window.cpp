@@ -31,22 +31,6 @@ std::string readFile(const std::string& path) {
   return bytes.str();
 }
 
-/* The first page view among the window's descendants. */
-MyHtmlWindow* findPageView(wxWindow* window) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (MyHtmlWindow* page = dynamic_cast<MyHtmlWindow*>(child)) return page;
-    if (MyHtmlWindow* page = findPageView(child)) return page;
-  }
-  return nullptr;
-}
-
-wxNotebook* findNotebook(wxWindow* window) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (wxNotebook* notebook = dynamic_cast<wxNotebook*>(child)) return notebook;
-  }
-  return nullptr;
-}
-
 /* Every drawn picture, as the database would hold it. */
 void storeDrawnPictures(MRDEnv& env) {
   wxDir folder(MORPHODRILL_PICTURES_DIR);
@@ -63,33 +47,6 @@ void storeDrawnPictures(MRDEnv& env) {
 }
 
 }  // namespace
-
-int DialogHook::Enter(wxDialog* dialog) {
-  ShownDialog seen;
-  seen.title = dialog->GetTitle();
-  if (wxMessageDialogBase* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-    seen.message = box->GetMessage();
-    seen.style = box->GetMessageDialogStyle();
-  }
-  if (MyHtmlWindow* page = findPageView(dialog)) seen.page = page->GetPageSource();
-  if (wxNotebook* notebook = findNotebook(dialog)) {
-    for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
-      seen.tabs.push_back(notebook->GetPageText(i));
-    }
-    seen.notebookSize = notebook->GetSize();
-  }
-  shown.push_back(seen);
-  if (m_answers.empty()) return wxID_OK;
-  const int code = m_answers.front();
-  m_answers.pop_front();
-  return code;
-}
-
-std::vector<wxString> DialogHook::titles() const {
-  std::vector<wxString> result;
-  for (const ShownDialog& dialog : shown) result.push_back(dialog.title);
-  return result;
-}
 
 MainWindowFixture::MainWindowFixture()
     : m_launcher(new RecordingLauncher()), m_fetcher(new ScriptedFetcher()), m_frame(nullptr) {
@@ -133,33 +90,8 @@ void MainWindowFixture::destroyFrame() {
   PumpEvents();
 }
 
-namespace {
-
-void appendWords(const VeskHtmlCell* cell, std::string& text) {
-  for (; cell != nullptr; cell = cell->GetNext()) {
-    if (const VeskHtmlWordCell* word = dynamic_cast<const VeskHtmlWordCell*>(cell)) {
-      text += std::string(word->GetText().utf8_str());
-    }
-    appendWords(cell->GetFirstChild(), text);
-  }
-}
-
-const VeskHtmlCell* findWordIn(const VeskHtmlCell* cell, const std::string& text) {
-  for (; cell != nullptr; cell = cell->GetNext()) {
-    if (const VeskHtmlWordCell* word = dynamic_cast<const VeskHtmlWordCell*>(cell)) {
-      if (std::string(word->GetText().utf8_str()) == text) return word;
-    }
-    if (const VeskHtmlCell* found = findWordIn(cell->GetFirstChild(), text)) return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 std::string MainWindowFixture::shownText() const {
-  std::string text;
-  appendWords(m_frame->GetHtmlWindow()->GetRootCell(), text);
-  return text;
+  return pageText(*m_frame->GetHtmlWindow());
 }
 
 std::string MainWindowFixture::linkOf(const std::string& text) const {
@@ -169,8 +101,7 @@ std::string MainWindowFixture::linkOf(const std::string& text) const {
 }
 
 const VeskHtmlCell* MainWindowFixture::findWord(const std::string& text) const {
-  const VeskHtmlContainerCell* root = m_frame->GetHtmlWindow()->GetRootCell();
-  return root == nullptr ? nullptr : findWordIn(root, text);
+  return findWordCell(*m_frame->GetHtmlWindow(), text);
 }
 
 void MainWindowFixture::releaseOver(const std::string& text, wxEventType type) {

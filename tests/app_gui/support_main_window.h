@@ -1,11 +1,6 @@
 /*
  * What the main window's display tests share.
  *
- * DialogHook plays the user at every modal dialog while it lives: it
- * notes what the dialog shows (title; a message box's text and style; the
- * page of a page view in it; notebook tabs) and answers with the next
- * code queued, wxID_OK when none is.
- *
  * MainWindowFixture makes the application state as start-up will: a data
  * root of the test's own (the staged help book in its doc/), settings in a
  * configuration home of the test's own, the language environment holding
@@ -20,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/modalhook.h>
-
 #include <deque>
 #include <memory>
 #include <string>
@@ -31,37 +24,12 @@
 #include "mrd_app_state.h"
 #include "mrd_frame.h"
 #include "support_config.h"
+#include "support_pages.h"
 #include "support_temp_folder.h"
 #include "update_fetcher.h"
 
 class VeskHtmlCell;
 class VeskHtmlWindow;
-
-struct ShownDialog {
-  wxString title;
-  wxString message; /* a message box's text */
-  long style = 0;   /* a message box's style */
-  wxString page;    /* the source of the first page view in it */
-  std::vector<wxString> tabs;
-  wxSize notebookSize;
-};
-
-class DialogHook : public wxModalDialogHook {
-public:
-  DialogHook() { Register(); }
-  ~DialogHook() override { Unregister(); }
-
-  void answer(int code) { m_answers.push_back(code); }
-  int Enter(wxDialog* dialog) override;
-  void Exit(wxDialog*) override {}
-
-  std::vector<wxString> titles() const;
-
-  std::vector<ShownDialog> shown;
-
-private:
-  std::deque<int> m_answers;
-};
 
 class RecordingLauncher : public BrowserLauncher {
 public:

@@ -13,11 +13,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/monadex_environment.h"
+#include "monadex/tql/tql_result.h"
+#include "monadex/tql/tql_statement.h"
 #include "support_temp_folder.h"
 
 /* Points std::cout and std::cerr at strings while it lives. */
@@ -83,6 +86,26 @@ public:
     EXPECT_TRUE(db().objectTypeExists(name, found.exists, found.id, found.range_type,
                                       found.uniqueness));
     return found;
+  }
+
+  /* The rows of the last statement's result, each row's cells joined by
+   * '|'; none without a result. */
+  std::vector<std::string> resultRows() {
+    std::vector<std::string> texts;
+    Statement* statement = m_env->getExecEnv()->getStatement();
+    TQLResult* result = statement ? statement->getResult() : nullptr;
+    if (!result) {
+      return texts;
+    }
+    for (TableIterator it = result->iterator(); it.hasNext();) {
+      std::string text;
+      bool first = true;
+      for (TableRowIterator cell(&it.next()); cell.hasNext(); first = false) {
+        text += (first ? "" : "|") + cell.next();
+      }
+      texts.push_back(text);
+    }
+    return texts;
   }
 
   TQLRun run(const std::string& text, bool print, bool report) {

@@ -1,10 +1,10 @@
 /*
  * What the parser builds is freed on every way out of a parse.  Every
- * statement of the grammar's database, index, object type and segment
- * rules is parsed whole, cut after each of its tokens, and with a wrong
- * token in each place: each cut and each wrong token is a syntax error,
- * after which the parser deletes what its stack holds.  The test program
- * runs under LeakSanitizer, which fails it for anything left behind.
+ * statement of the grammar's database, index, object type, segment,
+ * enumeration, feature and monad-set rules is parsed whole, cut after each of its tokens, and
+ * with a wrong token in each place: each cut and each wrong token is a syntax error, after
+ * which the parser deletes what its stack holds.  The test program runs under LeakSanitizer,
+ * which fails it for anything left behind.
  */
 #include <gtest/gtest.h>
 
@@ -42,6 +42,33 @@ const char* const kStatements[] = {
     "UPDATE OBJECT TYPE [ word ADD x : INTEGER DEFAULT 4 ; REMOVE y ; z : LIST OF e ; ] GO",
     "DROP TYPE [ word ] GO",
     "CREATE SEGMENT s RANGE = 1 - 10 GO",
+    "INSERT MONADS = { 1 , 3 - 4 , 7 - } GO",
+    "DELETE MONADS = { 2 } GO",
+    "GET MONADS FROM OBJECTS WITH ID_DS = 1 , NIL , 3 [ word ] GO",
+    "MONAD SET CALCULATION { 1 - 3 } UNION { 5 } DIFFERENCE { 2 } INTERSECT { 1 - } GO",
+    "SELECT MONAD SETS GO",
+    "GET MONAD SETS a , b GO",
+    "GET MONAD SET ALL GO",
+    "CREATE MONAD SET s WITH MONADS = { 1 , 3 - 4 } GO",
+    "UPDATE MONAD SET s UNION t GO",
+    "UPDATE MONAD SET s REPLACE t GO",
+    "UPDATE MONAD SET s INTERSECT { 1 } GO",
+    "UPDATE MONAD SET s REPLACE { 1 - 2 , 4 } GO",
+    "DROP MONAD SET s GO",
+    "SELECT MIN_M GO",
+    "SELECT MAX_M GO",
+    "CREATE ENUMERATION e = { a , DEFAULT b = 5 , c = - 1 , d = NIL } GO",
+    "UPDATE ENUM e = { ADD d = 3 , UPDATE DEFAULT b = 4 , REMOVE a , DEFAULT f = - 2 } GO",
+    "DROP ENUM e GO",
+    "SELECT ENUM CONSTANTS FROM ENUMERATION e GO",
+    "SELECT ENUMERATION CONSTANTS FROM e GO",
+    "SELECT OBJECT TYPES USING ENUMERATION e GO",
+    "SELECT TYPES USING ENUM e GO",
+    "SELECT FEATURES FROM OBJECT TYPE [ word ] GO",
+    "SELECT FEATURES FROM [ word ] GO",
+    "GET SET FROM FEATURE surface [ word ] GO",
+    "GET FEATURES a , b ( x ) , c ( MONADS ) , MONADS FROM OBJECT WITH ID_D = 7 [ word ] GO",
+    "QUIT GO",
 };
 
 std::vector<std::string> tokensOf(const std::string& text) {

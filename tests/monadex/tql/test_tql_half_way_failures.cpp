@@ -1,8 +1,9 @@
 /*
- * A schema or object statement changes the database all or nothing.  Each
- * case makes the statement's last step fail with a hook put into the file
- * beside the engine (an index or table whose name the step needs, a
- * trigger that refuses the step's row, a table the step reads moved away): the
+ * A schema, monad-set or object statement changes the database all or
+ * nothing.  Each case makes the statement's last step fail with a hook put
+ * into the file beside the engine (an index or table whose name the step
+ * needs, a trigger that refuses the step's row, a table the step reads
+ * moved away): the
  * statement fails and the file is exactly as it was.  Without the hook the
  * same statement succeeds and changes the file.  The engine opens the file
  * again after each hook (USE), so that it reads the changed schema.
@@ -25,6 +26,12 @@ struct HalfWay {
   const char* statement;
 };
 
+const char kThreeWords[] =
+    "CREATE OBJECT TYPE [word surface : STRING FROM SET;] GO CREATE OBJECT TYPE [phrase] GO "
+    "CREATE OBJECTS WITH OBJECT TYPE [word] CREATE OBJECT FROM MONADS = {1} [surface := \"a\";] "
+    "CREATE OBJECT FROM MONADS = {2} [] CREATE OBJECT FROM MONADS = {3-5} [] GO "
+    "CREATE OBJECT FROM MONADS = {1-5} [phrase] GO";
+
 const HalfWay kCases[] = {
     {"CreateObjectType_StandardIndex", "",
      "CREATE TABLE clash (x INT); CREATE INDEX wordo_fm_i ON clash (x)", "DROP TABLE clash",
@@ -45,6 +52,19 @@ const HalfWay kCases[] = {
      "CREATE TRIGGER hook BEFORE INSERT ON monad_sets_monads "
      "BEGIN SELECT RAISE(ABORT, 'hook'); END",
      "DROP TRIGGER hook", "CREATE SEGMENT chapter RANGE = 1-100"},
+    {"CreateEnumeration_LastConstant", "",
+     "CREATE TRIGGER hook BEFORE INSERT ON enumeration_constants "
+     "WHEN NEW.enum_value_name = 'c' BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "CREATE ENUMERATION pos = { a, DEFAULT b = 5, c }"},
+    {"UpdateEnumeration_TheNewDefault", "CREATE ENUM pos = { a, b, c } GO",
+     "CREATE TRIGGER hook BEFORE UPDATE ON enumeration_constants "
+     "WHEN NEW.enum_value_name = 'd' BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook",
+     "UPDATE ENUMERATION pos = { REMOVE a, UPDATE b = 20, DEFAULT d = 4 }"},
+    {"UpdateMonadSet_TheNewSet", "CREATE MONAD SET verse WITH MONADS = { 1-5, 9 } GO",
+     "CREATE TRIGGER hook BEFORE INSERT ON monad_sets_monads "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "UPDATE MONAD SET verse UNION { 7 }"},
     {"CreateIndexes_ReadingTheMonads",
      "CREATE OBJECT TYPE [word] GO CREATE OBJECT TYPE [phrase] GO "
      "DROP INDEXES ON OBJECT TYPES [ALL] GO",
@@ -77,6 +97,14 @@ const HalfWay kCases[] = {
      "CREATE OBJECTS WITH OBJECT TYPE [word] "
      "CREATE OBJECT FROM MONADS = {1-3} [surface := \"a\";] "
      "CREATE OBJECT FROM MONADS = {40} WITH ID_D = 70 [surface := \"b\";]"},
+    {"DeleteObjectsByID_Ds_TheLastObject", kThreeWords,
+     "CREATE TRIGGER hook BEFORE DELETE ON word_objects WHEN OLD.object_id_d = 3 "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "DELETE OBJECTS BY ID_DS = 1, 2, 3 [word]"},
+    {"DeleteObjectsByMonads_TheLastType", kThreeWords,
+     "CREATE TRIGGER hook BEFORE DELETE ON phrase_objects "
+     "BEGIN SELECT RAISE(ABORT, 'hook'); END",
+     "DROP TRIGGER hook", "DELETE OBJECTS BY MONADS = {1-9} [all]"},
 };
 
 class HalfWayFailures : public ::testing::TestWithParam<HalfWay> {};

@@ -2,7 +2,7 @@
  * Texts from outside in names and string literals: quotes, backslashes,
  * GO, SQL, control characters, zero bytes and 100 000 characters are
  * stored and read back as themselves, or refused with a message; none of
- * them becomes SQL.
+ * them becomes SQL.  The values of objects keep the same rules.
  */
 #include <gtest/gtest.h>
 
@@ -10,9 +10,11 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "support_database_snapshot.h"
 #include "support_tql_run.h"
 
 namespace {
@@ -140,4 +142,88 @@ TEST_F(HostileInput, DatabaseNamesArePathsAndNothingElse) {
   EXPECT_EQ(error(), "Executing failed with database error\n"
                      "The encoding name ''); DROP TABLE x; --' is unknown.\n");
   EXPECT_FALSE(fileExists(m_engine.folder() + "/e.db"));
+}
+
+/* Values of objects: texts as themselves in plain columns and in string
+ * sets, through every statement that writes them; numbers cut to 32 bits
+ * as the grammar reads them; a zero byte, monads out of range and negative
+ * id_ds refused, leaving no object and no string behind. */
+TEST_F(HostileInput, ObjectValuesAreStoredAsThemselvesOrRefused) {
+  ASSERT_TRUE(run("CREATE OBJECT TYPE [t plain : STRING; in_set : ASCII FROM SET; n : INTEGER;"
+                  " who : ID_D; parts : LIST OF INTEGER; place : SET OF MONADS;] GO"))
+      << error();
+  const std::string long_text(100000, 'x');
+  const struct {
+    std::string literal;
+    std::string stored;
+  } texts[] = {
+      {"\"it's \\\"quoted\\\"\"", "it's \"quoted\""},
+      {"'x GO y'", "x GO y"},
+      {"\"'); DROP TABLE object_types; --\"", "'); DROP TABLE object_types; --"},
+      {"\"tab\\tnew\\nline\\x01\\377\"", "tab\tnew\nline\x01\xff"},
+      {"\"" + long_text + "\"", long_text},
+  };
+  SQLite3OmfConnection file(m_engine.path(), "");
+  auto storedTexts = [&](int id_d) {
+    const std::string object = " FROM t_objects WHERE object_id_d = " + std::to_string(id_d);
+    const std::vector<std::string> plain = firstColumn(file, "SELECT ftr_plain" + object);
+    const std::vector<std::string> in_set = firstColumn(
+        file, "SELECT string_value FROM t_ftr_in_set_set WHERE id_d = (SELECT ftr_in_set" +
+                  object + ")");
+    return plain.size() == 1 && in_set.size() == 1 && plain[0] == in_set[0]
+               ? plain[0]
+               : std::string("not stored alike");
+  };
+  int id_d = 0;
+  for (const auto& t : texts) {
+    const std::string values = "plain := " + t.literal + "; in_set := " + t.literal + ";";
+    ASSERT_TRUE(run("CREATE OBJECT FROM MONADS = {1} WITH ID_D = " + std::to_string(++id_d) +
+                    " [t " + values + "] GO"))
+        << error().substr(0, 400);
+    EXPECT_EQ(storedTexts(id_d), t.stored);
+    ASSERT_TRUE(run("CREATE OBJECTS WITH OBJECT TYPE [t] CREATE OBJECT FROM MONADS = {2}"
+                    " WITH ID_D = " +
+                    std::to_string(++id_d) + " [" + values + "] GO"))
+        << error().substr(0, 400);
+    EXPECT_EQ(storedTexts(id_d), t.stored);
+    const std::string updated = std::to_string(++id_d);
+    ASSERT_TRUE(run("CREATE OBJECT FROM MONADS = {3} WITH ID_D = " + updated +
+                    " [t] GO UPDATE OBJECTS BY ID_DS = " + updated + " [t " + values + "] GO"))
+        << error().substr(0, 400);
+    EXPECT_EQ(storedTexts(id_d), t.stored);
+  }
+
+  ASSERT_TRUE(run("CREATE OBJECT FROM MONADS = {9} WITH ID_D = 100 [t n := 4294967297;"
+                  " who := 2147483647; parts := (2147483647, -2147483648, 4294967296);] GO"))
+      << error();
+  EXPECT_EQ(firstColumn(file, "SELECT ftr_n || '|' || ftr_who || '|' || ftr_parts "
+                              "FROM t_objects WHERE object_id_d = 100"),
+            std::vector<std::string>{"1|2147483647| 2147483647 -2147483648 0 "});
+
+  const std::string before = databaseSnapshot(m_engine.path());
+  const struct {
+    std::string statement;
+    std::string why;
+  } refused[] = {
+      {"CREATE OBJECT FROM MONADS = {1} [t plain := \"a\\x00b\";]", "holds a zero byte"},
+      {"CREATE OBJECT FROM MONADS = {1} [t in_set := \"new\\x00\";]", "holds a zero byte"},
+      {"CREATE OBJECTS WITH OBJECT TYPE [t] CREATE OBJECT FROM MONADS = {1} [in_set := \"b\";]"
+       " CREATE OBJECT FROM MONADS = {2} [plain := \"\\x00\";]",
+       "holds a zero byte"},
+      {"UPDATE OBJECTS BY ID_DS = 1 [t in_set := \"c\"; plain := \"\\x00\";]",
+       "holds a zero byte"},
+      {"CREATE OBJECT FROM MONADS = {1} [t place := {2100000001};]", "are not all within"},
+      {"CREATE OBJECT FROM MONADS = {2100000001} [t]", "are not all within"},
+      {"CREATE OBJECTS WITH OBJECT TYPE [t] CREATE OBJECT FROM MONADS = {5-2100000001} []",
+       "are not all within"},
+      {"CREATE OBJECT FROM MONADS = {1} [t who := -1;]",
+       "You cannot assign a number below 0 to an id_d."},
+  };
+  for (const auto& r : refused) {
+    EXPECT_FALSE(run(r.statement + " GO")) << r.statement;
+    EXPECT_NE((error() + db().errorMessage()).find(r.why), std::string::npos)
+        << r.statement << "\n"
+        << error() << db().errorMessage();
+  }
+  EXPECT_EQ(databaseSnapshot(m_engine.path()), before);
 }

@@ -10,6 +10,7 @@
 #define MONADEX_TQL_TQL_CHAIN_H
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 /* The elements from the first written to the head; link gives the element
@@ -23,5 +24,38 @@ std::vector<T*> chainInTextOrder(T* head, Link link) {
   std::reverse(elements.begin(), elements.end());
   return elements;
 }
+
+/* The same without allocating for chains of a few elements (the
+ * assignments of one object, written once per object in bulk): a range of
+ * the elements in text order. */
+template <class T>
+class TextOrder {
+public:
+  template <class Link>
+  TextOrder(T* head, Link link) : m_count(0) {
+    for (T* element = head; element; element = link(element)) {
+      ++m_count;
+    }
+    if (m_count > kFew) {
+      m_more.resize(m_count);
+    }
+    T** slots = m_more.empty() ? m_few : m_more.data();
+    size_t slot = m_count;
+    for (T* element = head; element; element = link(element)) {
+      slots[--slot] = element;
+    }
+  }
+  TextOrder(const TextOrder&) = delete;
+  TextOrder& operator=(const TextOrder&) = delete;
+
+  T* const* begin() const { return m_more.empty() ? m_few : m_more.data(); }
+  T* const* end() const { return begin() + m_count; }
+
+private:
+  static const size_t kFew = 8;
+  T* m_few[kFew];
+  std::vector<T*> m_more;
+  size_t m_count;
+};
 
 #endif

@@ -1,0 +1,55 @@
+/*
+ * What the start-up tests share: the program's own application object
+ * with the program directory the test chooses, and settings in a home of
+ * the test's own.
+ *
+ * The test programs' main makes a StartupTestApp the toolkit's application
+ * and starts the toolkit without running the start-up; each test runs
+ * MRDApp::OnInit and MRDApp::OnExit itself, on a data root of its own,
+ * and CTest runs every test in a process of its own, as every start of the
+ * program is.  Toolkit assertions fail the test (gui_test.h); a main that
+ * selected no test fails.
+ *
+ * SettingsHome points HOME and XDG_CONFIG_HOME into a private folder for
+ * the rest of the process (one start), leaving the settings store to the
+ * application.
+ */
+#ifndef SUPPORT_STARTUP_H
+#define SUPPORT_STARTUP_H
+
+#include <string>
+
+#include <wx/string.h>
+
+#include "mrd_app.h"
+#include "support_temp_folder.h"
+
+class StartupTestApp : public MRDApp {
+public:
+  void LocateProgramDir() override;
+
+  /* The directory LocateProgramDir sets. */
+  wxString programDir;
+};
+
+StartupTestApp& startupApp();
+
+class SettingsHome {
+public:
+  SettingsHome();
+  ~SettingsHome();
+  SettingsHome(const SettingsHome&) = delete;
+  SettingsHome& operator=(const SettingsHome&) = delete;
+
+  const std::string& path() const { return m_home.path(); }
+  /* Where the README says the settings are. */
+  std::string settingsFile() const { return m_home.file("MorphodrillSpanishApp.conf"); }
+
+private:
+  TempFolder m_home;
+};
+
+/* Lets the toolkit deliver what is pending for about the time given. */
+void PumpEventsFor(int milliseconds);
+
+#endif

@@ -1,0 +1,242 @@
+/*
+ * The program's own start-up and shut-down under Xvfb, on data roots made
+ * by the tests, without a language database: the box that names the
+ * missing database and then the pages' own messages, the window, its
+ * icon and pictures, private fonts, the renderer for the screen and its
+ * replacement, the settings file, an exception in an event handler, and
+ * what shut-down takes away.
+ */
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/msgdlg.h>
+#include <wx/stream.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "calendar_date.h"
+#include "font_env.h"
+#include "monadex/foundation/json_reader.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "mrd_app.h"
+#include "mrd_env.h"
+#include "mrd_frame.h"
+#include "my_html_window.h"
+#include "support_base64.h"
+#include "support_pages.h"
+#include "support_startup.h"
+#include "word_image.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+/* The bytes of an opened file; "" for none. */
+std::string readAll(wxFSFile* file) {
+  std::unique_ptr<wxFSFile> owned(file);
+  if (!owned) return "";
+  std::string bytes;
+  char buffer[4096];
+  wxInputStream* in = owned->GetStream();
+  while (in->Read(buffer, sizeof(buffer)).LastRead() > 0) bytes.append(buffer, in->LastRead());
+  return bytes;
+}
+
+/* The width of a BMP file's picture. */
+int32_t bmpWidth(const std::string& bytes) {
+  if (bytes.size() < 26) return 0;
+  return static_cast<int32_t>(static_cast<uint8_t>(bytes[18]) |
+                              static_cast<uint8_t>(bytes[19]) << 8 |
+                              static_cast<uint8_t>(bytes[20]) << 16);
+}
+
+/* A data root of the test's own: bin/ and font/ with the two word fonts
+ * (and, when asked, a file that is no font); no db/. */
+class DataRoot {
+public:
+  explicit DataRoot(bool with_fonts) {
+    wxFileName::Mkdir(wxString::FromUTF8(m_folder.file("bin")));
+    wxFileName::Mkdir(wxString::FromUTF8(m_folder.file("font")));
+    if (with_fonts) {
+      for (const char* name : {"SILEOT.ttf", "GentiumPlus-R.ttf"}) {
+        wxCopyFile(wxString(MORPHODRILL_TEST_FONT_DIR "/") + name,
+                   wxString::FromUTF8(m_folder.file("font/")) + name);
+      }
+      writeWholeFile(m_folder.file("font/Broken.ttf"), "no font at all");
+      writeWholeFile(m_folder.file("font/notes.txt"), "not a font file name");
+    }
+    startupApp().programDir = wxString::FromUTF8(m_folder.file("bin"));
+  }
+  std::string file(const std::string& name) const { return m_folder.path() + "/" + name; }
+
+private:
+  TempFolder m_folder;
+};
+
+/* Shut-down as the event loop leaves it: the window destroyed, then
+ * OnExit. */
+void shutDown() {
+  if (MRDFrame* frame = MRDApp::GetFrame()) frame->Destroy();
+  PumpEventsFor(50);
+  startupApp().OnExit();
+}
+
+bool memoryFileExists(const char* name) {
+  wxFileSystem files;
+  return std::unique_ptr<wxFSFile>(files.OpenFile(wxString("memory:") + name)) != nullptr;
+}
+
+TEST(Startup, WithoutTheDatabaseTheBoxThenThePagesOwnMessages) {
+  const SettingsHome home;
+  const DataRoot root(true);
+  DialogHook dialogs;
+  ASSERT_TRUE(startupApp().OnInit());
+
+  ASSERT_GE(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Morphodrill");
+  EXPECT_NE(dialogs.shown[0].message.Find(wxString::FromUTF8(root.file("db/spanish"))),
+            wxNOT_FOUND)
+      << dialogs.shown[0].message;
+  EXPECT_TRUE(dialogs.shown[0].style & wxICON_ERROR);
+  /* The front page is there; what is missing the pages say themselves. */
+  MRDFrame* frame = MRDApp::GetFrame();
+  ASSERT_NE(frame, nullptr);
+  const size_t boxes = dialogs.shown.size();
+  frame->GoToURL("quiz://spanish/choose/", false);
+  const std::string choose = pageText(*frame->GetHtmlWindow());
+  EXPECT_EQ(dialogs.shown.size(), boxes);
+  EXPECT_NE(choose.find("spanish"), std::string::npos) << choose;
+
+  /* The window as start-up makes it. */
+  EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(frame->GetTitle(), "Morphodrill");
+  EXPECT_EQ(frame->GetSize(), wxSize(1020, 730)); /* the 1280 x 1024 screen has room */
+  EXPECT_EQ(frame->GetWindowStyleFlag() & (wxTAB_TRAVERSAL | wxBORDER_THEME),
+            wxTAB_TRAVERSAL | wxBORDER_THEME);
+  ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
+  EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetWidth(), 64);
+  EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetHeight(), 64);
+  EXPECT_TRUE(memoryFileExists("gradient.xpm"));
+  EXPECT_TRUE(memoryFileExists("gradient1px.xpm"));
+  EXPECT_FALSE(startupApp().GetTestMode());
+
+  /* The renderer for this screen, 96 dots per inch at scale 1. */
+  ASSERT_NE(MRDApp::GetFontEnv(), nullptr);
+  EXPECT_EQ(MRDApp::GetFontEnv()->getXResolution(), 96);
+  EXPECT_EQ(MRDApp::GetFontEnv()->getYResolution(), 96);
+  EXPECT_EQ(MRDApp::GetFontEnv()->getScale(), 1.0);
+
+  /* The date of this start, in the settings file the README names. */
+  const CalendarDate date = startupApp().GetLastCheckDate();
+  const int32_t day = daysSince2000(date.year, date.month, date.day);
+  EXPECT_LE(today() - day, 1);
+  EXPECT_EQ(readFile(home.settingsFile()),
+            "[Update]\nDateOfLastCheck=" + dateText(day) + "\n");
+
+  shutDown();
+  EXPECT_FALSE(memoryFileExists("gradient.xpm"));
+  EXPECT_FALSE(memoryFileExists("gradient1px.xpm"));
+  EXPECT_EQ(MRDApp::GetMRDEnv(), nullptr);
+  EXPECT_EQ(MRDApp::GetFontEnv(), nullptr);
+  EXPECT_EQ(MRDApp::GetFrame(), nullptr);
+  /* The window wrote the sound setting as it went. */
+  EXPECT_NE(readFile(home.settingsFile()).find("[Options]\nPlaySounds=1\n"),
+            std::string::npos);
+}
+
+TEST(Startup, PrivateFontsAndARendererReplacedWhole) {
+  const SettingsHome home;
+  const DataRoot root(true);
+  DialogHook dialogs;
+  ASSERT_TRUE(startupApp().OnInit());
+  /* Every accepted .ttf file, in name order; the file that is no font is
+   * refused. */
+  EXPECT_EQ(startupApp().GetPrivateFonts(),
+            (std::vector<wxString>{wxString::FromUTF8(root.file("font/GentiumPlus-R.ttf")),
+                                   wxString::FromUTF8(root.file("font/SILEOT.ttf"))}));
+
+  /* A word picture served by the first renderer ... */
+  JSONReader reader;
+  bool parsed = false;
+  std::unique_ptr<JSONValue> document(
+      reader.parse(readFile(MORPHODRILL_SPANISH_JSON), parsed));
+  ASSERT_TRUE(parsed);
+  MRDApp::GetMRDEnv()->storeDatabase(kEditionDatabase, nullptr, std::move(document));
+  wxFileSystem files;
+  const std::string first = readAll(files.OpenFile("imgfs:spanish/2223"));
+  ASSERT_GT(bmpWidth(first), 0);
+
+  /* ... stays as it was when the renderer is made again, for a screen of
+   * twice the resolution at scale 2; the new one draws larger. */
+  FontEnv* renderer = startupApp().CreateFontEnv(192, 192, 2.0);
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(MRDApp::GetFontEnv(), renderer);
+  EXPECT_EQ(renderer->getXResolution(), 192);
+  EXPECT_EQ(renderer->getScale(), 2.0);
+  EXPECT_EQ(renderer->getForegroundColour(), RGBAColour(0, 0, 0, 255));
+  EXPECT_EQ(renderer->getBackgroundColour(), RGBAColour(255, 255, 255, 255));
+  EXPECT_EQ(readAll(files.OpenFile("imgfs:spanish/2223")), first);
+  const std::string again = decodedBase64(renderWordImage("spanish", 2223, false, false));
+  EXPECT_GT(bmpWidth(again), 3 * bmpWidth(first));
+  /* The first renderer is gone: LeakSanitizer reports one left behind. */
+
+  shutDown();
+  EXPECT_EQ(startupApp().GetPrivateFonts().size(), 2u); /* the list stays */
+}
+
+TEST(Startup, ARendererWithoutItsWordFontSaysSo) {
+  const DataRoot root(false);
+  startupApp().LocateProgramDir();
+  testing::internal::CaptureStderr();
+  startupApp().CreateFontEnv(96, 96, 1.0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("GentiumPlus"), std::string::npos) << said;
+  EXPECT_NE(said.find(root.file("font/GentiumPlus-R.ttf")), std::string::npos) << said;
+  ASSERT_NE(MRDApp::GetFontEnv(), nullptr);
+  EXPECT_EQ(MRDApp::GetFontEnv()->getXResolution(), 96);
+}
+
+TEST(Startup, AnExceptionInAnEventHandlerIsWrittenAndTheLoopGoesOn) {
+  const struct {
+    void (*raise)();
+    const char* text;
+  } cases[] = {
+      {[] { throw MonadexException("MonadexException:mrdfs:90:bad url"); },
+       "MonadexException:mrdfs:90:bad url\n"},
+      {[] { throw std::runtime_error("out of order"); }, "out of order\n"},
+      {[] { throw 42; }, "An unknown exception occurred.\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    bool goes_on = false;
+    try {
+      c.raise();
+    } catch (...) {
+      goes_on = startupApp().OnExceptionInMainLoop();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
+    EXPECT_TRUE(goes_on);
+  }
+}
+
+TEST(Startup, TheApplicationObjectIsKnownByItsClass) {
+  EXPECT_EQ(GetMRDApp(), &startupApp());
+  EXPECT_EQ(wxString(wxClassInfo::FindClass("MRDApp")->GetBaseClassName1()), "wxApp");
+  EXPECT_FALSE(wxClassInfo::FindClass("MRDApp")->IsDynamic()); /* no default construction */
+  const CalendarDate never = startupApp().GetLastCheckDate();
+  EXPECT_EQ(never.year * 10000 + never.month * 100 + never.day, 10101);
+  EXPECT_FALSE(startupApp().GetTestMode());
+}
+
+}  // namespace
