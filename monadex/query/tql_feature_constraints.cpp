@@ -4,6 +4,7 @@
  */
 #include "monadex/query/tql_feature_constraints.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -101,12 +102,14 @@ FTerm::FTerm(FFactor* factor, FTerm* left) : m_factor(factor), m_left(left) {}
 
 FTerm::~FTerm() { freeChain(m_left, &FTerm::m_left); }
 
-std::vector<FFactor*> FTerm::factorsInWrittenOrder() const {
-  std::vector<FFactor*> factors;
-  for (const FTerm* term = this; term; term = term->getLeft()) {
-    factors.push_back(term->getFactor());
+const std::vector<FFactor*>& FTerm::factorsInWrittenOrder() const {
+  if (m_written_factors.empty()) {
+    for (const FTerm* term = this; term; term = term->getLeft()) {
+      m_written_factors.push_back(term->getFactor());
+    }
+    std::reverse(m_written_factors.begin(), m_written_factors.end());
   }
-  return std::vector<FFactor*>(factors.rbegin(), factors.rend());
+  return m_written_factors;
 }
 
 FFeatures::FFeatures(FTerm* term, FFeatures* left)
@@ -114,12 +117,14 @@ FFeatures::FFeatures(FTerm* term, FFeatures* left)
 
 FFeatures::~FFeatures() { freeChain(m_left, &FFeatures::m_left); }
 
-std::vector<FTerm*> FFeatures::termsInWrittenOrder() const {
-  std::vector<FTerm*> terms;
-  for (const FFeatures* features = this; features; features = features->getLeft()) {
-    terms.push_back(features->getTerm());
+const std::vector<FTerm*>& FFeatures::termsInWrittenOrder() const {
+  if (m_written_terms.empty()) {
+    for (const FFeatures* features = this; features; features = features->getLeft()) {
+      m_written_terms.push_back(features->getTerm());
+    }
+    std::reverse(m_written_terms.begin(), m_written_terms.end());
   }
-  return std::vector<FTerm*>(terms.rbegin(), terms.rend());
+  return m_written_terms;
 }
 
 /* NOT and parentheses nest as deep as the parser's stack allows; the

@@ -148,10 +148,26 @@ void FeatureAssignment::makeValues(const FeatureEnv& features, OmfValue* values)
   }
 }
 
+/* Whether a feature assigned here is assigned again later in the text (an
+ * assignment nearer the head). */
+static bool isAssignedAgain(const FeatureAssignment* head,
+                            const FeatureAssignment* assignment) {
+  for (const FeatureAssignment* later = head; later != assignment; later = later->getNext()) {
+    if (later->getFeatureIndex() == assignment->getFeatureIndex()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* A feature assigned twice keeps the value written last, as in bulk. */
 bool FeatureAssignment::makeFeatureInfos(TQLExecEnv* env, const FeatureEnv& features,
                                          std::list<FeatureInfo>& infos) const {
   for (FeatureAssignment* assignment :
        assignmentsInTextOrder(const_cast<FeatureAssignment*>(this))) {
+    if (isAssignedAgain(this, assignment)) {
+      continue;
+    }
     std::string text;
     if (!assignment->m_value->toString(env, text, true)) {
       return false;

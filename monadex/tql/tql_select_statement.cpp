@@ -37,6 +37,15 @@ void SelectStatement::weed(bool& valid) {
 
 bool SelectStatement::symbol(bool& valid) { return m_topograph->symbol(getExecEnv(), valid); }
 
+/* The query's own blocks get the optional gaps between them. */
+bool SelectStatement::type(bool& valid) {
+  m_max_range->type(getExecEnv(), valid);
+  if (!valid) {
+    return true;
+  }
+  return m_topograph->type(getExecEnv(), false, valid);
+}
+
 /* Nothing may pass for a result before queries are evaluated. */
 bool SelectStatement::exec() {
   getExecEnv()->getError().appendError("Topographic queries are not evaluated yet.\n");

@@ -1,8 +1,10 @@
 /*
  * What the object statements store, read back from the file: values
  * assigned and stored defaults for every feature type, the id_d sequence
- * after an id_d was written, and the count CREATE OBJECTS reports when its
- * write fails inside its own transaction and inside the user's.
+ * after an id_d was written, the value written last for a feature assigned
+ * twice, the count CREATE OBJECTS reports when its write fails inside its
+ * own transaction and inside the user's, and the empty table of a failed
+ * delete.
  */
 #include <gtest/gtest.h>
 
@@ -69,7 +71,8 @@ TEST(ObjectStatements, StoreAssignedValuesAndStoredDefaults) {
         "CREATE OBJECT FROM MONADS = {5} WITH ID_D = 500 [word surface := \"it's\";"
         " gloss := \"a b\"; n := -3; place := {9, 11-12}; parts := (1, 2, 3); who := 1;"
         " refs := (1);] GO");
-  runOk(engine, "CREATE OBJECT FROM MONADS = {6} [word surface := \"it's\"; n := 2;] GO");
+  runOk(engine,
+        "CREATE OBJECT FROM MONADS = {6} [word surface := \"it's\"; n := 1; n := 2;] GO");
   runOk(engine, "CREATE OBJECTS WITH OBJECT TYPE [word]"
                 " CREATE OBJECT FROM MONADS = {7-8} [surface := \"casa\"; parts := (4);]"
                 " CREATE OBJECT FROM MONADS = {9, 11} WITH ID_D = 9 [] GO");
@@ -81,6 +84,12 @@ TEST(ObjectStatements, StoreAssignedValuesAndStoredDefaults) {
                   "|9|9|11|'9y2'|''|0|''|'2z1'|2|7|''|1\n")
       << databaseSnapshot(engine.path());
   EXPECT_EQ(rowsOf(engine.path(), "word_ftr_surface_set"), "|1|''\n|2|'it''s'\n|3|'casa'\n");
+
+  /* The value written last counts, in updates too. */
+  runOk(engine, "UPDATE OBJECTS BY ID_DS = 9 [word n := 5; surface := \"casa\"; n := 6;] GO");
+  EXPECT_NE(
+      rowsOf(engine.path(), "word_objects").find("|9|9|11|'9y2'|''|0|''|'2z1'|2|6|''|3\n"),
+      std::string::npos);
 
   /* A written id_d keeps the sequence above it. */
   runOk(engine, "CREATE OBJECT FROM MONADS = {20} [word] GO");
@@ -104,4 +113,20 @@ TEST(ObjectStatements, CreateObjectsReportsTheCountOfItsTransaction) {
   EXPECT_EQ(lastResultCell(engine), "2");
   runOk(engine, "COMMIT TRANSACTION GO");
   EXPECT_EQ(rowsOf(engine.path(), "phrase_objects"), "|60|1|1|'1'\n|61|2|2|'2'\n");
+}
+
+/* A delete that fails is rolled back, and its table lists no object. */
+TEST(ObjectStatements, AFailedDeleteListsNoObject) {
+  EngineOnNewDatabase engine(kOKConsole);
+  runOk(engine, "CREATE OBJECT TYPE [word] GO CREATE OBJECTS WITH OBJECT TYPE [word]"
+                " CREATE OBJECT FROM MONADS = {1} [] CREATE OBJECT FROM MONADS = {2} [] GO");
+  runOnFile(engine.path(),
+            "CREATE TRIGGER hook BEFORE DELETE ON word_objects WHEN OLD.first_monad = 2 "
+            "BEGIN SELECT RAISE(ABORT, 'hook'); END");
+  runOk(engine, "USE '" + engine.path() + "' GO");
+
+  EXPECT_FALSE(
+      engine.run("DELETE OBJECTS BY ID_DS = 1, 2 [word] GO", false, false).db_success);
+  EXPECT_EQ(lastResultCell(engine), "no row");
+  EXPECT_EQ(rowsOf(engine.path(), "word_objects"), "|1|1|1|'1'\n|2|2|2|'2'\n");
 }

@@ -39,6 +39,8 @@
 class BlockString2;
 class FTerm;
 class FeatureComparison;
+class InstObject;
+class MatchedObject;
 class ObjectBlock;
 class OmfFFeatures;
 class TQLExecEnv;
@@ -103,6 +105,12 @@ private:
   int32_t m_block_index;
 };
 
+/* The objects that the blocks an expression's usages read have matched,
+ * one per referenced block, in the order of the expression's list of
+ * referenced blocks (FFeatures::getReferencedBlocks): what retrieval hands
+ * a comparison while it builds a straw (not owned). */
+typedef std::vector<const MatchedObject*> ReferenceBinding;
+
 enum eValueKind : int32_t {
   kValEnumConst = 0,
   kValInteger = 1,
@@ -128,7 +136,8 @@ public:
   int32_t getInteger() const { return m_integer; }
   const std::string& getEnumConstName() const { return *m_enum_const_name; }
   const std::string& getString() const { return *m_string; }
-  ObjectReferenceUsage* getObjectReferenceUsage() const { return m_usage.get(); }
+  /* Only for a usage; any other kind raises. */
+  ObjectReferenceUsage* getObjectReferenceUsage() const;
 
   /* An enumeration constant found by the symbol pass: its value, and the
    * type of the enumeration it belongs to. */
@@ -138,6 +147,14 @@ public:
   /* The engine value, made when the comparison is first evaluated. */
   OmfValue* getCachedOmfValue() const { return m_omf_value.get(); }
   void setCachedOmfValue(OmfValue* value) { m_omf_value.reset(value); }
+  /* The constant, integer or string as an engine value, made on the first
+   * call and kept (the caller must not delete it); a usage raises. */
+  const OmfValue* getOmfValue();
+  /* The value a usage reads: a local usage from its declaring block's
+   * current object, any other from the binding's object at the usage's
+   * referenced-block index.  Null when there is no such value; a value of
+   * another kind raises. */
+  const OmfValue* getObjectReferenceValue(const ReferenceBinding* binding) const;
 
 private:
   std::unique_ptr<OmfValue> m_omf_value;
@@ -204,7 +221,30 @@ public:
   void addFeatureName(std::set<std::string>& names) const;
   void setFeatureIndex(const std::vector<std::string>& names, bool& found);
 
+  /* The type pass: whether the feature's type, the operator and the
+   * right-hand side go together, so that compare can be carried out.
+   * Always true; a mismatch sets the flag false with its message. */
+  bool type(TQLExecEnv* env, bool& result);
+
+  /* Whether value, the candidate object's value of the feature, stands in
+   * the comparison's relation to the right-hand side.  binding is null
+   * unless the right-hand side reads another block's matched object. */
+  bool compare(TQLExecEnv* env, const OmfValue& value, const ReferenceBinding* binding);
+
 private:
+  std::string typeEnumConst() const;
+  std::string typeInteger() const;
+  std::string typeString() const;
+  std::string typeUsageHas(FEATURE_TYPE usage_type) const;
+  std::string typeUsageIn(FEATURE_TYPE usage_type) const;
+  std::string typeUsageOther(FEATURE_TYPE usage_type) const;
+  std::string typeEnumConstList() const;
+  std::string typeIntegerList() const;
+
+  bool compareWithList(const OmfValue& value);
+  bool compareIn(const OmfValue& value, const ReferenceBinding* binding);
+  bool compareWithObjectReference(const OmfValue& value, const ReferenceBinding* binding);
+
   void compileRegex(TQLExecEnv* env, bool& result);
   bool symbolEnumConst(TQLExecEnv* env, bool& result);
   bool symbolEnumConstList(TQLExecEnv* env, bool& result);
@@ -222,6 +262,8 @@ private:
   std::unique_ptr<EnumConstCache> m_enum_const_cache;
   std::list<EnumConstInfo> m_enum_const_infos;
   std::unique_ptr<TQLRegex> m_regex;
+  /* The right-hand list of "=" as a list of integers; made on first use. */
+  std::unique_ptr<OmfValue> m_list_value;
   int32_t m_offset_vector_size;
   int32_t m_feature_index;
   int32_t m_owning_expression;
@@ -245,6 +287,12 @@ public:
   FFeatures* getParenthesised() const { return m_parenthesised.get(); }
   FeatureComparison* getComparison() const { return m_comparison.get(); }
 
+  bool type(TQLExecEnv* env, bool& result);
+  /* The factor over an object of an instance set (GET AGGREGATE
+   * FEATURES): the comparisons read the values at their feature
+   * indices. */
+  bool exec(TQLExecEnv* env, const InstObject& object);
+
 private:
   std::unique_ptr<FFactor> m_negated;
   std::unique_ptr<FFeatures> m_parenthesised;
@@ -261,12 +309,17 @@ public:
 
   FFactor* getFactor() const { return m_factor.get(); }
   FTerm* getLeft() const { return m_left.get(); }
-  /* The factors of the chain, the one written first first. */
-  std::vector<FFactor*> factorsInWrittenOrder() const;
+  /* The factors of the chain, the one written first first; made on the
+   * first call (the chain does not change after parsing). */
+  const std::vector<FFactor*>& factorsInWrittenOrder() const;
+
+  bool type(TQLExecEnv* env, bool& result);
+  bool exec(TQLExecEnv* env, const InstObject& object);
 
 private:
   std::unique_ptr<FFactor> m_factor;
   std::unique_ptr<FTerm> m_left;
+  mutable std::vector<FFactor*> m_written_factors;
 };
 
 /* An OR chain: the terms before, OR this term.  The top one of a block is a
@@ -280,8 +333,9 @@ public:
 
   FTerm* getTerm() const { return m_term.get(); }
   FFeatures* getLeft() const { return m_left.get(); }
-  /* The terms of the chain, the one written first first. */
-  std::vector<FTerm*> termsInWrittenOrder() const;
+  /* The terms of the chain, the one written first first; made on the
+   * first call (the chain does not change after parsing). */
+  const std::vector<FTerm*>& termsInWrittenOrder() const;
   /* Every comparison below, in the written order, through NOT and
    * parentheses: the order in which the passes visit them. */
   std::vector<FeatureComparison*> comparisonsInWrittenOrder() const;
@@ -325,6 +379,16 @@ public:
   void collectFeatureNames(std::set<std::string>& names) const;
   bool setFeatureIndices(const std::vector<std::string>& names, bool& found);
 
+  /* The type pass over every comparison, in the written order. */
+  bool type(TQLExecEnv* env, bool& result);
+  /* Whether an object fulfils the constraints.  OR and AND go left to
+   * right and stop as soon as the outcome is known.  Over an object of an
+   * instance set (GET AGGREGATE FEATURES), or in retrieval over the
+   * block's current object, with the binding of the blocks the usages
+   * read (null when the constraints read no other block). */
+  bool exec(TQLExecEnv* env, const InstObject& object);
+  bool exec(TQLExecEnv* env, const TQLObject& object, const ReferenceBinding* binding);
+
 private:
   void resolveDeclaringElements(TQLExecEnv* env);
 
@@ -337,6 +401,7 @@ private:
   std::list<BlockString2*> m_declaring_elements; /* not owned */
   std::vector<int32_t> m_referenced_blocks;
   std::vector<bool> m_referenced_bits;
+  mutable std::vector<FTerm*> m_written_terms;
 };
 
 #endif

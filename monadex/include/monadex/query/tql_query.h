@@ -41,7 +41,10 @@
  * The passes: weed (tql_query_weed.cpp) checks the structure, numbers the
  * nodes and compiles regular expressions; symbol (tql_query_symbol.cpp)
  * resolves names against the database; the object-reference walks
- * (tql_object_references.cpp) decide which references each usage sees.
+ * (tql_object_references.cpp) decide which references each usage sees;
+ * type (tql_query_type.cpp, the comparisons in tql_comparison_type.cpp)
+ * checks that every comparison can be evaluated, completes the blocks'
+ * feature lists and inserts the optional gaps between blocks.
  */
 #ifndef MONADEX_QUERY_TQL_QUERY_H
 #define MONADEX_QUERY_TQL_QUERY_H
@@ -211,6 +214,8 @@ public:
   bool symbol(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);
+  /* This member and the ones after it, in the written order. */
+  bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
 private:
   std::unique_ptr<UnorderedGroupNode> m_next;
@@ -248,6 +253,7 @@ public:
   bool symbol(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);
+  bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
 private:
   std::unique_ptr<BlockString> m_block_string;
@@ -273,6 +279,12 @@ public:
   /* Resolves the names, then the object references: false on a database
    * failure. */
   bool symbol(TQLExecEnv* env, bool& result);
+  /* Checks the types of comparisons and relation clauses and completes
+   * the blocks' feature lists; unless gap_insertion_off, puts an optional
+   * gap between every two blocks of a sequence written without "!" (the
+   * SELECT statement types with insertion on).  False on a database
+   * failure. */
+  bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
 private:
   std::unique_ptr<Blocks> m_blocks;
@@ -301,6 +313,7 @@ public:
   bool symbol(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);
+  bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
 private:
   std::unique_ptr<BlockString2> m_sequence;
@@ -352,6 +365,9 @@ public:
   bool symbol(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);
+  /* Types every element of the sequence in turn; then, when all passed,
+   * inserts the optional gaps (see the type pass). */
+  bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
 private:
   std::unique_ptr<BlockString1> m_element;
@@ -415,6 +431,8 @@ public:
   /* The block's kind when this is a plain block; -1 when bracketed. */
   int32_t getPlainBlockKind() const;
 
+  bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
+
 private:
   std::unique_ptr<Block> m_block;
   std::unique_ptr<BlockString> m_bracketed;
@@ -441,6 +459,8 @@ public:
   void setRegisteredCopy(ObjectBlockBase* copy) { m_registered_copy = copy; }
 
   bool symbol(TQLExecEnv* env, bool& result);
+  /* The inner blocks are typed without gap insertion. */
+  bool type(TQLExecEnv* env, bool& result);
 
 private:
   eRetrieval m_retrieval;
@@ -521,6 +541,9 @@ public:
   FEATURE_TYPE getFeatureType() const { return m_feature_type; }
 
   bool symbol(TQLExecEnv* env, id_d_t object_type_id, bool& result);
+  /* The clause must name "monads" or a set-of-monads feature.  Always
+   * true. */
+  bool type(TQLExecEnv* env, bool& result);
 
 private:
   eMonadSetOperation m_operation;
@@ -580,6 +603,11 @@ public:
   bool declareObjectReference(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
   bool resolveReferencedBlocks(TQLExecEnv* env);
+  /* Also completes the feature bookkeeping: the GET features' enumerations,
+   * value indices and entries in the block's TQLObject.  Inner blocks get
+   * optional gaps only when the object type's objects may have several
+   * ranges; gap_insertion_off itself is not looked at. */
+  bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
 private:
   int32_t m_context;

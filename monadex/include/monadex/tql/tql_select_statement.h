@@ -58,6 +58,7 @@ public:
 
   void weed(bool& valid) override;
   bool symbol(bool& valid) override;
+  bool type(bool& valid) override;
   bool exec() override;
 
 private:
