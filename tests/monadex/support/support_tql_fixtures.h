@@ -114,7 +114,7 @@ inline bool buildCorpus(OmfDB& db) {
   const std::vector<FixtureObject> phrases = {
       {11, "{ 1-2 }", {number(1), monads("{ 1-6 }"), id_d(2)}},
       {12, "{ 3 }", {number(2), monads("{ 3 }"), id_d(3)}},
-      {13, "{ 4, 6 }", {number(1), monads("{ 8-9 }"), id_d(5)}}};
+      {13, "{ 4, 6 }", {number(1), monads("{ 5-6 }"), id_d(5)}}};
   return createObjectsOfType(db, "Word", word_features, kORTSingleMonad, words) &&
          createObjectsOfType(db, "Phrase", phrase_features, kORTMultipleRange, phrases) &&
          createObjectsOfType(db, "Clause", {}, kORTMultipleRange, {});
