@@ -191,11 +191,9 @@ bool GetAggregateFeaturesStatement::exec() {
     setResult(new TQLResult());
     return true;
   }
-  /* The block's pre-query string carries its constraints to the
-   * database; the fetch reads no filter besides it. */
   if (!db->getInst(getObjectTypeName(), getObjectTypeId(), m_monads, env->getAll_m_1_set(),
-                   m_objectBlock->getPrequeryString(), nullptr, infos, *m_monadFeatureName,
-                   kMSOPartOf, &inst)) {
+                   m_objectBlock->getPrequeryString(), m_objectBlock->getOmfFFeatures(db),
+                   infos, *m_monadFeatureName, kMSOPartOf, &inst)) {
     setResult(new TQLResult());
     return false;
   }
