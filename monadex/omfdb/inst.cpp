@@ -80,6 +80,7 @@ void InstSkipList::resetHeader() {
     m_last[k] = m_header;
   }
   m_level = 0;
+  m_finger = nullptr;
 }
 
 void InstSkipList::clear() {
@@ -154,6 +155,18 @@ void InstSkipList::insert(InstObject* object, monad_m first) {
 }
 
 InstSkipListConstIterator InstSkipList::findFirstAtOrAfter(monad_m m) const {
+  const int32_t kFingerSteps = 4;
+  if (m_finger != nullptr && m_finger->object->first() < m) {
+    const InstSkipListNode* x = m_finger;
+    for (int32_t step = 0; step < kFingerSteps; ++step) {
+      const InstSkipListNode* y = x->next();
+      if (y->object->first() >= m) {
+        m_finger = x;
+        return {this, y};
+      }
+      x = y;
+    }
+  }
   const InstSkipListNode* x = m_header;
   for (int32_t k = m_level; k >= 0; --k) {
     for (const InstSkipListNode* y = x->forward()[k]; y->object->first() < m;
@@ -161,6 +174,7 @@ InstSkipListConstIterator InstSkipList::findFirstAtOrAfter(monad_m m) const {
       x = y;
     }
   }
+  m_finger = x == m_header ? nullptr : x;
   return {this, x->next()};
 }
 

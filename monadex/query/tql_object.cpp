@@ -47,9 +47,15 @@ std::vector<std::string> TQLObject::getFeatureNames() const {
 void TQLObject::setCurrentObject(const InstObject& object) {
   const size_t count = static_cast<size_t>(object.getNoOfValues());
   for (size_t index = 0; index < m_currentValues.size(); ++index) {
-    m_currentValues[index].reset(
-        index < count ? new OmfValue(*object.getFeature(static_cast<int32_t>(index)))
-                      : nullptr);
+    std::unique_ptr<OmfValue>& slot = m_currentValues[index];
+    if (index >= count) {
+      slot.reset();
+    } else if (slot) {
+      /* A slot is reused: candidate after candidate, no new value. */
+      *slot = *object.getFeature(static_cast<int32_t>(index));
+    } else {
+      slot.reset(new OmfValue(*object.getFeature(static_cast<int32_t>(index))));
+    }
   }
 }
 

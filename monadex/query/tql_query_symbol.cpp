@@ -93,20 +93,28 @@ bool GapBlock::symbol(TQLExecEnv* env, bool& result) {
 bool ObjectBlock::symbol(TQLExecEnv* env, bool use_prequery, bool& result) {
   m_use_prequery = use_prequery;
   return checkSteps(
-      result, {[&] { return symbolObjectType(env, result); },
-               [&] { return declareObjectReference(env, result); },
-               [&] {
-                 return !m_constraints || m_constraints->symbol(env, getObjectTypeName(),
-                                                                getObjectTypeId(), result);
-               },
-               [&] {
-                 if (m_constraints) {
-                   m_constraints->addFeaturesToObject(m_object.get());
-                 }
-                 return true;
-               },
-               [&] { return !m_clause || m_clause->symbol(env, getObjectTypeId(), result); },
-               [&] { return !m_inner || m_inner->symbol(env, result); }});
+      result,
+      {[&] { return symbolObjectType(env, result); },
+       [&] { return declareObjectReference(env, result); },
+       [&] {
+         return !m_constraints ||
+                m_constraints->symbol(env, getObjectTypeName(), getObjectTypeId(), result);
+       },
+       [&] {
+         if (m_use_prequery && !calculatePrequeryString(env->getDB())) {
+           env->getError().appendError("Database error while calculating pre-query string.\n");
+           return false;
+         }
+         return true;
+       },
+       [&] {
+         if (m_constraints) {
+           m_constraints->addFeaturesToObject(m_object.get());
+         }
+         return true;
+       },
+       [&] { return !m_clause || m_clause->symbol(env, getObjectTypeId(), result); },
+       [&] { return !m_inner || m_inner->symbol(env, result); }});
 }
 
 bool ObjectBlock::declareObjectReference(TQLExecEnv* env, bool& result) {

@@ -14,12 +14,12 @@ const char SOURCE[] = "tql_sheaf";
  * Straw
  */
 
-Straw::Straw() : m_last(0), m_list(new Llist<MatchedObject>()) {}
+Straw::Straw() : m_last(0) {}
 
-Straw::Straw(const Straw& other) : m_last(other.m_last), m_list(new Llist<MatchedObject>()) {
+Straw::Straw(const Straw& other) : m_last(other.m_last) {
   StrawConstIterator it = other.constIterator();
   while (it.hasNext()) {
-    m_list->append(new MatchedObject(*it.next()));
+    m_list.append(new MatchedObject(*it.next()));
   }
 }
 
@@ -30,33 +30,33 @@ void Straw::deleteMatchedObjects() {
   while (it.hasNext()) {
     delete it.next();
   }
-  m_list->clear();
+  m_list.clear();
 }
 
 void Straw::forgetMatchedObjects() {
-  m_list->clear();
+  m_list.clear();
   m_last = 0;
 }
 
 void Straw::append(MatchedObject* mo) {
-  m_list->append(mo);
+  m_list.append(mo);
   if (mo->getLast() > m_last) {
     m_last = mo->getLast();
   }
 }
 
 void Straw::prepend(const Straw& other) {
-  std::unique_ptr<Llist<MatchedObject>> list(new Llist<MatchedObject>());
+  Llist<MatchedObject> list;
   StrawConstIterator copies = other.constIterator();
   while (copies.hasNext()) {
-    list->append(new MatchedObject(*copies.next()));
+    list.append(new MatchedObject(*copies.next()));
   }
   StrawConstIterator own = constIterator();
   while (own.hasNext()) {
-    list->append(own.next());
+    list.append(own.next());
   }
   /* The old list's nodes go; its matched objects now belong to the new. */
-  m_list = std::move(list);
+  m_list.swap(list);
 }
 
 /*
@@ -140,6 +140,16 @@ void ListOfStraws::clear() {
     delete it.next();
   }
   m_list.clear();
+}
+
+std::vector<std::unique_ptr<Straw>> ListOfStraws::releaseStraws() {
+  std::vector<std::unique_ptr<Straw>> straws;
+  SheafConstIterator it = constIterator();
+  while (it.hasNext()) {
+    straws.emplace_back(it.next());
+  }
+  m_list.clear();
+  return straws;
 }
 
 /*

@@ -3,7 +3,16 @@
  */
 #include "monadex/tql/tql_select_statement.h"
 
+#include <memory>
+#include <set>
+#include <string>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/string_func.h"
+#include "monadex/omfdb/omfdb.h"
+#include "monadex/query/tql_R.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "monadex/tql/tql_result.h"
 
 SelectStatement::SelectStatement(TQLExecEnv* env, eFocusOrAll focus,
                                  TQLMonadSetElement* in_set, MaxRange* max_range,
@@ -35,7 +44,49 @@ void SelectStatement::weed(bool& valid) {
   }
 }
 
-bool SelectStatement::symbol(bool& valid) { return m_topograph->symbol(getExecEnv(), valid); }
+bool SelectStatement::symbol(bool& valid) {
+  TQLExecEnv* env = getExecEnv();
+  valid = true;
+  m_max_range->symbol(env, valid);
+  if (!valid) {
+    return true;
+  }
+  if (m_monad_set_name) {
+    const std::string& name = *m_monad_set_name;
+    bool exists = false;
+    if (!env->getDB()->monadSetExists(name, exists, m_substrate)) {
+      env->getError().appendError("Database error getting arbitrary monad set '" + name +
+                                  "'.");
+      return false;
+    }
+    if (!exists) {
+      valid = false;
+      env->getError().appendError("Arbitrary monad set '" + name + "' does not exist.");
+      return true;
+    }
+  }
+  if (m_returning->kind == kFlatSheaf && m_returning->object_types) {
+    for (const std::string& name : m_returning->object_types->values()) {
+      bool exists = false;
+      id_d_t object_type_id = 0;
+      eObjectRangeType range_type = kORTMultipleRange;
+      eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
+      if (!env->getDB()->objectTypeExists(name, exists, object_type_id, range_type,
+                                          uniqueness)) {
+        env->getError().appendError("DB error checking existence of object type name '" +
+                                    name + "' in flat sheaf list.\n");
+        return false;
+      }
+      if (!exists) {
+        env->getError().appendError("Object type name '" + name +
+                                    "' in flat sheaf list does not exist.\n");
+        return false;
+      }
+      m_flat_sheaf_types.push_back(std::make_pair(object_type_id, name));
+    }
+  }
+  return m_topograph->symbol(env, valid);
+}
 
 /* The query's own blocks get the optional gaps between them. */
 bool SelectStatement::type(bool& valid) {
@@ -46,8 +97,73 @@ bool SelectStatement::type(bool& valid) {
   return m_topograph->type(getExecEnv(), false, valid);
 }
 
-/* Nothing may pass for a result before queries are evaluated. */
+/* The substrate: the IN set within the monads of the database, unless a
+ * relation clause tests against a monad set of its own. */
+bool SelectStatement::monads(bool& valid) {
+  TQLExecEnv* env = getExecEnv();
+  if (m_in_set) {
+    m_in_set->fillSetOfMonads(m_substrate);
+  }
+  bool has_monads = true;
+  try {
+    if (!env->getAll_m_1()) {
+      return false;
+    }
+  } catch (const BadMonadsException&) {
+    has_monads = false;
+  }
+  const SetOfMonads& all_m = env->getAll_m_1_set();
+  if (!has_monads || all_m.isEmpty()) {
+    m_substrate.clear();
+  } else {
+    std::set<std::string> names;
+    m_topograph->collectMonadSetNames(names);
+    if (names.empty() || (names.size() == 1 && strcmpNocase(*names.begin(), "monads") == 0)) {
+      m_substrate = SetOfMonads::intersect(m_substrate, all_m);
+    }
+  }
+  m_max_range->monads(env, valid);
+  return true;
+}
+
 bool SelectStatement::exec() {
-  getExecEnv()->getError().appendError("Topographic queries are not evaluated yet.\n");
-  return false;
+  TQLExecEnv* env = getExecEnv();
+  if (!m_max_range->exec(env)) {
+    return false;
+  }
+  Sheaf* sheaf = nullptr;
+  if (m_substrate.isEmpty()) {
+    env->setObjectBlockCopies(nullptr);
+    sheaf = new Sheaf(true);
+  } else {
+    OmfDB* db = env->getDB();
+    try {
+      ReadGroup group(*db);
+      bool innermost_first = false;
+      m_topograph->canUseInnermostFirst(innermost_first);
+      const eAggregateQueryStrategy strategy =
+          innermost_first ? kAQSInnermostFirst : kAQSDefault;
+      m_topograph->prepareAggregateQuery(db, strategy);
+      TreeSetOfMonads R;
+      if (strategy == kAQSDefault) {
+        R = TreeSetOfMonads(m_substrate);
+      }
+      if (!m_topograph->calculateAggregateMonads(env, R, m_substrate, strategy)) {
+        return false;
+      }
+      std::unique_ptr<ObjectBlockCopies> copies(new ObjectBlockCopies());
+      m_topograph->collectObjectBlockBases(*copies);
+      env->setObjectBlockCopies(std::move(copies));
+      const SetOfMonads U(m_substrate.first(), m_substrate.last());
+      sheaf = R_topograph(env, U, m_substrate, m_max_range->getMaxRange(), m_topograph.get());
+    } catch (const OmfDBException&) {
+      env->setObjectBlockCopies(nullptr);
+      return false;
+    }
+  }
+  setResult(new TQLResult(sheaf, env));
+  if (m_returning->kind == kFlatSheaf) {
+    getResult()->flatten(m_flat_sheaf_types);
+  }
+  return true;
 }

@@ -168,7 +168,19 @@ TEST(Inst, RandomObjectsWalkAsTheirSortedCopy) {
         << window.first << ".." << window.second;
   }
 
+  /* Searches close after each other (which walk on from the last one),
+   * and searches anywhere. */
+  std::vector<monad_m> searched;
   for (monad_m m = 0; m <= 2100; m += 7) {
+    searched.push_back(m);
+  }
+  for (monad_m m = 500; m <= 600; ++m) {
+    searched.push_back(m);
+  }
+  for (int32_t i = 0; i < 300; ++i) {
+    searched.push_back(static_cast<monad_m>(random() % 2200));
+  }
+  for (monad_m m : searched) {
     InstSkipListConstIterator it;
     inst->getBody()->findStartingAt(m, it);
     auto found = std::find_if(sorted.begin(), sorted.end(),

@@ -7,6 +7,8 @@
 #ifndef LLIST_H
 #define LLIST_H
 
+#include <utility>
+
 #include "monadex/foundation/monadex_exception.h"
 
 template <typename T>
@@ -47,6 +49,11 @@ public:
   }
 
   const LlistNode<T>* head() const { return m_head; }
+
+  void swap(Llist& other) {
+    std::swap(m_head, other.m_head);
+    std::swap(m_tail, other.m_tail);
+  }
 
 private:
   LlistNode<T>* m_head;

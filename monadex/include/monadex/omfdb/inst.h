@@ -110,7 +110,9 @@ public:
 
   InstSkipListConstIterator begin() const { return {this, m_header->next()}; }
   InstSkipListConstIterator end() const { return {this, m_nil}; }
-  /* The first object whose first monad is m or more. */
+  /* The first object whose first monad is m or more.  A search that
+   * follows the one before it closely (as retrieval's, start monad after
+   * start monad) walks on from where that one ended. */
   InstSkipListConstIterator findFirstAtOrAfter(monad_m m) const;
   bool containsObject(monad_m first, id_d_t id_d) const;
 
@@ -140,6 +142,8 @@ private:
   /* The last node of each level (the header when a level is empty): the
    * search result for a key above every key in the list. */
   InstSkipListNode* m_last[kMaxLevel + 1];
+  /* The node before the result of the last search, or null. */
+  mutable const InstSkipListNode* m_finger;
 };
 
 /* The contents that an Inst shares with its copies. */

@@ -42,6 +42,7 @@ class FeatureComparison;
 class InstObject;
 class MatchedObject;
 class ObjectBlock;
+class OmfDB;
 class OmfFFeatures;
 class TQLExecEnv;
 class TQLObject;
@@ -143,6 +144,10 @@ public:
    * type of the enumeration it belongs to. */
   void setEnumConstValue(int32_t value, FEATURE_TYPE value_type);
   FEATURE_TYPE getValueType() const { return m_value_type; }
+
+  /* A new engine value for the database's filter: an enumeration
+   * constant's value, an integer or a string. */
+  OmfValue* makeOmfValue() const;
 
   /* The engine value, made when the comparison is first evaluated. */
   OmfValue* getCachedOmfValue() const { return m_omf_value.get(); }
@@ -348,6 +353,10 @@ public:
   /* The database's form of the constraints, made once on demand. */
   OmfFFeatures* getOmfFFeatures() const { return m_omf_features.get(); }
   void setOmfFFeatures(OmfFFeatures* features);
+  /* A new filter that every object fulfilling the constraints passes
+   * (positive: not under an odd number of NOTs), or null when the
+   * database can check none of them. */
+  OmfFFeatures* makeOmfFFeatures(OmfDB* db, bool positive, bool under_not) const;
 
   /* What the object-reference walks record: the usages that read other
    * blocks, in the order met; the node numbers of their blocks; the

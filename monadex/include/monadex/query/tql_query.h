@@ -65,6 +65,10 @@ class FFeatures;
 class Feature;
 class Inst;
 class ObjectBlock;
+class OmfDB;
+class OmfFFeatures;
+class StartMonadIterator;
+class TreeSetOfMonads;
 class Straw;
 class TQLExecEnv;
 class TQLMonadSetElement;
@@ -100,6 +104,19 @@ const monad_m kNoLimit = 2100000000;
 
 /* The names of object references visible at a point of the query. */
 typedef std::set<std::string> ObjectReferenceNames;
+
+/* How the object blocks' candidates are fetched before retrieval: every
+ * block within the candidates of the blocks around it (from the top down),
+ * or the innermost blocks first, each block then within what its inner
+ * blocks found. */
+enum eAggregateQueryStrategy : int32_t { kAQSDefault = 0, kAQSInnermostFirst = 1 };
+
+/* Query key to the object blocks with that key (not owned). */
+typedef std::multimap<std::string, ObjectBlock*> QueryKeyMap;
+
+class ObjectBlockBase;
+/* The copies of a query's object and gap blocks, kept with its result. */
+typedef std::vector<std::unique_ptr<ObjectBlockBase>> ObjectBlockCopies;
 
 class QueryNode {
 public:
@@ -217,6 +234,10 @@ public:
   /* This member and the ones after it, in the written order. */
   bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
+  /* The start monads of this node's object block. */
+  StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                             monad_m start);
+
 private:
   std::unique_ptr<UnorderedGroupNode> m_next;
   std::unique_ptr<ObjectBlock> m_block;
@@ -273,7 +294,7 @@ public:
   /* Query key to the object blocks with that key (not owned), so that
    * blocks with one key share one fetch; filled when the query is
    * prepared. */
-  std::multimap<std::string, ObjectBlock*>& getQueryKeyMap() { return m_query_keys; }
+  QueryKeyMap& getQueryKeyMap() { return m_query_keys; }
 
   void weed(TQLExecEnv* env, bool& result);
   /* Resolves the names, then the object references: false on a database
@@ -286,9 +307,23 @@ public:
    * failure. */
   bool type(TQLExecEnv* env, bool gap_insertion_off, bool& result);
 
+  /* The preparation for retrieval (tql_query_prepare.cpp), in this order.
+   * ok becomes false when the innermost-first strategy cannot serve. */
+  void canUseInnermostFirst(bool& ok) const;
+  /* Every object block's pre-query string and query key. */
+  void prepareAggregateQuery(OmfDB* db, eAggregateQueryStrategy strategy);
+  /* Fetches every object block's candidates, once per query key.  A
+   * database failure raises OmfDBDBError. */
+  bool calculateAggregateMonads(TQLExecEnv* env, TreeSetOfMonads& R, const SetOfMonads& Su,
+                                eAggregateQueryStrategy strategy);
+  /* One copy per object and gap block, which the result keeps. */
+  void collectObjectBlockBases(ObjectBlockCopies& copies);
+  /* The monad-set names of the top-level object blocks' clauses. */
+  void collectMonadSetNames(std::set<std::string>& names) const;
+
 private:
   std::unique_ptr<Blocks> m_blocks;
-  std::multimap<std::string, ObjectBlock*> m_query_keys;
+  QueryKeyMap m_query_keys;
 };
 
 class BlockString2;
@@ -307,6 +342,10 @@ public:
 
   /* Whether the first element of any alternative starts with "..". */
   bool startsWithPowerBlock() const;
+
+  /* The start monads of the alternatives together. */
+  StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                             monad_m start);
 
   void weed(TQLExecEnv* env, bool& result, bool is_first, bool is_last, bool gap_before,
             bool power_before, int32_t context);
@@ -398,6 +437,11 @@ public:
   const SetOfMonads* getStarSet() const { return m_star_set.get(); }
 
   bool startsWithPowerBlock() const;
+
+  /* The start monads of the element; every monad of Su when it may be
+   * repeated no times. */
+  StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                             monad_m start);
 
   void weed(TQLExecEnv* env, bool& result, bool is_first, bool is_last, bool gap_before,
             bool power_before, int32_t context);
@@ -512,6 +556,10 @@ public:
   /* The gap block of kind 0 or 1, else null. */
   GapBlock* getAnyGapBlock() const;
 
+  /* The monads where the block may start. */
+  StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                             monad_m start);
+
   void weed(TQLExecEnv* env, bool& result, bool is_first, bool is_last, int32_t context);
   bool symbol(TQLExecEnv* env, bool& result);
   bool symbolObjectReferences(TQLExecEnv* env, bool& result, ObjectReferenceNames& visible);
@@ -539,6 +587,15 @@ public:
   /* The type of the feature the clause names; set by the symbol pass
    * (0 for "monads"). */
   FEATURE_TYPE getFeatureType() const { return m_feature_type; }
+
+  /* PO(monads,Su) and its kin, as query keys show the clause. */
+  std::string toString() const;
+  /* The same with another operation. */
+  std::string toString(eMonadSetOperation operation) const;
+  /* Whether an object's monads stand in the clause's relation to U or
+   * Su. */
+  bool operation(const SetOfMonads& object_monads, const SetOfMonads& U,
+                 const SetOfMonads& Su) const;
 
   bool symbol(TQLExecEnv* env, id_d_t object_type_id, bool& result);
   /* The clause must name "monads" or a set-of-monads feature.  Always
@@ -590,6 +647,26 @@ public:
   void setRegisteredCopy(ObjectBlockBase* copy) { m_registered_copy = copy; }
   Inst* getInst() const { return m_inst.get(); }
   void setInst(Inst* inst);
+
+  /* The preparation for retrieval (tql_query_prepare.cpp).  The SQL
+   * condition of the constraints the database can check, when the block
+   * hands them to it: false on a database failure. */
+  bool calculatePrequeryString(OmfDB* db);
+  /* The database's form of the constraints (kept once made), or null. */
+  OmfFFeatures* getOmfFFeatures(OmfDB* db);
+  /* prefix, the type, the pre-query string, the clause and the features
+   * fetched: blocks with one key share one fetch. */
+  void makeQueryKey(const std::string& prefix, const std::string& clause_text);
+  /* Gives the block its candidates: those of an earlier block with the same
+   * key, else fetched within search_set (by clause's operation when
+   * given).  A database failure raises OmfDBDBError. */
+  bool retrieveInst(TQLExecEnv* env, const SetOfMonads& search_set,
+                    const MonadSetRelationClause* clause, QueryKeyMap& keys);
+
+  /* The first monads of the block's candidates in its search set (every
+   * monad of it for a NOTEXIST block). */
+  StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                             monad_m start);
 
   /* Makes the feature one of those whose values the matched objects
    * carry, unless it is one already (names compared without regard to

@@ -47,9 +47,6 @@ class OmfValue;
 class Sheaf;
 class Straw;
 
-/* The copies of a query's object and gap blocks, kept with its result. */
-typedef std::vector<std::unique_ptr<ObjectBlockBase>> ObjectBlockCopies;
-
 typedef LlistConstIterator<Straw> SheafConstIterator;
 typedef LlistConstIterator<MatchedObject> StrawConstIterator;
 
@@ -163,8 +160,8 @@ public:
 
   /* The greatest last monad of what was appended; 0 when empty. */
   monad_m getLast() const { return m_last; }
-  bool isEmpty() const { return m_list->isEmpty(); }
-  StrawConstIterator constIterator() const { return StrawConstIterator(m_list.get()); }
+  bool isEmpty() const { return m_list.isEmpty(); }
+  StrawConstIterator constIterator() const { return StrawConstIterator(&m_list); }
 
   /* Lets go of the matched objects without deleting them, for whoever has
    * taken them over. */
@@ -174,7 +171,7 @@ private:
   void deleteMatchedObjects();
 
   monad_m m_last;
-  std::unique_ptr<Llist<MatchedObject>> m_list;
+  Llist<MatchedObject> m_list;
 };
 
 class ListOfStraws {
@@ -201,6 +198,8 @@ public:
   void prependToAll(const Straw& straw);
   /* Deletes every straw. */
   void clear();
+  /* The straws, now the caller's; the list is left empty. */
+  std::vector<std::unique_ptr<Straw>> releaseStraws();
 
   bool isEmpty() const { return m_list.isEmpty(); }
   SheafConstIterator constIterator() const { return SheafConstIterator(&m_list); }

@@ -6,8 +6,15 @@
  * (the whole range 1-2100000000 when none is written) or the name of a
  * stored monad set, the max range, the returning clause and the query tree.
  *
- * So far it checks: weed and symbol run over the query tree.  Running a
- * query is not built yet: exec fails with a message saying so.
+ * The passes: weed and symbol check the clauses and the query tree (symbol
+ * also loads a stored monad set and looks up the object types of FLAT
+ * SHEAF ON); type checks the query's comparisons; monads makes the
+ * substrate, the monads the query is confined to: the IN set, clipped to
+ * the monads of the database unless a relation clause names a monad set
+ * of its own.  exec prepares the query, runs retrieval over the substrate
+ * and leaves a Sheaf (or, for RETURNING FLAT SHEAF, a FlatSheaf) as the
+ * result.  A database failure anywhere in exec is the statement's database
+ * error: exec returns false.
  */
 #ifndef MONADEX_TQL_TQL_SELECT_STATEMENT_H
 #define MONADEX_TQL_TQL_SELECT_STATEMENT_H
@@ -19,6 +26,7 @@
 #include "monadex/foundation/string_list.h"
 #include "monadex/query/tql_monad_set_element.h"
 #include "monadex/query/tql_query.h"
+#include "monadex/query/tql_sheaf.h"
 #include "monadex/tql/tql_max_range.h"
 #include "monadex/tql/tql_statement.h"
 
@@ -56,9 +64,14 @@ public:
   const ReturningSpec& getReturning() const { return *m_returning; }
   Topograph* getTopograph() const { return m_topograph.get(); }
 
+  /* The monads the query is confined to; filled by symbol (IN a stored
+   * set) or monads. */
+  const SetOfMonads& getSubstrate() const { return m_substrate; }
+
   void weed(bool& valid) override;
   bool symbol(bool& valid) override;
   bool type(bool& valid) override;
+  bool monads(bool& valid) override;
   bool exec() override;
 
 private:
@@ -68,6 +81,8 @@ private:
   std::unique_ptr<MaxRange> m_max_range;
   std::unique_ptr<ReturningSpec> m_returning;
   std::unique_ptr<Topograph> m_topograph;
+  SetOfMonads m_substrate;
+  FlatSheafObjectTypes m_flat_sheaf_types;
 };
 
 #endif

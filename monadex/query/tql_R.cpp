@@ -1,0 +1,621 @@
+/*
+ * Retrieval: the functions of tql_R.h, one per class of the query tree.
+ *
+ * A straw grows from the front: a sequence element's straws are made
+ * first, then for each of them the rest of the sequence from the monad
+ * after its last, and the element's objects are copied in front of every
+ * straw the rest gave.  Between two elements written without "!" the type
+ * pass has put an optional gap, so such elements also match across one gap
+ * of the substrate.
+ *
+ * Object references: a constraint that reads other blocks is tested once
+ * per binding, a choice of one matched object for each block it reads, from
+ * the straws that the declaring sequence elements are extending and their
+ * inner sheaves.  A binding holds each block's matched object at that
+ * block's place among the blocks the constraint reads.
+ */
+#include "monadex/query/tql_R.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/omfdb/inst.h"
+#include "monadex/query/tql_execution_environment.h"
+#include "monadex/query/tql_feature.h"
+#include "monadex/query/tql_feature_constraints.h"
+#include "monadex/query/tql_object.h"
+#include "monadex/query/tql_query.h"
+#include "monadex/query/tql_sheaf.h"
+#include "monadex/query/tql_start_monad_iterator.h"
+
+namespace {
+
+const char SOURCE[] = "tql_R";
+
+typedef std::unique_ptr<ListOfStraws> Straws;
+typedef std::unique_ptr<StartMonadIterator> SMI;
+
+ListOfStraws* oneEmptyMatch(monad_m Sm) {
+  Straw* straw = new Straw();
+  straw->append(new MatchedObject(static_cast<monad_m>(Sm - 1)));
+  ListOfStraws* list = new ListOfStraws();
+  list->appendStraw(straw);
+  return list;
+}
+
+/*
+ * Feature constraints.
+ */
+
+class BindingMaker {
+public:
+  explicit BindingMaker(const FFeatures* constraints)
+      : m_bits(constraints->getReferencedBlockBits()),
+        m_blocks(constraints->getReferencedBlocks()) {}
+
+  std::vector<ReferenceBinding> make(const FFeatures* constraints) const {
+    std::vector<ReferenceBinding> list;
+    for (const BlockString2* element : constraints->getDeclaringElements()) {
+      const Straw* straw = element->getCurrentStraw();
+      if (straw == nullptr) {
+        continue;
+      }
+      StrawConstIterator mos = straw->constIterator();
+      while (mos.hasNext()) {
+        list = join(list, bindingsOf(mos.next()));
+      }
+    }
+    return list;
+  }
+
+private:
+  static bool isEmpty(const ReferenceBinding& binding) {
+    return std::all_of(binding.begin(), binding.end(),
+                       [](const MatchedObject* mo) { return mo == nullptr; });
+  }
+
+  /* Each binding of a with each non-empty binding of b. */
+  std::vector<ReferenceBinding> join(const std::vector<ReferenceBinding>& a,
+                                     const std::vector<ReferenceBinding>& b) const {
+    std::vector<ReferenceBinding> joined;
+    if (a.empty() || b.empty()) {
+      for (const ReferenceBinding& binding : a.empty() ? b : a) {
+        if (!isEmpty(binding)) {
+          joined.push_back(binding);
+        }
+      }
+      return joined;
+    }
+    for (const ReferenceBinding& left : a) {
+      for (const ReferenceBinding& right : b) {
+        if (isEmpty(right)) {
+          continue;
+        }
+        ReferenceBinding both = left;
+        for (size_t i = 0; i < both.size(); ++i) {
+          if (right[i]) {
+            both[i] = right[i];
+          }
+        }
+        joined.push_back(both);
+      }
+    }
+    return joined;
+  }
+
+  /* The object itself when its block is read, with the bindings of its
+   * inner sheaf. */
+  std::vector<ReferenceBinding> bindingsOf(const MatchedObject* mo) const {
+    std::vector<ReferenceBinding> own;
+    const ObjectBlockBase* block = mo->getObjectBlock();
+    if (block && mo->isObject()) {
+      const int32_t number = block->getNodeNumber();
+      if (number >= 0 && static_cast<size_t>(number) < m_bits.size() && m_bits[number]) {
+        ReferenceBinding binding(m_blocks.size(), nullptr);
+        const size_t place =
+            std::find(m_blocks.begin(), m_blocks.end(), number) - m_blocks.begin();
+        binding[place] = mo;
+        own.push_back(binding);
+      }
+    }
+    const Sheaf* inner = mo->getSheaf();
+    if (inner == nullptr || inner->isFail()) {
+      return own;
+    }
+    std::vector<ReferenceBinding> all;
+    SheafConstIterator straws = inner->constIterator();
+    while (straws.hasNext()) {
+      StrawConstIterator mos = straws.next()->constIterator();
+      while (mos.hasNext()) {
+        const std::vector<ReferenceBinding> joined = join(own, bindingsOf(mos.next()));
+        all.insert(all.end(), joined.begin(), joined.end());
+      }
+    }
+    return all;
+  }
+
+  const std::vector<bool>& m_bits;
+  const std::vector<int32_t>& m_blocks;
+};
+
+bool R_features(TQLExecEnv* env, const TQLObject& object, FFeatures* constraints) {
+  if (constraints == nullptr) {
+    return true;
+  }
+  if (!constraints->refersToOtherBlocks()) {
+    return constraints->exec(env, object, nullptr);
+  }
+  for (const ReferenceBinding& binding : BindingMaker(constraints).make(constraints)) {
+    if (constraints->exec(env, object, &binding)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool passesFirstLast(eFirstLast first_last, const InstObject& object, const SetOfMonads& Su) {
+  switch (first_last) {
+    case kFLFirst:
+      return object.first() == Su.first();
+    case kFLLast:
+      return object.last() == Su.last();
+    case kFLFirstAndLast:
+      return object.first() == Su.first() && object.last() == Su.last();
+    case kFLNone:
+      return true;
+  }
+  MONADEX_THROW(MonadexException, SOURCE, "Unknown first/last kind");
+}
+
+/* Every straw of list with copies of s in front, moved to result. */
+void prependAndMove(ListOfStraws* list, const Straw& s, ListOfStraws& result) {
+  for (std::unique_ptr<Straw>& t : list->releaseStraws()) {
+    if (!t->isEmpty()) {
+      t->prepend(s);
+      result.appendStraw(t.release());
+    }
+  }
+  delete list;
+}
+
+ListOfStraws* R_block_string2_sequence(TQLExecEnv* env, const SetOfMonads& U,
+                                       const SetOfMonads& Su, monad_m Sm, monad_m max_range,
+                                       BlockString2* element) {
+  Straws F(R_block_string1(env, U, Su, Sm, max_range, element->getBlockString1()));
+  Straws result(new ListOfStraws());
+  if (F->isEmpty()) {
+    return result.release();
+  }
+  SheafConstIterator straws = F->constIterator();
+  while (straws.hasNext()) {
+    Straw* s = straws.next();
+    element->setCurrentStraw(s);
+    const int64_t next_start = int64_t(s->getLast()) + 1;
+    if (next_start > kNoLimit) {
+      continue;
+    }
+    prependAndMove(R_block_string2(env, U, Su, static_cast<monad_m>(next_start), max_range,
+                                   element->getNext()),
+                   *s, *result);
+  }
+  return result.release();
+}
+
+/* The element after the power block starts from lower to upper monads
+ * after the last monad of this one, never before its lower bound. */
+ListOfStraws* R_block_string2_power_block(TQLExecEnv* env, const SetOfMonads& U,
+                                          const SetOfMonads& Su, monad_m Sm, monad_m max_range,
+                                          BlockString2* element) {
+  Straws F(R_block_string1(env, U, Su, Sm, max_range, element->getBlockString1()));
+  Straws result(new ListOfStraws());
+  if (F->isEmpty()) {
+    return result.release();
+  }
+  const Power* power = element->getPowerBlock();
+  const int64_t upper = std::min<int64_t>(power->getUpper(), max_range);
+  const int64_t lower = std::min<int64_t>(std::max<int64_t>(power->getLower(), 0), upper);
+  SheafConstIterator straws = F->constIterator();
+  while (straws.hasNext()) {
+    Straw* s = straws.next();
+    element->setCurrentStraw(s);
+    const int64_t e = int64_t(s->getLast()) + 1 + lower;
+    if (e > kNoLimit) {
+      continue;
+    }
+    const monad_m start = static_cast<monad_m>(e);
+    SetOfMonads U1;
+    SetOfMonads Su1;
+    copyFromMonad(U, start, U1);
+    copyFromMonad(Su, start, Su1);
+    if (U1.isEmpty() || Su1.isEmpty()) {
+      continue;
+    }
+    const int64_t latest =
+        upper >= kNoLimit ? Su1.last()
+                          : std::min<int64_t>(Su1.last(), int64_t(s->getLast()) + upper + 1);
+    BlockString2* after = element->getNext()->getNext();
+    if (after == nullptr) {
+      MONADEX_THROW(MonadexException, SOURCE,
+                    "R_block_string2_power_block(): We should not have a .. at the end of "
+                    "something!");
+    }
+    SMI smi(after->getBlockString1()->getSMI(env, U, Su, start));
+    while (smi->hasNext()) {
+      const monad_m u = smi->next();
+      if (u > latest) {
+        break;
+      }
+      if (u < start) {
+        continue;
+      }
+      prependAndMove(R_block_string2(env, U, Su, u, max_range, after), *s, *result);
+    }
+  }
+  return result.release();
+}
+
+ListOfStraws* R_block_string0(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                              monad_m Sm, monad_m max_range, const BlockString0* content) {
+  if (content->getBlock()) {
+    return R_block(env, U, Su, Sm, content->getBlock());
+  }
+  return R_block_string(env, U, Su, Sm, max_range, content->getBlockString());
+}
+
+/* NOTEXIST [X]: one empty match when no X starts in the block's search
+ * set from Sm on (from the universe's start for the first block of a
+ * context), else nothing. */
+ListOfStraws* R_notexist_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                               monad_m Sm, Block* block) {
+  ObjectBlock* object_block = block->getObjectBlock();
+  SetOfMonads U1 = U;
+  SetOfMonads Su1 = Su;
+  monad_m from = U.first();
+  if (!object_block->getIsFirstInContext()) {
+    copyFromMonad(U, Sm, U1);
+    copyFromMonad(Su, Sm, Su1);
+    from = Sm;
+  }
+  SMI smi(block->getSMI(env, U1, Su1, from));
+  if (smi->hasNext()) {
+    /* Only monads where a candidate starts can give a match: the
+     * candidates are walked instead of every monad of the search set. */
+    const SetOfMonads searched = smi->getSOM();
+    const InstSkipList& candidates = object_block->getInst()->getBody()->getSkipList();
+    InstSkipListConstIterator it = candidates.findFirstAtOrAfter(smi->next());
+    ListOfStraws scratch;
+    while (it.hasNext()) {
+      const monad_m m = it.currentFirstMonad();
+      if (m > searched.last()) {
+        break;
+      }
+      if (searched.isMember(m)) {
+        R_object_block(env, U1, Su1, m, object_block, &scratch);
+        if (!scratch.isEmpty()) {
+          return new ListOfStraws();
+        }
+      }
+      if (it.nextFirstMonad() == 0) {
+        break;
+      }
+    }
+  }
+  return oneEmptyMatch(Sm);
+}
+
+bool allWritten(const Straw& straw) {
+  for (StrawConstIterator it = straw.constIterator(); it.hasNext();) {
+    if (!it.next()->isWritten()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* Keeps in each straw the matched objects that are retrieved (the others
+ * are deleted) and moves the straws left with one to target.  With inner,
+ * the inner sheaves of the objects kept are treated the same way. */
+void moveRetrieved(std::vector<std::unique_ptr<Straw>> straws, ListOfStraws& target,
+                   bool inner) {
+  for (std::unique_ptr<Straw>& straw : straws) {
+    if (!inner && allWritten(*straw)) {
+      target.appendStraw(straw.release());
+      continue;
+    }
+    std::vector<std::unique_ptr<MatchedObject>> mos;
+    for (StrawConstIterator it = straw->constIterator(); it.hasNext();) {
+      mos.emplace_back(it.next());
+    }
+    straw->forgetMatchedObjects();
+    std::unique_ptr<Straw> kept(new Straw());
+    for (std::unique_ptr<MatchedObject>& mo : mos) {
+      if (!mo->isWritten()) {
+        continue;
+      }
+      Sheaf* sheaf = mo->getSheaf();
+      if (inner && sheaf && !sheaf->isFail()) {
+        ListOfStraws* list = sheaf->get_plist();
+        moveRetrieved(list->releaseStraws(), *list, true);
+      }
+      kept->append(mo.release());
+    }
+    if (!kept->isEmpty()) {
+      target.appendStraw(kept.release());
+    }
+  }
+}
+
+}  // namespace
+
+void copyFromMonad(const SetOfMonads& S, monad_m m, SetOfMonads& D) {
+  D = S;
+  if (!S.isEmpty() && int64_t(m) - 1 >= S.first()) {
+    D.removeMSE(S.first(), m - 1);
+  }
+}
+
+Sheaf* R_topograph(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                   monad_m max_range, Topograph* topograph) {
+  std::unique_ptr<Sheaf> sheaf(R_blocks(env, U, Su, topograph->getBlocks(), true, max_range));
+  if (!sheaf->isFail()) {
+    ListOfStraws* list = sheaf->get_plist();
+    moveRetrieved(list->releaseStraws(), *list, true);
+  }
+  return sheaf.release();
+}
+
+Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Blocks* blocks,
+                bool callback_allowed, monad_m max_range) {
+  TQLExecCallback* callback = callback_allowed ? env->getCallback() : nullptr;
+  bool keep = true;
+  if (callback) {
+    env->setContinueExecution(callback->startRetrieval(keep));
+    if (!env->getContinueExecution()) {
+      callback->endRetrieval(true);
+      return new Sheaf(true);
+    }
+  }
+  Straws result(new ListOfStraws());
+  bool found = false;
+  if (BlockString* block_string = blocks->getBlockString()) {
+    const UsingRange* range = blocks->getUsingRange();
+    int64_t count = 0;
+    SMI smi(block_string->getSMI(env, U, Su, Su.first()));
+    while (env->getContinueExecution() && smi->hasNext()) {
+      const monad_m m = smi->next();
+      Straws L(R_block_string(env, U, Su, m, max_range, block_string));
+      if (L->isEmpty()) {
+        continue;
+      }
+      found = true;
+      Straws X;
+      if (range == nullptr) {
+        X = std::move(L);
+      } else {
+        const int64_t start = range->getStart();
+        const int64_t end = range->getEnd();
+        Straws retrieved(new ListOfStraws());
+        const int64_t n = retrieved->appendRetrieved(L.release());
+        if (n == 0) {
+          continue;
+        }
+        if (count > end) {
+          break;
+        }
+        if (count + n < start) {
+          count += n;
+          continue;
+        }
+        if (count >= start && count + n - 1 <= end) {
+          X = std::move(retrieved);
+        } else {
+          X.reset(new ListOfStraws());
+          X->takeRange(retrieved.release(),
+                       static_cast<int32_t>(std::max<int64_t>(0, start - count)),
+                       static_cast<int32_t>(end - std::max(start, count)));
+        }
+        count += n;
+      }
+      if (callback) {
+        env->setContinueExecution(callback->addStraw(X.get()));
+      }
+      if (!callback_allowed && range == nullptr) {
+        /* An inner context keeps every matched object until retrieval
+         * ends, for the object references that read them; R_topograph
+         * then keeps what is retrieved. */
+        result->appendList(X.release());
+      } else if (keep) {
+        moveRetrieved(X->releaseStraws(), *result, false);
+      }
+    }
+  } else {
+    /* Every member must match somewhere; each straw holds one match. */
+    found = true;
+    for (UnorderedGroupNode* node = blocks->getUnorderedGroup()->getFirst(); node;
+         node = node->getNext()) {
+      Straws straws(new ListOfStraws());
+      SMI smi(node->getSMI(env, U, Su, Su.first()));
+      while (env->getContinueExecution() && smi->hasNext()) {
+        R_object_block(env, U, Su, smi->next(), node->getObjectBlock(), straws.get());
+      }
+      found = found && !straws->isEmpty();
+      result->appendList(straws.release());
+    }
+  }
+
+  const bool go_on = env->getContinueExecution();
+  if (callback) {
+    callback->endRetrieval(!go_on || !found);
+    return new Sheaf(!go_on || !found);
+  }
+  if (!go_on || !found) {
+    return new Sheaf(true);
+  }
+  return new Sheaf(result.release());
+}
+
+ListOfStraws* R_block_string(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                             monad_m Sm, monad_m max_range, BlockString* block_string) {
+  Straws result(R_block_string2(env, U, Su, Sm, max_range, block_string->getBlockString2()));
+  for (BlockString* alternative = block_string->getNext(); alternative;
+       alternative = alternative->getNext()) {
+    result->appendList(
+        R_block_string2(env, U, Su, Sm, max_range, alternative->getBlockString2()));
+  }
+  return result.release();
+}
+
+ListOfStraws* R_block_string2(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                              monad_m Sm, monad_m max_range, BlockString2* element) {
+  if (element->getNext() == nullptr) {
+    return R_block_string1(env, U, Su, Sm, max_range, element->getBlockString1());
+  }
+  if (element->nextIsPowerBlock()) {
+    return R_block_string2_power_block(env, U, Su, Sm, max_range, element);
+  }
+  return R_block_string2_sequence(env, U, Su, Sm, max_range, element);
+}
+
+/* A starred element: all ways of matching it n times in a row, for each n
+ * of the star set, fewest repetitions first.  A repetition that does not
+ * move past the one before it would repeat itself without end; such
+ * repetitions are not made. */
+ListOfStraws* R_block_string1(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                              monad_m Sm, monad_m max_range, BlockString1* element) {
+  const BlockString0* content = element->getBlockString0();
+  const SetOfMonads* star = element->getStarSet();
+  if (star == nullptr) {
+    return R_block_string0(env, U, Su, Sm, max_range, content);
+  }
+  Straws level(R_block_string0(env, U, Su, Sm, max_range, content));
+  if (level->isEmpty()) {
+    return star->isMember(0) ? oneEmptyMatch(Sm) : new ListOfStraws();
+  }
+  Straws result(star->isMember(0) ? oneEmptyMatch(Sm) : new ListOfStraws());
+  if (star->isMember(1)) {
+    result->appendCopies(*level);
+  }
+  for (int64_t n = 2; n <= star->last(); ++n) {
+    Straws next_level(new ListOfStraws());
+    SheafConstIterator straws = level->constIterator();
+    while (straws.hasNext()) {
+      const Straw* s = straws.next();
+      const int64_t next_start = int64_t(s->getLast()) + 1;
+      if (next_start > kNoLimit) {
+        continue;
+      }
+      Straws T(
+          R_block_string0(env, U, Su, static_cast<monad_m>(next_start), max_range, content));
+      for (std::unique_ptr<Straw>& t : T->releaseStraws()) {
+        if (t->getLast() > s->getLast()) {
+          t->prepend(*s);
+          next_level->appendStraw(t.release());
+        }
+      }
+    }
+    if (next_level->isEmpty()) {
+      break;
+    }
+    if (star->isMember(static_cast<monad_m>(n))) {
+      result->appendCopies(*next_level);
+    }
+    level = std::move(next_level);
+  }
+  return result.release();
+}
+
+ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
+                      Block* block) {
+  Straws result(new ListOfStraws());
+  switch (block->getKind()) {
+    case kBKOptGapBlock:
+    case kBKGapBlock: {
+      MatchedObject* mo = R_gap_block(env, Su, Sm, block->getAnyGapBlock(),
+                                      block->getKind() == kBKOptGapBlock ? EMPTY_mo : NIL_mo);
+      if (mo) {
+        Straw* straw = new Straw();
+        straw->append(mo);
+        result->appendStraw(straw);
+      }
+      return result.release();
+    }
+    case kBKObjectBlock:
+      R_object_block(env, U, Su, Sm, block->getObjectBlock(), result.get());
+      return result.release();
+    case kBKObjectBlockNOTEXIST:
+      return R_notexist_block(env, U, Su, Sm, block);
+    default:
+      MONADEX_THROW(MonadexException, SOURCE, "Unknown object block kind");
+  }
+}
+
+void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
+                    ObjectBlock* block, ListOfStraws* result) {
+  const InstBody* body = block->getInst()->getBody();
+  InstSkipListConstIterator it;
+  body->findStartingAt(Sm, it);
+  TQLObject& object = *block->getObject();
+  const MonadSetRelationClause& clause = *block->getMonadSetRelationClause();
+  while (it.hasNext() && it.currentFirstMonad() == Sm) {
+    const InstObject* o = it.next();
+    if (!passesFirstLast(block->getFirstLast(), *o, Su)) {
+      continue;
+    }
+    SetOfMonads M;
+    o->getMonads(M);
+    if (!clause.operation(M, U, Su)) {
+      continue;
+    }
+    object.setCurrentObject(*o);
+    if (!R_features(env, object, block->getFeatureConstraints())) {
+      continue;
+    }
+    std::unique_ptr<Sheaf> inner;
+    if (block->getInnerBlocks()) {
+      inner.reset(R_blocks(env, SetOfMonads(o->first(), o->last()), M, block->getInnerBlocks(),
+                           false, kNoLimit));
+      if (inner->isFail()) {
+        continue;
+      }
+    }
+    ObjectBlockBase* copy = block->getRegisteredCopy();
+    if (copy == nullptr) {
+      MONADEX_THROW(MonadexException, SOURCE, "ObjectBlockBase was 0");
+    }
+    MatchedObject* mo = new MatchedObject(o->getID_D(), M, inner.release(), copy);
+    std::unique_ptr<Straw> straw(new Straw());
+    straw->append(mo);
+    for (int32_t i = 0; i < block->getNoOfFeatureRetrievalFeatures(); ++i) {
+      block->getFeatureRetrievalFeature(i)->addValuesToMatchedObject(mo, object, false);
+    }
+    result->appendStraw(straw.release());
+  }
+}
+
+MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
+                           GapBlock* gap_block, eGapMode mode) {
+  monad_m gap_last = 0;
+  if (Su.gapExists(Sm, gap_last)) {
+    const SetOfMonads G(Sm, gap_last);
+    std::unique_ptr<Sheaf> inner;
+    if (gap_block->getInnerBlocks()) {
+      inner.reset(R_blocks(env, G, G, gap_block->getInnerBlocks(), false, kNoLimit));
+      if (inner->isFail()) {
+        return nullptr;
+      }
+    }
+    const eRetrieval retrieval = gap_block->getRetrieval();
+    return new MatchedObject(G, gap_block->getRegisteredCopy(), retrieval != kNoRetrieve,
+                             retrieval == kRetrieveFocus, inner.release());
+  }
+  switch (mode) {
+    case EMPTY_mo:
+      return new MatchedObject(static_cast<monad_m>(Sm - 1));
+    case NIL_mo:
+      return nullptr;
+  }
+  MONADEX_THROW(MonadexException, SOURCE, "mo_kind was neither EMPTY_mo nor NIL_mo");
+}

@@ -1,0 +1,295 @@
+/*
+ * Topographic SELECT over a small database made through the database
+ * layer (enumerations and FROM SET strings included): the straws that
+ * each query form finds, written compactly, how often the database is
+ * asked, and database failures, which are the statement's database error
+ * and never an exception out of the statement loop.
+ */
+#include <gtest/gtest.h>
+
+#include <list>
+#include <sstream>
+#include <string>
+
+#include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/omf_output.h"
+#include "monadex/omfdb/infos.h"
+#include "monadex/query/tql_execution_environment.h"
+#include "monadex/query/tql_sheaf.h"
+#include "monadex/storage/sqlite3omfdb.h"
+#include "monadex/tql/tql_execute.h"
+#include "monadex/tql/tql_result.h"
+#include "monadex/tql/tql_statement.h"
+#include "support_temp_folder.h"
+
+namespace {
+
+/* Counts the fetches of candidates, and fails them when told to. */
+class FetchCountingDB : public SQLite3OmfDB {
+public:
+  using SQLite3OmfDB::SQLite3OmfDB;
+
+  int fetches = 0;
+  bool failing = false;
+
+  bool getInst(const std::string& name, id_d_t id, const SetOfMonads& monads,
+               const SetOfMonads& all_m_1, const std::string& pre_query, OmfFFeatures* filter,
+               const std::list<FeatureInfo>& features, const std::string& monad_set_name,
+               int32_t operation, Inst* inst) override {
+    ++fetches;
+    return !failing && SQLite3OmfDB::getInst(name, id, monads, all_m_1, pre_query, filter,
+                                             features, monad_set_name, operation, inst);
+  }
+  bool getObjectsHavingMonadsIn(std::string name, id_d_t id, eObjectRangeType range_type,
+                                const SetOfMonads& monads, const SetOfMonads& all_m_1,
+                                const std::string& pre_query, OmfFFeatures* filter,
+                                const std::list<FeatureInfo>& features,
+                                const std::string& monad_set_name, Inst* inst) override {
+    ++fetches;
+    return !failing && SQLite3OmfDB::getObjectsHavingMonadsIn(name, id, range_type, monads,
+                                                              all_m_1, pre_query, filter,
+                                                              features, monad_set_name, inst);
+  }
+};
+
+/* A straw as "(a b c)": objects by id_d, gaps as g<first>-<last>, an
+ * inner sheaf in brackets after its object; only what a result shows. */
+std::string compact(const Sheaf* sheaf) {
+  if (sheaf->isFail()) {
+    return "fail";
+  }
+  std::string text;
+  SheafConstIterator straws = sheaf->constIterator();
+  while (straws.hasNext()) {
+    text += "(";
+    StrawConstIterator mos = straws.next()->constIterator();
+    bool first = true;
+    while (mos.hasNext()) {
+      const MatchedObject* mo = mos.next();
+      text += first ? "" : " ";
+      first = false;
+      if (mo->isObject()) {
+        text += std::to_string(mo->getID_D());
+      } else {
+        text += "g" + std::to_string(mo->getFirst()) + "-" + std::to_string(mo->getLast());
+      }
+      if (!mo->sheafIsEmpty()) {
+        text += "[" + compact(mo->getSheaf()) + "]";
+      }
+    }
+    text += ")";
+  }
+  return text;
+}
+
+/*
+ * Words 1-8: el perro come la carne y bebe agua (monad = id_d), with pos
+ * (an enumeration), surface and lemma (FROM SET, stored in an order that
+ * is not the alphabet's).  Phrases 101 {1-2}, 102 {4-5}, 103 {6-8} and
+ * 104 {1-2, 4-5}.
+ */
+class Select : public ::testing::Test {
+protected:
+  Select() : m_db("omf", ""), m_out(kCSUTF8, &m_text, kOKConsole, 3), m_env(&m_db, &m_out) {
+    EXPECT_TRUE(m_db.createDatabase(m_folder.file("select.db"), kCSUTF8, ""));
+    id_d_t pos = 0;
+    EXPECT_TRUE(m_db.createEnum("pos_e", pos));
+    const char* constants[] = {"noun", "verb", "art", "conj"};
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_TRUE(m_db.createEnumConst(pos, "pos_e", EnumConstInfo(constants[i], i, i == 0)));
+    }
+    const FEATURE_TYPE pos_type = pos | FEATURE_TYPE_ENUM;
+    const FEATURE_TYPE lemma_type = FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET;
+    id_d_t word = 0;
+    EXPECT_TRUE(m_db.createObjectType(
+        "Word",
+        {FeatureInfo("surface", "", FEATURE_TYPE_STRING, ""),
+         FeatureInfo("lemma", "", lemma_type, ""), FeatureInfo("pos", "", pos_type, "0")},
+        kORTSingleMonad, kMUTWithoutUniqueMonads, word))
+        << m_db.errorMessage();
+    const char* words[][3] = {{"el", "el", "2"},       {"perro", "perro", "0"},
+                              {"come", "comer", "1"},  {"la", "el", "2"},
+                              {"carne", "carne", "0"}, {"y", "y", "3"},
+                              {"bebe", "beber", "1"},  {"agua", "agua", "0"}};
+    for (int32_t i = 0; i < 8; ++i) {
+      EXPECT_TRUE(
+          m_db.createObject(i + 1, "Word", word, SetOfMonads(i + 1, i + 1), kORTSingleMonad,
+                            {FeatureInfo("surface", "", FEATURE_TYPE_STRING, words[i][0]),
+                             FeatureInfo("lemma", "", lemma_type, words[i][1]),
+                             FeatureInfo("pos", "", pos_type, words[i][2])}))
+          << m_db.errorMessage();
+    }
+    id_d_t phrase = 0;
+    EXPECT_TRUE(m_db.createObjectType("Phrase",
+                                      {FeatureInfo("kind", "", FEATURE_TYPE_STRING, "")},
+                                      kORTMultipleRange, kMUTWithoutUniqueMonads, phrase));
+    SetOfMonads split(1, 2);
+    split.add(4, 5);
+    const SetOfMonads phrases[] = {SetOfMonads(1, 2), SetOfMonads(4, 5), SetOfMonads(6, 8),
+                                   split};
+    const char* kinds[] = {"NP", "NP", "CP", "NP"};
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_TRUE(m_db.createObject(101 + i, "Phrase", phrase, phrases[i], kORTMultipleRange,
+                                    {FeatureInfo("kind", "", FEATURE_TYPE_STRING, kinds[i])}))
+          << m_db.errorMessage();
+    }
+  }
+
+  struct Run {
+    bool db_success = false;
+    bool compiler_success = false;
+    std::string sheaf; /* compact, or empty without a sheaf */
+    std::string error;
+  };
+
+  Run run(const std::string& query) {
+    Run result;
+    m_env.getError().clearError();
+    m_db.fetches = 0;
+    try {
+      result.db_success =
+          executeTQLText(&m_env, query, result.compiler_success, false, false, nullptr);
+    } catch (const MonadexException& e) {
+      ADD_FAILURE() << query << "\n" << e.text();
+      return result;
+    }
+    Statement* statement = m_env.getStatement();
+    if (statement && statement->getResult() && statement->getResult()->isSheaf()) {
+      result.sheaf = compact(statement->getResult()->getSheaf());
+    }
+    result.error = m_env.getError().getError();
+    return result;
+  }
+
+  TempFolder m_folder;
+  FetchCountingDB m_db;
+  std::ostringstream m_text;
+  OmfOutput m_out;
+  TQLExecEnv m_env;
+};
+
+}  // namespace
+
+TEST_F(Select, QueryFormsFindTheirStraws) {
+  struct Case {
+    const char* query;
+    const char* straws;
+  };
+  const Case cases[] = {
+      /* Enumerations, FROM SET strings compared by the text, not by the
+       * order in which they were stored. */
+      {"[Word pos = noun]", "(2)(5)(8)"},
+      {"[Word pos IN (art, conj)]", "(1)(4)(6)"},
+      {"[Word lemma < 'c']", "(7)(8)"},
+      {"[Word lemma >= 'el' AND lemma <= 'perro']", "(1)(2)(4)"},
+      {"[Word NOT (pos = noun OR lemma ~ '^e')]", "(3)(6)(7)"},
+      /* Sequences: "!" is adjacency, otherwise a gap may come between. */
+      {"[Word pos = art] ! [Word pos = noun]", "(1 2)(4 5)"},
+      {"[Word pos = verb] [Word pos = noun]", "(7 8)"},
+      /* Power blocks: the next block starts within the bounds, never before
+       * the lower one, whatever the bounds' size. */
+      {"[Word pos = art] .. < 3 [Word pos = noun]", "(1 2)(4 5)"},
+      {"[Word pos = art] .. BETWEEN 2 AND 4 [Word]", "(1 4)(1 5)(1 6)(4 7)(4 8)"},
+      {"[Word pos = art] .. BETWEEN 2100000000 AND 2100000000 [Word]", "fail"},
+      {"[Word pos = verb] .. <= 2100000000 [Word pos = noun]", "(3 5)(3 8)(7 8)"},
+      /* Star, OR, NOTEXIST, first and last. */
+      {"[Word pos = noun OR pos = verb]* {2-3}", "(2 3)(7 8)"},
+      {"[[Word pos = art] OR [Word pos = conj]] [Word pos = verb]", "(6 7)"},
+      {"[Word pos = noun] NOTEXIST [Word pos = verb]", "(8)"},
+      {"NOTEXIST [Word surface = 'zz']", ""},
+      {"[Word FIRST] [Word]", "(1 2)"},
+      {"[Phrase [Word LAST pos = noun]]", "(101[(2)])(104[(5)])(102[(5)])(103[(8)])"},
+      /* Inner blocks, with a gap inside a phrase of two ranges. */
+      {"[Phrase kind = 'NP' [Word] [gap] [Word]]", "(104[(2 4)])"},
+      {"[Phrase [Word pos = conj]]", "(103[(6)])"},
+      /* Relation clauses in sequences never build an inverted range. */
+      {"[Word pos = verb] [Phrase starts_in(substrate)]", "(3 102)"},
+      {"[Word pos = verb] .. [Phrase overlap(substrate)]", "(3 102)(3 103)"},
+      /* Object references, by the declaring block, retrieved or not. */
+      {"[Word AS w pos = art] .. [Word pos = noun AND lemma <> w.lemma]",
+       "(1 2)(1 5)(1 8)(4 5)(4 8)"},
+      {"[Word AS w NORETRIEVE pos = verb] [Word pos = noun AND surface <> w.surface]", "(8)"},
+      {"[Phrase [Word AS w NORETRIEVE pos = art]] [Word pos = verb AND lemma <> w.lemma]",
+       "(101 3)"},
+      {"[Word AS a pos = art] [Word AS b] .. [Word lemma <> b.lemma AND pos = a.pos]",
+       "(1 2 4)"},
+      /* An unordered group: every member's straws, each member must match. */
+      {"[UNORDEREDGROUP [Word pos = verb] [Word pos = conj]]", "(6)(3)(7)"},
+      {"[UNORDEREDGROUP [Word pos = verb] [Word surface = 'zz']]", "fail"},
+  };
+  for (const Case& c : cases) {
+    const Run result = run(std::string("SELECT ALL OBJECTS WHERE ") + c.query + " GO");
+    EXPECT_TRUE(result.db_success && result.compiler_success) << c.query << "\n"
+                                                              << result.error;
+    EXPECT_EQ(result.sheaf, c.straws) << c.query;
+  }
+}
+
+TEST_F(Select, SubstrateRangeAndFlatSheaf) {
+  EXPECT_EQ(run("SELECT ALL OBJECTS IN {2-5} WHERE [Word pos = noun] GO").sheaf, "(2)(5)");
+  EXPECT_EQ(run("SELECT ALL OBJECTS IN {20-30} WHERE [Word] GO").sheaf, "fail");
+  EXPECT_EQ(
+      run("SELECT ALL OBJECTS IN {1-3, 6-8} WHERE [Word] [gap retrieve] [Word] GO").sheaf,
+      "(3 g4-5 6)");
+  EXPECT_EQ(run("SELECT ALL OBJECTS WHERE RANGE(1, 2) [Word] GO").sheaf, "(2)(3)");
+  EXPECT_EQ(run("SELECT ALL OBJECTS WITH MAX RANGE 2 MONADS WHERE [Word pos = art] .. "
+                "[Word pos = noun] GO")
+                .sheaf,
+            "(1 2)(4 5)");
+
+  run("SELECT ALL OBJECTS RETURNING FLAT SHEAF WHERE [Phrase kind = 'CP' [Word pos = verb]] GO");
+  const FlatSheaf* flat = m_env.getStatement()->getResult()->getFlatSheaf();
+  ASSERT_NE(flat, nullptr);
+  std::string types;
+  for (FlatSheafConstIterator it = flat->constIterator(); it.hasNext();) {
+    types += it.next()->getObjectTypeName() + " ";
+  }
+  EXPECT_EQ(types, "word phrase ");
+}
+
+TEST_F(Select, StoredMonadSetsAndFlatSheafTypesAreLookedUp) {
+  SetOfMonads odd(1, 1);
+  odd.add(3, 3);
+  odd.add(5, 5);
+  ASSERT_TRUE(m_db.createMonadSet("odd", odd));
+  EXPECT_EQ(run("SELECT ALL OBJECTS IN odd WHERE [Word pos = noun] GO").sheaf, "(5)");
+
+  Run missing = run("SELECT ALL OBJECTS IN even WHERE [Word] GO");
+  EXPECT_TRUE(missing.db_success);
+  EXPECT_FALSE(missing.compiler_success);
+  EXPECT_EQ(missing.error,
+            "Symbolchecking failed with compiler error\nArbitrary monad set 'even' does not "
+            "exist.");
+
+  Run unknown = run("SELECT ALL OBJECTS RETURNING FLAT SHEAF ON Word, Clause WHERE [Word] GO");
+  EXPECT_FALSE(unknown.db_success);
+  EXPECT_EQ(unknown.error,
+            "Symbolchecking failed with database error\nObject type name 'Clause' in flat "
+            "sheaf list does not exist.\n");
+}
+
+/* Blocks with one key share one fetch, and an empty search set asks
+ * nothing. */
+TEST_F(Select, OneFetchPerKeyAndNoneForNothing) {
+  EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [Word] [Word] GO").sheaf.substr(0, 7), "(1 2)(2");
+  EXPECT_EQ(m_db.fetches, 1);
+  EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [Phrase kind = 'none' [Word]] GO").sheaf, "fail");
+  EXPECT_EQ(m_db.fetches, 1);
+}
+
+TEST_F(Select, DatabaseFailureIsTheStatementsDatabaseError) {
+  m_db.failing = true;
+  const char* queries[] = {
+      "SELECT ALL OBJECTS WHERE [Word] GO",
+      "SELECT ALL OBJECTS WHERE [Word pos = noun] GO",
+      "SELECT ALL OBJECTS WHERE [Phrase [Word]] GO",
+  };
+  for (const char* query : queries) {
+    Run result;
+    EXPECT_NO_THROW(result = run(query)) << query;
+    EXPECT_FALSE(result.db_success) << query;
+    EXPECT_TRUE(result.compiler_success) << query;
+    EXPECT_EQ(result.error.rfind("Executing failed with database error\n", 0), 0u) << query;
+  }
+}
