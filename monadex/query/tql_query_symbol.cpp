@@ -287,8 +287,11 @@ bool FeatureComparison::symbolEnumConst(TQLExecEnv* env, bool& result) {
   return true;
 }
 
+/* The list is resolved anew each time: GET AGGREGATE FEATURES checks its
+ * constraints once alone and once in the block it builds. */
 bool FeatureComparison::symbolEnumConstList(TQLExecEnv* env, bool& result) {
   OmfDB* db = env->getDB();
+  m_enum_const_infos.clear();
   const FEATURE_TYPE feature_type = m_info.getType();
   bool is_enumeration = false;
   std::string enum_name;
@@ -332,8 +335,6 @@ bool FeatureComparison::symbolEnumConstList(TQLExecEnv* env, bool& result) {
  * block. */
 bool ObjectReferenceUsage::symbol(TQLExecEnv* env, int32_t expression_number, bool& result) {
   m_owning_expression = expression_number;
-  m_context = static_cast<FFeatures*>(env->getNodeFromNodeNumber(expression_number))
-                  ->getEnclosingContext();
   const std::map<std::string, int32_t>& references = env->getObjectReferences();
   const auto declared = references.find(m_lower_object_reference);
   if (declared == references.end()) {
@@ -343,6 +344,11 @@ bool ObjectReferenceUsage::symbol(TQLExecEnv* env, int32_t expression_number, bo
     result = false;
     return true;
   }
+  /* Only a usage inside a query's block can find a declared reference;
+   * the comparisons of aggregate functions have no expression of their
+   * own. */
+  m_context = static_cast<FFeatures*>(env->getNodeFromNodeNumber(expression_number))
+                  ->getEnclosingContext();
   const ObjectBlock* declaring =
       static_cast<ObjectBlock*>(env->getNodeFromNodeNumber(declared->second));
   const FeatureInfo asked(*m_feature_name, *m_parameter, FEATURE_TYPE_INTEGER, "0");

@@ -1244,6 +1244,7 @@ feature_or_features ::= FEATURES.
 
 %include {
 #include "monadex/tql/tql_aggregate_feature.h"
+#include "tql_aggregate_statement.h"
 #include "tql_get_objects_statement.h"
 #include "tql_select_listing_statements.h"
 }
@@ -1263,12 +1264,21 @@ feature_or_features ::= FEATURES.
 %destructor selected_object_type { delete $$; }
 %type opt_monad_feature {Token*}
 %destructor opt_monad_feature { delete $$; }
+%type get_aggregate_features_statement {Statement*}
+%destructor get_aggregate_features_statement { delete $$; }
+%type aggregate_functions {AggregateFeature*}
+%destructor aggregate_functions { delete $$; }
+%type aggregate_function {AggregateFeature*}
+%destructor aggregate_function { delete $$; }
+%type aggregate_comparison {FeatureComparison*}
+%destructor aggregate_comparison { delete $$; }
 
 statement(A) ::= select_enumerations_statement(S). { A = S; }
 statement(A) ::= select_object_types_statement(S). { A = S; }
 statement(A) ::= select_objects_at_statement(S). { A = S; }
 statement(A) ::= select_objects_having_monads_in_statement(S). { A = S; }
 statement(A) ::= get_objects_having_monads_in_statement(S). { A = S; }
+statement(A) ::= get_aggregate_features_statement(S). { A = S; }
 
 select_enumerations_statement(A) ::= SELECT ENUMERATIONS. {
   A = new SelectEnumerationsStatement(env);
@@ -1315,3 +1325,42 @@ opt_monad_feature(A) ::= USING MONAD FEATURE IDENTIFIER(I). { A = I; }
 opt_monad_feature(A) ::= USING MONAD FEATURE MONADS. { A = newTokenWithString("monads"); }
 opt_monad_feature(A) ::= . { A = newTokenWithString("monads"); }
 
+get_aggregate_features_statement(A) ::= GET AGGREGATE FEATURES aggregate_functions(L) FROM
+                                        OBJECTS opt_in_clause(S) opt_monad_feature(F)
+                                        OPEN_SQUARE_BRACKET object_type_name(N)
+                                        opt_feature_constraints(C) CLOSE_SQUARE_BRACKET. {
+  A = new GetAggregateFeaturesStatement(env, L, S, takeTokenString(F), takeTokenString(N), C);
+}
+aggregate_functions(A) ::= aggregate_function(F). { A = F; }
+aggregate_functions(A) ::= aggregate_functions(L) COMMA aggregate_function(F). {
+  F->setNext(L);
+  A = F;
+}
+aggregate_function(A) ::= MIN OPEN_BRACKET feature_name(N) CLOSE_BRACKET. {
+  A = new AggregateFeature(kAFMIN, takeTokenString(N));
+}
+aggregate_function(A) ::= MAX OPEN_BRACKET feature_name(N) CLOSE_BRACKET. {
+  A = new AggregateFeature(kAFMAX, takeTokenString(N));
+}
+aggregate_function(A) ::= SUM OPEN_BRACKET feature_name(N) CLOSE_BRACKET. {
+  A = new AggregateFeature(kAFSUM, takeTokenString(N));
+}
+aggregate_function(A) ::= COUNT OPEN_BRACKET STAR CLOSE_BRACKET. {
+  A = new AggregateFeature(kAFCOUNT_ALL);
+}
+aggregate_function(A) ::= COUNT OPEN_BRACKET aggregate_comparison(C) CLOSE_BRACKET. {
+  A = new AggregateFeature(kAFCOUNT_FEATURE_COMPARISON, C);
+}
+aggregate_comparison(A) ::= feature_name(F) comparison_operator(O) comparison_value(V). {
+  A = new FeatureComparison(takeTokenString(F), nullptr, O, V);
+}
+aggregate_comparison(A) ::= feature_name(F) comparison_operator(O) OPEN_BRACKET
+                            identifier_list(L) CLOSE_BRACKET. {
+  std::unique_ptr<ParserListNode<std::string>> chain(L);
+  A = new FeatureComparison(takeTokenString(F), nullptr, O, new StringList(chain.get()));
+}
+aggregate_comparison(A) ::= feature_name(F) comparison_operator(O) OPEN_BRACKET
+                            integer_list(L) CLOSE_BRACKET. {
+  std::unique_ptr<ParserListNode<int32_t>> chain(L);
+  A = new FeatureComparison(takeTokenString(F), nullptr, O, new IntegerList(chain.get()));
+}

@@ -7,7 +7,9 @@
  * "corpus": two enumerations; six words at monads 1 to 6 (single monads:
  * surface, len, psp, parent), three phrases of one or two ranges (kind,
  * span, a set-of-monads feature, head) and an empty object type clause;
- * "big": numbers whose sum leaves 32 bits.
+ * "big": numbers whose sum leaves 32 bits; "inverted": the corpus with its
+ * smallest monad stored above its largest, so that the set of all monads
+ * cannot be made.
  */
 #ifndef SUPPORT_TQL_FIXTURES_H
 #define SUPPORT_TQL_FIXTURES_H
@@ -112,7 +114,7 @@ inline bool buildCorpus(OmfDB& db) {
   const std::vector<FixtureObject> phrases = {
       {11, "{ 1-2 }", {number(1), monads("{ 1-6 }"), id_d(2)}},
       {12, "{ 3 }", {number(2), monads("{ 3 }"), id_d(3)}},
-      {13, "{ 4, 6 }", {number(1), monads("{ 8-9 }"), id_d(5)}}};
+      {13, "{ 4, 6 }", {number(1), monads("{ 5-6 }"), id_d(5)}}};
   return createObjectsOfType(db, "Word", word_features, kORTSingleMonad, words) &&
          createObjectsOfType(db, "Phrase", phrase_features, kORTMultipleRange, phrases) &&
          createObjectsOfType(db, "Clause", {}, kORTMultipleRange, {});
@@ -136,6 +138,8 @@ inline void buildFixture(const std::string& name, OmfDB& db) {
     built = buildCorpus(db);
   } else if (name == "big") {
     built = buildBig(db);
+  } else if (name == "inverted") {
+    built = buildCorpus(db) && db.setMin_m(9, true) && db.setMax_m(2, true);
   } else {
     ADD_FAILURE() << "unknown fixture " << name;
     return;

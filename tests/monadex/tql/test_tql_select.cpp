@@ -232,6 +232,11 @@ TEST_F(Select, SubstrateRangeAndFlatSheaf) {
   EXPECT_EQ(
       run("SELECT ALL OBJECTS IN {1-3, 6-8} WHERE [Word] [gap retrieve] [Word] GO").sheaf,
       "(3 g4-5 6)");
+  /* A gap's inner blocks are found in the gap, outside the IN set. */
+  EXPECT_EQ(run("SELECT ALL OBJECTS IN {1-3, 6-8} WHERE [Word] [gap retrieve [Word "
+                "overlap(substrate) pos = art]] [Word] GO")
+                .sheaf,
+            "(3 g4-5[(4)] 6)");
   EXPECT_EQ(run("SELECT ALL OBJECTS WHERE RANGE(1, 2) [Word] GO").sheaf, "(2)(3)");
   EXPECT_EQ(run("SELECT ALL OBJECTS WITH MAX RANGE 2 MONADS WHERE [Word pos = art] .. "
                 "[Word pos = noun] GO")

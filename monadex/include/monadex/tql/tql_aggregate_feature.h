@@ -12,6 +12,14 @@
  * so is the comparison that COUNT counts.
  * A constructor asked for a function that does not go with its arguments
  * raises: the grammar never asks for one.
+ *
+ * The passes handle this function and then every one behind it, in chain
+ * order, and stop at the first that fails; they follow the passes'
+ * convention (the flag for the text's validity, with the messages in the
+ * environment's error text; the return value for the database's answer).
+ * exec accumulates one fetched object into every function of the chain;
+ * the feature index, set by the statement before, says where the object's
+ * values hold the feature.  Sums wrap around in 32 bits.
  */
 #ifndef MONADEX_TQL_TQL_AGGREGATE_FEATURE_H
 #define MONADEX_TQL_TQL_AGGREGATE_FEATURE_H
@@ -24,6 +32,8 @@
 #include "monadex/query/tql_feature.h"
 
 class FeatureComparison;
+class InstObject;
+class TQLExecEnv;
 
 enum eAggregateFunction : int32_t {
   kAFMIN = 0,
@@ -57,6 +67,12 @@ public:
   virtual FeatureComparison* getFeatureComparison() const { return m_comparison.get(); }
   virtual int32_t getResult() const { return m_result; }
 
+  virtual void weed(TQLExecEnv* env, bool& result);
+  virtual bool symbol(TQLExecEnv* env, const std::string& object_type_name,
+                      id_d_t object_type_id, bool& result);
+  virtual bool type(TQLExecEnv* env, bool& result);
+  virtual void exec(TQLExecEnv* env, const InstObject& object);
+
   eAggregateFunction getFunction() const { return m_function; }
   Feature* getFeature() const { return m_feature.get(); }
   int32_t getFeatureIndex() const { return m_featureIndex; }
@@ -66,6 +82,9 @@ public:
   id_d_t getObjectTypeId() const { return m_objectTypeId; }
 
 private:
+  /* This function's share of exec. */
+  void accumulate(TQLExecEnv* env, const InstObject& object);
+
   eAggregateFunction m_function;
   int32_t m_result;
   std::unique_ptr<Feature> m_feature;
