@@ -1,0 +1,380 @@
+/*
+ * The finished program end to end under Xvfb, on the staged data root
+ * with its language database: the program's own start-up inside the test
+ * process, then a whole quiz walked by the pointer (the X server's own
+ * clicks at the screen positions of links and controls): the front page,
+ * the choose pages, a start page, questions answered right and wrong, the
+ * answers, the evaluation with its grade.  Every step checks the page
+ * text, the counters and the history, and leaves a screenshot in the
+ * build's screenshots/ folder.  CTest runs it at GDK_SCALE 1 and 2; at 2
+ * the widget's "@2x" requests reach the high-resolution pictures.
+ *
+ * The smoke run starts bin/morphodrill itself on the same display, sees
+ * its front page on the screen and quits it with Ctrl+Q.
+ */
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/process.h>
+#include <wx/radiobox.h>
+#include <wx/stopwatch.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "answer_counters.h"
+#include "font_env.h"
+#include "language_config.h"
+#include "mrd_app.h"
+#include "mrd_env.h"
+#include "mrd_frame.h"
+#include "mrd_fs.h"
+#include "my_html_window.h"
+#include "quiz_score.h"
+#include "support_pages.h"
+#include "support_startup.h"
+#include "tag_strings.h"
+#include "veskhtml/cell.h"
+#include "veskhtml/container.h"
+
+namespace {
+
+typedef std::vector<std::string> Urls;
+
+/* Lets the program work until the condition holds, at most 10 s; false
+ * when it never did. */
+bool waitFor(const std::function<bool()>& condition) {
+  wxStopWatch watch;
+  while (!condition()) {
+    if (watch.Time() > 10000) return false;
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  PumpEventsFor(30);
+  return true;
+}
+
+/* The screen, as the X server shows it, into the screenshots folder. */
+void screenshot(const std::string& name) {
+  const double scale =
+      MRDApp::GetFrame() != nullptr ? MRDApp::GetFrame()->GetContentScaleFactor() : 1.0;
+  const wxString folder =
+      wxString::Format("%s/scale%d", MORPHODRILL_SCREENSHOT_DIR, static_cast<int>(scale));
+  wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  const wxString file = folder + "/" + wxString::FromUTF8(name) + ".png";
+  const wxChar* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
+  EXPECT_EQ(wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS), 0) << name;
+  EXPECT_TRUE(wxFileName::FileExists(file)) << file;
+}
+
+/* The simulator takes the toolkit's logical coordinates and scales them
+ * to the screen's device pixels itself. */
+void clickAt(const wxPoint& screen) {
+  wxUIActionSimulator user;
+  user.MouseMove(screen);
+  PumpEventsFor(30);
+  user.MouseClick();
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    startupApp().programDir = MORPHODRILL_STAGE_DIR "/bin";
+    ASSERT_TRUE(startupApp().OnInit());
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].message;
+    frame = MRDApp::GetFrame();
+    ASSERT_NE(frame, nullptr);
+    html = frame->GetHtmlWindow();
+    PumpEventsFor(100);
+  }
+  void TearDown() override {
+    if (MRDApp::GetFrame() != nullptr) MRDApp::GetFrame()->Destroy();
+    PumpEventsFor(50);
+    startupApp().OnExit();
+  }
+
+  std::string text() const { return pageText(*html); }
+  bool shows(const std::string& fragment) const {
+    return text().find(fragment) != std::string::npos;
+  }
+  const Urls& history() const { return frame->GetHistory().GetEntries(); }
+  MRDAnswerCounters& counters() const { return frame->GetAnswerCounters(); }
+
+  /* Scrolls the page so that the page rectangle is in view and answers
+   * its screen position. */
+  wxPoint bringIntoView(const wxRect& onPage) {
+    const int height = html->GetClientSize().GetHeight();
+    const wxPoint shown = html->CalcScrolledPosition(onPage.GetPosition());
+    if (shown.y < 0 || shown.y + onPage.GetHeight() > height) {
+      html->Scroll(-1, std::max(0, onPage.GetY() - height / 3) / VeskHtmlWindow::kScrollUnit);
+      PumpEventsFor(50);
+    }
+    return html->ClientToScreen(html->CalcScrolledPosition(onPage.GetPosition()));
+  }
+
+  /* Clicks the middle of the first cell linked to the address, then waits
+   * for the history to reach the address. */
+  void clickLink(const std::string& href, const std::string& reached) {
+    const VeskHtmlCell* cell = findLink(html->GetRootCell(), href);
+    ASSERT_NE(cell, nullptr) << href << " on\n" << text();
+    const wxRect onPage(cell->GetAbsPos(), wxSize(cell->GetWidth(), cell->GetHeight()));
+    const wxPoint corner = bringIntoView(onPage);
+    clickAt(corner + wxSize(onPage.GetWidth() / 2, onPage.GetHeight() / 2));
+    ASSERT_TRUE(waitFor([&] { return history().back() == reached; }))
+        << href << ": " << history().back();
+  }
+
+  static const VeskHtmlCell* findLink(const VeskHtmlCell* cell, const std::string& href) {
+    for (; cell != nullptr; cell = cell->GetNext()) {
+      if (cell->GetLink() != nullptr &&
+          std::string(cell->GetLink()->GetHref().utf8_str()) == href && cell->GetWidth() > 0) {
+        return cell;
+      }
+      if (const VeskHtmlCell* found = findLink(cell->GetFirstChild(), href)) return found;
+    }
+    return nullptr;
+  }
+
+  /* The page's radio box whose items include the label's beginning. */
+  wxRadioBox* radioBoxWith(const std::string& label, int& item) const {
+    for (wxWindow* panel : html->GetChildren()) {
+      for (wxWindow* child : panel->GetChildren()) {
+        wxRadioBox* box = dynamic_cast<wxRadioBox*>(child);
+        if (box == nullptr) continue;
+        for (unsigned i = 0; i < box->GetCount(); ++i) {
+          if (std::string(box->GetString(i).utf8_str()).find(label) == 0) {
+            item = static_cast<int>(i);
+            return box;
+          }
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  /* Clicks the item of the radio box: a point of the item found through
+   * the toolkit's own hit test. */
+  void clickItem(wxRadioBox* box, int item) {
+    const wxRect onPage(html->CalcUnscrolledPosition(box->GetParent()->GetPosition()),
+                        box->GetParent()->GetSize());
+    bringIntoView(onPage);
+    const wxPoint origin = box->GetScreenPosition();
+    const wxSize size = box->GetSize();
+    for (int y = 2; y < size.y; y += 3) {
+      for (int x = 2; x < size.x; x += 3) {
+        const wxPoint point = origin + wxSize(x, y);
+        if (box->GetItemFromPoint(point) == item) {
+          clickAt(point + wxSize(4, 2));
+          ASSERT_TRUE(waitFor([&] { return box->GetSelection() == item; }))
+              << box->GetString(item);
+          return;
+        }
+      }
+    }
+    FAIL() << "no point of " << box->GetString(item);
+  }
+
+  /* Clicks the page's button of that label and waits for the address. */
+  void clickButton(const std::string& label, const std::string& reached_prefix) {
+    wxButton* button = nullptr;
+    for (wxWindow* panel : html->GetChildren()) {
+      for (wxWindow* child : panel->GetChildren()) {
+        wxButton* candidate = dynamic_cast<wxButton*>(child);
+        if (candidate != nullptr && candidate->GetLabel() == wxString::FromUTF8(label)) {
+          button = candidate;
+        }
+      }
+    }
+    ASSERT_NE(button, nullptr) << label << " on\n" << text();
+    const size_t before = history().size();
+    const wxRect onPage(html->CalcUnscrolledPosition(button->GetParent()->GetPosition()),
+                        button->GetParent()->GetSize());
+    bringIntoView(onPage);
+    clickAt(button->GetScreenPosition() + button->GetSize() / 2);
+    ASSERT_TRUE(waitFor([&] {
+      return history().size() > before && history().back().find(reached_prefix) == 0;
+    })) << label
+        << ": " << history().back();
+  }
+
+  /* A hidden field of the shown page. */
+  std::string hiddenField(const std::string& name) const {
+    const std::string page(html->GetPageSource().utf8_str());
+    const std::string key = "name=\"" + name + "\" value=\"";
+    const size_t start = page.find(key);
+    if (start == std::string::npos) return "";
+    const size_t value = start + key.size();
+    return page.substr(value, page.find('"', value) - value);
+  }
+
+  void expectTally(int32_t answers, int32_t correct) {
+    EXPECT_EQ(counters().GetAnswerCount(), answers);
+    EXPECT_EQ(counters().GetCorrectCount(), correct);
+    EXPECT_EQ(counters().GetScore(), 3 * correct - (answers - correct));
+  }
+
+  DialogHook dialogs;
+  SettingsHome home;
+  MRDFrame* frame = nullptr;
+  MyHtmlWindow* html = nullptr;
+};
+
+TEST_F(EndToEnd, AWholeQuizByClicking) {
+  const double scale = frame->GetContentScaleFactor();
+  EXPECT_EQ(MRDApp::GetFontEnv()->getScale(), scale);
+
+  /* The front page. */
+  EXPECT_TRUE(shows("Welcome to Morphodrill")) << text();
+  EXPECT_TRUE(shows("Dip your toes"));
+  EXPECT_EQ(history(), Urls{"home:"});
+  expectTally(0, 0);
+  screenshot("1-front-page");
+
+  /* Choose: the Spanish button, the pronouns, the subject pronouns. */
+  clickLink("quiz://spanish/choose/", "quiz://spanish/choose/");
+  EXPECT_TRUE(shows("Choose Spanish quiz")) << text();
+  screenshot("2-choose");
+  clickLink("quiz://spanish/choose?slug=pronouns", "quiz://spanish/choose?slug=pronouns");
+  clickLink("quiz://spanish/start?slug=subject_pronouns",
+            "quiz://spanish/start?slug=subject_pronouns");
+  EXPECT_TRUE(shows("Choose forms to quiz:")) << text();
+  EXPECT_EQ(history(),
+            (Urls{"home:", "quiz://spanish/choose/", "quiz://spanish/choose?slug=pronouns",
+                  "quiz://spanish/start?slug=subject_pronouns"}));
+
+  /* Start: the singular forms, multiple choice, all questions. */
+  int item = -1;
+  wxRadioBox* forms = radioBoxWith("Singular (", item);
+  ASSERT_NE(forms, nullptr) << text();
+  clickItem(forms, item);
+  const std::string exercise(forms->GetString(item).utf8_str());
+  const int questions = std::stoi(exercise.substr(exercise.find('(') + 1));
+  ASSERT_GE(questions, 3);
+  screenshot("3-start");
+  clickButton("Start the quiz", "quiz://spanish/question?");
+
+  /* Questions: right, wrong, then right to the end. */
+  int32_t answers = 0;
+  int32_t correct = 0;
+  for (int q = 0; q < questions; ++q) {
+    EXPECT_TRUE(shows("What is this form?")) << text();
+    const std::string id = hiddenField("question_image_number");
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(isServedImage(wordImageFileName("spanish", std::stoi(id), false, scale >= 2)))
+        << id;
+    std::set<std::string> right_labels;
+    for (const std::string& tag : getImageTagList("spanish", id)) {
+      right_labels.insert(describeTags("spanish", tag));
+    }
+    const bool answer_right = q != 1;
+    wxRadioBox* choice = radioBoxWith("", item);
+    ASSERT_NE(choice, nullptr);
+    int pick = -1;
+    for (unsigned i = 0; i < choice->GetCount(); ++i) {
+      const bool is_right =
+          right_labels.count(std::string(choice->GetString(i).utf8_str())) != 0;
+      if (is_right == answer_right && pick < 0) pick = static_cast<int>(i);
+    }
+    ASSERT_GE(pick, 0) << id;
+    clickItem(choice, pick);
+    if (q < 2) screenshot("4-question-" + std::to_string(q + 1));
+    clickButton("Check answer", "quiz://spanish/answer?");
+
+    ++answers;
+    if (answer_right) ++correct;
+    expectTally(answers, correct);
+    EXPECT_TRUE(shows(answer_right ? "Answer is correct" : "Answer is not correct")) << text();
+    if (q < 2) screenshot("5-answer-" + std::to_string(q + 1));
+    const bool last = q + 1 == questions;
+    clickButton(last ? "On to evaluation" : "Next question",
+                last ? "quiz://spanish/evaluate?" : "quiz://spanish/question?");
+  }
+
+  /* The evaluation and its grade. */
+  EXPECT_TRUE(shows("Percentage right:")) << text();
+  EXPECT_TRUE(shows("Right answers: " + std::to_string(correct))) << text();
+  EXPECT_TRUE(shows("Total answers: " + std::to_string(answers))) << text();
+  bool trophy = false;
+  std::string message;
+  const std::string grade = GradeForPercentage(correct, answers, trophy, message);
+  EXPECT_TRUE(shows("Your grade for this quiz")) << text();
+  EXPECT_NE(findWordCell(*html, grade), nullptr) << grade << " on\n" << text();
+  expectTally(answers, correct);
+  EXPECT_EQ(history().size(), 4u + 2u * questions + 1u);
+  screenshot("6-evaluation");
+  EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].message;
+  /* At scale 2 the widget asked for the high-resolution pictures, and
+   * the stored one came from the data. */
+  EXPECT_EQ(isServedImage("Button-Spanish.png@2x"), scale >= 2);
+}
+
+/* Records how the started program ended. */
+class WatchedProcess : public wxProcess {
+public:
+  void OnTerminate(int, int status) override {
+    ended = true;
+    exitCode = status;
+  }
+  bool ended = false;
+  int exitCode = -1;
+};
+
+/* How many pixels of the screen show the colour. */
+int countOnScreen(const wxColour& colour) {
+  const TempFolder folder;
+  const wxString file = wxString::FromUTF8(folder.file("screen.png"));
+  const wxChar* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
+  if (wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS) != 0) return 0;
+  const wxImage picture(file, wxBITMAP_TYPE_PNG);
+  int count = 0;
+  for (int y = 0; y < picture.GetHeight(); ++y) {
+    for (int x = 0; x < picture.GetWidth(); ++x) {
+      count += picture.GetRed(x, y) == colour.Red() &&
+               picture.GetGreen(x, y) == colour.Green() &&
+               picture.GetBlue(x, y) == colour.Blue();
+    }
+  }
+  return count;
+}
+
+TEST(TheProgram, StartsShowsTheFrontPageAndQuitsOnCtrlQ) {
+  const SettingsHome home;
+  wxInitAllImageHandlers();
+  WatchedProcess* process = new WatchedProcess();
+  const wxString program = MORPHODRILL_STAGE_DIR "/bin/morphodrill";
+  const wxChar* argv[] = {program.wc_str(), nullptr};
+  const long pid = wxExecute(argv, wxEXEC_ASYNC, process);
+  ASSERT_GT(pid, 0);
+
+  /* Its window appears and shows the front page's heading (#24356a). */
+  EXPECT_TRUE(waitFor([&] { return countOnScreen(wxColour(0x24, 0x35, 0x6a)) > 200; }))
+      << "no front page of the program on the screen";
+  screenshot("program-front-page");
+
+  /* Ctrl+Q, with the pointer over the window (in the middle of the
+   * screen, where it is centred), ends it well. */
+  wxUIActionSimulator user;
+  const wxSize screen = wxGetDisplaySize();
+  user.MouseMove(screen.x / 2, screen.y / 2);
+  PumpEventsFor(100);
+  user.Char('q', wxMOD_CONTROL);
+  const bool ended = waitFor([&] { return process->ended; });
+  EXPECT_TRUE(ended) << "the program did not quit on Ctrl+Q";
+  if (ended) {
+    EXPECT_EQ(process->exitCode, 0);
+    delete process;
+  } else {
+    wxProcess::Kill(pid, wxSIGKILL);
+  }
+  EXPECT_NE(readWholeFile(home.settingsFile()).find("DateOfLastCheck="), std::string::npos);
+}
+
+}  // namespace
