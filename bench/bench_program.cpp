@@ -13,9 +13,10 @@
  * picture drawn for the first time, beside the same page text set again
  * with every picture cached.  Goal: under 30 ms.
  *
- * Both need a display (scripts/bench gives them Xvfb) and run on two cores
- * like CI.  ColdStart needs the staged language database: without it the
- * program stops at its message box and the benchmark reports an error.
+ * Both need a display (scripts/bench gives them Xvfb); run them on two
+ * cores like CI (taskset -c 0,1).  ColdStart runs the staged program on
+ * its database; a start that shows no front page (no database: the
+ * program stops at its message box) ends it with an error.
  */
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,10 @@ int countOnScreen(Display* display, unsigned long colour) {
  * the seconds from start to paint, less than 0 when it never painted
  * within 20 s. */
 double startToPaint(Display* display, const std::string& program, const std::string& home) {
-  if (countOnScreen(display, kHeadingColour) != 0) return -1; /* a window left behind */
+  if (countOnScreen(display, kHeadingColour) != 0) { /* a window left behind */
+    std::fprintf(stderr, "The screen shows the colour before %s starts\n", program.c_str());
+    return -1;
+  }
   std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + home, "HOME=" + home};
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string text = *variable;
@@ -104,7 +108,10 @@ double startToPaint(Display* display, const std::string& program, const std::str
 
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    std::fprintf(stderr, "%s does not start\n", program.c_str());
+    return -1;
+  }
   double seconds = -1;
   while (std::chrono::duration<double>(Clock::now() - start).count() < 20) {
     if (countOnScreen(display, kHeadingColour) >= kPaintedPixels) {
@@ -113,6 +120,7 @@ double startToPaint(Display* display, const std::string& program, const std::str
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (seconds < 0) std::fprintf(stderr, "%s showed no painted window\n", program.c_str());
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -121,21 +129,6 @@ double startToPaint(Display* display, const std::string& program, const std::str
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return seconds;
-}
-
-void ColdStart(benchmark::State& state) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    state.SkipWithError("no display");
-    return;
-  }
-  BenchFolder home;
-  bench_support::runInterleavedTimed(state, [&](bool ours) {
-    return startToPaint(
-        display, ours ? MORPHODRILL_STAGE_DIR "/bin/morphodrill" : MORPHODRILL_REFERENCE_FRAME,
-        home.path());
-  });
-  XCloseDisplay(display);
 }
 
 class QuietPlayer : public SoundPlayer {
@@ -157,6 +150,28 @@ struct PageBench {
 };
 
 PageBench* g_pages = nullptr;
+
+void ColdStart(benchmark::State& state) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    state.SkipWithError("no display");
+    return;
+  }
+  BenchFolder home;
+  /* The question page's frame shows the same blue: out of sight meanwhile. */
+  wxWindow* pages = g_pages->html->GetParent();
+  pages->Hide();
+  for (int i = 0; i < 1000 && countOnScreen(display, kHeadingColour) != 0; ++i) {
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    return startToPaint(
+        display, ours ? MORPHODRILL_STAGE_DIR "/bin/morphodrill" : MORPHODRILL_REFERENCE_FRAME,
+        home.path());
+  });
+  XCloseDisplay(display);
+}
 
 std::string readFile(const char* path) {
   std::string text;
@@ -247,7 +262,7 @@ void QuestionPage(benchmark::State& state) {
   });
 }
 
-BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(QuestionPage)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(3);
 
 void printRatios(const RatioReporter& reporter) {

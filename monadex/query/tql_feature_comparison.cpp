@@ -68,8 +68,9 @@ const OmfValue* Value::getObjectReferenceValue(const ReferenceBinding* binding) 
   if (binding == nullptr || position < 0 || static_cast<size_t>(position) >= binding->size()) {
     return nullptr;
   }
-  return (*binding)[static_cast<size_t>(position)]->getOmfValue(
-      usage->getFeatureRetrievalIndex());
+  /* A binding holds no object for a block that its straw did not match. */
+  const MatchedObject* matched = (*binding)[static_cast<size_t>(position)];
+  return matched ? matched->getOmfValue(usage->getFeatureRetrievalIndex()) : nullptr;
 }
 
 /*

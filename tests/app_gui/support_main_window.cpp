@@ -4,17 +4,11 @@
 #include "support_main_window.h"
 
 #include <wx/dialog.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "gui_test.h"
-#include "monadex/foundation/base64.h"
-#include "monadex/foundation/json_reader.h"
 #include "mrd_app.h"
 #include "mrd_env.h"
 #include "my_html_window.h"
@@ -22,38 +16,15 @@
 #include "support_imgfs.h"
 #include "vesk_page.h"
 
-namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-/* Every drawn picture, as the database would hold it. */
-void storeDrawnPictures(MRDEnv& env) {
-  wxDir folder(MORPHODRILL_PICTURES_DIR);
-  ASSERT_TRUE(folder.IsOpened()) << MORPHODRILL_PICTURES_DIR;
-  wxString name;
-  for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
-       more = folder.GetNext(&name)) {
-    const std::string bytes =
-        readFile(std::string(MORPHODRILL_PICTURES_DIR) + "/" + std::string(name.utf8_str()));
-    env.storePicture(
-        std::string(name.utf8_str()),
-        base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-  }
-}
-
-}  // namespace
-
 MainWindowFixture::MainWindowFixture()
     : m_launcher(new RecordingLauncher()), m_fetcher(new ScriptedFetcher()), m_frame(nullptr) {
   wxFileName::Mkdir(wxString::FromUTF8(m_root.file("bin")));
   wxFileName::Mkdir(wxString::FromUTF8(m_root.file("doc")));
+  wxFileName::Mkdir(wxString::FromUTF8(m_root.file("db")));
   wxCopyFile(MORPHODRILL_STAGE_DIR "/doc/Users-Guide.htb",
              wxString::FromUTF8(m_root.file("doc/Users-Guide.htb")));
+  wxCopyFile(MORPHODRILL_STAGE_DIR "/db/spanish",
+             wxString::FromUTF8(m_root.file("db/spanish")));
   m_state.m_programDir = wxString::FromUTF8(m_root.file("bin"));
   m_state.m_browserLauncher.reset(m_launcher);
   m_state.m_updateFetcher.reset(m_fetcher);
@@ -61,13 +32,7 @@ MainWindowFixture::MainWindowFixture()
   registerImageHandlers();
 
   m_state.m_mrdEnv.reset(new MRDEnv());
-  JSONReader reader;
-  bool parsed = false;
-  std::unique_ptr<JSONValue> document(
-      reader.parse(readFile(MORPHODRILL_SPANISH_JSON), parsed));
-  EXPECT_TRUE(parsed) << MORPHODRILL_SPANISH_JSON;
-  m_state.m_mrdEnv->storeDatabase(kEditionDatabase, nullptr, std::move(document));
-  storeDrawnPictures(*m_state.m_mrdEnv);
+  EXPECT_TRUE(m_state.m_mrdEnv->hasEditionDocument()) << MRDEnv::getDatabasePath("spanish");
 
   m_frame =
       new TestFrame(nullptr, wxID_ANY, "Morphodrill", wxDefaultPosition, wxSize(1020, 730),

@@ -1,14 +1,15 @@
 /*
  * What the main window's display tests share.
  *
- * MainWindowFixture makes the application state as start-up will: a data
- * root of the test's own (the staged help book in its doc/), settings in a
- * configuration home of the test's own, the language environment holding
- * the generated configuration document and the drawn stored pictures (the
- * engine cannot read them from a database yet), the word-image renderer,
- * the "memory:" and "imgfs:" file systems; a browser launcher and an
- * update fetcher that record what they are asked.  Then the main window,
- * shown, at "home:" as start-up leaves it.
+ * MainWindowFixture makes the application state as start-up does: a data
+ * root of the test's own (the staged help book in its doc/, the staged
+ * database in its db/), settings in a configuration home of the test's
+ * own, the language environment on that database, the word-image
+ * renderer, the "memory:" and "imgfs:" file systems; a browser launcher
+ * and an update fetcher that record what they are asked.  Then the main
+ * window, shown, at "home:" as start-up leaves it.  (The program's own
+ * start-up, MRDApp, is tested in tests/app_startup, each start in a process
+ * of its own; these tests share one process.)
  */
 #ifndef SUPPORT_MAIN_WINDOW_H
 #define SUPPORT_MAIN_WINDOW_H

@@ -256,6 +256,9 @@ TEST_F(FeatureComparisonEvaluation, ObjectReferenceUsages) {
   }
   EXPECT_EQ(thrownMessage("tql_query", [&] { other->exec(&m_env, *candidate, nullptr); }),
             "pRightValue was 0!");
+  const ReferenceBinding without_w{nullptr};
+  EXPECT_EQ(thrownMessage("tql_query", [&] { other->exec(&m_env, *candidate, &without_w); }),
+            "pRightValue was 0!");
 }
 
 TEST_F(FeatureComparisonEvaluation, ValuesOfTheWrongKindRaise) {
