@@ -427,7 +427,7 @@ bool ready() {
 void printRatios(const RatioReporter& reporter) {
   std::printf("\nMedian ratio of ours to the hand-written SQL (goal: at most 1.5):\n");
   for (const Query& query : setup().queries) {
-    reporter.printRatio("BM_" + std::string(query.name), 1.5, "ms", 1e-3);
+    reporter.printRatio("BM_" + std::string(query.name), 1.5);
   }
 }
 
