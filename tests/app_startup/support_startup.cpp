@@ -39,17 +39,6 @@ void PumpEventsFor(int milliseconds) {
   } while (watch.Time() < milliseconds);
 }
 
-namespace {
-
-void OnToolkitAssertion(const wxString& file, int line, const wxString&,
-                        const wxString& condition, const wxString& message) {
-  RecordToolkitAssertion(
-      std::string(message.empty() ? condition.utf8_str() : message.utf8_str()) + " (" +
-      std::string(file.utf8_str()) + ":" + std::to_string(line) + ")");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new StartupTestApp);

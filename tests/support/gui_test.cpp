@@ -21,6 +21,13 @@ void RecordToolkitAssertion(const std::string& message) {
     ADD_FAILURE() << "Unexpected toolkit assertion: " << message;
 }
 
+void OnToolkitAssertion(const wxString& file, int line, const wxString&,
+                        const wxString& condition, const wxString& message) {
+  RecordToolkitAssertion(
+      std::string(message.empty() ? condition.utf8_str() : message.utf8_str()) + " (" +
+      std::string(file.utf8_str()) + ":" + std::to_string(line) + ")");
+}
+
 Canvas::Canvas(int width, int height, const wxColour& fill) : m_bitmap(width, height, 24) {
   m_dc.SelectObject(m_bitmap);
   m_dc.SetBackground(wxBrush(fill));

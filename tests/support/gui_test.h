@@ -30,6 +30,11 @@ private:
 
 void RecordToolkitAssertion(const std::string& message);
 
+// The toolkit's assertion handler for test programs (wxSetAssertHandler):
+// records the message with RecordToolkitAssertion.
+void OnToolkitAssertion(const wxString& file, int line, const wxString& function,
+                        const wxString& condition, const wxString& message);
+
 // A 24-bit bitmap selected into a memory device context, filled white.
 class Canvas {
 public:

@@ -16,13 +16,6 @@ public:
   bool OnInit() override { return true; }
 };
 
-void OnToolkitAssertion(const wxString& file, int line, const wxString&,
-                        const wxString& condition, const wxString& message) {
-  RecordToolkitAssertion(
-      std::string(message.empty() ? condition.utf8_str() : message.utf8_str()) + " (" +
-      std::string(file.utf8_str()) + ":" + std::to_string(line) + ")");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
