@@ -10,6 +10,7 @@
 #include <list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monadex_exception.h"
@@ -53,14 +54,12 @@ public:
   }
 };
 
-/* A straw as "(a b c)": objects by id_d, gaps as g<first>-<last>, an
- * inner sheaf in brackets after its object; only what a result shows. */
-std::string compact(const Sheaf* sheaf) {
-  if (sheaf->isFail()) {
-    return "fail";
-  }
+std::string compact(const Sheaf* sheaf);
+
+/* Straws as "(a b c)": objects by id_d, gaps as g<first>-<last>, an inner
+ * sheaf in brackets after its object; only what a result shows. */
+std::string compactStraws(SheafConstIterator straws) {
   std::string text;
-  SheafConstIterator straws = sheaf->constIterator();
   while (straws.hasNext()) {
     text += "(";
     StrawConstIterator mos = straws.next()->constIterator();
@@ -81,6 +80,10 @@ std::string compact(const Sheaf* sheaf) {
     text += ")";
   }
   return text;
+}
+
+std::string compact(const Sheaf* sheaf) {
+  return sheaf->isFail() ? "fail" : compactStraws(sheaf->constIterator());
 }
 
 /*
@@ -143,13 +146,13 @@ protected:
     std::string error;
   };
 
-  Run run(const std::string& query) {
+  Run run(const std::string& query, TQLExecCallback* callback = nullptr) {
     Run result;
     m_env.getError().clearError();
     m_db.fetches = 0;
     try {
       result.db_success =
-          executeTQLText(&m_env, query, result.compiler_success, false, false, nullptr);
+          executeTQLText(&m_env, query, result.compiler_success, false, false, callback);
     } catch (const MonadexException& e) {
       ADD_FAILURE() << query << "\n" << e.text();
       return result;
@@ -297,4 +300,74 @@ TEST_F(Select, DatabaseFailureIsTheStatementsDatabaseError) {
     EXPECT_TRUE(result.compiler_success) << query;
     EXPECT_EQ(result.error.rfind("Executing failed with database error\n", 0), 0u) << query;
   }
+}
+
+namespace {
+
+/* A host watching searches: the straws handed to it at each start monad
+ * that found some; it stops the search after `stop_after` of them (0:
+ * never), or before it begins. */
+class WatchingCallback : public TQLExecCallback {
+public:
+  bool start = true;
+  size_t stop_after = 0;
+  int starts = 0;
+  int resets = 0;
+  std::vector<bool> ends;
+  std::vector<std::string> handed;
+
+  bool startRetrieval(bool&) override {
+    ++starts;
+    return start;
+  }
+  void endRetrieval(bool result) override { ends.push_back(result); }
+  bool addStraw(const ListOfStraws* straws) override {
+    if (straws->isEmpty()) {
+      return true;
+    }
+    handed.push_back(compactStraws(straws->constIterator()));
+    return stop_after == 0 || handed.size() < stop_after;
+  }
+  bool mayPrintResult() override { return true; }
+  void reset() override { ++resets; }
+};
+
+}  // namespace
+
+/* With a host watching, the top level's straws go to it start monad by
+ * start monad and the statement's sheaf stays empty; inner blocks are not
+ * watched; a host that says stop ends the search with a failed sheaf. */
+TEST_F(Select, AWatchingHostIsHandedTheStrawsAndMayStop) {
+  const std::string query = "SELECT ALL OBJECTS WHERE [Phrase [Word pos = noun]] GO";
+  const std::string alone = run(query).sheaf;
+  ASSERT_NE(alone, "fail");
+
+  WatchingCallback all;
+  const Run watched = run(query, &all);
+  EXPECT_TRUE(watched.db_success && watched.compiler_success) << watched.error;
+  EXPECT_EQ(watched.sheaf, "");
+  std::string joined;
+  for (const std::string& straws : all.handed) {
+    joined += straws;
+  }
+  EXPECT_EQ(joined, alone);
+  EXPECT_EQ(all.starts, 1);
+  EXPECT_EQ(all.ends, std::vector<bool>{false});
+  EXPECT_GE(all.resets, 1);
+
+  WatchingCallback first;
+  first.stop_after = 1;
+  EXPECT_EQ(run(query, &first).sheaf, "fail");
+  EXPECT_EQ(first.handed.size(), 1u);
+  EXPECT_EQ(first.ends, std::vector<bool>{true});
+
+  WatchingCallback none;
+  none.start = false;
+  EXPECT_EQ(run(query, &none).sheaf, "fail");
+  EXPECT_TRUE(none.handed.empty());
+  EXPECT_EQ(none.ends, std::vector<bool>{true});
+
+  WatchingCallback nothing;
+  EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [Phrase kind = 'none'] GO", &nothing).sheaf, "fail");
+  EXPECT_EQ(nothing.ends, std::vector<bool>{true});
 }
