@@ -441,7 +441,7 @@ identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(T). {
  * UPDATE OBJECTS and DELETE OBJECTS, with the pieces they share with the
  * monad-set statements (monads_spec, id_ds_spec, object_or_objects).
  *
- * Assignments, id_d lists and the specifications of CREATE OBJECTS are
+ * Assignments, id_d lists and the object specs of CREATE OBJECTS are
  * chains built by prepending: the head is the one written last.
  * ====================================================================
  */
@@ -476,7 +476,7 @@ identifier_list(A) ::= identifier_list(L) COMMA IDENTIFIER(T). {
 %destructor id_d_list { delete $$; }
 %type id_d_element {ID_D*}
 %destructor id_d_element { delete $$; }
-/* A chain of specifications is deleted from its head along earlier. */
+/* A chain of object specs is deleted from its head along earlier. */
 %type object_creations {ObjectSpecNoOT*}
 %destructor object_creations { ObjectSpecNoOT::deleteChain($$); }
 %type object_creation {ObjectSpecNoOT*}

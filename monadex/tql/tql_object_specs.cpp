@@ -1,5 +1,5 @@
 /*
- * Assignments, object specifications and id_d lists: construction,
+ * Assignments, object specs and id_d lists: construction,
  * ownership and the passes of the object statements over them.
  */
 #include "monadex/tql/tql_object_specs.h"
@@ -180,7 +180,7 @@ bool FeatureAssignment::makeFeatureInfos(TQLExecEnv* env, const FeatureEnv& feat
 }
 
 /*
- * Object specifications
+ * Object specs
  */
 
 ObjectSpecBase::ObjectSpecBase(FeatureAssignment* assignments) : m_assignments(assignments) {}
@@ -355,7 +355,7 @@ void ObjectSpecNoOT::deleteChain(ObjectSpecNoOT*& head) {
   }
 }
 
-/* The specification written first: the end of the chain from the head. */
+/* The object spec written first: the end of the chain from the head. */
 static ObjectSpecNoOT* firstWritten(ObjectSpecNoOT* head) {
   ObjectSpecNoOT* first = head;
   while (first->getEarlier()) {

@@ -33,7 +33,7 @@
 
 /* Resets features to the stored features of the list that are not
  * computed, each with its type rebuilt from its code, and resolves the
- * specification's assignments against them.  False when the database
+ * object spec's assignments against them.  False when the database
  * failed. */
 bool fillFeatureEnv(TQLExecEnv* env, const std::list<FeatureInfo>& type_features,
                     FeatureEnv& features, ObjectSpecBase& spec);
@@ -41,7 +41,7 @@ bool fillFeatureEnv(TQLExecEnv* env, const std::list<FeatureInfo>& type_features
 /* The base of the two single-object statements. */
 class CreateObjectStatement : public Statement {
 public:
-  /* Takes the specification; id_d is NIL when none was written. */
+  /* Takes the object spec; id_d is NIL when none was written. */
   CreateObjectStatement(TQLExecEnv* env, id_d_t id_d, ObjectSpec* spec);
   ~CreateObjectStatement() override;
 
@@ -68,7 +68,7 @@ private:
 
 class CreateObjectFromMonadsStatement : public CreateObjectStatement {
 public:
-  /* Takes the literal and the specification. */
+  /* Takes the literal and the object spec. */
   CreateObjectFromMonadsStatement(TQLExecEnv* env, TQLMonadSetElement* elements, id_d_t id_d,
                                   ObjectSpec* spec);
   ~CreateObjectFromMonadsStatement() override;
@@ -84,7 +84,7 @@ private:
 
 class CreateObjectFromID_DsStatement : public CreateObjectStatement {
 public:
-  /* Takes the id_d list and the specification. */
+  /* Takes the id_d list and the object spec. */
   CreateObjectFromID_DsStatement(TQLExecEnv* env, ID_D* id_ds, id_d_t id_d, ObjectSpec* spec);
   ~CreateObjectFromID_DsStatement() override;
 
@@ -99,7 +99,7 @@ private:
 
 class CreateObjectsStatement : public Statement {
 public:
-  /* Takes the name and the chain of specifications (its head is the one
+  /* Takes the name and the chain of object specs (its head is the one
    * written last). */
   CreateObjectsStatement(TQLExecEnv* env, std::string* object_type_name,
                          ObjectSpecNoOT* specs);

@@ -30,7 +30,7 @@
 /* The base of the two UPDATE OBJECTS statements. */
 class UpdateObjectsStatement : public Statement {
 public:
-  /* Takes the specification. */
+  /* Takes the object spec. */
   UpdateObjectsStatement(TQLExecEnv* env, ObjectSpec* spec);
   ~UpdateObjectsStatement() override;
 
@@ -56,7 +56,7 @@ private:
 
 class UpdateObjectsByID_DsStatement : public UpdateObjectsStatement {
 public:
-  /* Takes the id_d list and the specification. */
+  /* Takes the id_d list and the object spec. */
   UpdateObjectsByID_DsStatement(TQLExecEnv* env, ID_D* id_ds, ObjectSpec* spec);
   ~UpdateObjectsByID_DsStatement() override;
 
@@ -72,7 +72,7 @@ private:
 
 class UpdateObjectsByMonadsStatement : public UpdateObjectsStatement, public ByMonads {
 public:
-  /* Takes the literal and the specification. */
+  /* Takes the literal and the object spec. */
   UpdateObjectsByMonadsStatement(TQLExecEnv* env, TQLMonadSetElement* elements,
                                  ObjectSpec* spec);
   ~UpdateObjectsByMonadsStatement() override;

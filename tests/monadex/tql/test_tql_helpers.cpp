@@ -382,7 +382,7 @@ TEST(MonadSetChainElement, WeedStopsAtTheFirstStepWrittenThatFails) {
   EXPECT_EQ(thrownMessage(kSource, [&] { none_later->exec(result); }), "kSONone found");
 }
 
-TEST(ObjectSpecifications, AssignmentsAndTheirOwners) {
+TEST(ObjectSpecs, AssignmentsAndTheirOwners) {
   FeatureAssignment* first =
       new FeatureAssignment(new std::string("SurFace"), new Expression(1), nullptr);
   std::unique_ptr<FeatureAssignment> chain(
@@ -400,7 +400,7 @@ TEST(ObjectSpecifications, AssignmentsAndTheirOwners) {
   EXPECT_EQ(chain->getFeatureIndex(), -1);
   EXPECT_EQ(first->getFeatureIndex(), 0);
 
-  /* CREATE OBJECTS: the holder deletes the specifications one by one. */
+  /* CREATE OBJECTS: the holder deletes the object specs one by one. */
   ObjectSpecNoOT* head = nullptr;
   for (int32_t i = 1; i <= 3; ++i) {
     head = new ObjectSpecNoOT(

@@ -1,6 +1,6 @@
 /*
  * ByMonads: the base of statements, query blocks and object
- * specifications that a monad-set literal restricts.  It holds the literal
+ * object specs that a monad-set literal restricts.  It holds the literal
  * as written (owned; null when there is none) and, after the monads pass,
  * the set it stands for.
  *

@@ -1,11 +1,11 @@
 /*
  * What the object statements carry: feature assignments, object
- * specifications (the type and the assignments of one object, and for
+ * object specs (the type and the assignments of one object, and for
  * CREATE OBJECTS its monads and id_d as well) and id_d lists.
  *
  * Assignments and id_ds are chains built by the parser's prepending: the
  * head is the element written last, and every element owns the elements
- * behind it.  The specifications of CREATE OBJECTS are linked through
+ * behind it.  The object specs of CREATE OBJECTS are linked through
  * earlier, but none owns the one before it: their holder deletes the chain
  * (deleteChain).  An assignment lower-cases its feature name; its index in
  * the object type's FeatureEnv is -1 until resolved.
@@ -149,7 +149,7 @@ public:
                  ObjectSpecNoOT* earlier);
   ~ObjectSpecNoOT() override;
 
-  /* The assignments of every specification of the chain. */
+  /* The assignments of every object spec of the chain. */
   void resolveFeatureIndices(const FeatureEnv& features) override;
 
   id_d_t getID_D() const { return m_id_d; }
@@ -159,13 +159,13 @@ public:
   ObjectSpecNoOT* getLater() const { return m_later; }
   void setLater(ObjectSpecNoOT* later) { m_later = later; }
 
-  /* Deletes the specification and every one written before it, and
+  /* Deletes the object spec and every one written before it, and
    * clears the holder's pointer. */
   static void deleteChain(ObjectSpecNoOT*& head);
 
   /* The passes over the whole chain, called on its head; each walks the
-   * specifications in written order and ends at the first failure.
-   * weedAll links every specification to the one written after it first. */
+   * object specs in written order and ends at the first failure.
+   * weedAll links every object spec to the one written after it first. */
   void weedAll(TQLExecEnv* env, bool& result);
   static bool objectTypeExists(TQLExecEnv* env, const std::string& object_type_name,
                                bool& exists, id_d_t& object_type_id,
@@ -176,8 +176,8 @@ public:
   void typeAll(TQLExecEnv* env, const FeatureEnv& features, bool& result);
   /* Each set, which must suit the range type. */
   void monadsAll(TQLExecEnv* env, eObjectRangeType range_type, bool& result);
-  /* One InstObject per specification, carved with its values from the
-   * environment's arena and appended to objects; a specification without
+  /* One InstObject per object spec, carved with its values from the
+   * environment's arena and appended to objects; an object spec without
    * an id_d takes the next one.  The caller destroys the objects (which
    * destroys their values) before the arena is cleaned. */
   bool makeInstObjects(TQLExecEnv* env, std::list<InstObject*>& objects,
