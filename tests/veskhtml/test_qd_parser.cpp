@@ -233,27 +233,33 @@ TEST(QDParser, CharacterSetNames) {
   }
 }
 
+/* Messages name states by these words; numbers outside the states are
+ * "UNKNOWN" rather than a read past the table. */
 TEST(QDParser, StateNames) {
-  const char* const names[] = {"TEXT",
-                               "ENTITY",
-                               "OPEN_TAG",
-                               "CLOSE_TAG",
-                               "START_TAG",
-                               "ATTRIBUTE_LVALUE",
-                               "ATTRIBUTE_EQUAL",
-                               "ATTRIBUTE_RVALUE",
-                               "QUOTE",
-                               "IN_TAG",
-                               "SINGLE_TAG",
-                               "COMMENT",
-                               "DONE",
-                               "DOCTYPE",
-                               "IN_XMLDECLARATION",
-                               "BEFORE_XMLDECLARATION",
-                               "OPEN_XMLDECLARATION",
-                               "CDATA"};
-  for (int32_t state = 0; state < 18; ++state)
-    EXPECT_STREQ(VeskQDParser::getStateName(state), names[state]);
+  const struct {
+    int32_t state;
+    const char* name;
+  } cases[] = {{kQDText, "TEXT"},
+               {kQDEntity, "ENTITY"},
+               {kQDOpenTag, "OPEN_TAG"},
+               {kQDCloseTag, "CLOSE_TAG"},
+               {kQDStartTag, "START_TAG"},
+               {kQDAttributeLValue, "ATTRIBUTE_LVALUE"},
+               {kQDAttributeEqual, "ATTRIBUTE_EQUAL"},
+               {kQDAttributeRValue, "ATTRIBUTE_RVALUE"},
+               {kQDQuote, "QUOTE"},
+               {kQDInTag, "IN_TAG"},
+               {kQDSingleTag, "SINGLE_TAG"},
+               {kQDComment, "COMMENT"},
+               {kQDDone, "DONE"},
+               {kQDDoctype, "DOCTYPE"},
+               {kQDInXMLDeclaration, "IN_XMLDECLARATION"},
+               {kQDBeforeXMLDeclaration, "BEFORE_XMLDECLARATION"},
+               {kQDOpenXMLDeclaration, "OPEN_XMLDECLARATION"},
+               {kQDCData, "CDATA"},
+               {-1, "UNKNOWN"},
+               {kQDCData + 1, "UNKNOWN"}};
+  for (const auto& c : cases) EXPECT_STREQ(VeskQDParser::getStateName(c.state), c.name);
 }
 
 // A page of several input blocks, with block boundaries inside a start tag,
