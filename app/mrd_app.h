@@ -21,8 +21,9 @@
  * Settings live in the program's settings store (settings_store.h):
  * $XDG_CONFIG_HOME/MorphodrillSpanishApp.conf (~/.config when the
  * variable is unset), its folder made when missing; a store that cannot
- * be written leaves the program on its defaults.  No exception of an event handler leaves the
- * event loop: its text goes to the standard error stream and the program carries on.
+ * be written leaves the program on its defaults.  No exception of an
+ * event handler leaves the event loop: its text goes to the standard
+ * error stream and the program carries on.
  */
 #ifndef MRD_APP_H
 #define MRD_APP_H
