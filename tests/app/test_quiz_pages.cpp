@@ -416,6 +416,44 @@ TEST_F(QuizPages, CorrectAnswersPlayTheSoundOnce) {
   EXPECT_EQ(quiz.counters().GetAnswerCount(), 4);
 }
 
+TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
+  const std::string art = GetDataRoot() + "art";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(art)));
+  writeWholeFile(art + "/correct_answer.wav", "RIFF");
+  quiz.counters().SetRun(1);
+  /* The first answer counts; built again, or answered again, the page
+   * shows its own verdict and passes on the counted one. */
+  const struct {
+    const char* choice;
+    const char* verdict;
+    const char* right; /* passed on */
+  } answers[] = {
+      {":VIR1S:", ">Answer is not correct<", "4"},
+      {":VIR1S:", ">Answer is not correct<", "4"},
+      {":VIP3S:", ">Answer is correct<", "4"},
+  };
+  for (const auto& a : answers) {
+    const std::string page = quiz.page(answerUrl(a.choice));
+    EXPECT_TRUE(contains(page, a.verdict)) << a.choice;
+    EXPECT_EQ(readForm(page).hidden.at("right_answers"), a.right) << a.choice;
+    EXPECT_EQ(readForm(page).hidden.at("no_of_answers"), "7") << a.choice;
+    EXPECT_EQ(quiz.counters().GetAnswerCount(), 1) << a.choice;
+    EXPECT_EQ(quiz.counters().GetCorrectCount(), 0) << a.choice;
+    EXPECT_EQ(scoreBadge(page, "Score"), "-1") << a.choice;
+  }
+  EXPECT_EQ(quiz.player().plays(), 0);
+  /* Another question of the run, and the same question in another run,
+   * count. */
+  quiz.page(answerUrl(":VIP3S:", "1"));
+  EXPECT_EQ(quiz.counters().GetAnswerCount(), 2);
+  quiz.counters().SetRun(2);
+  const std::string page = quiz.page(answerUrl(":VIP3S:"));
+  EXPECT_EQ(readForm(page).hidden.at("right_answers"), "5");
+  EXPECT_EQ(quiz.counters().GetAnswerCount(), 3);
+  EXPECT_EQ(quiz.counters().GetCorrectCount(), 1);
+  EXPECT_EQ(quiz.player().plays(), 1);
+}
+
 TEST_F(QuizPages, Evaluation) {
   const struct {
     const char* right;
