@@ -36,6 +36,7 @@ MRDAnswerCounters::MRDAnswerCounters(std::unique_ptr<SoundPlayer> player)
     : m_answerCount(0),
       m_correctCount(0),
       m_score(0),
+      m_run(0),
       m_playSounds(true),
       m_storedPlaySounds(true),
       m_correctAnswerSound(std::move(player)),
@@ -58,6 +59,20 @@ void MRDAnswerCounters::RecordAnswer(bool correct) {
   } else {
     m_score = add32(m_score, -1);
   }
+}
+
+bool MRDAnswerCounters::RecordAnswerOnce(const std::string& question, bool correct,
+                                         bool& counted) {
+  counted = correct;
+  if (m_run != 0) {
+    const auto known = m_counted.insert(std::make_pair(std::make_pair(m_run, question), correct));
+    if (!known.second) {
+      counted = known.first->second;
+      return false;
+    }
+  }
+  RecordAnswer(correct);
+  return true;
 }
 
 double MRDAnswerCounters::GetPercentCorrect() const {

@@ -18,6 +18,15 @@
  * it only when it was changed and not saved since, never a value it only
  * read, which another copy of the program may have replaced meanwhile.
  *
+ * Within a quiz run each question counts once.  The main window names the
+ * run of every quiz page before it is built (its page history keeps the
+ * run of each entry), and the answer page counts through
+ * RecordAnswerOnce: a question of the run that was counted before (its
+ * answer page shown again from the history, or its question answered
+ * again) adds nothing, and the verdict that counted goes on counting for
+ * the run.  Outside a run (run 0, as when pages are built without the
+ * main window) every answer counts.
+ *
  * The sound is "correct_answer.wav" in the data root's "art" folder.  It
  * is loaded once; while the file is missing the sound stays unloaded and
  * every correct answer looks for the file again.  Nothing about the sound
@@ -27,8 +36,10 @@
 #define ANSWER_COUNTERS_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "sound_player.h"
 
@@ -46,6 +57,16 @@ public:
   /* Counts one answer: a correct one adds to the correct count and 3 to
    * the score, a wrong one takes 1 from the score. */
   void RecordAnswer(bool correct);
+
+  /* The quiz run of the pages being built; 0: none. */
+  void SetRun(int32_t run) { m_run = run; }
+  int32_t GetRun() const { return m_run; }
+
+  /* Counts the answer to the question (a text that names it within its
+   * run) unless an answer to it was counted before in the same run, and
+   * answers whether it counted now.  counted is the verdict that counts
+   * for the question: this answer's, or the one counted before. */
+  bool RecordAnswerOnce(const std::string& question, bool correct, bool& counted);
 
   int32_t GetAnswerCount() const { return m_answerCount; }
   int32_t GetCorrectCount() const { return m_correctCount; }
@@ -74,6 +95,9 @@ private:
   int32_t m_answerCount;
   int32_t m_correctCount;
   int32_t m_score;
+  int32_t m_run;
+  /* The verdict counted for each question, by run and question. */
+  std::map<std::pair<int32_t, std::string>, bool> m_counted;
   bool m_playSounds;
   /* The value last read or written. */
   bool m_storedPlaySounds;

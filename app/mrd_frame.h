@@ -18,7 +18,13 @@
  * every exception of a page builder and shows its text; a page the page
  * area refuses is reported with the widget's text.  Neither records a
  * visit.  Back and forward run the stored URL through the router again,
- * so a quiz page is built anew, with whatever its command does.
+ * so a quiz page is built anew.  Each visit is recorded with the quiz run
+ * it belongs to: a question asked from the start form (or any quiz page
+ * visited outside a run) begins a new run, every other visit goes on in
+ * the run of the page it leaves, and a page
+ * from the history is built in its own run again; so an answer page built
+ * again, or a question answered again, counts nothing a second time
+ * (answer_counters.h).
  *
  * The frame owns the page history (page_history.h), the answer counters
  * with the sound and its setting (answer_counters.h), and the help
@@ -147,6 +153,8 @@ private:
   void CreateMenus();
   /* The router without its exception guard. */
   void RouteURL(const std::string& url, bool fromHistory);
+  /* The quiz run of a quiz page visited anew. */
+  int32_t RunOfNewVisit(const std::string& url);
 
   wxMenuBar* m_menuBar;
   wxMenu* m_fileMenu;
@@ -158,6 +166,7 @@ private:
   MyHtmlWindow* m_htmlWindow;
   std::unique_ptr<MRDAnswerCounters> m_counters;
   PageHistory m_history;
+  int32_t m_lastRun = 0; /* the number of the newest quiz run */
   std::unique_ptr<wxHtmlHelpController> m_helpController;
 
   wxDECLARE_EVENT_TABLE();

@@ -9,6 +9,7 @@
 
 #include <exception>
 
+#include "answer_counters.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "my_html_window.h"
 #include "program_pages.h"
@@ -58,10 +59,12 @@ void MRDFrame::RouteURL(const std::string& url, bool fromHistory) {
     ShowHomePage();
     if (!fromHistory) PushHistory(url);
   } else if (startsWith(url, "quiz://")) {
+    const int32_t run = fromHistory ? m_history.GetRun() : RunOfNewVisit(url);
+    m_counters->SetRun(run);
     SetPageOrReport(HandleQuizUrl(url), kPageErrorPrefix);
     const wxString anchor = GetQuizUrlAnchor(url);
     if (!anchor.empty()) m_htmlWindow->ScrollToAnchor(anchor);
-    if (!fromHistory) PushHistory(url);
+    if (!fromHistory) m_history.Push(url, run);
   } else if (startsWith(url, "statistics://")) {
     ShowStatisticsPage();
     if (!fromHistory) PushHistory(url);
@@ -70,6 +73,20 @@ void MRDFrame::RouteURL(const std::string& url, bool fromHistory) {
   } else {
     showRouterError("Error opening URL:" + wide_url);
   }
+}
+
+/* The start form is the only one that sends "question_limit": a question
+ * asked with it begins a new run, and so does a quiz page visited from
+ * outside any run.  Every other visit goes on in the run of the page it
+ * comes from. */
+int32_t MRDFrame::RunOfNewVisit(const std::string& url) {
+  const QuizUrl parsed = ParseQuizUrl(url);
+  const bool starts_run =
+      parsed.command == "question" && parsed.params.count("question_limit") != 0;
+  if (!starts_run && m_history.GetRun() != 0) return m_history.GetRun();
+  m_lastRun = static_cast<int32_t>(static_cast<uint32_t>(m_lastRun) + 1u);
+  if (m_lastRun == 0) m_lastRun = 1; /* 0 stands for no run */
+  return m_lastRun;
 }
 
 void MRDFrame::SetPageOrReport(const wxString& page, const char* error_prefix) {

@@ -3,10 +3,20 @@
  */
 #include "page_history.h"
 
-void PageHistory::Push(const std::string& url) {
-  if (CanGoForward()) m_history.resize(static_cast<size_t>(m_historyIndex) + 1);
+void PageHistory::Push(const std::string& url) { Push(url, GetRun()); }
+
+void PageHistory::Push(const std::string& url, int32_t run) {
+  if (CanGoForward()) {
+    m_history.resize(static_cast<size_t>(m_historyIndex) + 1);
+    m_runs.resize(m_history.size());
+  }
   m_history.push_back(url);
+  m_runs.push_back(run);
   ++m_historyIndex;
+}
+
+int32_t PageHistory::GetRun() const {
+  return m_historyIndex < 0 ? 0 : m_runs[static_cast<size_t>(m_historyIndex)];
 }
 
 bool PageHistory::CanGoBack() const { return !m_history.empty() && m_historyIndex > 0; }

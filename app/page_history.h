@@ -11,6 +11,11 @@
  *
  * The index is -1 while the history is empty, else from 0 to the number
  * of entries minus 1.
+ *
+ * Each entry also remembers the quiz run its page belongs to (0: none), so
+ * that a page built again from the history is graded as part of the run
+ * it was first shown in (answer_counters.h).  An entry pushed without a
+ * run belongs to the run of the entry that was current.
  */
 #ifndef PAGE_HISTORY_H
 #define PAGE_HISTORY_H
@@ -23,6 +28,10 @@ class PageHistory {
 public:
   /* Records a visit as the new current entry. */
   void Push(const std::string& url);
+  void Push(const std::string& url, int32_t run);
+
+  /* The run of the current entry; 0 while the history is empty. */
+  int32_t GetRun() const;
 
   bool CanGoBack() const;
   bool CanGoForward() const;
@@ -37,6 +46,7 @@ public:
 
 private:
   std::vector<std::string> m_history;
+  std::vector<int32_t> m_runs; /* one per entry */
   int32_t m_historyIndex = -1;
 };
 

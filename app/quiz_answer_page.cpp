@@ -10,8 +10,14 @@
  * match anything) counts as wrong, plays no sound and gets no table of the
  * forms it would have fitted.
  *
- * Every answer is recorded in the main window's counters before the page
- * is written, so its score table includes it.
+ * The answer is recorded in the main window's counters before the page
+ * is written, so its score table includes it; but each question of a run
+ * counts once (answer_counters.h).  A question is named within its run by
+ * its place in the run (the answers given before it), its image and the
+ * questions still to come.  When the page is built again for a question
+ * already counted, it still shows this answer's verdict, records nothing,
+ * plays no sound, and passes on the run's count of right answers as the
+ * counted verdict left it, so the evaluation agrees with the counters.
  */
 #include <list>
 #include <vector>
@@ -108,11 +114,13 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
 
   MRDAnswerCounters& counters = currentAnswerCounters();
   const bool correct = isCorrect(answer, correct_tags);
-  if (correct) {
-    right = plusOne(right);
+  const std::string question = long2string(getNumberParam(params, "no_of_answers")) + " " + number_text + " " +
+                               question_array;
+  bool counted = correct;
+  if (counters.RecordAnswerOnce(question, correct, counted) && correct) {
     counters.PlaySound("correct_answer");
   }
-  counters.RecordAnswer(correct);
+  if (counted) right = plusOne(right);
 
   const std::string lang = EscapeHtml(language);
   const char* verdict_colour = correct ? kCorrectColour : kWrongColour;

@@ -87,6 +87,18 @@ void writeMember(std::string& json, size_t indent, const char* name, const std::
   json += std::string("\"") + name + "\" : \"" + escapeJsonText(value) + "\"" + tail;
 }
 
+/* The elements joined by the separator, last element first: the reader
+ * delivers a list in the reverse of its text, so the parsed list holds
+ * them in their own order. */
+std::string joinLastFirst(const std::vector<std::string>& elements, const char* separator) {
+  std::string text;
+  for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
+    if (element != elements.rbegin()) text += separator;
+    text += *element;
+  }
+  return text;
+}
+
 std::unique_ptr<JSONValue> parseChoices(const std::string& json) {
   JSONReader reader;
   bool parsed = false;
@@ -156,17 +168,15 @@ std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
                                                const std::string& pattern, int32_t maximum) {
   const std::vector<std::string> values =
       drawChoiceValues(language, long2string(image_number), pattern, maximum);
-  std::string json = "[\n";
+  std::vector<std::string> objects;
   for (size_t i = 0; i < values.size(); ++i) {
-    json += "  {\n";
-    writeMember(json, 4, "value", values[i], ",\n");
-    writeMember(json, 4, "description", describeTags(language, values[i]), ",\n");
-    writeMember(json, 4, "checked", i == 0 ? "true" : "false", "\n");
-    json += "   }";
-    if (i + 1 < values.size()) json += ",";
+    std::string object = "  {\n";
+    writeMember(object, 4, "value", values[i], ",\n");
+    writeMember(object, 4, "description", describeTags(language, values[i]), ",\n");
+    writeMember(object, 4, "checked", i == 0 ? "true" : "false", "\n");
+    objects.push_back(object + "   }");
   }
-  json += "]";
-  return parseChoices(json);
+  return parseChoices("[\n" + joinLastFirst(objects, ",") + "]");
 }
 
 std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
@@ -181,33 +191,33 @@ std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
 
   const std::vector<std::string> features = getTagStructureList(language, "tag_sequence", pos);
   size_t offset = pos.size();
-  std::string json = "[\n";
-  for (size_t f = 0; f < features.size(); ++f) {
-    const std::string& feature = features[f];
+  std::vector<std::string> objects;
+  for (const std::string& feature : features) {
     const std::vector<std::string> options =
         getTagStructureList(language, "tag_options", feature);
     const size_t width = getFeatureWidth(language, feature);
     const std::set<std::string> fixed = fixedCodes(alternatives, offset, width);
     const bool locked = fixed.size() == 1;
 
-    json += "  {\n";
-    writeMember(json, 5, "description", getLanguageString(language, feature + "-choose"),
+    std::string object = "  {\n";
+    writeMember(object, 5, "description", getLanguageString(language, feature + "-choose"),
                 ",\n");
-    writeMember(json, 5, "name", feature, ",\n");
-    if (locked) writeMember(json, 5, "disabled", "true", ",\n");
-    json += "     \"choices\" : [\n";
-    for (size_t o = 0; o < options.size(); ++o) {
-      const std::string& code = options[o];
-      json += "          {\n";
-      writeMember(json, 13, "value", code, ",\n");
-      writeMember(json, 13, "description", getLanguageString(language, feature + "-" + code),
+    writeMember(object, 5, "name", feature, ",\n");
+    if (locked) writeMember(object, 5, "disabled", "true", ",\n");
+    object += "     \"choices\" : [\n";
+    std::vector<std::string> choices;
+    for (const std::string& code : options) {
+      std::string choice = "          {\n";
+      writeMember(choice, 13, "value", code, ",\n");
+      writeMember(choice, 13, "description", getLanguageString(language, feature + "-" + code),
                   ",\n");
-      if (locked && code == *fixed.begin()) writeMember(json, 13, "checked", "true", "\n");
-      json += o + 1 < options.size() ? "          },\n" : "          }\n";
+      if (locked && code == *fixed.begin()) writeMember(choice, 13, "checked", "true", "\n");
+      choices.push_back(choice + "          }");
     }
-    json += f + 1 < features.size() ? "         ]     },\n" : "         ]     }\n";
+    object += joinLastFirst(choices, ",\n") + (choices.empty() ? "" : "\n");
+    objects.push_back(object + "         ]     }");
     offset += width;
   }
-  json += "]";
-  return parseChoices(json);
+  return parseChoices("[\n" + joinLastFirst(objects, ",\n") + (objects.empty() ? "" : "\n") +
+                      "]");
 }

@@ -6,9 +6,11 @@
  * value of every feature of the form's part of speech, with the features
  * that the quiz's pattern fixes preset and locked.  Both lists are written
  * as JSON text and read back with the engine's JSON reader, which
- * delivers every list last element first: the question page walks them in
- * that delivered order, so the first-written option (the preselected one)
- * shows last, and features and their values show in reverse.
+ * delivers every list in the reverse of its text; so the lists are written
+ * last element first, and read back they hold the choices in the order the
+ * data means: the features in the order of the part of speech's tag
+ * sequence (the order in which an answer reads), each feature's values in
+ * the order of its options, and the preselected option first.
  *
  * Texts go into the JSON with '"', '\' and control characters escaped, so
  * every text reads back as it was.  Lookups raise the configuration's

@@ -7,6 +7,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <gtk/gtk.h>
+
 #include "veskhtml/window.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWidgetCell, VeskHtmlCell);
@@ -53,6 +55,35 @@ void HoldControl(wxPanel* panel, wxWindow* control, int orientation, int proport
   sizer->Add(control, proportion, flags, 0);
   panel->SetSizer(sizer);
   panel->Fit();
+}
+
+bool IsArrowKey(guint key) {
+  return key == GDK_KEY_Up || key == GDK_KEY_Down || key == GDK_KEY_Left ||
+         key == GDK_KEY_Right || key == GDK_KEY_KP_Up || key == GDK_KEY_KP_Down ||
+         key == GDK_KEY_KP_Left || key == GDK_KEY_KP_Right;
+}
+
+// The toolkit's radio box answers an arrow key by moving the keyboard focus
+// to the next button without choosing it.  As in a browser's form, the
+// button that an arrow key brings the focus to is chosen; focus that comes
+// any other way (a click, Tab, the window's activation) chooses nothing.
+gboolean ChooseOnArrowFocus(GtkWidget* button, GdkEventFocus*, gpointer) {
+  GdkEvent* current = gtk_get_current_event();
+  if (current == nullptr) return FALSE;
+  guint key = 0;
+  const bool by_arrow = gdk_event_get_event_type(current) == GDK_KEY_PRESS &&
+                        gdk_event_get_keyval(current, &key) && IsArrowKey(key);
+  gdk_event_free(current);
+  if (by_arrow) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), TRUE);
+  return FALSE;
+}
+
+void ChooseOnArrowFocusBelow(GtkWidget* widget, gpointer) {
+  if (GTK_IS_RADIO_BUTTON(widget)) {
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(ChooseOnArrowFocus), nullptr);
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), ChooseOnArrowFocusBelow, nullptr);
+  }
 }
 
 }  // namespace
@@ -104,6 +135,7 @@ VeskHtmlRadioBoxPanel::VeskHtmlRadioBoxPanel(bool enabled, int selection, wxWind
       new wxRadioBox(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1), choices,
                      major, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
   HoldControl(this, m_radioBox, wxVERTICAL, 1, wxEXPAND | wxALL);
+  ChooseOnArrowFocusBelow(m_radioBox->GetHandle(), nullptr);
   m_radioBox->Enable(enabled);
   if (selection >= 0 && size_t(selection) < choices.size())
     m_radioBox->SetSelection(selection);

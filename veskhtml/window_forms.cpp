@@ -1,9 +1,11 @@
-// Forms in VeskHtmlWindow (window.h): the submit posted by a control and
-// the placing of the controls' panels over their cells.
+// Forms in VeskHtmlWindow (window.h): the submit posted by a control or by
+// Enter in a radio box, and the placing of the controls' panels over their
+// cells.
 #include "veskhtml/window.h"
 
 #include "veskhtml/container.h"
 #include "veskhtml/form_panels.h"
+#include "veskhtml/forms.h"
 
 // The values are read now, a turn of the event loop after the control's
 // own event, so a list's value is already the new choice.
@@ -15,6 +17,29 @@ void VeskHtmlWindow::OnFormSubmitEvent(wxCommandEvent& event) {
   const VeskHtmlFormValues values = form.getValues();
   const std::string action = form.action;
   OnFormSubmit(values, "GET", action);
+}
+
+// Enter in a radio box submits its form, as the form's button does (a
+// text input submits on its own, and a button takes Enter as a click).
+void VeskHtmlWindow::OnFormKey(wxKeyEvent& event) {
+  event.Skip();
+  const int key = event.GetKeyCode();
+  if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || !m_forms) return;
+  const wxWindow* focus = wxWindow::FindFocus();
+  if (focus == nullptr) return;
+  for (const auto& form : *m_forms) {
+    for (const auto& control : form.second->controls) {
+      const VeskHtmlRadioBoxPanel* panel = control.second->radioPanel;
+      if (panel == nullptr || focus->GetParent() != panel) continue;
+      event.Skip(false);
+      wxCommandEvent submit(VESKHTML_FORM_SUBMIT, 0);
+      submit.SetInt(form.first);
+      submit.SetExtraLong(m_pageGeneration);
+      submit.SetEventObject(this);
+      wxPostEvent(this, submit);
+      return;
+    }
+  }
 }
 
 // Panels are child windows in client coordinates: the page position of

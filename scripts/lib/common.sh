@@ -3,7 +3,8 @@
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
-  libharfbuzz-dev libwxgtk3.2-dev libcanberra-dev libcurl4-openssl-dev fonts-sil-ezra
+  libharfbuzz-dev libwxgtk3.2-dev libgtk-3-dev libcanberra-dev libcurl4-openssl-dev
+  fonts-sil-ezra
   fonts-sil-gentiumplus fonts-open-sans"
 # What the program needs when it runs: the browser launcher, the update
 # check's certificates, the desktop's sound service.

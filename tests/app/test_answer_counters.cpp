@@ -38,6 +38,44 @@ TEST(AnswerCounters, Tally) {
   }
 }
 
+TEST(AnswerCounters, EachQuestionOfARunCountsOnce) {
+  /* Each step: run, question, answer (r/w); then whether it counted now,
+   * the verdict that counts for the question, and the tally. */
+  const struct {
+    int32_t run;
+    const char* question;
+    char answer;
+    bool countedNow;
+    bool counted;
+    int32_t count;
+    int32_t correct;
+  } steps[] = {
+      {1, "0 12 7 P", 'w', true, false, 1, 0},
+      {1, "0 12 7 P", 'r', false, false, 1, 0}, /* answered again */
+      {1, "0 12 7 P", 'w', false, false, 1, 0},
+      {1, "1 7 P", 'r', true, true, 2, 1},
+      {1, "1 7 P", 'w', false, true, 2, 1},
+      {2, "0 12 7 P", 'r', true, true, 3, 2}, /* the same question in a new run */
+      {1, "1 7 P", 'w', false, true, 3, 2},   /* the first run again */
+      {0, "0 12 7 P", 'w', true, false, 4, 2}, /* outside a run all count */
+      {0, "0 12 7 P", 'w', true, false, 5, 2},
+  };
+  const LanguageFixture state;
+  MRDAnswerCounters counters(std::unique_ptr<SoundPlayer>(new CountingSoundPlayer()));
+  EXPECT_EQ(counters.GetRun(), 0);
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    const auto& step = steps[i];
+    counters.SetRun(step.run);
+    bool counted = step.answer != 'r';
+    EXPECT_EQ(counters.RecordAnswerOnce(step.question, step.answer == 'r', counted),
+              step.countedNow)
+        << "step " << i;
+    EXPECT_EQ(counted, step.counted) << "step " << i;
+    EXPECT_EQ(counters.GetAnswerCount(), step.count) << "step " << i;
+    EXPECT_EQ(counters.GetCorrectCount(), step.correct) << "step " << i;
+  }
+}
+
 /* Answer counters over a counting player, in a data root of their own. */
 class Sound : public ::testing::Test {
 protected:

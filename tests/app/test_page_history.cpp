@@ -78,4 +78,31 @@ TEST(PageHistory, Sequences) {
   }
 }
 
+TEST(PageHistory, EachEntryKeepsItsRun) {
+  PageHistory history;
+  EXPECT_EQ(history.GetRun(), 0);
+  history.Push("home:");
+  EXPECT_EQ(history.GetRun(), 0);
+  history.Push("quiz://spanish/question?question_limit=all", 1);
+  history.Push("quiz://spanish/answer?a"); /* goes on in the current run */
+  EXPECT_EQ(history.GetRun(), 1);
+  history.Push("quiz://spanish/question?question_limit=all", 2);
+  std::string url;
+  ASSERT_TRUE(history.Back(url));
+  EXPECT_EQ(history.GetRun(), 1);
+  ASSERT_TRUE(history.Back(url));
+  ASSERT_TRUE(history.Back(url));
+  EXPECT_EQ(history.GetRun(), 0);
+  ASSERT_TRUE(history.Forward(url));
+  EXPECT_EQ(history.GetRun(), 1);
+  /* A new visit cuts the later entries and their runs. */
+  history.Push("quiz://spanish/question?question_limit=all", 3);
+  EXPECT_EQ(history.GetEntries().size(), 3u);
+  EXPECT_EQ(history.GetRun(), 3);
+  ASSERT_TRUE(history.Back(url));
+  EXPECT_EQ(history.GetRun(), 1);
+  ASSERT_TRUE(history.Forward(url));
+  EXPECT_EQ(history.GetRun(), 3);
+}
+
 }  // namespace

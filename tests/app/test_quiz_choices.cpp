@@ -84,8 +84,8 @@ TEST_F(QuizChoices, MultipleChoiceList) {
   std::set<std::string> values;
   for (size_t i = 0; i < options.size(); ++i) {
     values.insert(member(*options[i], "value"));
-    /* The first one written is preselected and is delivered last. */
-    EXPECT_EQ(member(*options[i], "checked"), i + 1 == options.size() ? "true" : "false");
+    /* The first one is preselected, and is delivered first. */
+    EXPECT_EQ(member(*options[i], "checked"), i == 0 ? "true" : "false");
   }
   EXPECT_EQ(values, (std::set<std::string>{":VIP1S:", ":VIP2S:", ":VIP3S:", ":VIP1P:"}));
   EXPECT_EQ(member(*options[0], "description").find("Verb, indicative, present, "), 0u);
@@ -114,20 +114,20 @@ TEST_F(QuizChoices, FullParseLocking) {
   const struct {
     int32_t image;
     const char* pattern;
-    const char* features; /* delivered: last feature first, values reversed */
+    const char* features; /* in tag-sequence order, values in option order */
   } cases[] = {
       {1, "VIP1S",
-       "number:true:P,S*, person:true:3,2,1*, tense:true:I,R,P*, mood:true:S,M,I*, "},
+       "mood:true:I*,M,S, tense:true:P*,R,I, person:true:1*,2,3, number:true:S*,P, "},
       {1, "VIP1S|VIP2S",
-       "number:true:P,S*, person:(none):3,2,1, tense:true:I,R,P*, "
-       "mood:true:S,M,I*, "},
+       "mood:true:I*,M,S, tense:true:P*,R,I, person:(none):1,2,3, "
+       "number:true:S*,P, "},
       {1, "V....",
-       "number:(none):P,S, person:(none):3,2,1, tense:(none):I,R,P, "
-       "mood:(none):S,M,I, "},
-      {6, "PS-.S.", "gender:(none):F,M, number:true:P,S*, person:(none):3,2,1, "},
+       "mood:(none):I,M,S, tense:(none):P,R,I, person:(none):1,2,3, "
+       "number:(none):S,P, "},
+      {6, "PS-.S.", "person:(none):1,2,3, number:true:S*,P, gender:(none):M,F, "},
       /* A fixed code that is no value of the feature locks it all the same. */
       {1, "VXP..",
-       "number:(none):P,S, person:(none):3,2,1, tense:true:I,R,P*, mood:true:S,M,I, "},
+       "mood:true:I,M,S, tense:true:P*,R,I, person:(none):1,2,3, number:(none):S,P, "},
   };
   for (const auto& c : cases) {
     const std::unique_ptr<JSONValue> list =
@@ -136,9 +136,9 @@ TEST_F(QuizChoices, FullParseLocking) {
     EXPECT_EQ(features(*list), c.features) << c.pattern;
   }
   const std::unique_ptr<JSONValue> list = makeFullParseChoices("spanish", 1, "V....");
-  EXPECT_EQ(member(*list->getList()[0], "description"), "Number");
+  EXPECT_EQ(member(*list->getList()[0], "description"), "Mood");
   EXPECT_EQ(
-      member(*list->getList()[0]->getObjectValue("choices")->getList()[1], "description"),
+      member(*list->getList()[3]->getObjectValue("choices")->getList()[0], "description"),
       "singular");
   /* An alternative that ends before a feature starts. */
   EXPECT_THROW(makeFullParseChoices("spanish", 1, "V"), std::out_of_range);

@@ -176,7 +176,7 @@ TEST_F(QuizPages, MultipleChoiceQuestion) {
       << page;
 
   /* The correct analysis and every other one of the pattern, each once;
-   * the preselected option, written first, shows last. */
+   * the preselected option, written first, shows first. */
   const PageForm form = readForm(page);
   const FormChoice* choice = form.choice("choice");
   ASSERT_NE(choice, nullptr);
@@ -189,7 +189,7 @@ TEST_F(QuizPages, MultipleChoiceQuestion) {
                         ":VIP3S:=Verb, indicative, present, third person, singular",
                         ":VIP1P:=Verb, indicative, present, first person, plural"}));
   ASSERT_EQ(choice->options.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(choice->options[i].selected, i == 3);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(choice->options[i].selected, i == 0);
 
   EXPECT_TRUE(contains(quiz.page("quiz://spanish/question?question_array=1%20VIP.."),
                        "<radiobox name=\"choice\">"));
@@ -198,26 +198,27 @@ TEST_F(QuizPages, MultipleChoiceQuestion) {
 TEST_F(QuizPages, FullParseQuestion) {
   const std::string page = quiz.page(
       "quiz://spanish/question?quiz_kind=fullparse&question_array=7%20VIP..%7cVIR..");
-  /* Features and their values come in reverse; tense differs between the
-   * two alternatives and stays open, mood is fixed. */
+  /* Features in the order an answer reads, each one's values in the
+   * order of its options; tense differs between the two alternatives and
+   * stays open, mood is fixed. */
   EXPECT_TRUE(contains(
       page,
       "  <input type=\"hidden\" name=\"question_array\" value=\"VIP..|VIR..\"/>"
       "  <table border=\"0\" inline=\"true\" valign=\"top\">\n    <tr>\n"
-      "<td valign=\"top\">\n  <radiobox name=\"number\"><option value=\"nothing\" "
-      "label=\"Number\"/>\n  <option value=\"P\" label=\"plural\"/>  <option value=\"S\" "
-      "label=\"singular\"/>  </radiobox>\n</td>\n"
-      "<td valign=\"top\">\n  <radiobox name=\"person\"><option value=\"nothing\" "
-      "label=\"Person\"/>\n  <option value=\"3\" label=\"third person\"/>  <option value=\"2\" "
-      "label=\"second person\"/>  <option value=\"1\" label=\"first person\"/>  </radiobox>\n"
-      "</td>\n"
-      "<td valign=\"top\">\n  <radiobox name=\"tense\"><option value=\"nothing\" "
-      "label=\"Tense\"/>\n  <option value=\"I\" label=\"imperfect\"/>  <option value=\"R\" "
-      "label=\"preterite\"/>  <option value=\"P\" label=\"present\"/>  </radiobox>\n</td>\n"
       "<td valign=\"top\">\n  <radiobox name=\"mood\" disabled=\"true\"><option "
-      "value=\"nothing\" label=\"Mood\"/>\n  <option value=\"S\" label=\"subjunctive\"/>  "
-      "<option value=\"M\" label=\"imperative\"/>  <option value=\"I\" label=\"indicative\" "
-      "selected=\"true\"/>  </radiobox>\n</td>\n"
+      "value=\"nothing\" label=\"Mood\"/>\n  <option value=\"I\" label=\"indicative\" "
+      "selected=\"true\"/>  <option value=\"M\" label=\"imperative\"/>  "
+      "<option value=\"S\" label=\"subjunctive\"/>  </radiobox>\n</td>\n"
+      "<td valign=\"top\">\n  <radiobox name=\"tense\"><option value=\"nothing\" "
+      "label=\"Tense\"/>\n  <option value=\"P\" label=\"present\"/>  <option value=\"R\" "
+      "label=\"preterite\"/>  <option value=\"I\" label=\"imperfect\"/>  </radiobox>\n</td>\n"
+      "<td valign=\"top\">\n  <radiobox name=\"person\"><option value=\"nothing\" "
+      "label=\"Person\"/>\n  <option value=\"1\" label=\"first person\"/>  <option value=\"2\" "
+      "label=\"second person\"/>  <option value=\"3\" label=\"third person\"/>  </radiobox>\n"
+      "</td>\n"
+      "<td valign=\"top\">\n  <radiobox name=\"number\"><option value=\"nothing\" "
+      "label=\"Number\"/>\n  <option value=\"S\" label=\"singular\"/>  <option value=\"P\" "
+      "label=\"plural\"/>  </radiobox>\n</td>\n"
       "    </tr>\n  </table><p>"))
       << page;
 }
@@ -413,6 +414,44 @@ TEST_F(QuizPages, CorrectAnswersPlayTheSoundOnce) {
   EXPECT_EQ(quiz.player().plays(), 2);
   EXPECT_EQ(quiz.player().loadCalls(), 1);
   EXPECT_EQ(quiz.counters().GetAnswerCount(), 4);
+}
+
+TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
+  const std::string art = GetDataRoot() + "art";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(art)));
+  writeWholeFile(art + "/correct_answer.wav", "RIFF");
+  quiz.counters().SetRun(1);
+  /* The first answer counts; built again, or answered again, the page
+   * shows its own verdict and passes on the counted one. */
+  const struct {
+    const char* choice;
+    const char* verdict;
+    const char* right; /* passed on */
+  } answers[] = {
+      {":VIR1S:", ">Answer is not correct<", "4"},
+      {":VIR1S:", ">Answer is not correct<", "4"},
+      {":VIP3S:", ">Answer is correct<", "4"},
+  };
+  for (const auto& a : answers) {
+    const std::string page = quiz.page(answerUrl(a.choice));
+    EXPECT_TRUE(contains(page, a.verdict)) << a.choice;
+    EXPECT_EQ(readForm(page).hidden.at("right_answers"), a.right) << a.choice;
+    EXPECT_EQ(readForm(page).hidden.at("no_of_answers"), "7") << a.choice;
+    EXPECT_EQ(quiz.counters().GetAnswerCount(), 1) << a.choice;
+    EXPECT_EQ(quiz.counters().GetCorrectCount(), 0) << a.choice;
+    EXPECT_EQ(scoreBadge(page, "Score"), "-1") << a.choice;
+  }
+  EXPECT_EQ(quiz.player().plays(), 0);
+  /* Another question of the run, and the same question in another run,
+   * count. */
+  quiz.page(answerUrl(":VIP3S:", "1"));
+  EXPECT_EQ(quiz.counters().GetAnswerCount(), 2);
+  quiz.counters().SetRun(2);
+  const std::string page = quiz.page(answerUrl(":VIP3S:"));
+  EXPECT_EQ(readForm(page).hidden.at("right_answers"), "5");
+  EXPECT_EQ(quiz.counters().GetAnswerCount(), 3);
+  EXPECT_EQ(quiz.counters().GetCorrectCount(), 1);
+  EXPECT_EQ(quiz.player().plays(), 1);
 }
 
 TEST_F(QuizPages, Evaluation) {

@@ -8,8 +8,10 @@
 #include <wx/button.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
+#include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "quiz_url.h"
 #include "settings_store.h"
 #include "styled_toolbar.h"
+#include "tag_strings.h"
 #include "support_imgfs.h"
 #include "support_main_window.h"
 #include "update_settings.h"
@@ -221,8 +224,7 @@ TEST_F(MainWindow, HistoryWithBackAndForward) {
   EXPECT_EQ(history(), (Urls{"home:", "statistics://", "home:again"}));
 }
 
-TEST_F(MainWindow, BackReRunsAQuizUrl) {
-  /* An answer page counts its answer every time it is built. */
+TEST_F(MainWindow, BackReBuildsAQuizPageWithoutCountingAgain) {
   const std::string answer =
       "quiz://spanish/answer?quiz_kind=multiplechoice&question_array=PS-...&"
       "question_image_number=2223&right_answers=0&no_of_answers=0&choice=nothing&quiz_name=Q";
@@ -232,7 +234,142 @@ TEST_F(MainWindow, BackReRunsAQuizUrl) {
   command(ID_GO_BACK);
   EXPECT_EQ(history(), (Urls{"home:", answer, "home:"}));
   EXPECT_EQ(m_frame->GetHistory().GetIndex(), 1);
-  EXPECT_EQ(m_frame->GetAnswerCounters().GetAnswerCount(), 2);
+  EXPECT_TRUE(shows("Answer is not correct"));
+  EXPECT_EQ(m_frame->GetAnswerCounters().GetAnswerCount(), 1);
+}
+
+/* A quiz run walked through its forms, back and forward over its answer,
+ * question and evaluation pages: each question counts once, with the
+ * verdict of its first answer, and the evaluation agrees. */
+class QuizRun : public MainWindow {
+protected:
+  std::string source() const {
+    return std::string(m_frame->GetHtmlWindow()->GetPageSource().utf8_str());
+  }
+  std::string hidden(const std::string& name) const {
+    const std::string page = source();
+    const std::string key = "name=\"" + name + "\" value=\"";
+    const size_t at = page.find(key);
+    if (at == std::string::npos) return "";
+    const size_t value = at + key.size();
+    return page.substr(value, page.find('"', value) - value);
+  }
+  /* Presses the page's button of that label; the form goes on a later
+   * turn. */
+  void press(const std::string& label) {
+    VeskHtmlButtonPanel* panel = nullptr;
+    for (wxWindow* child : m_frame->GetHtmlWindow()->GetChildren()) {
+      auto* button = dynamic_cast<VeskHtmlButtonPanel*>(child);
+      if (button != nullptr && button->GetButton()->GetLabel() == label) panel = button;
+    }
+    ASSERT_NE(panel, nullptr) << label << " on " << shownText();
+    wxCommandEvent click(wxEVT_BUTTON, panel->GetButton()->GetId());
+    click.SetEventObject(panel->GetButton());
+    panel->GetButton()->GetEventHandler()->ProcessEvent(click);
+    PumpEvents();
+  }
+  /* Picks a right (or a wrong) option of the shown question and checks
+   * it. */
+  void answer(bool right) {
+    std::set<std::string> right_labels;
+    for (const std::string& tag : getImageTagList("spanish", hidden("question_image_number")))
+      right_labels.insert(describeTags("spanish", tag));
+    wxRadioBox* box = nullptr;
+    for (wxWindow* child : m_frame->GetHtmlWindow()->GetChildren()) {
+      if (auto* panel = dynamic_cast<VeskHtmlRadioBoxPanel*>(child)) box = panel->GetRadioBox();
+    }
+    ASSERT_NE(box, nullptr) << shownText();
+    int pick = -1;
+    for (unsigned i = 0; i < box->GetCount() && pick < 0; ++i) {
+      const std::string label(box->GetString(i).utf8_str());
+      if ((right_labels.count(label) != 0) == right) pick = static_cast<int>(i);
+    }
+    ASSERT_GE(pick, 0) << shownText();
+    box->SetSelection(pick);
+    press("Check answer");
+    ASSERT_TRUE(shows(right ? "Answer is correct" : "Answer is not correct")) << shownText();
+  }
+  void expectTally(int32_t answers, int32_t correct) {
+    const MRDAnswerCounters& counters = m_frame->GetAnswerCounters();
+    EXPECT_EQ(counters.GetAnswerCount(), answers);
+    EXPECT_EQ(counters.GetCorrectCount(), correct);
+    EXPECT_EQ(counters.GetScore(), 3 * correct - (answers - correct));
+  }
+  void expectEvaluation(int right, int total) {
+    EXPECT_TRUE(shows("Right answers: " + std::to_string(right))) << shownText();
+    EXPECT_TRUE(shows("Total answers: " + std::to_string(total))) << shownText();
+  }
+  void back() { command(ID_GO_BACK); }
+  void forward() { command(ID_GO_FORWARD); }
+
+  /* Two questions, as the start form asks for them. */
+  const std::string startUrl =
+      "quiz://spanish/question?question_limit=2&right_answers=0&no_of_answers=0&"
+      "quiz_name=Q&quiz_kind=multiplechoice&question_array=2223%201578%20287%20PS-...";
+};
+
+TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
+  m_frame->GoToURL(startUrl, false);
+  answer(true);
+  expectTally(1, 1);
+  press("Next question");
+  answer(false);
+  expectTally(2, 1);
+  press("On to evaluation");
+  expectEvaluation(1, 2);
+  ASSERT_EQ(history().size(), 6u);
+
+  /* The last answer page again, and the evaluation again. */
+  back();
+  EXPECT_TRUE(shows("Answer is not correct"));
+  EXPECT_EQ(hidden("right_answers"), "1");
+  expectTally(2, 1);
+  forward();
+  expectEvaluation(1, 2);
+  back();
+  press("On to evaluation");
+  expectEvaluation(1, 2);
+  expectTally(2, 1);
+
+  /* The second question answered again, right this time: shown as right,
+   * counted as it was first answered. */
+  back();
+  back();
+  EXPECT_TRUE(shows("What is this form?"));
+  answer(true);
+  EXPECT_EQ(hidden("right_answers"), "1");
+  EXPECT_EQ(hidden("no_of_answers"), "2");
+  expectTally(2, 1);
+  press("On to evaluation");
+  expectEvaluation(1, 2);
+
+  /* From the first answer on again: its next question is the same one. */
+  while (m_frame->GetHistory().GetIndex() > 2) back();
+  EXPECT_TRUE(shows("Answer is correct"));
+  expectTally(2, 1);
+  press("Next question");
+  answer(true);
+  expectTally(2, 1);
+  forward(); /* nothing after it */
+  press("On to evaluation");
+  expectEvaluation(1, 2);
+  expectTally(2, 1);
+
+  /* The first question from the history, answered wrong now. */
+  while (m_frame->GetHistory().GetIndex() > 1) back();
+  answer(false);
+  EXPECT_EQ(hidden("right_answers"), "1");
+  expectTally(2, 1);
+
+  /* A new run of the same quiz counts again. */
+  m_frame->GoToURL(startUrl, false);
+  answer(false);
+  expectTally(3, 1);
+  press("Next question");
+  answer(true);
+  expectTally(4, 2);
+  press("On to evaluation");
+  expectEvaluation(1, 2);
 }
 
 TEST_F(MainWindow, TheRoutersErrorBox) {

@@ -312,6 +312,18 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
   expectTally(answers, correct);
   EXPECT_EQ(history().size(), 4u + 2u * questions + 1u);
   screenshot("6-evaluation");
+
+  /* Back over the last answer and question and forward again: the pages
+   * come back, nothing is counted twice. */
+  const std::string evaluation = text();
+  for (int id : {ID_GO_BACK, ID_GO_BACK, ID_GO_FORWARD, ID_GO_FORWARD}) {
+    wxCommandEvent step(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(step);
+    PumpEventsFor(30);
+    expectTally(answers, correct);
+  }
+  EXPECT_EQ(text(), evaluation);
+  EXPECT_EQ(history().size(), 4u + 2u * questions + 1u);
   EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].message;
   /* At scale 2 the widget asked for the high-resolution pictures, and
    * the stored one came from the data. */

@@ -190,6 +190,8 @@ protected:
   void OnKeyUp(wxKeyEvent& event);
   void OnCopy(wxCommandEvent& event);
   void OnFormSubmitEvent(wxCommandEvent& event);
+  // Keys on their way up from the focused control: Enter in a radio box.
+  void OnFormKey(wxKeyEvent& event);
 
   // Scroll and the scroll bars' own moves: the panels follow once the new
   // view start is known.
