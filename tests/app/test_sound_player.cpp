@@ -6,14 +6,12 @@
  */
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "sound_player.h"
+#include "support_captured_stderr.h"
 #include "support_temp_folder.h"
 
 namespace {
@@ -42,39 +40,6 @@ std::string silentWav() {
   return wav;
 }
 
-/* While alive, the standard error stream goes to a file. */
-class CapturedStderr {
-public:
-  explicit CapturedStderr(const std::string& path) : m_path(path) {
-    std::fflush(stderr);
-    m_saved = dup(2);
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(file, 2);
-    close(file);
-  }
-  ~CapturedStderr() { restore(); }
-  CapturedStderr(const CapturedStderr&) = delete;
-  CapturedStderr& operator=(const CapturedStderr&) = delete;
-
-  /* Ends the capture and answers what was written. */
-  std::string text() {
-    restore();
-    return readWholeFile(m_path);
-  }
-
-private:
-  void restore() {
-    if (m_saved < 0) return;
-    std::fflush(stderr);
-    dup2(m_saved, 2);
-    close(m_saved);
-    m_saved = -1;
-  }
-
-  std::string m_path;
-  int m_saved;
-};
-
 /* Points ALSA at a configuration file of the test's, restoring the old. */
 class AlsaConfiguration {
 public:
@@ -99,12 +64,6 @@ private:
   std::string m_previous;
 };
 
-size_t lineCount(const std::string& text) {
-  size_t lines = 0;
-  for (const char c : text) lines += c == '\n' ? 1 : 0;
-  return lines + (!text.empty() && text.back() != '\n' ? 1 : 0);
-}
-
 TEST(SoundPlayer, WithoutASoundDeviceSaysSoInOneLine) {
   TempFolder folder;
   writeWholeFile(folder.file("chime.wav"), silentWav());
@@ -120,7 +79,7 @@ TEST(SoundPlayer, WithoutASoundDeviceSaysSoInOneLine) {
     }
     written = captured.text();
   }
-  EXPECT_LE(lineCount(written), 1u) << written;
+  EXPECT_LE(countLines(written), 1u) << written;
 }
 
 }  // namespace

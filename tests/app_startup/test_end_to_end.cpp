@@ -17,6 +17,8 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
 #include <wx/image.h>
 #include <wx/process.h>
 #include <wx/radiobox.h>
@@ -39,6 +41,7 @@
 #include "mrd_fs.h"
 #include "my_html_window.h"
 #include "quiz_score.h"
+#include "support_captured_stderr.h"
 #include "support_pages.h"
 #include "support_startup.h"
 #include "tag_strings.h"
@@ -314,6 +317,30 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
   /* At scale 2 the widget asked for the high-resolution pictures, and
    * the stored one came from the data. */
   EXPECT_EQ(isServedImage("Button-Spanish.png@2x"), scale >= 2);
+}
+
+/* F1 opens the User's Guide, which the program's own start-up makes
+ * readable, without a toolkit message on the console. */
+TEST_F(EndToEnd, TheHelpOpensWithoutToolkitCriticals) {
+  const TempFolder folder;
+  std::string written;
+  {
+    CapturedStderr captured(folder.file("stderr.txt"));
+    wxCommandEvent f1(wxEVT_MENU, wxID_HELP);
+    frame->ProcessWindowEvent(f1);
+    PumpEventsFor(200);
+    written = captured.text();
+  }
+  EXPECT_EQ(written.find("CRITICAL"), std::string::npos) << written;
+  EXPECT_EQ(written.find("WARNING"), std::string::npos) << written;
+  wxHtmlHelpController* help = frame->GetHelpController();
+  ASSERT_NE(help, nullptr);
+  ASSERT_NE(help->GetFrame(), nullptr);
+  EXPECT_TRUE(help->GetFrame()->IsShown());
+  EXPECT_EQ(help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPageTitle(),
+            "Welcome to Morphodrill");
+  help->GetFrame()->Close(true);
+  PumpEventsFor(50);
 }
 
 /* Records how the started program ended. */
