@@ -56,6 +56,7 @@ MRDBitmap::MRDBitmap(int32_t width, int32_t height, int32_t pixelOrder, int32_t 
       m_xResolution(xResolution),
       m_yResolution(yResolution),
       m_pixelOrder(pixelOrder),
+      m_descent(0),
       m_pixels(static_cast<size_t>(m_stride) * static_cast<size_t>(m_height), 0) {}
 
 MRDBitmap::~MRDBitmap() {}

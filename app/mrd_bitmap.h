@@ -62,6 +62,10 @@ public:
   int32_t getWidth() const { return m_width; }
   int32_t getHeight() const { return m_height; }
   int32_t getPixelOrder() const { return m_pixelOrder; }
+  /* The rows below the baseline of the word it shows: a picture set in a
+   * line of text has this descent.  0 until the renderer sets it. */
+  int32_t getDescent() const { return m_descent; }
+  void setDescent(int32_t descent) { m_descent = descent; }
 
 private:
   uint8_t* pixelBytes(int32_t x, int32_t y) { return &m_pixels[y * m_stride + x * 4]; }
@@ -77,6 +81,7 @@ private:
   int32_t m_xResolution;
   int32_t m_yResolution;
   int32_t m_pixelOrder;
+  int32_t m_descent;
   std::vector<uint8_t> m_pixels;
 };
 

@@ -13,6 +13,7 @@
 
 #include "answer_counters.h"
 #include "browser_launcher.h"
+#include "help_controller.h"
 #include "mrd_app.h"
 #include "mrd_app_state.h"
 #include "my_html_window.h"
@@ -23,7 +24,7 @@ void MRDFrame::OnExit(wxCommandEvent&) { Close(true); }
 
 void MRDFrame::OnHelp(wxCommandEvent&) {
   if (!m_helpController) {
-    m_helpController.reset(new wxHtmlHelpController(wxHF_DEFAULT_STYLE, nullptr));
+    m_helpController.reset(new MRDHelpController());
     m_helpController->AddBook(wxString::FromUTF8(GetDataRoot() + "doc/Users-Guide.htb"),
                               false);
   }

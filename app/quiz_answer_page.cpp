@@ -73,18 +73,19 @@ std::string matchingForms(const std::string& language, const std::string& answer
   const std::vector<std::string> forms =
       getLemmaFormsMatching(language, answer, static_cast<int32_t>(string2longlong(lemma)));
   if (forms.empty()) return "";
-  const std::string descent = GetImageDescent(language, false);
   const std::string lang = EscapeHtml(language);
   std::string html = forms.size() == 1
                          ? "<p>Your answer corresponds to the following form:</p>\n"
                          : "<p>Your answer corresponds to one of the following forms:</p>\n";
   html += "<table border=\"0\">\n";
+  /* Form, words and lemma in one cell, so that they share a baseline. */
   for (const std::string& form : forms) {
     const std::string form_lemma =
         getImageLemma(language, static_cast<int32_t>(string2longlong(form)));
-    html += "<tr><td><img src=\"imgfs:" + lang + "/" + form + "/small\" descent=\"" + descent +
-            "\"/></td><td> of the lemma </td><td><img src=\"imgfs:" + lang + "/" + form_lemma +
-            "/small\" descent=\"" + descent + "\"/></td></tr>\n";
+    html += "<tr><td><img src=\"imgfs:" + lang + "/" + form + "/small\" descent=\"" +
+            GetWordImageDescent(language, form, false) + "\"/> of the lemma <img src=\"imgfs:" +
+            lang + "/" + form_lemma + "/small\" descent=\"" +
+            GetWordImageDescent(language, form_lemma, false) + "\"/></td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -138,7 +139,7 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   page += "<p margin_top=\"10px\"><img src=\"imgfs:" + lang + "/" + number_text + "\"/></p>";
   page += "</td><td width=\"50%\" align=\"right\" valign=\"top\">";
   page += "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: <img src=\"imgfs:" + lang +
-          "/" + lemma + "\" descent=\"" + GetImageDescent(language, true) + "\"/>";
+          "/" + lemma + "\" descent=\"" + GetWordImageDescent(language, lemma, true) + "\"/>";
   const std::string gloss = getLemmaGloss(language, lemma);
   if (!gloss.empty()) page += "<br/>meaning '" + EscapeHtml(gloss) + "'";
   page += "</p></td></tr></table>";

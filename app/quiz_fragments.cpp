@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "monadex/foundation/string_func.h"
 #include "quiz_catalogue.h"
 #include "tag_strings.h"
+#include "word_image.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ const JSONValue* findByAnchor(const std::string& slug, const JSONValue& entries,
 
 std::string smallLemmaImage(const std::string& language, const std::string& id) {
   return "<img src=\"imgfs:" + language + "/" + id + "/small\" descent=\"" +
-         GetImageDescent(language, false) + "\"/>";
+         GetWordImageDescent(language, id, false) + "\"/>";
 }
 
 }  // namespace
@@ -82,6 +84,13 @@ std::string GetImageDescent(const std::string& language, bool large) {
     if (language == descent[0]) return large ? descent[1] : descent[2];
   }
   return "10";
+}
+
+std::string GetWordImageDescent(const std::string& language, const std::string& id,
+                                bool large) {
+  const int32_t descent =
+      wordImageDescent(language, static_cast<int32_t>(string2longlong(id)), !large);
+  return descent < 0 ? GetImageDescent(language, large) : long2string(descent);
 }
 
 std::string EscapeHtml(const std::string& text) {

@@ -36,6 +36,12 @@ std::string MakeExerciseListHtml(const std::string& language, const JSONValue* e
 /* The "descent" of the language's large or small word images. */
 std::string GetImageDescent(const std::string& language, bool large);
 
+/* The "descent" of the word image of that id: the rows of its picture
+ * below the word's baseline (word_image.h), so that the word stands on
+ * the line's baseline; GetImageDescent where no picture can be measured. */
+std::string GetWordImageDescent(const std::string& language, const std::string& id,
+                                bool large);
+
 /* "&", "<", ">" and '"' as entities; every other byte as it is. */
 std::string EscapeHtml(const std::string& text);
 

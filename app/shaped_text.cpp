@@ -75,6 +75,21 @@ void say(std::string& messages, const char* format, ...) {
   messages += text;
 }
 
+/* On a display of a whole scale of 2 or more the widget shows a picture at
+ * that many pixels per page pixel; a picture whose sides and descent are
+ * multiples of it fills whole page pixels and is drawn as it is, without
+ * resampling.  1 for any other scale. */
+int32_t wholePixelScale(double scale) {
+  if (!(scale >= 2.0) || scale > 64.0 || scale != static_cast<int32_t>(scale)) return 1;
+  return static_cast<int32_t>(scale);
+}
+
+/* The smallest multiple of unit not below value (value may be -1). */
+int32_t roundUp(int32_t value, int32_t unit) {
+  const int32_t rest = ((value % unit) + unit) % unit;
+  return rest == 0 ? value : value + unit - rest;
+}
+
 }  // namespace
 
 /* The spans of the glyph being measured and their box. */
@@ -188,13 +203,22 @@ std::unique_ptr<MRDBitmap> ShapedText::render(const FontEnv& renderer,
                                               const RGBAColour& foreground,
                                               const RGBAColour& background, int32_t pixelOrder,
                                               int32_t margin) {
-  std::unique_ptr<MRDBitmap> bitmap(new MRDBitmap(m_width + 2 * margin, m_height + 2 * margin,
-                                                  pixelOrder, renderer.getXResolution(),
-                                                  renderer.getYResolution()));
+  /* The rows down to the baseline, the rows below it and the columns, each
+   * made up to whole page pixels. */
+  const int32_t unit = wholePixelScale(renderer.getScale());
+  const int32_t height = m_height + 2 * margin;
+  const int32_t above = margin + m_baseline + 1;
+  const int32_t below = height - above;
+  const int32_t top = roundUp(above, unit) - above;
+  const int32_t bottom = roundUp(below, unit) - below;
+  std::unique_ptr<MRDBitmap> bitmap(
+      new MRDBitmap(roundUp(m_width + 2 * margin, unit), top + height + bottom, pixelOrder,
+                    renderer.getXResolution(), renderer.getYResolution()));
+  bitmap->setDescent(std::max(below + bottom, 0));
   bitmap->fill(background);
   PaintTarget target = {bitmap.get(), foreground, 0, 0};
   int32_t penColumn = margin;
-  int32_t baselineRow = margin + m_baseline;
+  int32_t baselineRow = top + margin + m_baseline;
   for (unsigned int i = 0; i < m_glyphCount; ++i) {
     const hb_glyph_position_t& position = m_glyphPositions[i];
     const GlyphRaster& raster = m_rasters[i];

@@ -20,6 +20,12 @@
  * again when it is painted; the rest of the word is drawn.  Without
  * a face nothing is measured: width, height and baseline stay -1 and the
  * picture is (2 x margin - 1) pixels square, background only.
+ *
+ * The picture knows its descent, the rows below the baseline.  For a
+ * display of a whole scale n of 2 or more (the renderer's scale) the
+ * picture's width, its rows down to the baseline and its descent are made
+ * multiples of n with background on the right, at the top and at the
+ * bottom, so that it covers whole page pixels.
  */
 #ifndef SHAPED_TEXT_H
 #define SHAPED_TEXT_H

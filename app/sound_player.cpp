@@ -4,20 +4,30 @@
  * libcanberra plays asynchronously: ca_context_play hands the file to the
  * sound service and returns.  Its device is opened on the first play, so
  * loading only makes the context and remembers the file.
+ *
+ * On a machine without a sound device every play fails, and ALSA, below
+ * libcanberra, would write eight lines of its own to the standard error
+ * stream each time.  Its messages are silenced instead, and the player says
+ * once, in one line, that sounds are not played; later plays try again
+ * quietly, so a device that appears later is used.
  */
 #include "sound_player.h"
 
+#include <alsa/asoundlib.h>
 #include <canberra.h>
 
+#include <cstdio>
 #include <string>
 
 SoundPlayer::~SoundPlayer() = default;
 
 namespace {
 
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 class CanberraSoundPlayer : public SoundPlayer {
 public:
-  CanberraSoundPlayer() : m_context(nullptr) {}
+  CanberraSoundPlayer() : m_context(nullptr), m_failureReported(false) {}
   ~CanberraSoundPlayer() override {
     if (m_context != nullptr) ca_context_destroy(m_context);
   }
@@ -25,6 +35,7 @@ public:
   CanberraSoundPlayer& operator=(const CanberraSoundPlayer&) = delete;
 
   bool Load(const wxString& path) override {
+    snd_lib_error_set_handler(ignoreAlsaError);
     if (m_context == nullptr && ca_context_create(&m_context) != CA_SUCCESS) {
       m_context = nullptr;
       return false;
@@ -35,13 +46,18 @@ public:
 
   void Play() override {
     if (m_context == nullptr) return;
-    ca_context_play(m_context, 0, CA_PROP_MEDIA_FILENAME, m_path.c_str(), CA_PROP_MEDIA_ROLE,
-                    "event", nullptr);
+    const int result = ca_context_play(m_context, 0, CA_PROP_MEDIA_FILENAME, m_path.c_str(),
+                                       CA_PROP_MEDIA_ROLE, "event", nullptr);
+    if (result != CA_SUCCESS && !m_failureReported) {
+      m_failureReported = true;
+      std::fprintf(stderr, "Sounds are not played: %s.\n", ca_strerror(result));
+    }
   }
 
 private:
   ca_context* m_context;
   std::string m_path;
+  bool m_failureReported;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
  */
 #include "word_image.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -49,8 +50,12 @@ WordImageStyle wordImageStyle(const std::string& language) {
 
 }  // namespace
 
-std::string renderWordImage(const std::string& language, int32_t number, bool small,
-                            bool high_resolution) {
+namespace {
+
+/* The picture of the word, drawn by the application's renderer.  Its margin
+ * is 6 page pixels at every scale. */
+std::unique_ptr<MRDBitmap> drawWordImage(const std::string& language, int32_t number,
+                                         bool small, bool high_resolution) {
   const std::string text = getImageText(language, long2string(number));
   const WordImageStyle style = wordImageStyle(language);
   FontEnv* renderer = MRDApp::GetFontEnv();
@@ -59,8 +64,16 @@ std::string renderWordImage(const std::string& language, int32_t number, bool sm
                   "FontEnv not found for word image: " + language + "/" + long2string(number));
   }
   renderer->setFont(style.fontName, small ? kSmallSize : kLargeSize, style.languageTag);
+  const int margin = static_cast<int>(kMargin * std::max(renderer->getScale(), 1.0) + 0.5);
+  return renderer->makeImage(text, kPixelOrder, margin, high_resolution);
+}
+
+}  // namespace
+
+std::string renderWordImage(const std::string& language, int32_t number, bool small,
+                            bool high_resolution) {
   const std::unique_ptr<MRDBitmap> picture =
-      renderer->makeImage(text, kPixelOrder, kMargin, high_resolution);
+      drawWordImage(language, number, small, high_resolution);
   uint8_t* bytes = nullptr;
   size_t length = 0;
   if (!picture || !picture->encodeBMP(bytes, length)) {
@@ -70,4 +83,19 @@ std::string renderWordImage(const std::string& language, int32_t number, bool sm
   std::string encoded = base64Encode(bytes, length);
   std::free(bytes);
   return encoded;
+}
+
+int32_t wordImageDescent(const std::string& language, int32_t number, bool small) {
+  FontEnv* renderer = MRDApp::GetFontEnv();
+  if (renderer == nullptr) return -1;
+  /* The widget asks for the "@2x" picture at a scale of 2 and more and
+   * shows it at that scale; below, it shows the picture's own pixels. */
+  const double scale = renderer->getScale() >= 2.0 ? renderer->getScale() : 1.0;
+  try {
+    const std::unique_ptr<MRDBitmap> picture = drawWordImage(language, number, small, scale > 1);
+    if (!picture) return -1;
+    return static_cast<int32_t>(picture->getDescent() / scale);
+  } catch (...) { /* a word the list lacks (TagsException), or no picture */
+    return -1;
+  }
 }

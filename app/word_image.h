@@ -6,7 +6,8 @@
  * memory-file name and caches it, so each word is drawn once per run.
  * The font and the language tag come from the language (Ezra SIL for
  * Hebrew and Aramaic, Gentium Plus for every other), the size from the
- * variant: 46 points large, 20 points small; the margin is 6 pixels.
+ * variant: 46 points large, 20 points small; the margin is 6 page pixels
+ * (6 pixels times the display's scale).
  */
 #ifndef WORD_IMAGE_H
 #define WORD_IMAGE_H
@@ -22,5 +23,11 @@
  * either way. */
 std::string renderWordImage(const std::string& language, int32_t number, bool small,
                             bool high_resolution);
+
+/* The descent of that picture in page pixels, as the page widget shows it
+ * on the application's display: the rows below the word's baseline, so
+ * that an image with this descent stands on the line's baseline.  -1 when
+ * there is no renderer or no such word. */
+int32_t wordImageDescent(const std::string& language, int32_t number, bool small);
 
 #endif

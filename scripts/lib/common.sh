@@ -3,12 +3,12 @@
 # Debian packages the build needs.  Later parts of the program add theirs.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
-  libharfbuzz-dev libwxgtk3.2-dev libgtk-3-dev libcanberra-dev libcurl4-openssl-dev
-  fonts-sil-ezra
+  libharfbuzz-dev libwxgtk3.2-dev libgtk-3-dev libcanberra-dev libasound2-dev
+  libcurl4-openssl-dev fonts-sil-ezra
   fonts-sil-gentiumplus fonts-open-sans"
 # What the program needs when it runs: the browser launcher, the update
-# check's certificates, the desktop's sound service.
-MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0"
+# check's certificates, the desktop's sound service and ALSA below it.
+MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0 libasound2"
 # The display tests run under Xvfb with a fixed set of fonts and the icon
 # theme that supplies the toolkit's stock art; locales builds the
 # decimal-comma locale that the number readers are tested under; xfonts-base

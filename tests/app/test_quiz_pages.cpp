@@ -280,8 +280,8 @@ TEST_F(QuizPages, AnswerChecking) {
       "  <li>Verb, imperative, second person, singular</li>\n</ul>\n";
   const std::string one_form =
       "<p>Your answer corresponds to the following form:</p>\n<table border=\"0\">\n"
-      "<tr><td><img src=\"imgfs:spanish/1/small\" descent=\"8\"/></td><td> of the lemma "
-      "</td><td><img src=\"imgfs:spanish/10001/small\" descent=\"8\"/></td></tr>\n</table>\n";
+      "<tr><td><img src=\"imgfs:spanish/1/small\" descent=\"8\"/> of the lemma "
+      "<img src=\"imgfs:spanish/10001/small\" descent=\"8\"/></td></tr>\n</table>\n";
   const struct {
     const char* choice;
     bool correct;
@@ -294,10 +294,10 @@ TEST_F(QuizPages, AnswerChecking) {
       {":VIP1S:", false, "Verb, indicative, present, first person, singular", one_form},
       {":VSI1S:", false, "Verb, subjunctive, imperfect, first person, singular",
        "<p>Your answer corresponds to one of the following forms:</p>\n<table border=\"0\">\n"
-       "<tr><td><img src=\"imgfs:spanish/8/small\" descent=\"8\"/></td><td> of the lemma "
-       "</td><td><img src=\"imgfs:spanish/10001/small\" descent=\"8\"/></td></tr>\n"
-       "<tr><td><img src=\"imgfs:spanish/9/small\" descent=\"8\"/></td><td> of the lemma "
-       "</td><td><img src=\"imgfs:spanish/10001/small\" descent=\"8\"/></td></tr>\n</table>\n"},
+       "<tr><td><img src=\"imgfs:spanish/8/small\" descent=\"8\"/> of the lemma "
+       "<img src=\"imgfs:spanish/10001/small\" descent=\"8\"/></td></tr>\n"
+       "<tr><td><img src=\"imgfs:spanish/9/small\" descent=\"8\"/> of the lemma "
+       "<img src=\"imgfs:spanish/10001/small\" descent=\"8\"/></td></tr>\n</table>\n"},
       {":VIR2S:", false, "Verb, indicative, preterite, second person, singular", ""},
       /* Never searched: anchors, alternatives, anything beyond [A-Za-z0-9:.-]. */
       {":VIP3S:$", false, "Verb, indicative, present, third person, singular", ""},

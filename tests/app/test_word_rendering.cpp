@@ -269,4 +269,59 @@ TEST(WordRendering, GlyphsThatAreNoOutlinesAreSkippedWithAMessage) {
   EXPECT_TRUE(inkExtent(*picture, kWhite).empty());
 }
 
+/* A picture knows the rows below its baseline: the margin's alone for a
+ * word that stays on the baseline, the descender's too for one that goes
+ * below it.  The row just above the baseline is the lowest row of ink of a
+ * word without descender. */
+TEST(WordRendering, ThePictureKnowsItsDescent) {
+  std::unique_ptr<FHFontEnv> renderer = programRenderer(96, 96, 1.0);
+  ASSERT_TRUE(renderer->setFont("GentiumPlus", 20.0, "esp"));
+  const struct {
+    const char* word;
+    bool descender;
+  } words[] = {{"ser", false}, {"hacer", false}, {"querer", true},
+               {"poder", true}, {"trabajé", true}, {"vuestro", false}};
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.word);
+    std::unique_ptr<MRDBitmap> picture = renderer->makeImage(w.word, 0, kMargin, false);
+    const InkExtent ink = inkExtent(*picture, kWhite);
+    ASSERT_FALSE(ink.empty());
+    const int32_t baseline_row = picture->getHeight() - 1 - picture->getDescent();
+    if (w.descender) {
+      EXPECT_GE(ink.bottom - baseline_row, 4);
+    } else {
+      EXPECT_LE(ink.bottom - baseline_row, 1);
+      EXPECT_GE(ink.bottom - baseline_row, 0);
+    }
+    EXPECT_EQ(picture->getHeight() - 1 - ink.bottom, kMargin - 1);
+  }
+}
+
+/* At a display scale of 2 the picture has twice the pixels of scale 1, its
+ * margin too, and its sides and descent are even: it covers whole page
+ * pixels, so the page widget draws it without resampling, and it takes the
+ * same room on the page as at scale 1. */
+TEST(WordRendering, AtScaleTwoThePictureCoversWholePagePixels) {
+  std::unique_ptr<FHFontEnv> single = programRenderer(96, 96, 1.0);
+  std::unique_ptr<FHFontEnv> twice = programRenderer(96, 96, 2.0);
+  ASSERT_TRUE(single->setFont("GentiumPlus", 20.0, "esp"));
+  ASSERT_TRUE(twice->setFont("GentiumPlus", 20.0, "esp"));
+  const char* words[] = {"ser", "estar", "poder", "decir", "vuestro", "haber", "tener",
+                         "hacer", "querer", "trabajé"};
+  for (const char* word : words) {
+    SCOPED_TRACE(word);
+    std::unique_ptr<MRDBitmap> one = single->makeImage(word, 0, kMargin, false);
+    std::unique_ptr<MRDBitmap> two = twice->makeImage(word, 0, 2 * kMargin, true);
+    EXPECT_EQ(two->getWidth() % 2, 0);
+    EXPECT_EQ(two->getHeight() % 2, 0);
+    EXPECT_EQ(two->getDescent() % 2, 0);
+    EXPECT_NEAR(two->getWidth() / 2, one->getWidth(), 2);
+    EXPECT_NEAR(two->getHeight() / 2, one->getHeight(), 2);
+    EXPECT_NEAR(two->getDescent() / 2, one->getDescent(), 1);
+    const InkExtent ink = inkExtent(*two, kWhite);
+    EXPECT_GE(ink.left, 2 * kMargin - 2);
+    EXPECT_GE(two->getWidth() - 1 - ink.right, 2 * kMargin - 2);
+  }
+}
+
 }  // namespace

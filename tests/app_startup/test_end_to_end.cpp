@@ -18,6 +18,8 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
 #include <wx/image.h>
 #include <wx/process.h>
 #include <wx/radiobox.h>
@@ -41,11 +43,13 @@
 #include "mrd_fs.h"
 #include "my_html_window.h"
 #include "quiz_score.h"
+#include "support_captured_stderr.h"
 #include "support_pages.h"
 #include "support_startup.h"
 #include "tag_strings.h"
 #include "veskhtml/cell.h"
 #include "veskhtml/container.h"
+#include "veskhtml/inline_cells.h"
 
 namespace {
 
@@ -217,6 +221,34 @@ protected:
     return page.substr(value, page.find('"', value) - value);
   }
 
+  /* The pictures of the shown page, once it is painted, stand at the
+   * display's scale: at scale 2 each is a high-resolution ("@2x") picture
+   * drawn at its own pixels, none a picture of fewer pixels scaled up.
+   * Answers how many pictures the page has. */
+  size_t expectPicturesAtScale(const std::string& page) {
+    html->Refresh();
+    html->Update();
+    PumpEventsFor(30);
+    const double scale = frame->GetContentScaleFactor() >= 2 ? frame->GetContentScaleFactor() : 1;
+    size_t pictures = 0;
+    std::function<void(const VeskHtmlCell*)> visit = [&](const VeskHtmlCell* cell) {
+      for (; cell != nullptr; cell = cell->GetNext()) {
+        if (const auto* image = dynamic_cast<const VeskHtmlImageCell*>(cell)) {
+          ++pictures;
+          const wxBitmap* bitmap = image->GetBitmap();
+          EXPECT_TRUE(bitmap != nullptr && bitmap->IsOk()) << page;
+          if (bitmap == nullptr || !bitmap->IsOk()) continue;
+          EXPECT_EQ(bitmap->GetScaleFactor(), scale) << page << " picture " << pictures;
+          EXPECT_EQ(bitmap->GetLogicalWidth(), image->GetWidth()) << page << " " << pictures;
+          EXPECT_EQ(bitmap->GetLogicalHeight(), image->GetHeight()) << page << " " << pictures;
+        }
+        visit(cell->GetFirstChild());
+      }
+    };
+    visit(html->GetRootCell());
+    return pictures;
+  }
+
   void expectTally(int32_t answers, int32_t correct) {
     EXPECT_EQ(counters().GetAnswerCount(), answers);
     EXPECT_EQ(counters().GetCorrectCount(), correct);
@@ -239,6 +271,7 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
   EXPECT_EQ(history(), Urls{"home:"});
   expectTally(0, 0);
   screenshot("1-front-page");
+  EXPECT_EQ(expectPicturesAtScale("front page"), 1u);
 
   /* Choose: the Spanish button, the pronouns, the subject pronouns. */
   clickLink("quiz://spanish/choose/", "quiz://spanish/choose/");
@@ -288,6 +321,7 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
     ASSERT_GE(pick, 0) << id;
     clickItem(choice, pick);
     if (q < 2) screenshot("4-question-" + std::to_string(q + 1));
+    EXPECT_EQ(expectPicturesAtScale("question " + id), 1u);
     clickButton("Check answer", "quiz://spanish/answer?");
 
     ++answers;
@@ -295,6 +329,7 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
     expectTally(answers, correct);
     EXPECT_TRUE(shows(answer_right ? "Answer is correct" : "Answer is not correct")) << text();
     if (q < 2) screenshot("5-answer-" + std::to_string(q + 1));
+    EXPECT_GE(expectPicturesAtScale("answer " + id), 2u);
     const bool last = q + 1 == questions;
     clickButton(last ? "On to evaluation" : "Next question",
                 last ? "quiz://spanish/evaluate?" : "quiz://spanish/question?");
@@ -312,6 +347,7 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
   expectTally(answers, correct);
   EXPECT_EQ(history().size(), 4u + 2u * questions + 1u);
   screenshot("6-evaluation");
+  expectPicturesAtScale("evaluation");
 
   /* Back over the last answer and question and forward again: the pages
    * come back, nothing is counted twice. */
@@ -328,6 +364,40 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
   /* At scale 2 the widget asked for the high-resolution pictures, and
    * the stored one came from the data. */
   EXPECT_EQ(isServedImage("Button-Spanish.png@2x"), scale >= 2);
+}
+
+/* The lemmas' pictures in the quiz titles of the irregular verbs, each
+ * a small picture beside its gloss. */
+TEST_F(EndToEnd, TheLemmaPicturesOfTheQuizTitlesStandAtTheDisplaysScale) {
+  frame->GoToURL("quiz://spanish/choose?slug=irregular_verbs", false);
+  PumpEventsFor(50);
+  EXPECT_TRUE(shows("to be able to")) << text();
+  screenshot("7-irregular-verbs");
+  EXPECT_GE(expectPicturesAtScale("irregular verbs"), 10u);
+}
+
+/* F1 opens the User's Guide, which the program's own start-up makes
+ * readable, without a toolkit message on the console. */
+TEST_F(EndToEnd, TheHelpOpensWithoutToolkitCriticals) {
+  const TempFolder folder;
+  std::string written;
+  {
+    CapturedStderr captured(folder.file("stderr.txt"));
+    wxCommandEvent f1(wxEVT_MENU, wxID_HELP);
+    frame->ProcessWindowEvent(f1);
+    PumpEventsFor(200);
+    written = captured.text();
+  }
+  EXPECT_EQ(written.find("CRITICAL"), std::string::npos) << written;
+  EXPECT_EQ(written.find("WARNING"), std::string::npos) << written;
+  wxHtmlHelpController* help = frame->GetHelpController();
+  ASSERT_NE(help, nullptr);
+  ASSERT_NE(help->GetFrame(), nullptr);
+  EXPECT_TRUE(help->GetFrame()->IsShown());
+  EXPECT_EQ(help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPageTitle(),
+            "Welcome to Morphodrill");
+  help->GetFrame()->Close(true);
+  PumpEventsFor(50);
 }
 
 /* Records how the started program ended. */

@@ -83,6 +83,14 @@ const PlantedFault kFaults[] = {
     {"tag-codes", false, "\"tags\":\":PS-3SF:\"", "\"tags\":\":PS-3SX:\""},
     {"tag-layout", false, "\"tags\":\":PS-3SF:\"", "\"tags\":\":PS-3SF:VN---:\""},
     {"tag-layout", false, "\"tags\":\":PS-3SF:\"", "\"tags\":\":QS-3SF:\""},
+    {"pronoun-glosses", false, "{\"lemma\":\"ella\",\"gloss\":\"she\"}",
+     "{\"lemma\":\"ella\",\"gloss\":\"he\"}"},
+    {"pronoun-glosses", false, "{\"lemma\":\"ella\",\"gloss\":\"she\"}",
+     "{\"lemma\":\"ella\",\"gloss\":\"they\"}"},
+    {"pronoun-glosses", false, "{\"lemma\":\"me\",\"gloss\":\"me\"}",
+     "{\"lemma\":\"me\",\"gloss\":\"you\"}"},
+    {"pronoun-glosses", false, "{\"lemma\":\"me\",\"gloss\":\"me\"}",
+     "{\"lemma\":\"me\",\"gloss\":\"to see\"}"},
     {"code-chars", false, "\"gender\":[\"F\",\"M\"]", "\"gender\":[\"F\",\"m\"]"},
     {"code-width", false, "\"gender\":[\"F\",\"M\"]", "\"gender\":[\"F\",\"MM\"]"},
     {"feature-names", false, "\"tag_options\":{", "\"tag_options\":{\"quiz_kind\":[\"A\"],"},
@@ -144,6 +152,7 @@ TEST(Linter, CatchesEachPlantedFault) {
   const char* const every_rule[] = {
       "ids",       "lemma-links",      "anchors",    "tags-enclosed", "tag-width",
       "tag-codes", "tag-layout",       "code-chars", "code-width",    "feature-names",
+      "pronoun-glosses",
       "patterns",  "display-texts",    "markers",    "strings",       "fixed-ids",
       "pictures",  "exercise-selects", "order",      "stats",         "script"};
   for (const char* rule : every_rule)

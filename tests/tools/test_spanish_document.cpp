@@ -107,7 +107,8 @@ TEST(SpanishDocument, FormsWithTheirReadings) {
         "Verb, imperative, first person, plural"}},
       {"hablado", "hablar", {"Verb, participle"}},
       {"yo", "yo", {"Subject pronoun, first person, singular"}},
-      {"ella", "él", {"Subject pronoun, third person, singular, feminine"}},
+      {"ella", "ella", {"Subject pronoun, third person, singular, feminine"}},
+      {"las", "los", {"Object pronoun, third person, plural, feminine, direct object"}},
       {"me",
        "me",
        {"Object pronoun, first person, singular, direct object",
@@ -138,6 +139,43 @@ TEST(SpanishDocument, FormsWithTheirReadings) {
     }
     ASSERT_EQ(found.size(), 1u) << "one image per form and lemma";
     EXPECT_EQ(found[0], reading.descriptions);
+  }
+}
+
+/* The answer page shows a pronoun's lemma and its gloss as the meaning of
+ * the form: the third persons each have a lemma of their own person, number
+ * and gender. */
+TEST(SpanishDocument, PronounsWithTheirMeanings) {
+  const struct {
+    const char* form;
+    const char* lemma;
+    const char* gloss;
+  } meanings[] = {
+      {"él", "él", "he"},
+      {"ella", "ella", "she"},
+      {"ellos", "ellos", "they"},
+      {"ellas", "ellos", "they"},
+      {"nosotras", "nosotros", "we"},
+      {"lo", "lo", "him, it (direct object)"},
+      {"la", "la", "her, it (direct object)"},
+      {"los", "los", "them (direct object)"},
+      {"las", "los", "them (direct object)"},
+      {"le", "le", "to him, to her (indirect object)"},
+      {"les", "les", "to them (indirect object)"},
+  };
+  const LanguageDocument& document = spanishDocument();
+  for (const auto& meaning : meanings) {
+    SCOPED_TRACE(meaning.form);
+    size_t found = 0;
+    for (const auto& entry : document.images) {
+      const ImageEntry& image = entry.second;
+      if (image.form != meaning.form || image.quizName.compare(0, 8, "pronoun/") != 0)
+        continue;
+      ++found;
+      EXPECT_EQ(document.lemmas.at(image.lemma).text, meaning.lemma);
+      EXPECT_EQ(document.lemmas.at(image.lemma).gloss, meaning.gloss);
+    }
+    EXPECT_EQ(found, 1u);
   }
 }
 

@@ -4,6 +4,7 @@
  */
 #include "linter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/json_scanner.h"
 #include "parts_of_speech.h"
+#include "pronoun_glosses.h"
 #include "source_text.h"
 #include "tags_exception.h"
 #include "tql_script.h"
@@ -107,6 +109,7 @@ public:
     checkLemmaLinks();
     checkTagStructure();
     checkTags();
+    checkPronounGlosses();
     checkQuizTree(m_quizTree, "");
     checkDisplayTexts();
     checkFixedIds();
@@ -129,6 +132,8 @@ private:
   void checkTagStructure();
   void checkTags();
   void checkImageTags(const std::string& id, const std::string& tags);
+  void checkPronounGlosses();
+  std::vector<PronounReading> readingsOf(const std::string& tags);
   void checkQuizTree(const JSONValue* list, const std::string& where);
   void checkExercise(const JSONValue* exercise, const std::string& where);
   void checkPattern(const std::string& pattern, const std::string& where);
@@ -371,6 +376,45 @@ void Linter::checkImageTags(const std::string& id, const std::string& tags) {
       at += m_width[feature];
     }
   }
+}
+
+/* The answer page shows a pronoun with its lemma's gloss as its meaning. */
+void Linter::checkPronounGlosses() {
+  for (const std::string& id : m_images->getObjectKeys()) {
+    const JSONValue* image = m_images->getObjectValue(id);
+    if (text(image, "quiz_name").compare(0, 8, "pronoun/") != 0) continue;
+    const std::string lemma = text(image, "lemma");
+    const std::string gloss = text(m_lemmaMetadata->getObjectValue(lemma), "gloss");
+    const std::string misfit = pronounGlossMisfit(gloss, readingsOf(text(image, "tags")));
+    if (!misfit.empty()) {
+      fault("pronoun-glosses", "image " + id + " " + quoted(text(image, "form")) +
+                                   " has the gloss " + quoted(gloss) + " of lemma " + lemma +
+                                   ": " + misfit);
+    }
+  }
+}
+
+/* Person, number and gender of each tag.  A possessive's gender is that of
+ * the things possessed, which an English possessive does not show. */
+std::vector<PronounReading> Linter::readingsOf(const std::string& tags) {
+  std::vector<PronounReading> readings;
+  for (const std::string& tag : tagsOf(tags)) {
+    const std::string pos = spanishPartOfSpeech(":" + tag);
+    const std::vector<std::string> features = strings(m_sequence->getObjectValue(pos));
+    bool possessive = false;
+    for (const std::string& feature : features) possessive = possessive || feature == "possessed";
+    PronounReading reading;
+    size_t at = pos.size();
+    for (const std::string& feature : features) {
+      const std::string code = tag.substr(std::min(at, tag.size()), m_width[feature]);
+      if (feature == "person") reading.person = code;
+      if (feature == "number") reading.number = code;
+      if (feature == "gender" && !possessive) reading.gender = code;
+      at += m_width[feature];
+    }
+    readings.push_back(reading);
+  }
+  return readings;
 }
 
 void Linter::checkQuizTree(const JSONValue* list, const std::string& where) {

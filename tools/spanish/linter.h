@@ -14,6 +14,8 @@
  *   tag-codes       each feature's code is a listed one or all "-"
  *   tag-layout      the tags of an image share one layout, the one the
  *                   program finds for the image's whole tags text
+ *   pronoun-glosses a pronoun's lemma gloss speaks of the form's own person,
+ *                   number and gender (pronoun_glosses.h)
  *   code-chars      codes are [A-Z0-9]+, none twice in a feature
  *   code-width      the codes of a feature have one width
  *   feature-names   [a-z_]+, listed in tag_options, and no name of the quiz
