@@ -88,6 +88,9 @@ std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& col
       literal = pDB->escapeStringForSQL(value);
     } else if (isOrderingOp(m_comparison_op)) {
       return makeStringSetOrderCondition(pDB, column, value);
+    } else if (value.find('\0') != std::string::npos) {
+      /* No stored string holds a zero byte: the id_d of a missing one. */
+      literal = "0";
     } else {
       /* A string missing from the set gives the id_d 0, which no string
        * has: = finds nothing and <> everything, as in memory. */
