@@ -159,12 +159,12 @@ TEST_F(DeepFilters, EveryDepthAnswersAndOnlyWhatSQLiteParsesIsHandedToIt) {
        [](const std::string& leaf, int size) {
          return "(" + leaf + ")" + repeated(" AND n > 0", size);
        },
-       1010, 10},
+       1050, 50},
       {"OR chain",
        [](const std::string& leaf, int size) {
          return repeated("n = 7 OR ", size) + "(" + leaf + ")";
        },
-       1010, 10},
+       1050, 50},
   };
   for (const Shape& shape : shapes) {
     for (const char* leaf : leaves) {
