@@ -3,6 +3,7 @@
  */
 #include "monadex/foundation/omf_output.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -53,16 +54,32 @@ void OmfOutput::newline() {
   }
 }
 
+/* A control byte that XML 1.0 does not allow, not even as a reference. */
+static bool isBadXMLByte(char c) {
+  return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+static bool needsXMLEscape(char c) {
+  return c == '&' || c == '<' || c == '"' || isBadXMLByte(c);
+}
+
 /*
- * Text without '&', '<' or '"' is written in one piece; a '>' alone does not
- * cause escaping.  Nothing is recoded: text stays in the database's encoding.
+ * Text without '&', '<', '"' or a control byte is written in one piece; a
+ * '>' alone does not cause escaping.  A control byte other than tab, line
+ * feed and carriage return becomes the replacement character U+FFFD, as a
+ * reference so that it is the same in every encoding.  Nothing else is
+ * recoded: text stays in the database's encoding.
  */
 void OmfOutput::outCharData(const std::string& text) {
-  if (text.find_first_of("&<\"") == std::string::npos) {
+  if (std::none_of(text.begin(), text.end(), needsXMLEscape)) {
     out(text);
     return;
   }
   for (char c : text) {
+    if (isBadXMLByte(c)) {
+      *m_stream << "&#xFFFD;";
+      continue;
+    }
     switch (c) {
       case '&':
         *m_stream << "&amp;";

@@ -3,6 +3,9 @@
  */
 #include "monadex/omfdb/omf_ffeatures.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
@@ -85,6 +88,9 @@ std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& col
       literal = pDB->escapeStringForSQL(value);
     } else if (isOrderingOp(m_comparison_op)) {
       return makeStringSetOrderCondition(pDB, column, value);
+    } else if (value.find('\0') != std::string::npos) {
+      /* No stored string holds a zero byte: the id_d of a missing one. */
+      literal = "0";
     } else {
       /* A string missing from the set gives the id_d 0, which no string
        * has: = finds nothing and <> everything, as in memory. */
@@ -142,30 +148,178 @@ void OmfComparison::appendInList(std::string& text) const {
 /*
  * The nodes.  No parentheses are added around OR and AND lists: the tree is
  * an OR of ANDs, which SQL reads the same way (AND binds first).
+ *
+ * A chain of thousands of ANDs or ORs is a chain of as many nodes, deeper
+ * than nested calls could follow: rendering walks the tree with a stack of
+ * its own, and the destructors free a chain in a loop.
+ *
+ * Rendering also measures what SQLite makes of the text: the height of its
+ * expression tree (each AND, OR and NOT one level above its operands;
+ * SQLite takes 1000) and the depth its parser reaches (an opening
+ * parenthesis, a NOT, an OR or AND still waiting for its right operand each
+ * hold entries on a stack of 100).  The limits below leave room for the
+ * statement around the condition.
  */
+
+namespace {
+
+const int32_t kMaxExpressionHeight = 900;
+const int32_t kMaxParserDepth = 60;
+
+}  // namespace
+
+/* Writes a tree's text in written order and measures it on the way. */
+class PrequeryWriter {
+public:
+  explicit PrequeryWriter(OmfDB* pDB) : m_pDB(pDB), m_height(0), m_depth(0) {}
+
+  std::string write(const OmfFFeatures* features) {
+    return write(Step{nullptr, features, nullptr, nullptr, 0, 0});
+  }
+  std::string write(const OmfFTerm* term) {
+    return write(Step{nullptr, nullptr, term, nullptr, 0, 0});
+  }
+  std::string write(const OmfFFactor* factor) {
+    return write(Step{nullptr, nullptr, nullptr, factor, 0, 0});
+  }
+
+  /* Whether SQLite can parse the text last written. */
+  bool fitsTheDatabase() const {
+    return m_height <= kMaxExpressionHeight && m_depth <= kMaxParserDepth;
+  }
+
+private:
+  /* Exactly one of text and the three nodes is set.  height: the levels
+   * of the expression above the part; depth: the parser's entries below
+   * it. */
+  struct Step {
+    const char* text;
+    const OmfFFeatures* features;
+    const OmfFTerm* term;
+    const OmfFFactor* factor;
+    int32_t height;
+    int32_t depth;
+  };
+
+  std::string write(const Step& first) {
+    std::string text;
+    m_steps.push_back(first);
+    while (!m_steps.empty()) {
+      const Step step = m_steps.back();
+      m_steps.pop_back();
+      if (step.text) {
+        text += step.text;
+      } else if (step.features) {
+        pushFeatures(step);
+      } else if (step.term) {
+        pushTerm(step);
+      } else {
+        writeFactor(step, text);
+      }
+    }
+    return text;
+  }
+
+  void pushText(const char* text) {
+    m_steps.push_back(Step{text, nullptr, nullptr, nullptr, 0, 0});
+  }
+
+  /* The chain holds the last alternative first, so pushing while walking
+   * it brings the first to the top.  "a OR b OR c" is ((a OR b) OR c): the
+   * last alternative one level down, every earlier one a level further,
+   * the first as deep as the second. */
+  void pushFeatures(const Step& step) {
+    int32_t position = 0;
+    for (const OmfFFeatures* node = step.features; node; node = node->m_pRest.get()) {
+      if (!node->m_pTerm) {
+        throwNullPointer();
+      }
+      const bool has_rest = node->m_pRest != nullptr;
+      if (node != step.features) {
+        pushText(" OR ");
+      }
+      m_steps.push_back(Step{nullptr, nullptr, node->m_pTerm.get(), nullptr,
+                             step.height + position + (has_rest ? 1 : 0),
+                             step.depth + (has_rest ? 2 : 0)});
+      ++position;
+    }
+  }
+
+  void pushTerm(const Step& step) {
+    int32_t position = 0;
+    for (const OmfFTerm* node = step.term; node; node = node->m_pRest.get()) {
+      if (!node->m_pFactor) {
+        throwNullPointer();
+      }
+      const bool has_rest = node->m_pRest != nullptr;
+      if (node != step.term) {
+        pushText(" AND ");
+      }
+      m_steps.push_back(Step{nullptr, nullptr, nullptr, node->m_pFactor.get(),
+                             step.height + position + (has_rest ? 1 : 0),
+                             step.depth + (has_rest ? 2 : 0)});
+      ++position;
+    }
+  }
+
+  void writeFactor(const Step& step, std::string& text) {
+    const OmfFFactor* factor = step.factor;
+    if (factor->m_pNegated) {
+      text += "NOT (";
+      pushText(")");
+      m_steps.push_back(Step{nullptr, nullptr, nullptr, factor->m_pNegated.get(),
+                             step.height + 1, step.depth + 2});
+    } else if (factor->m_pParenthesised) {
+      text += "(";
+      pushText(")");
+      m_steps.push_back(Step{nullptr, factor->m_pParenthesised.get(), nullptr, nullptr,
+                             step.height, step.depth + 1});
+    } else if (factor->m_pComparison) {
+      const std::string comparison = factor->m_pComparison->makePrequeryString(m_pDB);
+      /* A list or a subquery in parentheses weighs more than a column
+       * and a value. */
+      const bool nests = comparison.find('(') != std::string::npos;
+      measure(step.height + (nests ? 5 : 3), step.depth + (nests ? 10 : 1));
+      text += comparison;
+    } else {
+      MONADEX_THROW(MonadexException, SOURCE, "isFeatureComparison() must return true.");
+    }
+  }
+
+  void measure(int32_t height, int32_t depth) {
+    m_height = std::max(m_height, height);
+    m_depth = std::max(m_depth, depth);
+  }
+
+  OmfDB* m_pDB;
+  std::vector<Step> m_steps;
+  int32_t m_height;
+  int32_t m_depth;
+};
 
 OmfFFeatures::OmfFFeatures(OmfFFeatures* pRest, OmfFTerm* pTerm)
     : m_pTerm(pTerm), m_pRest(pRest), m_pCachedText() {}
 
 OmfFFeatures::~OmfFFeatures() {
   m_pTerm.reset();
-  m_pRest.reset();
+  std::unique_ptr<OmfFFeatures> rest = std::move(m_pRest);
+  while (rest) {
+    rest->m_pTerm.reset();
+    std::unique_ptr<OmfFFeatures> next = std::move(rest->m_pRest);
+    rest = std::move(next);
+  }
   m_pCachedText.reset();
 }
 
 std::string OmfFFeatures::makePrequeryString(OmfDB* pDB) const {
-  if (!m_pTerm) {
-    throwNullPointer();
-  }
-  if (m_pRest) {
-    return m_pRest->makePrequeryString(pDB) + " OR " + m_pTerm->makePrequeryString(pDB);
-  }
-  return m_pTerm->makePrequeryString(pDB);
+  return PrequeryWriter(pDB).write(this);
 }
 
 const std::string& OmfFFeatures::getPrequeryString(OmfDB* pDB) {
   if (!m_pCachedText) {
-    m_pCachedText.reset(new std::string(makePrequeryString(pDB)));
+    PrequeryWriter writer(pDB);
+    std::string text = writer.write(this);
+    m_pCachedText.reset(new std::string(writer.fitsTheDatabase() ? std::move(text) : ""));
   }
   return *m_pCachedText;
 }
@@ -175,17 +329,16 @@ OmfFTerm::OmfFTerm(OmfFTerm* pRest, OmfFFactor* pFactor)
 
 OmfFTerm::~OmfFTerm() {
   m_pFactor.reset();
-  m_pRest.reset();
+  std::unique_ptr<OmfFTerm> rest = std::move(m_pRest);
+  while (rest) {
+    rest->m_pFactor.reset();
+    std::unique_ptr<OmfFTerm> next = std::move(rest->m_pRest);
+    rest = std::move(next);
+  }
 }
 
 std::string OmfFTerm::makePrequeryString(OmfDB* pDB) const {
-  if (!m_pFactor) {
-    throwNullPointer();
-  }
-  if (m_pRest) {
-    return m_pRest->makePrequeryString(pDB) + " AND " + m_pFactor->makePrequeryString(pDB);
-  }
-  return m_pFactor->makePrequeryString(pDB);
+  return PrequeryWriter(pDB).write(this);
 }
 
 OmfFFactor::OmfFFactor(OmfFFactor* pNegated, OmfFFeatures* pParenthesised,
@@ -199,14 +352,5 @@ OmfFFactor::~OmfFFactor() {
 }
 
 std::string OmfFFactor::makePrequeryString(OmfDB* pDB) const {
-  if (m_pNegated) {
-    return "NOT (" + m_pNegated->makePrequeryString(pDB) + ")";
-  }
-  if (m_pParenthesised) {
-    return "(" + m_pParenthesised->makePrequeryString(pDB) + ")";
-  }
-  if (m_pComparison) {
-    return m_pComparison->makePrequeryString(pDB);
-  }
-  MONADEX_THROW(MonadexException, SOURCE, "isFeatureComparison() must return true.");
+  return PrequeryWriter(pDB).write(this);
 }

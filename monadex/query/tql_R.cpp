@@ -193,8 +193,11 @@ ListOfStraws* R_block_string2_sequence(TQLExecEnv* env, const SetOfMonads& U,
   while (straws.hasNext()) {
     Straw* s = straws.next();
     element->setCurrentStraw(s);
+    /* After the last monad the rest still runs: an element that must take
+     * a monad finds none there, one that can match empty (a star admitting
+     * 0, NOTEXIST, an optional gap) matches empty as anywhere else. */
     const int64_t next_start = int64_t(s->getLast()) + 1;
-    if (next_start > kNoLimit) {
+    if (next_start > int64_t(kNoLimit) + 1) {
       continue;
     }
     prependAndMove(R_block_string2(env, U, Su, static_cast<monad_m>(next_start), max_range,

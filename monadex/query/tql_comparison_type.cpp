@@ -224,6 +224,14 @@ std::string FeatureComparison::typeString() const {
            "a list.\n" +
            kHasIsForLists;
   }
+  /* No stored string holds a zero byte, and SQL text would end at it; a
+   * regular expression is matched here and may hold one. */
+  if (m_op != kTilde && m_op != kNotTilde &&
+      m_value->getString().find('\0') != std::string::npos) {
+    return "The feature " + f +
+           " is being compared with a string that holds a zero byte.\nNo string in the "
+           "database can hold a zero byte.\n";
+  }
   return "";
 }
 

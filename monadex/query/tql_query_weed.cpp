@@ -42,6 +42,8 @@ const char kBadRestrictor[] =
     "If the restrictor is \"< integer\", the integer must not be 0.\n"
     "If the restrictor is \"between X and Y\", then X must be less than or\n"
     "equal to Y.\n";
+const char kNegativeRestrictor[] =
+    "Error: A restrictor on a power block (\"..\") cannot use negative numbers.\n";
 const char kPowerBlockFirstOrLast[] =
     "Error: The power block cannot appear at the beginning or end.\n";
 
@@ -201,6 +203,10 @@ void Block::weed(TQLExecEnv* env, bool& result, bool is_first, bool is_last, int
       result = m_power_block->getLower() <= m_power_block->getUpper();
       if (!result) {
         env->getError().appendError(kBadRestrictor);
+      } else if (m_power_block->getLower() < 0) {
+        /* Read by their low 32 bits, bounds from 2147483648 up are
+         * negative: a block could follow itself. */
+        fail(env, result, kNegativeRestrictor);
       } else if (is_first || is_last) {
         fail(env, result, kPowerBlockFirstOrLast);
       }

@@ -25,7 +25,15 @@ MaxRange::MaxRange(std::string* object_type_name, std::string* feature_name) : M
 
 MaxRange::~MaxRange() {}
 
-void MaxRange::weed(TQLExecEnv*, bool& result) const { result = true; }
+/* A number is read by its low 32 bits, so 4294967295 is -1, which would
+ * let a block follow itself: a range must be 1 or more. */
+void MaxRange::weed(TQLExecEnv* env, bool& result) const {
+  result = !m_objectTypeName.empty() || m_maxRange >= 1;
+  if (!result) {
+    env->getError().appendError("The WITH MAX RANGE " + long2string(m_maxRange) +
+                                " MONADS cannot use a number less than 1.\n");
+  }
+}
 
 bool MaxRange::symbol(TQLExecEnv* env, bool& result) {
   if (m_objectTypeName.empty()) {

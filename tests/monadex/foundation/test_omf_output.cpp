@@ -25,7 +25,13 @@ TEST(OutputWriter, XmlEscaping) {
   const Case cases[] = {
       {"a > b", "a > b"},
       {"a > b & c", "a &gt; b &amp; c"},
-      {"<\"'\x01\xc3\xa9", "&lt;&quot;'\x01\xc3\xa9"},
+      {"<\"'\x01\xc3\xa9", "&lt;&quot;'&#xFFFD;\xc3\xa9"},
+      /* Control bytes XML cannot hold become U+FFFD; tab, line feed and
+       * carriage return stay, and so does DEL. */
+      {"a\x01"
+       "b\x1f",
+       "a&#xFFFD;b&#xFFFD;"},
+      {"\t\n\r\x08\x0b\x0c\x7f", "\t\n\r&#xFFFD;&#xFFFD;&#xFFFD;\x7f"},
   };
   for (const Case& c : cases) {
     Writer w(kOKCompactXML);
@@ -35,13 +41,13 @@ TEST(OutputWriter, XmlEscaping) {
 
   Writer w(kOKCompactXML);
   XMLAttributeList attributes;
-  std::string value = "it's <x>";
+  std::string value = "it's <x>\x02";
   attributes.append(XMLAttribute("a", value));
   EXPECT_EQ(value, "");
   std::string second = "2";
   attributes.append(XMLAttribute("b", second));
   w.out.emptyTagAttrs("e", attributes, true);
-  EXPECT_EQ(w.text(), "<e a=\"it's &lt;x&gt;\" b=\"2\"/>");
+  EXPECT_EQ(w.text(), "<e a=\"it's &lt;x&gt;&#xFFFD;\" b=\"2\"/>");
 }
 
 TEST(OutputWriter, XmlLayoutByKind) {

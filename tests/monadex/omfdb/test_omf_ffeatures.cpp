@@ -285,6 +285,62 @@ TEST_F(FilterTest, TreeKeepsTheQueryOrder) {
   EXPECT_EQ(db().operatorTexts, rendered);
 }
 
+/* Chains of 60 000 comparisons, as deep as they are long, are rendered and
+ * freed without a call per node; a chain SQLite could not parse is handed
+ * over as the empty text, a short one as itself. */
+TEST_F(FilterTest, LongChainsRenderAndTooDeepOnesAreLeftOut) {
+  auto cmp = [&](int32_t value) {
+    return db().newOmfFFactor(
+        compare("n", FEATURE_TYPE_INTEGER, kEqual, new OmfValue(kEVInt, value)));
+  };
+  auto andChain = [&](int32_t length) {
+    OmfFTerm* term = nullptr;
+    for (int32_t i = 1; i <= length; ++i) {
+      term = db().newOmfFTerm(term, cmp(i));
+    }
+    return std::unique_ptr<OmfFFeatures>(db().newOmfFFeatures(nullptr, term));
+  };
+  auto orChain = [&](int32_t length) {
+    OmfFFeatures* features = nullptr;
+    for (int32_t i = 1; i <= length; ++i) {
+      features = db().newOmfFFeatures(features, db().newOmfFTerm(nullptr, cmp(i)));
+    }
+    return std::unique_ptr<OmfFFeatures>(features);
+  };
+  const int32_t kLong = 60000;
+  auto endsWith = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  const std::string long_and = andChain(kLong)->makePrequeryString(&db());
+  EXPECT_EQ(long_and.substr(0, 32), "OS.ftr_n = 1 AND OS.ftr_n = 2 AN");
+  EXPECT_TRUE(endsWith(long_and, " AND OS.ftr_n = 59999 AND OS.ftr_n = 60000"));
+  EXPECT_EQ(andChain(kLong)->getPrequeryString(&db()), "");
+  const std::string long_or = orChain(kLong)->makePrequeryString(&db());
+  EXPECT_EQ(long_or.substr(0, 30), "OS.ftr_n = 1 OR OS.ftr_n = 2 O");
+  EXPECT_TRUE(endsWith(long_or, " OR OS.ftr_n = 59999 OR OS.ftr_n = 60000"));
+  EXPECT_EQ(orChain(kLong)->getPrequeryString(&db()), "");
+
+  EXPECT_EQ(andChain(3)->getPrequeryString(&db()),
+            "OS.ftr_n = 1 AND OS.ftr_n = 2 AND OS.ftr_n = 3");
+  EXPECT_EQ(orChain(3)->getPrequeryString(&db()),
+            "OS.ftr_n = 1 OR OS.ftr_n = 2 OR OS.ftr_n = 3");
+
+  /* Nested parentheses: kept while shallow, left out when deep. */
+  auto nested = [&](int32_t depth) {
+    OmfFFeatures* features = db().newOmfFFeatures(nullptr, db().newOmfFTerm(nullptr, cmp(1)));
+    for (int32_t i = 0; i < depth; ++i) {
+      features = db().newOmfFFeatures(
+          nullptr, db().newOmfFTerm(nullptr, db().newOmfFFactorParenthesised(features)));
+    }
+    return std::unique_ptr<OmfFFeatures>(features);
+  };
+  EXPECT_EQ(nested(2)->getPrequeryString(&db()), "((OS.ftr_n = 1))");
+  EXPECT_EQ(nested(200)->makePrequeryString(&db()),
+            std::string(200, '(') + "OS.ftr_n = 1" + std::string(200, ')'));
+  EXPECT_EQ(nested(200)->getPrequeryString(&db()), "");
+}
+
 TEST_F(FilterTest, ProgrammingErrors) {
   /* Computed features other than self have no column. */
   for (const char* name : {"first_monad", "last_monad", "monad_count", "monad_set_length"}) {

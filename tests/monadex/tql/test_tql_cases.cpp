@@ -20,6 +20,8 @@
  * parse.
  * "$TMP" in the text stands for the run's own folder (where its database
  * lies), and the folder's path in what the run wrote is shown as "$TMP".
+ * "$REPEAT<n>{<text>}" in the text stands for n copies of the text (which
+ * holds no "}"): long queries are made, not written out.
  *
  * With MORPHODRILL_UPDATE_CASES set in the environment, each case file is
  * written anew with what its runs gave (comments, text and run lines kept):
@@ -115,6 +117,29 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
+/* The text with every "$REPEAT<n>{<text>}" written out. */
+std::string expandRepeats(const std::string& text) {
+  const std::string marker = "$REPEAT";
+  std::string expanded;
+  size_t from = 0;
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, from)) {
+    const size_t open = text.find('{', at);
+    const size_t close = text.find('}', open);
+    if (open == std::string::npos || close == std::string::npos) {
+      ADD_FAILURE() << "unclosed " << marker << " at " << at;
+      break;
+    }
+    const size_t count =
+        std::stoul(text.substr(at + marker.size(), open - at - marker.size()));
+    expanded += text.substr(from, at - from);
+    for (size_t i = 0; i < count; ++i) {
+      expanded += text.substr(open + 1, close - open - 1);
+    }
+    from = close + 1;
+  }
+  return expanded + text.substr(from);
+}
+
 TQLCase readCase(const std::string& name) {
   std::ifstream file(casesFolder() + "/" + name + ".case");
   EXPECT_TRUE(file.good()) << name;
@@ -207,8 +232,9 @@ TEST_P(TQLCaseTest, OutputAndErrorsAsExpected) {
     if (!tql_case.fixture.empty()) {
       tql_fixtures::buildFixture(tql_case.fixture, engine.db());
     }
-    const TQLRun run = engine.run(replaceAll(tql_case.tql, "$TMP", engine.folder()),
-                                  expected.print, expected.report);
+    const TQLRun run =
+        engine.run(expandRepeats(replaceAll(tql_case.tql, "$TMP", engine.folder())),
+                   expected.print, expected.report);
     /* JSON strings write the folder's slashes as "\/". */
     const std::string json_folder = replaceAll(engine.folder(), "/", "\\/");
     CaseRun got = expected;

@@ -90,3 +90,28 @@ TEST(MaxRange, DatabaseFailuresEndThePass) {
   EXPECT_EQ(env.getError().getError(),
             "DB error checking existence of object type name 'word'.\n");
 }
+
+/* The weed pass takes a number of 1 or more; the low 32 bits of
+ * 4294967295 are -1. */
+TEST(MaxRange, TheWeedPassRefusesANumberBelowOne) {
+  TQLExecEnv env(nullptr, nullptr);
+  const struct {
+    monad_m max_range;
+    const char* messages;
+  } cases[] = {
+      {1, ""},
+      {MAX_MONAD, ""},
+      {0, "The WITH MAX RANGE 0 MONADS cannot use a number less than 1.\n"},
+      {-1, "The WITH MAX RANGE -1 MONADS cannot use a number less than 1.\n"},
+      {-2147483647 - 1,
+       "The WITH MAX RANGE -2147483648 MONADS cannot use a number less than 1.\n"},
+  };
+  for (const auto& c : cases) {
+    env.getError().clearError();
+    MaxRange clause(c.max_range);
+    bool valid = false;
+    clause.weed(&env, valid);
+    EXPECT_EQ(valid, c.messages[0] == '\0') << c.max_range;
+    EXPECT_EQ(env.getError().getError(), c.messages);
+  }
+}

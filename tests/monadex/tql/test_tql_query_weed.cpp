@@ -38,6 +38,8 @@ const char kBadRestrictor[] =
     "If the restrictor is \"< integer\", the integer must not be 0.\n"
     "If the restrictor is \"between X and Y\", then X must be less than or\n"
     "equal to Y.\n";
+const char kNegativeRestrictor[] =
+    "Error: A restrictor on a power block (\"..\") cannot use negative numbers.\n";
 const char kPowerFirstOrLast[] =
     "Error: The power block cannot appear at the beginning or end.\n";
 const char kFirst[] =
@@ -71,6 +73,10 @@ TEST(QueryWeed, StructuralRules) {
       {"[A] .. < 0 [B]", kBadRestrictor},
       {"[A] .. BETWEEN 5 AND 3 [B]", kBadRestrictor},
       {"[A] .. < 1 [B] .. <= 0 [C] .. BETWEEN 3 AND 3 [D]", ""},
+      /* Bounds are read by their low 32 bits: 4294967295 is -1. */
+      {"[A] .. BETWEEN 4294967295 AND 3 [B]", kNegativeRestrictor},
+      {"[A] .. BETWEEN 4294967291 AND 4294967295 [B]", kNegativeRestrictor},
+      {"[A] .. <= 4294967295 [B]", kBadRestrictor},
       {"[A] ..* [B]", ""},
       /* Gaps. */
       {"[gap] [gap?] [A]", kTwoGaps},

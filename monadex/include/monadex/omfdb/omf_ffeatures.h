@@ -67,6 +67,7 @@ private:
 
 class OmfFTerm;
 class OmfFFactor;
+class PrequeryWriter;
 
 /* rest OR term; without a rest, just the term. */
 class OmfFFeatures {
@@ -76,11 +77,13 @@ public:
   OmfFFeatures& operator=(const OmfFFeatures&) = delete;
 
   std::string makePrequeryString(OmfDB* pDB) const;
-  /* Made on the first call and kept. */
+  /* Made on the first call and kept.  A condition too deep for the
+   * database to parse is the empty text: no pre-query at all. */
   const std::string& getPrequeryString(OmfDB* pDB);
 
 private:
   friend class OmfDB;
+  friend class PrequeryWriter;
   OmfFFeatures(OmfFFeatures* pRest, OmfFTerm* pTerm);
 
   std::unique_ptr<OmfFTerm> m_pTerm;
@@ -99,6 +102,7 @@ public:
 
 private:
   friend class OmfDB;
+  friend class PrequeryWriter;
   OmfFTerm(OmfFTerm* pRest, OmfFFactor* pFactor);
 
   std::unique_ptr<OmfFFactor> m_pFactor;
@@ -116,6 +120,7 @@ public:
 
 private:
   friend class OmfDB;
+  friend class PrequeryWriter;
   OmfFFactor(OmfFFactor* pNegated, OmfFFeatures* pParenthesised, OmfComparison* pComparison);
 
   std::unique_ptr<OmfFFactor> m_pNegated;
