@@ -62,10 +62,7 @@ struct TQLCase {
   std::vector<CaseRun> runs;
 };
 
-std::string casesFolder() {
-  const std::string source = __FILE__;
-  return source.substr(0, source.rfind('/')) + "/cases";
-}
+std::string casesFolder() { return TQL_CASES_FOLDER; }
 
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
