@@ -7,6 +7,7 @@
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/storage/page_codec.h"
+#include "sqlite_regexp.h"
 #include "statement_cache.h"
 
 namespace {
@@ -132,6 +133,10 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
   }
   sqlite3_busy_timeout(m_pDB, m_busyTimeout);
   sqlite3_set_authorizer(m_pDB, noteSchemaChange, this);
+  if (registerRegexpFunction(m_pDB) != SQLITE_OK) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+    return false;
+  }
   /* Temporary tables, statement journals and VACUUM's copy stay in memory;
    * for a scrambled file this also keeps them from reaching the disk
    * plain.  The page cache may grow to hold a query's working set (the
