@@ -3,12 +3,12 @@
  */
 #include "answer_counters.h"
 
-#include <wx/config.h>
 #include <wx/filename.h>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "mrd_app.h"
 #include "mrd_app_state.h"
+#include "settings_store.h"
 
 const char kOptionsGroup[] = "/Options/";
 const char kPlaySoundsEntry[] = "PlaySounds";
@@ -37,13 +37,18 @@ MRDAnswerCounters::MRDAnswerCounters(std::unique_ptr<SoundPlayer> player)
       m_correctCount(0),
       m_score(0),
       m_playSounds(true),
+      m_storedPlaySounds(true),
       m_correctAnswerSound(std::move(player)),
       m_soundLoaded(false) {
   LoadCorrectAnswerSound();
   LoadPreferences();
 }
 
-MRDAnswerCounters::~MRDAnswerCounters() { SavePreferences(); }
+/* A value only read is stale by now: another copy of the program may
+ * have stored a newer one. */
+MRDAnswerCounters::~MRDAnswerCounters() {
+  if (m_playSounds != m_storedPlaySounds) SavePreferences();
+}
 
 void MRDAnswerCounters::RecordAnswer(bool correct) {
   m_answerCount = add32(m_answerCount, 1);
@@ -75,17 +80,12 @@ void MRDAnswerCounters::LoadCorrectAnswerSound() {
 
 void MRDAnswerCounters::LoadPreferences() {
   bool play_sounds = true;
-  wxConfigBase* config = wxConfigBase::Get();
-  if (config != nullptr) {
-    config->Flush();
-    config->Read(playSoundsKey(), &play_sounds);
-  }
+  ReadSetting(playSoundsKey(), play_sounds);
   m_playSounds = play_sounds;
+  m_storedPlaySounds = play_sounds;
 }
 
 void MRDAnswerCounters::SavePreferences() {
-  wxConfigBase* config = wxConfigBase::Get();
-  if (config == nullptr) return;
-  config->Write(playSoundsKey(), m_playSounds);
-  config->Flush();
+  WriteSetting(playSoundsKey(), m_playSounds);
+  m_storedPlaySounds = m_playSounds;
 }

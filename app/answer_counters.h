@@ -11,10 +11,12 @@
  *
  * The tally is never stored and never reset: every run starts at 0.  The
  * score gains 3 for a correct answer and loses 1 for a wrong one.  The
- * setting "PlaySounds" lives in the toolkit's configuration store (group
- * "/Options/"), true when absent; made, the object loads the sound and
- * reads the setting, and destroyed it writes the setting back.  Without a
- * configuration store sounds are on and nothing is written.
+ * setting "PlaySounds" lives in the settings store (settings_store.h,
+ * group "/Options/"), true when absent or unreadable; made, the object
+ * loads the sound and reads the setting.  The setting is written when it
+ * changes (the Options dialog saves at once); destroyed, the object writes
+ * it only when it was changed and not saved since, never a value it only
+ * read, which another copy of the program may have replaced meanwhile.
  *
  * The sound is "correct_answer.wav" in the data root's "art" folder.  It
  * is loaded once; while the file is missing the sound stays unloaded and
@@ -35,7 +37,7 @@ public:
   /* Loads the sound into the player (when the file is there) and reads
    * the setting. */
   explicit MRDAnswerCounters(std::unique_ptr<SoundPlayer> player);
-  /* Writes the setting. */
+  /* Writes the setting when it was changed and not saved. */
   ~MRDAnswerCounters();
 
   MRDAnswerCounters(const MRDAnswerCounters&) = delete;
@@ -60,7 +62,8 @@ public:
   void LoadCorrectAnswerSound();
   bool IsCorrectAnswerSoundLoaded() const { return m_soundLoaded; }
 
-  /* Reads and writes the setting "/Options/PlaySounds". */
+  /* Reads and writes the setting "/Options/PlaySounds"; either makes the
+   * value in memory the stored one. */
   void LoadPreferences();
   void SavePreferences();
 
@@ -72,6 +75,8 @@ private:
   int32_t m_correctCount;
   int32_t m_score;
   bool m_playSounds;
+  /* The value last read or written. */
+  bool m_storedPlaySounds;
   std::unique_ptr<SoundPlayer> m_correctAnswerSound;
   bool m_soundLoaded;
 };

@@ -28,7 +28,7 @@ extern const char kDefaultDatabaseKey[];
 
 /* The key to open the language database with: the settings entry when it
  * holds a key in the 21-character form, else kDefaultDatabaseKey.  Reads
- * the toolkit's current configuration store (wxConfigBase::Get). */
+ * the settings file as it is now (settings_store.h). */
 std::string readDatabaseKey();
 
 #endif

@@ -3,9 +3,8 @@
  */
 #include "database_key.h"
 
-#include <wx/config.h>
-
 #include "monadex/storage/page_codec.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -21,10 +20,8 @@ bool isKeyText(const std::string& text) {
 }  // namespace
 
 std::string readDatabaseKey() {
-  wxConfigBase* config = wxConfigBase::Get();
   wxString stored;
-  if (config == nullptr ||
-      !config->Read(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, &stored)) {
+  if (!ReadSetting(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, stored)) {
     return kDefaultDatabaseKey;
   }
   const std::string key(stored.utf8_str());

@@ -18,11 +18,12 @@
  * window reach the application's objects the same way in the program and
  * in tests that make a state of their own.
  *
- * Settings live in the toolkit's file store in the XDG layout:
+ * Settings live in the program's settings store (settings_store.h):
  * $XDG_CONFIG_HOME/MorphodrillSpanishApp.conf (~/.config when the
- * variable is unset).  No exception of an event handler leaves the event
- * loop: its text goes to the standard error stream and the program
- * carries on.
+ * variable is unset), its folder made when missing; a store that cannot
+ * be written leaves the program on its defaults.  No exception of an
+ * event handler leaves the event loop: its text goes to the standard
+ * error stream and the program carries on.
  */
 #ifndef MRD_APP_H
 #define MRD_APP_H
@@ -74,7 +75,7 @@ public:
   virtual FontEnv* CreateFontEnv(int xResolution, int yResolution, double scale);
 
   /* Keeps today's UTC date and writes it to "/Update/DateOfLastCheck"
-   * (calendar_date.h's text), then flushes the settings store. */
+   * (calendar_date.h's text) in the settings store. */
   void StoreDateOfLastCheck();
 
   /* Sets the program directory from the process (program_dir.h).

@@ -4,6 +4,7 @@
  */
 #include "mrd_app.h"
 
+#include <wx/config.h>
 #include <wx/dir.h>
 #include <wx/display.h>
 #include <wx/filesys.h>
@@ -74,6 +75,10 @@ bool MRDApp::OnInit() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   SetAppName(kApplicationName);
   wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+  /* The settings are the program's own store (settings_store.h).  A
+   * store of the toolkit's would rewrite the whole file from its copy at
+   * exit, and tell of a failure in a message box. */
+  wxConfigBase::DontCreateOnDemand();
 
   addImageHandler(new wxXPMHandler);
   addImageHandler(new wxPNGHandler);

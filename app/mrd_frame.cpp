@@ -115,7 +115,8 @@ MRDFrame::MRDFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
   }
 }
 
-/* The counters write the sound setting when they go, after this. */
+/* The counters go after this; they write the sound setting only when it
+ * was changed and not saved. */
 MRDFrame::~MRDFrame() {
   MRDAppState* state = MRDAppState::GetCurrent();
   if (state != nullptr && state->m_frame == this) {

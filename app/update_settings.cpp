@@ -3,9 +3,8 @@
  */
 #include "update_settings.h"
 
-#include <wx/config.h>
-
 #include "calendar_date.h"
+#include "settings_store.h"
 
 const char kUpdateGroup[] = "/Update/";
 const char kUpdateHostEntry[] = "Host";
@@ -19,9 +18,9 @@ const char kDefaultWebSite[] = "http://morphodrill.example/";
 namespace {
 
 wxString readUpdateSetting(const char* entry, const wxString& fallback) {
-  wxConfigBase* config = wxConfigBase::Get();
-  if (config == nullptr) return fallback;
-  return config->Read(wxString(kUpdateGroup) + entry, fallback);
+  wxString value = fallback;
+  ReadSetting(wxString(kUpdateGroup) + entry, value);
+  return value;
 }
 
 }  // namespace
@@ -33,8 +32,5 @@ std::string GetUpdateHost() {
 wxString GetWebSiteAddress() { return readUpdateSetting(kWebSiteEntry, kDefaultWebSite); }
 
 void WriteDateOfLastCheck(int32_t day) {
-  wxConfigBase* config = wxConfigBase::Get();
-  if (config == nullptr) return;
-  config->Write(wxString(kUpdateGroup) + kDateOfLastCheckEntry, wxString(dateText(day)));
-  config->Flush();
+  WriteSetting(wxString(kUpdateGroup) + kDateOfLastCheckEntry, wxString(dateText(day)));
 }

@@ -1,6 +1,6 @@
 /*
  * The settings of the update check and of the web-site commands, in the
- * group "/Update/" of the toolkit's configuration store:
+ * group "/Update/" of the settings store (settings_store.h):
  *
  *   "Host"     the update server's host name, optionally with ":" and a
  *              port; empty (the default) means that the program never
@@ -11,7 +11,8 @@
  *              the day of the last start (calendar_date.h's text), written
  *              at every start whether or not a check ran; read nowhere
  *
- * Without a configuration store both read as their defaults.
+ * Each read takes the file as it is now; a settings file that cannot be
+ * read gives the defaults.
  */
 #ifndef UPDATE_SETTINGS_H
 #define UPDATE_SETTINGS_H
@@ -33,8 +34,8 @@ std::string GetUpdateHost();
 /* The web site's address. */
 wxString GetWebSiteAddress();
 
-/* Writes the date of the day since 2000 as the date of the last check and
- * flushes the store; nothing without a store. */
+/* Writes the date of the day since 2000 as the date of the last check;
+ * nothing is stored when the settings file cannot be written. */
 void WriteDateOfLastCheck(int32_t day);
 
 #endif

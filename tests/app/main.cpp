@@ -1,13 +1,14 @@
 /*
  * The test program's main: the toolkit is initialised without a display
- * (its image handlers read pictures back) before the tests run, and no
- * settings store is made on demand, so no test reads or writes the
- * user's settings.
+ * (its image handlers read pictures back) before the tests run, and the
+ * settings home is a folder of the run's own, so no test reads or writes
+ * the user's settings.
  */
 #include <gtest/gtest.h>
-#include <wx/config.h>
 #include <wx/image.h>
 #include <wx/init.h>
+
+#include "support_config.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -16,6 +17,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxInitAllImageHandlers();
-  wxConfigBase::DontCreateOnDemand();
+  const TempConfigHome settings;
   return RUN_ALL_TESTS();
 }

@@ -1,12 +1,12 @@
 #include "support_config.h"
 
-#include <wx/filename.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
-namespace {
+#include "settings_store.h"
 
-const char kAppName[] = "MorphodrillSpanishApp";
+namespace {
 
 bool saveVariable(const char* name, std::string& value) {
   const char* current = std::getenv(name);
@@ -29,35 +29,17 @@ TempConfigHome::TempConfigHome()
       m_hadConfigHome(saveVariable("XDG_CONFIG_HOME", m_previousConfigHome)) {
   setenv("HOME", m_home.path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", m_home.path().c_str(), 1);
-  open();
 }
 
 TempConfigHome::~TempConfigHome() {
-  close();
   restoreVariable("HOME", m_hadHome, m_previousHome);
   restoreVariable("XDG_CONFIG_HOME", m_hadConfigHome, m_previousConfigHome);
 }
 
-void TempConfigHome::open() {
-  m_store.reset(new wxFileConfig(kAppName));
-  wxConfigBase::Set(m_store.get());
-}
-
-void TempConfigHome::close() {
-  wxConfigBase::Set(nullptr);
-  m_store.reset();
-}
-
-void TempConfigHome::restart() {
-  close();
-  open();
-}
-
-std::string TempConfigHome::storeFile() const {
-  return std::string(wxFileConfig::GetLocalFileName(kAppName).utf8_str());
-}
+std::string TempConfigHome::storeFile() const { return GetSettingsFilePath(); }
 
 std::string TempConfigHome::storeText() const {
-  return wxFileName::FileExists(wxString::FromUTF8(storeFile())) ? readWholeFile(storeFile())
-                                                                 : "";
+  struct stat status;
+  const bool file = ::stat(storeFile().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return file ? readWholeFile(storeFile()) : "";
 }

@@ -18,12 +18,12 @@ LanguageFixture::LanguageFixture(const std::string& json) : LanguageFixture() {
   m_state.m_mrdEnv->storeDatabase(kEditionDatabase, nullptr, std::move(document));
 }
 
-TestDataRoot::TestDataRoot() : m_previousSettings(wxConfigBase::Set(&m_settings)) {
+TestDataRoot::TestDataRoot() {
   m_state.m_programDir = wxString::FromUTF8(m_folder.file("bin"));
   wxFileName::Mkdir(wxString::FromUTF8(m_folder.file("db")));
 }
 
-TestDataRoot::~TestDataRoot() { wxConfigBase::Set(m_previousSettings); }
+TestDataRoot::~TestDataRoot() = default;
 
 MRDEnv& TestDataRoot::open() {
   m_state.m_mrdEnv.reset(new MRDEnv());

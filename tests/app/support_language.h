@@ -9,20 +9,19 @@
  * fixtures write their lists last element first.
  *
  * TestDataRoot: a data root of the test's own, the program in bin/ and an
- * empty db/ beside it, with a settings store of its own made current, so
- * that MRDEnv opens db/spanish from there under the key the test stores.
+ * empty db/ beside it, with a settings home of its own (support_config.h),
+ * so that MRDEnv opens db/spanish from there under the key the test stores
+ * with WriteSetting.
  */
 #ifndef SUPPORT_LANGUAGE_H
 #define SUPPORT_LANGUAGE_H
-
-#include <wx/config.h>
-#include <wx/memconf.h>
 
 #include <memory>
 #include <string>
 
 #include "mrd_app_state.h"
 #include "mrd_env.h"
+#include "support_config.h"
 #include "support_temp_folder.h"
 
 class LanguageFixture {
@@ -48,15 +47,13 @@ public:
 
   /* db/spanish, where MRDEnv looks for the edition database. */
   std::string databasePath() const { return m_folder.file("db/spanish"); }
-  wxConfigBase& settings() { return m_settings; }
 
   /* A new MRDEnv in the state, replacing the one before. */
   MRDEnv& open();
 
 private:
+  TempConfigHome m_settings;
   TempFolder m_folder;
-  wxMemoryConfig m_settings;
-  wxConfigBase* m_previousSettings;
   MRDAppState m_state;
 };
 

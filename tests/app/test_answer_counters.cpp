@@ -1,7 +1,6 @@
 /*
  * The answer counters, the correct-answer sound through a counting
- * player, and the sound setting in a configuration home of the test's
- * own.
+ * player, and the sound setting in a settings home of the test's own.
  */
 #include <gtest/gtest.h>
 
@@ -109,23 +108,20 @@ std::unique_ptr<MRDAnswerCounters> newRun() {
       new MRDAnswerCounters(std::unique_ptr<SoundPlayer>(new CountingSoundPlayer())));
 }
 
-TEST(SoundSetting, KeptInTheConfigurationStore) {
+TEST(SoundSetting, KeptInTheSettingsStore) {
   const LanguageFixture state;
   TempConfigHome home;
   EXPECT_EQ(home.storeFile().find(home.home()), 0u);
   EXPECT_TRUE(newRun()->GetPlaySounds()); /* no entry: on */
-  EXPECT_NE(home.storeText().find("PlaySounds=1"), std::string::npos) << home.storeText();
+  EXPECT_EQ(home.storeText(), "");        /* and a run that changed nothing wrote nothing */
 
   {
     std::unique_ptr<MRDAnswerCounters> run = newRun();
     run->SetPlaySounds(false);
     run->SavePreferences();
-    home.restart();
     EXPECT_FALSE(newRun()->GetPlaySounds());
   }
-  EXPECT_NE(home.storeText().find("[Options]\nPlaySounds=0"), std::string::npos)
-      << home.storeText();
-  home.restart();
+  EXPECT_EQ(home.storeText(), "[Options]\nPlaySounds=0\n");
   EXPECT_FALSE(newRun()->GetPlaySounds());
 
   /* The stored value wins over the one in memory when it is read. */
@@ -133,17 +129,55 @@ TEST(SoundSetting, KeptInTheConfigurationStore) {
   run->SetPlaySounds(true);
   run->LoadPreferences();
   EXPECT_FALSE(run->GetPlaySounds());
+
+  /* A change not saved is written when the counters go. */
+  run->SetPlaySounds(true);
+  run.reset();
+  EXPECT_EQ(home.storeText(), "[Options]\nPlaySounds=1\n");
 }
 
-TEST(SoundSetting, WithoutAStoreSoundsAreOn) {
+/* Two copies of the program share the store: one that started earlier
+ * and changed nothing does not undo, as it quits, what the other stored. */
+TEST(SoundSetting, AnotherCopysChoiceSurvivesThisCopysExit) {
   const LanguageFixture state;
-  ASSERT_EQ(wxConfigBase::Get(), nullptr);
+  const struct {
+    const char* stored; /* the file as both copies start; null: none */
+    bool chosen;        /* what the later copy stores */
+    const char* after;
+  } cases[] = {
+      {nullptr, false, "[Options]\nPlaySounds=0\n"},
+      {"[Options]\nPlaySounds=0\n", true, "[Options]\nPlaySounds=1\n"},
+  };
+  for (const auto& c : cases) {
+    TempConfigHome home;
+    if (c.stored != nullptr) writeWholeFile(home.storeFile(), c.stored);
+    std::unique_ptr<MRDAnswerCounters> earlier = newRun();
+    {
+      std::unique_ptr<MRDAnswerCounters> later = newRun();
+      later->SetPlaySounds(c.chosen);
+      later->SavePreferences();
+    }
+    earlier.reset();
+    EXPECT_EQ(home.storeText(), c.after);
+    EXPECT_EQ(newRun()->GetPlaySounds(), c.chosen);
+  }
+}
+
+/* A settings folder that is a file: sounds on, nothing stored. */
+TEST(SoundSetting, AStoreThatCannotBeWrittenLeavesSoundsOn) {
+  const LanguageFixture state;
+  TempConfigHome home;
+  writeWholeFile(home.file("a-file"), "");
+  setenv("XDG_CONFIG_HOME", home.file("a-file").c_str(), 1);
+  testing::internal::CaptureStderr();
   std::unique_ptr<MRDAnswerCounters> run = newRun();
   EXPECT_TRUE(run->GetPlaySounds());
   run->SetPlaySounds(false);
   run->SavePreferences();
   run->LoadPreferences();
   EXPECT_TRUE(run->GetPlaySounds());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readWholeFile(home.file("a-file")), "");
 }
 
 }  // namespace

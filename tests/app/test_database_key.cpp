@@ -5,31 +5,15 @@
  */
 #include <gtest/gtest.h>
 
-#include <wx/config.h>
-#include <wx/fileconf.h>
-#include <wx/memconf.h>
-
-#include <memory>
 #include <string>
 
 #include "database_key.h"
-#include "support_temp_folder.h"
+#include "settings_store.h"
+#include "support_config.h"
 
 namespace {
 
 const wxString kEntryPath = wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry;
-
-/* A store of the test's own, made current while it lives. */
-class TestStore {
-public:
-  TestStore() : m_previous(wxConfigBase::Set(&m_store)) {}
-  ~TestStore() { wxConfigBase::Set(m_previous); }
-  wxConfigBase& store() { return m_store; }
-
-private:
-  wxMemoryConfig m_store;
-  wxConfigBase* m_previous;
-};
 
 TEST(DatabaseKey, TheSettingIsUsedWhenItIsAKey) {
   const struct {
@@ -48,43 +32,31 @@ TEST(DatabaseKey, TheSettingIsUsedWhenItIsAKey) {
       {"abcdefg", kDefaultDatabaseKey},
   };
   for (const auto& c : cases) {
-    TestStore store;
-    if (c.stored != nullptr) store.store().Write(kEntryPath, wxString(c.stored));
+    const TempConfigHome home;
+    if (c.stored != nullptr) WriteSetting(kEntryPath, wxString(c.stored));
     EXPECT_EQ(readDatabaseKey(), c.key) << (c.stored == nullptr ? "(none)" : c.stored);
   }
 }
 
-/* A store in a file: after reading the key, default or not, and saving,
- * the file holds no key. */
+/* After reading the key, default or not, the file is as it was and holds
+ * no key the program chose. */
 TEST(DatabaseKey, ReadingWritesNothing) {
-  const TempFolder folder;
-  const wxString file = wxString::FromUTF8(folder.file("settings.ini"));
   for (const bool stored : {false, true}) {
-    {
-      wxFileConfig store("MorphodrillSpanishApp", "", file, "", wxCONFIG_USE_LOCAL_FILE);
-      store.Write("/Options/PlaySounds", true);
-      if (stored) store.Write(kEntryPath, wxString("0x01020304 0x00050607"));
-      store.Flush();
-    }
-    const std::string before = readWholeFile(folder.file("settings.ini"));
-    {
-      wxFileConfig store("MorphodrillSpanishApp", "", file, "", wxCONFIG_USE_LOCAL_FILE);
-      wxConfigBase* previous = wxConfigBase::Set(&store);
-      EXPECT_EQ(readDatabaseKey(), stored ? "0x01020304 0x00050607" : kDefaultDatabaseKey);
-      wxConfigBase::Set(previous);
-      store.Flush();
-    }
-    const std::string after = readWholeFile(folder.file("settings.ini"));
+    const TempConfigHome home;
+    WriteSetting("/Options/PlaySounds", true);
+    if (stored) WriteSetting(kEntryPath, wxString("0x01020304 0x00050607"));
+    const std::string before = home.storeText();
+    EXPECT_EQ(readDatabaseKey(), stored ? "0x01020304 0x00050607" : kDefaultDatabaseKey);
+    const std::string after = home.storeText();
     EXPECT_EQ(after, before);
     EXPECT_EQ(after.find(kDefaultDatabaseKey), std::string::npos);
   }
 }
 
-/* The test program makes no store on demand (main.cpp). */
-TEST(DatabaseKey, NoStoreMeansTheBuiltInKey) {
-  wxConfigBase* previous = wxConfigBase::Set(nullptr);
+TEST(DatabaseKey, NoSettingsFileMeansTheBuiltInKey) {
+  const TempConfigHome home;
   EXPECT_EQ(readDatabaseKey(), kDefaultDatabaseKey);
-  wxConfigBase::Set(previous);
+  EXPECT_EQ(home.storeText(), "");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "app_pictures.h"
 #include "calendar_date.h"
+#include "settings_store.h"
 #include "startup_rules.h"
 #include "support_config.h"
 #include "support_imgfs.h"
@@ -188,8 +189,9 @@ TEST(StartupRules, TheDateOfTheLastCheckInTheSettings) {
   WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
   EXPECT_EQ(home.storeText(), "[Update]\nDateOfLastCheck=2024-3-5\n");
   WriteDateOfLastCheck(daysSince2000(2031, 12, 31));
-  home.restart();
-  EXPECT_EQ(wxConfigBase::Get()->Read("/Update/DateOfLastCheck", ""), "2031-12-31");
+  wxString stored;
+  EXPECT_TRUE(ReadSetting("/Update/DateOfLastCheck", stored));
+  EXPECT_EQ(stored, "2031-12-31");
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <wx/config.h>
-#include <wx/memconf.h>
-
 #include <fstream>
 #include <string>
 
@@ -22,25 +19,15 @@ namespace {
 class BundledDatabase : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    s_store = new wxMemoryConfig();
-    s_previous = wxConfigBase::Set(s_store);
     s_state = new MRDAppState();
     s_state->m_programDir = MORPHODRILL_STAGE_DIR "/bin";
     s_state->m_mrdEnv.reset(new MRDEnv());
   }
-  static void TearDownTestSuite() {
-    delete s_state;
-    wxConfigBase::Set(s_previous);
-    delete s_store;
-  }
+  static void TearDownTestSuite() { delete s_state; }
 
-  static wxMemoryConfig* s_store;
-  static wxConfigBase* s_previous;
   static MRDAppState* s_state;
 };
 
-wxMemoryConfig* BundledDatabase::s_store = nullptr;
-wxConfigBase* BundledDatabase::s_previous = nullptr;
 MRDAppState* BundledDatabase::s_state = nullptr;
 
 TEST_F(BundledDatabase, TheFrontPageForms) {

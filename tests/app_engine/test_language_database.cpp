@@ -15,6 +15,7 @@
 #include "database_key.h"
 #include "language_config.h"
 #include "mrd_env.h"
+#include "settings_store.h"
 #include "support_base64.h"
 #include "support_language.h"
 #include "support_temp_folder.h"
@@ -66,7 +67,7 @@ protected:
   }
 
   void storeKey(const char* key) {
-    m_root.settings().Write(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, wxString(key));
+    WriteSetting(wxString(kDatabaseKeyGroup) + kDatabaseKeyEntry, wxString(key));
   }
 
   TestDataRoot m_root;

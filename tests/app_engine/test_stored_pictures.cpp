@@ -103,28 +103,23 @@ TEST_F(StoredPictures, PicturesTheDatabaseLacksAreNull) {
 }
 
 TEST(BundledPictures, EveryListedPictureIsServedAsAPNGFile) {
-  wxMemoryConfig store;
-  wxConfigBase* previous = wxConfigBase::Set(&store);
-  {
-    MRDAppState state;
-    state.m_programDir = MORPHODRILL_STAGE_DIR "/bin";
-    state.m_mrdEnv.reset(new MRDEnv());
-    registerImageHandlers();
-    wxFileSystem fs;
-    std::ifstream list(MORPHODRILL_DATA_DIR "/spanish/pictures.tsv");
-    std::string name;
-    size_t pictures = 0;
-    while (std::getline(list, name)) {
-      if (name.empty() || name[0] == '#') continue;
-      wxFSFile* file = fs.OpenFile(wxString::FromUTF8("imgfs:" + name));
-      ASSERT_NE(file, nullptr) << name;
-      EXPECT_EQ(file->GetLocation(), wxString::FromUTF8("memory:" + name));
-      EXPECT_TRUE(readPicture(file, wxBITMAP_TYPE_PNG).IsOk()) << name;
-      ++pictures;
-    }
-    EXPECT_GT(pictures, 10u);
+  MRDAppState state;
+  state.m_programDir = MORPHODRILL_STAGE_DIR "/bin";
+  state.m_mrdEnv.reset(new MRDEnv());
+  registerImageHandlers();
+  wxFileSystem fs;
+  std::ifstream list(MORPHODRILL_DATA_DIR "/spanish/pictures.tsv");
+  std::string name;
+  size_t pictures = 0;
+  while (std::getline(list, name)) {
+    if (name.empty() || name[0] == '#') continue;
+    wxFSFile* file = fs.OpenFile(wxString::FromUTF8("imgfs:" + name));
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(file->GetLocation(), wxString::FromUTF8("memory:" + name));
+    EXPECT_TRUE(readPicture(file, wxBITMAP_TYPE_PNG).IsOk()) << name;
+    ++pictures;
   }
-  wxConfigBase::Set(previous);
+  EXPECT_GT(pictures, 10u);
 }
 
 }  // namespace

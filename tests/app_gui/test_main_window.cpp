@@ -22,10 +22,11 @@
 #include "program_pages.h"
 #include "quiz_catalogue.h"
 #include "quiz_url.h"
+#include "settings_store.h"
 #include "styled_toolbar.h"
-#include "update_settings.h"
 #include "support_imgfs.h"
 #include "support_main_window.h"
+#include "update_settings.h"
 #include "vesk_page.h"
 #include "veskhtml/form_panels.h"
 
@@ -384,17 +385,17 @@ TEST_F(MainWindow, AboutOpensAndCloses) {
     EXPECT_EQ(about.tabs, (std::vector<wxString>{"About"}));
     EXPECT_EQ(about.notebookSize, wxSize(500, 400));
     EXPECT_NE(about.page.find("<h1>About this copy of Morphodrill</h1>"), wxString::npos);
-    EXPECT_NE(about.page.find(wxString("<a href=\"") + kDefaultWebSite + "\">"), wxString::npos);
+    EXPECT_NE(about.page.find(wxString("<a href=\"") + kDefaultWebSite + "\">"),
+              wxString::npos);
   }
   EXPECT_EQ(history(), (Urls{"home:"}));
 }
 
 TEST_F(MainWindow, TheWebSiteIsASetting) {
   command(ID_VISIT_WEBSITE);
-  wxConfigBase::Get()->Write("/Update/WebSite", "http://mirror.test/");
+  WriteSetting("/Update/WebSite", wxString("http://mirror.test/"));
   command(ID_WEB_HOME);
-  EXPECT_EQ(m_launcher->urls,
-            (std::vector<wxString>{kDefaultWebSite, "http://mirror.test/"}));
+  EXPECT_EQ(m_launcher->urls, (std::vector<wxString>{kDefaultWebSite, "http://mirror.test/"}));
 
   m_launcher->starts = false;
   DialogHook user;

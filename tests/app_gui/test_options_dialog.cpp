@@ -7,7 +7,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/config.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/statline.h>
@@ -64,8 +63,6 @@ public:
 
 class OptionsDialog : public ::testing::Test {
 protected:
-  OptionsDialog() { wxConfigBase::DontCreateOnDemand(); }
-
   std::unique_ptr<MRDAnswerCounters> newRun() {
     return std::unique_ptr<MRDAnswerCounters>(
         new MRDAnswerCounters(std::unique_ptr<SoundPlayer>(new SilentPlayer())));
@@ -92,7 +89,6 @@ TEST_F(OptionsDialog, ShowsTheStoredSettingAndOkStoresTheNewOne) {
 
   /* The next run reads it, and the dialog shows it. */
   counters.reset();
-  m_home.restart();
   counters = newRun();
   EXPECT_FALSE(counters->GetPlaySounds());
   UserHook user(true, wxID_OK);

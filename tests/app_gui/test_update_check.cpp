@@ -5,8 +5,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <wx/config.h>
-
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "mrd_app.h"
 #include "mrd_app_state.h"
 #include "progress_timer.h"
+#include "settings_store.h"
 #include "support_main_window.h"
 #include "update_checker.h"
 
@@ -35,7 +34,7 @@ std::string entry(const std::string& uri, const std::string& version, const std:
 class UpdateCheck : public MainWindowFixture {
 protected:
   UpdateCheck() {
-    wxConfigBase::Get()->Write("/Update/Host", kHost);
+    WriteSetting("/Update/Host", wxString(kHost));
     m_fetcher->answer =
         "{\"Win32\": [" + entry(kUpdateUri, "1.9.0", "updatefrom", "<p>An <b>update</b></p>") +
         ", " + entry(kUpgradeUri, "2.0.0", "upgradefrom", "<p>An upgrade</p>") + "]}";
@@ -127,7 +126,7 @@ TEST_F(UpdateCheck, NothingOffered) {
        1},
   };
   for (const Case& c : cases) {
-    wxConfigBase::Get()->Write("/Update/Host", c.host);
+    WriteSetting("/Update/Host", wxString(c.host));
     m_fetcher->fetches = c.fetches;
     m_fetcher->answer = c.answer;
     m_fetcher->urls.clear();
@@ -139,7 +138,7 @@ TEST_F(UpdateCheck, NothingOffered) {
     EXPECT_EQ(m_fetcher->urls.size(), c.fetched) << c.what;
   }
   /* The silent check says nothing at all. */
-  wxConfigBase::Get()->Write("/Update/Host", "");
+  WriteSetting("/Update/Host", wxString());
   DialogHook user;
   bool update = false, upgrade = false;
   std::string texts[4];

@@ -26,7 +26,7 @@ StartupTestApp& startupApp() { return *static_cast<StartupTestApp*>(wxTheApp); }
 
 SettingsHome::SettingsHome() {
   setenv("HOME", m_home.path().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", m_home.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 SettingsHome::~SettingsHome() = default;

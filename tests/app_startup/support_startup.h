@@ -10,9 +10,9 @@
  * program is.  Toolkit assertions fail the test (gui_test.h); a main that
  * selected no test fails.
  *
- * SettingsHome points HOME and XDG_CONFIG_HOME into a private folder for
- * the rest of the process (one start), leaving the settings store to the
- * application.
+ * SettingsHome makes the process a brand-new account for the rest of the
+ * process (one start): HOME is an empty folder of its own, without
+ * .config, and XDG_CONFIG_HOME is unset.
  */
 #ifndef SUPPORT_STARTUP_H
 #define SUPPORT_STARTUP_H
@@ -43,7 +43,9 @@ public:
 
   const std::string& path() const { return m_home.path(); }
   /* Where the README says the settings are. */
-  std::string settingsFile() const { return m_home.file("MorphodrillSpanishApp.conf"); }
+  std::string settingsFile() const {
+    return m_home.file(".config/MorphodrillSpanishApp.conf");
+  }
 
 private:
   TempFolder m_home;

@@ -9,8 +9,9 @@
  * build's screenshots/ folder.  CTest runs it at GDK_SCALE 1 and 2; at 2
  * the widget's "@2x" requests reach the high-resolution pictures.
  *
- * The smoke run starts bin/morphodrill itself on the same display, sees
- * its front page on the screen and quits it with Ctrl+Q.
+ * The smoke runs start bin/morphodrill itself on the same display as a
+ * brand-new account would, and once with a home that cannot hold its
+ * settings, see its front page on the screen and quit it with Ctrl+Q.
  */
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -345,19 +347,32 @@ int countOnScreen(const wxColour& colour) {
   return count;
 }
 
-TEST(TheProgram, StartsShowsTheFrontPageAndQuitsOnCtrlQ) {
-  const SettingsHome home;
+/* Starts bin/morphodrill, sees its front page on the screen and quits it
+ * with Ctrl+Q; what it wrote to the standard error stream goes to said. */
+void runTheProgram(const std::string& screenshot_name, std::string& said) {
   wxInitAllImageHandlers();
   WatchedProcess* process = new WatchedProcess();
+  process->Redirect();
   const wxString program = MORPHODRILL_STAGE_DIR "/bin/morphodrill";
   const wxChar* argv[] = {program.wc_str(), nullptr};
   const long pid = wxExecute(argv, wxEXEC_ASYNC, process);
   ASSERT_GT(pid, 0);
+  /* Read as it comes, so that no full pipe stops the program. */
+  const auto drain = [&] {
+    char buffer[4096];
+    while (process->IsInputAvailable())
+      process->GetInputStream()->Read(buffer, sizeof(buffer));
+    while (process->IsErrorAvailable()) {
+      said.append(buffer, process->GetErrorStream()->Read(buffer, sizeof(buffer)).LastRead());
+    }
+  };
 
   /* Its window appears and shows the front page's heading (#24356a). */
-  EXPECT_TRUE(waitFor([&] { return countOnScreen(wxColour(0x24, 0x35, 0x6a)) > 200; }))
-      << "no front page of the program on the screen";
-  screenshot("program-front-page");
+  EXPECT_TRUE(waitFor([&] {
+    drain();
+    return countOnScreen(wxColour(0x24, 0x35, 0x6a)) > 200;
+  })) << "no front page of the program on the screen";
+  screenshot(screenshot_name);
 
   /* Ctrl+Q, with the pointer over the window (in the middle of the
    * screen, where it is centred), ends it well. */
@@ -366,15 +381,46 @@ TEST(TheProgram, StartsShowsTheFrontPageAndQuitsOnCtrlQ) {
   user.MouseMove(screen.x / 2, screen.y / 2);
   PumpEventsFor(100);
   user.Char('q', wxMOD_CONTROL);
-  const bool ended = waitFor([&] { return process->ended; });
+  const bool ended = waitFor([&] {
+    drain();
+    return process->ended;
+  });
   EXPECT_TRUE(ended) << "the program did not quit on Ctrl+Q";
   if (ended) {
     EXPECT_EQ(process->exitCode, 0);
+    drain();
     delete process;
   } else {
     wxProcess::Kill(pid, wxSIGKILL);
   }
+}
+
+/* As a brand-new account starts it: an empty home without .config. */
+TEST(TheProgram, StartsShowsTheFrontPageAndQuitsOnCtrlQ) {
+  const SettingsHome home;
+  std::string said;
+  runTheProgram("program-front-page", said);
   EXPECT_NE(readWholeFile(home.settingsFile()).find("DateOfLastCheck="), std::string::npos);
+  EXPECT_EQ(said.find("settings file"), std::string::npos) << said;
+}
+
+/* A home that cannot hold the settings (a file): the same, with one line
+ * on the standard error stream that says so, and no box. */
+TEST(TheProgram, RunsWhereItCannotStoreItsSettings) {
+  const SettingsHome home;
+  const std::string file = home.path() + "/a-file";
+  writeWholeFile(file, "");
+  setenv("HOME", file.c_str(), 1);
+  std::string said;
+  runTheProgram("program-without-settings", said);
+  std::istringstream lines(said);
+  int naming = 0;
+  for (std::string line; std::getline(lines, line);) {
+    naming += line.find(file + "/.config/MorphodrillSpanishApp.conf") != std::string::npos;
+  }
+  EXPECT_EQ(naming, 1) << said;
+  EXPECT_EQ(said.find("configuration file"), std::string::npos) << said;
+  EXPECT_EQ(readWholeFile(file), "");
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
  * by the tests, without a language database: the box that names the
  * missing database and then the pages' own messages, the window, its
  * icon and pictures, private fonts, the renderer for the screen and its
- * replacement, the settings file, an exception in an event handler, and
- * what shut-down takes away.
+ * replacement, the settings file of a brand-new account, a home that
+ * cannot hold it and what others store in it while the program runs, an
+ * exception in an event handler, and what shut-down takes away.
  */
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "answer_counters.h"
 #include "calendar_date.h"
 #include "font_env.h"
 #include "monadex/foundation/json_reader.h"
@@ -150,9 +152,69 @@ TEST(Startup, WithoutTheDatabaseTheBoxThenThePagesOwnMessages) {
   EXPECT_EQ(MRDApp::GetMRDEnv(), nullptr);
   EXPECT_EQ(MRDApp::GetFontEnv(), nullptr);
   EXPECT_EQ(MRDApp::GetFrame(), nullptr);
-  /* The window wrote the sound setting as it went. */
-  EXPECT_NE(readFile(home.settingsFile()).find("[Options]\nPlaySounds=1\n"),
-            std::string::npos);
+  /* Shut-down stores nothing that the run did not change. */
+  EXPECT_EQ(readFile(home.settingsFile()),
+            "[Update]\nDateOfLastCheck=" + dateText(day) + "\n");
+}
+
+/* A home that cannot hold the settings folder (a file, which stops root
+ * as well): the program starts and ends as ever on its defaults, says so
+ * in one line and shows no box but the database's. */
+TEST(Startup, AHomeThatCannotHoldTheSettingsIsNoObstacle) {
+  const SettingsHome home;
+  const std::string file = home.path() + "/a-file";
+  writeWholeFile(file, "");
+  setenv("HOME", file.c_str(), 1);
+  const DataRoot root(true);
+  DialogHook dialogs;
+  testing::internal::CaptureStderr();
+  const bool started = startupApp().OnInit();
+  const bool sounds = started && MRDApp::GetAnswerCounters()->GetPlaySounds();
+  if (started) shutDown();
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(sounds);
+  EXPECT_EQ(dialogs.shown.size(), 1u); /* the missing database */
+  std::istringstream lines(said);
+  int naming = 0;
+  for (std::string line; std::getline(lines, line);) {
+    naming += line.find(file + "/.config/MorphodrillSpanishApp.conf") != std::string::npos;
+  }
+  EXPECT_EQ(naming, 1) << said;
+  EXPECT_EQ(said.find("configuration file"), std::string::npos) << said;
+  EXPECT_EQ(readFile(file), "");
+}
+
+/* While the program runs the user sets the update host and the key by
+ * hand, as the README tells; the program then changes the sound setting.
+ * Its exit keeps the hand edit. */
+TEST(Startup, AnEditByHandSurvivesTheExit) {
+  const SettingsHome home;
+  const DataRoot root(true);
+  DialogHook dialogs;
+  ASSERT_TRUE(startupApp().OnInit());
+  const std::string edited = readFile(home.settingsFile()) +
+                             "Host=updates.example.test\n"
+                             "[Data]\n"
+                             "DatabaseKey=0x01020304 0x00050607\n";
+  writeWholeFile(home.settingsFile(), edited);
+  MRDApp::GetAnswerCounters()->SetPlaySounds(false);
+  shutDown();
+  EXPECT_EQ(readFile(home.settingsFile()), edited + "[Options]\nPlaySounds=0\n");
+}
+
+/* Another copy of the program, started later, turns sounds off; this one
+ * changed nothing and does not turn them on again as it quits. */
+TEST(Startup, AnotherCopysSoundSettingSurvivesTheExit) {
+  const SettingsHome home;
+  const DataRoot root(true);
+  DialogHook dialogs;
+  ASSERT_TRUE(startupApp().OnInit());
+  EXPECT_TRUE(MRDApp::GetAnswerCounters()->GetPlaySounds());
+  const std::string stored = readFile(home.settingsFile()) + "[Options]\nPlaySounds=0\n";
+  writeWholeFile(home.settingsFile(), stored);
+  shutDown();
+  EXPECT_EQ(readFile(home.settingsFile()), stored);
 }
 
 TEST(Startup, PrivateFontsAndARendererReplacedWhole) {
