@@ -21,6 +21,20 @@ bool isOrderingOp(eComparisonOp op) {
          op == kGreaterThanOrEqual;
 }
 
+bool isRegexOp(eComparisonOp op) { return op == kTilde || op == kNotTilde; }
+
+/* Comparisons that read the string itself, not its id in a string set. */
+bool readsTheString(eComparisonOp op) { return isOrderingOp(op) || isRegexOp(op); }
+
+/* A regular expression is matched by the backend's REGEXP function, which
+ * only a backend that supports the operators has. */
+std::string operatorText(OmfDB* pDB, eComparisonOp op) {
+  if (isRegexOp(op)) {
+    return op == kTilde ? "REGEXP" : "NOT REGEXP";
+  }
+  return pDB->eComparisonOp2SQLString(op);
+}
+
 bool isStringType(FEATURE_TYPE type) {
   const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
   return base == FEATURE_TYPE_STRING || base == FEATURE_TYPE_ASCII;
@@ -80,13 +94,13 @@ std::string OmfComparison::makePrequeryString(OmfDB* pDB) const {
  * made from the value's own integer, so no value can change the statement.
  */
 std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& column) const {
-  const std::string op_text = pDB->eComparisonOp2SQLString(m_comparison_op);
+  const std::string op_text = operatorText(pDB, m_comparison_op);
   const std::string value = m_pValue->toString();
   std::string literal;
   if (isStringType(m_feature_type)) {
     if ((m_feature_type & FEATURE_TYPE_FROM_SET) == 0) {
       literal = pDB->escapeStringForSQL(value);
-    } else if (isOrderingOp(m_comparison_op)) {
+    } else if (readsTheString(m_comparison_op)) {
       return makeStringSetOrderCondition(pDB, column, value);
     } else if (value.find('\0') != std::string::npos) {
       /* No stored string holds a zero byte: the id_d of a missing one. */
@@ -110,8 +124,9 @@ std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& col
 
 /*
  * The column of a FROM SET feature holds string ids, whose order is not the
- * strings' order: the strings themselves are compared in the string-set
- * table.  SQLite compares TEXT byte by byte, as the query evaluation does.
+ * strings' order: the strings themselves are compared (or matched) in the
+ * string-set table.  SQLite compares TEXT byte by byte, as the query
+ * evaluation does.
  */
 std::string OmfComparison::makeStringSetOrderCondition(OmfDB* pDB, const std::string& column,
                                                        const std::string& text) const {
@@ -122,8 +137,7 @@ std::string OmfComparison::makeStringSetOrderCondition(OmfDB* pDB, const std::st
   const std::string table = pDB->normalizeTableName(
       m_object_type_name + "_" + OmfDB::encodeFeatureName(m_feature_name) + "_set", true);
   return column + " IN (SELECT id_d FROM " + table + " WHERE string_value " +
-         pDB->eComparisonOp2SQLString(m_comparison_op) + " " + pDB->escapeStringForSQL(text) +
-         ")";
+         operatorText(pDB, m_comparison_op) + " " + pDB->escapeStringForSQL(text) + ")";
 }
 
 void OmfComparison::appendInList(std::string& text) const {

@@ -106,7 +106,8 @@ std::string OmfDB::eComparisonOp2SQLString(eComparisonOp op) {
   }
 }
 
-/* Regular expressions are matched by the query evaluation itself. */
+/* Regular expressions are matched by the query evaluation itself, unless
+ * a backend has a REGEXP function that matches as it does. */
 bool OmfDB::comparisonOpIsSupported(eComparisonOp op, eEVKind kind) {
   switch (op) {
     case kEqual:

@@ -386,7 +386,7 @@ Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Bl
   if (BlockString* block_string = blocks->getBlockString()) {
     const UsingRange* range = blocks->getUsingRange();
     int64_t count = 0;
-    SMI smi(block_string->getSMI(env, U, Su, Su.first()));
+    SMI smi(contextStartMonads(env, U, Su, block_string));
     while (env->getContinueExecution() && smi->hasNext()) {
       const monad_m m = smi->next();
       Straws L(R_block_string(env, U, Su, m, max_range, block_string));

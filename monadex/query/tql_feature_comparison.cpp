@@ -23,7 +23,7 @@
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
-#include "monadex/query/tql_regex.h"
+#include "monadex/foundation/tql_regex.h"
 #include "monadex/query/tql_sheaf.h"
 
 static const char SOURCE[] = "tql_query";

@@ -10,7 +10,7 @@
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omf_ffeatures.h"
-#include "monadex/query/tql_regex.h"
+#include "monadex/foundation/tql_regex.h"
 #include "tql_query_walk.h"
 
 const char SOURCE[] = "tql_query";

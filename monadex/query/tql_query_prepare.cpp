@@ -545,6 +545,11 @@ OmfComparison* makeOmfComparison(OmfDB* db, const FeatureComparison* comparison)
     if (value->getKind() == kValObjectReferenceUsage) {
       return nullptr;
     }
+    /* SQL text cannot hold a zero byte of a pattern. */
+    if ((op == kTilde || op == kNotTilde) && value->getKind() == kValString &&
+        value->getString().find('\0') != std::string::npos) {
+      return nullptr;
+    }
     return db->newOmfComparison(name, parameter, info.getType(),
                                 comparison->getObjectTypeName(), comparison->getObjectTypeId(),
                                 op, value->makeOmfValue());

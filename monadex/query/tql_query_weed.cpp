@@ -19,7 +19,7 @@
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_monad_set_element.h"
 #include "monadex/query/tql_query.h"
-#include "monadex/query/tql_regex.h"
+#include "monadex/foundation/tql_regex.h"
 #include "tql_query_walk.h"
 
 const char SOURCE[] = "tql_query";

@@ -9,6 +9,13 @@
  * far as the type's largest object reaches), overlap also before and after
  * it.  A search set is never built from an inverted range: a start beyond
  * the end gives an empty set, and so no start monad.
+ *
+ * An iterator that walks a set of monads (an OR, a leading optional gap,
+ * gap or NOTEXIST) is narrowed to the monads where the block string can
+ * begin a straw: the first monads of its first object block's candidates,
+ * the first monads of the substrate's gaps, and so on.  A monad left out
+ * is one where retrieval would find nothing, so the answers stay the same
+ * while the cost follows the objects, not the span between them.
  */
 #include "monadex/query/tql_start_monad_iterator.h"
 
@@ -21,6 +28,7 @@
 #include "monadex/query/tql_R.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_query.h"
+#include "monadex/query/tql_sheaf.h"
 
 namespace {
 
@@ -85,7 +93,250 @@ MonadSetStartMonadIterator::MonadSetStartMonadIterator(const SetOfMonads& monads
                                                        monad_m start, bool use_gaps)
     : StartMonadIterator(use_gaps ? monads.getGaps() : monads),
       m_remaining(fromMonad(getMonads(), start)),
-      m_monad_iterator(&m_remaining) {}
+      m_monad_iterator(&m_remaining),
+      m_narrowed(false),
+      m_has_next(false),
+      m_next(0) {}
+
+MonadSetStartMonadIterator::~MonadSetStartMonadIterator() {}
+
+int64_t MonadSetStartMonadIterator::firstMonad() const {
+  if (m_narrowed) {
+    return m_has_next ? m_next : int64_t(MAX_MONAD) + 1;
+  }
+  return m_monad_iterator.hasNext() ? m_monad_iterator.current() : int64_t(MAX_MONAD) + 1;
+}
+
+void MonadSetStartMonadIterator::narrowTo(StartSources sources) {
+  const int64_t from = firstMonad();
+  m_narrowed = true;
+  m_sources = std::move(sources);
+  m_range = m_remaining.constIterator();
+  findNext(from);
+}
+
+monad_m MonadSetStartMonadIterator::next() {
+  if (!m_narrowed) {
+    return m_monad_iterator.next();
+  }
+  const monad_m monad = m_next;
+  findNext(int64_t(monad) + 1);
+  return monad;
+}
+
+/* The first monad from on that is in the set and that a source gives:
+ * each round moves to the set's next monad, then to the sources' next,
+ * until both agree. */
+void MonadSetStartMonadIterator::findNext(int64_t from) {
+  m_has_next = false;
+  int64_t m = from;
+  while (m <= MAX_MONAD) {
+    while (m_range.hasNext() && m_range.current().last() < m) {
+      m_range.next();
+    }
+    if (!m_range.hasNext()) {
+      return;
+    }
+    m = std::max<int64_t>(m, m_range.current().first());
+    int64_t earliest = int64_t(MAX_MONAD) + 1;
+    for (std::unique_ptr<StartSource>& source : m_sources) {
+      monad_m found = 0;
+      if (source->seek(static_cast<monad_m>(m), found)) {
+        earliest = std::min<int64_t>(earliest, found);
+      }
+    }
+    if (earliest == m) {
+      m_next = static_cast<monad_m>(m);
+      m_has_next = true;
+      return;
+    }
+    m = earliest;
+  }
+}
+
+/*
+ * The sources.
+ */
+
+StartSource::~StartSource() {}
+
+namespace {
+
+/* The first monads of a block's candidates. */
+class CandidateStarts : public StartSource {
+public:
+  explicit CandidateStarts(const InstSkipList& candidates) : m_candidates(candidates) {}
+
+  bool seek(monad_m m, monad_m& found) override {
+    InstSkipListConstIterator it = m_candidates.findFirstAtOrAfter(m);
+    if (!it.hasNext()) {
+      return false;
+    }
+    found = it.currentFirstMonad();
+    return true;
+  }
+
+private:
+  const InstSkipList& m_candidates;
+};
+
+/* The monads where a gap of a set begins: after each range but the last
+ * (where Su.gapExists holds). */
+class GapStarts : public StartSource {
+public:
+  explicit GapStarts(const SetOfMonads& set) : m_set(set), m_range(m_set.constIterator()) {}
+
+  bool seek(monad_m m, monad_m& found) override {
+    while (m_range.hasNext() && int64_t(m_range.current().last()) + 1 < m) {
+      m_range.next();
+    }
+    if (!m_range.hasNext() || m_range.current().last() == m_set.last()) {
+      return false;
+    }
+    found = static_cast<monad_m>(m_range.current().last() + 1);
+    return true;
+  }
+
+private:
+  const SetOfMonads m_set;
+  SOMConstIterator m_range;
+};
+
+/* One monad. */
+class OneMonad : public StartSource {
+public:
+  explicit OneMonad(monad_m monad) : m_monad(monad) {}
+
+  bool seek(monad_m m, monad_m& found) override {
+    found = m_monad;
+    return m <= m_monad;
+  }
+
+private:
+  monad_m m_monad;
+};
+
+/* What the sources of a block string are gathered from. */
+struct SourceContext {
+  TQLExecEnv* env;
+  const SetOfMonads& U;
+  const SetOfMonads& Su;
+  /* The first monad the iterator gives. */
+  monad_m first;
+};
+
+bool addSequenceSources(const SourceContext& context, BlockString2* element, bool whole_straw,
+                        StartSources& sources);
+
+/* Every alternative's sources; false as soon as one may begin anywhere. */
+bool addAlternativeSources(const SourceContext& context, BlockString* block_string,
+                           bool whole_straws, StartSources& sources) {
+  for (BlockString* alternative = block_string; alternative;
+       alternative = alternative->getNext()) {
+    if (!addSequenceSources(context, alternative->getBlockString2(), whole_straws, sources)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* An element that may match nothing at all (an optional gap, a NOTEXIST)
+ * lets the sequence begin where the rest of it begins; when it is the
+ * whole straw it matches at every monad with a straw that holds nothing
+ * retrieved, the same at each, so the first monad stands for them all. */
+bool addRestSources(const SourceContext& context, BlockString2* element, bool whole_straw,
+                    StartSources& sources) {
+  BlockString2* rest = element->getNext();
+  if (rest == nullptr) {
+    if (!whole_straw) {
+      return false;
+    }
+    sources.emplace_back(new OneMonad(context.first));
+    return true;
+  }
+  if (element->nextIsPowerBlock() || rest->startsWithPowerBlock()) {
+    return false;
+  }
+  return addSequenceSources(context, rest, whole_straw, sources);
+}
+
+/* Adds the monads where the sequence from element on can begin a straw
+ * (whole_straw: nothing follows the sequence).  False when the sequence
+ * may begin at any monad, which no source gives. */
+bool addSequenceSources(const SourceContext& context, BlockString2* element, bool whole_straw,
+                        StartSources& sources) {
+  const BlockString1* repeated = element->getBlockString1();
+  const SetOfMonads* star = repeated->getStarSet();
+  if (repeated->hasStar() && (star == nullptr || star->isMember(0))) {
+    return false;
+  }
+  const BlockString0* content = repeated->getBlockString0();
+  if (content->getBlockString()) {
+    /* An alternative that ends inside the bracket is followed by the rest
+     * of this sequence. */
+    const bool ends_straw = whole_straw && element->getNext() == nullptr;
+    return addAlternativeSources(context, content->getBlockString(), ends_straw, sources);
+  }
+  Block* block = content->getBlock();
+  switch (block->getKind()) {
+    case kBKObjectBlock: {
+      const Inst* inst = block->getObjectBlock()->getInst();
+      if (inst == nullptr) {
+        return false;
+      }
+      sources.emplace_back(new CandidateStarts(inst->getBody()->getSkipList()));
+      return true;
+    }
+    case kBKGapBlock:
+      sources.emplace_back(new GapStarts(context.Su));
+      return true;
+    case kBKOptGapBlock:
+      sources.emplace_back(new GapStarts(context.Su));
+      return addRestSources(context, element, whole_straw, sources);
+    case kBKObjectBlockNOTEXIST: {
+      if (star != nullptr) {
+        return false;
+      }
+      if (!block->getObjectBlock()->getIsFirstInContext()) {
+        /* It matches nothing but lets the rest begin where it stands. */
+        return element->getNext() != nullptr &&
+               addRestSources(context, element, whole_straw, sources);
+      }
+      /* The first block of a context looks at the whole context, so its
+       * answer is the same at every start monad: asked once. */
+      std::unique_ptr<ListOfStraws> found(
+          R_block(context.env, context.U, context.Su, context.first, block));
+      if (found->isEmpty()) {
+        return true;
+      }
+      return addRestSources(context, element, whole_straw, sources);
+    }
+    case kBKPowerBlock:
+      return false;
+  }
+  return false;
+}
+
+/* The iterator narrowed to the sources of the block string, when it
+ * walks a set and the sources are known.  One narrowed already (an OR's)
+ * stays as it is. */
+StartMonadIterator* narrowed(StartMonadIterator* iterator, TQLExecEnv* env,
+                             const SetOfMonads& U, const SetOfMonads& Su,
+                             BlockString* block_string, bool whole_straws) {
+  std::unique_ptr<StartMonadIterator> owned(iterator);
+  MonadSetStartMonadIterator* walk = dynamic_cast<MonadSetStartMonadIterator*>(iterator);
+  if (walk == nullptr || walk->isNarrowed() || walk->firstMonad() > MAX_MONAD) {
+    return owned.release();
+  }
+  const SourceContext context{env, U, Su, static_cast<monad_m>(walk->firstMonad())};
+  StartSources sources;
+  if (addAlternativeSources(context, block_string, whole_straws, sources)) {
+    walk->narrowTo(std::move(sources));
+  }
+  return owned.release();
+}
+
+}  // namespace
 
 /*
  * getSMI of the query tree.
@@ -119,8 +370,9 @@ StartMonadIterator* BlockString1::getSMI(TQLExecEnv* env, const SetOfMonads& U,
   return m_element->getBlock()->getSMI(env, U, Su, start);
 }
 
-/* One alternative alone gives its own iterator; several give every monad
- * of their sets together.  The chain is walked in a loop. */
+/* One alternative alone gives its own iterator; several give the monads
+ * of their sets together, where one of them can begin a straw.  The chain
+ * is walked in a loop. */
 StartMonadIterator* BlockString::getSMI(TQLExecEnv* env, const SetOfMonads& U,
                                         const SetOfMonads& Su, monad_m start) {
   if (!m_next) {
@@ -136,7 +388,14 @@ StartMonadIterator* BlockString::getSMI(TQLExecEnv* env, const SetOfMonads& U,
       from = std::min(from, together.first());
     }
   }
-  return new MonadSetStartMonadIterator(together, from, false);
+  return narrowed(new MonadSetStartMonadIterator(together, from, false), env, U, Su, this,
+                  false);
+}
+
+StartMonadIterator* contextStartMonads(TQLExecEnv* env, const SetOfMonads& U,
+                                       const SetOfMonads& Su, BlockString* block_string) {
+  return narrowed(block_string->getSMI(env, U, Su, Su.first()), env, U, Su, block_string,
+                  true);
 }
 
 StartMonadIterator* UnorderedGroupNode::getSMI(TQLExecEnv* env, const SetOfMonads& U,

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <string>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/storage/page_codec.h"
+#include "sqlite_regexp.h"
 #include "statement_cache.h"
 
 namespace {
@@ -131,10 +133,17 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
   }
   sqlite3_busy_timeout(m_pDB, m_busyTimeout);
   sqlite3_set_authorizer(m_pDB, noteSchemaChange, this);
+  if (registerRegexpFunction(m_pDB) != SQLITE_OK) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+    return false;
+  }
   /* Temporary tables, statement journals and VACUUM's copy stay in memory;
    * for a scrambled file this also keeps them from reaching the disk
-   * plain. */
-  return execCommand("PRAGMA temp_store = MEMORY");
+   * plain.  The page cache may grow to hold a query's working set (the
+   * candidates of its blocks), so that no page is read and decoded twice
+   * in one statement; it takes memory only for pages read. */
+  return execCommand("PRAGMA temp_store = MEMORY") &&
+         execCommand("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB));
 }
 
 /* Opening reads nothing, and a file opened for use shows a wrong key at

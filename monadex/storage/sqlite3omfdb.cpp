@@ -230,4 +230,11 @@ std::string SQLite3OmfDB::escapeStringForSQL(const std::string& text) {
   return literal;
 }
 
+bool SQLite3OmfDB::comparisonOpIsSupported(eComparisonOp op, eEVKind kind) {
+  if (op == kTilde || op == kNotTilde) {
+    return kind == kEVString;
+  }
+  return OmfDB::comparisonOpIsSupported(op, kind);
+}
+
 uint32_t SQLite3OmfDB::getMaxStringSetJoins() { return 0; }

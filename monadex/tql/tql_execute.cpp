@@ -304,6 +304,12 @@ bool runPasses(TQLExecEnv* env, bool& compiler_success) {
     MONADEX_THROW(MonadexException, SOURCE, "pStatement was 0");
   }
   TQLError& error = env->getError();
+  /* A query reads min_m, max_m and every candidate set in one transaction
+   * instead of one each. */
+  std::unique_ptr<ReadGroup> group;
+  if (statement->readsOnly() && env->getDB()) {
+    group.reset(new ReadGroup(*env->getDB()));
+  }
 
   statement->weed(compiler_success);
   if (!compiler_success) {

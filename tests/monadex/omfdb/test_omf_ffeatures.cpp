@@ -9,6 +9,7 @@
 #include "monadex/foundation/monads.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/foundation/string_list.h"
+#include "monadex/foundation/tql_regex.h"
 #include "monadex/omfdb/infos.h"
 #include "monadex/omfdb/omf_ffeatures.h"
 #include "monadex/storage/arbor2omfdb.h"
@@ -249,6 +250,52 @@ TEST_F(FilterTest, FromSetOrderComparesTheStrings) {
   EXPECT_EQ(setRows(), "1:walk 2:Walk 3:don't");
 }
 
+/* "~" and "!~" narrow in SQL through the connection's REGEXP, which
+ * matches what the query evaluation matches (TQLRegex, the same limits). */
+TEST_F(FilterTest, RegularExpressionsMatchInSQLAsInMemory) {
+  EXPECT_TRUE(db().comparisonOpIsSupported(kTilde, kEVString));
+  EXPECT_TRUE(db().comparisonOpIsSupported(kNotTilde, kEVString));
+  EXPECT_FALSE(db().comparisonOpIsSupported(kTilde, kEVInt));
+  EXPECT_EQ(render(compare("gloss", FEATURE_TYPE_STRING, kTilde, new OmfValue("a'.*"))),
+            "OS.ftr_gloss REGEXP 'a''.*'");
+  EXPECT_EQ(render(compare("gloss", FEATURE_TYPE_ASCII, kNotTilde, new OmfValue("^d"))),
+            "OS.ftr_gloss NOT REGEXP '^d'");
+  EXPECT_EQ(render(compare("surface", FROM_SET_STRING, kTilde, new OmfValue("^W"))),
+            "OS.ftr_surface IN (SELECT id_d FROM word_ftr_surface_set "
+            "WHERE string_value REGEXP '^W')");
+  EXPECT_EQ(render(compare("surface", FROM_SET_STRING, kNotTilde, new OmfValue("k$"))),
+            "OS.ftr_surface IN (SELECT id_d FROM word_ftr_surface_set "
+            "WHERE string_value NOT REGEXP 'k$')");
+  EXPECT_EQ(setRows(), "1:walk 2:Walk 3:don't");
+
+  /* Subjects as hex, so that any bytes can be one. */
+  const char* subjects[] = {"77616c6b", "57616c6b", "", "c3b161", "ff61", "6161616161616161616161"
+                            "6161616161616161616161616161616161616162"};
+  const char* patterns[] = {"^w", "a", "^$", "\\x{c3}", "(?i)WALK", "^(a+)+$", "\\xff",
+                            "."};
+  db().run("CREATE TABLE subjects (s TEXT)");
+  for (const char* hex : subjects) {
+    db().run("INSERT INTO subjects VALUES (CAST(X'" + std::string(hex) + "' AS TEXT))");
+  }
+  std::string pcre_error;
+  size_t offset = 0;
+  for (const char* pattern : patterns) {
+    std::unique_ptr<TQLRegex> regex = TQLRegex::compile(pattern, pcre_error, offset);
+    ASSERT_TRUE(regex) << pattern;
+    for (const char* hex : subjects) {
+      const std::string where = "hex(s) = upper('" + std::string(hex) + "')";
+      const std::string subject =
+          db().selectText("SELECT s FROM subjects WHERE " + where);
+      const std::string in_sql = db().selectText(
+          "SELECT s REGEXP " + db().escapeStringForSQL(pattern) + " FROM subjects WHERE " + where);
+      EXPECT_EQ(in_sql, regex->match(subject) > 0 ? "1" : "0") << pattern << " on " << hex;
+    }
+  }
+  /* A pattern that does not compile fails the statement. */
+  EXPECT_FALSE(db().conn().execSelect("SELECT 'a' REGEXP '('"));
+  db().conn().finalize();
+}
+
 TEST_F(FilterTest, FromSetStringThatCannotBeLookedUp) {
   OmfComparison* comparison = db().newOmfComparison("lemma", "", FROM_SET_STRING, "word",
                                                     65536, kEqual, new OmfValue("walk"));
@@ -352,14 +399,6 @@ TEST_F(FilterTest, ProgrammingErrors) {
                       "Error in OmfDB::encodeFeatureNameForPrequeryString: Attempting to "
                       "pre-query a computed feature which cannot be pre-queried.\n");
     }
-  }
-  try {
-    render(compare("s", FEATURE_TYPE_STRING, kTilde, new OmfValue("a.*")));
-    ADD_FAILURE();
-  } catch (const MonadexException& e) {
-    expectException(e, "omfdb",
-                    "Error: eComparisonOp2SQLString: eComparisonOp does not have a "
-                    "counterpart in SQL!");
   }
   std::unique_ptr<OmfFFeatures> no_term(db().newOmfFFeatures(nullptr, nullptr));
   std::unique_ptr<OmfFTerm> no_factor(db().newOmfFTerm(nullptr, nullptr));

@@ -545,7 +545,10 @@ TEST(PageCodecOnDisk, JournalHeaderRightAfterARecordStaysPlain) {
   const std::string key = TABLE_KEY.text();
   SQLite3OmfConnection conn("omf", "");
   ASSERT_TRUE(conn.useDatabase(path, key, true));
+  /* The table is written under SQLite's own default page cache (the
+   * connection's is larger), which lays the file out as this test needs. */
   ASSERT_TRUE(conn.execCommand(
+      "PRAGMA cache_size = -2000;"
       "CREATE TABLE t (id INTEGER PRIMARY KEY, p TEXT); BEGIN;"
       "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 20000) "
       "INSERT INTO t SELECT i, printf('%0300d', i) FROM s; COMMIT;"

@@ -18,7 +18,7 @@
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_object.h"
-#include "monadex/query/tql_regex.h"
+#include "monadex/foundation/tql_regex.h"
 #include "monadex/query/tql_sheaf.h"
 #include "support_exception.h"
 #include "support_temp_folder.h"

@@ -7,6 +7,9 @@
  * object references, alternatives, IN and WITH MAX RANGE).  Each query runs
  * through the driver; its sheaf must equal, straw for straw, what the model
  * of support_query_model.h finds by trying every start monad and object.
+ * Sparse databases spread the same kind of objects in clusters far apart,
+ * and their queries lean on the forms whose start monads are drawn from
+ * the candidates (alternatives, leading optional gaps and NOTEXIST).
  *
  * Everything comes from fixed seeds, so a failure is reproduced by running
  * the test again; its message holds the seed, the query and the database.
@@ -122,6 +125,39 @@ ModelDatabase makeDatabase(Random& random) {
   return db;
 }
 
+/* A database of makeDatabase cut into a few clusters with long empty
+ * stretches between them.  The mapping keeps the order of the monads, so
+ * phrases may gain ranges; a clause stays one range and spans the
+ * stretches it crosses. */
+ModelDatabase makeSparseDatabase(Random& random) {
+  const ModelDatabase dense = makeDatabase(random);
+  const monad_m last = dense.maxMonad();
+  const monad_m first_cut = random.between(2, last / 2);
+  const monad_m second_cut = random.between(last / 2 + 1, last);
+  const monad_m first_shift = random.between(20, 200);
+  const monad_m second_shift = first_shift + random.between(20, 200);
+  auto map = [&](monad_m m) {
+    return m < first_cut ? m : (m < second_cut ? m + first_shift : m + second_shift);
+  };
+  ModelDatabase sparse;
+  for (ModelObject o : dense.objects()) {
+    Monads mapped;
+    if (o.type == kClause) {
+      for (monad_m m = map(o.first()); m <= map(o.last()); ++m) {
+        mapped.insert(m);
+      }
+    } else {
+      for (monad_m m : o.monads) {
+        mapped.insert(map(m));
+      }
+    }
+    o.monads = mapped;
+    sparse.add(o);
+  }
+  sparse.sort();
+  return sparse;
+}
+
 std::string databaseText(const ModelDatabase& db) {
   std::string text;
   for (const ModelObject& o : db.objects()) {
@@ -152,10 +188,12 @@ struct Visible {
 
 class QueryMaker {
 public:
-  explicit QueryMaker(Random& random) : m_random(random), m_references(0) {}
+  /* leaning: more alternatives, leading optional gaps and NOTEXIST. */
+  QueryMaker(Random& random, bool leaning)
+      : m_random(random), m_references(0), m_leaning(leaning) {}
 
   std::unique_ptr<BlockString> query() {
-    return blockString(0, -1, std::vector<Visible>(), m_random.chance(15) ? 2 : 1);
+    return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
   }
 
 private:
@@ -173,7 +211,7 @@ private:
   Sequence sequence(int32_t depth, int32_t outer, std::vector<Visible> visible) {
     const int32_t length = m_random.between(1, depth == 0 ? 3 : 2);
     Sequence seq;
-    if (m_random.chance(6)) {
+    if (m_random.chance(often(6))) {
       seq.push_back(gap(depth, outer, visible));
     }
     for (int32_t i = 0; i < length; ++i) {
@@ -191,7 +229,7 @@ private:
       }
       if (depth == 0 && !first && m_random.chance(8)) {
         seq.push_back(bracket());
-      } else if (m_random.chance(10)) {
+      } else if (m_random.chance(often(10))) {
         seq.push_back(notExist(depth, outer, visible, seq.empty(), last));
       } else {
         seq.push_back(objectElement(depth, outer, visible, seq.empty(), last, false));
@@ -202,6 +240,9 @@ private:
     }
     return seq;
   }
+
+  /* A chance in percent, raised when leaning. */
+  int32_t often(int32_t percent) const { return m_leaning ? percent * 3 : percent; }
 
   static bool isGap(const Element& e) {
     return e.block && (e.block->kind == Block::kGap || e.block->kind == Block::kOptGap);
@@ -437,22 +478,24 @@ private:
 
   Random& m_random;
   int32_t m_references;
+  bool m_leaning;
 };
 
-/* An IN set of one to three ranges, some of it past the last monad. */
-Monads inSet(Random& random, monad_m last_monad, std::string& text) {
+/* An IN set of one to three ranges, some of it past the last monad; over
+ * a sparse database the ranges are longer and further apart. */
+Monads inSet(Random& random, monad_m last_monad, bool sparse, std::string& text) {
   Monads set;
-  monad_m next = random.between(1, 6);
+  const monad_m step = sparse ? last_monad / 4 : 4;
+  monad_m next = random.between(1, sparse ? step : 6);
   const int32_t ranges = random.between(1, 3);
   for (int32_t r = 0; r < ranges; ++r) {
-    const monad_m last = next + random.between(0, 10);
+    const monad_m last = next + random.between(0, sparse ? step : 10);
     for (monad_m m = next; m <= last; ++m) {
       set.insert(m);
     }
     text += (r == 0 ? "" : ", ") + std::to_string(next) + "-" + std::to_string(last);
-    next = last + random.between(2, 4);
+    next = last + random.between(2, step);
   }
-  (void)last_monad;
   text = "{ " + text + " }";
   return set;
 }
@@ -466,19 +509,19 @@ struct Outcome {
   int32_t nonEmpty = 0;
 };
 
-void runDatabase(uint32_t seed, int32_t queries, Outcome& outcome) {
+void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome) {
   Random random(seed);
-  const ModelDatabase model = makeDatabase(random);
+  const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
   EngineOnNewDatabase engine(kOKConsole);
   ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
 
-  QueryMaker maker(random);
+  QueryMaker maker(random, sparse);
   for (int32_t q = 0; q < queries; ++q) {
     std::unique_ptr<BlockString> query = maker.query();
     std::string in_text;
     std::unique_ptr<Monads> in_set;
     if (random.chance(35)) {
-      in_set.reset(new Monads(inSet(random, model.maxMonad(), in_text)));
+      in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
     }
     const int32_t max_range = random.chance(15) ? random.between(1, 5) : kNoLimit;
     std::string text = "SELECT ALL OBJECTS";
@@ -512,7 +555,7 @@ void runDatabase(uint32_t seed, int32_t queries, Outcome& outcome) {
 TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
   Outcome outcome;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
-    runDatabase(20261212 + seed, 60, outcome);
+    runDatabase(20261212 + seed, 60, false, outcome);
     if (HasFatalFailure()) {
       return;
     }
@@ -520,6 +563,73 @@ TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
   /* The generator must give queries that find something, or the
    * comparison would prove little. */
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+}
+
+TEST(QueryDifferential, SparseDatabasesAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    runDatabase(20261213 + seed * 7, 60, true, outcome);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 4);
+}
+
+/* Three words at the ends of the monads a database may hold: the forms
+ * whose start monads once came from the span walked all 2100000000 of
+ * them.  The answers are small enough to read: words 1, 2 and 3 at
+ * monads 1, 2099999999 and 2100000000, with freq 1, 2 and 3. */
+TEST(QueryDifferential, ObjectsFarApartAreFoundWithoutWalkingTheSpan) {
+  ModelDatabase model;
+  const monad_m at[] = {1, 2099999999, 2100000000};
+  for (int32_t i = 0; i < 3; ++i) {
+    ModelObject word;
+    word.id = i + 1;
+    word.type = kWord;
+    word.monads.insert(at[i]);
+    word.values.resize(4);
+    word.values[0].text = "casa";
+    word.values[1].text = "casa";
+    word.values[3].number = i + 1;
+    model.add(word);
+  }
+  model.sort();
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+
+  const struct {
+    const char* query;
+    const char* sheaf;
+  } cases[] = {
+      {"SELECT ALL OBJECTS WHERE [word freq = 1] OR [word freq = 3] GO",
+       "(< word#1{1} >< word#3{2100000000} >)"},
+      {"SELECT ALL OBJECTS WHERE [word freq = 3] OR [word freq = 1] GO",
+       "(< word#1{1} >< word#3{2100000000} >)"},
+      {"SELECT ALL OBJECTS WHERE NOTEXIST [word freq = 5] GO", "()"},
+      {"SELECT ALL OBJECTS WHERE NOTEXIST [word freq = 2] GO", "FAIL"},
+      {"SELECT ALL OBJECTS WHERE NOTEXIST [word freq = 5] [word freq = 3] GO",
+       "(< word#3{2100000000} >)"},
+      {"SELECT ALL OBJECTS WHERE NOTEXIST [word freq = 2] [word freq = 3] GO", "FAIL"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] [word freq = 3] GO", "(< word#3{2100000000} >)"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] GO", "()"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] [word freq = 1] OR [gap? ] NOTEXIST [word freq = 7] "
+       "[word freq = 2] GO",
+       "(< word#1{1} >< word#2{2099999999} >)"},
+      {"SELECT ALL OBJECTS IN {1, 2099999999-2100000000} WHERE [gap] [word] GO",
+       "(< word#2{2099999999} >)"},
+      /* Word 2 once after the gap that begins at monad 2, once where the
+       * optional gap is empty. */
+      {"SELECT ALL OBJECTS IN {1, 2099999999-2100000000} WHERE [gap? ] [word freq > 1] GO",
+       "(< word#2{2099999999} >< word#2{2099999999} >< word#3{2100000000} >)"},
+      {"SELECT ALL OBJECTS WHERE [word freq = 2] OR [gap? ] GO", "(< word#2{2099999999} >)"},
+  };
+  for (const auto& c : cases) {
+    const TQLRun run = engine.run(c.query, false, true);
+    std::unique_ptr<Sheaf> sheaf(engine.env().takeOverSheaf());
+    ASSERT_TRUE(run.db_success && run.compiler_success) << c.query << "\n" << run.err;
+    EXPECT_EQ(c.sheaf, engineSheafText(sheaf.get())) << c.query;
+  }
 }
 
 }  // namespace

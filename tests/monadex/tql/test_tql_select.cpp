@@ -6,6 +6,9 @@
  * and never an exception out of the statement loop.
  */
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include <list>
 #include <sstream>
@@ -26,13 +29,23 @@
 
 namespace {
 
-/* Counts the fetches of candidates, and fails them when told to. */
+/* Counts the fetches of candidates, and fails them when told to; runs
+ * afterMin_m, when set, once min_m has been read. */
 class FetchCountingDB : public SQLite3OmfDB {
 public:
   using SQLite3OmfDB::SQLite3OmfDB;
 
   int fetches = 0;
   bool failing = false;
+  std::function<void()> afterMin_m;
+
+  bool getMin_m(monad_m& min_m) override {
+    const bool read = SQLite3OmfDB::getMin_m(min_m);
+    if (afterMin_m) {
+      afterMin_m();
+    }
+    return read;
+  }
 
   bool getInst(const std::string& name, id_d_t id, const SetOfMonads& monads,
                const SetOfMonads& all_m_1, const std::string& pre_query, OmfFFeatures* filter,
@@ -284,6 +297,27 @@ TEST_F(Select, OneFetchPerKeyAndNoneForNothing) {
   EXPECT_EQ(m_db.fetches, 1);
   EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [Phrase kind = 'none' [Word]] GO").sheaf, "fail");
   EXPECT_EQ(m_db.fetches, 1);
+}
+
+/* A query reads one state of the database: from min_m and max_m to the
+ * last candidate it holds one read transaction, so another connection
+ * cannot commit a write in between. */
+TEST_F(Select, AQueryReadsInOneTransaction) {
+  const std::string path = m_folder.file("select.db");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE probe (x)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  int during = -1;
+  m_db.afterMin_m = [&] {
+    during = sqlite3_exec(writer, "INSERT INTO probe VALUES (1)", nullptr, nullptr, nullptr);
+  };
+  EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [Word pos = noun] GO").sheaf, "(2)(5)(8)");
+  m_db.afterMin_m = nullptr;
+  EXPECT_EQ(during, SQLITE_BUSY);
+  EXPECT_EQ(sqlite3_exec(writer, "INSERT INTO probe VALUES (2)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(writer);
 }
 
 TEST_F(Select, DatabaseFailureIsTheStatementsDatabaseError) {

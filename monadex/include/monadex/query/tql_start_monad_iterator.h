@@ -17,7 +17,9 @@
 #ifndef MONADEX_QUERY_TQL_START_MONAD_ITERATOR_H
 #define MONADEX_QUERY_TQL_START_MONAD_ITERATOR_H
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "monadex/foundation/monads.h"
 #include "monadex/omfdb/inst.h"
@@ -65,20 +67,61 @@ private:
   InstSkipListConstIterator m_cursor;
 };
 
+/* Where a block string may begin to give a straw: from a monad on, the
+ * first at which it can (the first monad of a candidate, of a gap, ...). */
+class StartSource {
+public:
+  StartSource() {}
+  StartSource(const StartSource&) = delete;
+  StartSource& operator=(const StartSource&) = delete;
+  virtual ~StartSource();
+
+  /* The first such monad from m on into found; false when none is left.
+   * Calls come with m ascending. */
+  virtual bool seek(monad_m m, monad_m& found) = 0;
+};
+
+typedef std::vector<std::unique_ptr<StartSource>> StartSources;
+
 /* Every monad of a set (or of the gaps between its ranges) from a start
- * monad on. */
+ * monad on; once narrowed, only those at which one of its sources says a
+ * straw can begin, so that the walk follows the candidates, not the
+ * monads between them. */
 class MonadSetStartMonadIterator : public StartMonadIterator {
 public:
   MonadSetStartMonadIterator(const SetOfMonads& monads, monad_m start, bool use_gaps);
+  ~MonadSetStartMonadIterator() override;
 
-  bool hasNext() override { return m_monad_iterator.hasNext(); }
-  monad_m next() override { return m_monad_iterator.next(); }
+  /* The first monad it would give; MAX_MONAD + 1 past the end. */
+  int64_t firstMonad() const;
+  /* From the first monad on, only the monads that one of sources gives
+   * (none when sources is empty). */
+  void narrowTo(StartSources sources);
+  bool isNarrowed() const { return m_narrowed; }
+
+  bool hasNext() override { return m_narrowed ? m_has_next : m_monad_iterator.hasNext(); }
+  monad_m next() override;
   std::string getClassName() const override { return "MonadSetStartMonadIterator"; }
 
 private:
+  void findNext(int64_t from);
+
   /* The monads still to give: the set without those below start. */
   SetOfMonads m_remaining;
   SOMMonadIterator m_monad_iterator;
+  bool m_narrowed;
+  StartSources m_sources;
+  SOMConstIterator m_range;
+  bool m_has_next;
+  monad_m m_next;
 };
+
+class BlockString;
+class TQLExecEnv;
+
+/* The start monads of a context's block string (from the substrate's
+ * first monad on), narrowed where it walks a set. */
+StartMonadIterator* contextStartMonads(TQLExecEnv* env, const SetOfMonads& U,
+                                       const SetOfMonads& Su, BlockString* block_string);
 
 #endif

@@ -65,6 +65,8 @@ struct SQLite3Parameter {
 class SQLite3OmfConnection : public OmfConnection {
 public:
   static constexpr int32_t DEFAULT_BUSY_TIMEOUT_MS = 5000;
+  /* The page cache's limit in KiB. */
+  static constexpr int32_t PAGE_CACHE_KIB = 65536;
 
   /* An empty name stands for "omf".  Opens like useDatabase(name, key,
    * false); whoever owns the connection opens again and looks at that. */

@@ -73,6 +73,8 @@ public:
   bool canUseCharset(eCharset charset) override;
   /* Apostrophes doubled; nothing else changes. */
   std::string escapeStringForSQL(const std::string& text) override;
+  /* Regular expressions too, on strings: the connection has REGEXP. */
+  bool comparisonOpIsSupported(eComparisonOp op, eEVKind kind) override;
   /* None: FROM SET strings are read through the string-set cache. */
   uint32_t getMaxStringSetJoins() override;
   bool createMonadIndexOnOTObjects(const std::string& object_type_name,

@@ -8,6 +8,9 @@
  * environment's error text) and a database failure by returning false.  A
  * statement that yields something leaves a TQLResult, which it owns and
  * deletes unless told otherwise.  The defaults accept and do nothing.
+ *
+ * A statement that only reads may say so (readsOnly); the driver then runs
+ * its passes in one read transaction of the database.
  */
 #ifndef MONADEX_TQL_TQL_STATEMENT_H
 #define MONADEX_TQL_TQL_STATEMENT_H
@@ -30,6 +33,7 @@ public:
   virtual bool type(bool& valid);
   virtual bool monads(bool& valid);
   virtual bool exec();
+  virtual bool readsOnly() const { return false; }
 
   TQLResult* getResult() const { return m_result; }
   /* Whether the statement deletes its result with itself. */

@@ -13,6 +13,10 @@
  * and a heap limit on the interpreter.  The JIT gets a stack of its own;
  * when that is not enough, the match is run again by the interpreter, so
  * that a JIT resource error never decides a match.
+ *
+ * The query evaluation matches with it, and so does the REGEXP function of
+ * the SQLite backend, so that a pre-query narrows exactly as the
+ * evaluation decides.
  */
 #ifndef MONADEX_QUERY_TQL_REGEX_H
 #define MONADEX_QUERY_TQL_REGEX_H
@@ -48,6 +52,7 @@ public:
    * number on a match, PCRE2_ERROR_NOMATCH when there is none, another
    * negative code when a limit was reached. */
   int match(const std::string& subject) const;
+  int match(const char* subject, size_t length) const;
 
 private:
   /* The library's objects, which this header does not show. */

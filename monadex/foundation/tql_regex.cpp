@@ -1,7 +1,8 @@
 /*
- * Regular expressions of feature comparisons, with PCRE2.
+ * Regular expressions of feature comparisons and of the SQL function
+ * REGEXP, with PCRE2.
  */
-#include "monadex/query/tql_regex.h"
+#include "monadex/foundation/tql_regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -75,11 +76,15 @@ int TQLRegex::captureCount(uint32_t& count) const {
 }
 
 int TQLRegex::match(const std::string& subject) const {
-  const PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject.data());
-  int result = pcre2_match(m_compiled->code, text, subject.size(), 0, 0,
-                           m_compiled->match_data, m_compiled->context);
+  return match(subject.data(), subject.size());
+}
+
+int TQLRegex::match(const char* subject, size_t length) const {
+  const PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject);
+  int result = pcre2_match(m_compiled->code, text, length, 0, 0, m_compiled->match_data,
+                           m_compiled->context);
   if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
-    result = pcre2_match(m_compiled->code, text, subject.size(), 0, PCRE2_NO_JIT,
+    result = pcre2_match(m_compiled->code, text, length, 0, PCRE2_NO_JIT,
                          m_compiled->match_data, m_compiled->context);
   }
   return result;

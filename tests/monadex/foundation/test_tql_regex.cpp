@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "monadex/query/tql_regex.h"
+#include "monadex/foundation/tql_regex.h"
 
 namespace {
 

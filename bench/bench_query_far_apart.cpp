@@ -1,0 +1,239 @@
+/*
+ * Topographic queries on a database whose few objects lie far apart: three
+ * words at monads 1, 2099999999 and 2100000000, the ends of the monads a
+ * database may hold.  An OR, a leading NOTEXIST and a leading optional gap
+ * must cost what the objects cost, not what the 2100000000 monads between
+ * them would; the goal is under 10 ms a statement.
+ *
+ * Each query runs from text to sheaf through the engine, beside the SQL a
+ * programmer would write for the same answer on the same file, run through
+ * plain SQLite with its statement prepared once.  Before anything is timed
+ * both sides' answers (the id_ds of the words found) must be equal.
+ */
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "monadex/query/tql_sheaf.h"
+#include "monadex/tql/monadex_environment.h"
+
+namespace {
+
+using bench_support::RatioReporter;
+
+typedef std::vector<int32_t> Ids;
+
+/* The id_ds of the objects a sheaf holds, in order. */
+void addIds(const Sheaf& sheaf, Ids& out) {
+  SheafConstIterator straws = sheaf.constIterator();
+  while (straws.hasNext()) {
+    StrawConstIterator mos = straws.next()->constIterator();
+    while (mos.hasNext()) {
+      const MatchedObject* mo = mos.next();
+      if (mo->isObject()) {
+        out.push_back(mo->getID_D());
+      }
+    }
+  }
+}
+
+class Ours {
+public:
+  explicit Ours(const std::string& path) {
+    std::ostringstream quiet;
+    std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
+    m_env.reset(new MonadexEnv(kOKConsole, kCSUTF8, "", "", "", "", kSQLite3));
+    m_ok = run("CREATE DATABASE '" + path + "' GO USE DATABASE '" + path +
+               "' GO CREATE OBJECT TYPE [word n : integer;] GO "
+               "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word n := 1;] GO "
+               "CREATE OBJECT FROM MONADS = {2099999999} WITH ID_D = 2 [word n := 2;] GO "
+               "CREATE OBJECT FROM MONADS = {2100000000} WITH ID_D = 3 [word n := 3;] GO");
+    std::cout.rdbuf(out);
+  }
+
+  bool ok() const { return m_ok; }
+
+  /* The statement's words, or false when it failed. */
+  bool ids(const std::string& tql, Ids& out) {
+    if (!run(tql)) {
+      return false;
+    }
+    std::unique_ptr<Sheaf> sheaf(m_env->takeOverSheaf());
+    if (sheaf && !sheaf->isFail()) {
+      addIds(*sheaf, out);
+    }
+    return true;
+  }
+
+private:
+  bool run(const std::string& tql) {
+    bool compiled = false;
+    return m_env->executeString(tql, compiled, false, false) && compiled;
+  }
+
+  std::unique_ptr<MonadexEnv> m_env;
+  bool m_ok;
+};
+
+class Reference {
+public:
+  explicit Reference(const std::string& path) : m_db(nullptr) {
+    m_ok = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                           nullptr) == SQLITE_OK;
+  }
+  ~Reference() {
+    for (sqlite3_stmt* statement : m_statements) {
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(m_db);
+  }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
+
+  bool ok() const { return m_ok; }
+
+  /* Prepares sql once; its number for ids(). */
+  int prepare(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "%s\n%s\n", sql.c_str(), sqlite3_errmsg(m_db));
+      return -1;
+    }
+    m_statements.push_back(statement);
+    return static_cast<int>(m_statements.size()) - 1;
+  }
+
+  /* The first column of every row. */
+  bool ids(int number, Ids& out) {
+    sqlite3_stmt* statement = m_statements[number];
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+      out.push_back(sqlite3_column_int(statement, 0));
+    }
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE;
+  }
+
+private:
+  sqlite3* m_db;
+  bool m_ok;
+  std::vector<sqlite3_stmt*> m_statements;
+};
+
+struct Query {
+  const char* name;
+  std::string tql;
+  std::string sql;
+  int prepared;
+};
+
+struct Setup {
+  bench_support::BenchFolder folder;
+  std::unique_ptr<Ours> ours;
+  std::unique_ptr<Reference> reference;
+  std::vector<Query> queries;
+};
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+/* Three queries that once walked the span, and one whose first block
+ * always followed its candidates, for comparison. */
+std::vector<Query> makeQueries() {
+  return {
+      {"Or", "SELECT ALL OBJECTS WHERE [word n = 1] OR [word n = 3] GO",
+       "SELECT object_id_d FROM word_objects WHERE ftr_n = 1 OR ftr_n = 3 "
+       "ORDER BY first_monad",
+       -1},
+      {"LeadingNotExist", "SELECT ALL OBJECTS WHERE NOTEXIST [word n = 5] [word n = 3] GO",
+       "SELECT object_id_d FROM word_objects WHERE ftr_n = 3 AND NOT EXISTS "
+       "(SELECT 1 FROM word_objects WHERE ftr_n = 5)",
+       -1},
+      {"LeadingNotExistAlone", "SELECT ALL OBJECTS WHERE NOTEXIST [word n = 5] GO",
+       "SELECT object_id_d FROM word_objects WHERE ftr_n = 5", -1},
+      {"LeadingOptionalGap", "SELECT ALL OBJECTS WHERE [gap? ] [word n = 3] GO",
+       "SELECT object_id_d FROM word_objects WHERE ftr_n = 3", -1},
+      {"ObjectBlock", "SELECT ALL OBJECTS WHERE [word n = 3] GO",
+       "SELECT object_id_d FROM word_objects WHERE ftr_n = 3", -1},
+  };
+}
+
+void runQuery(benchmark::State& state, size_t index) {
+  Setup& s = setup();
+  const Query& query = s.queries[index];
+  bench_support::runInterleaved(state, [&](bool ours) {
+    Ids ids;
+    const bool done =
+        ours ? s.ours->ids(query.tql, ids) : s.reference->ids(query.prepared, ids);
+    benchmark::DoNotOptimize(ids.data());
+    return done;
+  });
+}
+
+bool ready() {
+  Setup& s = setup();
+  if (s.folder.path().empty()) {
+    std::fputs("No folder for the database.\n", stderr);
+    return false;
+  }
+  const std::string path = s.folder.file("far_apart.db");
+  s.ours.reset(new Ours(path));
+  s.reference.reset(new Reference(path));
+  if (!s.ours->ok() || !s.reference->ok()) {
+    std::fputs("The far-apart database could not be made.\n", stderr);
+    return false;
+  }
+  s.queries = makeQueries();
+  for (Query& query : s.queries) {
+    query.prepared = s.reference->prepare(query.sql);
+    Ids ours;
+    Ids theirs;
+    if (query.prepared < 0 || !s.reference->ids(query.prepared, theirs) ||
+        !s.ours->ids(query.tql, ours)) {
+      std::fprintf(stderr, "%s did not run\n", query.name);
+      return false;
+    }
+    if (ours != theirs) {
+      std::fprintf(stderr, "%s: different answers (ours %zu, the reference %zu)\n", query.name,
+                   ours.size(), theirs.size());
+      return false;
+    }
+    std::printf("%-22s %zu words  %s\n", query.name, ours.size(), query.tql.c_str());
+  }
+  for (size_t i = 0; i < s.queries.size(); ++i) {
+    benchmark::RegisterBenchmark(("BM_FarApart_" + std::string(s.queries[i].name)).c_str(),
+                                 [i](benchmark::State& state) { runQuery(state, i); })
+        ->Repetitions(5)
+        ->MinTime(0.2)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}
+
+void printRatios(const RatioReporter& reporter) {
+  std::printf("\nSpan of 2100000000 monads, three words (goal: ours under 10 ms a statement):\n");
+  for (const Query& query : setup().queries) {
+    const std::string name = "BM_FarApart_" + std::string(query.name);
+    RatioReporter::Figures f;
+    if (reporter.figures(name, f)) {
+      std::printf("  %-34s ours %9.1f us%s, reference %7.1f us, ratio %.2f\n", name.c_str(),
+                  f.ours * 1e6, f.ours < 0.010 ? "" : " (over 10 ms)", f.reference * 1e6,
+                  f.ratio);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench_support::runBenchmarks(argc, argv, printRatios, ready);
+}
