@@ -99,7 +99,8 @@ VeskHtmlListmarkCell::VeskHtmlListmarkCell(wxDC& dc, const wxColour& colour)
 void VeskHtmlListmarkCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
   dc.SetBrush(m_brush);
   const int diameter = m_width / 3;
-  dc.DrawEllipse(x + m_x + m_width / 3, y + m_y + m_height / 3, diameter, diameter);
+  dc.DrawEllipse(VeskClampToInt(int64_t(x) + m_x + m_width / 3),
+                 VeskClampToInt(int64_t(y) + m_y + m_height / 3), diameter, diameter);
 }
 
 VeskHtmlListcontentCell::VeskHtmlListcontentCell(VeskHtmlContainerCell* parent)
