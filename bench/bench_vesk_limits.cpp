@@ -196,7 +196,10 @@ bool ParseExpat(const std::string& page, Counts& counts) {
   Counts found;
   XML_SetUserData(parser, &found);
   XML_SetElementHandler(
-      parser, [](void* data, const XML_Char*, const XML_Char**) { ++static_cast<Counts*>(data)->starts; },
+      parser,
+      [](void* data, const XML_Char*, const XML_Char**) {
+        ++static_cast<Counts*>(data)->starts;
+      },
       [](void* data, const XML_Char*) { ++static_cast<Counts*>(data)->ends; });
   XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char*, int length) {
     static_cast<Counts*>(data)->textBytes += length;

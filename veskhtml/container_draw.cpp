@@ -94,7 +94,8 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   const int tile_width = m_backgroundImage.GetLogicalWidth();
   const int tile_height = m_backgroundImage.GetLogicalHeight();
   if (tile_width <= 0 || tile_height <= 0 || m_width <= 0 || m_height <= 0) return;
-  int64_t area_left = left, area_top = top, area_right, area_bottom;  // right and bottom outside
+  // The area's edges; right and bottom lie just outside it.
+  int64_t area_left = left, area_top = top, area_right, area_bottom;
   if (m_backgroundRepeat == kRepeatNone) {
     area_right = area_left + std::min(tile_width, m_width);
     area_bottom = area_top + std::min(tile_height, m_height);
@@ -107,7 +108,8 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   area_left = std::max<int64_t>(area_left, surface.GetLeft());
   area_top = std::max<int64_t>(area_top, surface.GetTop());
   area_right = std::min<int64_t>(area_right, int64_t(surface.GetLeft()) + surface.GetWidth());
-  area_bottom = std::min<int64_t>(area_bottom, int64_t(surface.GetTop()) + surface.GetHeight());
+  area_bottom =
+      std::min<int64_t>(area_bottom, int64_t(surface.GetTop()) + surface.GetHeight());
   if (area_right <= area_left || area_bottom <= area_top) return;
 
   const int area_width = static_cast<int>(area_right - area_left);
@@ -126,8 +128,8 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   int64_t first_column = 0, last_column = 0, first_row = 0, last_row = 0;
   if (repeat_x) {
     first_column = -phase_x / tile_width;
-    last_column = std::min<int64_t>((m_width - 1) / tile_width,
-                                    (area_width - 1 - phase_x) / tile_width);
+    last_column =
+        std::min<int64_t>((m_width - 1) / tile_width, (area_width - 1 - phase_x) / tile_width);
   }
   if (repeat_y) {
     first_row = -phase_y / tile_height;

@@ -123,8 +123,10 @@ VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent) {
 void VeskHtmlFormControl::showNewOptions() {
   wxComboBox* combo = comboPanel->GetComboBox();
   const size_t first = combo->GetCount();
-  for (size_t k = first; k < options.size(); ++k) combo->Append(VeskFromUTF8(options[k].second));
-  if (selectedIndex >= 0 && size_t(selectedIndex) >= first && size_t(selectedIndex) < options.size())
+  for (size_t k = first; k < options.size(); ++k)
+    combo->Append(VeskFromUTF8(options[k].second));
+  if (selectedIndex >= 0 && size_t(selectedIndex) >= first &&
+      size_t(selectedIndex) < options.size())
     combo->SetSelection(selectedIndex);
 }
 

@@ -124,11 +124,12 @@ void VeskHtmlImageCell::DrawVisiblePart(wxDC& dc, int left, int top, int band_to
                                         int band_bottom) {
   const wxRect surface = VeskDrawableArea(dc);
   const int64_t x0 = std::max<int64_t>(left, surface.GetLeft());
-  const int64_t x1 = std::min(int64_t(left) + m_width, int64_t(surface.GetLeft()) + surface.GetWidth());
+  const int64_t x1 =
+      std::min(int64_t(left) + m_width, int64_t(surface.GetLeft()) + surface.GetWidth());
   const int64_t y0 = std::max<int64_t>({top, surface.GetTop(), band_top});
-  const int64_t y1 = std::min({int64_t(top) + m_height,
-                               int64_t(surface.GetTop()) + surface.GetHeight(),
-                               int64_t(band_bottom) + 1});
+  const int64_t y1 =
+      std::min({int64_t(top) + m_height, int64_t(surface.GetTop()) + surface.GetHeight(),
+                int64_t(band_bottom) + 1});
   if (x1 <= x0 || y1 <= y0) return;
   const wxRect part(static_cast<int>(x0 - left), static_cast<int>(y0 - top),
                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
@@ -149,7 +150,8 @@ void VeskHtmlImageCell::DrawVisiblePart(wxDC& dc, int left, int top, int band_to
     for (int px = 0; px < part.width; ++px)
       columns[px] = (2 * int64_t(part.x + px) + 1) * source_width / (2 * int64_t(m_width));
     for (int py = 0; py < part.height; ++py) {
-      const int64_t sy = (2 * int64_t(part.y + py) + 1) * source_height / (2 * int64_t(m_height));
+      const int64_t sy =
+          (2 * int64_t(part.y + py) + 1) * source_height / (2 * int64_t(m_height));
       const int64_t row = std::min<int64_t>(sy, source_height - 1) * source_width;
       for (int px = 0; px < part.width; ++px) {
         const int64_t from = row + std::min<int64_t>(columns[px], source_width - 1);

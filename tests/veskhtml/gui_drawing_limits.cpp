@@ -65,8 +65,7 @@ protected:
     wxMemoryFSHandler::RemoveFile("limits-halves.png");
   }
 
-  void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int band_top,
-            int band_bottom) {
+  void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int band_top, int band_bottom) {
     VeskDefaultHtmlRenderingStyle style;
     VeskHtmlPaintInfo info;
     info.style = &style;
@@ -140,9 +139,7 @@ TEST_F(DrawingLimits, TiledBackgroundsWiderThanABitmapCanBe) {
 // the part in view shows the picture's pixels at the stated scale (the red
 // half ends in the middle), limited to the band.
 TEST_F(DrawingLimits, PicturesStatedLargerThanTheWindow) {
-  const struct {
-    int width, height;
-  } cases[] = {{8000, 6000}, {32767, 32767}};
+  const struct { int width, height; } cases[] = {{8000, 6000}, {32767, 32767}};
   for (const auto& c : cases) {
     wxFileSystem fs;
     std::unique_ptr<wxFSFile> file(fs.OpenFile("memory:limits-halves.png"));

@@ -173,7 +173,8 @@ TEST(NestedLists, ThirtyLevelsLayOutAsTheRulesSay) {
   // The innermost word stands 30 lists in.
   const auto lists = CellsOf<VeskHtmlListCell>(ours.get());
   ASSERT_EQ(lists.size(), 30u);
-  EXPECT_GE(lists.back()->GetAbsPos().x, 29 * (kCharWidth + lists.back()->GetMaxBulletWidth()));
+  EXPECT_GE(lists.back()->GetAbsPos().x,
+            29 * (kCharWidth + lists.back()->GetMaxBulletWidth()));
 }
 
 // The page the handler makes from ul and li elements nested 30 deep.

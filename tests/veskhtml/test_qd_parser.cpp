@@ -425,9 +425,10 @@ TEST(QDParser, EveryBlockIsReadIntoOneBuffer) {
     Events events;
   } cases[] = {
       {&page.text, page.events},
-      {&exact, {"startDocument", "start a", "chars " + exact.substr(kDecl.size() + 3,
-                                                                    exact.size() - kDecl.size() - 7),
-                "end a", "endDocument"}},
+      {&exact,
+       {"startDocument", "start a",
+        "chars " + exact.substr(kDecl.size() + 3, exact.size() - kDecl.size() - 7), "end a",
+        "endDocument"}},
   };
   for (const auto& c : cases) {
     RecordingHandler handler;
