@@ -120,6 +120,16 @@ VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent) {
   return cell;
 }
 
+void VeskHtmlFormControl::showNewOptions() {
+  wxComboBox* combo = comboPanel->GetComboBox();
+  const size_t first = combo->GetCount();
+  for (size_t k = first; k < options.size(); ++k)
+    combo->Append(VeskFromUTF8(options[k].second));
+  if (selectedIndex >= 0 && size_t(selectedIndex) >= first &&
+      size_t(selectedIndex) < options.size())
+    combo->SetSelection(selectedIndex);
+}
+
 VeskHtmlForm::VeskHtmlForm(int form_number) : number(form_number), method("GET") {}
 
 VeskHtmlFormControl* VeskHtmlForm::addControl(const std::string& control_name,

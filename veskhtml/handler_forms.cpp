@@ -113,10 +113,16 @@ void VeskQDHTMLHandler::StartOption(const VeskAttributeMap& attributes) {
 // The end of a select or radiobox shows the control with the options
 // gathered since its start.  Without the form or the control it does
 // nothing; a control that makes no widget (a hidden value of that name)
-// ends the parse.
+// ends the parse.  A list of a name that shows already takes the further
+// options into that list: making the list again with every option so far
+// would cost the square of the options of a page that repeats the name.
 void VeskQDHTMLHandler::EndControl() {
   VeskHtmlForm* form = CurrentForm();
   VeskHtmlFormControl* control = form ? form->findControl(m_controlName) : nullptr;
   if (!control) return;
+  if (control->kind == kComboBox && control->comboPanel) {
+    control->showNewOptions();
+    return;
+  }
   if (!RealizeControl(control)) throw VeskException("pWidgetCell == 0");
 }

@@ -8,6 +8,7 @@
 #include "veskhtml/inline_cells.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/artprov.h>
 #include <wx/dc.h>
@@ -17,6 +18,8 @@
 #include <wx/log.h>
 
 #include "veskhtml/container.h"
+#include "veskhtml/rendering_style.h"
+#include "veskhtml/values.h"
 
 namespace {
 
@@ -78,9 +81,10 @@ VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double image_scale, int wi
 
 VeskHtmlImageCell::~VeskHtmlImageCell() {}
 
-void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
-  int left = x + m_x;
-  int top = y + m_y;
+void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
+                             VeskHtmlPaintInfo&) {
+  int left = VeskClampToInt(int64_t(x) + m_x);
+  int top = VeskClampToInt(int64_t(y) + m_y);
   if (m_showFrame) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(*wxBLACK_PEN);
@@ -90,6 +94,10 @@ void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo
   }
   if (!m_bitmap || !m_bitmap->IsOk() || m_width <= 0 || m_height <= 0) return;
   if (m_width != m_bitmap->GetLogicalWidth() && !dc.IsKindOf(wxCLASSINFO(wxPrinterDC))) {
+    if (m_width > kMaxResampledSide || m_height > kMaxResampledSide) {
+      DrawVisiblePart(dc, left, top, band_top, band_bottom);
+      return;
+    }
     wxImage image = m_bitmap->ConvertToImage();
     if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
     image.Rescale(m_width, m_height, wxIMAGE_QUALITY_HIGH);
@@ -106,6 +114,56 @@ void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo
   dc.DrawBitmap(*m_bitmap, static_cast<int>(left / scale_x), static_cast<int>(top / scale_y),
                 true);
   dc.SetUserScale(user_x, user_y);
+}
+
+// A picture too large to resample as a whole: the part of the cell that the
+// band and the target's surface show is made pixel by pixel, each taking
+// the picture's pixel under its centre, and kept for the next paint of the
+// same part.  Time and memory follow the window's size, not the picture's.
+void VeskHtmlImageCell::DrawVisiblePart(wxDC& dc, int left, int top, int band_top,
+                                        int band_bottom) {
+  const wxRect surface = VeskDrawableArea(dc);
+  const int64_t x0 = std::max<int64_t>(left, surface.GetLeft());
+  const int64_t x1 =
+      std::min(int64_t(left) + m_width, int64_t(surface.GetLeft()) + surface.GetWidth());
+  const int64_t y0 = std::max<int64_t>({top, surface.GetTop(), band_top});
+  const int64_t y1 =
+      std::min({int64_t(top) + m_height, int64_t(surface.GetTop()) + surface.GetHeight(),
+                int64_t(band_bottom) + 1});
+  if (x1 <= x0 || y1 <= y0) return;
+  const wxRect part(static_cast<int>(x0 - left), static_cast<int>(y0 - top),
+                    static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+  if (!m_part || part != m_partRect) {
+    if (!m_source) {
+      m_source.reset(new wxImage(m_bitmap->ConvertToImage()));
+      if (m_source->HasMask() && !m_source->HasAlpha()) m_source->InitAlpha();
+    }
+    const int source_width = m_source->GetWidth(), source_height = m_source->GetHeight();
+    if (source_width <= 0 || source_height <= 0) return;
+    const unsigned char* rgb = m_source->GetData();
+    const unsigned char* alpha = m_source->HasAlpha() ? m_source->GetAlpha() : nullptr;
+    wxImage image(part.width, part.height, false);
+    if (alpha) image.SetAlpha();
+    unsigned char* out_rgb = image.GetData();
+    unsigned char* out_alpha = alpha ? image.GetAlpha() : nullptr;
+    std::vector<int64_t> columns(part.width);
+    for (int px = 0; px < part.width; ++px)
+      columns[px] = (2 * int64_t(part.x + px) + 1) * source_width / (2 * int64_t(m_width));
+    for (int py = 0; py < part.height; ++py) {
+      const int64_t sy =
+          (2 * int64_t(part.y + py) + 1) * source_height / (2 * int64_t(m_height));
+      const int64_t row = std::min<int64_t>(sy, source_height - 1) * source_width;
+      for (int px = 0; px < part.width; ++px) {
+        const int64_t from = row + std::min<int64_t>(columns[px], source_width - 1);
+        const int64_t to = int64_t(py) * part.width + px;
+        std::copy(rgb + 3 * from, rgb + 3 * from + 3, out_rgb + 3 * to);
+        if (alpha) out_alpha[to] = alpha[from];
+      }
+    }
+    m_part.reset(new wxBitmap(image));
+    m_partRect = part;
+  }
+  dc.DrawBitmap(*m_part, static_cast<int>(x0), static_cast<int>(y0), true);
 }
 
 VeskHtmlLinkInfo* VeskHtmlImageCell::GetLinkAt(int x, int y) const {

@@ -8,6 +8,7 @@
 #include <wx/dc.h>
 
 #include "veskhtml/rendering_style.h"
+#include "veskhtml/values.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlColourCell, VeskHtmlCell);
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlFontCell, VeskHtmlCell);
@@ -68,7 +69,8 @@ void VeskHtmlLineCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
   const wxColour grey("GREY");
   dc.SetBrush(wxBrush(grey, m_noShade ? wxBRUSHSTYLE_TRANSPARENT : wxBRUSHSTYLE_SOLID));
   dc.SetPen(wxPen(grey, 1, wxPENSTYLE_SOLID));
-  dc.DrawRectangle(x + m_x, y + m_y, m_width, m_height);
+  dc.DrawRectangle(VeskClampToInt(int64_t(x) + m_x), VeskClampToInt(int64_t(y) + m_y), m_width,
+                   m_height);
 }
 
 VeskHtmlLineBreakCell::VeskHtmlLineBreakCell(int size) { m_height = size / 2; }

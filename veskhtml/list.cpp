@@ -9,20 +9,27 @@
 #include "veskhtml/values.h"
 
 VeskHtmlListCell::VeskHtmlListCell(VeskHtmlContainerCell* parent)
-    : VeskHtmlContainerCell(parent), m_maxBulletWidth(0) {}
+    : VeskHtmlContainerCell(parent),
+      m_maxBulletWidth(0),
+      m_measured(false),
+      m_narrowestContent(0),
+      m_unwrappedContent(0),
+      m_rowsWidth(-1) {}
 
 VeskHtmlListCell::~VeskHtmlListCell() {}
 
 void VeskHtmlListCell::AddItem(VeskHtmlCell* mark, VeskHtmlCell* content) {
   m_rows.push_back({mark, content});
+  InvalidateLayout();
 }
 
-void VeskHtmlListCell::Layout(int available) {
-  SetPosition(0, 0);
-  m_visible = true;
-  m_lastLayoutWidth = available;
-  m_unwrappedWidth = 0;
-  m_width = 0;
+// Lays every row out at width 1: the widest mark and the narrowest and
+// unwrapped widths of the contents.  None of this depends on the width the
+// list is given, so it is done once and kept until the list changes.
+void VeskHtmlListCell::Measure() {
+  if (m_measured) return;
+  m_measured = true;
+  m_rowsWidth = -1;  // the rows now stand at width 1
   int64_t narrowest = 0, unwrapped = 0;
   for (const Row& row : m_rows) {
     row.mark->Layout(1);
@@ -31,15 +38,31 @@ void VeskHtmlListCell::Layout(int available) {
     unwrapped = std::max<int64_t>(unwrapped, row.content->GetUnwrappedWidth());
     narrowest = std::max<int64_t>(narrowest, row.content->GetWidth());
   }
+  m_narrowestContent = narrowest;
+  m_unwrappedContent = unwrapped;
+}
+
+// The geometry depends on the given width only through the list's own width,
+// so a layout to the width the rows stand at already changes nothing.  That
+// keeps nested lists linear: each level measures once and lays its rows out
+// once per width it takes, instead of twice per layout of the level above.
+void VeskHtmlListCell::Layout(int available) {
+  SetPosition(0, 0);
+  m_visible = true;
+  if (m_lastLayoutWidth == -1) m_measured = false;  // changed since the last layout
+  m_lastLayoutWidth = available;
+  Measure();
   const int64_t marks = int64_t(m_maxBulletWidth) + m_indentLeft;
-  narrowest += marks;
-  unwrapped += marks;
+  const int64_t narrowest = m_narrowestContent + marks;
+  const int64_t unwrapped = m_unwrappedContent + marks;
   m_unwrappedWidth = VeskClampToInt(unwrapped);
   m_width = VeskClampToInt(std::max(std::min<int64_t>(available, unwrapped), narrowest));
   if (m_rows.empty()) {
     m_height = 0;
     return;
   }
+  if (m_width == m_rowsWidth) return;
+  m_rowsWidth = m_width;
 
   const int content_width = VeskClampToInt(int64_t(m_width) - marks);
   const int content_x = VeskClampToInt(marks);
@@ -76,7 +99,8 @@ VeskHtmlListmarkCell::VeskHtmlListmarkCell(wxDC& dc, const wxColour& colour)
 void VeskHtmlListmarkCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
   dc.SetBrush(m_brush);
   const int diameter = m_width / 3;
-  dc.DrawEllipse(x + m_x + m_width / 3, y + m_y + m_height / 3, diameter, diameter);
+  dc.DrawEllipse(VeskClampToInt(int64_t(x) + m_x + m_width / 3),
+                 VeskClampToInt(int64_t(y) + m_y + m_height / 3), diameter, diameter);
 }
 
 VeskHtmlListcontentCell::VeskHtmlListcontentCell(VeskHtmlContainerCell* parent)

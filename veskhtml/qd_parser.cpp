@@ -141,18 +141,20 @@ bool VeskQDParser::string2Charset(const std::string& name, int32_t* code) {
 // ---------------------------------------------------------------------------
 // Reading bytes
 
+// Every byte before the cursor has been taken for good, and a refill comes
+// only once the cursor has reached the fill limit; so each block is read to
+// the start of the one buffer, and the parse holds one block however long
+// the page is.
 void VeskQDParser::refill() {
-  if (m_capacity - m_fill < kBlockSize) {
-    size_t capacity = m_fill + kBlockSize;
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (m_fill > 0) std::memcpy(grown.get(), m_buffer.get(), m_fill);
-    m_buffer = std::move(grown);
-    m_capacity = capacity;
+  if (!m_buffer) {
+    // One byte more than a block: room for the zero byte behind a short read.
+    m_buffer.reset(new char[kBlockSize + 1]);
+    m_capacity = kBlockSize + 1;
   }
-  size_t count = m_input->Read(m_buffer.get() + m_fill, kBlockSize);
-  m_fill += count;
+  const size_t count = m_input->Read(m_buffer.get(), kBlockSize);
+  m_cursor = 0;
+  m_fill = count;
   if (count < kBlockSize) {
-    // The block has room for the zero byte: count is below its size.
     m_buffer[m_fill] = 0;
     m_end = m_fill + 1;
     m_endKnown = true;

@@ -2,6 +2,8 @@
 // (rendering_style.h).
 #include "veskhtml/rendering_style.h"
 
+#include <algorithm>
+
 #include <wx/brush.h>
 #include <wx/dc.h>
 #include <wx/settings.h>
@@ -38,4 +40,11 @@ void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
     dc.SetTextBackground(info.bgColour);
     dc.SetBackground(wxBrush(info.bgColour, wxBRUSHSTYLE_SOLID));
   }
+}
+
+wxRect VeskDrawableArea(const wxDC& dc) {
+  const wxSize size = dc.GetSize();
+  const wxPoint corner(dc.DeviceToLogicalX(0), dc.DeviceToLogicalY(0));
+  const wxPoint far(dc.DeviceToLogicalX(size.x), dc.DeviceToLogicalY(size.y));
+  return wxRect(corner, wxSize(std::max(0, far.x - corner.x), std::max(0, far.y - corner.y)));
 }

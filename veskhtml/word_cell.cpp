@@ -140,8 +140,8 @@ void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
 
 void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   if (!m_visible) return;
-  const int left = x + m_x;
-  const int top = y + m_y;
+  const int left = VeskClampToInt(int64_t(x) + m_x);
+  const int top = VeskClampToInt(int64_t(y) + m_y);
   bool runs_on = false;
   if (info.selectionState == kSelBoundary && info.selection) {
     DrawSelectionBoundary(dc, left, top, info, &runs_on);
@@ -215,11 +215,12 @@ void VeskHtmlWordCell::FillJustifiedGap(wxDC& dc, int x, int y) {
   const VeskHtmlCell* next = GetNext();
   while (next && next->GetWidth() == 0 && next->GetHeight() == 0) next = next->GetNext();
   if (!next) return;
-  const int end = m_x + m_width;
+  const int64_t end = int64_t(m_x) + m_width;
   if (next->GetPosX() <= end) return;
   dc.SetBrush(dc.GetBackground());
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(x + end, y + m_y, next->GetPosX() - end, m_height);
+  dc.DrawRectangle(VeskClampToInt(x + end), VeskClampToInt(int64_t(y) + m_y),
+                   VeskClampToInt(next->GetPosX() - end), m_height);
 }
 
 VeskHtmlNegativeSpaceCell::VeskHtmlNegativeSpaceCell(int width, wxDC& dc)

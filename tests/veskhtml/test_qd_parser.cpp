@@ -399,3 +399,44 @@ TEST(QDParser, TheBaseHandlerAcceptsEveryEvent) {
 }
 
 }  // namespace
+
+// A memory input that notes where each read writes to.
+class WatchedInput : public VeskQDMemoryInput {
+public:
+  explicit WatchedInput(const std::string& text) : VeskQDMemoryInput(text) {}
+  std::vector<const char*> targets;
+  size_t Read(char* buffer, size_t size) override {
+    targets.push_back(buffer);
+    return VeskQDMemoryInput::Read(buffer, size);
+  }
+};
+
+// Bytes behind the cursor are never looked at again, so every block is read
+// into the same place: a page costs one block of memory, not its size, and
+// no byte is copied twice.  A page that fills its last block exactly ends
+// with an empty read.
+TEST(QDParser, EveryBlockIsReadIntoOneBuffer) {
+  BigPage page;
+  std::string exact = kDecl + "<a>";
+  exact += std::string(3 * VeskQDParser::kBlockSize - exact.size() - 4, 'z') + "</a>";
+  ASSERT_EQ(exact.size() % VeskQDParser::kBlockSize, 0u);
+  const struct {
+    const std::string* text;
+    Events events;
+  } cases[] = {
+      {&page.text, page.events},
+      {&exact,
+       {"startDocument", "start a",
+        "chars " + exact.substr(kDecl.size() + 3, exact.size() - kDecl.size() - 7), "end a",
+        "endDocument"}},
+  };
+  for (const auto& c : cases) {
+    RecordingHandler handler;
+    WatchedInput input(*c.text);
+    VeskQDParser parser;
+    parser.parse(handler, input);
+    EXPECT_EQ(handler.events, c.events);
+    ASSERT_GT(input.targets.size(), 3u);
+    for (const char* target : input.targets) EXPECT_EQ(target, input.targets.front());
+  }
+}

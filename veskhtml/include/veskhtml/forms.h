@@ -56,6 +56,10 @@ public:
   // HTML window), and the widget cell that stands for it; null for a hidden
   // value.  Throws VeskException "realizeCell(0)" without a parent.
   VeskHtmlWidgetCell* realizeCell(wxWindow* parent);
+  // Adds the options that the list's panel does not show yet to it, and
+  // selects the initial choice when it is one of them.  Lists only, once
+  // realised.
+  void showNewOptions();
 
   int formNumber;
   int kind;                                                  // eFormControlKind

@@ -13,6 +13,8 @@
 #include <wx/brush.h>
 #include <wx/colour.h>
 #include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
 
 #include "veskhtml/cell.h"
 
@@ -119,6 +121,9 @@ class VeskHtmlImageCell : public VeskHtmlCell {
 public:
   // The largest picture side in page pixels.
   static const int kMaxImageSide = 32767;
+  // The largest side a picture is resampled to as a whole; a larger picture
+  // is resampled for the part that shows, at each paint that shows another.
+  static const int kMaxResampledSide = 4096;
 
   VeskHtmlImageCell(wxFSFile* input, double image_scale, int width, int height,
                     double display_scale, int align, const wxString& map_name);
@@ -135,7 +140,12 @@ public:
   double GetDisplayScale() const { return m_displayScale; }
 
 private:
+  void DrawVisiblePart(wxDC& dc, int left, int top, int band_top, int band_bottom);
+
   std::unique_ptr<wxBitmap> m_bitmap;
+  std::unique_ptr<wxImage> m_source;  // m_bitmap's pixels, for the visible parts
+  std::unique_ptr<wxBitmap> m_part;   // the part drawn last, at the cell's size
+  wxRect m_partRect;                  // where m_part lies in the cell
   int m_imageWidth;
   int m_imageHeight;
   bool m_showFrame;

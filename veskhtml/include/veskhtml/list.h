@@ -9,6 +9,7 @@
 #ifndef VESKHTML_LIST_H
 #define VESKHTML_LIST_H
 
+#include <cstdint>
 #include <vector>
 
 #include <wx/brush.h>
@@ -36,8 +37,14 @@ private:
     VeskHtmlCell* mark;
     VeskHtmlCell* content;
   };
+  void Measure();
+
   std::vector<Row> m_rows;
   int m_maxBulletWidth;  // the widest mark any layout has seen; never shrinks
+  bool m_measured;       // the three widths below stand
+  int64_t m_narrowestContent;
+  int64_t m_unwrappedContent;
+  int m_rowsWidth;  // the list width the rows were last laid out for; -1 none
 };
 
 // The distance from a cell's top to the baseline of its first line: the

@@ -107,7 +107,7 @@ enum eQDParserState {
 
 class VeskQDParser {
 public:
-  // Size of one read and of each growth of the input buffer.
+  // Size of one read; the input buffer holds one block.
   static const size_t kBlockSize = 1048576;
 
   VeskQDParser();
@@ -161,9 +161,9 @@ private:
   std::string m_text;
   std::vector<int32_t> m_stateStack;
 
-  // Input buffer: bytes [0, m_fill) read so far, cursor at m_cursor, room up
-  // to m_capacity; once the input has ended, m_end is just behind the zero
-  // byte stored after the last input byte.
+  // Input buffer: bytes [0, m_fill) of the block read last, cursor at
+  // m_cursor, room up to m_capacity; once the input has ended, m_end is just
+  // behind the zero byte stored after the last input byte.
   std::unique_ptr<char[]> m_buffer;
   size_t m_cursor;
   size_t m_fill;

@@ -11,6 +11,7 @@
 #define VESKHTML_RENDERING_STYLE_H
 
 #include <wx/colour.h>
+#include <wx/gdicmn.h>
 
 #include "veskhtml/shared.h"
 
@@ -52,5 +53,10 @@ struct VeskHtmlPaintInfo {
 
 // Switches the device context between selected and normal text colours.
 void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected);
+
+// The part of the page, in the device context's logical coordinates, that
+// its surface shows: nothing drawn outside it can be seen, so cells that
+// would make bitmaps for what they draw make them for this part only.
+wxRect VeskDrawableArea(const wxDC& dc);
 
 #endif

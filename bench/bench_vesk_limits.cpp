@@ -1,0 +1,258 @@
+// Pages whose cost once grew far faster than their size, each beside a
+// reference that does the same work, interleaved round by round
+// (bench_support.h):
+//
+// - lists nested 20 to 30 deep (<ul><li>a repeated, then x, then the end
+//   tags): ours is VeskHtmlWindow::SetPage (parse, layout, first paint)
+//   beside wxHtmlWindow::SetPage and its paint of the same words in blocks
+//   nested as deep (blockquote): wxHTML itself lays nested lists out in
+//   time that doubles per level (11 s at 24 levels, 283 s at 30 on the
+//   machine this was written on), so the same list page is no reference
+//   there.  Both must show the same words.  Then each page laid out again
+//   for another width, as a resize does, beside wxHTML's own layout of its
+//   cells;
+// - pages of 40, 80 and 160 MB read by the widget's XML parser beside
+//   expat, both counting the same elements and text bytes (ms_per_MB shows
+//   whether the time grows in step with the size).
+//
+// It needs a display: run it under Xvfb, as scripts/bench does when there
+// is none:
+//   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" <program>
+// with <program> build/release/bench/bench_vesk_limits.
+#include <expat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
+#include <wx/init.h>
+#include <wx/tokenzr.h>
+
+#include "bench_support.h"
+#include "veskhtml/container.h"
+#include "veskhtml/qd_parser.h"
+#include "veskhtml/window.h"
+
+namespace {
+
+using bench_support::runInterleaved;
+
+// ---------------------------------------------------------------------------
+// Nested lists
+
+// `levels` times the opening text, x, and the closing text as often.
+wxString NestedPage(int levels, const std::string& open, const std::string& close) {
+  std::string body;
+  for (int k = 0; k < levels; ++k) body += open;
+  body += "x";
+  for (int k = 0; k < levels; ++k) body += close;
+  return wxString::FromUTF8("<?xml version='1.0' encoding='utf-8'?><html><body>" + body +
+                            "</body></html>");
+}
+
+wxString NestedListPage(int levels) { return NestedPage(levels, "<ul><li>a ", "</li></ul>"); }
+
+wxString NestedBlockPage(int levels) {
+  return NestedPage(levels, "<blockquote>a ", "</blockquote>");
+}
+
+const wxSize kClient(800, 600);
+
+template <class Window>
+Window* Shown(const char* title) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, title);
+  frame->SetClientSize(kClient);
+  auto* window = new Window(frame, wxID_ANY, wxDefaultPosition, kClient);
+  frame->Show();
+  wxTheApp->Yield(true);
+  return window;
+}
+
+VeskHtmlWindow* Vesk() {
+  static VeskHtmlWindow* window = Shown<VeskHtmlWindow>("vesk");
+  return window;
+}
+
+wxHtmlWindow* WxHtml() {
+  static wxHtmlWindow* window = Shown<wxHtmlWindow>("wxhtml");
+  return window;
+}
+
+std::vector<wxString> Words(const wxString& text) {
+  std::vector<wxString> words;
+  wxStringTokenizer tokens(text, L" \t\r\n\u00a0", wxTOKEN_STRTOK);
+  while (tokens.HasMoreTokens()) words.push_back(tokens.GetNextToken());
+  return words;
+}
+
+std::vector<wxString> VeskWords() {
+  VeskHtmlContainerCell* root = Vesk()->GetRootCell();
+  VeskHtmlSelection all;
+  all.Set(root->FirstTerminalCell(), root->LastTerminalCell());
+  return Words(Vesk()->SelectionToText(&all));
+}
+
+void BM_NestedListsSetPage(benchmark::State& state) {
+  const wxString ours_page = NestedListPage(int(state.range(0)));
+  const wxString reference_page = NestedBlockPage(int(state.range(0)));
+  runInterleaved(state, [&](bool ours) {
+    if (ours) {
+      std::string error;
+      if (!Vesk()->SetPage(ours_page, error)) return false;
+      Vesk()->Update();
+      return true;
+    }
+    WxHtml()->SetPage(reference_page);
+    WxHtml()->Update();
+    return true;
+  });
+  // The same words in both, in the same order.
+  if (VeskWords() != Words(WxHtml()->ToText())) state.SkipWithError("different words");
+}
+
+// The pages set once; each round lays its page out for the other of two
+// widths.
+void BM_NestedListsRelayout(benchmark::State& state) {
+  std::string error;
+  if (!Vesk()->SetPage(NestedListPage(int(state.range(0))), error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  WxHtml()->SetPage(NestedBlockPage(int(state.range(0))));
+  int width[2] = {1600, 1200};
+  runInterleaved(state, [&width](bool ours) {
+    int& next = width[ours ? 0 : 1];
+    next = next == 1600 ? 1200 : 1600;
+    if (ours)
+      Vesk()->GetRootCell()->Layout(next);
+    else
+      WxHtml()->GetInternalRepresentation()->Layout(next);
+    return true;
+  });
+}
+
+void Levels(benchmark::internal::Benchmark* b) {
+  b->ArgName("levels");
+  for (int levels = 20; levels <= 30; levels += 2) b->Arg(levels);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_NestedListsSetPage)->Apply(Levels);
+BENCHMARK(BM_NestedListsRelayout)->Apply(Levels);
+
+// ---------------------------------------------------------------------------
+// Large pages through the parser
+
+struct Counts {
+  long starts = 0, ends = 0;
+  long long textBytes = 0;
+  bool operator==(const Counts& other) const {
+    return starts == other.starts && ends == other.ends && textBytes == other.textBytes;
+  }
+};
+
+std::string LargePage(size_t bytes) {
+  const std::string paragraph =
+      "<p class='q' id='x7'>Conjugate hablar in the present tense: yo hablo, "
+      "t\xc3\xba hablas, \xc3\xa9l habla, nosotros hablamos.</p>\n";
+  std::string page = "<?xml version='1.0' encoding='utf-8'?><page>\n";
+  page.reserve(bytes + paragraph.size() + 16);
+  while (page.size() < bytes) page += paragraph;
+  page += "</page>";
+  return page;
+}
+
+class CountingHandler : public VeskQDDocHandler {
+public:
+  Counts counts;
+  void startElement(const std::string&, const VeskAttributeMap&) override { ++counts.starts; }
+  void endElement(const std::string&) override { ++counts.ends; }
+  void characters(const std::string& text) override { counts.textBytes += text.size(); }
+};
+
+bool ParseOurs(const std::string& page, Counts& counts) {
+  CountingHandler handler;
+  VeskQDMemoryInput input(page);
+  VeskQDParser parser;
+  try {
+    parser.parse(handler, input);
+  } catch (const VeskQDException&) {
+    return false;
+  }
+  counts = handler.counts;
+  return true;
+}
+
+// expat with the same counters, fed the page in one piece.
+bool ParseExpat(const std::string& page, Counts& counts) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  if (!parser) return false;
+  Counts found;
+  XML_SetUserData(parser, &found);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char*, const XML_Char**) {
+        ++static_cast<Counts*>(data)->starts;
+      },
+      [](void* data, const XML_Char*) { ++static_cast<Counts*>(data)->ends; });
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char*, int length) {
+    static_cast<Counts*>(data)->textBytes += length;
+  });
+  const bool ok = XML_Parse(parser, page.data(), int(page.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  counts = found;
+  return ok;
+}
+
+void BM_ParseLargePage(benchmark::State& state) {
+  const std::string page = LargePage(size_t(state.range(0)) << 20);
+  Counts ours, reference;
+  runInterleaved(state, [&](bool is_ours) {
+    return is_ours ? ParseOurs(page, ours) : ParseExpat(page, reference);
+  });
+  if (!(ours == reference)) state.SkipWithError("different counts");
+  state.counters["ms_per_MB"] = 1000 * state.counters["ours"].value / double(state.range(0));
+}
+
+BENCHMARK(BM_ParseLargePage)
+    ->ArgName("MB")
+    ->Arg(40)
+    ->Arg(80)
+    ->Arg(160)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+class BenchApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxApp::SetInstance(new BenchApp);
+  int wx_argc = 1;
+  if (!wxEntryStart(wx_argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+    fprintf(stderr,
+            "The toolkit could not start: this benchmark needs a display (xvfb-run)\n");
+    return 1;
+  }
+  // Both windows are made before anything is timed.
+  Vesk();
+  WxHtml();
+  const int status = bench_support::runBenchmarks(
+      argc, argv, [](const bench_support::RatioReporter& reporter) {
+        std::printf("Median ratio ours / reference per benchmark:\n");
+        for (const std::string& name : reporter.names())
+          reporter.printRatio(name, 1e9, "ms", 1e-3);
+      });
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return status;
+}
