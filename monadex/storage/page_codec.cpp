@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "monadex/storage/codec_key_derivation.h"
 #include "sqlite_file_format.h"
 
 const char* const CODEC_VFS_NAME = "monadex-codec";
@@ -32,10 +33,10 @@ namespace {
 
 /* ---------------------------------------------------------------- keys */
 
-const int KEY_TABLE_WORDS = 8;
+const int KEY_TABLE_WORDS = CODEC_KEY_TABLE_WORDS;
 const int KEY_TABLE_TEXT_LENGTH = 87;
 const int KEY_PAIR_TEXT_LENGTH = 21;
-const int RAW_KEY_LENGTH = 7;
+const int RAW_KEY_LENGTH = CODEC_RAW_KEY_LENGTH;
 
 const char KEY_TABLE_FORMAT[] = "0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x";
 
@@ -62,68 +63,6 @@ int parseTableText(const char* text, CodecKeyTable& table) {
 void formatTable(const uint32_t* w, char text[KEY_TABLE_TEXT_LENGTH + 1]) {
   std::snprintf(text, KEY_TABLE_TEXT_LENGTH + 1, KEY_TABLE_FORMAT, w[0], w[1], w[2], w[3],
                 w[4], w[5], w[6], w[7]);
-}
-
-/* A key byte joins the arithmetic as a signed byte widened with its sign. */
-uint32_t widened(uint8_t byte) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte)));
-}
-
-/* The generator the derivation walks: s -> s * m + c, modulo 2^32. */
-struct Generator {
-  uint32_t m;
-  uint32_t c;
-  uint32_t operator()(uint32_t s) const { return s * m + c; }
-};
-
-/* One (multiplier, increment) pair made from a state. */
-void derivePair(const Generator& L, uint32_t s, uint32_t pair[2]) {
-  uint32_t u = s;
-  do {
-    u = L(u);
-  } while (u == 0 || u >= (1u << 30));
-  uint32_t t = L(L(u));
-  for (uint32_t i = 0; i < (t & 7u); i++) {
-    t = L(t);
-  }
-  t = L(t);
-  do {
-    t = L(t);
-  } while (t == 0 || t >= (1u << 31));
-  pair[0] = u * 4u + 1u;
-  pair[1] = t * 2u + 1u;
-}
-
-/* Moves the derivation on to the state of the next pair. */
-uint32_t advanceState(const Generator& L, uint32_t s) {
-  do {
-    s = L(s);
-  } while (s == 0);
-  s = L(L(s));
-  for (uint32_t i = 0; i < (s & 15u); i++) {
-    s = L(s);
-  }
-  return L(s);
-}
-
-/* The table of a 7-byte key.  Its generator has m = 1 (mod 4) and an odd
- * increment, so it runs through all 2^32 states and every loop above ends. */
-void deriveTable(const uint8_t key[RAW_KEY_LENGTH], uint32_t table[KEY_TABLE_WORDS]) {
-  uint32_t b[RAW_KEY_LENGTH];
-  for (int i = 0; i < RAW_KEY_LENGTH; i++) {
-    b[i] = widened(key[i]);
-  }
-  Generator generator;
-  generator.m = ((((b[2] << 8) | b[5]) << 8) | b[0]) * 4u + 1u;
-  generator.c = ((((((b[1] << 8) | b[4]) << 8) | b[3]) << 8) | b[6]) * 2u + 1u;
-
-  uint32_t s = generator.c - generator.m * CODEC_DERIVATION_CONSTANT;
-  for (int pair = 0; pair < 4; pair++) {
-    if (pair > 0) {
-      s = advanceState(generator, s);
-    }
-    derivePair(generator, s, &table[2 * pair]);
-  }
 }
 
 /* ------------------------------------------------------- page transform */
@@ -966,7 +905,7 @@ int codecParseKey(const void* key, int length, CodecKeyTable& table) {
   /* The table goes in through its own text, so it is always what that
    * text says. */
   uint32_t derived[KEY_TABLE_WORDS];
-  deriveTable(raw, derived);
+  codecDeriveKeyTable(raw, derived);
   formatTable(derived, text);
   return parseTableText(text, table);
 }
