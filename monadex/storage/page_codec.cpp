@@ -870,25 +870,29 @@ void installCodec(CodecFile* p, CodecState* state) {
   p->codec = state;
 }
 
-}  // namespace
+/* The forms of a key, as read before any table is derived. */
+enum eKeyForm { KEY_UNREADABLE, KEY_TABLE, KEY_RAW };
 
-int codecParseKey(const void* key, int length, CodecKeyTable& table) {
+/* Reads a key in one of its three forms: the table of an 87-character
+ * key into `table`, the 7 bytes of the other two into `raw`, deriving
+ * nothing.  KEY_UNREADABLE for another length or text that does not yield
+ * all its numbers (`table` may then be half written). */
+eKeyForm readKey(const void* key, int length, CodecKeyTable& table,
+                 uint8_t raw[RAW_KEY_LENGTH]) {
   const char* bytes = static_cast<const char*>(key);
   char text[KEY_TABLE_TEXT_LENGTH + 1];
   if (length == KEY_TABLE_TEXT_LENGTH) {
     std::memcpy(text, bytes, KEY_TABLE_TEXT_LENGTH);
     text[KEY_TABLE_TEXT_LENGTH] = 0;
-    return parseTableText(text, table);
+    return parseTableText(text, table) == 0 ? KEY_TABLE : KEY_UNREADABLE;
   }
-
-  uint8_t raw[RAW_KEY_LENGTH];
   if (length == KEY_PAIR_TEXT_LENGTH) {
     std::memcpy(text, bytes, KEY_PAIR_TEXT_LENGTH);
     text[KEY_PAIR_TEXT_LENGTH] = 0;
     unsigned int low = 0;
     unsigned int high = 0;
     if (std::sscanf(text, "%x %x", &low, &high) != 2) {
-      return 1;
+      return KEY_UNREADABLE;
     }
     for (int i = 0; i < 4; i++) {
       raw[i] = static_cast<uint8_t>(low >> (8 * i));
@@ -896,18 +900,43 @@ int codecParseKey(const void* key, int length, CodecKeyTable& table) {
     for (int i = 0; i < 3; i++) {
       raw[4 + i] = static_cast<uint8_t>(high >> (8 * i));
     }
-  } else if (length == RAW_KEY_LENGTH) {
+    return KEY_RAW;
+  }
+  if (length == RAW_KEY_LENGTH) {
     std::memcpy(raw, bytes, RAW_KEY_LENGTH);
-  } else {
+    return KEY_RAW;
+  }
+  return KEY_UNREADABLE;
+}
+
+}  // namespace
+
+bool codecKeyReadable(const void* key, int length) {
+  CodecKeyTable scratch;
+  uint8_t raw[RAW_KEY_LENGTH];
+  return readKey(key, length, scratch, raw) != KEY_UNREADABLE;
+}
+
+int codecParseKey(const void* key, int length, CodecKeyTable& table) {
+  CodecKeyTable read;
+  uint8_t raw[RAW_KEY_LENGTH];
+  const eKeyForm form = readKey(key, length, read, raw);
+  if (form == KEY_UNREADABLE) {
     return 1;
   }
-
-  /* The table goes in through its own text, so it is always what that
-   * text says. */
-  uint32_t derived[KEY_TABLE_WORDS];
-  codecDeriveKeyTable(raw, derived);
-  formatTable(derived, text);
-  return parseTableText(text, table);
+  if (form == KEY_RAW) {
+    /* The table goes in through its own text, so it is always what that
+     * text says. */
+    uint32_t derived[KEY_TABLE_WORDS];
+    char text[KEY_TABLE_TEXT_LENGTH + 1];
+    codecDeriveKeyTable(raw, derived);
+    formatTable(derived, text);
+    if (parseTableText(text, read) != 0) {
+      return 1;
+    }
+  }
+  table = read;
+  return 0;
 }
 
 int codecAttach(sqlite3* db, int index, const void* key, int length) {
@@ -915,6 +944,10 @@ int codecAttach(sqlite3* db, int index, const void* key, int length) {
   if (codecParseKey(key, length, table) != 0) {
     return SQLITE_ERROR;
   }
+  return codecAttachTable(db, index, table);
+}
+
+int codecAttachTable(sqlite3* db, int index, const CodecKeyTable& table) {
   sqlite3_file* file = nullptr;
   int rc = findDatabaseFile(db, index, &file);
   if (rc != SQLITE_OK) {
@@ -974,6 +1007,11 @@ int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3*
   if (keyed && codecParseKey(key, length, table) != 0) {
     return SQLITE_ERROR;
   }
+  return codecOpenWithTable(fileName, keyed ? &table : nullptr, ppDb);
+}
+
+int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3** ppDb) {
+  *ppDb = nullptr;
   if (codecVfs() == nullptr) {
     return SQLITE_ERROR;
   }
@@ -985,7 +1023,7 @@ int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3*
   if (rc != SQLITE_OK) {
     return SQLITE_ERROR;
   }
-  return keyed ? codecAttach(*ppDb, 0, key, length) : SQLITE_OK;
+  return table != nullptr ? codecAttachTable(*ppDb, 0, *table) : SQLITE_OK;
 }
 
 void codecGetKey(sqlite3* db, int index, void** key, int* length) {
