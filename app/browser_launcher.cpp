@@ -47,7 +47,8 @@ wxString QuoteForBrowser(const wxString& url) {
   return quoted;
 }
 
+bool IsLaunchableUrl(const wxString& url) { return IsBrowsableUrl(QuoteForBrowser(url)); }
+
 bool LaunchBrowser(BrowserLauncher& launcher, const wxString& url) {
-  const wxString quoted = QuoteForBrowser(url);
-  return IsBrowsableUrl(quoted) && launcher.Launch(quoted);
+  return IsLaunchableUrl(url) && launcher.Launch(QuoteForBrowser(url));
 }

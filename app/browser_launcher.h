@@ -40,7 +40,12 @@ bool IsBrowsableUrl(const wxString& url);
 /* The address with every double quote replaced by "%22". */
 wxString QuoteForBrowser(const wxString& url);
 
-/* QuoteForBrowser of the address to the launcher when IsBrowsableUrl
+/* Whether LaunchBrowser hands the address on: IsBrowsableUrl of its
+ * QuoteForBrowser form.  Whoever offers an address to be opened later
+ * asks this first. */
+bool IsLaunchableUrl(const wxString& url);
+
+/* QuoteForBrowser of the address to the launcher when IsLaunchableUrl
  * accepts it; true when the browser started. */
 bool LaunchBrowser(BrowserLauncher& launcher, const wxString& url);
 

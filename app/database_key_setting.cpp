@@ -10,11 +10,11 @@ namespace {
 
 const size_t kKeyTextLength = 21;
 
-/* A key the engine reads in its 21-character form. */
+/* A key the engine reads in its 21-character form.  Only its form is
+ * checked: the engine derives the table once, when it opens the file. */
 bool isKeyText(const std::string& text) {
-  CodecKeyTable table;
   return text.size() == kKeyTextLength &&
-         codecParseKey(text.data(), static_cast<int>(text.size()), table) == 0;
+         codecKeyReadable(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace

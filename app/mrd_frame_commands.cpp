@@ -18,6 +18,7 @@
 #include "mrd_app_state.h"
 #include "my_html_window.h"
 #include "options_dialog.h"
+#include "update_message_window.h"
 #include "update_settings.h"
 
 void MRDFrame::OnExit(wxCommandEvent&) { Close(true); }
@@ -69,9 +70,10 @@ void MRDFrame::OnCheckForUpdate() {
 bool MRDFrame::AskUpdate(bool isUpgrade, const std::string& message) {
   wxDialog dialog(this, wxID_ANY, isUpgrade ? "Upgrade available" : "Update available");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  MyHtmlWindow* page = new MyHtmlWindow(&dialog, wxID_ANY, wxDefaultPosition,
-                                        isUpgrade ? wxSize(450, 350) : wxSize(300, 200),
-                                        VESKHTML_SCROLLBAR_AUTO);
+  /* The message is the update server's text: its links open nothing but
+   * the update host's pages. */
+  MyHtmlWindow* page =
+      new UpdateMessageWindow(&dialog, isUpgrade ? wxSize(450, 350) : wxSize(300, 200));
   page->SetBorderWidth(0);
   sizer->Add(page, 1, wxALL, 10);
   sizer->Add(new wxStaticLine(&dialog, wxID_ANY), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

@@ -3,7 +3,8 @@
  * window's URL router.
  *
  * Every HTML view of the program is one: the main window's page area, the
- * About dialog's page and the update dialog's page.  It adds three things
+ * About dialog's page and the update dialog's page (which routes nothing,
+ * update_message_window.h).  It adds three things
  * to the widget: a page that makes the engine throw while it is set is
  * reported as a page the window refused (false, the widget's error text,
  * no focus taken); a clicked link, left or right button alike, goes to
@@ -35,7 +36,8 @@ public:
   void OnFormSubmit(const VeskHtmlFormValues& values, const std::string& method,
                     const std::string& action) override;
 
-  /* The link's href to the router. */
+  /* The link's href to the router.  A view that must not route its links
+   * (update_message_window.h) overrides it. */
   virtual void OnLinkEvent(VeskHtmlLinkEvent& event);
 
 private:

@@ -41,19 +41,8 @@ int32_t plusOne(int32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
 }
 
-/* Whether the answer may be searched: [A-Za-z0-9:.-]+. */
-bool isSearchableAnswer(const std::string& answer) {
-  if (answer.empty()) return false;
-  for (const char c : answer) {
-    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                         (c >= '0' && c <= '9') || c == ':' || c == '.' || c == '-';
-    if (!allowed) return false;
-  }
-  return true;
-}
-
 bool isCorrect(const std::string& answer, const std::vector<std::string>& correct_tags) {
-  if (!isSearchableAnswer(answer)) return false;
+  if (!isTagLayout(answer)) return false;
   const TagRegex regex(answer, TagRegex::kMatchNothing);
   for (const std::string& tag : correct_tags) {
     if (regex.matchesIn(tag, wxRE_NOTBOL | wxRE_NOTEOL)) return true;
@@ -162,7 +151,7 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
       "<tr><td valign=\"top\" border_right=\"1px solid #24356a\" border_bottom=\"1px solid "
       "#24356a\"><p>You answered:</p>\n\n<ul>\n  <li>" +
       answer_text + "</li>\n</ul>\n\n";
-  if (!correct && isSearchableAnswer(answer)) page += matchingForms(language, answer, lemma);
+  if (!correct && isTagLayout(answer)) page += matchingForms(language, answer, lemma);
   page += "</td><td valign=\"top\" border_bottom=\"1px solid #24356a\">";
   if (correct && correct_tags.size() == 1) {
     page += "<p>No other answers would have been correct as well.</p>";

@@ -4,7 +4,8 @@
  * It asks the first image of "question_array" and passes the rest on, so
  * the answer page can tell from the list's length whether another question
  * follows.  The question limit of the start form takes effect here, on the
- * first question.
+ * first question.  The pattern must be one the data could have written
+ * (isQuizPattern): it comes in the URL and becomes a regular expression.
  */
 #include <list>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "quiz_fragments.h"
 #include "quiz_pages.h"
 #include "quiz_score.h"
+#include "tag_strings.h"
 #include "veskhtml/values.h"
 
 const char kQuestionErrorText[] = "<h1>Sorry!</h1>\n<p>An error occurred.</p>\n";
@@ -91,7 +93,8 @@ std::string MakeQuestionPage(const std::string& language, const QuizParams& para
   const std::string pattern = questions.back();
   applyQuestionLimit(getMapValue(params, "question_limit"), questions);
 
-  if (questions.size() < 2) {
+  /* A pattern outside the data's language is no quiz of ours. */
+  if (questions.size() < 2 || !isQuizPattern(pattern)) {
     return kPagePrologue + MakeScoreTableHtml(true, 0) + kQuestionErrorText + kPageEpilogue;
   }
   const int32_t number = static_cast<int32_t>(string2longlong(questions.front()));

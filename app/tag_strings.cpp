@@ -56,6 +56,31 @@ std::vector<std::string> splitAlternatives(const std::string& pattern) {
   return splitAt(pattern, "|");
 }
 
+bool isTagLayout(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == ':' || c == '.' || c == '-';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool isQuizPattern(const std::string& pattern) {
+  if (pattern.size() > kMaxQuizPatternLength) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = pattern.find('|', start);
+    std::string alternative =
+        pattern.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!alternative.empty() && alternative.front() == '^') alternative.erase(0, 1);
+    if (!alternative.empty() && alternative.back() == '$') alternative.pop_back();
+    if (!isTagLayout(alternative)) return false;
+    if (bar == std::string::npos) return true;
+    start = bar + 1;
+  }
+}
+
 std::string normalizeTag(const std::string& language, const std::string& tag) {
   const std::string pos = getPosFromTags(language, tag);
   return ":" + pos + featureCodes(tag, pos);

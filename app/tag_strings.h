@@ -39,6 +39,20 @@ std::vector<std::string> getImageTagList(const std::string& language, const std:
 /* The "|"-separated alternatives of a quiz pattern. */
 std::vector<std::string> splitAlternatives(const std::string& pattern);
 
+/* Whether the text is a tag layout as answers and quiz patterns write it:
+ * one or more letters, digits, ':', '.' and '-'.  As a regular expression
+ * it matches in time linear in the text it is searched in. */
+bool isTagLayout(const std::string& text);
+
+/* Whether the text is a quiz pattern in the language the data writes:
+ * tag layouts joined by "|", each of which may be anchored by a leading
+ * "^" and a trailing "$", kMaxQuizPatternLength bytes at most.  Patterns
+ * arrive in page URLs, so nothing else may reach the regular expressions
+ * they are turned into, and none may make a page search for long (the
+ * work grows with the number of alternatives). */
+const size_t kMaxQuizPatternLength = 256;
+bool isQuizPattern(const std::string& pattern);
+
 /* ":" + the part-of-speech code + the tag's feature codes. */
 std::string normalizeTag(const std::string& language, const std::string& tag);
 

@@ -9,6 +9,7 @@
 
 #include <list>
 
+#include "browser_launcher.h"
 #include "monadex/foundation/string_func.h"
 #include "mrd_app.h"
 #include "update_fetcher.h"
@@ -99,14 +100,16 @@ bool UpdateChecker::ReadDescription(const std::string& text) {
   return true;
 }
 
-bool UpdateChecker::IsOwnDownload(const std::string& uri) const {
-  if (m_host.empty()) return false;
+bool IsUpdateHostAddress(const std::string& host, const std::string& uri) {
+  if (host.empty()) return false;
+  const wxString address = wxString::FromUTF8(uri);
+  if (!IsLaunchableUrl(address)) return false;
   wxURI parsed;
-  if (!parsed.Create(wxString::FromUTF8(uri)) || parsed.HasUserInfo()) return false;
+  if (!parsed.Create(address) || parsed.HasUserInfo()) return false;
   wxString authority = parsed.GetServer();
   if (parsed.HasPort()) authority += ":" + parsed.GetPort();
   return parsed.GetScheme().Lower() == "https" &&
-         authority.Lower() == wxString::FromUTF8(m_host).Lower();
+         authority.Lower() == wxString::FromUTF8(host).Lower();
 }
 
 void UpdateChecker::StoreMatch(const JSONValue& entry, bool upgrade,
@@ -159,7 +162,7 @@ bool UpdateChecker::Evaluate(const std::string& language) {
         break;
       }
     }
-    if (matched && IsOwnDownload(memberString(*entry, "uri"))) {
+    if (matched && IsUpdateHostAddress(m_host, memberString(*entry, "uri"))) {
       StoreMatch(*entry, upgrade, language);
     }
   }

@@ -13,8 +13,9 @@
  * first wins; an entry that lacks "uri", "version" or a non-empty
  * "messages" object, or lists a version that is no string, fails the
  * whole evaluation.  An entry whose "uri" is not an https address on the
- * update host matches nothing: the program only ever sends the browser to
- * its own server.
+ * update host that the browser launcher takes (IsUpdateHostAddress)
+ * matches nothing: the program only ever sends the browser to its own
+ * server, and offers nothing it cannot open.
  *
  * With no update host nothing is fetched and nothing connects: every
  * check answers false.  Failures of the fetch are silent.
@@ -44,6 +45,14 @@ extern const char kUpdateDescriptionPath[];
  * 3.2.2": major.minor, and ".micro" when that is not 0), the program's
  * version and the toolkit's description of the system. */
 std::string GetUserAgent();
+
+/* Whether the address may go to the browser on the update host's
+ * behalf: an https address whose authority is the host (letter case
+ * ignored, with the host's port if it has one), without user information,
+ * and one that LaunchBrowser hands on (IsLaunchableUrl).  Never with an
+ * empty host.  The download address of an offer and every link in an
+ * offer's message must pass. */
+bool IsUpdateHostAddress(const std::string& host, const std::string& uri);
 
 /* The toolkit's name and version as GetUserAgent writes them. */
 std::string toolkitVersionText(const std::string& name, int major, int minor, int micro);
@@ -102,8 +111,6 @@ public:
   const std::string& GetUpgradeMessage() const { return m_upgradeMessage; }
 
 private:
-  /* Whether the address is https on the update host. */
-  bool IsOwnDownload(const std::string& uri) const;
   /* Keeps the match of the entry under its kind. */
   void StoreMatch(const JSONValue& entry, bool upgrade, const std::string& language);
 

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "monadex/storage/codec_key_derivation.h"
 #include "sqlite_file_format.h"
 
 const char* const CODEC_VFS_NAME = "monadex-codec";
@@ -32,10 +33,10 @@ namespace {
 
 /* ---------------------------------------------------------------- keys */
 
-const int KEY_TABLE_WORDS = 8;
+const int KEY_TABLE_WORDS = CODEC_KEY_TABLE_WORDS;
 const int KEY_TABLE_TEXT_LENGTH = 87;
 const int KEY_PAIR_TEXT_LENGTH = 21;
-const int RAW_KEY_LENGTH = 7;
+const int RAW_KEY_LENGTH = CODEC_RAW_KEY_LENGTH;
 
 const char KEY_TABLE_FORMAT[] = "0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x 0x%08x";
 
@@ -62,68 +63,6 @@ int parseTableText(const char* text, CodecKeyTable& table) {
 void formatTable(const uint32_t* w, char text[KEY_TABLE_TEXT_LENGTH + 1]) {
   std::snprintf(text, KEY_TABLE_TEXT_LENGTH + 1, KEY_TABLE_FORMAT, w[0], w[1], w[2], w[3],
                 w[4], w[5], w[6], w[7]);
-}
-
-/* A key byte joins the arithmetic as a signed byte widened with its sign. */
-uint32_t widened(uint8_t byte) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte)));
-}
-
-/* The generator the derivation walks: s -> s * m + c, modulo 2^32. */
-struct Generator {
-  uint32_t m;
-  uint32_t c;
-  uint32_t operator()(uint32_t s) const { return s * m + c; }
-};
-
-/* One (multiplier, increment) pair made from a state. */
-void derivePair(const Generator& L, uint32_t s, uint32_t pair[2]) {
-  uint32_t u = s;
-  do {
-    u = L(u);
-  } while (u == 0 || u >= (1u << 30));
-  uint32_t t = L(L(u));
-  for (uint32_t i = 0; i < (t & 7u); i++) {
-    t = L(t);
-  }
-  t = L(t);
-  do {
-    t = L(t);
-  } while (t == 0 || t >= (1u << 31));
-  pair[0] = u * 4u + 1u;
-  pair[1] = t * 2u + 1u;
-}
-
-/* Moves the derivation on to the state of the next pair. */
-uint32_t advanceState(const Generator& L, uint32_t s) {
-  do {
-    s = L(s);
-  } while (s == 0);
-  s = L(L(s));
-  for (uint32_t i = 0; i < (s & 15u); i++) {
-    s = L(s);
-  }
-  return L(s);
-}
-
-/* The table of a 7-byte key.  Its generator has m = 1 (mod 4) and an odd
- * increment, so it runs through all 2^32 states and every loop above ends. */
-void deriveTable(const uint8_t key[RAW_KEY_LENGTH], uint32_t table[KEY_TABLE_WORDS]) {
-  uint32_t b[RAW_KEY_LENGTH];
-  for (int i = 0; i < RAW_KEY_LENGTH; i++) {
-    b[i] = widened(key[i]);
-  }
-  Generator generator;
-  generator.m = ((((b[2] << 8) | b[5]) << 8) | b[0]) * 4u + 1u;
-  generator.c = ((((((b[1] << 8) | b[4]) << 8) | b[3]) << 8) | b[6]) * 2u + 1u;
-
-  uint32_t s = generator.c - generator.m * CODEC_DERIVATION_CONSTANT;
-  for (int pair = 0; pair < 4; pair++) {
-    if (pair > 0) {
-      s = advanceState(generator, s);
-    }
-    derivePair(generator, s, &table[2 * pair]);
-  }
 }
 
 /* ------------------------------------------------------- page transform */
@@ -931,25 +870,29 @@ void installCodec(CodecFile* p, CodecState* state) {
   p->codec = state;
 }
 
-}  // namespace
+/* The forms of a key, as read before any table is derived. */
+enum eKeyForm { KEY_UNREADABLE, KEY_TABLE, KEY_RAW };
 
-int codecParseKey(const void* key, int length, CodecKeyTable& table) {
+/* Reads a key in one of its three forms: the table of an 87-character
+ * key into `table`, the 7 bytes of the other two into `raw`, deriving
+ * nothing.  KEY_UNREADABLE for another length or text that does not yield
+ * all its numbers (`table` may then be half written). */
+eKeyForm readKey(const void* key, int length, CodecKeyTable& table,
+                 uint8_t raw[RAW_KEY_LENGTH]) {
   const char* bytes = static_cast<const char*>(key);
   char text[KEY_TABLE_TEXT_LENGTH + 1];
   if (length == KEY_TABLE_TEXT_LENGTH) {
     std::memcpy(text, bytes, KEY_TABLE_TEXT_LENGTH);
     text[KEY_TABLE_TEXT_LENGTH] = 0;
-    return parseTableText(text, table);
+    return parseTableText(text, table) == 0 ? KEY_TABLE : KEY_UNREADABLE;
   }
-
-  uint8_t raw[RAW_KEY_LENGTH];
   if (length == KEY_PAIR_TEXT_LENGTH) {
     std::memcpy(text, bytes, KEY_PAIR_TEXT_LENGTH);
     text[KEY_PAIR_TEXT_LENGTH] = 0;
     unsigned int low = 0;
     unsigned int high = 0;
     if (std::sscanf(text, "%x %x", &low, &high) != 2) {
-      return 1;
+      return KEY_UNREADABLE;
     }
     for (int i = 0; i < 4; i++) {
       raw[i] = static_cast<uint8_t>(low >> (8 * i));
@@ -957,18 +900,43 @@ int codecParseKey(const void* key, int length, CodecKeyTable& table) {
     for (int i = 0; i < 3; i++) {
       raw[4 + i] = static_cast<uint8_t>(high >> (8 * i));
     }
-  } else if (length == RAW_KEY_LENGTH) {
+    return KEY_RAW;
+  }
+  if (length == RAW_KEY_LENGTH) {
     std::memcpy(raw, bytes, RAW_KEY_LENGTH);
-  } else {
+    return KEY_RAW;
+  }
+  return KEY_UNREADABLE;
+}
+
+}  // namespace
+
+bool codecKeyReadable(const void* key, int length) {
+  CodecKeyTable scratch;
+  uint8_t raw[RAW_KEY_LENGTH];
+  return readKey(key, length, scratch, raw) != KEY_UNREADABLE;
+}
+
+int codecParseKey(const void* key, int length, CodecKeyTable& table) {
+  CodecKeyTable read;
+  uint8_t raw[RAW_KEY_LENGTH];
+  const eKeyForm form = readKey(key, length, read, raw);
+  if (form == KEY_UNREADABLE) {
     return 1;
   }
-
-  /* The table goes in through its own text, so it is always what that
-   * text says. */
-  uint32_t derived[KEY_TABLE_WORDS];
-  deriveTable(raw, derived);
-  formatTable(derived, text);
-  return parseTableText(text, table);
+  if (form == KEY_RAW) {
+    /* The table goes in through its own text, so it is always what that
+     * text says. */
+    uint32_t derived[KEY_TABLE_WORDS];
+    char text[KEY_TABLE_TEXT_LENGTH + 1];
+    codecDeriveKeyTable(raw, derived);
+    formatTable(derived, text);
+    if (parseTableText(text, read) != 0) {
+      return 1;
+    }
+  }
+  table = read;
+  return 0;
 }
 
 int codecAttach(sqlite3* db, int index, const void* key, int length) {
@@ -976,6 +944,10 @@ int codecAttach(sqlite3* db, int index, const void* key, int length) {
   if (codecParseKey(key, length, table) != 0) {
     return SQLITE_ERROR;
   }
+  return codecAttachTable(db, index, table);
+}
+
+int codecAttachTable(sqlite3* db, int index, const CodecKeyTable& table) {
   sqlite3_file* file = nullptr;
   int rc = findDatabaseFile(db, index, &file);
   if (rc != SQLITE_OK) {
@@ -1035,6 +1007,11 @@ int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3*
   if (keyed && codecParseKey(key, length, table) != 0) {
     return SQLITE_ERROR;
   }
+  return codecOpenWithTable(fileName, keyed ? &table : nullptr, ppDb);
+}
+
+int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3** ppDb) {
+  *ppDb = nullptr;
   if (codecVfs() == nullptr) {
     return SQLITE_ERROR;
   }
@@ -1046,7 +1023,7 @@ int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3*
   if (rc != SQLITE_OK) {
     return SQLITE_ERROR;
   }
-  return keyed ? codecAttach(*ppDb, 0, key, length) : SQLITE_OK;
+  return table != nullptr ? codecAttachTable(*ppDb, 0, *table) : SQLITE_OK;
 }
 
 void codecGetKey(sqlite3* db, int index, void** key, int* length) {

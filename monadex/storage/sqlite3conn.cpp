@@ -117,10 +117,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     appendLocalError("SQLite3OmfConnection::useDatabase: The key could not be parsed.");
     return false;
   }
-  int result = codecOpenWithKey(path.c_str(), key.data(), length, &m_pDB);
-  if (result == SQLITE_OK && length != 0) {
-    result = codecSetKey(m_pDB, key.data(), length);
-  }
+  /* The table parsed above is the one the file gets: one parse per open. */
+  int result = codecOpenWithTable(path.c_str(), length != 0 ? &table : nullptr, &m_pDB);
   if (m_pDB == nullptr) {
     appendLocalError("SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
     return false;

@@ -257,6 +257,32 @@ TEST(UpdateChecker, DownloadsComeOnlyFromTheUpdateHostOverHttps) {
   EXPECT_EQ(checker.GetUpdateFileName(), "s.exe");
 }
 
+/* What an offer may name, and what a link in its message may open: an
+ * https address on the update host that the browser launcher takes. */
+TEST(UpdateChecker, UpdateHostAddressesAreOnesTheBrowserTakes) {
+  const std::string host = "updates.morphodrill.test";
+  struct Case {
+    std::string uri;
+    bool own;
+  } const cases[] = {
+      {"https://updates.morphodrill.test/setup.exe", true},
+      {"https://updates.morphodrill.test/a%20b.exe", true},
+      {"https://updates.morphodrill.test/a\"b.exe", true}, /* quoted as %22 */
+      {"https://updates.morphodrill.test/a b.exe", false},
+      {"https://updates.morphodrill.test/a\tb.exe", false},
+      {std::string("https://updates.morphodrill.test/a\0b.exe", 40), false},
+      {std::string("https://updates.morphodrill.test/setup.exe\0", 43), false},
+      {"https://updates.morphodrill.test/setup.exe\x7f", false},
+      {"https://updates.morphodrill.test/setup.exe\xc2\xa0", false},
+      {"http://updates.morphodrill.test/setup.exe", false},
+      {"quiz://spanish/choose/", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUpdateHostAddress(host, c.uri), c.own) << c.uri;
+    EXPECT_FALSE(IsUpdateHostAddress("", c.uri)) << c.uri;
+  }
+}
+
 TEST(UpdateChecker, TheRequest) {
   NoFetcher fetcher;
   EXPECT_EQ(UpdateChecker(kHost, false, fetcher).GetUpdateUrl(),

@@ -217,6 +217,29 @@ TEST(PageCodecKeys, ThreeFormsAndRejectedLengths) {
   EXPECT_EQ(tableText(table), before);
 }
 
+/* Whether a key would parse is told without deriving it, for every form
+ * and for what is no key. */
+TEST(PageCodecKeys, ReadableKeysAreTheOnesThatParse) {
+  std::string short_table = TABLE_KEY.text();
+  short_table.replace(77, 10, "zzzzzzzzzz");
+  const std::string keys[] = {TABLE_KEY.text(),
+                              RAW_KEY,
+                              RAW_KEY_TEXT,
+                              short_table,
+                              "0x12345678 zzzzzzzzzz",
+                              std::string(20, '1'),
+                              std::string(8, '\0'),
+                              ""};
+  for (const std::string& key : keys) {
+    CodecKeyTable table;
+    const bool parses = codecParseKey(key.data(), static_cast<int>(key.size()), table) == 0;
+    EXPECT_EQ(codecKeyReadable(key.data(), static_cast<int>(key.size())), parses)
+        << key.size();
+  }
+  EXPECT_TRUE(codecKeyReadable(RAW_KEY_TEXT.data(), 21));
+  EXPECT_FALSE(codecKeyReadable("0x12345678 zzzzzzzzzz", 21));
+}
+
 /* The key of a database is asked of its handle: each handle answers with
  * the table of its own file, a plain database with one that holds no key,
  * as the 87-character text in memory of the library's allocator. */

@@ -73,6 +73,10 @@ struct CodecKeyTable {
  * its numbers. */
 int codecParseKey(const void* key, int length, CodecKeyTable& table);
 
+/* Whether codecParseKey would take the key, found without deriving its
+ * table. */
+bool codecKeyReadable(const void* key, int length);
+
 /* Parses the key and decides whether database `index` of the handle (0
  * main, 1 temp, 2 and above attached) is scrambled; the handle must have
  * been opened through codecOpenWithKey.  For the main and temp databases a
@@ -81,6 +85,9 @@ int codecParseKey(const void* key, int length, CodecKeyTable& table);
  * databases always get it.  The key goes into state of that file alone.
  * Returns an SQLite result code. */
 int codecAttach(sqlite3* db, int index, const void* key, int length);
+
+/* codecAttach with a key already parsed into its table. */
+int codecAttachTable(sqlite3* db, int index, const CodecKeyTable& table);
 
 /* codecAttach on the main database. */
 int codecSetKey(sqlite3* db, const void* key, int length);
@@ -93,6 +100,10 @@ int codecSetKey(sqlite3* db, const void* key, int length);
  * it is a scrambled one.  On an open failure *ppDb is the handle as SQLite
  * left it. */
 int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3** ppDb);
+
+/* codecOpenWithKey with a key already parsed into its table; a null table
+ * opens the file plain. */
+int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3** ppDb);
 
 /* Whether the main database of the handle was refused at its last shared
  * lock: scrambled under another key, or scrambled and opened without a
