@@ -1,10 +1,11 @@
 # Shared by scripts/run, scripts/test and scripts/bench.  Sourced, not run.
 
 # Debian packages the build needs.  Later parts of the program add theirs.
+# libxext-dev: the cold-start benchmark reads the screen through MIT-SHM.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
   libharfbuzz-dev libwxgtk3.2-dev libcanberra-dev libcurl4-openssl-dev fonts-sil-ezra
-  fonts-sil-gentiumplus fonts-open-sans"
+  fonts-sil-gentiumplus fonts-open-sans libxext-dev"
 # What the program needs when it runs: the browser launcher, the update
 # check's certificates, the desktop's sound service.
 MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0"
