@@ -507,6 +507,7 @@ bool printPeakMemory(Corpus& corpus) {
               static_cast<double>(theirs.heapPeak) / 1e6,
               static_cast<double>(theirs.sqlitePeak) / 1e6,
               theirs.megabytes() > 0 ? ours.megabytes() / theirs.megabytes() : 0.0);
+  std::fflush(stdout);
   return true;
 }
 
@@ -553,6 +554,7 @@ std::unique_ptr<Corpus> checkedCorpus(int32_t words) {
     }
     std::printf("  %-20s %8zu matches  %s\n", query.name, ours.size(), query.tql.c_str());
   }
+  std::fflush(stdout);
   return corpus;
 }
 
