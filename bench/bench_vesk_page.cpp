@@ -209,16 +209,24 @@ void BM_Page(benchmark::State& state) {
 }
 
 // The typical page is one unit, with its form and without (the plain
-// pages compare the two widgets on what both show); then 1, 2 and 5 MB.
-void Sizes(benchmark::internal::Benchmark* b) {
+// pages compare the two widgets on what both show), five repetitions;
+// then 1, 2 and 5 MB, three repetitions (a round of the largest takes
+// minutes).
+void TypicalPages(benchmark::internal::Benchmark* b) {
   b->ArgNames({"bytes", "form"});
   b->Args({0, 1})->Args({0, 0});
-  for (int form : {0, 1})
-    b->Args({1 << 20, form})->Args({2 << 20, form})->Args({5 << 20, form});
   b->Unit(benchmark::kMillisecond)->Repetitions(5);
 }
 
-BENCHMARK(BM_Page)->Apply(Sizes);
+void LargePages(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bytes", "form"});
+  for (int form : {0, 1})
+    b->Args({1 << 20, form})->Args({2 << 20, form})->Args({5 << 20, form});
+  b->Unit(benchmark::kMillisecond)->Repetitions(3);
+}
+
+BENCHMARK(BM_Page)->Apply(TypicalPages);
+BENCHMARK(BM_Page)->Apply(LargePages);
 
 // The median ratio per page, and for pages of a megabyte or more the time
 // per MB of each widget, which shows how the cost grows.
