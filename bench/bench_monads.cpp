@@ -1,8 +1,8 @@
 /*
  * Sets of monads against boost::icl::interval_set doing the same work in the
- * same run: each case is a pair of benchmarks, ".../Monadex/..." and
- * ".../Boost/...", so the ratio reads off their times.  The counter
- * "s_per_range" is the time per range handled (1n = one nanosecond).
+ * same run: each benchmark runs a round of ours and a round of Boost in
+ * turn (bench_support.h), each timed on its own, and the run ends with the
+ * median ratio of each case and each side's time per range handled.
  *
  * Building: one range at a time in ascending order over 10 000 to
  * 1 000 000 ranges costs the same per range at every size; 1 000 000
@@ -78,10 +78,9 @@ IclSet iclOf(const Ranges& ranges) {
   return set;
 }
 
+/* The number of ranges a round handles, for the time per range. */
 void perRange(benchmark::State& state, int64_t ranges) {
-  state.counters["s_per_range"] = benchmark::Counter(
-      static_cast<double>(ranges),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ranges"] = static_cast<double>(ranges);
 }
 
 /* Both sides must have built the same set, range for range, or the
@@ -102,23 +101,24 @@ void checkSame(benchmark::State& state, const SetOfMonads& ours, const IclSet& t
 /* Building                                                           */
 /* ---------------------------------------------------------------- */
 
+using bench_support::secondsOf;
+
 Ranges sized(int n) { return ascendingRanges(n, 0, 3); }
 
-void BuildAscendingList_Monadex(benchmark::State& state) {
+void BuildAscendingList(benchmark::State& state) {
   const Ranges ranges = sized(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    SetOfMonads set = listOf(ranges);
-    benchmark::DoNotOptimize(set.last());
-  }
-  perRange(state, state.range(0));
-}
-
-void BuildAscendingList_Boost(benchmark::State& state) {
-  const Ranges ranges = sized(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    IclSet set = iclOf(ranges);
-    benchmark::DoNotOptimize(set.iterative_size());
-  }
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    return secondsOf([&] {
+      if (ours) {
+        SetOfMonads set = listOf(ranges);
+        benchmark::DoNotOptimize(set.last());
+      } else {
+        IclSet set = iclOf(ranges);
+        benchmark::DoNotOptimize(set.iterative_size());
+      }
+      return true;
+    });
+  });
   perRange(state, state.range(0));
 }
 
@@ -128,6 +128,7 @@ void BuildAscendingList_Boost(benchmark::State& state) {
  * converted to the list form; Boost adding them one by one.
  */
 enum Order { kAscending, kDescending, kRandom };
+enum Way { kBatch, kText, kTree };
 const int kManyRanges = 1000000;
 
 const Ranges& ordered(Order order) {
@@ -153,48 +154,31 @@ std::string textOf(const Ranges& ranges) {
   return text + "} ";
 }
 
-void BuildInOrderBatch_Monadex(benchmark::State& state, Order order) {
+void BuildInOrder(benchmark::State& state, Way way, Order order) {
   const Ranges& ranges = ordered(order);
   const std::vector<MonadSetElement> elements = elementsOf(ranges);
-  SetOfMonads set;
-  for (auto _ : state) {
-    set.clear();
-    set.addRanges(elements);
-    benchmark::DoNotOptimize(set.last());
-  }
-  checkSame(state, set, iclOf(ranges));
-  perRange(state, kManyRanges);
-}
-
-void BuildInOrderText_Monadex(benchmark::State& state, Order order) {
-  const Ranges& ranges = ordered(order);
   const std::string text = textOf(ranges);
   SetOfMonads set;
-  for (auto _ : state) {
-    set.fromString(text);
-    benchmark::DoNotOptimize(set.last());
-  }
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    return secondsOf([&] {
+      if (!ours) {
+        IclSet theirs = iclOf(ranges);
+        benchmark::DoNotOptimize(theirs.iterative_size());
+        return true;
+      }
+      if (way == kBatch) {
+        set.clear();
+        set.addRanges(elements);
+      } else if (way == kText) {
+        set.fromString(text);
+      } else {
+        set = SetOfMonads(treeOf(ranges));
+      }
+      benchmark::DoNotOptimize(set.last());
+      return true;
+    });
+  });
   checkSame(state, set, iclOf(ranges));
-  perRange(state, kManyRanges);
-}
-
-void BuildInOrderTree_Monadex(benchmark::State& state, Order order) {
-  const Ranges& ranges = ordered(order);
-  SetOfMonads set;
-  for (auto _ : state) {
-    set = SetOfMonads(treeOf(ranges));
-    benchmark::DoNotOptimize(set.last());
-  }
-  checkSame(state, set, iclOf(ranges));
-  perRange(state, kManyRanges);
-}
-
-void BuildInOrder_Boost(benchmark::State& state, Order order) {
-  const Ranges& ranges = ordered(order);
-  for (auto _ : state) {
-    IclSet set = iclOf(ranges);
-    benchmark::DoNotOptimize(set.iterative_size());
-  }
   perRange(state, kManyRanges);
 }
 
@@ -202,148 +186,145 @@ void BuildInOrder_Boost(benchmark::State& state, Order order) {
 /* Set operations on two sets of 100 000 ranges each                   */
 /* ---------------------------------------------------------------- */
 
-void UnionList_Monadex(benchmark::State& state) {
+/* The seconds of an operation on a copy of a set: the copy is made before
+ * the clock starts. */
+template <typename Set, typename Operation>
+double onCopy(const Set& set, Operation operation) {
+  Set result = set;
+  return secondsOf([&] {
+    operation(result);
+    return true;
+  });
+}
+
+void UnionList(benchmark::State& state) {
   const SetOfMonads a = listOf(data(0));
   const SetOfMonads b = listOf(data(5));
-  for (auto _ : state) {
-    state.PauseTiming();
-    SetOfMonads result = a;
-    state.ResumeTiming();
-    result.unionWith(b);
-    benchmark::DoNotOptimize(result.last());
-  }
+  const IclSet icl_a = iclOf(data(0));
+  const IclSet icl_b = iclOf(data(5));
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    return ours ? onCopy(a,
+                         [&](SetOfMonads& result) {
+                           result.unionWith(b);
+                           benchmark::DoNotOptimize(result.last());
+                         })
+                : onCopy(icl_a, [&](IclSet& result) {
+                    result += icl_b;
+                    benchmark::DoNotOptimize(result.iterative_size());
+                  });
+  });
   SetOfMonads check = a;
   check.unionWith(b);
-  checkSame(state, check, iclOf(data(0)) + iclOf(data(5)));
+  checkSame(state, check, icl_a + icl_b);
   perRange(state, 2 * kRanges);
 }
 
-void UnionTree_Monadex(benchmark::State& state) {
+void UnionTree(benchmark::State& state) {
   const TreeSetOfMonads a = treeOf(data(0));
   const TreeSetOfMonads b = treeOf(data(5));
-  for (auto _ : state) {
-    state.PauseTiming();
-    TreeSetOfMonads result = a;
-    state.ResumeTiming();
-    result.unionWith(b);
-    benchmark::DoNotOptimize(result.last());
-  }
+  const IclSet icl_a = iclOf(data(0));
+  const IclSet icl_b = iclOf(data(5));
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    return ours ? onCopy(a,
+                         [&](TreeSetOfMonads& result) {
+                           result.unionWith(b);
+                           benchmark::DoNotOptimize(result.last());
+                         })
+                : onCopy(icl_a, [&](IclSet& result) {
+                    result += icl_b;
+                    benchmark::DoNotOptimize(result.iterative_size());
+                  });
+  });
   TreeSetOfMonads check = a;
   check.unionWith(b);
-  checkSame(state, SetOfMonads(check), iclOf(data(0)) + iclOf(data(5)));
+  checkSame(state, SetOfMonads(check), icl_a + icl_b);
   perRange(state, 2 * kRanges);
 }
 
-void Union_Boost(benchmark::State& state) {
-  const IclSet a = iclOf(data(0));
-  const IclSet b = iclOf(data(5));
-  for (auto _ : state) {
-    state.PauseTiming();
-    IclSet result = a;
-    state.ResumeTiming();
-    result += b;
-    benchmark::DoNotOptimize(result.iterative_size());
-  }
-  perRange(state, 2 * kRanges);
-}
-
-void IntersectList_Monadex(benchmark::State& state) {
+void IntersectList(benchmark::State& state) {
   const SetOfMonads a = listOf(data(0));
   const SetOfMonads b = listOf(data(5));
-  for (auto _ : state) {
-    SetOfMonads result = SetOfMonads::intersect(a, b);
-    benchmark::DoNotOptimize(result.last());
-  }
-  checkSame(state, SetOfMonads::intersect(a, b), iclOf(data(0)) & iclOf(data(5)));
+  const IclSet icl_a = iclOf(data(0));
+  const IclSet icl_b = iclOf(data(5));
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    return secondsOf([&] {
+      if (ours) {
+        SetOfMonads result = SetOfMonads::intersect(a, b);
+        benchmark::DoNotOptimize(result.last());
+      } else {
+        IclSet result = icl_a & icl_b;
+        benchmark::DoNotOptimize(result.iterative_size());
+      }
+      return true;
+    });
+  });
+  checkSame(state, SetOfMonads::intersect(a, b), icl_a & icl_b);
   perRange(state, 2 * kRanges);
 }
 
-void Intersect_Boost(benchmark::State& state) {
-  const IclSet a = iclOf(data(0));
-  const IclSet b = iclOf(data(5));
-  for (auto _ : state) {
-    IclSet result = a & b;
-    benchmark::DoNotOptimize(result.iterative_size());
-  }
-  perRange(state, 2 * kRanges);
-}
-
-void DifferenceList_Monadex(benchmark::State& state) {
+void DifferenceList(benchmark::State& state) {
   const SetOfMonads a = listOf(data(0));
   const SetOfMonads b = listOf(data(5));
-  for (auto _ : state) {
-    state.PauseTiming();
-    SetOfMonads result = a;
-    state.ResumeTiming();
-    result.difference(b);
-    benchmark::DoNotOptimize(result.last());
-  }
+  const IclSet icl_a = iclOf(data(0));
+  const IclSet icl_b = iclOf(data(5));
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    return ours ? onCopy(a,
+                         [&](SetOfMonads& result) {
+                           result.difference(b);
+                           benchmark::DoNotOptimize(result.last());
+                         })
+                : onCopy(icl_a, [&](IclSet& result) {
+                    result -= icl_b;
+                    benchmark::DoNotOptimize(result.iterative_size());
+                  });
+  });
   SetOfMonads check = a;
   check.difference(b);
-  checkSame(state, check, iclOf(data(0)) - iclOf(data(5)));
-  perRange(state, 2 * kRanges);
-}
-
-void Difference_Boost(benchmark::State& state) {
-  const IclSet a = iclOf(data(0));
-  const IclSet b = iclOf(data(5));
-  for (auto _ : state) {
-    state.PauseTiming();
-    IclSet result = a;
-    state.ResumeTiming();
-    result -= b;
-    benchmark::DoNotOptimize(result.iterative_size());
-  }
+  checkSame(state, check, icl_a - icl_b);
   perRange(state, 2 * kRanges);
 }
 
 }  // namespace
 
-/* Pairs in the order they print: ours first, then Boost. */
-BENCHMARK(BuildAscendingList_Monadex)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BuildAscendingList_Boost)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, ascending, kAscending)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderText_Monadex, ascending, kAscending)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderTree_Monadex, ascending, kAscending)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrder_Boost, ascending, kAscending)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, descending, kDescending)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderText_Monadex, descending, kDescending)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderTree_Monadex, descending, kDescending)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrder_Boost, descending, kDescending)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderBatch_Monadex, random, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderText_Monadex, random, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrderTree_Monadex, random, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BuildInOrder_Boost, random, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK(UnionList_Monadex)->Unit(benchmark::kMillisecond);
-BENCHMARK(UnionTree_Monadex)->Unit(benchmark::kMillisecond);
-BENCHMARK(Union_Boost)->Unit(benchmark::kMillisecond);
-BENCHMARK(IntersectList_Monadex)->Unit(benchmark::kMillisecond);
-BENCHMARK(Intersect_Boost)->Unit(benchmark::kMillisecond);
-BENCHMARK(DifferenceList_Monadex)->Unit(benchmark::kMillisecond);
-BENCHMARK(Difference_Boost)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildAscendingList)->Arg(10000)->Arg(100000)->Arg(1000000)->Repetitions(5);
+#define LARGE Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK_CAPTURE(BuildInOrder, Batch_ascending, kBatch, kAscending)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Text_ascending, kText, kAscending)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Tree_ascending, kTree, kAscending)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Batch_descending, kBatch, kDescending)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Text_descending, kText, kDescending)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Tree_descending, kTree, kDescending)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Batch_random, kBatch, kRandom)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Text_random, kText, kRandom)->LARGE;
+BENCHMARK_CAPTURE(BuildInOrder, Tree_random, kTree, kRandom)->LARGE;
+BENCHMARK(UnionList)->LARGE;
+BENCHMARK(UnionTree)->LARGE;
+BENCHMARK(IntersectList)->LARGE;
+BENCHMARK(DifferenceList)->LARGE;
 
 namespace {
 
-/* Ours over Boost for each way of building, per order: near-linear means
- * the same ratio in every order. */
+/* Every pair: the median ratio of ours to Boost and each side's time per
+ * range; then, for building, the ratios per order side by side:
+ * near-linear means the same ratio in every order. */
 void printRatios(const bench_support::RatioReporter& reporter) {
+  std::printf("\nOurs beside Boost (median of the repetitions):\n");
+  for (const std::string& name : reporter.names()) {
+    bench_support::RatioReporter::Figures f;
+    if (!reporter.figures(name, f)) continue;
+    const double ranges = std::max(1.0, f.counter("ranges"));
+    std::printf("  %-32s ratio %6.3f  per range: ours %7.2f ns, Boost %7.2f ns\n",
+                name.c_str(), f.ratio, f.ours / ranges * 1e9, f.reference / ranges * 1e9);
+  }
   static const char* const orders[] = {"ascending", "descending", "random"};
   static const char* const ways[] = {"Batch", "Text", "Tree"};
   std::printf("building %d ranges, ours/Boost:\n", kManyRanges);
   for (const char* order : orders) {
     std::printf("  %-10s", order);
     for (const char* way : ways) {
-      const double ratio =
-          reporter.ratio(std::string("BuildInOrder") + way + "_Monadex/" + order,
-                         std::string("BuildInOrder_Boost/") + order);
-      if (ratio >= 0) {
-        std::printf("  %s %.3f", way, ratio);
+      bench_support::RatioReporter::Figures f;
+      if (reporter.figures(std::string("BuildInOrder/") + way + "_" + order, f)) {
+        std::printf("  %s %.3f", way, f.ratio);
       }
     }
     std::printf("\n");
@@ -353,6 +334,5 @@ void printRatios(const bench_support::RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench_support::runBenchmarks(argc, argv, bench_support::RatioReporter::kCPUTime,
-                                      printRatios);
+  return bench_support::runBenchmarks(argc, argv, printRatios);
 }

@@ -3,10 +3,14 @@
  *
  * ColdStart: the real binary (the staged bin/morphodrill on its data
  * root) from its start to its front page painted on the screen, beside an
- * empty toolkit frame of the same size started and painted.  The screen is
- * read through the X server every 2 ms; a start counts as painted when 200
- * pixels show the colour #24356a (the front page's heading; the reference
- * frame's background).  Goal: under 1 s.  Settings go to a private folder.
+ * empty toolkit frame of the same size started and painted.  The watcher
+ * (ScreenWatch) sleeps until the X server reports a window mapped, then
+ * reads the mapped windows' area of the screen every 4 ms through shared
+ * memory (a fraction of a millisecond each, printed as read_ms), so that
+ * it takes little time from the program; a start counts as painted when
+ * 200 pixels there show the colour #24356a (the front page's heading; the
+ * reference frame's background).  Goal: under 1 s.  Settings go to a
+ * private folder.
  *
  * QuestionPage: a question page of the subject-pronoun quiz built from its
  * URL, parsed, laid out and painted by the program's page view, its word
@@ -22,8 +26,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +43,10 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -66,30 +77,225 @@ typedef std::chrono::steady_clock Clock;
 
 const unsigned long kHeadingColour = 0x24356a;
 const int kPaintedPixels = 200;
+/* Between two reads of the mapped windows: a read costs a fraction of a
+ * millisecond, so the watcher takes a few per cent of one core. */
+const std::chrono::milliseconds kReadInterval(4);
 
-/* How many pixels of the screen show the colour. */
-int countOnScreen(Display* display, unsigned long colour) {
-  const Window root = DefaultRootWindow(display);
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display, root, &attributes);
-  XImage* image =
-      XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (image == nullptr) return 0;
+/* The pixels of an image that show the colour: straight from its memory
+ * when it holds 32-bit pixels in this machine's order, as a 24-bit screen
+ * gives them. */
+int countInImage(XImage* image, unsigned long colour) {
   int count = 0;
+  const bool little_endian_host = [] {
+    const uint16_t one = 1;
+    return *reinterpret_cast<const unsigned char*>(&one) == 1;
+  }();
+  if (image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == little_endian_host) {
+    for (int y = 0; y < image->height; ++y) {
+      const uint32_t* row =
+          reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+      for (int x = 0; x < image->width; ++x) {
+        count += (row[x] & 0xffffff) == colour;
+      }
+    }
+    return count;
+  }
   for (int y = 0; y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {
       count += (XGetPixel(image, x, y) & 0xffffff) == colour;
     }
   }
-  XDestroyImage(image);
   return count;
 }
+
+/*
+ * Watching the screen for a started program's painted window without
+ * taking time from it.  The top-level windows are followed through the
+ * X server's notifications on the root window: until one is mapped there
+ * is nothing to read, and the watcher sleeps in poll() on the connection.
+ * Once windows are mapped, their area of the screen is read (through
+ * shared memory, MIT-SHM, when the server offers it: one copy in the
+ * server, nothing through the socket) and its pixels of the colour are
+ * counted.  A read costs a fraction of a millisecond, where reading the
+ * whole screen through the socket and XGetPixel cost over 100 ms.
+ */
+class ScreenWatch {
+public:
+  explicit ScreenWatch(Display* display)
+      : m_display(display), m_root(DefaultRootWindow(display)) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, m_root, &attributes);
+    m_width = attributes.width;
+    m_height = attributes.height;
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    if (XShmQueryVersion(display, &major, &minor, &pixmaps)) {
+      m_image = XShmCreateImage(display, attributes.visual, attributes.depth, ZPixmap, nullptr,
+                                &m_segment, m_width, m_height);
+    }
+    if (m_image != nullptr) {
+      m_segment.shmid = shmget(IPC_PRIVATE, m_image->bytes_per_line * m_image->height,
+                               IPC_CREAT | 0600);
+      m_segment.shmaddr = m_segment.shmid < 0 ? reinterpret_cast<char*>(-1)
+                                              : static_cast<char*>(shmat(m_segment.shmid,
+                                                                         nullptr, 0));
+      m_segment.readOnly = False;
+      if (m_segment.shmaddr != reinterpret_cast<char*>(-1) &&
+          XShmAttach(display, &m_segment)) {
+        m_image->data = m_segment.shmaddr;
+        XSync(display, False);
+        m_shared = true;
+      }
+      /* Marked for removal now: it goes when both sides have let go. */
+      if (m_segment.shmid >= 0) shmctl(m_segment.shmid, IPC_RMID, nullptr);
+      if (!m_shared) {
+        if (m_segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(m_segment.shmaddr);
+        m_image->data = nullptr;
+        XDestroyImage(m_image);
+        m_image = nullptr;
+      }
+    }
+    XSelectInput(display, m_root, SubstructureNotifyMask);
+    XSync(display, False);
+  }
+  ~ScreenWatch() {
+    XSelectInput(m_display, m_root, NoEventMask);
+    if (m_shared) {
+      XShmDetach(m_display, &m_segment);
+      XSync(m_display, False);
+      shmdt(m_segment.shmaddr);
+      m_image->data = nullptr;
+      XDestroyImage(m_image);
+    }
+  }
+  ScreenWatch(const ScreenWatch&) = delete;
+  ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+  bool shared() const { return m_shared; }
+
+  /* The pixels of the colour on the whole screen. */
+  int countOnScreen(unsigned long colour) { return countIn(0, 0, m_width, m_height, colour); }
+
+  /* The pixels of the colour in the mapped top-level windows; 0 when none
+   * is mapped. */
+  int countInWindows(unsigned long colour) {
+    const Clock::time_point start = Clock::now();
+    int count = 0;
+    for (const Mapped& window : m_mapped) {
+      count += countIn(window.x, window.y, window.width, window.height, colour);
+    }
+    m_reads.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    return count;
+  }
+
+  /* The median seconds of a countInWindows so far. */
+  double secondsPerRead() const {
+    if (m_reads.empty()) return 0;
+    std::vector<double> reads = m_reads;
+    std::nth_element(reads.begin(), reads.begin() + static_cast<std::ptrdiff_t>(reads.size() / 2),
+                     reads.end());
+    return reads[reads.size() / 2];
+  }
+
+  /* Reads the notifications of the server that have come in; with none
+   * and no window mapped, waits up to timeout_ms for one. */
+  void follow(int timeout_ms) {
+    if (m_mapped.empty() && XPending(m_display) == 0) {
+      pollfd connection = {ConnectionNumber(m_display), POLLIN, 0};
+      poll(&connection, 1, timeout_ms);
+    }
+    while (XPending(m_display) > 0) {
+      XEvent event;
+      XNextEvent(m_display, &event);
+      switch (event.type) {
+        case MapNotify:
+          forget(event.xmap.window);
+          track(event.xmap.window);
+          break;
+        case ConfigureNotify:
+          if (forget(event.xconfigure.window)) track(event.xconfigure.window);
+          break;
+        case UnmapNotify:
+          forget(event.xunmap.window);
+          break;
+        case DestroyNotify:
+          forget(event.xdestroywindow.window);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  bool anyMapped() const { return !m_mapped.empty(); }
+
+private:
+  struct Mapped {
+    Window window;
+    int x, y, width, height;
+  };
+
+  void track(Window window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_display, window, &attributes) &&
+        attributes.map_state == IsViewable) {
+      m_mapped.push_back(
+          {window, attributes.x, attributes.y, attributes.width, attributes.height});
+    }
+  }
+
+  bool forget(Window window) {
+    for (size_t i = 0; i < m_mapped.size(); ++i) {
+      if (m_mapped[i].window == window) {
+        m_mapped.erase(m_mapped.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /* The pixels of the colour in a rectangle of the screen, clipped to it. */
+  int countIn(int x, int y, int width, int height, unsigned long colour) {
+    const int left = std::max(0, x), top = std::max(0, y);
+    const int right = std::min(m_width, x + width), bottom = std::min(m_height, y + height);
+    if (right <= left || bottom <= top) return 0;
+    if (m_shared) {
+      /* The shared image read at the rectangle's size: its width and
+       * height are what XShmGetImage reads. */
+      const int full_width = m_image->width, full_height = m_image->height;
+      m_image->width = right - left;
+      m_image->height = bottom - top;
+      const Bool read = XShmGetImage(m_display, m_root, m_image, left, top, AllPlanes);
+      const int count = read ? countInImage(m_image, colour) : 0;
+      m_image->width = full_width;
+      m_image->height = full_height;
+      return count;
+    }
+    XImage* image = XGetImage(m_display, m_root, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const int count = countInImage(image, colour);
+    XDestroyImage(image);
+    return count;
+  }
+
+  Display* m_display;
+  Window m_root;
+  int m_width = 0;
+  int m_height = 0;
+  XImage* m_image = nullptr;
+  XShmSegmentInfo m_segment = {};
+  bool m_shared = false;
+  std::vector<Mapped> m_mapped;
+  std::vector<double> m_reads; /* seconds of each countInWindows */
+};
 
 /* Starts the program, waits until the screen shows it painted, ends it;
  * the seconds from start to paint, less than 0 when it never painted
  * within 20 s. */
-double startToPaint(Display* display, const std::string& program, const std::string& home) {
-  if (countOnScreen(display, kHeadingColour) != 0) { /* a window left behind */
+double startToPaint(ScreenWatch& screen, const std::string& program, const std::string& home) {
+  screen.follow(0);
+  if (screen.countOnScreen(kHeadingColour) != 0) { /* a window left behind */
     std::fprintf(stderr, "The screen shows the colour before %s starts\n", program.c_str());
     return -1;
   }
@@ -113,19 +319,24 @@ double startToPaint(Display* display, const std::string& program, const std::str
     return -1;
   }
   double seconds = -1;
-  while (std::chrono::duration<double>(Clock::now() - start).count() < 20) {
-    if (countOnScreen(display, kHeadingColour) >= kPaintedPixels) {
+  double elapsed = 0;
+  while ((elapsed = std::chrono::duration<double>(Clock::now() - start).count()) < 20) {
+    screen.follow(static_cast<int>((20 - elapsed) * 1000) + 1);
+    if (screen.anyMapped() && screen.countInWindows(kHeadingColour) >= kPaintedPixels) {
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (screen.anyMapped()) std::this_thread::sleep_for(kReadInterval);
   }
   if (seconds < 0) std::fprintf(stderr, "%s showed no painted window\n", program.c_str());
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
-  /* The window goes with its client; wait until the screen shows it gone. */
-  for (int i = 0; i < 1000 && countOnScreen(display, kHeadingColour) != 0; ++i) {
+  /* The windows go with their client: wait until the server says so. */
+  const Clock::time_point ended = Clock::now();
+  for (screen.follow(0); screen.anyMapped() &&
+                         std::chrono::duration<double>(Clock::now() - ended).count() < 2;
+       screen.follow(0)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return seconds;
@@ -158,18 +369,28 @@ void ColdStart(benchmark::State& state) {
     return;
   }
   BenchFolder home;
-  /* The question page's frame shows the same blue: out of sight meanwhile. */
-  wxWindow* pages = g_pages->html->GetParent();
-  pages->Hide();
-  for (int i = 0; i < 1000 && countOnScreen(display, kHeadingColour) != 0; ++i) {
-    wxTheApp->Yield(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  {
+    ScreenWatch screen(display);
+    /* The question page's frame shows the same blue: out of sight
+     * meanwhile. */
+    wxWindow* pages = g_pages->html->GetParent();
+    pages->Hide();
+    for (int i = 0; i < 1000 && screen.countOnScreen(kHeadingColour) != 0; ++i) {
+      wxTheApp->Yield(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!screen.shared()) {
+      std::fprintf(stderr, "The X server offers no shared memory: the screen is read "
+                           "through the connection.\n");
+    }
+    bench_support::runInterleavedTimed(state, [&](bool ours) {
+      return startToPaint(screen,
+                          ours ? MORPHODRILL_STAGE_DIR "/bin/morphodrill"
+                               : MORPHODRILL_REFERENCE_FRAME,
+                          home.path());
+    });
+    state.counters["read_ms"] = benchmark::Counter(screen.secondsPerRead() * 1e3);
   }
-  bench_support::runInterleavedTimed(state, [&](bool ours) {
-    return startToPaint(
-        display, ours ? MORPHODRILL_STAGE_DIR "/bin/morphodrill" : MORPHODRILL_REFERENCE_FRAME,
-        home.path());
-  });
   XCloseDisplay(display);
 }
 

@@ -1,7 +1,9 @@
 /*
  * Topographic queries beside hand-written SQL, on the corpus of
  * bench_query_corpus.h (1 000 000 words with phrases and clauses over
- * them, made once under the build tree).
+ * them, made once under the build tree), and on corpora of 100 000 and,
+ * when MORPHODRILL_BENCH_QUERY_10M is set, 10 000 000 words from the same
+ * generator.
  *
  * Eight queries, each a TQL SELECT that the engine runs from text to sheaf
  * (parsing, the checking passes, the instance fetches and retrieval, then a
@@ -10,12 +12,15 @@
  * through plain SQLite, its rows walked.  Where plain SQL cannot say
  * something (the ranges of a clause, a regular expression) the reference
  * does that part in C++ or through a REGEXP function on PCRE2, the library
- * the engine uses too.
+ * the engine uses too, JIT-compiled with one match block as the engine's.
  *
  * Before anything is timed, each query's matches on both sides (the id_ds
  * of every straw, inner straws included, as tuples) must be equal and not
- * empty.  The run ends with the median ratio of ours to the reference per
- * query; the goal is at most 1.5.
+ * empty, on every corpus; then the peak memory of the frequent enumeration
+ * is printed beside that of the hand-written SQL's result set in memory.
+ * The run ends with the median ratio of ours to the reference per query on
+ * 1 000 000 words (the goal is at most 1.5), and with each query's times
+ * over the corpus sizes and their slope per word.
  */
 #include <benchmark/benchmark.h>
 
@@ -23,11 +28,15 @@
 #include <pcre2.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +46,34 @@
 #include "monadex/foundation/monads.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/tql/monadex_environment.h"
+
+/* The heap that operator new hands out while g_counting is on: the bytes
+ * in use since it was switched on, and their peak.  Off, as while timing,
+ * it costs a test per allocation. */
+static bool g_counting = false;
+static int64_t g_inUse = 0;
+static int64_t g_peak = 0;
+
+void* operator new(size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  if (g_counting) {
+    g_inUse += static_cast<int64_t>(malloc_usable_size(block));
+    g_peak = std::max(g_peak, g_inUse);
+  }
+  return block;
+}
+
+void operator delete(void* pointer) noexcept {
+  if (g_counting && pointer != nullptr) {
+    g_inUse -= static_cast<int64_t>(malloc_usable_size(pointer));
+  }
+  std::free(pointer);
+}
+
+void operator delete(void* pointer, size_t) noexcept { operator delete(pointer); }
 
 namespace {
 
@@ -149,33 +186,54 @@ private:
  * The reference: plain SQLite on the same file.
  */
 
-/* REGEXP(pattern, subject) on PCRE2, the pattern compiled once per
- * statement, with no options, as the engine compiles it. */
+/* A pattern of REGEXP, compiled once per statement: JIT-compiled, with one
+ * match block for every subject, as the engine keeps its own. */
+struct CompiledPattern {
+  pcre2_code* code = nullptr;
+  pcre2_match_data* data = nullptr;
+  ~CompiledPattern() {
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+  }
+};
+
+/* REGEXP(pattern, subject) on PCRE2, the pattern compiled with no options,
+ * as the engine compiles it.  SQLite keeps the compiled pattern with the
+ * statement once it is handed over, which is done last (SQLite may free
+ * it at once). */
 void regexpFunction(sqlite3_context* context, int, sqlite3_value** args) {
-  pcre2_code* code = static_cast<pcre2_code*>(sqlite3_get_auxdata(context, 0));
-  if (code == nullptr) {
-    const unsigned char* pattern = sqlite3_value_text(args[0]);
+  std::unique_ptr<CompiledPattern> compiled;
+  CompiledPattern* pattern = static_cast<CompiledPattern*>(sqlite3_get_auxdata(context, 0));
+  if (pattern == nullptr) {
+    compiled.reset(new CompiledPattern);
     int error = 0;
     PCRE2_SIZE offset = 0;
-    code = pcre2_compile(pattern, PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
-    if (code == nullptr) {
+    compiled->code = pcre2_compile(sqlite3_value_text(args[0]), PCRE2_ZERO_TERMINATED, 0,
+                                   &error, &offset, nullptr);
+    if (compiled->code == nullptr) {
       sqlite3_result_error(context, "bad regular expression", -1);
       return;
     }
-    sqlite3_set_auxdata(context, 0, code,
-                        [](void* p) { pcre2_code_free(static_cast<pcre2_code*>(p)); });
+    pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+    compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+    if (compiled->data == nullptr) {
+      sqlite3_result_error_nomem(context);
+      return;
+    }
+    pattern = compiled.get();
   }
   const unsigned char* subject = sqlite3_value_text(args[1]);
-  if (subject == nullptr) {
-    sqlite3_result_int(context, 0);
-    return;
-  }
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
   const int found =
-      pcre2_match(code, subject, static_cast<PCRE2_SIZE>(sqlite3_value_bytes(args[1])), 0, 0,
-                  data, nullptr);
-  pcre2_match_data_free(data);
+      subject == nullptr
+          ? 0
+          : pcre2_match(pattern->code, subject,
+                        static_cast<PCRE2_SIZE>(sqlite3_value_bytes(args[1])), 0, 0,
+                        pattern->data, nullptr);
   sqlite3_result_int(context, found > 0 ? 1 : 0);
+  if (compiled) {
+    sqlite3_set_auxdata(context, 0, compiled.release(),
+                        [](void* p) { delete static_cast<CompiledPattern*>(p); });
+  }
 }
 
 class Reference {
@@ -312,6 +370,9 @@ std::string lemmaId(const std::string& lemma) {
   return "(SELECT id_d FROM word_ftr_lemma_set WHERE string_value = '" + lemma + "')";
 }
 
+/* The frequent enumeration's hand-written SQL: every verb. */
+const char kVerbs[] = "SELECT object_id_d FROM word_objects WHERE ftr_pos = 1";
+
 /* The eight queries; rare is a surface that occurs only a few times. */
 std::vector<Query> makeQueries(const std::string& rare) {
   std::vector<Query> queries;
@@ -319,8 +380,7 @@ std::vector<Query> makeQueries(const std::string& rare) {
                      plainSQL("SELECT object_id_d FROM word_objects\n"
                               "WHERE ftr_surface = '" +
                               rare + "'")});
-  queries.push_back({"FrequentEnumeration", select("[word pos = verb]"),
-                     plainSQL("SELECT object_id_d FROM word_objects WHERE ftr_pos = 1")});
+  queries.push_back({"FrequentEnumeration", select("[word pos = verb]"), plainSQL(kVerbs)});
   queries.push_back({"WordSequence",
                      select("[word pos = article] [word pos = noun] [word pos = adjective]"),
                      plainSQL("SELECT a.object_id_d, b.object_id_d, c.object_id_d\n"
@@ -356,78 +416,241 @@ std::vector<Query> makeQueries(const std::string& rare) {
   return queries;
 }
 
-/* What the benchmarks share, set up by ready(). */
-struct Setup {
+/* One corpus and both sides on it, set up by ready(). */
+struct Corpus {
+  int32_t words = 0;
   std::unique_ptr<Ours> ours;
   std::unique_ptr<Reference> reference;
   std::vector<Query> queries;
 };
-Setup& setup() {
-  static Setup s;
-  return s;
+
+/* The corpora, the main one (1 000 000 words, on which the goal is
+ * measured) first. */
+std::vector<std::unique_ptr<Corpus>>& corpora() {
+  static std::vector<std::unique_ptr<Corpus>> all;
+  return all;
 }
 
-void runQuery(benchmark::State& state, size_t index) {
-  Setup& s = setup();
-  const Query& query = s.queries[index];
+std::string benchmarkName(const Query& query, int32_t words) {
+  return "BM_" + std::string(query.name) + "/" + std::to_string(words);
+}
+
+void runQuery(benchmark::State& state, const Corpus& corpus, size_t index) {
+  const Query& query = corpus.queries[index];
   bench_support::runInterleaved(state, [&](bool ours) {
-    return ours ? s.ours->round(query.tql) : query.reference(*s.reference, nullptr);
+    return ours ? corpus.ours->round(query.tql) : query.reference(*corpus.reference, nullptr);
   });
 }
 
-/* Nothing is timed unless both sides give the same matches. */
-bool ready() {
-  const std::string path = query_corpus::corpusFile(MORPHODRILL_BENCH_DATA_DIR);
+/* Memory in use since start(), as the heap and SQLite count it: the peak
+ * of each, and of the heap what is still in use. */
+class MemoryPeak {
+public:
+  void start() {
+    m_sqliteBefore = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    g_inUse = 0;
+    g_peak = 0;
+    g_counting = true;
+  }
+  void stop() {
+    g_counting = false;
+    heapPeak = g_peak;
+    heapKept = g_inUse;
+    sqlitePeak = sqlite3_memory_highwater(0) - m_sqliteBefore;
+  }
+  double megabytes() const { return static_cast<double>(heapPeak + sqlitePeak) / 1e6; }
+
+  int64_t heapPeak = 0;
+  int64_t heapKept = 0;
+  int64_t sqlitePeak = 0;
+
+private:
+  sqlite3_int64 m_sqliteBefore = 0;
+};
+
+/* The peak memory of the frequent enumeration (every verb) beside that of
+ * the hand-written SQL reading its result set into memory (the id_ds, in a
+ * vector): each the peak of the heap and of SQLite while it runs, added
+ * up.  Ours keeps its sheaf; the vector is what the reference keeps. */
+bool printPeakMemory(Corpus& corpus) {
+  MemoryPeak ours;
+  ours.start();
+  std::unique_ptr<Sheaf> sheaf = corpus.ours->run(select("[word pos = verb]"));
+  ours.stop();
+  if (!sheaf) {
+    std::fputs("The frequent enumeration did not run.\n", stderr);
+    return false;
+  }
+  const int64_t ours_kept = ours.heapKept;
+  sheaf.reset();
+
+  MemoryPeak theirs;
+  std::vector<int32_t> ids;
+  theirs.start();
+  const bool done = corpus.reference->select(
+      kVerbs, [&](sqlite3_stmt* row) { ids.push_back(sqlite3_column_int(row, 0)); });
+  theirs.stop();
+  if (!done) {
+    return false;
+  }
+  std::printf("\nPeak memory of the frequent enumeration, %d words, %zu matches (goal: at "
+              "most 2x):\n"
+              "  ours %.2f MB (heap %.2f MB, of which the sheaf keeps %.2f MB; SQLite %.2f "
+              "MB)\n"
+              "  hand-written SQL's result set in memory %.2f MB (heap %.2f MB; SQLite %.2f "
+              "MB)\n"
+              "  ratio %.2f\n\n",
+              corpus.words, ids.size(), ours.megabytes(),
+              static_cast<double>(ours.heapPeak) / 1e6, static_cast<double>(ours_kept) / 1e6,
+              static_cast<double>(ours.sqlitePeak) / 1e6, theirs.megabytes(),
+              static_cast<double>(theirs.heapPeak) / 1e6,
+              static_cast<double>(theirs.sqlitePeak) / 1e6,
+              theirs.megabytes() > 0 ? ours.megabytes() / theirs.megabytes() : 0.0);
+  std::fflush(stdout);
+  return true;
+}
+
+/* Opens (making it first when needed) the corpus of so many words and
+ * checks that both sides give the same matches for every query; null when
+ * they do not. */
+std::unique_ptr<Corpus> checkedCorpus(int32_t words) {
+  const std::string path = query_corpus::corpusFile(MORPHODRILL_BENCH_DATA_DIR, words);
   if (path.empty()) {
     std::fputs("The query corpus could not be made.\n", stderr);
-    return false;
+    return nullptr;
   }
-  Setup& s = setup();
-  s.ours.reset(new Ours(path));
-  s.reference.reset(new Reference(path));
-  if (!s.ours->ok() || !s.reference->ok()) {
+  std::unique_ptr<Corpus> corpus(new Corpus);
+  corpus->words = words;
+  corpus->ours.reset(new Ours(path));
+  corpus->reference.reset(new Reference(path));
+  if (!corpus->ours->ok() || !corpus->reference->ok()) {
     std::fputs("The query corpus could not be opened.\n", stderr);
-    return false;
+    return nullptr;
   }
   const std::string rare =
-      s.reference->text("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
-                        "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 1");
-  s.queries = makeQueries(rare);
-  for (const Query& query : s.queries) {
+      corpus->reference->text("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
+                              "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 1");
+  corpus->queries = makeQueries(rare);
+  std::printf("Corpus of %d words:\n", words);
+  for (const Query& query : corpus->queries) {
     Matches ours;
     Matches theirs;
-    if (!query.reference(*s.reference, &theirs)) {
+    if (!query.reference(*corpus->reference, &theirs)) {
       std::fprintf(stderr, "%s: the reference did not run\n", query.name);
-      return false;
+      return nullptr;
     }
-    if (!s.ours->matches(query.tql, ours)) {
+    if (!corpus->ours->matches(query.tql, ours)) {
       std::fprintf(stderr, "%s did not run (the reference finds %zu matches): %s\n",
                    query.name, theirs.size(), query.tql.c_str());
-      return false;
+      return nullptr;
     }
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     if (ours != theirs || ours.empty()) {
       std::fprintf(stderr, "%s: different matches (ours %zu, the reference %zu): %s\n",
                    query.name, ours.size(), theirs.size(), query.tql.c_str());
+      return nullptr;
+    }
+    std::printf("  %-20s %8zu matches  %s\n", query.name, ours.size(), query.tql.c_str());
+  }
+  std::fflush(stdout);
+  return corpus;
+}
+
+/* The corpus sizes of the run: 10^6 words (the goal's), 10^5, and 10^7
+ * when MORPHODRILL_BENCH_QUERY_10M is set (its corpus takes minutes to make
+ * and about 2 GB of disk; it is kept under the build tree like the
+ * others). */
+std::vector<int32_t> corpusSizes() {
+  std::vector<int32_t> sizes = {query_corpus::kDefaultWords, 100000};
+  const char* large = std::getenv("MORPHODRILL_BENCH_QUERY_10M");
+  if (large != nullptr && *large != '\0' && std::string(large) != "0") {
+    sizes.push_back(10000000);
+  }
+  return sizes;
+}
+
+/* Nothing is timed unless both sides give the same matches on every
+ * corpus. */
+bool ready() {
+  for (int32_t words : corpusSizes()) {
+    std::unique_ptr<Corpus> corpus = checkedCorpus(words);
+    if (!corpus) {
       return false;
     }
-    std::printf("%-20s %8zu matches  %s\n", query.name, ours.size(), query.tql.c_str());
+    corpora().push_back(std::move(corpus));
   }
-  for (size_t i = 0; i < s.queries.size(); ++i) {
-    benchmark::RegisterBenchmark(("BM_" + std::string(s.queries[i].name)).c_str(),
-                                 [i](benchmark::State& state) { runQuery(state, i); })
-        ->Repetitions(3)
-        ->MinTime(1.0)
-        ->Unit(benchmark::kMillisecond);
+  if (!printPeakMemory(*corpora().front())) {
+    return false;
+  }
+  for (const std::unique_ptr<Corpus>& corpus : corpora()) {
+    for (size_t i = 0; i < corpus->queries.size(); ++i) {
+      const Corpus* c = corpus.get();
+      benchmark::RegisterBenchmark(benchmarkName(c->queries[i], c->words).c_str(),
+                                   [c, i](benchmark::State& state) { runQuery(state, *c, i); })
+          ->Repetitions(5)
+          ->MinTime(1.0)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }
 
+/* The least-squares slope of seconds over words, in nanoseconds per word. */
+double slope(const std::vector<double>& words, const std::vector<double>& seconds) {
+  const double n = static_cast<double>(words.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    sx += words[i];
+    sy += seconds[i];
+    sxx += words[i] * words[i];
+    sxy += words[i] * seconds[i];
+  }
+  const double d = n * sxx - sx * sx;
+  return d > 0 ? (n * sxy - sx * sy) / d * 1e9 : 0;
+}
+
 void printRatios(const RatioReporter& reporter) {
-  std::printf("\nMedian ratio of ours to the hand-written SQL (goal: at most 1.5):\n");
-  for (const Query& query : setup().queries) {
-    reporter.printRatio("BM_" + std::string(query.name), 1.5);
+  const std::vector<std::unique_ptr<Corpus>>& all = corpora();
+  if (all.empty()) {
+    return;
+  }
+  std::printf("\nMedian ratio of ours to the hand-written SQL, %d words (goal: at most 1.5):\n",
+              all.front()->words);
+  for (const Query& query : all.front()->queries) {
+    reporter.printRatio(benchmarkName(query, all.front()->words), 1.5);
+  }
+  std::vector<const Corpus*> sizes;
+  for (const std::unique_ptr<Corpus>& corpus : all) sizes.push_back(corpus.get());
+  std::sort(sizes.begin(), sizes.end(),
+            [](const Corpus* a, const Corpus* b) { return a->words < b->words; });
+  if (sizes.size() < 2) {
+    return;
+  }
+  std::printf("\nMedian ms per query by corpus size (ours / hand-written SQL), and the\n"
+              "per-word slope fitted over the sizes (time linear in the corpus):\n");
+  std::printf("  %-20s", "");
+  for (const Corpus* corpus : sizes) std::printf(" %21d", corpus->words);
+  std::printf("   ns/word: ours     SQL\n");
+  for (size_t i = 0; i < sizes.front()->queries.size(); ++i) {
+    std::vector<double> words, ours, theirs;
+    std::printf("  %-20s", sizes.front()->queries[i].name);
+    for (const Corpus* corpus : sizes) {
+      RatioReporter::Figures figures;
+      if (!reporter.figures(benchmarkName(corpus->queries[i], corpus->words), figures)) {
+        std::printf(" %21s", "-");
+        continue;
+      }
+      std::printf(" %9.2f / %9.2f", figures.ours * 1e3, figures.reference * 1e3);
+      words.push_back(corpus->words);
+      ours.push_back(figures.ours);
+      theirs.push_back(figures.reference);
+    }
+    if (words.size() >= 2) {
+      std::printf("   %11.2f %7.2f", slope(words, ours), slope(words, theirs));
+    }
+    std::printf("\n");
   }
 }
 

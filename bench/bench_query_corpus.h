@@ -1,7 +1,9 @@
 /*
- * The corpus of the query benchmark: a text of 1 000 000 monads made of
- * words, phrases and clauses, written once into an SQLite file under the
- * build tree and reused by every later run.
+ * The corpus of the query benchmark: a text of words (1 000 000 unless
+ * asked for another size), phrases and clauses, one monad per word,
+ * written once into an SQLite file under the build tree and reused by
+ * every later run.  Corpora of other sizes come from the same generator,
+ * so that a query's time can be followed over the size of the text.
  *
  * - word: one per monad, single monad, unique first monads (the id_d is the
  *   monad); surface (string, indexed), lemma (string FROM SET, indexed),
@@ -14,7 +16,8 @@
  *   long clauses holds an embedded clause in its middle, which leaves the
  *   outer clause in two ranges with a gap (multiple range; clause_type).
  *
- * Everything comes from a fixed seed.  The file's name carries a version:
+ * Everything comes from a fixed seed.  The file's name carries a version
+ * (and the size, for sizes other than 1 000 000):
  * a change of what is generated must change kCorpusVersion, so that a file
  * made by an older generator is not reused.  The file is made under a
  * temporary name and renamed when complete, so an interrupted run leaves no
@@ -45,7 +48,7 @@
 namespace query_corpus {
 
 const int32_t kCorpusVersion = 1;
-const int32_t kMonads = 1000000;
+const int32_t kDefaultWords = 1000000;
 const int32_t kContentLemmas = 20000;
 
 const char* const kPartsOfSpeech[] = {"noun",    "verb",       "adjective",   "adverb",
@@ -259,8 +262,8 @@ inline InstObject* rangeObject(id_d_t id, const SetOfMonads& monads, int32_t typ
                         true);
 }
 
-/* Writes the whole corpus into db, a new database. */
-inline bool writeCorpus(OmfDB& db) {
+/* Writes a corpus of the given number of words into db, a new database. */
+inline bool writeCorpus(OmfDB& db, int32_t words) {
   std::mt19937 random(20261212);
   const Vocabulary vocabulary(random);
   EnumIds ids;
@@ -285,31 +288,31 @@ inline bool writeCorpus(OmfDB& db) {
     return false;
   }
 
-  std::vector<int8_t> pos_of(kMonads + 1);
+  std::vector<int8_t> pos_of(words + 1);
   {
-    Batch words(db, "word", kORTSingleMonad, wordFeatures(ids));
-    for (int32_t m = 1; m <= kMonads; ++m) {
+    Batch word_batch(db, "word", kORTSingleMonad, wordFeatures(ids));
+    for (int32_t m = 1; m <= words; ++m) {
       const Lemma& lemma = vocabulary.draw(random);
       OmfValue* values = new OmfValue[3];
       values[0] = OmfValue(lemma.surfaces[random() % lemma.surfaces.size()]);
       values[1] = OmfValue(lemma.text);
       values[2] = OmfValue(kEVEnum, static_cast<int32_t>(lemma.pos));
       pos_of[m] = static_cast<int8_t>(lemma.pos);
-      if (!words.add(new InstObject(m, new SetOfMonads(m, m), values, 3, true))) {
+      if (!word_batch.add(new InstObject(m, new SetOfMonads(m, m), values, 3, true))) {
         return false;
       }
     }
-    if (!words.flush()) {
+    if (!word_batch.flush()) {
       return false;
     }
   }
 
-  id_d_t next_id = kMonads + 1;
+  id_d_t next_id = words + 1;
   {
     Batch phrases(db, "phrase", kORTSingleRange, phraseFeatures(ids));
-    for (int32_t first = 1; first <= kMonads;) {
+    for (int32_t first = 1; first <= words;) {
       static const int32_t lengths[] = {1, 2, 2, 3, 3, 3, 4, 4, 5};
-      const int32_t last = std::min(kMonads, first + lengths[random() % 9] - 1);
+      const int32_t last = std::min(words, first + lengths[random() % 9] - 1);
       if (!phrases.add(
               rangeObject(next_id++, SetOfMonads(first, last), phraseTypeOf(pos_of[first])))) {
         return false;
@@ -322,8 +325,8 @@ inline bool writeCorpus(OmfDB& db) {
   }
   {
     Batch clauses(db, "clause", kORTMultipleRange, clauseFeatures(ids));
-    for (int32_t first = 1; first <= kMonads;) {
-      const int32_t last = std::min(kMonads, first + 3 + static_cast<int32_t>(random() % 13));
+    for (int32_t first = 1; first <= words;) {
+      const int32_t last = std::min(words, first + 3 + static_cast<int32_t>(random() % 13));
       const int32_t type = static_cast<int32_t>(random() % 2);
       SetOfMonads outer(first, last);
       if (last - first >= 8 && random() % 10 == 0) {
@@ -356,10 +359,12 @@ inline bool writeCorpus(OmfDB& db) {
   return true;
 }
 
-/* The corpus file in folder, made when it is not there yet; "" when it
- * could not be made (the reason is on the standard error stream). */
-inline std::string corpusFile(const std::string& folder) {
-  const std::string path = folder + "/query_corpus_v" + std::to_string(kCorpusVersion) + ".db";
+/* The corpus file of so many words in folder, made when it is not there
+ * yet; "" when it could not be made (the reason is on the standard error
+ * stream). */
+inline std::string corpusFile(const std::string& folder, int32_t words = kDefaultWords) {
+  const std::string path = folder + "/query_corpus_v" + std::to_string(kCorpusVersion) +
+                           (words == kDefaultWords ? "" : "_" + std::to_string(words)) + ".db";
   struct stat status;
   if (stat(path.c_str(), &status) == 0) {
     return path;
@@ -371,7 +376,7 @@ inline std::string corpusFile(const std::string& folder) {
   bool made;
   {
     SQLite3OmfDB db("omf", "");
-    made = db.createDatabase(partial, kCSUTF8, "") && writeCorpus(db);
+    made = db.createDatabase(partial, kCSUTF8, "") && writeCorpus(db, words);
     if (!made) {
       std::fputs(db.errorMessage().c_str(), stderr);
     }

@@ -4,9 +4,10 @@
  * of the corpus of bench_corpus.h (1 000 000 words and 100 000 phrases,
  * written once per run into a temporary file through the layer's bulk
  * createObjects).  Each runs interleaved with one hand-written SQL query on
- * the same file, prepared, stepped and finalized per fetch as a program
- * without the layer would, its rows read through the SQLite API into plain
- * records of the same values.  Both sides open the file the same way (read
+ * the same file, prepared once and kept, then bound, stepped and reset per
+ * fetch as a program without the layer would (the layer keeps its
+ * statements prepared too), its rows read through the SQLite API into
+ * plain records of the same values.  Both sides open the file the same way (read
  * and write for ours, read-only for the reference, both without SQLite's
  * per-call mutex).  The windows move through the corpus by a fixed
  * sequence.  The run ends with the median ratio of each pair and window,
@@ -220,43 +221,49 @@ private:
 
 class Reference {
 public:
-  Reference() : m_db(nullptr), m_longestPhrase(0) {
-    m_ok = sqlite3_open_v2(CorpusFile::get().path().c_str(), &m_db,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-           sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) ==
-               SQLITE_OK &&
-           readLongestPhrase();
+  Reference() : m_db(nullptr), m_ok(false), m_longestPhrase(0) {
+    if (sqlite3_open_v2(CorpusFile::get().path().c_str(), &m_db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !readLongestPhrase()) {
+      return;
+    }
+    m_ok = prepare(m_words,
+                   "SELECT object_id_d, first_monad, ftr_surface, ftr_frequency, ftr_pos\n"
+                   "FROM word_objects\n"
+                   "WHERE first_monad >= ?1 AND first_monad <= ?2") &&
+           prepare(m_phrasesStarting,
+                   "SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
+                   "FROM phrase_objects\n"
+                   "WHERE first_monad >= ?1 AND first_monad <= ?2") &&
+           prepare(m_phrasesMeeting,
+                   "SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
+                   "FROM phrase_objects\n"
+                   "WHERE first_monad >= ?3 AND first_monad <= ?2 AND last_monad >= ?1");
   }
-  ~Reference() { sqlite3_close(m_db); }
+  ~Reference() {
+    sqlite3_finalize(m_words);
+    sqlite3_finalize(m_phrasesStarting);
+    sqlite3_finalize(m_phrasesMeeting);
+    sqlite3_close(m_db);
+  }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
 
   bool ok() const { return m_ok; }
 
   /* The objects found, into rows; false on failure. */
   bool fetch(const ObjectType& type, eFetch which, const SetOfMonads& window) {
-    const std::string first = long2string(window.first());
-    const std::string last = long2string(window.last());
     if (&type == &kWords) {
-      return run("SELECT object_id_d, first_monad, ftr_surface, ftr_frequency, ftr_pos\n"
-                 "FROM word_objects\n"
-                 "WHERE first_monad >= " +
-                     first + " AND first_monad <= " + last,
-                 nullptr);
+      return run(m_words, window, nullptr);
     }
     if (which == kGetInst) {
-      return run("SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
-                 "FROM phrase_objects\n"
-                 "WHERE first_monad >= " +
-                     first + " AND first_monad <= " + last,
-                 nullptr);
+      return run(m_phrasesStarting, window, nullptr);
     }
     /* The phrases whose extent meets the window start at most the longest
      * extent before it; the gaps between their ranges are tested here. */
-    return run("SELECT object_id_d, monads, ftr_gloss, ftr_length, ftr_function\n"
-               "FROM phrase_objects\n"
-               "WHERE first_monad >= " +
-                   long2string(window.first() - m_longestPhrase + 1) +
-                   " AND first_monad <= " + last + " AND last_monad >= " + first,
-               &window);
+    return run(m_phrasesMeeting, window, &window);
   }
 
   const std::vector<Row>& rows() const { return m_rows; }
@@ -265,6 +272,12 @@ private:
   static const char* textOf(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+
+  /* The statements are prepared once and kept, as the layer keeps its
+   * own, so that neither side pays for compiling SQL per fetch. */
+  bool prepare(sqlite3_stmt*& statement, const char* sql) {
+    return sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK;
   }
 
   bool readLongestPhrase() {
@@ -281,14 +294,17 @@ private:
     return m_longestPhrase > 0;
   }
 
-  /* Column 1 is the first monad of a word, or the compact monads of a
+  /* Binds the window (?1 its first monad, ?2 its last, ?3 the first
+   * monad that a phrase meeting it can start at) and steps the statement.
+   * Column 1 is the first monad of a word, or the compact monads of a
    * phrase, which must meet overlap when it is given. */
-  bool run(const std::string& sql, const SetOfMonads* overlap) {
+  bool run(sqlite3_stmt* statement, const SetOfMonads& window, const SetOfMonads* overlap) {
     m_rows.clear();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &statement,
-                           nullptr) != SQLITE_OK) {
-      return false;
+    const int parameters = sqlite3_bind_parameter_count(statement);
+    sqlite3_bind_int(statement, 1, window.first());
+    sqlite3_bind_int(statement, 2, window.last());
+    if (parameters >= 3) {
+      sqlite3_bind_int(statement, 3, window.first() - m_longestPhrase + 1);
     }
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -308,7 +324,7 @@ private:
       row.enumValue = sqlite3_column_int(statement, 4);
       m_rows.push_back(std::move(row));
     }
-    sqlite3_finalize(statement);
+    sqlite3_reset(statement);
     return result == SQLITE_DONE;
   }
 
@@ -329,6 +345,9 @@ private:
   sqlite3* m_db;
   bool m_ok;
   int32_t m_longestPhrase;
+  sqlite3_stmt* m_words = nullptr;
+  sqlite3_stmt* m_phrasesStarting = nullptr;
+  sqlite3_stmt* m_phrasesMeeting = nullptr;
   std::vector<Row> m_rows;
   SetOfMonads m_monads;
 };

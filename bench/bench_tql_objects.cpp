@@ -3,7 +3,9 @@
  * type, then CREATE OBJECTS statements of a batch of objects each between
  * BEGIN and COMMIT TRANSACTION) runs from its file through the engine's
  * driver onto a new database, beside plain SQLite inserting the same rows
- * into the same table with one prepared INSERT in one transaction.  Each
+ * into the same table with one prepared INSERT in one transaction, with
+ * the settings of the engine's connection (synchronous OFF, temporary
+ * store in memory).  Each
  * round ends with the rows counted in the file and their checksum
  * compared with the one the rows were made from.
  *
@@ -165,7 +167,13 @@ bool insertPlainly(const std::string& database, int32_t objects) {
     return false;
   }
   sqlite3_stmt* insert = nullptr;
-  bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+  /* The engine's connection runs with synchronous OFF and temporary
+   * tables in memory; so does the reference. */
+  bool ok = sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db,
                                "INSERT INTO word_objects(object_id_d,first_monad,last_monad,"
                                "ftr_surface,ftr_lemma,ftr_pos)VALUES(?,?,?,?,?,?)",
@@ -259,10 +267,10 @@ void printRatios(const RatioReporter& reporter) {
   if (!reporter.figures("BM_CreateObjects", figures)) {
     return;
   }
-  std::printf("1 000 000 objects, TQL script / plain SQLite inserts (goal: at most 3):\n");
+  std::printf("1 000 000 objects, TQL script / plain SQLite inserts (goal: at most 2):\n");
   std::printf("  ratio %.3f: ours %.0f objects/s, reference %.0f objects/s%s\n", figures.ratio,
               kObjects / figures.ours, kObjects / figures.reference,
-              figures.ratio <= 3 ? "" : "  over the goal");
+              figures.ratio <= 2 ? "" : "  over the goal");
 }
 
 }  // namespace

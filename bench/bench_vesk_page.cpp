@@ -6,7 +6,10 @@
 // Both windows get the same text and the same client size; the first paint
 // is each window's own paint handler, run at once by Update (ours runs it
 // within SetPage already), counted to be sure it ran.  Before timing, both
-// must show the same words (a check that both read the same page).
+// must show the same words (a check that both read the same page).  Each
+// iteration sets the page in both, in turn (which one goes first
+// alternates), each timed on its own, so that load from elsewhere falls
+// on both; the run ends with the median ratio of the repetitions.
 //
 // wxHTML does not know the widget's form elements (radiobox, option,
 // input) and skips them: its figure makes no form controls, ours includes
@@ -15,7 +18,7 @@
 // where both show the same.
 //
 // Then pages of 1, 2 and 5 MB made of such content, with and without the
-// forms: the time per MB (ms_per_MB) shows how the cost grows.
+// forms: the time per MB shows how the cost grows.
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
@@ -38,6 +41,7 @@
 #include <wx/init.h>
 #include <wx/tokenzr.h>
 
+#include "bench_support.h"
 #include "veskhtml/container.h"
 #include "veskhtml/window.h"
 
@@ -155,15 +159,6 @@ std::string DifferentWords(const wxString& page) {
   return std::string();
 }
 
-// Bytes per second, and for pages of a megabyte or more the time per MB
-// (from the wall time of the iterations).
-void Report(benchmark::State& state, size_t bytes, double seconds) {
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-  const double megabytes = double(bytes) / (1 << 20);
-  if (megabytes >= 1 && state.iterations() > 0)
-    state.counters["ms_per_MB"] = 1000 * seconds / double(state.iterations()) / megabytes;
-}
-
 // Counts the paints of a window; its own paint handler runs after.
 class PaintCounter {
 public:
@@ -182,11 +177,11 @@ private:
   int64_t m_count = 0;
 };
 
-// Sets the page of the benchmark's size and lets the window paint at once,
-// in its own paint handler (ours paints within SetPage already); every
-// iteration must paint, and both widgets must show the same words.
-template <class Window, class SetPage>
-void Measure(benchmark::State& state, Window* window, SetPage set_page) {
+// Sets the page of the benchmark's size in both widgets in turn and lets
+// each paint at once, in its own paint handler (ours paints within SetPage
+// already); every round must paint, and both widgets must show the same
+// words.
+void BM_Page(benchmark::State& state) {
   const wxString page =
       wxString::FromUTF8(QuizPage(size_t(state.range(0)), state.range(1) != 0));
   const std::string different = DifferentWords(page);
@@ -194,42 +189,61 @@ void Measure(benchmark::State& state, Window* window, SetPage set_page) {
     state.SkipWithError(different.c_str());
     return;
   }
-  PaintCounter paints(window);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    set_page(window, page);
-    window->Update();
-  }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (paints.count() < int64_t(state.iterations()))
-    state.SkipWithError("a page setting was not painted");
-  Report(state, page.utf8_str().length(), elapsed.count());
-}
-
-void BM_VeskPage(benchmark::State& state) {
-  Measure(state, Vesk(), [](VeskHtmlWindow* window, const wxString& text) {
-    std::string error;
-    window->SetPage(text, error);
+  PaintCounter ours_painted(Vesk());
+  PaintCounter theirs_painted(WxHtml());
+  bench_support::runInterleaved(state, [&](bool ours) {
+    if (ours) {
+      std::string error;
+      Vesk()->SetPage(page, error);
+      Vesk()->Update();
+    } else {
+      WxHtml()->SetPage(page);
+      WxHtml()->Update();
+    }
+    return true;
   });
-}
-
-void BM_WxHtmlPage(benchmark::State& state) {
-  Measure(state, WxHtml(),
-          [](wxHtmlWindow* window, const wxString& text) { window->SetPage(text); });
+  if (ours_painted.count() < int64_t(state.iterations()) ||
+      theirs_painted.count() < int64_t(state.iterations()))
+    state.SkipWithError("a page setting was not painted");
+  state.counters["MB"] = double(page.utf8_str().length()) / (1 << 20);
 }
 
 // The typical page is one unit, with its form and without (the plain
-// pages compare the two widgets on what both show); then 1, 2 and 5 MB.
-void Sizes(benchmark::internal::Benchmark* b) {
+// pages compare the two widgets on what both show), five repetitions;
+// then 1, 2 and 5 MB, three repetitions (a round of the largest takes
+// minutes).
+void TypicalPages(benchmark::internal::Benchmark* b) {
   b->ArgNames({"bytes", "form"});
   b->Args({0, 1})->Args({0, 0});
-  for (int form : {0, 1})
-    b->Args({1 << 20, form})->Args({2 << 20, form})->Args({5 << 20, form});
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  b->Unit(benchmark::kMillisecond)->Repetitions(5);
 }
 
-BENCHMARK(BM_VeskPage)->Apply(Sizes);
-BENCHMARK(BM_WxHtmlPage)->Apply(Sizes);
+void LargePages(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bytes", "form"});
+  for (int form : {0, 1})
+    b->Args({1 << 20, form})->Args({2 << 20, form})->Args({5 << 20, form});
+  b->Unit(benchmark::kMillisecond)->Repetitions(3);
+}
+
+BENCHMARK(BM_Page)->Apply(TypicalPages);
+BENCHMARK(BM_Page)->Apply(LargePages);
+
+// The median ratio per page, and for pages of a megabyte or more the time
+// per MB of each widget, which shows how the cost grows.
+void PrintRatios(const bench_support::RatioReporter& reporter) {
+  printf("\nOurs beside wxHtmlWindow, median of the repetitions:\n");
+  for (const std::string& name : reporter.names()) {
+    bench_support::RatioReporter::Figures figures;
+    if (!reporter.figures(name, figures)) continue;
+    const double megabytes = figures.counter("MB");
+    printf("  %-34s ratio %6.3f  ours %9.2f ms, wxHtmlWindow %9.2f ms", name.c_str(),
+           figures.ratio, figures.ours * 1e3, figures.reference * 1e3);
+    if (megabytes >= 1)
+      printf("  (ms per MB: %.1f, %.1f)", figures.ours * 1e3 / megabytes,
+             figures.reference * 1e3 / megabytes);
+    printf("\n");
+  }
+}
 
 class BenchApp : public wxApp {
 public:
@@ -250,7 +264,6 @@ void AddWordImages() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   wxApp::SetInstance(new BenchApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
     fprintf(stderr,
@@ -261,9 +274,8 @@ int main(int argc, char** argv) {
   AddWordImages();
   printf("wxHtmlWindow skips the page's form elements (radiobox, option, input): its\n"
          "figures include no form controls; ours include making and placing them.\n");
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = bench_support::runBenchmarks(argc, argv, PrintRatios);
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return 0;
+  return result;
 }

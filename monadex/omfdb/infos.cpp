@@ -11,11 +11,28 @@
 
 const char SOURCE[] = "infos";
 
+/* Whether name is the lowercase word in any case of its ASCII letters.
+ * Asked for every feature assignment of every object a script creates,
+ * so it makes no strings. */
+static bool isWordNocase(const std::string& name, const char* word) {
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (word[i] == '\0' || c != word[i]) {
+      return false;
+    }
+  }
+  return word[i] == '\0';
+}
+
 eComputedFeatureKind computedFeatureKindOf(const std::string& name) {
   static const char* const kNames[] = {"self", "first_monad", "last_monad", "monad_count",
                                        "monad_set_length"};
   for (int32_t i = 0; i < 5; ++i) {
-    if (strcmpNocase(name, kNames[i]) == 0) {
+    if (isWordNocase(name, kNames[i])) {
       return static_cast<eComputedFeatureKind>(i + 1);
     }
   }

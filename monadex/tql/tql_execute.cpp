@@ -209,8 +209,9 @@ bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_succe
   bool compiler_overall = true;
   {
     TQLGQScanner splitter(input);
+    std::string text;
     do {
-      std::string text = splitter.scan();
+      splitter.scan(text);
       if (isBlank(text)) {
         continue;
       }
@@ -347,8 +348,49 @@ bool runPasses(TQLExecEnv* env, bool& compiler_success) {
 
 namespace {
 
+/*
+ * The parser's record holds its whole stack, some tens of kilobytes, and
+ * one is needed for every statement.  A request that large makes the heap
+ * sort all its small free blocks first, which in a script of many large
+ * statements (CREATE OBJECTS) costs more than the parse itself; so each
+ * thread keeps the record of its last parse for the next one.
+ */
+struct KeptParser {
+  void* block = nullptr;
+  size_t size = 0;
+  bool inUse = false;
+
+  ~KeptParser() { std::free(block); }
+};
+
+thread_local KeptParser t_keptParser;
+
+void* allocateParser(size_t size) {
+  KeptParser& kept = t_keptParser;
+  if (kept.block != nullptr && !kept.inUse && kept.size == size) {
+    kept.inUse = true;
+    return kept.block;
+  }
+  void* block = std::malloc(size);
+  if (block != nullptr && kept.block == nullptr) {
+    kept.block = block;
+    kept.size = size;
+    kept.inUse = true;
+  }
+  return block;
+}
+
+void releaseParser(void* block) {
+  KeptParser& kept = t_keptParser;
+  if (block != nullptr && block == kept.block) {
+    kept.inUse = false;
+    return;
+  }
+  std::free(block);
+}
+
 struct ParserRelease {
-  void operator()(void* parser) const { tqlParseFree(parser, std::free); }
+  void operator()(void* parser) const { tqlParseFree(parser, releaseParser); }
 };
 
 }  // namespace
@@ -356,7 +398,7 @@ struct ParserRelease {
 eParseOutcome parseTQL(TQLExecEnv* env) {
   env->setSyntaxError(false);
   env->setParserStackOverflow(false);
-  std::unique_ptr<void, ParserRelease> parser(tqlParseAlloc(std::malloc));
+  std::unique_ptr<void, ParserRelease> parser(tqlParseAlloc(allocateParser));
   if (!parser) {
     throw std::bad_alloc();
   }

@@ -3,6 +3,7 @@
  */
 #include "monadex/tql/tql_gq_scanner.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -11,11 +12,36 @@ namespace {
 const size_t kReadSize = 0x4000;
 const size_t kBufferSize = 0x8000;
 
-bool isWordStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+/* The classes of the bytes, looked up in a table: the splitter reads
+ * every byte of a script, which may be hundreds of megabytes. */
+enum : uint8_t {
+  kWordStart = 1,    /* a letter or '_' */
+  kWordByte = 2,     /* a word start or a digit */
+  kStartsSomething = 4 /* a word start, a quote, or '/' (a comment) */
+};
+
+struct ByteClasses {
+  uint8_t of[256];
+  constexpr ByteClasses() : of() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      const bool digit = c >= '0' && c <= '9';
+      of[c] = static_cast<uint8_t>((letter ? kWordStart | kWordByte | kStartsSomething : 0) |
+                                   (digit ? kWordByte : 0) |
+                                   (c == '"' || c == '\'' || c == '/' ? kStartsSomething : 0));
+    }
+  }
+};
+
+constexpr ByteClasses kByteClasses;
+
+bool hasClass(char c, uint8_t byte_class) {
+  return (kByteClasses.of[static_cast<unsigned char>(c)] & byte_class) != 0;
 }
 
-bool isWordByte(char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
+bool isWordStart(char c) { return hasClass(c, kWordStart); }
+
+bool isWordByte(char c) { return hasClass(c, kWordByte); }
 
 /* The words compared are ASCII letters only. */
 bool equalsNocase(const char* text, size_t length, const char* lower_word) {
@@ -43,15 +69,30 @@ TQLGQScanner::TQLGQScanner(std::istream& input)
       m_cursor(0),
       m_end(0),
       m_inputDone(false),
-      m_atEnd(false) {}
+      m_atEnd(false),
+      m_statement(nullptr),
+      m_runStart(0),
+      m_refills(0) {}
 
 TQLGQScanner::~TQLGQScanner() {}
 
+/* The bytes read past since the last flush go to the statement. */
+void TQLGQScanner::flush() {
+  if (m_statement != nullptr && m_cursor > m_runStart) {
+    m_statement->append(m_buffer.get() + m_runStart, m_cursor - m_runStart);
+  }
+  m_runStart = m_cursor;
+}
+
+/* The bytes still to be copied are copied before the buffer moves. */
 bool TQLGQScanner::ensure(size_t n) {
   while (m_end - m_cursor < n && !m_inputDone) {
+    flush();
     std::memmove(m_buffer.get(), m_buffer.get() + m_cursor, m_end - m_cursor);
     m_end -= m_cursor;
     m_cursor = 0;
+    m_runStart = 0;
+    ++m_refills;
     m_input->read(m_buffer.get() + m_end, static_cast<std::streamsize>(kReadSize));
     const size_t got = static_cast<size_t>(m_input->gcount());
     m_end += got;
@@ -64,126 +105,156 @@ bool TQLGQScanner::ensure(size_t n) {
 
 std::string TQLGQScanner::scan() {
   std::string statement;
+  scan(statement);
+  return statement;
+}
+
+/* The statement's bytes are not copied one by one as they are read, but a
+ * run at a time: up to a comment, the GO, the end of the buffer or the
+ * end of the statement. */
+void TQLGQScanner::scan(std::string& statement) {
+  statement.clear();
+  m_statement = &statement;
+  m_runStart = m_cursor;
   for (;;) {
     if (!ensure(1)) {
+      flush();
       m_atEnd = true;
-      return statement;
+      break;
     }
     const char c = m_buffer[m_cursor];
     if (isWordStart(c)) {
       if (copyWord(statement)) {
-        return statement;
+        flush();
+        break;
       }
     } else if (c == '"') {
-      copyDoubleQuoted(statement);
+      copyDoubleQuoted();
     } else if (c == '\'') {
-      copySingleQuoted(statement);
+      copySingleQuoted();
     } else if (c == '/' && ensure(2) && m_buffer[m_cursor + 1] == '*') {
       skipBlockComment(statement);
     } else if (c == '/' && ensure(2) && m_buffer[m_cursor + 1] == '/') {
       skipLineComment(statement);
     } else {
-      copyOther(statement);
+      copyOther();
     }
   }
+  m_statement = nullptr;
 }
 
-/* The word is copied as it is read; GO is taken back out again. */
+/* A word is read past; GO is left out of the statement. */
 bool TQLGQScanner::copyWord(std::string& statement) {
-  const size_t start = statement.size();
+  const size_t at = statement.size() + (m_cursor - m_runStart);
+  const size_t refills = m_refills;
+  const size_t start = m_cursor;
   do {
-    const size_t run = m_cursor;
     while (m_cursor < m_end && isWordByte(m_buffer[m_cursor])) {
       ++m_cursor;
     }
-    statement.append(m_buffer.get() + run, m_cursor - run);
   } while (m_cursor == m_end && ensure(1) && isWordByte(m_buffer[m_cursor]));
 
-  const size_t length = statement.size() - start;
-  if (equalsNocase(statement.data() + start, length, "go")) {
-    statement.resize(start);
+  /* The word lies in the buffer, unless the buffer moved while it was
+   * read; then what was read of it is in the statement already. */
+  const char* word;
+  size_t length;
+  if (refills == m_refills) {
+    word = m_buffer.get() + start;
+    length = m_cursor - start;
+  } else {
+    flush();
+    word = statement.data() + at;
+    length = statement.size() - at;
+  }
+  if (equalsNocase(word, length, "go")) {
+    if (refills == m_refills) {
+      const size_t end = m_cursor;
+      m_cursor = start;
+      flush();
+      m_cursor = end;
+      m_runStart = end;
+    } else {
+      statement.resize(at);
+    }
     return true;
   }
-  return equalsNocase(statement.data() + start, length, "quit");
+  return equalsNocase(word, length, "quit");
 }
 
-void TQLGQScanner::copyDoubleQuoted(std::string& statement) {
-  statement += m_buffer[m_cursor++];
+void TQLGQScanner::copyDoubleQuoted() {
+  ++m_cursor;
   while (ensure(1)) {
-    const size_t run = m_cursor;
     while (m_cursor < m_end && m_buffer[m_cursor] != '"' && m_buffer[m_cursor] != '\\') {
       ++m_cursor;
     }
-    statement.append(m_buffer.get() + run, m_cursor - run);
     if (m_cursor == m_end) {
       continue;
     }
-    if (m_buffer[m_cursor] == '"') {
-      statement += m_buffer[m_cursor++];
+    if (m_buffer[m_cursor++] == '"') {
       return;
     }
     /* A backslash: with the byte after it when the two are an escape,
      * alone otherwise (octal and hex escapes hold no quote). */
-    statement += m_buffer[m_cursor++];
     if (ensure(1) && isEscapedByte(m_buffer[m_cursor])) {
-      statement += m_buffer[m_cursor++];
+      ++m_cursor;
     }
   }
 }
 
-void TQLGQScanner::copySingleQuoted(std::string& statement) {
-  statement += m_buffer[m_cursor++];
+void TQLGQScanner::copySingleQuoted() {
+  ++m_cursor;
   while (ensure(1)) {
     const char* begin = m_buffer.get() + m_cursor;
     const char* quote = static_cast<const char*>(std::memchr(begin, '\'', m_end - m_cursor));
-    const size_t length = quote ? static_cast<size_t>(quote - begin) + 1 : m_end - m_cursor;
-    statement.append(begin, length);
-    m_cursor += length;
+    m_cursor += quote ? static_cast<size_t>(quote - begin) + 1 : m_end - m_cursor;
     if (quote) {
       return;
     }
   }
 }
 
-/* Only the new lines of a comment are kept. */
+/* Only the new lines of a comment are kept: nothing of it is left to be
+ * copied at any time. */
 void TQLGQScanner::skipBlockComment(std::string& statement) {
+  flush();
   m_cursor += 2;
+  m_runStart = m_cursor;
   while (ensure(1)) {
     const char c = m_buffer[m_cursor];
     if (c == '*' && ensure(2) && m_buffer[m_cursor + 1] == '/') {
       m_cursor += 2;
+      m_runStart = m_cursor;
       return;
     }
     if (c == '\n') {
       statement += c;
     }
-    ++m_cursor;
+    m_runStart = ++m_cursor;
   }
 }
 
 void TQLGQScanner::skipLineComment(std::string& statement) {
+  flush();
   m_cursor += 2;
+  m_runStart = m_cursor;
   while (ensure(1)) {
     const char* begin = m_buffer.get() + m_cursor;
     const char* newline = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_cursor));
     if (newline) {
       m_cursor += static_cast<size_t>(newline - begin) + 1;
+      m_runStart = m_cursor;
       statement += '\n';
       return;
     }
     m_cursor = m_end;
+    m_runStart = m_cursor;
   }
 }
 
 /* A run of bytes that start nothing: blanks, digits, punctuation. */
-void TQLGQScanner::copyOther(std::string& statement) {
-  const size_t run = m_cursor++;
-  while (m_cursor < m_end) {
-    const char c = m_buffer[m_cursor];
-    if (isWordStart(c) || c == '"' || c == '\'' || c == '/') {
-      break;
-    }
+void TQLGQScanner::copyOther() {
+  ++m_cursor;
+  while (m_cursor < m_end && !hasClass(m_buffer[m_cursor], kStartsSomething)) {
     ++m_cursor;
   }
-  statement.append(m_buffer.get() + run, m_cursor - run);
 }

@@ -1,11 +1,12 @@
 # Shared by scripts/run, scripts/test and scripts/bench.  Sourced, not run.
 
 # Debian packages the build needs.  Later parts of the program add theirs.
+# libxext-dev: the cold-start benchmark reads the screen through MIT-SHM.
 MORPHODRILL_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache lemon
   libsqlite3-dev sqlite3 libpcre2-dev zlib1g-dev libfreetype-dev
   libharfbuzz-dev libwxgtk3.2-dev libgtk-3-dev libcanberra-dev libasound2-dev
-  libcurl4-openssl-dev fonts-sil-ezra
-  fonts-sil-gentiumplus fonts-open-sans"
+  libcurl4-openssl-dev fonts-sil-ezra fonts-sil-gentiumplus fonts-open-sans
+  libxext-dev"
 # What the program needs when it runs: the browser launcher, the update
 # check's certificates, the desktop's sound service and ALSA below it.
 MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0 libasound2"

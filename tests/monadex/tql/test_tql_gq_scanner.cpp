@@ -100,3 +100,24 @@ TEST(TQLGQScanner, LongStringsWordsAndComments) {
   expect_split(word + "GO " + word, {word + "GO " + word});
   expect_split("x" + comment + "GO", {"x\n", ""});
 }
+
+/* A script's driver hands the same buffer in for every statement: what it
+ * held goes, and each statement is the one that scan() gives, across the
+ * border of a block too. */
+TEST(TQLGQScanner, OneBufferForEveryStatement) {
+  const std::string text = "a GO /* c */ b\nGO 'x GO' QUIT" + std::string(0x4000 - 3, ' ') +
+                           "GO last // x\nGO";
+  std::istringstream by_value_input(text);
+  std::istringstream into_buffer_input(text);
+  TQLGQScanner by_value(by_value_input);
+  TQLGQScanner into_buffer(into_buffer_input);
+  std::string buffer = "left over from before";
+  int statements = 0;
+  do {
+    into_buffer.scan(buffer);
+    EXPECT_EQ(buffer, by_value.scan()) << statements;
+    ++statements;
+  } while (!into_buffer.atEnd());
+  EXPECT_TRUE(by_value.atEnd());
+  EXPECT_EQ(statements, 6);
+}

@@ -37,6 +37,12 @@ struct Token {
 
   /* What follows "syntax error near " in a parser message. */
   std::string getTokenDescription() const;
+
+  /* A script of many statements makes and drops tokens by the million;
+   * the records dropped are kept, a bounded number per thread, for the
+   * next ones made, instead of going through the heap every time. */
+  static void* operator new(size_t size);
+  static void operator delete(void* record, size_t size) noexcept;
 };
 
 Token* newToken();

@@ -32,19 +32,25 @@ public:
   /* The next statement's text, without the GO that ends it; possibly
    * empty or blank. */
   std::string scan();
+  /* The same into statement, whose earlier contents go; its room stays,
+   * so that a loop over the statements of a long script reuses one
+   * buffer instead of growing a new one for every statement. */
+  void scan(std::string& statement);
   /* Whether a scan has reached the end of the input. */
   bool atEnd() const { return m_atEnd; }
 
 private:
   /* Whether n bytes are ready at the cursor, reading more when needed. */
   bool ensure(size_t n);
+  /* Appends the bytes from m_runStart to the cursor to the statement. */
+  void flush();
   /* Whether the word ended the statement. */
   bool copyWord(std::string& statement);
-  void copyDoubleQuoted(std::string& statement);
-  void copySingleQuoted(std::string& statement);
+  void copyDoubleQuoted();
+  void copySingleQuoted();
   void skipBlockComment(std::string& statement);
   void skipLineComment(std::string& statement);
-  void copyOther(std::string& statement);
+  void copyOther();
 
   std::istream* m_input; /* not owned */
   std::unique_ptr<char[]> m_buffer;
@@ -52,6 +58,9 @@ private:
   size_t m_end;     /* of the bytes read */
   bool m_inputDone; /* the stream has nothing more */
   bool m_atEnd;
+  std::string* m_statement; /* the one being scanned */
+  size_t m_runStart;        /* of the bytes read but not yet copied */
+  size_t m_refills;         /* how often the buffer has moved */
 };
 
 #endif
