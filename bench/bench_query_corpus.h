@@ -43,9 +43,18 @@
 #include "monadex/omfdb/infos.h"
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/omfdb/omfdb.h"
+#include "monadex/storage/sqlite3conn.h"
 #include "monadex/storage/sqlite3omfdb.h"
 
 namespace query_corpus {
+
+/* The pragmas every engine connection sets, for the hand-written SQL that
+ * reads the same file: both sides then read through page caches of the
+ * same size. */
+inline std::string referencePragmas() {
+  return "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -" +
+         std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
+}
 
 const int32_t kCorpusVersion = 1;
 const int32_t kDefaultWords = 1000000;

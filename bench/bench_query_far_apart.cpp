@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_query_corpus.h"
 #include "bench_support.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/tql/monadex_environment.h"
@@ -87,7 +88,9 @@ class Reference {
 public:
   explicit Reference(const std::string& path) : m_db(nullptr) {
     m_ok = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                           nullptr) == SQLITE_OK;
+                           nullptr) == SQLITE_OK &&
+           sqlite3_exec(m_db, query_corpus::referencePragmas().c_str(), nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
   }
   ~Reference() {
     for (sqlite3_stmt* statement : m_statements) {
