@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "answer_counters.h"
+#include "bench_gui_support.h"
 #include "bench_support.h"
 #include "fh_font_env.h"
 #include "language_config.h"
@@ -492,19 +493,10 @@ void printRatios(const RatioReporter& reporter) {
   std::printf("Goals: cold start under 1000 ms, question page under 30 ms (ours above).\n");
 }
 
-class BenchApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "The toolkit could not start: this benchmark needs a display\n");
-    return 1;
-  }
+  if (!bench_gui_support::startToolkit(argv)) return 1;
   wxInitAllImageHandlers();
   wxConfigBase::DontCreateOnDemand(); /* no settings store of the user's */
   const int result = bench_support::runBenchmarks(argc, argv, RatioReporter::kRealTime,

@@ -34,6 +34,7 @@
 #include <wx/init.h>
 #include <wx/tokenzr.h>
 
+#include "bench_gui_support.h"
 #include "bench_support.h"
 #include "veskhtml/container.h"
 #include "veskhtml/qd_parser.h"
@@ -64,24 +65,12 @@ wxString NestedBlockPage(int levels) {
 
 const wxSize kClient(800, 600);
 
-template <class Window>
-Window* Shown(const char* title) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, title);
-  frame->SetClientSize(kClient);
-  auto* window = new Window(frame, wxID_ANY, wxDefaultPosition, kClient);
-  frame->Show();
-  wxTheApp->Yield(true);
-  return window;
-}
-
 VeskHtmlWindow* Vesk() {
-  static VeskHtmlWindow* window = Shown<VeskHtmlWindow>("vesk");
-  return window;
+  return bench_gui_support::keptWindow<VeskHtmlWindow>("vesk", kClient);
 }
 
 wxHtmlWindow* WxHtml() {
-  static wxHtmlWindow* window = Shown<wxHtmlWindow>("wxhtml");
-  return window;
+  return bench_gui_support::keptWindow<wxHtmlWindow>("wxhtml", kClient);
 }
 
 std::vector<wxString> Words(const wxString& text) {
@@ -228,21 +217,10 @@ BENCHMARK(BM_ParseLargePage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-class BenchApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new BenchApp);
-  int wx_argc = 1;
-  if (!wxEntryStart(wx_argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-    fprintf(stderr,
-            "The toolkit could not start: this benchmark needs a display (xvfb-run)\n");
-    return 1;
-  }
+  if (!bench_gui_support::startToolkit(argv)) return 1;
   // Both windows are made before anything is timed.
   Vesk();
   WxHtml();

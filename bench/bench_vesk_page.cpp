@@ -41,6 +41,7 @@
 #include <wx/init.h>
 #include <wx/tokenzr.h>
 
+#include "bench_gui_support.h"
 #include "bench_support.h"
 #include "veskhtml/container.h"
 #include "veskhtml/window.h"
@@ -112,26 +113,12 @@ std::vector<wxString> Words(const wxString& text) {
 
 const wxSize kClient(980, 680);
 
-// A widget in a shown frame of its own; one of each is made on first use
-// and kept for the run.
-template <class Window>
-Window* Shown(const char* title) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, title);
-  frame->SetClientSize(kClient);
-  auto* window = new Window(frame, wxID_ANY, wxDefaultPosition, kClient);
-  frame->Show();
-  wxTheApp->Yield(true);
-  return window;
-}
-
 VeskHtmlWindow* Vesk() {
-  static VeskHtmlWindow* window = Shown<VeskHtmlWindow>("vesk");
-  return window;
+  return bench_gui_support::keptWindow<VeskHtmlWindow>("vesk", kClient);
 }
 
 wxHtmlWindow* WxHtml() {
-  static wxHtmlWindow* window = Shown<wxHtmlWindow>("wxhtml");
-  return window;
+  return bench_gui_support::keptWindow<wxHtmlWindow>("wxhtml", kClient);
 }
 
 wxString VeskText(VeskHtmlWindow* window) {
@@ -245,11 +232,6 @@ void PrintRatios(const bench_support::RatioReporter& reporter) {
   }
 }
 
-class BenchApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
-
 // Word pictures as the program serves them: BMP files in memory.
 void AddWordImages() {
   wxFileSystem::AddHandler(new wxMemoryFSHandler);
@@ -264,12 +246,7 @@ void AddWordImages() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-    fprintf(stderr,
-            "The toolkit could not start: this benchmark needs a display (xvfb-run)\n");
-    return 1;
-  }
+  if (!bench_gui_support::startToolkit(argv)) return 1;
   wxInitAllImageHandlers();
   AddWordImages();
   printf("wxHtmlWindow skips the page's form elements (radiobox, option, input): its\n"

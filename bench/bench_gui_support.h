@@ -1,0 +1,53 @@
+/*
+ * What the benchmarks that need a display share: the toolkit started
+ * without an application of its own, and widgets shown in frames of their
+ * own that live for the whole run.
+ */
+#ifndef MORPHODRILL_BENCH_GUI_SUPPORT_H
+#define MORPHODRILL_BENCH_GUI_SUPPORT_H
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include <cstdio>
+
+namespace bench_gui_support {
+
+class BenchApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+/* Starts the toolkit on the display; false, and says why, without one.
+ * Only the program's name reaches the toolkit: the rest of the command
+ * line is the benchmark library's. */
+inline bool startToolkit(char** argv) {
+  wxApp::SetInstance(new BenchApp);
+  int wx_argc = 1;
+  if (!wxEntryStart(wx_argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+    std::fprintf(stderr,
+                 "The toolkit could not start: this benchmark needs a display (xvfb-run)\n");
+    return false;
+  }
+  return true;
+}
+
+/* A widget of the given kind in a shown frame of its own, made on the
+ * first call and kept for the run. */
+template <class Window>
+Window* keptWindow(const char* title, const wxSize& client) {
+  static Window* window = [&] {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, title);
+    frame->SetClientSize(client);
+    auto* shown = new Window(frame, wxID_ANY, wxDefaultPosition, client);
+    frame->Show();
+    wxTheApp->Yield(true);
+    return shown;
+  }();
+  return window;
+}
+
+}  // namespace bench_gui_support
+
+#endif
