@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "gui_test.h"
 #include "mrd_app_state.h"
@@ -37,6 +39,16 @@ void PumpEventsFor(int milliseconds) {
     wxTheApp->Yield(true);
     wxMilliSleep(5);
   } while (watch.Time() < milliseconds);
+}
+
+void ExpectOneLineNamingTheSettings(const std::string& said, const std::string& home) {
+  std::istringstream lines(said);
+  int naming = 0;
+  for (std::string line; std::getline(lines, line);) {
+    naming += line.find(home + "/.config/MorphodrillSpanishApp.conf") != std::string::npos;
+  }
+  EXPECT_EQ(naming, 1) << said;
+  EXPECT_EQ(said.find("configuration file"), std::string::npos) << said;
 }
 
 int main(int argc, char** argv) {

@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -495,13 +494,7 @@ TEST(TheProgram, RunsWhereItCannotStoreItsSettings) {
   setenv("HOME", file.c_str(), 1);
   std::string said;
   runTheProgram("program-without-settings", said);
-  std::istringstream lines(said);
-  int naming = 0;
-  for (std::string line; std::getline(lines, line);) {
-    naming += line.find(file + "/.config/MorphodrillSpanishApp.conf") != std::string::npos;
-  }
-  EXPECT_EQ(naming, 1) << said;
-  EXPECT_EQ(said.find("configuration file"), std::string::npos) << said;
+  ExpectOneLineNamingTheSettings(said, file);
   EXPECT_EQ(readWholeFile(file), "");
 }
 

@@ -175,13 +175,7 @@ TEST(Startup, AHomeThatCannotHoldTheSettingsIsNoObstacle) {
   ASSERT_TRUE(started);
   EXPECT_TRUE(sounds);
   EXPECT_EQ(dialogs.shown.size(), 1u); /* the missing database */
-  std::istringstream lines(said);
-  int naming = 0;
-  for (std::string line; std::getline(lines, line);) {
-    naming += line.find(file + "/.config/MorphodrillSpanishApp.conf") != std::string::npos;
-  }
-  EXPECT_EQ(naming, 1) << said;
-  EXPECT_EQ(said.find("configuration file"), std::string::npos) << said;
+  ExpectOneLineNamingTheSettings(said, file);
   EXPECT_EQ(readFile(file), "");
 }
 
