@@ -239,10 +239,7 @@ void regexpFunction(sqlite3_context* context, int, sqlite3_value** args) {
 class Reference {
 public:
   explicit Reference(const std::string& path) : m_db(nullptr) {
-    m_ok = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                           nullptr) == SQLITE_OK &&
-           sqlite3_exec(m_db, query_corpus::referencePragmas().c_str(), nullptr, nullptr,
-                        nullptr) == SQLITE_OK &&
+    m_ok = query_corpus::openReference(path, &m_db) &&
            sqlite3_create_function(m_db, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    nullptr, regexpFunction, nullptr, nullptr) == SQLITE_OK;
   }

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "monadex/foundation/enum_const_cache.h"
@@ -48,12 +49,16 @@
 
 namespace query_corpus {
 
-/* The pragmas every engine connection sets, for the hand-written SQL that
- * reads the same file: both sides then read through page caches of the
- * same size. */
-inline std::string referencePragmas() {
-  return "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -" +
-         std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
+/* Opens the file for the hand-written SQL that reads it beside the engine:
+ * read-only, with the pragmas every engine connection sets, so that both
+ * sides read through page caches of the same size.  The caller closes *db
+ * whatever the answer. */
+inline bool openReference(const std::string& path, sqlite3** db) {
+  const std::string pragmas = "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -" +
+                              std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
+  return sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                         nullptr) == SQLITE_OK &&
+         sqlite3_exec(*db, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 const int32_t kCorpusVersion = 1;

@@ -87,10 +87,7 @@ private:
 class Reference {
 public:
   explicit Reference(const std::string& path) : m_db(nullptr) {
-    m_ok = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                           nullptr) == SQLITE_OK &&
-           sqlite3_exec(m_db, query_corpus::referencePragmas().c_str(), nullptr, nullptr,
-                        nullptr) == SQLITE_OK;
+    m_ok = query_corpus::openReference(path, &m_db);
   }
   ~Reference() {
     for (sqlite3_stmt* statement : m_statements) {

@@ -17,6 +17,12 @@ static const int32_t kAlignment = Arena::kAlignment;
 
 namespace {
 
+/* Set when the thread's kept buffers are gone.  An arena that outlives
+ * them (one owned by a static object, destroyed after the main thread's
+ * thread-local objects) then frees its buffers itself.  A plain flag has
+ * no destructor, so it can still be read then. */
+thread_local bool t_kept_gone = false;
+
 /* The buffers kept by one thread; freed when the thread ends. */
 struct KeptBuffers {
   std::vector<unsigned char*> buffers;
@@ -24,13 +30,14 @@ struct KeptBuffers {
     for (unsigned char* buffer : buffers) {
       delete[] buffer;
     }
+    t_kept_gone = true;
   }
 };
 
 thread_local KeptBuffers t_kept;
 
 unsigned char* newBuffer(int32_t capacity) {
-  if (capacity == ArenaChunk::kKeptBufferSize && !t_kept.buffers.empty()) {
+  if (capacity == ArenaChunk::kKeptBufferSize && !t_kept_gone && !t_kept.buffers.empty()) {
     unsigned char* buffer = t_kept.buffers.back();
     t_kept.buffers.pop_back();
     return buffer;
@@ -41,7 +48,7 @@ unsigned char* newBuffer(int32_t capacity) {
 }  // namespace
 
 void ArenaBufferRelease::operator()(unsigned char* buffer) const {
-  if (capacity == ArenaChunk::kKeptBufferSize &&
+  if (capacity == ArenaChunk::kKeptBufferSize && !t_kept_gone &&
       t_kept.buffers.size() < ArenaChunk::kKeptBuffers) {
     t_kept.buffers.push_back(buffer);
   } else {
