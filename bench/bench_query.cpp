@@ -594,20 +594,6 @@ bool ready() {
   return true;
 }
 
-/* The least-squares slope of seconds over words, in nanoseconds per word. */
-double slope(const std::vector<double>& words, const std::vector<double>& seconds) {
-  const double n = static_cast<double>(words.size());
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (size_t i = 0; i < words.size(); ++i) {
-    sx += words[i];
-    sy += seconds[i];
-    sxx += words[i] * words[i];
-    sxy += words[i] * seconds[i];
-  }
-  const double d = n * sxx - sx * sx;
-  return d > 0 ? (n * sxy - sx * sy) / d * 1e9 : 0;
-}
-
 void printRatios(const RatioReporter& reporter) {
   const std::vector<std::unique_ptr<Corpus>>& all = corpora();
   if (all.empty()) {
@@ -645,7 +631,9 @@ void printRatios(const RatioReporter& reporter) {
       theirs.push_back(figures.reference);
     }
     if (words.size() >= 2) {
-      std::printf("   %11.2f %7.2f", slope(words, ours), slope(words, theirs));
+      /* Nanoseconds per word. */
+      std::printf("   %11.2f %7.2f", bench_support::leastSquaresSlope(words, ours) * 1e9,
+                  bench_support::leastSquaresSlope(words, theirs) * 1e9);
     }
     std::printf("\n");
   }

@@ -448,20 +448,6 @@ bool sameRows() {
   return true;
 }
 
-/* The least-squares slope of seconds over objects, in microseconds. */
-double slope(const std::vector<double>& objects, const std::vector<double>& seconds) {
-  const double n = static_cast<double>(objects.size());
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    sx += objects[i];
-    sy += seconds[i];
-    sxx += objects[i] * objects[i];
-    sxy += objects[i] * seconds[i];
-  }
-  const double d = n * sxx - sx * sx;
-  return d > 0 ? (n * sxy - sx * sy) / d * 1e6 : 0;
-}
-
 void printRatios(const RatioReporter& reporter) {
   std::printf("\nMedian ratio of ours to the hand-written SQL, per window (goal: at most "
               "1.25):\n");
@@ -481,7 +467,8 @@ void printRatios(const RatioReporter& reporter) {
     }
     if (objects.size() >= 2) {
       std::printf("  %-44s per object: ours %.3f us, SQLite %.3f us\n", pair,
-                  slope(objects, ours), slope(objects, theirs));
+                  bench_support::leastSquaresSlope(objects, ours) * 1e6,
+                  bench_support::leastSquaresSlope(objects, theirs) * 1e6);
     }
   }
 }

@@ -249,6 +249,21 @@ inline int runBenchmarks(int argc, char** argv,
   return runBenchmarks(argc, argv, RatioReporter::kRealTime, print_ratios, ready);
 }
 
+/* The least-squares slope of ys over xs (0 when the xs do not vary): the
+ * cost per unit of size, the fixed costs left out. */
+inline double leastSquaresSlope(const std::vector<double>& xs, const std::vector<double>& ys) {
+  const double n = static_cast<double>(xs.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    sx += xs[i];
+    sy += ys[i];
+    sxx += xs[i] * xs[i];
+    sxy += xs[i] * ys[i];
+  }
+  const double d = n * sxx - sx * sx;
+  return d > 0 ? (n * sxy - sx * sy) / d : 0;
+}
+
 }  // namespace bench_support
 
 #endif
