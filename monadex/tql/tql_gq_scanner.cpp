@@ -117,7 +117,7 @@ void TQLGQScanner::scan(std::string& statement) {
   m_statement = &statement;
   m_runStart = m_cursor;
   for (;;) {
-    if (!ensure(1)) {
+    if (m_cursor == m_end && !ensure(1)) {
       flush();
       m_atEnd = true;
       break;
@@ -166,7 +166,7 @@ bool TQLGQScanner::copyWord(std::string& statement) {
     word = statement.data() + at;
     length = statement.size() - at;
   }
-  if (equalsNocase(word, length, "go")) {
+  if (length == 2 && equalsNocase(word, length, "go")) {
     if (refills == m_refills) {
       const size_t end = m_cursor;
       m_cursor = start;
@@ -178,7 +178,7 @@ bool TQLGQScanner::copyWord(std::string& statement) {
     }
     return true;
   }
-  return equalsNocase(word, length, "quit");
+  return length == 4 && equalsNocase(word, length, "quit");
 }
 
 void TQLGQScanner::copyDoubleQuoted() {
