@@ -124,6 +124,9 @@ void TQLGQScanner::scan(std::string& statement) {
     }
     const char c = m_buffer[m_cursor];
     if (isWordStart(c)) {
+      if (skipPlainWord()) {
+        continue;
+      }
       if (copyWord(statement)) {
         flush();
         break;
@@ -141,6 +144,21 @@ void TQLGQScanner::scan(std::string& statement) {
     }
   }
   m_statement = nullptr;
+}
+
+/* Most words end within the buffer and cannot be GO or QUIT by their
+ * length: those are read past here, the rest are left to copyWord. */
+bool TQLGQScanner::skipPlainWord() {
+  size_t end = m_cursor + 1;
+  while (end < m_end && isWordByte(m_buffer[end])) {
+    ++end;
+  }
+  const size_t length = end - m_cursor;
+  if (end == m_end || length == 2 || length == 4) {
+    return false;
+  }
+  m_cursor = end;
+  return true;
 }
 
 /* A word is read past; GO is left out of the statement. */
