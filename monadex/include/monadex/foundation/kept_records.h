@@ -67,6 +67,9 @@ public:
     ::operator delete(record);
   }
 
+  /* How many records the calling thread keeps now. */
+  static size_t keptCount() { return t_gone ? 0 : t_chain.count; }
+
 private:
   static_assert(sizeof(Record) >= sizeof(void*), "a kept record holds the link to the next");
 
