@@ -557,6 +557,7 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
 
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
                     ObjectBlock* block, ListOfStraws* result) {
+  block->fetchStartingAt(Sm);
   const InstBody* body = block->getInst()->getBody();
   InstSkipListConstIterator it;
   body->findStartingAt(Sm, it);
