@@ -188,9 +188,11 @@ struct Visible {
 
 class QueryMaker {
 public:
-  /* leaning: more alternatives, leading optional gaps and NOTEXIST. */
-  QueryMaker(Random& random, bool leaning)
-      : m_random(random), m_references(0), m_leaning(leaning) {}
+  /* leaning: more alternatives, leading optional gaps and NOTEXIST.
+   * chains: longer sequences and more object references, so that most
+   * blocks come after an object block of their sequence. */
+  QueryMaker(Random& random, bool leaning, bool chains = false)
+      : m_random(random), m_references(0), m_leaning(leaning), m_chains(chains) {}
 
   std::unique_ptr<BlockString> query() {
     return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
@@ -209,7 +211,8 @@ private:
   }
 
   Sequence sequence(int32_t depth, int32_t outer, std::vector<Visible> visible) {
-    const int32_t length = m_random.between(1, depth == 0 ? 3 : 2);
+    const int32_t length = m_chains ? m_random.between(2, depth == 0 ? 4 : 3)
+                                    : m_random.between(1, depth == 0 ? 3 : 2);
     Sequence seq;
     if (m_random.chance(often(6))) {
       seq.push_back(gap(depth, outer, visible));
@@ -355,7 +358,7 @@ private:
       b.constraint = constraint(b.type, visible);
     }
     const bool inner = b.type != kWord && depth < 2 && m_random.chance(40);
-    const bool declares = m_random.chance(25);
+    const bool declares = m_random.chance(m_chains ? 50 : 25);
     if (declares) {
       b.reference = "r" + std::to_string(++m_references);
     }
@@ -419,7 +422,7 @@ private:
     const ModelFeature& f = features[m_random.below(static_cast<int32_t>(features.size()))];
     c->feature = f.name;
     static const eOp kOrdering[] = {kEq, kLt, kGt, kNe, kLe, kGe};
-    if (m_random.chance(20)) {
+    if (m_random.chance(m_chains ? 50 : 20)) {
       c->reference = referenceWith(visible, f.name, f.kind, c->referenceFeature);
       if (!c->reference.empty()) {
         c->op = f.kind == kEnumeration ? (m_random.chance(50) ? kEq : kNe)
@@ -479,6 +482,7 @@ private:
   Random& m_random;
   int32_t m_references;
   bool m_leaning;
+  bool m_chains;
 };
 
 /* An IN set of one to three ranges, some of it past the last monad; over
@@ -509,13 +513,14 @@ struct Outcome {
   int32_t nonEmpty = 0;
 };
 
-void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome) {
+void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
+                 bool chains = false) {
   Random random(seed);
   const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
   EngineOnNewDatabase engine(kOKConsole);
   ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
 
-  QueryMaker maker(random, sparse);
+  QueryMaker maker(random, sparse && !chains, chains);
   for (int32_t q = 0; q < queries; ++q) {
     std::unique_ptr<BlockString> query = maker.query();
     std::string in_text;
@@ -574,6 +579,21 @@ TEST(QueryDifferential, SparseDatabasesAgreeWithTheBruteForceModel) {
     }
   }
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 4);
+}
+
+/* Blocks after an object block of their sequence fetch their candidates
+ * only at the monads where they are tried: long sequences, gaps inside
+ * objects of several ranges and object references, on dense and sparse
+ * databases. */
+TEST(QueryDifferential, ChainsOfBlocksAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    runDatabase(20261214 + seed * 11, 50, seed % 2 == 0, outcome, true);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 5);
 }
 
 /* Three words at the ends of the monads a database may hold: the forms
