@@ -20,6 +20,16 @@
  * Blocks with equal query keys share one fetched set: the key holds the
  * block's context, type, pre-query string, relation clause and the
  * features fetched.
+ *
+ * A block that comes after an object block of its sequence is tried only
+ * where the straws before it end, so it fetches nothing here: retrieval
+ * fetches its candidates at each start monad it asks for, once (fetch by
+ * need).  Its search set can be left out, because retrieval tests each
+ * candidate's monads against the universe and the substrate, which lie
+ * within the search set.  Blocks read by a start-monad iterator (the
+ * first of a sequence, the one after a power block) and blocks with
+ * inner blocks, whose fetched bounds the inner blocks need, are fetched
+ * in full.
  */
 #include <memory>
 #include <set>
@@ -353,27 +363,31 @@ struct Fetcher {
 
   /* An element after an object block of its sequence is tried only at
    * the monads where the straws before it end, never by a start-monad
-   * iterator (the element after a power block excepted): its blocks can
-   * be fetched by need.  Where the fetched ranges bound the blocks around
-   * (innermost first below the top level), everything is fetched. */
+   * iterator: its blocks can be fetched by need.  After a power block
+   * (whose next element a start-monad iterator reads) that holds again
+   * from the next object block on; the elements between are tried at
+   * every monad the power block reaches, which one fetch serves better.
+   * Where the fetched ranges bound the blocks around (innermost first
+   * below the top level), everything is fetched. */
   bool blockString(BlockString* block_string, TreeSetOfMonads& R, int32_t L) {
     const bool by_need_here = strategy == kAQSDefault || &R == &m_unused;
     for (BlockString* alternative : alternativesOf(block_string)) {
       bool after_object_block = false;
-      bool after_power_block = false;
       for (BlockString2* element : elementsOf(alternative)) {
         const BlockString1* repeated = element->getBlockString1();
         const BlockString0* content = repeated->getBlockString0();
-        const bool by_need = by_need_here && after_object_block && !after_power_block;
+        const bool by_need = by_need_here && after_object_block;
         if (!into(R, [&](TreeSetOfMonads& T) {
               return this->element(content, T, L, by_need);
             })) {
           return false;
         }
         const Block* block = content->getBlock();
-        after_object_block = after_object_block || (!repeated->hasStar() && block &&
-                                                    block->getKind() == kBKObjectBlock);
-        after_power_block = block && block->getKind() == kBKPowerBlock;
+        if (block && block->getKind() == kBKPowerBlock) {
+          after_object_block = false;
+        } else if (!repeated->hasStar() && block && block->getKind() == kBKObjectBlock) {
+          after_object_block = true;
+        }
       }
     }
     return true;
