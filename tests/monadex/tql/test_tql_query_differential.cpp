@@ -513,6 +513,38 @@ struct Outcome {
   int32_t nonEmpty = 0;
 };
 
+/* The query's sheaf from the engine must equal the model's; label names
+ * the query in a failure. */
+void expectAgreement(EngineOnNewDatabase& engine, const ModelDatabase& model,
+                     BlockString& query, const std::string& in_text,
+                     const Monads* in_set, int32_t max_range, const std::string& label,
+                     Outcome& outcome) {
+  std::string text = "SELECT ALL OBJECTS";
+  if (in_set) {
+    text += " IN " + in_text;
+  }
+  if (max_range != kNoLimit) {
+    text += " WITH MAX RANGE " + std::to_string(max_range) + " MONADS";
+  }
+  text += " WHERE " + blockStringText(query) + " GO";
+
+  Evaluator evaluator(model, max_range);
+  const std::string expected = sheafText(evaluator.evaluate(query, in_set));
+
+  const TQLRun run = engine.run(text, false, true);
+  std::unique_ptr<Sheaf> sheaf(engine.env().takeOverSheaf());
+  const std::string found = engineSheafText(sheaf.get());
+  ++outcome.queries;
+  if (expected != "FAIL" && expected != "()") {
+    ++outcome.nonEmpty;
+  }
+  ASSERT_TRUE(run.db_success && run.compiler_success) << label << ": " << text << "\n"
+                                                      << run.err;
+  ASSERT_EQ(expected, found) << label << ": " << text << "\n"
+                             << "database:\n"
+                             << databaseText(model);
+}
+
 void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
                  bool chains = false) {
   Random random(seed);
@@ -529,32 +561,44 @@ void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
       in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
     }
     const int32_t max_range = random.chance(15) ? random.between(1, 5) : kNoLimit;
-    std::string text = "SELECT ALL OBJECTS";
-    if (in_set) {
-      text += " IN " + in_text;
+    expectAgreement(engine, model, *query, in_text, in_set.get(), max_range,
+                    "seed " + std::to_string(seed) + ", query " + std::to_string(q), outcome);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
     }
-    if (max_range != kNoLimit) {
-      text += " WITH MAX RANGE " + std::to_string(max_range) + " MONADS";
-    }
-    text += " WHERE " + blockStringText(*query) + " GO";
-
-    Evaluator evaluator(model, max_range);
-    const std::string expected = sheafText(evaluator.evaluate(*query, in_set.get()));
-
-    const TQLRun run = engine.run(text, false, true);
-    std::unique_ptr<Sheaf> sheaf(engine.env().takeOverSheaf());
-    const std::string found = engineSheafText(sheaf.get());
-    ++outcome.queries;
-    if (expected != "FAIL" && expected != "()") {
-      ++outcome.nonEmpty;
-    }
-    ASSERT_TRUE(run.db_success && run.compiler_success)
-        << "seed " << seed << ", query " << q << ": " << text << "\n"
-        << run.err;
-    ASSERT_EQ(expected, found) << "seed " << seed << ", query " << q << ": " << text << "\n"
-                               << "database:\n"
-                               << databaseText(model);
   }
+}
+
+/* Queries written out: an element of one block, made by kind and type. */
+Element blockElement(Block::eKind kind, int32_t type = kWord,
+                     std::unique_ptr<BlockString> inner = nullptr) {
+  Element e;
+  e.block.reset(new Block());
+  e.block->kind = kind;
+  e.block->type = type;
+  e.block->inner = std::move(inner);
+  return e;
+}
+
+std::unique_ptr<BlockString> oneSequence(Sequence sequence) {
+  std::unique_ptr<BlockString> bs(new BlockString());
+  bs->alternatives.push_back(std::move(sequence));
+  return bs;
+}
+
+/* [word] [gap] [word], and with second the alternative [word] OR. */
+std::unique_ptr<BlockString> wordGapWord(bool second) {
+  Sequence sequence;
+  sequence.push_back(blockElement(Block::kObject));
+  sequence.push_back(blockElement(Block::kGap));
+  sequence.push_back(blockElement(Block::kObject));
+  std::unique_ptr<BlockString> bs = oneSequence(std::move(sequence));
+  if (second) {
+    Sequence alone;
+    alone.push_back(blockElement(Block::kObject));
+    bs->alternatives.push_back(std::move(alone));
+  }
+  return bs;
 }
 
 TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
@@ -579,6 +623,33 @@ TEST(QueryDifferential, SparseDatabasesAgreeWithTheBruteForceModel) {
     }
   }
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 4);
+}
+
+/* A context whose every alternative needs a gap of its substrate finds
+ * nothing in an object of one range and is not tried there; in objects of
+ * several ranges it is, and a context with an alternative without a gap
+ * is tried everywhere. */
+TEST(QueryDifferential, ContextsThatNeedAGapAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(20261215 + seed);
+    const ModelDatabase model = makeDatabase(random);
+    EngineOnNewDatabase engine(kOKConsole);
+    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    for (int32_t outer : {kPhrase, kClause}) {
+      for (bool second : {false, true}) {
+        Sequence sequence;
+        sequence.push_back(blockElement(Block::kObject, outer, wordGapWord(second)));
+        expectAgreement(engine, model, *oneSequence(std::move(sequence)), "", nullptr,
+                        kNoLimit, "seed " + std::to_string(seed), outcome);
+        if (HasFatalFailure()) {
+          return;
+        }
+      }
+    }
+  }
+  /* Half of the queries need a gap: some of those must find one. */
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
 }
 
 /* Blocks after an object block of their sequence fetch their candidates
