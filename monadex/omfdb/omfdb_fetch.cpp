@@ -39,6 +39,7 @@
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/string_set_cache.h"
 #include "omfdb_rows.h"
 
 namespace {
@@ -560,6 +561,13 @@ struct InstStartFetch::Plan {
   typedef std::array<uint64_t, (1 << kPageBits) / 64> Page;
 
   FetchPlan plan;
+  /* The feature vectors point into the string-set cache: made again when
+   * entries were dropped since (which a statement does not do, but a host
+   * called back during retrieval might). */
+  const StringSetCache* cache;
+  uint32_t cacheGeneration;
+  std::string lowerName;
+  id_d_t objectTypeId;
   /* Everything up to the bound first monad. */
   BoundQuery head;
   /* The query of the last fetch, kept for its buffers. */
@@ -600,8 +608,12 @@ std::unique_ptr<InstStartFetch> OmfDB::prepareInstStartFetch(
   plan.db = this;
   plan.features = &features_to_get;
   plan.valueRangeType = range_type;
-  if (!makeFeatureVectors(*this, features_to_get, lowercaseCopyOf(object_type_name),
-                          object_type_id, range_type, plan.vectors)) {
+  start->cache = m_stringSetCache.get();
+  start->cacheGeneration = m_stringSetCache->getGeneration();
+  start->lowerName = lowercaseCopyOf(object_type_name);
+  start->objectTypeId = object_type_id;
+  if (!makeFeatureVectors(*this, features_to_get, start->lowerName, object_type_id,
+                          range_type, plan.vectors)) {
     failStep(START_METHOD, "getting feature vectors");
     return nullptr;
   }
@@ -624,10 +636,22 @@ bool InstStartFetch::fetch(monad_m m, Inst* inst) {
   if (!m_plan->mark(m)) {
     return true;
   }
+  FetchPlan& plan = m_plan->plan;
+  ReadGroup group(*plan.db);
+  if (m_plan->cache->getGeneration() != m_plan->cacheGeneration) {
+    m_plan->cacheGeneration = m_plan->cache->getGeneration();
+    FeatureVectors vectors;
+    if (!makeFeatureVectors(*plan.db, *plan.features, m_plan->lowerName,
+                            m_plan->objectTypeId, plan.valueRangeType, vectors)) {
+      plan.db->appendLocalError(std::string(START_EXEC_METHOD) +
+                                ": getting feature vectors failed.\n");
+      return false;
+    }
+    plan.vectors = vectors;
+  }
   BoundQuery& query = m_plan->query;
   query = m_plan->head;
   query.appendNumber(m);
-  ReadGroup group(*m_plan->plan.db);
   return fetchObjects(m_plan->plan, START_EXEC_METHOD, query, *inst->getBody(),
                       [](const FetchedRow&) { return true; });
 }

@@ -349,6 +349,21 @@ TEST_F(ObjectsTest, AStartFetchAddsTheObjectsThatStartAtEachMonadOnce) {
   }
 }
 
+/* The string sets' entries it reads are dropped with the caches: it finds
+ * them again. */
+TEST_F(ObjectsTest, AStartFetchReadsStringSetsAfterTheCachesWereEmptied) {
+  ASSERT_TRUE(createWord(17, setOf({{3, 3}}), "walk", "1"));
+  ASSERT_TRUE(createWord(18, setOf({{4, 4}}), "talk", "2"));
+  const std::list<FeatureInfo> wanted = {feature("surface", FROM_SET_STRING, "")};
+  std::unique_ptr<InstStartFetch> fetch(db().prepareInstStartFetch("Word", m_word, "", wanted));
+  ASSERT_TRUE(fetch) << db().errorMessage();
+  Inst inst(wanted);
+  ASSERT_TRUE(fetch->fetch(3, &inst));
+  db().abortTransaction();
+  ASSERT_TRUE(fetch->fetch(4, &inst)) << db().errorMessage();
+  EXPECT_EQ(instText(inst, true), "17@ { 3 } =walk 18@ { 4 } =talk");
+}
+
 TEST_F(ObjectsTest, AStartFetchKeepsTheSetsOfObjectsOfSeveralRanges) {
   const std::list<FeatureInfo> none;
   const std::list<FeatureInfo> features = {feature("gloss", FEATURE_TYPE_ASCII, ""),
