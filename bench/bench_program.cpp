@@ -65,7 +65,7 @@
 #include "my_html_window.h"
 #include "quiz_catalogue.h"
 #include "quiz_url.h"
-#include "veskhtml/window.h"
+#include "veskhtml/window/window.h"
 
 extern char** environ;
 

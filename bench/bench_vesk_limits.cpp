@@ -36,9 +36,9 @@
 
 #include "bench_gui_support.h"
 #include "bench_support.h"
-#include "veskhtml/container.h"
-#include "veskhtml/qd_parser.h"
-#include "veskhtml/window.h"
+#include "veskhtml/layout/container.h"
+#include "veskhtml/reader/qd_parser.h"
+#include "veskhtml/window/window.h"
 
 namespace {
 

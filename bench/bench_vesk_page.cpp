@@ -43,8 +43,8 @@
 
 #include "bench_gui_support.h"
 #include "bench_support.h"
-#include "veskhtml/container.h"
-#include "veskhtml/window.h"
+#include "veskhtml/layout/container.h"
+#include "veskhtml/window/window.h"
 
 namespace {
 

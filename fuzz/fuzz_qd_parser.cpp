@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "veskhtml/qd_parser.h"
+#include "veskhtml/reader/qd_parser.h"
 
 namespace {
 

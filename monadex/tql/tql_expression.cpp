@@ -12,6 +12,8 @@
 
 static const char SOURCE[] = "tql_helper_classes";
 
+using namespace tql;
+
 Expression::Expression(int32_t integer)
     : m_kind(kExprInteger), m_integer(integer), m_enumId(NIL), m_enumValue(0) {}
 

@@ -13,6 +13,8 @@
 
 static const char SOURCE[] = "tql_helper_classes";
 
+using namespace tql;
+
 namespace {
 
 std::vector<FeatureDeclaration*> declarationsInTextOrder(FeatureDeclaration* head) {

@@ -63,6 +63,8 @@
 #include "tql_grammar_values.h"
 #include "tql_object_type_statements.h"
 #include "tql_segment_statements.h"
+
+using namespace tql;
 }
 
 /* The end of the text is named by the driver's last token ("<<EOF>>", or

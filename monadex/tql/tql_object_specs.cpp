@@ -20,6 +20,8 @@
 
 static const char SOURCE[] = "tql_helper_classes";
 
+using namespace tql;
+
 static TextOrder<FeatureAssignment> assignmentsInTextOrder(FeatureAssignment* head) {
   return TextOrder<FeatureAssignment>(head, [](FeatureAssignment* a) { return a->getNext(); });
 }

@@ -13,6 +13,8 @@
 
 static const char SOURCE[] = "tql_object";
 
+using namespace tql;
+
 /* The type a stored feature was declared with, rebuilt from its code. */
 static bool typeOfStoredFeature(TQLExecEnv* env, FEATURE_TYPE code,
                                 std::unique_ptr<TQLType>& type) {

@@ -9,6 +9,8 @@
 
 static const char SOURCE[] = "tql_helper_classes";
 
+using namespace tql;
+
 TQLType::TQLType(eTQLTypeKind kind, bool with_index)
     : m_kind(kind),
       m_featureType(0),

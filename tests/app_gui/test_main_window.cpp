@@ -31,7 +31,7 @@
 #include "support_main_window.h"
 #include "update_settings.h"
 #include "vesk_page.h"
-#include "veskhtml/form_panels.h"
+#include "veskhtml/window/form_panels.h"
 
 namespace {
 

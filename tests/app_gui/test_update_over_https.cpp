@@ -20,7 +20,7 @@
 #include "support_main_window.h"
 #include "support_tls_server.h"
 #include "update_fetcher.h"
-#include "veskhtml/cell.h"
+#include "veskhtml/layout/cell.h"
 
 namespace {
 

@@ -46,9 +46,9 @@
 #include "support_pages.h"
 #include "support_startup.h"
 #include "tag_strings.h"
-#include "veskhtml/cell.h"
-#include "veskhtml/container.h"
-#include "veskhtml/inline_cells.h"
+#include "veskhtml/layout/cell.h"
+#include "veskhtml/layout/container.h"
+#include "veskhtml/layout/inline_cells.h"
 
 namespace {
 

@@ -20,12 +20,13 @@
 #include <wx/filesys.h>
 #include <wx/font.h>
 
-#include "veskhtml/container.h"
-#include "veskhtml/form_panels.h"
-#include "veskhtml/inline_cells.h"
-#include "veskhtml/list.h"
-#include "veskhtml/measuring_dc.h"
-#include "veskhtml/shared.h"
+#include "veskhtml/layout/container.h"
+#include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/list.h"
+#include "veskhtml/layout/shared.h"
+#include "veskhtml/window/form_panels.h"
+#include "veskhtml/window/measuring_dc.h"
+#include "veskhtml/window/parsing_structure.h"
 
 // The XHTML page around a body's content.
 inline std::string Page(const std::string& body_content,

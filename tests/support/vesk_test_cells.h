@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "veskhtml/cell.h"
-#include "veskhtml/inline_cells.h"
-#include "veskhtml/rendering_style.h"
+#include "veskhtml/layout/cell.h"
+#include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/rendering_style.h"
 
 // A terminal cell of fixed size.  A space cell answers IsSpace; a glued
 // cell never allows a break before itself.

@@ -20,6 +20,8 @@
 #include "support_exception.h"
 #include "support_exec_env.h"
 
+using namespace tql;
+
 namespace {
 
 const char kSource[] = "tql_helper_classes";

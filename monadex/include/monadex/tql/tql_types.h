@@ -22,6 +22,12 @@
 
 class TQLExecEnv;
 
+/* The kinds live in a namespace of their own: their names are generic,
+ * and every file that includes this header would otherwise meet them in
+ * the global scope.  The engine's sources that use them bring them in with
+ * "using namespace tql"; a caller writes tql::kInteger. */
+namespace tql {
+
 enum eTQLTypeKind : int32_t {
   kInteger = 0,
   kString = 1,
@@ -34,14 +40,16 @@ enum eTQLTypeKind : int32_t {
   kSetOfMonads = 8
 };
 
+}  // namespace tql
+
 class TQLType {
 public:
   /* kInteger, kID_D or kSetOfMonads (multiple range). */
-  TQLType(eTQLTypeKind kind, bool with_index);
+  TQLType(tql::eTQLTypeKind kind, bool with_index);
   /* kString or kASCII. */
-  TQLType(eTQLTypeKind kind, bool from_set, bool with_index);
+  TQLType(tql::eTQLTypeKind kind, bool from_set, bool with_index);
   /* kListOfInteger or kListOfID_D. */
-  explicit TQLType(eTQLTypeKind kind);
+  explicit TQLType(tql::eTQLTypeKind kind);
   /* An enumeration, or a list of one; takes the name. */
   TQLType(std::string* enum_name, bool is_list, bool with_index);
   /* A set of monads of the given range type. */
@@ -50,7 +58,7 @@ public:
   TQLType& operator=(const TQLType&) = delete;
   virtual ~TQLType();
 
-  eTQLTypeKind getKind() const { return m_kind; }
+  tql::eTQLTypeKind getKind() const { return m_kind; }
   /* The enumeration of kEnumeration and kListOfEnumeration; any other
    * kind raises. */
   const std::string& getEnumName() const;
@@ -68,7 +76,7 @@ public:
   bool type(TQLExecEnv* env);
 
 private:
-  eTQLTypeKind m_kind;
+  tql::eTQLTypeKind m_kind;
   std::unique_ptr<std::string> m_enumName;
   FEATURE_TYPE m_featureType;
   bool m_withIndex;

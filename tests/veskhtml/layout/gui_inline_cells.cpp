@@ -1,0 +1,495 @@
+// Inline cells: words measured against the same device context, the
+// adjacency rule, selected character ranges, selection and colour drawing,
+// pictures (scale, resampling, the missing-image look), rules, breaks and
+// negative space.
+#include <gtest/gtest.h>
+
+#include <wx/artprov.h>
+#include <wx/filesys.h>
+#include <wx/fs_mem.h>
+#include <wx/settings.h>
+
+#include "gui_test.h"
+#include "vesk_test_cells.h"
+#include "veskhtml/layout/container.h"
+
+namespace {
+
+wxFont Face(const char* name, int points) { return wxFont(wxFontInfo(points).FaceName(name)); }
+
+wxColour Highlight() { return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT); }
+wxColour HighlightText() { return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT); }
+
+TEST(Fixture, ArialIsLiberationSans) {
+  Canvas canvas(10, 10);
+  canvas.dc().SetFont(Face("Arial", 20));
+  const wxSize arial = canvas.dc().GetTextExtent("Hamburgefonstiv");
+  canvas.dc().SetFont(Face("Liberation Sans", 20));
+  EXPECT_EQ(canvas.dc().GetTextExtent("Hamburgefonstiv"), arial);
+  canvas.dc().SetFont(Face("DejaVu Sans", 20));
+  EXPECT_NE(canvas.dc().GetTextExtent("Hamburgefonstiv"), arial);
+}
+
+TEST(Words, SizeIsTheMeasuredText) {
+  Canvas canvas(10, 10);
+  for (const char* face : {"DejaVu Sans", "Open Sans", "Arial"}) {
+    canvas.dc().SetFont(Face(face, 17));
+    VeskHtmlWordCell word(wxString::FromUTF8("Ma\xC3\xB1"
+                                             "ana"),
+                          canvas.dc());
+    wxCoord width, height, descent;
+    canvas.dc().GetTextExtent(wxString::FromUTF8("Ma\xC3\xB1"
+                                                 "ana"),
+                              &width, &height, &descent);
+    EXPECT_EQ(word.GetWidth(), width) << face;
+    EXPECT_EQ(word.GetHeight(), height) << face;
+    EXPECT_EQ(word.GetDescent(), descent) << face;
+    EXPECT_GT(word.GetWidth(), 0) << face;
+    EXPECT_FALSE(word.IsSplittable());
+  }
+  VeskHtmlWordCell space(" ", canvas.dc());
+  EXPECT_TRUE(space.IsSpace());
+  VeskHtmlWordCell two("  ", canvas.dc());
+  EXPECT_FALSE(two.IsSpace());
+  EXPECT_EQ(two.GetText(), "  ");
+}
+
+TEST(Words, AdjacentWordsStayTogether) {
+  const struct {
+    const char* previous;
+    bool sameParent;
+    const char* word;
+    bool breakable;
+  } cases[] = {
+      {"a", true, "b", false},  {"a ", true, "b", true},  {"a", true, " ", true},
+      {"a\t", true, "b", true}, {"", true, "b", true},    {"a", false, "b", true},
+      {"a", true, "", false},   {"a", true, "\tb", true},
+  };
+  for (const auto& c : cases) {
+    VeskHtmlContainerCell container, other;
+    auto* previous = new FixedWordCell(c.previous, 10, 10);
+    (c.sameParent ? container : other).AppendCell(previous);
+    auto* word = new FixedWordCell(c.word, 10, 10);
+    container.AppendCell(word);
+    word->SetPreviousWord(previous);
+    EXPECT_EQ(word->CanBreakBefore(), c.breakable)
+        << "'" << c.previous << "' '" << c.word << "'";
+  }
+  FixedWordCell alone("b", 10, 10);
+  alone.SetPreviousWord(nullptr);
+  EXPECT_TRUE(alone.CanBreakBefore());
+}
+
+// "abc", six pixels a letter, standing at (20, 30) of the page.
+class ThreeLetters : public testing::Test {
+protected:
+  VeskHtmlContainerCell root;
+  FixedWordCell* word;
+
+  void SetUp() override {
+    root.SetIndents(20, 0, 30, 0);
+    word = new FixedWordCell("abc", 18, 10);
+    root.AppendCell(word);
+    root.Layout(200);
+  }
+  wxPoint Page(int x, int y) { return wxPoint(20 + x, 30 + y); }
+  wxPoint Range(const wxPoint& from, const wxPoint& to) {
+    int i = -7, j = -7;
+    word->SelectionCharRange([](const wxString& piece) { return 6 * int(piece.length()); },
+                             from, to, &i, &j);
+    return wxPoint(i, j);
+  }
+};
+
+TEST_F(ThreeLetters, ACharacterCountsFromItsMiddle) {
+  const struct {
+    wxPoint from, to, range;
+  } cases[] = {
+      {Page(2, 5), Page(10, 5), wxPoint(0, 2)},
+      {Page(3, 5), Page(10, 5), wxPoint(1, 2)},
+      {Page(10, 5), Page(2, 5), wxPoint(0, 2)},        // points exchanged
+      {Page(3, 5), Page(8, 10), wxPoint(1, 3)},        // ends below the word
+      {Page(3, -1), Page(8, 5), wxPoint(0, 1)},        // starts above it
+      {Page(3, 5), wxDefaultPosition, wxPoint(1, 3)},  // runs on past the word
+      {wxDefaultPosition, Page(9, 5), wxPoint(0, 2)},
+      {Page(-40, 5), Page(500, 5), wxPoint(0, 3)},  // beyond both ends
+      {Page(500, 5), Page(600, 5), wxPoint(3, 3)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Range(c.from, c.to), c.range)
+        << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
+}
+
+TEST_F(ThreeLetters, SelectedText) {
+  VeskHtmlSelection selection;
+  FixedWordCell other("zz", 12, 10);
+  selection.Set(Page(0, 0), word, Page(0, 0), &other);
+  EXPECT_EQ(word->GetSelectedText(&selection), "abc");  // range not computed
+  selection.SetFromCharRange(wxPoint(1, 3));
+  EXPECT_EQ(word->GetSelectedText(&selection), "bc");
+  selection.SetFromCharRange(wxPoint(2, 2));
+  EXPECT_EQ(word->GetSelectedText(&selection), "");
+  selection.Set(Page(0, 0), &other, Page(0, 0), &other);
+  EXPECT_EQ(word->GetSelectedText(&selection), "abc");  // neither end
+}
+
+TEST(Words, CharacterRangeMeasuredByTheDeviceContext) {
+  Canvas canvas(10, 10);
+  canvas.dc().SetFont(Face("DejaVu Sans Mono", 20));
+  const int letter = canvas.dc().GetTextExtent("M").x;
+  VeskHtmlContainerCell root;
+  auto* word = new VeskHtmlWordCell("MMMM", canvas.dc());
+  root.AppendCell(word);
+  root.Layout(1000);
+  ASSERT_EQ(word->GetWidth(), 4 * letter);
+  int i = -1, j = -1;
+  word->SelectionCharRange(canvas.dc(), wxPoint(letter, 2), wxPoint(3 * letter, 2), &i, &j);
+  EXPECT_EQ(wxPoint(i, j), wxPoint(1, 3));
+  word->SelectionCharRange(canvas.dc(), wxPoint(letter / 2 - 1, 2), wxDefaultPosition, &i, &j);
+  EXPECT_EQ(wxPoint(i, j), wxPoint(0, 4));
+}
+
+TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {
+  Canvas canvas(400, 60);
+  canvas.dc().SetFont(Face("DejaVu Sans Mono", 24));
+  const int letter = canvas.dc().GetTextExtent("M").x;
+  VeskHtmlContainerCell root;
+  auto* first = new VeskHtmlWordCell("MMMM", canvas.dc());
+  root.AppendCell(first);
+  auto* last = new VeskHtmlWordCell("MMMM", canvas.dc());
+  root.AppendCell(last);
+  root.Layout(1000);
+  VeskHtmlSelection selection;
+  selection.Set(wxPoint(2 * letter, 3), first, wxPoint(4 * letter + letter, 3), last);
+
+  VeskDefaultHtmlRenderingStyle style;
+  VeskHtmlPaintInfo info;
+  info.style = &style;
+  info.selection = &selection;
+  info.pageBgColour = *wxWHITE;
+  canvas.dc().SetTextForeground(*wxBLACK);
+  canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  root.Draw(canvas.dc(), 0, 0, 0, 59, info);
+  EXPECT_EQ(selection.GetFromCharRange(), wxPoint(2, 4));
+  EXPECT_EQ(selection.GetToCharRange(), wxPoint(0, 1));
+  EXPECT_EQ(info.selectionState, kSelNone);
+
+  wxImage image = canvas.Snapshot();
+  auto at = [&image](int x, int y) { return PixelText(image, x, y); };
+  EXPECT_EQ(at(letter / 2, 1), ColourText(*wxWHITE));  // before the range
+  EXPECT_EQ(at(2 * letter + letter / 2, 1), ColourText(Highlight()));
+  EXPECT_EQ(at(4 * letter + letter / 2, 1), ColourText(Highlight()));  // second word
+  EXPECT_EQ(at(6 * letter + letter / 2, 1), ColourText(*wxWHITE));     // after the range
+  // The selected letters are drawn in the highlight-text colour.
+  bool text_colour_seen = false;
+  for (int y = 0; y < first->GetHeight() && !text_colour_seen; ++y)
+    for (int x = 2 * letter; x < 4 * letter && !text_colour_seen; ++x)
+      text_colour_seen = at(x, y) == ColourText(HighlightText());
+  EXPECT_TRUE(text_colour_seen || Highlight() == HighlightText());
+}
+
+TEST(Words, UnderlineOnTheBaselineInTheTextColour) {
+  Canvas canvas(200, 60);
+  canvas.dc().SetFont(Face("DejaVu Sans", 20));
+  VeskHtmlContainerCell root;
+  root.AppendCell(new VeskHtmlColourCell(*wxRED, kColourForeground));
+  root.AppendCell(new VeskHtmlFontCell(Face("DejaVu Sans", 20), true));
+  auto* word = new VeskHtmlWordCell("____", canvas.dc());
+  root.AppendCell(word);
+  root.Layout(1000);
+  VeskDefaultHtmlRenderingStyle style;
+  VeskHtmlPaintInfo info;
+  info.style = &style;
+  root.Draw(canvas.dc(), 0, 0, 0, 59, info);
+  EXPECT_TRUE(info.underline);
+  EXPECT_EQ(info.fgColour, *wxRED);
+  const int baseline = word->GetHeight() - word->GetDescent();
+  // The line runs to one pixel past the word (its end point is not drawn).
+  EXPECT_EQ(ColourText(canvas.Pixel(word->GetWidth(), baseline)), ColourText(*wxRED));
+  EXPECT_EQ(ColourText(canvas.Pixel(word->GetWidth() + 2, baseline)), ColourText(*wxWHITE));
+}
+
+TEST(ColourCells, StateOfTheDeviceContext) {
+  const struct {
+    int flags;
+    int state;
+    wxColour textForeground, textBackground;
+    int mode;
+  } cases[] = {
+      {kColourForeground, kSelNone, *wxRED, *wxBLACK, wxBRUSHSTYLE_TRANSPARENT},
+      {kColourForeground, kSelInside, HighlightText(), *wxBLACK, wxBRUSHSTYLE_TRANSPARENT},
+      {kColourBackground, kSelNone, *wxBLUE, *wxRED, wxBRUSHSTYLE_SOLID},
+      {kColourBackground, kSelInside, *wxBLUE, Highlight(), wxBRUSHSTYLE_TRANSPARENT},
+      {kColourForeground | kColourBackground, kSelNone, *wxRED, *wxRED, wxBRUSHSTYLE_SOLID},
+  };
+  for (const auto& c : cases) {
+    Canvas canvas(10, 10);
+    canvas.dc().SetTextForeground(*wxBLUE);
+    canvas.dc().SetTextBackground(*wxBLACK);
+    canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    VeskDefaultHtmlRenderingStyle style;
+    VeskHtmlPaintInfo info;
+    info.style = &style;
+    info.selectionState = c.state;
+    VeskHtmlColourCell cell(*wxRED, c.flags);
+    cell.Draw(canvas.dc(), 0, 0, 0, 9, info);
+    EXPECT_EQ(ColourText(canvas.dc().GetTextForeground()), ColourText(c.textForeground))
+        << c.flags << " " << c.state;
+    EXPECT_EQ(ColourText(canvas.dc().GetTextBackground()), ColourText(c.textBackground))
+        << c.flags << " " << c.state;
+    EXPECT_EQ(canvas.dc().GetBackgroundMode(), c.mode) << c.flags << " " << c.state;
+    EXPECT_EQ(info.fgColour.IsOk(), (c.flags & kColourForeground) != 0);
+    EXPECT_EQ(info.bgColour.IsOk(), (c.flags & kColourBackground) != 0);
+  }
+}
+
+TEST(RenderingStyles, ApplySelectionColours) {
+  const wxColour page(250, 250, 250);
+  const struct {
+    const char* what;
+    bool selected;
+    wxColour fg, bg;
+    wxColour textForeground, textBackground;
+    int mode;
+  } cases[] = {
+      {"selected", true, *wxRED, *wxBLUE, HighlightText(), Highlight(), wxBRUSHSTYLE_SOLID},
+      {"selected without colours", true, wxNullColour, wxNullColour, HighlightText(),
+       Highlight(), wxBRUSHSTYLE_SOLID},
+      {"normal without colours", false, wxNullColour, wxNullColour, *wxGREEN, *wxBLACK,
+       wxBRUSHSTYLE_TRANSPARENT},
+      {"normal on the page colour", false, *wxRED, page, *wxRED, page,
+       wxBRUSHSTYLE_TRANSPARENT},
+      {"normal on its own colour", false, *wxRED, *wxBLUE, *wxRED, *wxBLUE,
+       wxBRUSHSTYLE_SOLID},
+  };
+  for (const auto& c : cases) {
+    Canvas canvas(10, 10);
+    canvas.dc().SetTextForeground(*wxGREEN);
+    canvas.dc().SetTextBackground(*wxBLACK);
+    canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    VeskDefaultHtmlRenderingStyle style;
+    VeskHtmlPaintInfo info;
+    info.style = &style;
+    info.fgColour = c.fg;
+    info.bgColour = c.bg;
+    info.pageBgColour = page;
+    ApplySelectionColours(canvas.dc(), info, c.selected);
+    EXPECT_EQ(ColourText(canvas.dc().GetTextForeground()), ColourText(c.textForeground))
+        << c.what;
+    EXPECT_EQ(ColourText(canvas.dc().GetTextBackground()), ColourText(c.textBackground))
+        << c.what;
+    EXPECT_EQ(canvas.dc().GetBackgroundMode(), c.mode) << c.what;
+  }
+  VeskDefaultHtmlRenderingStyle style;
+  EXPECT_EQ(style.GetSelectedTextColour(*wxRED), HighlightText());
+  EXPECT_EQ(style.GetSelectedTextBgColour(*wxRED), Highlight());
+}
+
+TEST(FontCells, SelectTheFontAndTheUnderline) {
+  Canvas canvas(10, 10);
+  VeskHtmlPaintInfo info;
+  const wxFont font = Face("DejaVu Serif", 13);
+  VeskHtmlFontCell cell(font, true);
+  cell.DrawInvisible(canvas.dc(), 0, 0, info);
+  EXPECT_EQ(canvas.dc().GetFont(), font);
+  EXPECT_TRUE(info.underline);
+  VeskHtmlFontCell plain(font, false);
+  plain.Draw(canvas.dc(), 0, 0, 0, 9, info);
+  EXPECT_FALSE(info.underline);
+  EXPECT_EQ(cell.GetWidth() + cell.GetHeight(), 0);
+}
+
+// Pictures served from memory files.
+class Pictures : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    wxFileSystem::AddHandler(new wxMemoryFSHandler);
+    wxMemoryFSHandler::AddFile("halves.png", Halves(40, 20), wxBITMAP_TYPE_PNG);
+    wxMemoryFSHandler::AddFile("wide.png", Halves(200, 100), wxBITMAP_TYPE_PNG);
+    static const char garbage[] = "GIF89a but not really";
+    wxMemoryFSHandler::AddFile("broken.gif", garbage, sizeof garbage);
+  }
+  static void TearDownTestSuite() {
+    wxMemoryFSHandler::RemoveFile("halves.png");
+    wxMemoryFSHandler::RemoveFile("wide.png");
+    wxMemoryFSHandler::RemoveFile("broken.gif");
+  }
+  // Left half red, right half blue.
+  static wxImage Halves(int width, int height) {
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.SetRGB(x, y, x < width / 2 ? 255 : 0, 0, x < width / 2 ? 0 : 255);
+    return image;
+  }
+  std::unique_ptr<VeskHtmlImageCell> Make(const char* location, double image_scale, int width,
+                                          int height, int align = kAlignBottom,
+                                          double display_scale = 1.0) {
+    wxFileSystem fs;
+    std::unique_ptr<wxFSFile> file(location ? fs.OpenFile(location) : nullptr);
+    EXPECT_TRUE(!location || file) << location;
+    return std::unique_ptr<VeskHtmlImageCell>(new VeskHtmlImageCell(
+        file.get(), image_scale, width, height, display_scale, align, ""));
+  }
+};
+
+TEST_F(Pictures, Sizes) {
+  const bool art_ok = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER).IsOk();
+  const struct {
+    const char* location;
+    double scale;
+    int width, height;
+    double display;
+    int cellWidth, cellHeight;
+    bool frame;
+    bool bitmap;
+  } cases[] = {
+      {"memory:halves.png", 1, -1, -1, 1, 40, 20, false, true},
+      {"memory:wide.png", 2, -1, -1, 1, 100, 50, false, true},
+      {"memory:wide.png", 2, 30, -1, 1, 30, 50, false, true},
+      {"memory:halves.png", 1, -1, -1, 1.5, 60, 30, false, true},
+      {"memory:halves.png", 1, 0, -1, 1, 0, 0, false, false},
+      {"memory:halves.png", 1, -1, 0, 1, 0, 0, false, false},
+      {nullptr, 1, -1, -1, 1, 29, 31, false, art_ok},
+      {nullptr, 1, 50, -1, 1, 50, 33, true, art_ok},
+      {nullptr, 1, -1, 40, 1, 31, 40, true, art_ok},
+      {"memory:broken.gif", 1, -1, -1, 1, 29, 31, false, art_ok},
+      {"memory:broken.gif", 1, 12, 13, 1, 12, 13, true, art_ok},
+      {nullptr, 1, 100000, -5, 1, 32767, 0, true, art_ok},
+  };
+  for (const auto& c : cases) {
+    auto cell = Make(c.location, c.scale, c.width, c.height, kAlignBottom, c.display);
+    const std::string what = std::string(c.location ? c.location : "(none)") + " " +
+                             std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_EQ(cell->GetWidth(), c.cellWidth) << what;
+    EXPECT_EQ(cell->GetHeight(), c.cellHeight) << what;
+    EXPECT_EQ(cell->ShowsFrame(), c.frame) << what;
+    EXPECT_EQ(cell->GetBitmap() != nullptr, c.bitmap) << what;
+    EXPECT_FALSE(cell->IsSplittable());
+  }
+  auto scaled = Make("memory:halves.png", 1, -1, -1, kAlignBottom, 1.5);
+  EXPECT_EQ(scaled->GetImageWidth(), 40);
+  auto sharp = Make("memory:wide.png", 2, -1, -1);
+  EXPECT_EQ(sharp->GetBitmap()->GetScaleFactor(), 2.0);
+  EXPECT_EQ(sharp->GetBitmap()->GetLogicalWidth(), 100);
+}
+
+TEST_F(Pictures, DescentFollowsTheAlignment) {
+  const struct {
+    int align;
+    int descent;
+  } cases[] = {{kAlignCenter, 10}, {kAlignTop, 20}, {kAlignBottom, 0}, {kAlignLeft, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Make("memory:halves.png", 1, -1, -1, c.align)->GetDescent(), c.descent)
+        << c.align;
+}
+
+TEST_F(Pictures, DrawnAtTheirCellSize) {
+  const struct {
+    const char* location;
+    double scale;
+    int width, height;
+    bool resampled;
+  } cases[] = {
+      {"memory:halves.png", 1, -1, -1, false},
+      {"memory:wide.png", 2, 100, 50, false},  // high resolution: no resampling
+      {"memory:halves.png", 1, 80, 30, true},
+  };
+  for (const auto& c : cases) {
+    auto cell = Make(c.location, c.scale, c.width, c.height);
+    cell->SetPosition(3, 4);
+    const wxBitmap* loaded = cell->GetBitmap();
+    Canvas canvas(200, 100);
+    VeskHtmlPaintInfo info;
+    cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
+    const int left = 13, top = 14, w = cell->GetWidth(), h = cell->GetHeight();
+    EXPECT_EQ(cell->GetBitmap() != loaded, c.resampled) << c.location;
+    wxImage image = canvas.Snapshot();
+    auto at = [&image](int x, int y) { return PixelText(image, x, y); };
+    // Away from the red-blue edge, which resampling blends.
+    EXPECT_EQ(at(left, top), ColourText(*wxRED)) << c.location;
+    EXPECT_EQ(at(left + w / 4, top + h - 1), ColourText(*wxRED)) << c.location;
+    EXPECT_EQ(at(left + 3 * w / 4, top), ColourText(*wxBLUE)) << c.location;
+    EXPECT_EQ(at(left + w - 1, top + h - 1), ColourText(*wxBLUE)) << c.location;
+    EXPECT_EQ(at(left + w, top + 1), ColourText(*wxWHITE)) << c.location;
+    EXPECT_EQ(at(left + 1, top + h), ColourText(*wxWHITE)) << c.location;
+    EXPECT_EQ(at(left - 1, top), ColourText(*wxWHITE)) << c.location;
+
+    const wxBitmap* drawn = cell->GetBitmap();
+    cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
+    EXPECT_EQ(cell->GetBitmap(), drawn) << "resampled once only: " << c.location;
+  }
+}
+
+// The frame is the cell's box; the picture starts one pixel in and is as
+// large as the cell, so it covers the frame's right and bottom lines.
+TEST_F(Pictures, MissingPicturesWithASizeHaveAFrame) {
+  auto cell = Make(nullptr, 1, 50, 40);
+  Canvas canvas(100, 100);
+  VeskHtmlPaintInfo info;
+  cell->Draw(canvas.dc(), 5, 5, 0, 99, info);
+  wxImage image = canvas.Snapshot();
+  auto at = [&image](int x, int y) { return PixelText(image, x, y); };
+  for (const wxPoint& p : {wxPoint(5, 25), wxPoint(30, 5), wxPoint(50, 5), wxPoint(5, 40)})
+    EXPECT_EQ(at(p.x, p.y), ColourText(*wxBLACK)) << p.x << "," << p.y;
+  EXPECT_EQ(at(4, 25), ColourText(*wxWHITE));
+  EXPECT_EQ(at(30, 4), ColourText(*wxWHITE));
+  EXPECT_EQ(at(56, 25), ColourText(*wxWHITE));
+  EXPECT_EQ(at(30, 46), ColourText(*wxWHITE));
+}
+
+TEST(Rules, WidthAndLook) {
+  const struct {
+    int requested, available, width;
+  } cases[] = {{300, 200, 200}, {100, 200, 100}, {-1, 200, 200}, {-50, 80, 80}};
+  for (const auto& c : cases) {
+    VeskHtmlLineCell rule(4, c.requested, false);
+    rule.Layout(c.available);
+    EXPECT_EQ(rule.GetWidth(), c.width) << c.requested;
+    EXPECT_EQ(rule.GetHeight(), 4);
+  }
+  const wxColour grey("GREY");
+  for (bool outline : {false, true}) {
+    VeskHtmlLineCell rule(6, 50, outline);
+    rule.Layout(100);
+    Canvas canvas(80, 20);
+    VeskHtmlPaintInfo info;
+    rule.Draw(canvas.dc(), 2, 3, 0, 19, info);
+    EXPECT_EQ(ColourText(canvas.Pixel(2, 6)), ColourText(grey)) << outline;
+    EXPECT_EQ(ColourText(canvas.Pixel(20, 6)), ColourText(outline ? *wxWHITE : grey))
+        << outline;
+    EXPECT_EQ(ColourText(canvas.Pixel(52, 6)), ColourText(*wxWHITE)) << outline;
+  }
+}
+
+TEST(Breaks, LineBreaksAndNegativeSpace) {
+  VeskHtmlLineBreakCell line_break(15);
+  EXPECT_EQ(line_break.GetHeight(), 7);
+  EXPECT_EQ(line_break.GetWidth(), 0);
+  EXPECT_TRUE(line_break.ForcesLineBreak());
+  EXPECT_EQ(VeskHtmlLineBreakCell(-15).GetHeight(), -7);
+
+  Canvas canvas(10, 10);
+  VeskHtmlContainerCell container;
+  container.AppendCell(new FixedCell(50, 10));
+  auto* negative = new VeskHtmlNegativeSpaceCell(-3, canvas.dc());
+  container.AppendCell(negative);
+  auto* next = new FixedCell(50, 10);
+  container.AppendCell(next);
+  container.Layout(40);  // a break would be due before the negative space
+  EXPECT_EQ(negative->GetWidth(), -3);
+  EXPECT_FALSE(negative->CanBreakBefore());
+  EXPECT_EQ(negative->GetPosY(), 0);
+  EXPECT_EQ(negative->GetPosX(), 50);
+  EXPECT_EQ(next->GetPosX(), 0);
+  container.Layout(200);
+  EXPECT_EQ(next->GetPosX(), 47);
+  EXPECT_EQ(VeskHtmlNegativeSpaceCell(-1000000, canvas.dc()).GetWidth(), -100000);
+  FixedCell cell(10, 10);
+  cell.SetDescent(2000000000);
+  EXPECT_EQ(cell.GetDescent(), 100000);
+  cell.SetDescent(-2000000000);
+  EXPECT_EQ(cell.GetDescent(), -100000);
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Forms in a window: the records the handler makes (repeated hidden names,
+// radio boxes, lists, text fields, buttons, defaults), the panels and
+// their identifiers and places, and submission: posted, handled on a later
+// turn of the event loop with the values in byte order and "GET", dropped
+// when another page has been set meanwhile.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+#include "gui_test.h"
+#include "vesk_page.h"
+#include "veskhtml/window/form_panels.h"
+#include "veskhtml/window/forms.h"
+#include "veskhtml/window/window.h"
+
+namespace {
+
+struct Submission {
+  VeskHtmlFormValues values;
+  std::string method;
+  std::string action;
+};
+
+class RecordingHtmlWindow : public VeskHtmlWindow {
+public:
+  explicit RecordingHtmlWindow(wxWindow* parent) : VeskHtmlWindow(parent) {}
+  void OnFormSubmit(const VeskHtmlFormValues& values, const std::string& method,
+                    const std::string& action) override {
+    submissions.push_back({values, method, action});
+  }
+  std::vector<Submission> submissions;
+};
+
+// A quiz question's form: the state in hidden fields (one name twice), the
+// choices, the limit, a typed answer and the button.
+const char kQuestion[] =
+    "<p>Which form?</p><form action='quiz://spanish/answer' method='POST'>"
+    "<input type='hidden' name='right' value='3'/>"
+    "<input type='hidden' name='right' value='7'/>"
+    "<input value='Presente &amp; m&#225;s'/>"
+    "<radiobox name='choice'><option value='a' label='first'/>"
+    "<option value='b' label='second' selected='false'/><option value='c' label='third'/>"
+    "</radiobox>"
+    "<select name='Limit' width='90'><option value='10' label='ten'/>"
+    "<option value='20' label='twenty' selected=''/></select>"
+    "<input type='text' name='typed' value='yo' size='20'/>"
+    "<input type='submit' value='Check answer'/></form>";
+
+class Forms : public testing::Test {
+protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "forms");
+    frame->SetClientSize(400, 300);
+    html = new RecordingHtmlWindow(frame);
+    frame->Show();
+    PumpEvents();
+  }
+  void TearDown() override {
+    delete frame;
+    PumpEvents();
+  }
+
+  void Set(const std::string& body) {
+    std::string error;
+    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
+  }
+
+  const VeskHtmlForm& Form(int number) {
+    static const VeskHtmlForm none(0);
+    const VeskHtmlFormsMap* forms = html->GetFormsMap();
+    if (!forms || !forms->count(number)) return none;
+    return *forms->at(number);
+  }
+  VeskHtmlFormControl* Control(int form, const std::string& name) {
+    return Form(form).findControl(name);
+  }
+
+  // The window's panels (its children named "panel"), in creation order.
+  std::vector<wxWindow*> Panels() {
+    std::vector<wxWindow*> panels;
+    for (wxWindow* child : html->GetChildren())
+      if (child->GetName() == "panel") panels.push_back(child);
+    return panels;
+  }
+
+  // Clicks a button as the toolkit would: its command event, from the
+  // button up to the panel.
+  static void Click(wxButton* button) {
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+  }
+  wxButton* Button(int form = 1) {
+    auto* panel =
+        dynamic_cast<VeskHtmlButtonPanel*>(Control(form, "submit")->cell->GetWindow());
+    return panel ? panel->GetButton() : nullptr;
+  }
+
+  wxFrame* frame;
+  RecordingHtmlWindow* html;
+};
+
+TEST_F(Forms, TheRecordsOfAQuestionPage) {
+  Set(kQuestion);
+  const VeskHtmlForm& form = Form(1);
+  EXPECT_EQ(form.number, 1);
+  EXPECT_EQ(form.method, "POST");
+  EXPECT_EQ(form.action, "quiz://spanish/answer");
+  const struct {
+    const char* name;
+    int kind;
+    const char* options;  // value=label, ...
+    int selected, size, max_length;
+  } cases[] = {
+      {"Limit", kComboBox, "10=ten,20=twenty", 1, 90, -1},
+      {"choice", kRadioBox, "a=first,b=second,c=third", 1, -1, -1},
+      {"hidden_name", kHidden, "Presente & m\xc3\xa1s=", 0, -1, -1},
+      {"right", kHidden, "3=,7=", 0, -1, -1},
+      {"submit", kSubmit, "Check answer=Check answer", 0, -1, -1},
+      {"typed", kTextInput, "yo=", 0, 20, 15},
+  };
+  ASSERT_EQ(form.controls.size(), 6u);
+  auto next = form.controls.begin();
+  for (const auto& c : cases) {
+    ASSERT_EQ(next->first, c.name);
+    const VeskHtmlFormControl& control = *next++->second;
+    std::string options;
+    for (const auto& option : control.options)
+      options += (options.empty() ? "" : ",") + option.first + "=" + option.second;
+    EXPECT_EQ(control.kind, c.kind) << c.name;
+    EXPECT_EQ(options, c.options) << c.name;
+    EXPECT_EQ(control.selectedIndex, c.selected) << c.name;
+    EXPECT_EQ(control.size, c.size) << c.name;
+    EXPECT_EQ(control.maxLength, c.max_length) << c.name;
+    EXPECT_EQ(control.formNumber, 1);
+    EXPECT_EQ(control.cell == nullptr, c.kind == kHidden) << c.name;
+  }
+
+  // The controls show what the page said.
+  EXPECT_EQ(Control(1, "choice")->radioPanel->GetRadioBox()->GetSelection(), 1);
+  EXPECT_EQ(Control(1, "choice")->radioPanel->GetRadioBox()->GetString(2), "third");
+  EXPECT_EQ(Control(1, "Limit")->comboPanel->GetComboBox()->GetValue(), "twenty");
+  wxTextCtrl* text = Control(1, "typed")->textPanel->GetTextCtrl();
+  EXPECT_EQ(text->GetValue(), "yo");
+  EXPECT_EQ(text->GetSize().x, 20 * 9);
+  EXPECT_EQ(Button()->GetLabel(), "Check answer");
+  EXPECT_NE(Dump(html->GetRootCell()).find("panel panel panel panel"), std::string::npos);
+}
+
+// Identifiers count from 20000 in the order the panels are made (a list or
+// radio box at its end tag), anew for every page.
+TEST_F(Forms, IdentifiersFromTwentyThousandOnEveryPage) {
+  for (int page = 0; page < 2; ++page) {
+    Set(kQuestion);
+    const std::vector<wxWindow*> panels = Panels();
+    ASSERT_EQ(panels.size(), 4u);
+    const char* names[] = {"choice", "Limit", "typed", "submit"};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(panels[k]->GetId(), kFirstControlId + k) << page << " " << k;
+      EXPECT_EQ(Control(1, names[k])->cell->GetWindow(), panels[k]) << names[k];
+    }
+  }
+}
+
+TEST_F(Forms, SubmittedValuesInByteOrderWithGet) {
+  Set(kQuestion);
+  Control(1, "choice")->radioPanel->GetRadioBox()->SetSelection(2);
+  Control(1, "typed")->textPanel->GetTextCtrl()->SetValue(wxString::FromUTF8("t\xc3\xba"));
+  Click(Button());
+  EXPECT_TRUE(html->submissions.empty()) << "handled on a later turn of the loop";
+  PumpEvents();
+  ASSERT_EQ(html->submissions.size(), 1u);
+  const Submission& sent = html->submissions.front();
+  EXPECT_EQ(sent.method, "GET");
+  EXPECT_EQ(sent.action, "quiz://spanish/answer");
+  const VeskHtmlFormValues expected = {{"Limit", "20"},
+                                       {"choice", "c"},
+                                       {"hidden_name", "Presente & m\xc3\xa1s"},
+                                       {"right", "3"},
+                                       {"submit", "Check answer"},
+                                       {"typed", "t\xc3\xba"}};
+  EXPECT_EQ(sent.values, expected);
+  EXPECT_EQ(sent.values.begin()->first, "Limit") << "a capital sorts first";
+}
+
+TEST_F(Forms, EnterAndSubmitOnSelect) {
+  Set("<form action='a'><input type='text' name='t'/>"
+      "<select name='now' submitOnSelect='true'><option value='1'/><option value='2'/></select>"
+      "<select name='later' submitOnSelect='True'><option value='3'/></select></form>");
+  wxTextCtrl* text = Control(1, "t")->textPanel->GetTextCtrl();
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, text->GetId());
+  enter.SetEventObject(text);
+  text->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_TRUE(html->submissions.empty());
+  PumpEvents();
+  ASSERT_EQ(html->submissions.size(), 1u);
+  EXPECT_EQ(html->submissions[0].values.at("t"), "hidden_value");  // the default value
+
+  // A list that submits on select: the choice is made, then submitted.
+  for (const char* name : {"now", "later"}) {
+    wxComboBox* combo = Control(1, name)->comboPanel->GetComboBox();
+    combo->SetSelection(combo->GetCount() - 1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
+    chosen.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(chosen);
+  }
+  PumpEvents();
+  ASSERT_EQ(html->submissions.size(), 2u) << "only the list with exactly \"true\" submits";
+  EXPECT_EQ(html->submissions[1].values.at("now"), "2");
+}
+
+TEST_F(Forms, AStaleSubmitIsDropped) {
+  Set(kQuestion);
+  Click(Button());
+  Set(kQuestion);  // the same form, another page
+  PumpEvents();
+  EXPECT_TRUE(html->submissions.empty());
+
+  // A form number the page does not have does nothing.
+  wxCommandEvent unknown(VESKHTML_FORM_SUBMIT, 0);
+  unknown.SetInt(2);
+  unknown.SetExtraLong(html->GetPageGeneration());
+  html->GetEventHandler()->ProcessEvent(unknown);
+  EXPECT_TRUE(html->submissions.empty());
+  Click(Button());
+  PumpEvents();
+  EXPECT_EQ(html->submissions.size(), 1u);
+}
+
+TEST_F(Forms, PanelsFollowTheScroll) {
+  Set("<div height='400'></div><form action='a'>x <input type='submit' value='Go'/></form>");
+  const VeskHtmlWidgetCell* cell = Control(1, "submit")->cell;
+  wxWindow* panel = cell->GetWindow();
+  const wxPoint page = cell->GetAbsPos();
+  EXPECT_EQ(panel->GetPosition(), page);
+  EXPECT_EQ(panel->GetSize(), wxSize(cell->GetWidth(), cell->GetHeight()));
+  html->Scroll(0, 3);
+  EXPECT_EQ(html->GetViewStart().y, 3);
+  EXPECT_EQ(panel->GetPosition(), page - wxPoint(0, 3 * VeskHtmlWindow::kScrollUnit));
+  html->Scroll(0, 0);
+  EXPECT_EQ(panel->GetPosition(), page);
+  // A line down through the scroll bar's own event.
+  wxScrollWinEvent line(wxEVT_SCROLLWIN_LINEDOWN, 0, wxVERTICAL);
+  line.SetEventObject(html);
+  html->GetEventHandler()->ProcessEvent(line);
+  EXPECT_EQ(html->GetViewStart().y, 1);
+  EXPECT_EQ(panel->GetPosition(), page - wxPoint(0, VeskHtmlWindow::kScrollUnit));
+}
+
+// However close the page comes to the window's height, scrolled to the
+// bottom the page shows its last button whole: the scroll range covers the
+// page's last line and the button's full height.  The page has no padding,
+// so the button ends where the page does.
+TEST_F(Forms, ScrolledToTheBottomTheLastButtonIsWhole) {
+  auto set_page = [this](int above) {
+    std::string error;
+    ASSERT_TRUE(html->SetPage(Page("<div height='" + std::to_string(above) +
+                                       "'></div><form action='a'><input type='submit' "
+                                       "value='Next question'/></form>",
+                                   "padding='0'"),
+                              error))
+        << error;
+    PumpEvents();
+  };
+  set_page(0);
+  const int button_line = html->GetRootCell()->GetHeight();
+  const int client_height = html->GetClientSize().y;
+  const int line = html->GetCharHeight();
+  for (int height = client_height - 2 * line - 16; height <= client_height + 16; ++height) {
+    set_page(height - button_line);
+    ASSERT_EQ(html->GetRootCell()->GetHeight(), height);
+    wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
+    bottom.SetEventObject(html);
+    html->GetEventHandler()->ProcessEvent(bottom);
+    const wxRect shown = Button()->GetParent()->GetRect();
+    EXPECT_GE(shown.GetTop(), 0) << height;
+    EXPECT_LE(shown.GetBottom(), html->GetClientSize().y - 1)
+        << "page " << height << ", range " << html->GetVirtualSize().y;
+  }
+}
+
+TEST_F(Forms, PagesThatMakeNoPanel) {
+  // A page that fails after a control leaves no panel behind.
+  Set(kQuestion);
+  std::string error;
+  EXPECT_FALSE(html->SetPage(
+      Page("<form><input type='submit'/><select name='s'><option/></select><p>cut"), error));
+  EXPECT_TRUE(Panels().empty());
+  EXPECT_EQ(html->GetFormsMap(), nullptr);
+
+  // Controls before the first form make nothing; one after a form's end
+  // still belongs to it.
+  Set("<input type='submit'/><select name='s'><option/></select><radiobox name='r'/>"
+      "<form action='one'></form><input name='late' value='v'/><form action='two'/>");
+  EXPECT_TRUE(Panels().empty());
+  EXPECT_EQ(Form(1).controls.size(), 1u);
+  EXPECT_NE(Control(1, "late"), nullptr);
+  EXPECT_TRUE(Form(2).controls.empty());
+
+  // A list whose name is that of a hidden value has no control to show.
+  EXPECT_FALSE(html->SetPage(
+      Page("<form><input name='x'/><select name='x'><option/></select></form>"), error));
+  EXPECT_EQ(error, "An unknown exception occurred while parsing HTML.");
+  EXPECT_TRUE(Panels().empty());
+}
+
+TEST(FormRecords, ValuesByKind) {
+  VeskHtmlForm form(3);
+  VeskHtmlFormControl* hidden = form.addControl("h", kHidden, -1, -1);
+  EXPECT_EQ(form.addControl("h", kTextInput, 5, 5), hidden) << "the first of a name stays";
+  VeskHtmlFormControl* radio = form.addControl("r", kRadioBox, -1, -1);
+  VeskHtmlFormControl* button = form.addControl("submit", kSubmit, -1, -1);
+  form.addControl("other", 9, -1, -1);
+  // Without options and without panels.
+  const VeskHtmlFormValues empty = {
+      {"h", "null"}, {"other", "null"}, {"r", ""}, {"submit", "submit"}};
+  EXPECT_EQ(form.getValues(), empty);
+  radio->addOption("a", "A", true);
+  radio->addOption("b", "B", true);  // the last selected wins
+  radio->addOption("c", "C", false);
+  EXPECT_EQ(radio->selectedIndex, 1);
+  EXPECT_EQ(radio->getValue(), "a") << "nothing chosen: the first";
+  EXPECT_EQ(button->formNumber, 3);
+  // A parse without a window cannot show a control.
+  EXPECT_THROW(button->realizeCell(nullptr), VeskException);
+  const ParsedPage parsed = ParsePage(Page("<form><input type='submit'/></form>"));
+  EXPECT_EQ(parsed.error, "An unknown exception occurred while parsing HTML.");
+}
+
+TEST_F(Forms, ControlsMadeDirectly) {
+  // A button without options submits "Submit"; a disabled radio box still
+  // submits its choice; a text field of size 20 is 180 pixels wide.
+  VeskHtmlFormControl button(1, kSubmit, -1, -1, "submit");
+  std::unique_ptr<VeskHtmlWidgetCell> cell(button.realizeCell(html));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(static_cast<VeskHtmlButtonPanel*>(cell->GetWindow())->GetButton()->GetLabel(),
+            "Submit");
+  EXPECT_EQ(button.getValue(), "Submit");
+  EXPECT_EQ(cell->GetWidth(), cell->GetWindow()->GetSize().x);
+
+  VeskHtmlFormControl radio(1, kRadioBox, -1, -1, "r");
+  radio.disabled = true;
+  radio.addOption("x", "X", false);
+  radio.addOption("y", "Y", true);
+  std::unique_ptr<VeskHtmlWidgetCell> radio_cell(radio.realizeCell(html));
+  EXPECT_FALSE(radio.radioPanel->GetRadioBox()->IsEnabled());
+  EXPECT_EQ(radio.getValue(), "y");
+
+  // A button outside an HTML window has nobody to post to.
+  auto* stray = new VeskHtmlButtonPanel(frame, wxID_ANY, "Go", 1, -1);
+  {
+    ExpectedAssertions expected;
+    Click(stray->GetButton());
+    ASSERT_EQ(expected.messages().size(), 1u);
+    EXPECT_EQ(expected.messages()[0].find("need an object to post event to"), 0u);
+  }
+  stray->Destroy();
+
+  VeskHtmlFormControl hidden(1, kHidden, -1, -1, "h");
+  EXPECT_EQ(hidden.realizeCell(html), nullptr);
+  const size_t panels = Panels().size();
+  cell.reset();
+  EXPECT_EQ(Panels().size(), panels - 1) << "the cell destroys its panel";
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// Selection, copying and auto-scroll, driven by mouse and key events
+// synthesized in the order the display system sends them, with the idle
+// pass and the auto-scroll timer run directly; the widget's class
+// registrations and a window made by class name.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/frame.h>
+#include <wx/settings.h>
+#include <wx/time.h>
+
+#include "gui_test.h"
+#include "vesk_page.h"
+#include "veskhtml/window/window.h"
+
+namespace {
+
+// A window whose double-click clock the test can set.
+class ClockedHtmlWindow : public VeskHtmlWindow {
+public:
+  ClockedHtmlWindow(wxWindow* parent, long style)
+      : VeskHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {}
+  using VeskHtmlWindow::SetLastDoubleClick;
+};
+
+class Selection : public testing::Test {
+protected:
+  void SetUp() override { Open(VESKHTML_SCROLLBAR_AUTO); }
+  void TearDown() override {
+    if (html->HasCapture()) html->ReleaseMouse();
+    delete frame;
+    PumpEvents();
+  }
+  void Open(long style) {
+    frame = new wxFrame(nullptr, wxID_ANY, "selection");
+    frame->SetClientSize(400, 300);
+    html = new ClockedHtmlWindow(frame, style);
+    frame->Show();
+    PumpEvents();
+    html->Bind(VESKHTML_LINK_CLICKED, [this](VeskHtmlLinkEvent&) { ++links; });
+    html->Bind(wxEVT_TEXT_COPY, [this](wxClipboardTextEvent& event) {
+      ++copies;
+      event.Skip();
+    });
+  }
+
+  void Set(const std::string& body) {
+    std::string error;
+    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
+  }
+
+  // A point inside a word, in client coordinates: `part` of its width in.
+  wxPoint At(const wxString& text, double part = 0.5) {
+    const VeskHtmlCell* word = Word(text);
+    EXPECT_NE(word, nullptr) << text;
+    if (!word) return wxPoint(0, 0);
+    const wxPoint page =
+        word->GetAbsPos() + wxPoint(int(word->GetWidth() * part), word->GetHeight() / 2);
+    return html->CalcScrolledPosition(page);
+  }
+  const VeskHtmlCell* Word(const wxString& text) {
+    for (const VeskHtmlWordCell* word : CellsOf<VeskHtmlWordCell>(html->GetRootCell()))
+      if (word->GetText() == text) return word;
+    return nullptr;
+  }
+
+  // Sends a mouse event of this type at a client point; true when handled.
+  bool Mouse(wxEventType type, const wxPoint& client) {
+    wxMouseEvent event(type);
+    event.SetPosition(client);
+    event.SetEventObject(html);
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    return html->GetEventHandler()->ProcessEvent(event);
+  }
+  void Drag(const wxPoint& from, const wxPoint& to) {
+    Mouse(wxEVT_LEFT_DOWN, from);
+    Mouse(wxEVT_MOTION, to);
+    html->OnInternalIdle();
+  }
+  void KeyUp(int code, bool control) {
+    wxKeyEvent key(wxEVT_KEY_UP);
+    key.m_keyCode = code;
+    key.SetControlDown(control);
+    key.SetEventObject(html);
+    html->GetEventHandler()->ProcessEvent(key);
+  }
+
+  std::string Selected() {
+    return std::string(html->SelectionToText(html->GetSelection()).utf8_str());
+  }
+  static std::string Clipboard() {
+    wxClipboardLocker locker;
+    if (!locker) return "(closed)";
+    wxTextDataObject data;
+    if (!wxTheClipboard->GetData(data)) return "(no text)";
+    return std::string(data.GetText().utf8_str());
+  }
+
+  wxFrame* frame;
+  ClockedHtmlWindow* html;
+  int links = 0;
+  int copies = 0;
+};
+
+const char kTwoParagraphs[] = "<p>one <a href='quiz://x'>two</a> three</p><p>four five</p>";
+
+TEST_F(Selection, DragSelectsAtIdleAndIsNoClick) {
+  Set(kTwoParagraphs);
+  Drag(At("two", 0.1), At("four", 0.9));
+  ASSERT_NE(html->GetSelection(), nullptr);
+  EXPECT_EQ(html->GetSelection()->GetFromCell(), Word("two"));
+  EXPECT_EQ(html->GetSelection()->GetToCell(), Word("four"));
+  EXPECT_TRUE(html->HasCapture());
+  // One line feed between the paragraphs, whatever cells lie between.
+  EXPECT_EQ(Selected(), "two three\nfour");
+  Mouse(wxEVT_LEFT_UP, At("four"));
+  EXPECT_FALSE(html->HasCapture());
+  EXPECT_NE(html->GetSelection(), nullptr);
+  EXPECT_EQ(links, 0);
+
+  // Upward: the word under the pointer comes first.
+  Drag(At("five"), At("one"));
+  ASSERT_NE(html->GetSelection(), nullptr);
+  EXPECT_EQ(html->GetSelection()->GetFromCell(), Word("one"));
+  EXPECT_EQ(html->GetSelection()->GetToCell(), Word("five"));
+  EXPECT_EQ(Selected(), "one two three\nfour five");
+  Mouse(wxEVT_LEFT_UP, At("one"));
+}
+
+TEST_F(Selection, TwoPixelsAreStillAClick) {
+  Set(kTwoParagraphs);
+  const wxPoint start = At("two");
+  Drag(start, start + wxPoint(2, -2));
+  EXPECT_EQ(html->GetSelection(), nullptr);
+  Mouse(wxEVT_LEFT_UP, start + wxPoint(2, -2));
+  EXPECT_EQ(links, 1);
+  Drag(start, start + wxPoint(0, 3));
+  EXPECT_NE(html->GetSelection(), nullptr);
+  Mouse(wxEVT_LEFT_UP, start);
+  EXPECT_EQ(links, 1);
+}
+
+// The display system's order: press, release, press, double click,
+// release; then a third press soon after selects the line and copies it.
+TEST_F(Selection, WordAndLine) {
+  Set(kTwoParagraphs);
+  const wxPoint three = At("three");
+  Mouse(wxEVT_LEFT_DOWN, three);
+  Mouse(wxEVT_LEFT_UP, three);
+  Mouse(wxEVT_LEFT_DOWN, three);
+  Mouse(wxEVT_LEFT_DCLICK, three);
+  // The pointer may wander before the release: the second press started
+  // no drag that could take the word's place.
+  Mouse(wxEVT_MOTION, At("one"));
+  html->OnInternalIdle();
+  Mouse(wxEVT_LEFT_UP, At("one"));
+  EXPECT_FALSE(html->HasCapture());
+  ASSERT_NE(html->GetSelection(), nullptr);
+  EXPECT_EQ(html->GetSelection()->GetFromCell(), Word("three"));
+  EXPECT_EQ(html->GetSelection()->GetToCell(), Word("three"));
+  EXPECT_EQ(Selected(), "three");
+
+  Mouse(wxEVT_LEFT_DOWN, three);
+  EXPECT_FALSE(html->HasCapture()) << "a line click starts no drag";
+  EXPECT_EQ(Selected(), "one two three");
+  EXPECT_EQ(Clipboard(), "one two three");
+  Mouse(wxEVT_LEFT_UP, three);
+
+  // Too late for a line: a new drag, and no selection yet.
+  html->SetLastDoubleClick(wxGetLocalTimeMillis() - 250);
+  Mouse(wxEVT_LEFT_DOWN, At("four"));
+  EXPECT_TRUE(html->HasCapture());
+  EXPECT_EQ(html->GetSelection(), nullptr);
+  Mouse(wxEVT_LEFT_UP, At("four"));
+}
+
+TEST_F(Selection, TextOfATableAndOfParagraphs) {
+  Set("<table><tr><td>a b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
+      "<p>one two</p><p>three</p>");
+  const struct {
+    const char* from;
+    const char* to;
+    const char* text;
+  } cases[] = {
+      {"a", "e", "a b\nc\nd\ne"},      {"c", "d", "c\nd"},
+      {"b", "one", "b\nc\nd\ne\none"}, {"one", "three", "one two\nthree"},
+      {"two", "two", "two"},
+  };
+  for (const auto& c : cases) {
+    VeskHtmlSelection selection;
+    selection.Set(const_cast<VeskHtmlCell*>(Word(c.from)),
+                  const_cast<VeskHtmlCell*>(Word(c.to)));
+    EXPECT_EQ(std::string(html->SelectionToText(&selection).utf8_str()), c.text) << c.from;
+  }
+  EXPECT_EQ(html->SelectionToText(nullptr), "");
+}
+
+// Spaces are drawn only where they show: inside the selection.
+TEST_F(Selection, SelectedSpacesArePainted) {
+  Set(kTwoParagraphs);
+  Drag(At("one", 0.1), At("three", 0.9));
+  Mouse(wxEVT_LEFT_UP, At("three"));
+  ASSERT_NE(html->GetSelection(), nullptr);
+  const wxSize size = html->GetClientSize();
+  Canvas canvas(size.x, size.y);
+  html->DrawPage(canvas.dc());
+  const wxImage painted = canvas.Snapshot();
+  auto space_after = [this](const wxString& text) {
+    const VeskHtmlCell* word = Word(text);
+    const VeskHtmlCell* space = word->GetNext();
+    while (!space->IsSpace()) space = space->GetNext();
+    return html->CalcScrolledPosition(space->GetAbsPos() +
+                                      wxPoint(space->GetWidth() / 2, space->GetHeight() / 2));
+  };
+  const wxPoint inside = space_after("one");
+  const wxPoint outside = space_after("four");
+  EXPECT_EQ(PixelText(painted, inside.x, inside.y),
+            ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+  EXPECT_EQ(PixelText(painted, outside.x, outside.y), ColourText(*wxWHITE));
+}
+
+TEST_F(Selection, CopyCommandsAndTheClipboard) {
+  Set(kTwoParagraphs);
+  EXPECT_FALSE(html->CopySelection()) << "nothing selected";
+  {
+    wxClipboardLocker locker;
+    wxTheClipboard->SetData(new wxTextDataObject("before"));
+  }
+  Mouse(wxEVT_LEFT_DCLICK, At("five"));
+  ASSERT_NE(html->GetSelection(), nullptr);
+  // Another menu command does not copy; the copy command does.
+  wxCommandEvent other(wxEVT_MENU, wxID_COPY + 1);
+  html->GetEventHandler()->ProcessEvent(other);
+  EXPECT_EQ(Clipboard(), "before");
+  wxCommandEvent copy(wxEVT_MENU, wxID_COPY);
+  html->GetEventHandler()->ProcessEvent(copy);
+  EXPECT_EQ(Clipboard(), "five");
+
+  Mouse(wxEVT_LEFT_DCLICK, At("one"));
+  KeyUp('X', true);
+  KeyUp('C', false);
+  EXPECT_EQ(copies, 0);
+  EXPECT_EQ(Clipboard(), "five");
+  KeyUp('C', true);
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(Clipboard(), "one");
+}
+
+TEST_F(Selection, CaptureLostEndsTheDrag) {
+  Set(kTwoParagraphs);
+  Drag(At("one"), At("three"));
+  ASSERT_NE(html->GetSelection(), nullptr);
+  // As the toolkit reports it when another program takes the mouse.
+  wxMouseCaptureLostEvent lost(html->GetId());
+  lost.SetEventObject(html);
+  html->GetEventHandler()->ProcessEvent(lost);
+  html->ReleaseMouse();
+  EXPECT_EQ(html->GetSelection(), nullptr);
+  // The release that follows is a click again.
+  Mouse(wxEVT_LEFT_UP, At("two"));
+  EXPECT_EQ(links, 1);
+}
+
+TEST_F(Selection, AutoScrollWhileTheDragIsOutside) {
+  std::string body;
+  for (int k = 0; k < 60; ++k) body += "<p>line" + std::to_string(k) + "</p>";
+  Set(body);
+  Mouse(wxEVT_LEFT_DOWN, At("line0"));
+  // Under the grab only motion tells that the pointer left: below the
+  // window it scrolls down, a line at every tick.
+  const int below = html->GetClientSize().y + 20;
+  Mouse(wxEVT_MOTION, wxPoint(30, below));
+  VeskHtmlWinAutoScrollTimer* timer = html->GetAutoScrollTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->IsRunning());
+  EXPECT_EQ(timer->GetScrollType(), wxEVT_SCROLLWIN_LINEDOWN);
+  EXPECT_EQ(timer->GetOrientation(), wxVERTICAL);
+  Mouse(wxEVT_MOTION, wxPoint(40, below + 5));
+  EXPECT_EQ(html->GetAutoScrollTimer(), timer) << "already on its way";
+  html->OnInternalIdle();
+  const VeskHtmlCell* before = html->GetSelection()->GetToCell();
+  for (int tick = 0; tick < 3; ++tick) timer->Notify();
+  EXPECT_EQ(html->GetViewStart().y, 3);
+  html->OnInternalIdle();
+  const VeskHtmlCell* after = html->GetSelection()->GetToCell();
+  EXPECT_GT(after->GetAbsPos().y, before->GetAbsPos().y) << "the selection followed";
+
+  // Back inside: no more scrolling.
+  Mouse(wxEVT_MOTION, wxPoint(30, 30));
+  EXPECT_FALSE(timer->IsRunning());
+  // Above the window, through a leave event: up.
+  wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+  leave.SetPosition(wxPoint(30, -10));
+  html->GetEventHandler()->ProcessEvent(leave);
+  timer = html->GetAutoScrollTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->GetScrollType(), wxEVT_SCROLLWIN_LINEUP);
+  timer->Notify();
+  EXPECT_EQ(html->GetViewStart().y, 2);
+  // Without the mouse the timer stops itself.
+  html->ReleaseMouse();
+  timer->Notify();
+  EXPECT_FALSE(timer->IsRunning());
+  EXPECT_EQ(html->GetViewStart().y, 2);
+  wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+  html->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(html->GetAutoScrollTimer(), nullptr);
+
+  // A page that fits has nothing to scroll.
+  Set("<p>short</p>");
+  Mouse(wxEVT_LEFT_DOWN, At("short"));
+  Mouse(wxEVT_MOTION, wxPoint(30, below));
+  EXPECT_EQ(html->GetAutoScrollTimer(), nullptr);
+  Mouse(wxEVT_LEFT_UP, wxPoint(30, below));
+}
+
+TEST_F(Selection, NoSelectionWindowsDoNothing) {
+  delete frame;
+  Open(VESKHTML_NO_SELECTION);
+  Set(kTwoParagraphs);
+  Drag(At("one"), At("four"));
+  EXPECT_FALSE(html->HasCapture());
+  EXPECT_EQ(html->GetSelection(), nullptr);
+  EXPECT_FALSE(Mouse(wxEVT_LEFT_DCLICK, At("three"))) << "passed on";
+  EXPECT_EQ(html->GetSelection(), nullptr);
+  KeyUp('C', true);
+  EXPECT_EQ(copies, 0);
+  // Clicks still follow links.
+  Mouse(wxEVT_LEFT_UP, At("two"));
+  EXPECT_EQ(links, 1);
+}
+
+TEST_F(Selection, DocumentOrder) {
+  Set(kTwoParagraphs);
+  const VeskHtmlCell* one = Word("one");
+  const VeskHtmlCell* four = Word("four");
+  EXPECT_TRUE(VeskHtmlWindow::IsBefore(one, four));
+  EXPECT_FALSE(VeskHtmlWindow::IsBefore(four, one));
+  EXPECT_TRUE(VeskHtmlWindow::IsBefore(one, one));
+  // A cell and its ancestor count as before in both orders.
+  EXPECT_TRUE(VeskHtmlWindow::IsBefore(one, one->GetParent()));
+  EXPECT_TRUE(VeskHtmlWindow::IsBefore(one->GetParent(), one));
+  VeskHtmlContainerCell elsewhere;
+  ExpectedAssertions expected;
+  EXPECT_FALSE(VeskHtmlWindow::IsBefore(one, &elsewhere));
+  ASSERT_EQ(expected.messages().size(), 1u);
+  EXPECT_EQ(expected.messages()[0].find("Cells are in different trees"), 0u);
+}
+
+TEST(Registration, ClassesByName) {
+  const struct {
+    const char* name;
+    const char* base;
+    bool dynamic;
+  } cases[] = {
+      {"VeskHtmlCell", "wxObject", false},
+      {"VeskHtmlCellEvent", "wxCommandEvent", true},
+      {"VeskHtmlColourCell", "VeskHtmlCell", false},
+      {"VeskHtmlContainerCell", "VeskHtmlCell", false},
+      {"VeskHtmlFontCell", "VeskHtmlCell", false},
+      {"VeskHtmlLinkEvent", "wxCommandEvent", true},
+      {"VeskHtmlTag", "wxObject", false},
+      {"VeskHtmlWidgetCell", "VeskHtmlCell", false},
+      {"VeskHtmlWindow", "wxScrolledWindow", true},
+      {"VeskHtmlWordCell", "VeskHtmlCell", false},
+  };
+  for (const auto& c : cases) {
+    const wxClassInfo* info = wxClassInfo::FindClass(c.name);
+    ASSERT_NE(info, nullptr) << c.name;
+    EXPECT_EQ(wxString(info->GetBaseClassName1()), c.base) << c.name;
+    EXPECT_EQ(info->IsDynamic(), c.dynamic) << c.name;
+  }
+  EXPECT_NE(wxClassInfo::FindClass("VeskHtmlNegativeSpaceCell"), nullptr);
+}
+
+TEST(Registration, AWindowMadeByClassName) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "by name");
+  auto* made = wxDynamicCast(wxCreateDynamicObject("VeskHtmlWindow"), VeskHtmlWindow);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetRootCell(), nullptr) << "not created yet";
+  ASSERT_TRUE(made->Create(frame));
+  frame->Show();
+  PumpEvents();
+  ASSERT_NE(made->GetRootCell(), nullptr);
+  std::string error;
+  EXPECT_TRUE(made->SetPage(Page("made"), error)) << error;
+  EXPECT_EQ(Dump(made->GetRootCell()), "{{'made'}}");
+  delete frame;
+  PumpEvents();
+}
+
+}  // namespace

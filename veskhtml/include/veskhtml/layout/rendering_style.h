@@ -1,0 +1,62 @@
+// What drawing passes down the cell tree: the paint state and the policy
+// that colours selected text.
+//
+// The painter makes one VeskHtmlPaintInfo per paint.  Containers move its
+// selection state as they pass the selection's first and last cells; colour
+// and font cells set its text colours and underline flag on the way.  The
+// device context's background mode doubles as the record of which colours
+// are in force: solid while selected colours (or an explicit text
+// background) are set, transparent otherwise.
+#ifndef VESKHTML_RENDERING_STYLE_H
+#define VESKHTML_RENDERING_STYLE_H
+
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+
+#include "veskhtml/layout/shared.h"
+
+class wxDC;
+
+class VeskHtmlRenderingStyle {
+public:
+  virtual ~VeskHtmlRenderingStyle();
+  // Colour of selected text, given the colour it would have outside.
+  virtual wxColour GetSelectedTextColour(const wxColour& normal) = 0;
+  // Background of selected text, given the background outside.
+  virtual wxColour GetSelectedTextBgColour(const wxColour& normal) = 0;
+};
+
+// The system's highlight colours, whatever the text's own colours.
+class VeskDefaultHtmlRenderingStyle : public VeskHtmlRenderingStyle {
+public:
+  wxColour GetSelectedTextColour(const wxColour& normal) override;
+  wxColour GetSelectedTextBgColour(const wxColour& normal) override;
+};
+
+enum eSelectionState {
+  kSelNone = 0,     // outside the selection
+  kSelInside = 1,   // inside it
+  kSelBoundary = 2  // the selection starts or ends in the cell being drawn
+};
+
+struct VeskHtmlPaintInfo {
+  VeskHtmlPaintInfo();
+
+  VeskHtmlSelection* selection;   // null when nothing is selected
+  VeskHtmlRenderingStyle* style;  // not owned
+  int selectionState;
+  wxColour fgColour;  // set by the last colour cell
+  wxColour bgColour;  // set by the last colour cell
+  bool underline;     // set by font cells
+  wxColour pageBgColour;
+};
+
+// Switches the device context between selected and normal text colours.
+void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected);
+
+// The part of the page, in the device context's logical coordinates, that
+// its surface shows: nothing drawn outside it can be seen, so cells that
+// would make bitmaps for what they draw make them for this part only.
+wxRect VeskDrawableArea(const wxDC& dc);
+
+#endif

@@ -1,0 +1,105 @@
+// The small inline cells (inline_cells.h): colour and font changes, rules,
+// line and page breaks, anchors.  Words are in word_cell.cpp, pictures in
+// image_cell.cpp.
+#include "veskhtml/layout/inline_cells.h"
+
+#include <algorithm>
+
+#include <wx/dc.h>
+
+#include "veskhtml/layout/rendering_style.h"
+#include "veskhtml/reader/values.h"
+
+wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlColourCell, VeskHtmlCell);
+wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlFontCell, VeskHtmlCell);
+
+VeskHtmlColourCell::VeskHtmlColourCell(const wxColour& colour, int flags)
+    : m_colour(colour), m_flags(flags), m_brush(colour, wxBRUSHSTYLE_SOLID) {}
+
+void VeskHtmlColourCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
+  DrawInvisible(dc, x, y, info);
+}
+
+void VeskHtmlColourCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& info) {
+  const bool selected = info.selectionState == kSelInside;
+  if (m_flags & kColourForeground) {
+    if (info.fgColour != m_colour) info.fgColour = m_colour;
+    dc.SetTextForeground(selected ? info.style->GetSelectedTextColour(m_colour) : m_colour);
+  }
+  if (m_flags & kColourBackground) {
+    info.bgColour = m_colour;
+    if (selected) {
+      const wxColour back = info.style->GetSelectedTextBgColour(m_colour);
+      if (back.IsOk()) {
+        dc.SetTextBackground(back);
+        dc.SetBackground(wxBrush(back, wxBRUSHSTYLE_SOLID));
+      }
+    } else if (m_colour.IsOk()) {
+      dc.SetTextBackground(m_colour);
+      dc.SetBackground(m_brush);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    }
+  }
+}
+
+VeskHtmlFontCell::VeskHtmlFontCell(const wxFont& font, bool underlined)
+    : m_font(font), m_underlined(underlined) {}
+
+void VeskHtmlFontCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
+  DrawInvisible(dc, x, y, info);
+}
+
+void VeskHtmlFontCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& info) {
+  // Blocks repeat the font around them; selecting a font is not free.
+  if (!dc.GetFont().IsSameAs(m_font)) dc.SetFont(m_font);
+  info.underline = m_underlined;
+}
+
+VeskHtmlLineCell::VeskHtmlLineCell(int height, int requested_width, bool no_shade)
+    : m_noShade(no_shade), m_requestedWidth(requested_width) {
+  m_height = height;
+}
+
+void VeskHtmlLineCell::Layout(int width) {
+  m_width = m_requestedWidth < 0 ? width : std::min(width, m_requestedWidth);
+  SetPosition(0, 0);
+}
+
+void VeskHtmlLineCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
+  const wxColour grey("GREY");
+  dc.SetBrush(wxBrush(grey, m_noShade ? wxBRUSHSTYLE_TRANSPARENT : wxBRUSHSTYLE_SOLID));
+  dc.SetPen(wxPen(grey, 1, wxPENSTYLE_SOLID));
+  dc.DrawRectangle(VeskClampToInt(int64_t(x) + m_x), VeskClampToInt(int64_t(y) + m_y), m_width,
+                   m_height);
+}
+
+VeskHtmlLineBreakCell::VeskHtmlLineBreakCell(int size) { m_height = size / 2; }
+
+bool VeskHtmlLineBreakCell::ForcesLineBreak() const { return true; }
+
+VeskHtmlPagebreakCell::VeskHtmlPagebreakCell() : m_used(false) {
+  m_width = 1;
+  m_height = 10;
+  m_splittable = false;
+}
+
+void VeskHtmlPagebreakCell::Layout(int) {
+  SetPosition(0, 0);
+  m_used = false;
+}
+
+bool VeskHtmlPagebreakCell::FitPageBreak(int* pagebreak, int limit, int) {
+  if (*pagebreak > 0 && *pagebreak < limit - 1 && !m_used) {
+    m_used = true;
+    *pagebreak = 0;
+    return true;
+  }
+  return false;
+}
+
+VeskHtmlAnchorCell::VeskHtmlAnchorCell(const wxString& name) : m_anchorName(name) {}
+
+const VeskHtmlCell* VeskHtmlAnchorCell::Find(int condition, const wxString& name) const {
+  if (condition == kFindAnchor && name == m_anchorName) return this;
+  return nullptr;
+}

@@ -1,0 +1,50 @@
+// Rendering styles and the switch between selected and normal colours
+// (rendering_style.h).
+#include "veskhtml/layout/rendering_style.h"
+
+#include <algorithm>
+
+#include <wx/brush.h>
+#include <wx/dc.h>
+#include <wx/settings.h>
+
+VeskHtmlRenderingStyle::~VeskHtmlRenderingStyle() {}
+
+wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextColour(const wxColour&) {
+  return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+}
+
+wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextBgColour(const wxColour&) {
+  return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+}
+
+VeskHtmlPaintInfo::VeskHtmlPaintInfo()
+    : selection(nullptr), style(nullptr), selectionState(kSelNone), underline(false) {}
+
+void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
+  if (selected) {
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    wxColour text = info.style->GetSelectedTextColour(info.fgColour);
+    if (text.IsOk()) dc.SetTextForeground(text);
+    wxColour back = info.style->GetSelectedTextBgColour(info.bgColour);
+    if (back.IsOk()) {
+      dc.SetTextBackground(back);
+      dc.SetBackground(wxBrush(back, wxBRUSHSTYLE_SOLID));
+    }
+    return;
+  }
+  bool own_background = info.bgColour.IsOk() && info.bgColour != info.pageBgColour;
+  dc.SetBackgroundMode(own_background ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+  if (info.fgColour.IsOk()) dc.SetTextForeground(info.fgColour);
+  if (info.bgColour.IsOk()) {
+    dc.SetTextBackground(info.bgColour);
+    dc.SetBackground(wxBrush(info.bgColour, wxBRUSHSTYLE_SOLID));
+  }
+}
+
+wxRect VeskDrawableArea(const wxDC& dc) {
+  const wxSize size = dc.GetSize();
+  const wxPoint corner(dc.DeviceToLogicalX(0), dc.DeviceToLogicalY(0));
+  const wxPoint far(dc.DeviceToLogicalX(size.x), dc.DeviceToLogicalY(size.y));
+  return wxRect(corner, wxSize(std::max(0, far.x - corner.x), std::max(0, far.y - corner.y)));
+}

@@ -1,7 +1,0 @@
-// The picture location check (location.h).
-#include "veskhtml/location.h"
-
-bool VeskIsAllowedImageLocation(const wxString& location) {
-  if (location.Find('#') != wxNOT_FOUND) return false;
-  return location.StartsWith("memory:") || location.StartsWith("imgfs:");
-}

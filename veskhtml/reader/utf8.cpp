@@ -1,0 +1,96 @@
+// The lenient UTF-8 decoder and the encoders (utf8.h).
+#include "veskhtml/reader/utf8.h"
+
+namespace {
+
+const wxUniChar kReplacement(0xFFFD);
+
+// Length of a well-formed sequence starting at p (at most `left` bytes
+// available) and its code point; 0 when the bytes there are not one.
+size_t DecodeOne(const unsigned char* p, size_t left, uint32_t* code_point) {
+  unsigned char lead = p[0];
+  if (lead < 0x80) {
+    *code_point = lead;
+    return 1;
+  }
+  size_t length;
+  uint32_t value;
+  uint32_t minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (length > left) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (p[k] & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code_point = value;
+  return length;
+}
+
+}  // namespace
+
+wxString VeskFromUTF8(const char* bytes, size_t length) {
+  wxString result;
+  result.reserve(length);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  size_t at = 0;
+  while (at < length) {
+    uint32_t code_point = 0;
+    size_t used = DecodeOne(p + at, length - at, &code_point);
+    if (used == 0 || code_point == 0) {
+      result += kReplacement;
+      at += used == 0 ? 1 : used;
+    } else {
+      result += wxUniChar(code_point);
+      at += used;
+    }
+  }
+  return result;
+}
+
+wxString VeskFromUTF8(const std::string& bytes) {
+  return VeskFromUTF8(bytes.data(), bytes.size());
+}
+
+void VeskAppendUTF8(std::string& target, uint32_t c) {
+  if (c < 0x80) {
+    target += static_cast<char>(c);
+  } else if (c < 0x800) {
+    target += static_cast<char>(0xC0 | (c >> 6));
+    target += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    target += static_cast<char>(0xE0 | (c >> 12));
+    target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    target += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    target += static_cast<char>(0xF0 | (c >> 18));
+    target += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    target += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string VeskToUTF8(const wxString& text) {
+  std::string result;
+  result.reserve(text.length());
+  for (wxUniChar c : text) {
+    uint32_t value = c.GetValue();
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+    VeskAppendUTF8(result, value);
+  }
+  return result;
+}

@@ -1,0 +1,180 @@
+// The form-control panels and the widget cell (form_panels.h).
+#include "veskhtml/window/form_panels.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include <gtk/gtk.h>
+
+#include "veskhtml/window/window.h"
+
+wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWidgetCell, VeskHtmlCell);
+
+VeskHtmlWidgetCell::VeskHtmlWidgetCell(wxWindow* panel) : m_window(panel) {
+  const wxSize size = panel->GetSize();
+  m_width = size.x;
+  m_height = size.y;
+}
+
+VeskHtmlWidgetCell::~VeskHtmlWidgetCell() { m_window->Destroy(); }
+
+void VeskHtmlWidgetCell::Layout(int) {
+  const wxSize best = m_window->GetBestSize();
+  if (m_window->GetSize() != best) m_window->SetSize(best);
+  const wxSize size = m_window->GetSize();
+  m_width = size.x;
+  m_height = size.y;
+  SetPosition(0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Submitting
+
+VeskHtmlSubmitter::VeskHtmlSubmitter(VeskHtmlWindow* window, int form_number)
+    : m_htmlWindow(window),
+      m_formNumber(form_number),
+      m_generation(window ? window->GetPageGeneration() : 0) {}
+
+void VeskHtmlSubmitter::PostSubmit() {
+  wxCommandEvent event(VESKHTML_FORM_SUBMIT, 0);
+  event.SetInt(m_formNumber);
+  event.SetExtraLong(m_generation);
+  event.SetEventObject(m_htmlWindow);
+  wxPostEvent(m_htmlWindow, event);
+}
+
+namespace {
+
+// One control in a box sizer, the panel fitted to it.
+void HoldControl(wxPanel* panel, wxWindow* control, int orientation, int proportion,
+                 int flags) {
+  auto* sizer = new wxBoxSizer(orientation);
+  sizer->Add(control, proportion, flags, 0);
+  panel->SetSizer(sizer);
+  panel->Fit();
+}
+
+bool IsArrowKey(guint key) {
+  return key == GDK_KEY_Up || key == GDK_KEY_Down || key == GDK_KEY_Left ||
+         key == GDK_KEY_Right || key == GDK_KEY_KP_Up || key == GDK_KEY_KP_Down ||
+         key == GDK_KEY_KP_Left || key == GDK_KEY_KP_Right;
+}
+
+// The toolkit's radio box answers an arrow key by moving the keyboard focus
+// to the next button without choosing it.  As in a browser's form, the
+// button that an arrow key brings the focus to is chosen; focus that comes
+// any other way (a click, Tab, the window's activation) chooses nothing.
+gboolean ChooseOnArrowFocus(GtkWidget* button, GdkEventFocus*, gpointer) {
+  GdkEvent* current = gtk_get_current_event();
+  if (current == nullptr) return FALSE;
+  guint key = 0;
+  const bool by_arrow = gdk_event_get_event_type(current) == GDK_KEY_PRESS &&
+                        gdk_event_get_keyval(current, &key) && IsArrowKey(key);
+  gdk_event_free(current);
+  if (by_arrow) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), TRUE);
+  return FALSE;
+}
+
+void ChooseOnArrowFocusBelow(GtkWidget* widget, gpointer) {
+  if (GTK_IS_RADIO_BUTTON(widget)) {
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(ChooseOnArrowFocus), nullptr);
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), ChooseOnArrowFocusBelow, nullptr);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The panels
+
+VeskHtmlButtonPanel::VeskHtmlButtonPanel(wxWindow* parent, int id, const wxString& label,
+                                         int form_number, int width)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel"),
+      VeskHtmlSubmitter(dynamic_cast<VeskHtmlWindow*>(parent), form_number),
+      m_label(label) {
+  m_button = new wxButton(this, wxID_ANY, label, wxDefaultPosition, wxSize(width, -1), 0,
+                          wxDefaultValidator, "button");
+  HoldControl(this, m_button, wxVERTICAL, 0, wxALL);
+}
+
+void VeskHtmlButtonPanel::OnButtonClicked(wxCommandEvent&) { PostSubmit(); }
+
+VeskHtmlTextInputPanel::VeskHtmlTextInputPanel(bool enabled, int form_number,
+                                               const wxString& text, wxWindow* parent, int id,
+                                               int width, bool submit_on_enter)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, 0, "panel"),
+      VeskHtmlSubmitter(dynamic_cast<VeskHtmlWindow*>(parent), form_number),
+      m_submitOnEnter(submit_on_enter) {
+  m_textCtrl = new wxTextCtrl(this, wxID_ANY, text, wxDefaultPosition, wxSize(width, -1),
+                              wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+  HoldControl(this, m_textCtrl, wxVERTICAL, 1, wxEXPAND | wxALL);
+  m_textCtrl->Enable(enabled);
+  m_textCtrl->ChangeValue(text);
+}
+
+void VeskHtmlTextInputPanel::OnTextEnter(wxCommandEvent& event) {
+  if (m_submitOnEnter)
+    PostSubmit();
+  else
+    event.Skip();
+}
+
+VeskHtmlRadioBoxPanel::VeskHtmlRadioBoxPanel(bool enabled, int selection, wxWindow* parent,
+                                             int id, const wxArrayString& choices, int width)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel") {
+  // The toolkit takes a major dimension of 0 as the number of choices, and
+  // refuses it when there are none.
+  const int major = choices.empty() ? 1 : 0;
+  m_radioBox =
+      new wxRadioBox(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1), choices,
+                     major, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
+  HoldControl(this, m_radioBox, wxVERTICAL, 1, wxEXPAND | wxALL);
+  ChooseOnArrowFocusBelow(m_radioBox->GetHandle(), nullptr);
+  m_radioBox->Enable(enabled);
+  if (selection >= 0 && size_t(selection) < choices.size())
+    m_radioBox->SetSelection(selection);
+}
+
+VeskHtmlComboBoxPanel::VeskHtmlComboBoxPanel(int selection, wxWindow* parent, int id,
+                                             const wxString& text,
+                                             const wxArrayString& choices, int width,
+                                             int form_number, bool submit_on_select)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel"),
+      VeskHtmlSubmitter(dynamic_cast<VeskHtmlWindow*>(parent), form_number),
+      m_submitOnSelect(submit_on_select) {
+  m_comboBox = new wxComboBox(this, wxID_ANY, text, wxDefaultPosition, wxSize(width, -1),
+                              choices, wxCB_READONLY, wxDefaultValidator, "comboBox");
+  HoldControl(this, m_comboBox, wxHORIZONTAL, 1, wxALL);
+  if (selection >= 0 && size_t(selection) < choices.size())
+    m_comboBox->SetSelection(selection);
+}
+
+void VeskHtmlComboBoxPanel::OnComboSelect(wxCommandEvent& event) {
+  if (m_submitOnSelect)
+    CallAfter(&VeskHtmlComboBoxPanel::SubmitForm);
+  else
+    event.Skip();
+}
+
+void VeskHtmlComboBoxPanel::SubmitForm() { PostSubmit(); }
+
+// The panels' events; the tables stay as written to the end of the file.
+// clang-format off
+wxBEGIN_EVENT_TABLE(VeskHtmlButtonPanel, wxPanel)
+  EVT_BUTTON(wxID_ANY, VeskHtmlButtonPanel::OnButtonClicked)
+wxEND_EVENT_TABLE()
+
+wxBEGIN_EVENT_TABLE(VeskHtmlTextInputPanel, wxPanel)
+  EVT_TEXT_ENTER(wxID_ANY, VeskHtmlTextInputPanel::OnTextEnter)
+wxEND_EVENT_TABLE()
+
+wxBEGIN_EVENT_TABLE(VeskHtmlComboBoxPanel, wxPanel)
+  EVT_COMBOBOX(wxID_ANY, VeskHtmlComboBoxPanel::OnComboSelect)
+wxEND_EVENT_TABLE()

@@ -1,0 +1,154 @@
+// Form records, their values and the realisation of a control as a panel
+// (forms.h).
+#include "veskhtml/window/forms.h"
+
+#include <algorithm>
+
+#include <wx/combobox.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+#include "veskhtml/reader/minidom.h"
+#include "veskhtml/reader/utf8.h"
+#include "veskhtml/window/form_panels.h"
+
+int nextControlId = kFirstControlId;
+
+namespace {
+
+// The widest control a page may ask for, in pixels: the display system
+// makes no window wider than 32767.
+const int64_t kMaxControlWidth = 10000;
+
+// A width from the page: -1 (the toolkit's default) for any negative one.
+int ControlWidth(int64_t pixels) {
+  if (pixels < 0) return -1;
+  return static_cast<int>(std::min(pixels, kMaxControlWidth));
+}
+
+}  // namespace
+
+VeskHtmlFormControl::VeskHtmlFormControl(int form_number, int control_kind, int control_size,
+                                         int control_max_length,
+                                         const std::string& control_name)
+    : formNumber(form_number),
+      kind(control_kind),
+      selectedIndex(0),
+      cell(nullptr),
+      textPanel(nullptr),
+      radioPanel(nullptr),
+      comboPanel(nullptr),
+      disabled(false),
+      size(control_size),
+      maxLength(control_max_length),
+      submitOnSelect(false),
+      name(control_name) {}
+
+void VeskHtmlFormControl::addOption(const std::string& value, const std::string& label,
+                                    bool selected) {
+  options.emplace_back(value, label);
+  if (selected) selectedIndex = static_cast<int>(options.size()) - 1;
+}
+
+int VeskHtmlFormControl::CurrentChoice() const {
+  if (kind == kRadioBox && radioPanel) return radioPanel->GetRadioBox()->GetSelection();
+  if (kind == kComboBox && comboPanel) return comboPanel->GetComboBox()->GetSelection();
+  return -1;
+}
+
+std::string VeskHtmlFormControl::getValue() const {
+  switch (kind) {
+    case kSubmit:
+      return options.empty() ? "submit" : options.front().first;
+    case kHidden:
+      return options.empty() ? "null" : options.front().first;
+    case kRadioBox:
+    case kComboBox: {
+      if (options.empty()) return std::string();
+      const int choice = CurrentChoice();
+      if (choice < 0) return options.front().first;
+      if (size_t(choice) >= options.size()) return options.back().first;
+      return options[choice].first;
+    }
+    case kTextInput:
+      return textPanel ? VeskToUTF8(textPanel->GetTextCtrl()->GetValue()) : std::string();
+    default:
+      return "null";
+  }
+}
+
+VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent) {
+  if (!parent) throw VeskException("realizeCell(0)");
+  wxArrayString labels;
+  for (const auto& option : options) labels.Add(VeskFromUTF8(option.second));
+  wxWindow* panel = nullptr;
+  switch (kind) {
+    case kSubmit: {
+      if (options.empty()) options.emplace_back("Submit", "Submit");
+      const wxString label = VeskFromUTF8(options.front().second);
+      panel = new VeskHtmlButtonPanel(parent, nextControlId++, label, formNumber,
+                                      ControlWidth(size));
+      break;
+    }
+    case kRadioBox:
+      radioPanel = new VeskHtmlRadioBoxPanel(!disabled, selectedIndex, parent, nextControlId++,
+                                             labels, ControlWidth(size));
+      panel = radioPanel;
+      break;
+    case kComboBox: {
+      const wxString text = selectedIndex >= 0 && size_t(selectedIndex) < labels.size()
+                                ? labels[selectedIndex]
+                                : wxString();
+      comboPanel =
+          new VeskHtmlComboBoxPanel(selectedIndex, parent, nextControlId++, text, labels,
+                                    ControlWidth(size), formNumber, submitOnSelect);
+      panel = comboPanel;
+      break;
+    }
+    case kTextInput: {
+      const wxString text = options.empty() ? wxString() : VeskFromUTF8(options.front().first);
+      textPanel =
+          new VeskHtmlTextInputPanel(!disabled, formNumber, text, parent, nextControlId++,
+                                     ControlWidth(int64_t(size) * 9), true);
+      panel = textPanel;
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  cell = new VeskHtmlWidgetCell(panel);
+  return cell;
+}
+
+void VeskHtmlFormControl::showNewOptions() {
+  wxComboBox* combo = comboPanel->GetComboBox();
+  const size_t first = combo->GetCount();
+  for (size_t k = first; k < options.size(); ++k)
+    combo->Append(VeskFromUTF8(options[k].second));
+  if (selectedIndex >= 0 && size_t(selectedIndex) >= first &&
+      size_t(selectedIndex) < options.size())
+    combo->SetSelection(selectedIndex);
+}
+
+VeskHtmlForm::VeskHtmlForm(int form_number) : number(form_number), method("GET") {}
+
+VeskHtmlFormControl* VeskHtmlForm::addControl(const std::string& control_name,
+                                              int control_kind, int control_size,
+                                              int control_max_length) {
+  std::unique_ptr<VeskHtmlFormControl>& control = controls[control_name];
+  if (!control)
+    control.reset(new VeskHtmlFormControl(number, control_kind, control_size,
+                                          control_max_length, control_name));
+  return control.get();
+}
+
+VeskHtmlFormControl* VeskHtmlForm::findControl(const std::string& control_name) const {
+  auto found = controls.find(control_name);
+  return found == controls.end() ? nullptr : found->second.get();
+}
+
+VeskHtmlFormValues VeskHtmlForm::getValues() const {
+  VeskHtmlFormValues values;
+  for (const auto& entry : controls) values[entry.first] = entry.second->getValue();
+  return values;
+}

@@ -1,0 +1,75 @@
+// Forms in VeskHtmlWindow (window.h): the submit posted by a control or by
+// Enter in a radio box, and the placing of the controls' panels over their
+// cells.
+#include "veskhtml/window/window.h"
+
+#include "veskhtml/layout/container.h"
+#include "veskhtml/window/form_panels.h"
+#include "veskhtml/window/forms.h"
+
+// The values are read now, a turn of the event loop after the control's
+// own event, so a list's value is already the new choice.
+void VeskHtmlWindow::OnFormSubmitEvent(wxCommandEvent& event) {
+  if (event.GetExtraLong() != m_pageGeneration || !m_forms) return;  // another page's
+  auto found = m_forms->find(event.GetInt());
+  if (found == m_forms->end()) return;
+  const VeskHtmlForm& form = *found->second;
+  const VeskHtmlFormValues values = form.getValues();
+  const std::string action = form.action;
+  OnFormSubmit(values, "GET", action);
+}
+
+// Enter in a radio box submits its form, as the form's button does (a
+// text input submits on its own, and a button takes Enter as a click).
+void VeskHtmlWindow::OnFormKey(wxKeyEvent& event) {
+  event.Skip();
+  const int key = event.GetKeyCode();
+  if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || !m_forms) return;
+  const wxWindow* focus = wxWindow::FindFocus();
+  if (focus == nullptr) return;
+  for (const auto& form : *m_forms) {
+    for (const auto& control : form.second->controls) {
+      const VeskHtmlRadioBoxPanel* panel = control.second->radioPanel;
+      if (panel == nullptr || focus->GetParent() != panel) continue;
+      event.Skip(false);
+      wxCommandEvent submit(VESKHTML_FORM_SUBMIT, 0);
+      submit.SetInt(form.first);
+      submit.SetExtraLong(m_pageGeneration);
+      submit.SetEventObject(this);
+      wxPostEvent(this, submit);
+      return;
+    }
+  }
+}
+
+// Panels are child windows in client coordinates: the page position of
+// their cell less the scroll offset.
+void VeskHtmlWindow::PlacePanels() {
+  if (m_widgetCells.empty()) return;
+  int unit_x = 0, unit_y = 0;
+  GetViewStart(&unit_x, &unit_y);
+  int pixels_x = 0, pixels_y = 0;
+  GetScrollPixelsPerUnit(&pixels_x, &pixels_y);
+  const wxPoint offset(unit_x * pixels_x, unit_y * pixels_y);
+  for (VeskHtmlWidgetCell* cell : m_widgetCells) {
+    const wxRect wanted(cell->GetAbsPos() - offset,
+                        wxSize(cell->GetWidth(), cell->GetHeight()));
+    wxWindow* panel = cell->GetWindow();
+    if (panel->GetRect() != wanted)
+      panel->SetSize(wanted, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_FORCE);
+  }
+}
+
+// A scroll bar moved by the user scrolls the window once its position is
+// stored; Scroll scrolls it before, so it places the panels itself.
+void VeskHtmlWindow::ScrollWindow(int dx, int dy, const wxRect* rect) {
+  wxScrolledWindow::ScrollWindow(dx, dy, rect);
+  if (!m_inScroll) PlacePanels();
+}
+
+void VeskHtmlWindow::DoScroll(int x, int y) {
+  m_inScroll = true;
+  wxScrolledWindow::DoScroll(x, y);
+  m_inScroll = false;
+  PlacePanels();
+}
