@@ -12,7 +12,7 @@
 #include "monadex/foundation/base64.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
-#include "mrd_app.h"
+#include "renderer_state.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::unique_ptr<MRDBitmap> drawWordImage(const std::string& language, int32_t nu
                                          bool small, bool high_resolution) {
   const std::string text = getImageText(language, long2string(number));
   const WordImageStyle style = wordImageStyle(language);
-  FontEnv* renderer = MRDApp::GetFontEnv();
+  FontEnv* renderer = CurrentFontEnv();
   if (renderer == nullptr) {
     MONADEX_THROW(MonadexException, kSourceName,
                   "FontEnv not found for word image: " + language + "/" + long2string(number));
@@ -86,7 +86,7 @@ std::string renderWordImage(const std::string& language, int32_t number, bool sm
 }
 
 int32_t wordImageDescent(const std::string& language, int32_t number, bool small) {
-  FontEnv* renderer = MRDApp::GetFontEnv();
+  FontEnv* renderer = CurrentFontEnv();
   if (renderer == nullptr) return -1;
   /* The widget asks for the "@2x" picture at a scale of 2 and more and
    * shows it at that scale; below, it shows the picture's own pixels. */

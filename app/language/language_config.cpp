@@ -6,7 +6,7 @@
 
 #include "monadex/foundation/json.h"
 #include "monadex/foundation/string_func.h"
-#include "mrd_app.h"
+#include "language_state.h"
 #include "mrd_env.h"
 #include "tags_exception.h"
 
@@ -15,7 +15,7 @@ namespace {
 const int32_t kFirstLemmaId = 10000;
 
 const MRDEnv& environment() {
-  const MRDEnv* env = MRDApp::GetMRDEnv();
+  const MRDEnv* env = CurrentMRDEnv();
   if (env == nullptr) throw TagsException("MRDEnv not initialized.");
   return *env;
 }

@@ -4,12 +4,11 @@
 #include "mrd_env.h"
 
 #include "database_key.h"
+#include "language_state.h"
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/tql/monadex_environment.h"
-#include "mrd_app.h"
-#include "mrd_app_state.h"
 
 const char kEditionDatabase[] = "spanish";
 
@@ -146,7 +145,7 @@ bool isValidImageName(const std::string& image_name) {
 }
 
 std::string loadImageData(const std::string& image_name) {
-  MRDEnv* environment = MRDApp::GetMRDEnv();
+  MRDEnv* environment = CurrentMRDEnv();
   if (environment == nullptr) {
     throw MonadexException("MonadexException:mrdenv:379:MRDEnv not found for filename: " +
                            image_name);

@@ -67,7 +67,12 @@ wxEND_EVENT_TABLE()
 
 }  // namespace
 
-MRDApp::MRDApp() : m_state(new MRDAppState()), m_lastCheckDate{1, 1, 1} { ResetStatistics(); }
+MRDApp::MRDApp() : m_state(new MRDAppState()), m_lastCheckDate{1, 1, 1} {
+  m_state->m_createFontEnv = [this](int xResolution, int yResolution, double scale) {
+    CreateFontEnv(xResolution, yResolution, scale);
+  };
+  ResetStatistics();
+}
 
 MRDApp::~MRDApp() = default;
 

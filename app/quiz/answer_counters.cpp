@@ -6,8 +6,8 @@
 #include <wx/filename.h>
 
 #include "monadex/foundation/monadex_exception.h"
-#include "mrd_app.h"
-#include "mrd_app_state.h"
+#include "language_state.h"
+#include "quiz_state.h"
 #include "settings_store.h"
 
 const char kOptionsGroup[] = "/Options/";
@@ -27,7 +27,7 @@ int32_t add32(int32_t value, int32_t step) {
 }  // namespace
 
 MRDAnswerCounters& currentAnswerCounters() {
-  MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
+  MRDAnswerCounters* counters = CurrentAnswerCounters();
   if (counters == nullptr) throw MonadexException("MRDFrame not initialized.");
   return *counters;
 }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "language_config.h"
-#include "mrd_app.h"
+#include "language_state.h"
 #include "mrd_env.h"
 #include "quiz_random.h"
 #include "tag_regex.h"
@@ -73,7 +73,7 @@ const JSONValueList& getMemberList(const JSONValue& node, const std::string& key
 }
 
 const JSONValue& getQuizCatalogue(const std::string& language) {
-  const MRDEnv* env = MRDApp::GetMRDEnv();
+  const MRDEnv* env = CurrentMRDEnv();
   if (env == nullptr) throw TagsException("MRDEnv not initialized.");
   const JSONValue* quizzes = env->getQuizzes(language);
   if (quizzes == nullptr) {
@@ -127,7 +127,7 @@ void computeQuizStatistics(const std::string& language, int32_t& total_quizzes,
 void getImageListStats(const std::string& language, int32_t& forms, int32_t& lemmas) {
   forms = 0;
   lemmas = 0;
-  const MRDEnv* env = MRDApp::GetMRDEnv();
+  const MRDEnv* env = CurrentMRDEnv();
   if (env == nullptr) throw TagsException("MRDEnv not initialized.");
   const JSONValue* image_list = env->getImageList(language);
   if (image_list == nullptr) {

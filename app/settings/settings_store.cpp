@@ -20,7 +20,7 @@
 #include <iostream>
 #include <memory>
 
-#include "mrd_app.h"
+const char kApplicationName[] = "MorphodrillSpanishApp";
 
 namespace {
 

@@ -31,6 +31,10 @@
 
 #include <wx/string.h>
 
+/* The application name, the root of the settings store and the name of
+ * its file. */
+extern const char kApplicationName[]; /* "MorphodrillSpanishApp" */
+
 /* The settings file's path as the environment names it now. */
 std::string GetSettingsFilePath();
 

@@ -11,28 +11,18 @@
 #include "update_fetcher.h"
 
 const char kProgramVersion[] = "1.8.0";
-const char kApplicationName[] = "MorphodrillSpanishApp";
 const char kMainWindowTitle[] = "Morphodrill";
 
-MRDEnv* MRDApp::GetMRDEnv() {
-  const MRDAppState* state = MRDAppState::GetCurrent();
-  return state == nullptr ? nullptr : state->m_mrdEnv.get();
-}
+MRDEnv* MRDApp::GetMRDEnv() { return CurrentMRDEnv(); }
 
-FontEnv* MRDApp::GetFontEnv() {
-  const MRDAppState* state = MRDAppState::GetCurrent();
-  return state == nullptr ? nullptr : state->m_fontEnv.get();
-}
+FontEnv* MRDApp::GetFontEnv() { return CurrentFontEnv(); }
 
 MRDFrame* MRDApp::GetFrame() {
   const MRDAppState* state = MRDAppState::GetCurrent();
   return state == nullptr ? nullptr : state->m_frame;
 }
 
-MRDAnswerCounters* MRDApp::GetAnswerCounters() {
-  const MRDAppState* state = MRDAppState::GetCurrent();
-  return state == nullptr ? nullptr : state->m_answerCounters;
-}
+MRDAnswerCounters* MRDApp::GetAnswerCounters() { return CurrentAnswerCounters(); }
 
 BrowserLauncher& MRDApp::GetBrowserLauncher() {
   static const std::unique_ptr<BrowserLauncher> system_launcher = makeSystemBrowserLauncher();

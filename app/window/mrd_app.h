@@ -36,6 +36,7 @@
 #include <wx/app.h>
 
 #include "calendar_date.h"
+#include "settings_store.h"
 
 class BrowserLauncher;
 class MRDAppState;
@@ -48,8 +49,8 @@ class UpdateFetcher;
 /* The program's version, which the update check asks about. */
 extern const char kProgramVersion[]; /* "1.8.0" */
 
-/* The application name, the root of the settings store. */
-extern const char kApplicationName[]; /* "MorphodrillSpanishApp" */
+/* The application name, the root of the settings store, is
+ * kApplicationName (settings_store.h). */
 /* The main window's title. */
 extern const char kMainWindowTitle[]; /* "Morphodrill" */
 

@@ -5,6 +5,12 @@
  * to the browser and the update server, which every part of the program
  * reaches through MRDApp (mrd_app.h) and GetDataRoot.
  *
+ * The folders below the window find what the application has made through
+ * a state of their own: the language environment and the program
+ * directory (language_state.h), the renderer (renderer_state.h) and the
+ * answer counters (quiz_state.h).  The application's state is each of
+ * those, so that making it hands them all over at once.
+ *
  * The application object owns one state and makes it current for its
  * whole life: constructing a state makes it the current one, destroying
  * it deletes the language environment, then the renderer, and leaves no
@@ -19,52 +25,40 @@
 #ifndef MRD_APP_STATE_H
 #define MRD_APP_STATE_H
 
-#include <cstdint>
+#include <functional>
 #include <memory>
-#include <string>
-
-#include <wx/string.h>
 
 #include "app_statistics.h"
+#include "current_instance.h"
+#include "language_state.h"
+#include "quiz_state.h"
+#include "renderer_state.h"
 
 class BrowserLauncher;
-class FontEnv;
-class MRDAnswerCounters;
-class MRDEnv;
 class MRDFrame;
 class UpdateChecker;
 class UpdateFetcher;
 
-class MRDAppState {
+class MRDAppState : public LanguageState,
+                    public RendererState,
+                    public QuizState,
+                    public CurrentInstance<MRDAppState> {
 public:
   MRDAppState();
   ~MRDAppState();
 
-  MRDAppState(const MRDAppState&) = delete;
-  MRDAppState& operator=(const MRDAppState&) = delete;
-
   /* The state the application (or a test) has made; null when none. */
-  static MRDAppState* GetCurrent();
-
-  /* The directory of the executable, without a trailing "/"; empty when it
-   * could not be found (program_dir.h). */
-  wxString m_programDir;
-
-  /* The language environment; made during start-up, deleted at shut-down
-   * before the fonts are released. */
-  std::unique_ptr<MRDEnv> m_mrdEnv;
-
-  /* The word-image renderer; made during start-up (and remade for the
-   * screen's resolution), deleted at shut-down after the fonts. */
-  std::unique_ptr<FontEnv> m_fontEnv;
-
-  /* The main window's answer counters, not owned: the main window (or a
-   * test) sets it while its counters live and clears it before they go. */
-  MRDAnswerCounters* m_answerCounters = nullptr;
+  using CurrentInstance<MRDAppState>::GetCurrent;
 
   /* The main window, not owned: the toolkit destroys it.  The window sets
    * it when it is made and clears it when it is destroyed. */
   MRDFrame* m_frame = nullptr;
+
+  /* How the main window remakes the renderer for the screen it shows on:
+   * the application object's MRDApp::CreateFontEnv, which it hands over
+   * when it is made.  Empty without an application object (tests of
+   * single windows), where the renderer stays as it is. */
+  std::function<void(int xResolution, int yResolution, double scale)> m_createFontEnv;
 
   /* Set by the command-line argument "/TSet": the update check asks for
    * the test description. */
@@ -82,12 +76,5 @@ public:
   std::unique_ptr<BrowserLauncher> m_browserLauncher;
   std::unique_ptr<UpdateFetcher> m_updateFetcher;
 };
-
-/* The data root of the current state: the program directory's parent,
- * normalised, ending in "/", as UTF-8. */
-std::string GetDataRoot();
-
-/* The documentation folder: the data root + "doc/". */
-wxString GetDocDir();
 
 #endif

@@ -196,8 +196,8 @@ void MRDFrame::OnSize(wxSizeEvent& event) {
 }
 
 void MRDFrame::InitFontEnv() {
-  MRDApp* app = GetMRDApp();
-  if (app == nullptr) return;
+  const MRDAppState* state = MRDAppState::GetCurrent();
+  if (state == nullptr || !state->m_createFontEnv) return;
   const wxSize resolution = FromDIP(wxSize(96, 96));
-  app->CreateFontEnv(resolution.x, resolution.y, GetContentScaleFactor());
+  state->m_createFontEnv(resolution.x, resolution.y, GetContentScaleFactor());
 }

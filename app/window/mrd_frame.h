@@ -109,7 +109,8 @@ public:
    * window's screen: 96 device-independent pixels per inch converted for
    * the window, and the window's content scale factor (2 under
    * GDK_SCALE=2, where the page widget asks for "@2x" pictures).  Does
-   * nothing when the application is no MRDApp. */
+   * nothing when no application object has handed its CreateFontEnv over
+   * (mrd_app_state.h). */
   virtual void InitFontEnv();
 
   /* The router; see the file's comment.  fromHistory: a step back or
