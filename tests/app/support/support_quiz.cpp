@@ -5,16 +5,15 @@
 #include <cctype>
 
 #include "form_url.h"
-#include "mrd_app_state.h"
 #include "quiz_url.h"
 
 QuizFixture::QuizFixture(const std::string& json)
     : m_language(json), m_player(new CountingSoundPlayer()) {
   m_counters.reset(new MRDAnswerCounters(std::unique_ptr<SoundPlayer>(m_player)));
-  m_language.state().m_answerCounters = m_counters.get();
+  m_quiz.m_answerCounters = m_counters.get();
 }
 
-QuizFixture::~QuizFixture() { m_language.state().m_answerCounters = nullptr; }
+QuizFixture::~QuizFixture() { m_quiz.m_answerCounters = nullptr; }
 
 std::string QuizFixture::page(const std::string& url) const {
   return std::string(HandleQuizUrl(url).utf8_str());

@@ -10,6 +10,7 @@
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "mrd_app.h"
+#include "mrd_app_state.h"
 #include "program_pages.h"
 #include "support_language.h"
 #include "support_quiz.h"
@@ -67,6 +68,9 @@ TEST(ProgramPages, TheAboutText) {
   EXPECT_NE(text.find("<h1>About the team behind Morphodrill</h1>"), std::string::npos);
 }
 
+/* The statistics live in the application's state. */
+using AppStateFixture = LanguageFixtureOf<MRDAppState>;
+
 /* A document whose statistics can be changed after they were read. */
 std::string statisticsDocument(int forms, int lemmas) {
   return R"({"spanish": {"imagelist": {"images": {}, "stats": {"forms": )" +
@@ -83,7 +87,7 @@ void replaceDocument(const std::string& json) {
 }
 
 TEST(AppStatistics, ComputedOnceThenKept) {
-  LanguageFixture fixture(statisticsDocument(10, 3));
+  AppStateFixture fixture(statisticsDocument(10, 3));
   int32_t forms = 0, lemmas = 0, quizzes = 0, images = 0;
   MRDApp::getTagStats("spanish", forms, lemmas);
   MRDApp::getQuizStats("spanish", quizzes, images);
@@ -102,7 +106,7 @@ TEST(AppStatistics, ComputedOnceThenKept) {
 }
 
 TEST(AppStatistics, AFailedCountFailsAgainAndStoresNothing) {
-  LanguageFixture fixture(R"({"spanish": {"imagelist": {}}})");
+  AppStateFixture fixture(R"({"spanish": {"imagelist": {}}})");
   int32_t forms = -7, lemmas = -7;
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
@@ -121,7 +125,7 @@ TEST(AppStatistics, AFailedCountFailsAgainAndStoresNothing) {
 }
 
 TEST(AppStatistics, LanguagesWithoutASlot) {
-  LanguageFixture fixture(statisticsDocument(10, 3));
+  AppStateFixture fixture(statisticsDocument(10, 3));
   int32_t total = 11, images = 12;
   MRDApp::getQuizStats("french", total, images);
   EXPECT_EQ(total, 11);

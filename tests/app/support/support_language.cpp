@@ -5,17 +5,15 @@
 
 #include "monadex/foundation/json_reader.h"
 
-LanguageFixture::LanguageFixture() {
-  m_state.m_programDir = wxString::FromUTF8(m_folder.file("bin"));
-  m_state.m_mrdEnv.reset(new MRDEnv());
-}
-
-LanguageFixture::LanguageFixture(const std::string& json) : LanguageFixture() {
+void fillLanguageState(LanguageState& state, const TempFolder& folder, const std::string* json) {
+  state.m_programDir = wxString::FromUTF8(folder.file("bin"));
+  state.m_mrdEnv.reset(new MRDEnv());
+  if (json == nullptr) return;
   JSONReader reader;
   bool parsed = false;
-  std::unique_ptr<JSONValue> document(reader.parse(json, parsed));
+  std::unique_ptr<JSONValue> document(reader.parse(*json, parsed));
   EXPECT_TRUE(parsed) << reader.getError();
-  m_state.m_mrdEnv->storeDatabase(kEditionDatabase, nullptr, std::move(document));
+  state.m_mrdEnv->storeDatabase(kEditionDatabase, nullptr, std::move(document));
 }
 
 TestDataRoot::TestDataRoot() {

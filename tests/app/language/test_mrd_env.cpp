@@ -13,8 +13,8 @@
 #include "database_key.h"
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/monadex_exception.h"
+#include "language_state.h"
 #include "monadex/storage/sqlite3omfdb.h"
-#include "mrd_app_state.h"
 #include "mrd_env.h"
 #include "support_language.h"
 
@@ -82,7 +82,7 @@ TEST(MRDEnv, OnlyTheEditionDatabaseAnswers) {
 }
 
 TEST(MRDEnv, PicturesNeedTheApplicationsEnvironment) {
-  ASSERT_EQ(MRDAppState::GetCurrent(), nullptr);
+  ASSERT_EQ(LanguageState::GetCurrent(), nullptr);
   try {
     loadImageData("home@2x.png");
     ADD_FAILURE() << "no exception";

@@ -12,6 +12,7 @@
 
 #include "monadex/foundation/base64.h"
 #include "monadex/foundation/monadex_exception.h"
+#include "renderer_state.h"
 #include "support_fonts.h"
 #include "support_imgfs.h"
 #include "support_language.h"
@@ -66,7 +67,7 @@ public:
 class ImgfsHandler : public ::testing::Test {
 protected:
   ImgfsHandler() : m_language(kDocument), m_renderer(new CountingFontEnv) {
-    m_language.state().m_fontEnv.reset(m_renderer);
+    m_images.m_fontEnv.reset(m_renderer);
     registerImageHandlers();
   }
 
@@ -75,6 +76,7 @@ protected:
   }
 
   LanguageFixture m_language;
+  RendererState m_images;
   CountingFontEnv* m_renderer; /* the state's */
   wxFileSystem m_fs;
 };
@@ -197,17 +199,17 @@ TEST_F(ImgfsHandler, FailuresReachTheCallerAsTheyAre) {
 
 TEST_F(ImgfsHandler, RenderersThatDrawNothing) {
   /* None: nothing is filed, the next request tries again. */
-  m_language.state().m_fontEnv.reset();
+  m_images.m_fontEnv.reset();
   EXPECT_THROW(delete open("spanish/51"), MonadexException);
   EXPECT_FALSE(isServedImage("spanish_00051.bmp"));
   /* The interface's own body, which makes no picture: no file, ever. */
-  m_language.state().m_fontEnv.reset(new FontEnv(90, 90, 1.0));
+  m_images.m_fontEnv.reset(new FontEnv(90, 90, 1.0));
   testing::internal::CaptureStderr();
   EXPECT_EQ(open("spanish/51"), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ZR200: Error: FontEnv::makeImage() called.\n");
   EXPECT_TRUE(isServedImage("spanish_00051.bmp"));
-  m_language.state().m_fontEnv.reset(new CountingFontEnv);
+  m_images.m_fontEnv.reset(new CountingFontEnv);
   EXPECT_EQ(open("spanish/51"), nullptr);
 }
 

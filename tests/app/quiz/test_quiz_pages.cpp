@@ -11,8 +11,8 @@
 
 #include <wx/filename.h>
 
+#include "language_state.h"
 #include "monadex/foundation/string_func.h"
-#include "mrd_app_state.h"
 #include "quiz_pages.h"
 #include "quiz_score.h"
 #include "support_quiz.h"

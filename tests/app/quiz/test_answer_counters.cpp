@@ -10,7 +10,7 @@
 #include <string>
 
 #include "answer_counters.h"
-#include "mrd_app_state.h"
+#include "language_state.h"
 #include "support_config.h"
 #include "support_quiz.h"
 

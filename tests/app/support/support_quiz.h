@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "answer_counters.h"
+#include "quiz_state.h"
 #include "support_language.h"
 
 class CountingSoundPlayer : public SoundPlayer {
@@ -61,6 +62,7 @@ public:
 
 private:
   LanguageFixture m_language;
+  QuizState m_quiz;
   CountingSoundPlayer* m_player;
   std::unique_ptr<MRDAnswerCounters> m_counters;
 };

@@ -1,12 +1,14 @@
 /*
- * Application states for the language tests.
+ * Language states for the tests.
  *
  * LanguageFixture: a program directory in a folder of the test's own and
  * an MRDEnv that holds a configuration document read from JSON text, as
  * the database would have delivered it, under the edition database's
- * name.  Lookups reach it through MRDApp::GetMRDEnv while it lives.  The
+ * name.  Lookups reach it through CurrentMRDEnv while it lives.  The
  * reader delivers every list in the reverse of its written order, so
- * fixtures write their lists last element first.
+ * fixtures write their lists last element first.  LanguageFixtureOf
+ * makes a state of another kind current instead, such as the
+ * application's whole state (mrd_app_state.h) for its statistics.
  *
  * TestDataRoot: a data root of the test's own, the program in bin/ and an
  * empty db/ beside it, with a settings home of its own (support_config.h),
@@ -19,24 +21,31 @@
 #include <memory>
 #include <string>
 
-#include "mrd_app_state.h"
+#include "language_state.h"
 #include "mrd_env.h"
 #include "support_config.h"
 #include "support_temp_folder.h"
 
-class LanguageFixture {
+/* Points the state at a program directory in the folder and gives it an
+ * MRDEnv, holding the document of the JSON text when there is one. */
+void fillLanguageState(LanguageState& state, const TempFolder& folder, const std::string* json);
+
+template <class State>
+class LanguageFixtureOf {
 public:
   /* No document: an MRDEnv whose database could not be opened. */
-  LanguageFixture();
+  LanguageFixtureOf() { fillLanguageState(m_state, m_folder, nullptr); }
   /* The document of the JSON text (which must parse). */
-  explicit LanguageFixture(const std::string& json);
+  explicit LanguageFixtureOf(const std::string& json) { fillLanguageState(m_state, m_folder, &json); }
 
-  MRDAppState& state() { return m_state; }
+  State& state() { return m_state; }
 
 private:
   TempFolder m_folder;
-  MRDAppState m_state;
+  State m_state;
 };
+
+using LanguageFixture = LanguageFixtureOf<LanguageState>;
 
 class TestDataRoot {
 public:
@@ -54,7 +63,7 @@ public:
 private:
   TempConfigHome m_settings;
   TempFolder m_folder;
-  MRDAppState m_state;
+  LanguageState m_state;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quiz_fragments.h"
+#include "renderer_state.h"
 #include "support_fonts.h"
 #include "support_language.h"
 #include "word_image.h"
@@ -25,7 +26,8 @@ TEST(WordImageDescent, TheWordsOwnAtEveryScale) {
   for (const double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
     LanguageFixture language(kDocument);
-    language.state().m_fontEnv = programRenderer(96, 96, scale);
+    RendererState images;
+    images.m_fontEnv = programRenderer(96, 96, scale);
     const int32_t ser = wordImageDescent("spanish", 1, true);
     const int32_t querer = wordImageDescent("spanish", 2, true);
     const int32_t trabaje = wordImageDescent("spanish", 3, true);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "mrd_app_state.h"
+#include "language_state.h"
 #include "mrd_env.h"
 #include "program_dir.h"
 #include "support_temp_folder.h"
@@ -83,19 +83,19 @@ TEST(ProgramDir, TheDataRootIsTheNormalisedParent) {
 
 TEST(ProgramDir, ThisProcessIsFoundWhereItsExecutableLies) {
   const wxString dir = locateProgramDir();
-  EXPECT_TRUE(wxFileName::FileExists(dir + "/app_tests")) << dir;
+  EXPECT_TRUE(wxFileName::FileExists(dir + "/app_language_tests")) << dir;
 }
 
 TEST(ProgramDir, FoldersFollowTheCurrentState) {
   EXPECT_EQ(GetDataRoot(), "/");
   {
-    MRDAppState state;
+    LanguageState state;
     state.m_programDir = wxString::FromUTF8("/opt/Morphodrill Español/bin");
     EXPECT_EQ(GetDataRoot(), "/opt/Morphodrill Español/");
     EXPECT_EQ(GetDocDir(), wxString::FromUTF8("/opt/Morphodrill Español/doc/"));
     EXPECT_EQ(MRDEnv::getDatabasePath("spanish"), "/opt/Morphodrill Español/db/spanish");
   }
-  EXPECT_EQ(MRDAppState::GetCurrent(), nullptr);
+  EXPECT_EQ(LanguageState::GetCurrent(), nullptr);
   EXPECT_EQ(GetDocDir(), "/doc/");
 }
 

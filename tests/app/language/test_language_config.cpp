@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "language_config.h"
-#include "mrd_app_state.h"
+#include "language_state.h"
 #include "support_language.h"
 #include "tags_exception.h"
 
@@ -136,7 +136,7 @@ TEST(LanguageConfig, WithoutADocumentEveryLanguageIsMissing) {
 }
 
 TEST(LanguageConfig, BeforeStartUpThereIsNoEnvironment) {
-  ASSERT_EQ(MRDAppState::GetCurrent(), nullptr);
+  ASSERT_EQ(LanguageState::GetCurrent(), nullptr);
   expectAnswers({
       {"ids", [] { return joined(getImageIds("spanish")); }, "MRDEnv not initialized."},
       {"string", [] { return getLanguageString("spanish", "V"); }, "MRDEnv not initialized."},
