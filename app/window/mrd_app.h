@@ -13,10 +13,11 @@
  *
  * The object owns the application state (mrd_app_state.h) for its whole
  * life and makes it the current one; the static accessors read the
- * current state and answer null for what start-up has not made yet, so
- * the language lookups, the quiz pages, the image handler and the main
- * window reach the application's objects the same way in the program and
- * in tests that make a state of their own.
+ * current state and answer null for what start-up has not made yet.  The
+ * language lookups, the quiz pages and the image handler, below the
+ * window, read the same objects through states of their own, which the
+ * application's state is (mrd_app_state.h), so they find them the same
+ * way in the program and in tests that make a state of their own.
  *
  * Settings live in the program's settings store (settings_store.h):
  * $XDG_CONFIG_HOME/MorphodrillSpanishApp.conf (~/.config when the
