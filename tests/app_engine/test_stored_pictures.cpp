@@ -15,6 +15,7 @@
 
 #include "database_builder.h"
 #include "database_key.h"
+#include "language_state.h"
 #include "mrd_env.h"
 #include "support_imgfs.h"
 #include "support_language.h"
@@ -103,7 +104,7 @@ TEST_F(StoredPictures, PicturesTheDatabaseLacksAreNull) {
 }
 
 TEST(BundledPictures, EveryListedPictureIsServedAsAPNGFile) {
-  MRDAppState state;
+  LanguageState state;
   state.m_programDir = MORPHODRILL_STAGE_DIR "/bin";
   state.m_mrdEnv.reset(new MRDEnv());
   registerImageHandlers();

@@ -1,0 +1,106 @@
+/*
+ * The answer counters, the sound and its setting (answer_counters.h).
+ */
+#include "answer_counters.h"
+
+#include <wx/filename.h>
+
+#include "monadex/foundation/monadex_exception.h"
+#include "language_state.h"
+#include "quiz_state.h"
+#include "settings_store.h"
+
+const char kOptionsGroup[] = "/Options/";
+const char kPlaySoundsEntry[] = "PlaySounds";
+
+namespace {
+
+const char kCorrectAnswerSound[] = "correct_answer";
+
+wxString playSoundsKey() { return wxString(kOptionsGroup) + kPlaySoundsEntry; }
+
+/* Adds in 32 bits, wrapping as the counters always have. */
+int32_t add32(int32_t value, int32_t step) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
+}
+
+}  // namespace
+
+MRDAnswerCounters& currentAnswerCounters() {
+  MRDAnswerCounters* counters = CurrentAnswerCounters();
+  if (counters == nullptr) throw MonadexException("MRDFrame not initialized.");
+  return *counters;
+}
+
+MRDAnswerCounters::MRDAnswerCounters(std::unique_ptr<SoundPlayer> player)
+    : m_answerCount(0),
+      m_correctCount(0),
+      m_score(0),
+      m_run(0),
+      m_playSounds(true),
+      m_storedPlaySounds(true),
+      m_correctAnswerSound(std::move(player)),
+      m_soundLoaded(false) {
+  LoadCorrectAnswerSound();
+  LoadPreferences();
+}
+
+/* A value only read is stale by now: another copy of the program may
+ * have stored a newer one. */
+MRDAnswerCounters::~MRDAnswerCounters() {
+  if (m_playSounds != m_storedPlaySounds) SavePreferences();
+}
+
+void MRDAnswerCounters::RecordAnswer(bool correct) {
+  m_answerCount = add32(m_answerCount, 1);
+  if (correct) {
+    m_correctCount = add32(m_correctCount, 1);
+    m_score = add32(m_score, 3);
+  } else {
+    m_score = add32(m_score, -1);
+  }
+}
+
+bool MRDAnswerCounters::RecordAnswerOnce(const std::string& question, bool correct,
+                                         bool& counted) {
+  counted = correct;
+  if (m_run != 0) {
+    const auto known = m_counted.insert(std::make_pair(std::make_pair(m_run, question), correct));
+    if (!known.second) {
+      counted = known.first->second;
+      return false;
+    }
+  }
+  RecordAnswer(correct);
+  return true;
+}
+
+double MRDAnswerCounters::GetPercentCorrect() const {
+  if (m_answerCount == 0) return 0.0;
+  return m_correctCount * 100.0 / m_answerCount;
+}
+
+void MRDAnswerCounters::PlaySound(const std::string& name) {
+  if (!m_playSounds || name != kCorrectAnswerSound) return;
+  LoadCorrectAnswerSound();
+  if (m_soundLoaded) m_correctAnswerSound->Play();
+}
+
+void MRDAnswerCounters::LoadCorrectAnswerSound() {
+  if (m_soundLoaded || !m_correctAnswerSound) return;
+  const wxString path = wxString::FromUTF8(GetDataRoot()) + "art" +
+                        wxFileName::GetPathSeparator() + kCorrectAnswerSound + ".wav";
+  if (wxFileName::FileExists(path)) m_soundLoaded = m_correctAnswerSound->Load(path);
+}
+
+void MRDAnswerCounters::LoadPreferences() {
+  bool play_sounds = true;
+  ReadSetting(playSoundsKey(), play_sounds);
+  m_playSounds = play_sounds;
+  m_storedPlaySounds = play_sounds;
+}
+
+void MRDAnswerCounters::SavePreferences() {
+  WriteSetting(playSoundsKey(), m_playSounds);
+  m_storedPlaySounds = m_playSounds;
+}
