@@ -17,7 +17,7 @@
 #include "quiz_pages.h"
 #include "quiz_score.h"
 #include "tag_strings.h"
-#include "veskhtml/values.h"
+#include "veskhtml/reader/values.h"
 
 const char kQuestionErrorText[] = "<h1>Sorry!</h1>\n<p>An error occurred.</p>\n";
 

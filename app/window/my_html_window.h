@@ -20,7 +20,7 @@
 
 #include <string>
 
-#include "veskhtml/window.h"
+#include "veskhtml/window/window.h"
 
 class MyHtmlWindow : public VeskHtmlWindow {
 public:
