@@ -50,7 +50,9 @@ void* SheafArena::allocateRecord(int32_t size) {
     free_list = record->next;
     return record;
   }
-  return allocate(size);
+  /* The records hold nothing wider than a pointer, so they are packed at
+   * their own sizes, not at the arena's alignment for any object. */
+  return allocateBytes(size);
 }
 
 void SheafArena::giveBack(void* record, int32_t size, uint32_t tag) {
@@ -70,6 +72,10 @@ SheafArena::Recycling::Recycling(SheafArena* arena) : m_previous(t_recycling) {
 SheafArena::Recycling::~Recycling() { t_recycling = m_previous; }
 
 static_assert(sizeof(Straw) != sizeof(MatchedObject), "the free lists go by size");
+static_assert(sizeof(Straw) % alignof(void*) == 0 &&
+                  sizeof(MatchedObject) % alignof(void*) == 0 &&
+                  alignof(Straw) <= alignof(void*) && alignof(MatchedObject) <= alignof(void*),
+              "records packed one after another stay aligned");
 
 /*
  * Straw

@@ -72,7 +72,9 @@ typedef LringConstIterator<MatchedObject> StrawConstIterator;
  */
 class SheafArena : public Arena {
 public:
-  static const int32_t kChunkSize = 0x10000;
+  /* Small, since most statements find a few straws and every one makes
+   * its arena: a big result takes many chunks instead. */
+  static const int32_t kChunkSize = 0x4000;
 
   SheafArena();
 
