@@ -4,8 +4,8 @@
  * BEGIN and COMMIT TRANSACTION) runs from its file through the engine's
  * driver onto a new database, beside plain SQLite inserting the same rows
  * into the same table with one prepared INSERT in one transaction, with
- * the settings of the engine's connection (synchronous OFF, temporary
- * store in memory).  Each
+ * the settings of the engine's connection (no per-call mutex, synchronous
+ * OFF, temporary store in memory, the same page cache).  Each
  * round ends with the rows counted in the file and their checksum
  * compared with the one the rows were made from.
  *
@@ -29,6 +29,7 @@
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "monadex/storage/sqlite3conn.h"
 #include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/monadex_environment.h"
 #include "monadex/tql/tql_execute.h"
@@ -162,17 +163,19 @@ bool runScript(const std::string& database, const std::string& script) {
 
 bool insertPlainly(const std::string& database, int32_t objects) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) {
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return false;
   }
   sqlite3_stmt* insert = nullptr;
-  /* The engine's connection runs with synchronous OFF and temporary
-   * tables in memory; so does the reference. */
-  bool ok = sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) ==
-                SQLITE_OK &&
+  /* The engine's connection runs without a per-call mutex, with
+   * synchronous OFF, temporary tables in memory and its page cache; so
+   * does the reference. */
+  const std::string pragmas =
+      "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -" +
+      std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
+  bool ok = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db,
                                "INSERT INTO word_objects(object_id_d,first_monad,last_monad,"

@@ -3,6 +3,7 @@
  */
 #include "monadex/omfdb/infos.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -31,8 +32,10 @@ static bool isWordNocase(const std::string& name, const char* word) {
 eComputedFeatureKind computedFeatureKindOf(const std::string& name) {
   static const char* const kNames[] = {"self", "first_monad", "last_monad", "monad_count",
                                        "monad_set_length"};
+  static const size_t kLengths[] = {4, 11, 10, 11, 16};
+  /* Every assignment of a bulk write asks: most names differ in length. */
   for (int32_t i = 0; i < 5; ++i) {
-    if (isWordNocase(name, kNames[i])) {
+    if (name.size() == kLengths[i] && isWordNocase(name, kNames[i])) {
       return static_cast<eComputedFeatureKind>(i + 1);
     }
   }

@@ -30,6 +30,8 @@
 #include "monadex/omfdb/omfdb.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -37,6 +39,7 @@
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/omf_connection.h"
+#include "monadex/omfdb/string_set_cache.h"
 #include "omfdb_rows.h"
 
 namespace {
@@ -538,4 +541,117 @@ bool OmfDB::getObjectsHavingMonadsIn(std::string object_type_name, id_d_t object
   }
   pInst->freeze();
   return true;
+}
+
+/*
+ * InstStartFetch.
+ */
+
+namespace {
+
+const char START_METHOD[] = "OmfDB::prepareInstStartFetch";
+const char START_EXEC_METHOD[] = "InstStartFetch::fetch";
+
+}  // namespace
+
+/* The monads fetched for are marked in pages of 4096 bits, made as they
+ * are first needed: a test costs one hash lookup and no allocation. */
+struct InstStartFetch::Plan {
+  static const int32_t kPageBits = 12;
+  typedef std::array<uint64_t, (1 << kPageBits) / 64> Page;
+
+  FetchPlan plan;
+  /* The feature vectors point into the string-set cache: made again when
+   * entries were dropped since (which a statement does not do, but a host
+   * called back during retrieval might). */
+  const StringSetCache* cache;
+  uint32_t cacheGeneration;
+  std::string lowerName;
+  id_d_t objectTypeId;
+  /* Everything up to the bound first monad. */
+  BoundQuery head;
+  /* The query of the last fetch, kept for its buffers. */
+  BoundQuery query;
+  std::unordered_map<int32_t, Page> fetched;
+
+  /* Marks m; false when it was marked already. */
+  bool mark(monad_m m) {
+    Page& page = fetched[m >> kPageBits];
+    const uint32_t bit = static_cast<uint32_t>(m) & ((1u << kPageBits) - 1);
+    uint64_t& word = page[bit / 64];
+    const uint64_t mask = uint64_t(1) << (bit % 64);
+    if (word & mask) {
+      return false;
+    }
+    word |= mask;
+    return true;
+  }
+};
+
+InstStartFetch::InstStartFetch(Plan* plan) : m_plan(plan) {}
+
+InstStartFetch::~InstStartFetch() {}
+
+std::unique_ptr<InstStartFetch> OmfDB::prepareInstStartFetch(
+    const std::string& object_type_name, id_d_t object_type_id,
+    const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get) {
+  if (!m_pConnection || !checkIdentifier(START_METHOD, object_type_name)) {
+    return nullptr;
+  }
+  ReadGroup group(*this);
+  eObjectRangeType range_type = kORTMultipleRange;
+  if (!requireRangeType(START_METHOD, object_type_name, range_type)) {
+    return nullptr;
+  }
+  std::unique_ptr<InstStartFetch::Plan> start(new InstStartFetch::Plan);
+  FetchPlan& plan = start->plan;
+  plan.db = this;
+  plan.features = &features_to_get;
+  plan.valueRangeType = range_type;
+  start->cache = m_stringSetCache.get();
+  start->cacheGeneration = m_stringSetCache->getGeneration();
+  start->lowerName = lowercaseCopyOf(object_type_name);
+  start->objectTypeId = object_type_id;
+  if (!makeFeatureVectors(*this, features_to_get, start->lowerName, object_type_id,
+                          range_type, plan.vectors)) {
+    failStep(START_METHOD, "getting feature vectors");
+    return nullptr;
+  }
+  setMonadColumns(plan, true, range_type);
+  plan.setsKept = range_type == kORTMultipleRange;
+
+  const std::string& join_condition = plan.vectors.joinCondition;
+  std::string head = selectHead(plan, "monads") + "WHERE ";
+  if (!join_condition.empty()) {
+    head += join_condition + " AND ";
+  }
+  if (!pre_query_string.empty()) {
+    head += "(" + pre_query_string + ") AND ";
+  }
+  start->head.append(head + "OS.first_monad=");
+  return std::unique_ptr<InstStartFetch>(new InstStartFetch(start.release()));
+}
+
+bool InstStartFetch::fetch(monad_m m, Inst* inst) {
+  if (!m_plan->mark(m)) {
+    return true;
+  }
+  FetchPlan& plan = m_plan->plan;
+  ReadGroup group(*plan.db);
+  if (m_plan->cache->getGeneration() != m_plan->cacheGeneration) {
+    m_plan->cacheGeneration = m_plan->cache->getGeneration();
+    FeatureVectors vectors;
+    if (!makeFeatureVectors(*plan.db, *plan.features, m_plan->lowerName,
+                            m_plan->objectTypeId, plan.valueRangeType, vectors)) {
+      plan.db->appendLocalError(std::string(START_EXEC_METHOD) +
+                                ": getting feature vectors failed.\n");
+      return false;
+    }
+    plan.vectors = vectors;
+  }
+  BoundQuery& query = m_plan->query;
+  query = m_plan->head;
+  query.appendNumber(m);
+  return fetchObjects(m_plan->plan, START_EXEC_METHOD, query, *inst->getBody(),
+                      [](const FetchedRow&) { return true; });
 }

@@ -53,7 +53,10 @@ void StringSetCacheEntry::appendStrings(Table& table) const {
   }
 }
 
-void StringSetCache::clear() { m_entries.clear(); }
+void StringSetCache::clear() {
+  m_entries.clear();
+  ++m_generation;
+}
 
 StringSetCacheEntry* StringSetCache::findEntry(int32_t objectTypeId,
                                                const std::string& featureColumn) const {
@@ -89,4 +92,5 @@ bool StringSetCache::findID_D(int32_t objectTypeId, const std::string& featureCo
 
 void StringSetCache::erase(int32_t objectTypeId, const std::string& featureColumn) {
   m_entries.erase(Key(objectTypeId, featureColumn));
+  ++m_generation;
 }

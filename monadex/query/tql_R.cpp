@@ -180,6 +180,30 @@ bool passesFirstLast(eFirstLast first_last, const InstObject& object, const SetO
   MONADEX_THROW(MonadexException, SOURCE, "Unknown first/last kind");
 }
 
+/* Whether every alternative of the context holds a gap block that must
+ * match once: then nothing matches in a substrate of one range, which
+ * has no gap. */
+bool needsSubstrateGap(Blocks* blocks) {
+  BlockString* block_string = blocks->getBlockString();
+  if (block_string == nullptr) {
+    return false;
+  }
+  for (BlockString* alternative = block_string; alternative;
+       alternative = alternative->getNext()) {
+    bool has_gap = false;
+    for (BlockString2* element = alternative->getBlockString2(); element && !has_gap;
+         element = element->getNext()) {
+      const BlockString1* repeated = element->getBlockString1();
+      const Block* block = repeated->getBlockString0()->getBlock();
+      has_gap = !repeated->hasStar() && block && block->getKind() == kBKGapBlock;
+    }
+    if (!has_gap) {
+      return false;
+    }
+  }
+  return true;
+}
+
 /* Every straw of list with s in front, moved to result: copies of s's
  * matched objects for all but the last straw, which takes them over when
  * s is the last prefix. */
@@ -587,11 +611,15 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
 
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
                     ObjectBlock* block, ListOfStraws* result) {
+  block->fetchStartingAt(Sm);
   const InstBody* body = block->getInst()->getBody();
   InstSkipListConstIterator it;
   body->findStartingAt(Sm, it);
   TQLObject& object = *block->getObject();
   const MonadSetRelationClause& clause = *block->getMonadSetRelationClause();
+  const bool inner_needs_gap = block->getInnerBlocks() && it.hasNext() &&
+                               it.currentFirstMonad() == Sm &&
+                               needsSubstrateGap(block->getInnerBlocks());
   while (it.hasNext() && it.currentFirstMonad() == Sm) {
     const InstObject* o = it.next();
     if (!passesFirstLast(block->getFirstLast(), *o, Su)) {
@@ -599,7 +627,7 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
     }
     SetOfMonads M;
     o->getMonads(M);
-    if (!clause.operation(M, U, Su)) {
+    if (!clause.operation(M, U, Su) || (inner_needs_gap && M.hasOnlyOneRange())) {
       continue;
     }
     object.setCurrentObject(*o);

@@ -9,6 +9,7 @@
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_feature.h"
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_monad_set_element.h"

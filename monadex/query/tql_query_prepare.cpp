@@ -20,6 +20,16 @@
  * Blocks with equal query keys share one fetched set: the key holds the
  * block's context, type, pre-query string, relation clause and the
  * features fetched.
+ *
+ * A block that comes after an object block of its sequence is tried only
+ * where the straws before it end, so it fetches nothing here: retrieval
+ * fetches its candidates at each start monad it asks for, once (fetch by
+ * need).  Its search set can be left out, because retrieval tests each
+ * candidate's monads against the universe and the substrate, which lie
+ * within the search set.  Blocks read by a start-monad iterator (the
+ * first of a sequence, the one after a power block) and blocks with
+ * inner blocks, whose fetched bounds the inner blocks need, are fetched
+ * in full.
  */
 #include <memory>
 #include <set>
@@ -351,19 +361,39 @@ struct Fetcher {
     return true;
   }
 
+  /* An element after an object block of its sequence is tried only at
+   * the monads where the straws before it end, never by a start-monad
+   * iterator: its blocks can be fetched by need.  After a power block
+   * (whose next element a start-monad iterator reads) that holds again
+   * from the next object block on; the elements between are tried at
+   * every monad the power block reaches, which one fetch serves better.
+   * Where the fetched ranges bound the blocks around (innermost first
+   * below the top level), everything is fetched. */
   bool blockString(BlockString* block_string, TreeSetOfMonads& R, int32_t L) {
+    const bool by_need_here = strategy == kAQSDefault || &R == &m_unused;
     for (BlockString* alternative : alternativesOf(block_string)) {
+      bool after_object_block = false;
       for (BlockString2* element : elementsOf(alternative)) {
-        const BlockString0* content = element->getBlockString1()->getBlockString0();
-        if (!into(R, [&](TreeSetOfMonads& T) { return this->element(content, T, L); })) {
+        const BlockString1* repeated = element->getBlockString1();
+        const BlockString0* content = repeated->getBlockString0();
+        const bool by_need = by_need_here && after_object_block;
+        if (!into(R, [&](TreeSetOfMonads& T) {
+              return this->element(content, T, L, by_need);
+            })) {
           return false;
+        }
+        const Block* block = content->getBlock();
+        if (block && block->getKind() == kBKPowerBlock) {
+          after_object_block = false;
+        } else if (!repeated->hasStar() && block && block->getKind() == kBKObjectBlock) {
+          after_object_block = true;
         }
       }
     }
     return true;
   }
 
-  bool element(const BlockString0* content, TreeSetOfMonads& R, int32_t L) {
+  bool element(const BlockString0* content, TreeSetOfMonads& R, int32_t L, bool by_need) {
     if (content->getBlockString()) {
       return blockString(content->getBlockString(), R, L);
     }
@@ -375,6 +405,11 @@ struct Fetcher {
       case kBKGapBlock:
         return gapBlock(block->getAnyGapBlock(), R, L);
       case kBKObjectBlock:
+        if (by_need && !block->getObjectBlock()->getInnerBlocks() &&
+            block->getObjectBlock()->prepareFetchByNeed(env, keys)) {
+          return true;
+        }
+        return objectBlock(block->getObjectBlock(), R, L);
       case kBKObjectBlockNOTEXIST:
         return objectBlock(block->getObjectBlock(), R, L);
     }
@@ -682,17 +717,52 @@ void ObjectBlock::makeQueryKey(const std::string& prefix, const std::string& cla
   }
 }
 
+/* The candidates of an earlier block with the same key, when it has all
+ * of them. */
+bool ObjectBlock::shareInst(QueryKeyMap& keys) {
+  const auto same_key = keys.equal_range(m_query_key);
+  for (auto entry = same_key.first; entry != same_key.second; ++entry) {
+    const ObjectBlock* other = entry->second;
+    if (other != this && other->getInst() && !other->isFetchedByNeed()) {
+      m_inst.reset(new Inst(*other->getInst()));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ObjectBlock::prepareFetchByNeed(TQLExecEnv* env, QueryKeyMap& keys) {
+  if (m_inst) {
+    return true;
+  }
+  if (strcmpNocase(m_clause->getMonadSetName(), "monads") != 0) {
+    return false;
+  }
+  if (shareInst(keys)) {
+    return true;
+  }
+  m_start_fetch = env->getDB()->prepareInstStartFetch(
+      getObjectTypeName(), getObjectTypeId(), m_prequery_string, m_object->getFeatureInfos());
+  if (!m_start_fetch) {
+    return false;
+  }
+  m_inst.reset(new Inst(m_object->getFeatureNames()));
+  return true;
+}
+
+void ObjectBlock::fetchStartingAt(monad_m m) {
+  if (m_start_fetch && !m_start_fetch->fetch(m, m_inst.get())) {
+    throw OmfDBDBError();
+  }
+}
+
 bool ObjectBlock::retrieveInst(TQLExecEnv* env, const SetOfMonads& search_set,
                                const MonadSetRelationClause* clause, QueryKeyMap& keys) {
   if (m_inst) {
     return true;
   }
-  const auto same_key = keys.equal_range(m_query_key);
-  for (auto entry = same_key.first; entry != same_key.second; ++entry) {
-    if (entry->second != this && entry->second->getInst()) {
-      m_inst.reset(new Inst(*entry->second->getInst()));
-      return true;
-    }
+  if (shareInst(keys)) {
+    return true;
   }
   Inst* fetched = R_inst(env, search_set, this, clause ? clause : m_clause.get());
   fetched->freeze();

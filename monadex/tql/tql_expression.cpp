@@ -3,6 +3,7 @@
  */
 #include "monadex/tql/tql_expression.h"
 
+#include "monadex/foundation/kept_records.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omfdb.h"
@@ -52,6 +53,15 @@ Expression::Expression(const SetOfMonads& som)
       m_enumId(NIL),
       m_enumValue(0),
       m_som(new SetOfMonads(som)) {}
+
+/* The values of a statement of a few thousand objects. */
+typedef KeptRecords<Expression, 4096> KeptExpressions;
+
+void* Expression::operator new(size_t size) { return KeptExpressions::take(size); }
+
+void Expression::operator delete(void* record, size_t size) noexcept {
+  KeptExpressions::give(record, size);
+}
 
 Expression::~Expression() {}
 

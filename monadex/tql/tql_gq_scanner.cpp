@@ -117,13 +117,16 @@ void TQLGQScanner::scan(std::string& statement) {
   m_statement = &statement;
   m_runStart = m_cursor;
   for (;;) {
-    if (!ensure(1)) {
+    if (m_cursor == m_end && !ensure(1)) {
       flush();
       m_atEnd = true;
       break;
     }
     const char c = m_buffer[m_cursor];
     if (isWordStart(c)) {
+      if (skipPlainWord()) {
+        continue;
+      }
       if (copyWord(statement)) {
         flush();
         break;
@@ -141,6 +144,21 @@ void TQLGQScanner::scan(std::string& statement) {
     }
   }
   m_statement = nullptr;
+}
+
+/* Most words end within the buffer and cannot be GO or QUIT by their
+ * length: those are read past here, the rest are left to copyWord. */
+bool TQLGQScanner::skipPlainWord() {
+  size_t end = m_cursor + 1;
+  while (end < m_end && isWordByte(m_buffer[end])) {
+    ++end;
+  }
+  const size_t length = end - m_cursor;
+  if (end == m_end || length == 2 || length == 4) {
+    return false;
+  }
+  m_cursor = end;
+  return true;
 }
 
 /* A word is read past; GO is left out of the statement. */
@@ -166,7 +184,7 @@ bool TQLGQScanner::copyWord(std::string& statement) {
     word = statement.data() + at;
     length = statement.size() - at;
   }
-  if (equalsNocase(word, length, "go")) {
+  if (length == 2 && equalsNocase(word, length, "go")) {
     if (refills == m_refills) {
       const size_t end = m_cursor;
       m_cursor = start;
@@ -178,7 +196,7 @@ bool TQLGQScanner::copyWord(std::string& statement) {
     }
     return true;
   }
-  return equalsNocase(word, length, "quit");
+  return length == 4 && equalsNocase(word, length, "quit");
 }
 
 void TQLGQScanner::copyDoubleQuoted() {

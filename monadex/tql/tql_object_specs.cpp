@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "monadex/foundation/kept_records.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
@@ -39,6 +40,15 @@ FeatureAssignment::FeatureAssignment(std::string* feature_name, Expression* valu
       m_value(value),
       m_isComputed(false) {
   makeLowercase(*m_featureName);
+}
+
+/* The assignments of a statement of a few thousand objects. */
+typedef KeptRecords<FeatureAssignment, 4096> KeptAssignments;
+
+void* FeatureAssignment::operator new(size_t size) { return KeptAssignments::take(size); }
+
+void FeatureAssignment::operator delete(void* record, size_t size) noexcept {
+  KeptAssignments::give(record, size);
 }
 
 FeatureAssignment::~FeatureAssignment() {
@@ -337,6 +347,15 @@ ObjectSpecNoOT::ObjectSpecNoOT(TQLMonadSetElement* elements, id_d_t id_d,
       m_id_d(id_d),
       m_earlier(earlier),
       m_later(nullptr) {}
+
+/* The object specs of a statement of a few thousand objects. */
+typedef KeptRecords<ObjectSpecNoOT, 4096> KeptObjectSpecs;
+
+void* ObjectSpecNoOT::operator new(size_t size) { return KeptObjectSpecs::take(size); }
+
+void ObjectSpecNoOT::operator delete(void* record, size_t size) noexcept {
+  KeptObjectSpecs::give(record, size);
+}
 
 ObjectSpecNoOT::~ObjectSpecNoOT() {}
 

@@ -5,9 +5,9 @@
  */
 #include "monadex/tql/tql_scanner.h"
 
+#include <cstdint>
 #include <cstring>
 
-#include "monadex/foundation/string_func.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "tql_grammar.h"
 
@@ -147,25 +147,38 @@ const size_t kMaxKeywordLength = 14;
 
 /*
  * The keywords by the hash of their spelling, open addressing.  A word is
- * folded to lower case into a small buffer and looked up here.
+ * folded to lower case into a small buffer, hashed as it is folded, and
+ * looked up here.
  */
 class KeywordTable {
 public:
   KeywordTable() : m_slots() {
     for (const Keyword& keyword : kKeywords) {
-      size_t slot = hash(keyword.spelling, std::strlen(keyword.spelling));
-      while (m_slots[slot]) {
+      const size_t length = std::strlen(keyword.spelling);
+      uint32_t h = kHashStart;
+      for (size_t i = 0; i < length; ++i) {
+        h = hashStep(h, keyword.spelling[i]);
+      }
+      size_t slot = h % kSlots;
+      while (m_slots[slot].keyword) {
         slot = (slot + 1) % kSlots;
       }
-      m_slots[slot] = &keyword;
+      m_slots[slot].keyword = &keyword;
+      m_slots[slot].length = length;
     }
   }
 
-  const Keyword* find(const char* lower, size_t length) const {
-    for (size_t slot = hash(lower, length); m_slots[slot]; slot = (slot + 1) % kSlots) {
-      const char* spelling = m_slots[slot]->spelling;
-      if (std::strncmp(spelling, lower, length) == 0 && spelling[length] == '\0') {
-        return m_slots[slot];
+  static const uint32_t kHashStart = 2166136261u;
+  static uint32_t hashStep(uint32_t h, char c) {
+    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+
+  /* The word folded to lower case and its hash. */
+  const Keyword* find(const char* lower, size_t length, uint32_t hash) const {
+    for (size_t slot = hash % kSlots; m_slots[slot].keyword; slot = (slot + 1) % kSlots) {
+      if (m_slots[slot].length == length &&
+          std::memcmp(m_slots[slot].keyword->spelling, lower, length) == 0) {
+        return m_slots[slot].keyword;
       }
     }
     return nullptr;
@@ -174,15 +187,12 @@ public:
 private:
   static const size_t kSlots = 512;
 
-  static size_t hash(const char* text, size_t length) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < length; ++i) {
-      h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    }
-    return h % kSlots;
-  }
+  struct Slot {
+    const Keyword* keyword;
+    size_t length;
+  };
 
-  const Keyword* m_slots[kSlots];
+  Slot m_slots[kSlots];
 };
 
 const KeywordTable& keywordTable() {
@@ -204,14 +214,6 @@ static void deleteScanner(TQLScanner* scanner) { delete scanner; }
 
 void TQLScanner::handOver(TQLExecEnv* env, TQLScanner* scanner) {
   env->setScanner(scanner, deleteScanner);
-}
-
-void TQLScanner::setIntegerValue() {
-  char digits[16];
-  const size_t length = static_cast<size_t>(m_cursor - m_tokenStart);
-  std::memcpy(digits, m_tokenStart, length);
-  digits[length] = '\0';
-  m_token->integerValue = cstring2longlong(digits);
 }
 
 void TQLScanner::setStringValue() {
@@ -310,11 +312,13 @@ int TQLScanner::scanWord() {
   const size_t length = static_cast<size_t>(end - m_cursor);
   if (length <= kMaxKeywordLength) {
     char lower[kMaxKeywordLength];
+    uint32_t hash = KeywordTable::kHashStart;
     for (size_t i = 0; i < length; ++i) {
       char c = m_cursor[i];
       lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      hash = KeywordTable::hashStep(hash, lower[i]);
     }
-    if (const Keyword* keyword = keywordTable().find(lower, length)) {
+    if (const Keyword* keyword = keywordTable().find(lower, length, hash)) {
       m_cursor = end;
       if (keyword->code == TQL_GAP && m_cursor < m_limit && *m_cursor == '?') {
         ++m_cursor;
@@ -331,14 +335,17 @@ int TQLScanner::scanWord() {
   return TQL_IDENTIFIER;
 }
 
-/* At most ten digits: the rest of a longer run is the next integer. */
+/* At most ten digits, which no 64-bit value overflows: the rest of a
+ * longer run is the next integer. */
 int TQLScanner::scanInteger() {
   const char* end = m_cursor;
+  int64_t value = 0;
   while (end < m_limit && end - m_cursor < 10 && isDigit(static_cast<unsigned char>(*end))) {
+    value = value * 10 + (*end - '0');
     ++end;
   }
   m_cursor = end;
-  setIntegerValue();
+  m_token->integerValue = value;
   m_token->text = kTokenTextInteger;
   return TQL_INTEGER_LITERAL;
 }

@@ -254,6 +254,38 @@ TEST_F(Forms, PanelsFollowTheScroll) {
   EXPECT_EQ(panel->GetPosition(), page - wxPoint(0, VeskHtmlWindow::kScrollUnit));
 }
 
+// However close the page comes to the window's height, scrolled to the
+// bottom the page shows its last button whole: the scroll range covers the
+// page's last line and the button's full height.  The page has no padding,
+// so the button ends where the page does.
+TEST_F(Forms, ScrolledToTheBottomTheLastButtonIsWhole) {
+  auto set_page = [this](int above) {
+    std::string error;
+    ASSERT_TRUE(html->SetPage(Page("<div height='" + std::to_string(above) +
+                                       "'></div><form action='a'><input type='submit' "
+                                       "value='Next question'/></form>",
+                                   "padding='0'"),
+                              error))
+        << error;
+    PumpEvents();
+  };
+  set_page(0);
+  const int button_line = html->GetRootCell()->GetHeight();
+  const int client_height = html->GetClientSize().y;
+  const int line = html->GetCharHeight();
+  for (int height = client_height - 2 * line - 16; height <= client_height + 16; ++height) {
+    set_page(height - button_line);
+    ASSERT_EQ(html->GetRootCell()->GetHeight(), height);
+    wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
+    bottom.SetEventObject(html);
+    html->GetEventHandler()->ProcessEvent(bottom);
+    const wxRect shown = Button()->GetParent()->GetRect();
+    EXPECT_GE(shown.GetTop(), 0) << height;
+    EXPECT_LE(shown.GetBottom(), html->GetClientSize().y - 1)
+        << "page " << height << ", range " << html->GetVirtualSize().y;
+  }
+}
+
 TEST_F(Forms, PagesThatMakeNoPanel) {
   // A page that fails after a control leaves no panel behind.
   Set(kQuestion);

@@ -11,6 +11,7 @@
 #include "monadex/foundation/string_list.h"
 #include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/inst_object.h"
+#include "monadex/omfdb/omfdb.h"
 #include "support_object_types.h"
 
 namespace {
@@ -297,6 +298,93 @@ const std::vector<std::string>& awkwardTexts() {
       std::string(200000, 'x') + "'" + std::string(100, 'y'),
       ""};
   return texts;
+}
+
+/*
+ * Fetching the objects that start at one monad.
+ */
+
+/* Every object of an instance set as "id_d@monads", in the set's order,
+ * with its first value when it has values. */
+std::string instText(const Inst& inst, bool with_value) {
+  std::string text;
+  for (InstSkipListConstIterator it = inst.getBody()->getSkipList().begin(); it.hasNext();) {
+    const InstObject* object = it.next();
+    SetOfMonads monads;
+    object->getMonads(monads);
+    text += (text.empty() ? "" : " ") + std::to_string(object->getID_D()) + "@" +
+            monads.toString();
+    if (with_value) {
+      text += "=" + object->getFeature(0)->toString();
+    }
+  }
+  return text;
+}
+
+TEST_F(ObjectsTest, AStartFetchAddsTheObjectsThatStartAtEachMonadOnce) {
+  ASSERT_TRUE(createWord(17, setOf({{3, 5}}), "walk", "12"));
+  ASSERT_TRUE(createWord(18, setOf({{3, 3}}), "run", "1"));
+  ASSERT_TRUE(createWord(19, setOf({{4, 4}}), "talk", "2"));
+  ASSERT_TRUE(createWord(20, setOf({{3, 4}}), "sing", "7"));
+  const std::list<FeatureInfo> wanted = {feature("surface", FROM_SET_STRING, "")};
+  std::unique_ptr<InstStartFetch> fetch(
+      db().prepareInstStartFetch("Word", m_word, "OS.ftr_frequency >= 2", wanted));
+  ASSERT_TRUE(fetch) << db().errorMessage();
+
+  /* Each step: the monad asked for, and the whole set after it. */
+  const struct {
+    monad_m monad;
+    const char* inst;
+  } steps[] = {
+      {3, "17@ { 3-5 } =walk 20@ { 3-4 } =sing"},
+      {3, "17@ { 3-5 } =walk 20@ { 3-4 } =sing"},
+      {5, "17@ { 3-5 } =walk 20@ { 3-4 } =sing"},
+      {4, "17@ { 3-5 } =walk 20@ { 3-4 } =sing 19@ { 4 } =talk"},
+      {1, "17@ { 3-5 } =walk 20@ { 3-4 } =sing 19@ { 4 } =talk"},
+  };
+  Inst inst(wanted);
+  for (const auto& step : steps) {
+    ASSERT_TRUE(fetch->fetch(step.monad, &inst)) << db().errorMessage();
+    EXPECT_EQ(instText(inst, true), step.inst) << "after monad " << step.monad;
+  }
+}
+
+/* The string sets' entries it reads are dropped with the caches: it finds
+ * them again. */
+TEST_F(ObjectsTest, AStartFetchReadsStringSetsAfterTheCachesWereEmptied) {
+  ASSERT_TRUE(createWord(17, setOf({{3, 3}}), "walk", "1"));
+  ASSERT_TRUE(createWord(18, setOf({{4, 4}}), "talk", "2"));
+  const std::list<FeatureInfo> wanted = {feature("surface", FROM_SET_STRING, "")};
+  std::unique_ptr<InstStartFetch> fetch(db().prepareInstStartFetch("Word", m_word, "", wanted));
+  ASSERT_TRUE(fetch) << db().errorMessage();
+  Inst inst(wanted);
+  ASSERT_TRUE(fetch->fetch(3, &inst));
+  db().abortTransaction();
+  ASSERT_TRUE(fetch->fetch(4, &inst)) << db().errorMessage();
+  EXPECT_EQ(instText(inst, true), "17@ { 3 } =walk 18@ { 4 } =talk");
+}
+
+TEST_F(ObjectsTest, AStartFetchKeepsTheSetsOfObjectsOfSeveralRanges) {
+  const std::list<FeatureInfo> none;
+  const std::list<FeatureInfo> features = {feature("gloss", FEATURE_TYPE_ASCII, ""),
+                                           feature("span", FEATURE_TYPE_SET_OF_MONADS, " { } "),
+                                           feature("heads", FEATURE_TYPE_LIST_OF_ID_D, ""),
+                                           feature("counts", FEATURE_TYPE_LIST_OF_INTEGER, "")};
+  ASSERT_TRUE(db().createObject(30, "Phrase", m_phrase, setOf({{3, 4}, {8, 9}}),
+                                kORTMultipleRange, features));
+  ASSERT_TRUE(db().createObject(31, "Phrase", m_phrase, setOf({{2, 3}}), kORTMultipleRange,
+                                features));
+  std::unique_ptr<InstStartFetch> fetch(db().prepareInstStartFetch("Phrase", m_phrase, "", none));
+  ASSERT_TRUE(fetch) << db().errorMessage();
+  Inst inst(none);
+  ASSERT_TRUE(fetch->fetch(3, &inst));
+  EXPECT_EQ(instText(inst, false), "30@ { 3-4, 8-9 } ");
+  ASSERT_TRUE(fetch->fetch(2, &inst));
+  EXPECT_EQ(instText(inst, false), "31@ { 2-3 }  30@ { 3-4, 8-9 } ");
+}
+
+TEST_F(ObjectsTest, AStartFetchOfATypeThatDoesNotExistIsNotMade) {
+  EXPECT_FALSE(db().prepareInstStartFetch("Nothing", 99, "", std::list<FeatureInfo>()));
 }
 
 /* Reads every token's form back through an instance set, as queries do. */

@@ -188,9 +188,11 @@ struct Visible {
 
 class QueryMaker {
 public:
-  /* leaning: more alternatives, leading optional gaps and NOTEXIST. */
-  QueryMaker(Random& random, bool leaning)
-      : m_random(random), m_references(0), m_leaning(leaning) {}
+  /* leaning: more alternatives, leading optional gaps and NOTEXIST.
+   * chains: longer sequences and more object references, so that most
+   * blocks come after an object block of their sequence. */
+  QueryMaker(Random& random, bool leaning, bool chains = false)
+      : m_random(random), m_references(0), m_leaning(leaning), m_chains(chains) {}
 
   std::unique_ptr<BlockString> query() {
     return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
@@ -209,7 +211,8 @@ private:
   }
 
   Sequence sequence(int32_t depth, int32_t outer, std::vector<Visible> visible) {
-    const int32_t length = m_random.between(1, depth == 0 ? 3 : 2);
+    const int32_t length = m_chains ? m_random.between(2, depth == 0 ? 4 : 3)
+                                    : m_random.between(1, depth == 0 ? 3 : 2);
     Sequence seq;
     if (m_random.chance(often(6))) {
       seq.push_back(gap(depth, outer, visible));
@@ -355,7 +358,7 @@ private:
       b.constraint = constraint(b.type, visible);
     }
     const bool inner = b.type != kWord && depth < 2 && m_random.chance(40);
-    const bool declares = m_random.chance(25);
+    const bool declares = m_random.chance(m_chains ? 50 : 25);
     if (declares) {
       b.reference = "r" + std::to_string(++m_references);
     }
@@ -419,7 +422,7 @@ private:
     const ModelFeature& f = features[m_random.below(static_cast<int32_t>(features.size()))];
     c->feature = f.name;
     static const eOp kOrdering[] = {kEq, kLt, kGt, kNe, kLe, kGe};
-    if (m_random.chance(20)) {
+    if (m_random.chance(m_chains ? 50 : 20)) {
       c->reference = referenceWith(visible, f.name, f.kind, c->referenceFeature);
       if (!c->reference.empty()) {
         c->op = f.kind == kEnumeration ? (m_random.chance(50) ? kEq : kNe)
@@ -479,6 +482,7 @@ private:
   Random& m_random;
   int32_t m_references;
   bool m_leaning;
+  bool m_chains;
 };
 
 /* An IN set of one to three ranges, some of it past the last monad; over
@@ -509,13 +513,46 @@ struct Outcome {
   int32_t nonEmpty = 0;
 };
 
-void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome) {
+/* The query's sheaf from the engine must equal the model's; label names
+ * the query in a failure. */
+void expectAgreement(EngineOnNewDatabase& engine, const ModelDatabase& model,
+                     BlockString& query, const std::string& in_text,
+                     const Monads* in_set, int32_t max_range, const std::string& label,
+                     Outcome& outcome) {
+  std::string text = "SELECT ALL OBJECTS";
+  if (in_set) {
+    text += " IN " + in_text;
+  }
+  if (max_range != kNoLimit) {
+    text += " WITH MAX RANGE " + std::to_string(max_range) + " MONADS";
+  }
+  text += " WHERE " + blockStringText(query) + " GO";
+
+  Evaluator evaluator(model, max_range);
+  const std::string expected = sheafText(evaluator.evaluate(query, in_set));
+
+  const TQLRun run = engine.run(text, false, true);
+  std::unique_ptr<Sheaf> sheaf(engine.env().takeOverSheaf());
+  const std::string found = engineSheafText(sheaf.get());
+  ++outcome.queries;
+  if (expected != "FAIL" && expected != "()") {
+    ++outcome.nonEmpty;
+  }
+  ASSERT_TRUE(run.db_success && run.compiler_success) << label << ": " << text << "\n"
+                                                      << run.err;
+  ASSERT_EQ(expected, found) << label << ": " << text << "\n"
+                             << "database:\n"
+                             << databaseText(model);
+}
+
+void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
+                 bool chains = false) {
   Random random(seed);
   const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
   EngineOnNewDatabase engine(kOKConsole);
   ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
 
-  QueryMaker maker(random, sparse);
+  QueryMaker maker(random, sparse && !chains, chains);
   for (int32_t q = 0; q < queries; ++q) {
     std::unique_ptr<BlockString> query = maker.query();
     std::string in_text;
@@ -524,32 +561,44 @@ void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome) 
       in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
     }
     const int32_t max_range = random.chance(15) ? random.between(1, 5) : kNoLimit;
-    std::string text = "SELECT ALL OBJECTS";
-    if (in_set) {
-      text += " IN " + in_text;
+    expectAgreement(engine, model, *query, in_text, in_set.get(), max_range,
+                    "seed " + std::to_string(seed) + ", query " + std::to_string(q), outcome);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
     }
-    if (max_range != kNoLimit) {
-      text += " WITH MAX RANGE " + std::to_string(max_range) + " MONADS";
-    }
-    text += " WHERE " + blockStringText(*query) + " GO";
-
-    Evaluator evaluator(model, max_range);
-    const std::string expected = sheafText(evaluator.evaluate(*query, in_set.get()));
-
-    const TQLRun run = engine.run(text, false, true);
-    std::unique_ptr<Sheaf> sheaf(engine.env().takeOverSheaf());
-    const std::string found = engineSheafText(sheaf.get());
-    ++outcome.queries;
-    if (expected != "FAIL" && expected != "()") {
-      ++outcome.nonEmpty;
-    }
-    ASSERT_TRUE(run.db_success && run.compiler_success)
-        << "seed " << seed << ", query " << q << ": " << text << "\n"
-        << run.err;
-    ASSERT_EQ(expected, found) << "seed " << seed << ", query " << q << ": " << text << "\n"
-                               << "database:\n"
-                               << databaseText(model);
   }
+}
+
+/* Queries written out: an element of one block, made by kind and type. */
+Element blockElement(Block::eKind kind, int32_t type = kWord,
+                     std::unique_ptr<BlockString> inner = nullptr) {
+  Element e;
+  e.block.reset(new Block());
+  e.block->kind = kind;
+  e.block->type = type;
+  e.block->inner = std::move(inner);
+  return e;
+}
+
+std::unique_ptr<BlockString> oneSequence(Sequence sequence) {
+  std::unique_ptr<BlockString> bs(new BlockString());
+  bs->alternatives.push_back(std::move(sequence));
+  return bs;
+}
+
+/* [word] [gap] [word], and with second the alternative [word] OR. */
+std::unique_ptr<BlockString> wordGapWord(bool second) {
+  Sequence sequence;
+  sequence.push_back(blockElement(Block::kObject));
+  sequence.push_back(blockElement(Block::kGap));
+  sequence.push_back(blockElement(Block::kObject));
+  std::unique_ptr<BlockString> bs = oneSequence(std::move(sequence));
+  if (second) {
+    Sequence alone;
+    alone.push_back(blockElement(Block::kObject));
+    bs->alternatives.push_back(std::move(alone));
+  }
+  return bs;
 }
 
 TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
@@ -574,6 +623,48 @@ TEST(QueryDifferential, SparseDatabasesAgreeWithTheBruteForceModel) {
     }
   }
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 4);
+}
+
+/* A context whose every alternative needs a gap of its substrate finds
+ * nothing in an object of one range and is not tried there; in objects of
+ * several ranges it is, and a context with an alternative without a gap
+ * is tried everywhere. */
+TEST(QueryDifferential, ContextsThatNeedAGapAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(20261215 + seed);
+    const ModelDatabase model = makeDatabase(random);
+    EngineOnNewDatabase engine(kOKConsole);
+    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    for (int32_t outer : {kPhrase, kClause}) {
+      for (bool second : {false, true}) {
+        Sequence sequence;
+        sequence.push_back(blockElement(Block::kObject, outer, wordGapWord(second)));
+        expectAgreement(engine, model, *oneSequence(std::move(sequence)), "", nullptr,
+                        kNoLimit, "seed " + std::to_string(seed), outcome);
+        if (HasFatalFailure()) {
+          return;
+        }
+      }
+    }
+  }
+  /* Half of the queries need a gap: some of those must find one. */
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
+}
+
+/* Blocks after an object block of their sequence fetch their candidates
+ * only at the monads where they are tried: long sequences, gaps inside
+ * objects of several ranges and object references, on dense and sparse
+ * databases. */
+TEST(QueryDifferential, ChainsOfBlocksAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    runDatabase(20261214 + seed * 11, 50, seed % 2 == 0, outcome, true);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 5);
 }
 
 /* Three words at the ends of the monads a database may hold: the forms

@@ -51,6 +51,7 @@ class EnumConstCache;
 class EnumConstInfo;
 class Inst;
 class InstObject;
+class InstStartFetch;
 class IntegerList;
 class OmfComparison;
 class OmfConnection;
@@ -258,6 +259,12 @@ public:
                        const std::list<FeatureInfo>& features_to_get,
                        const std::string& monad_set_name, int32_t monad_set_operation,
                        Inst* pInst);
+  /* A fetch of the objects of a type (stored under their own monads) that
+   * start at a given monad, made once for many monads; null on a database
+   * failure.  It reads features_to_get, which must outlive it. */
+  std::unique_ptr<InstStartFetch> prepareInstStartFetch(
+      const std::string& object_type_name, id_d_t object_type_id,
+      const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get);
   virtual bool getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
                                  const std::string& object_type_name, id_d_t object_type_id,
                                  eObjectRangeType range_type, std::string& select_columns,
@@ -693,6 +700,32 @@ public:
 
 private:
   OmfDB& m_db;
+};
+
+/*
+ * The objects of one type that start at one monad, fetched into an Inst
+ * that grows with each monad asked for (and is never frozen): for
+ * retrieval that needs a block's candidates only where the block can
+ * start.  The SELECT and its feature columns are made once
+ * (OmfDB::prepareInstStartFetch); each fetch binds the monad and runs the
+ * statement the connection keeps for that shape.
+ */
+class InstStartFetch {
+public:
+  ~InstStartFetch();
+  InstStartFetch(const InstStartFetch&) = delete;
+  InstStartFetch& operator=(const InstStartFetch&) = delete;
+
+  /* Adds every object whose first monad is m, once: a monad asked for
+   * again adds nothing.  False on a database failure. */
+  bool fetch(monad_m m, Inst* inst);
+
+private:
+  friend class OmfDB;
+  struct Plan;
+  explicit InstStartFetch(Plan* plan);
+
+  std::unique_ptr<Plan> m_plan;
 };
 
 /*

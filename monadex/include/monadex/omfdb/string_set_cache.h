@@ -87,6 +87,9 @@ public:
   void erase(int32_t objectTypeId, const std::string& featureColumn);
 
   size_t entryCount() const { return m_entries.size(); }
+  /* Changes whenever entries are dropped (clear, erase): whoever keeps
+   * pointers to entries looks them up again when it has changed. */
+  uint32_t getGeneration() const { return m_generation; }
 
 private:
   /* (object type id, feature column name): by id, then byte by byte. */
@@ -95,6 +98,7 @@ private:
   StringSetCacheEntry* findEntry(int32_t objectTypeId, const std::string& featureColumn) const;
 
   std::map<Key, std::unique_ptr<StringSetCacheEntry>> m_entries;
+  uint32_t m_generation = 0;
 };
 
 #endif

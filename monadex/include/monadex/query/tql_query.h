@@ -64,6 +64,7 @@
 class FFeatures;
 class Feature;
 class Inst;
+class InstStartFetch;
 class ObjectBlock;
 class OmfDB;
 class OmfFFeatures;
@@ -663,6 +664,19 @@ public:
   bool retrieveInst(TQLExecEnv* env, const SetOfMonads& search_set,
                     const MonadSetRelationClause* clause, QueryKeyMap& keys);
 
+  /* Candidates fetched by need, for a block that no start-monad iterator
+   * reads (one after an object block in its sequence): nothing is fetched
+   * now, and retrieval fetches the candidates that start at a monad when
+   * it first asks for them there (fetchStartingAt).  An earlier block with
+   * the same key and all its candidates lends them instead.  False (and
+   * nothing done) when the block's monads are a set-of-monads feature or
+   * the fetch cannot be prepared. */
+  bool prepareFetchByNeed(TQLExecEnv* env, QueryKeyMap& keys);
+  bool isFetchedByNeed() const { return m_start_fetch != nullptr; }
+  /* Makes sure the candidates that start at m are in the block's Inst.  A
+   * database failure raises OmfDBDBError. */
+  void fetchStartingAt(monad_m m);
+
   /* The first monads of the block's candidates in its search set (every
    * monad of it for a NOTEXIST block). */
   StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
@@ -702,7 +716,11 @@ private:
   bool m_is_last;
   std::string m_lower_object_reference;
   std::unique_ptr<MonadSetRelationClause> m_clause;
+  bool shareInst(QueryKeyMap& keys);
+
   std::unique_ptr<Inst> m_inst;
+  /* Set when the candidates are fetched by need. */
+  std::unique_ptr<InstStartFetch> m_start_fetch;
 };
 
 #endif

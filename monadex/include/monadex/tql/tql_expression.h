@@ -14,6 +14,7 @@
 #ifndef MONADEX_TQL_TQL_EXPRESSION_H
 #define MONADEX_TQL_TQL_EXPRESSION_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +57,11 @@ public:
   Expression(const Expression&) = delete;
   Expression& operator=(const Expression&) = delete;
   ~Expression();
+
+  /* Kept for reuse (kept_records.h): a script of many statements makes and
+   * drops them by the million. */
+  static void* operator new(size_t size);
+  static void operator delete(void* record, size_t size) noexcept;
 
   eExprKind getKind() const { return m_kind; }
   int32_t getInteger() const;

@@ -44,6 +44,9 @@ private:
   bool ensure(size_t n);
   /* Appends the bytes from m_runStart to the cursor to the statement. */
   void flush();
+  /* Whether the word at the cursor was read past as one that cannot end
+   * the statement. */
+  bool skipPlainWord();
   /* Whether the word ended the statement. */
   bool copyWord(std::string& statement);
   void copyDoubleQuoted();

@@ -19,6 +19,7 @@
 #ifndef MONADEX_TQL_TQL_OBJECT_SPECS_H
 #define MONADEX_TQL_TQL_OBJECT_SPECS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -42,6 +43,11 @@ public:
   FeatureAssignment(const FeatureAssignment&) = delete;
   FeatureAssignment& operator=(const FeatureAssignment&) = delete;
   virtual ~FeatureAssignment();
+
+  /* Kept for reuse (kept_records.h): a script of many statements makes and
+   * drops them by the million. */
+  static void* operator new(size_t size);
+  static void operator delete(void* record, size_t size) noexcept;
 
   FeatureAssignment* getNext() const { return m_next.get(); }
   void setNext(FeatureAssignment* next) { m_next.reset(next); }
@@ -148,6 +154,11 @@ public:
   ObjectSpecNoOT(TQLMonadSetElement* elements, id_d_t id_d, FeatureAssignment* assignments,
                  ObjectSpecNoOT* earlier);
   ~ObjectSpecNoOT() override;
+
+  /* Kept for reuse (kept_records.h): a script of many statements makes and
+   * drops them by the million. */
+  static void* operator new(size_t size);
+  static void operator delete(void* record, size_t size) noexcept;
 
   /* The assignments of every object spec of the chain. */
   void resolveFeatureIndices(const FeatureEnv& features) override;

@@ -44,7 +44,6 @@ public:
   static void handOver(TQLExecEnv* env, TQLScanner* scanner);
 
 private:
-  void setIntegerValue();
   void setStringValue();
   int scanWord();
   int scanInteger();

@@ -1,0 +1,104 @@
+/*
+ * Kept records: the records of one class that were deleted, kept for the
+ * next ones of that class, at most a fixed number per thread.
+ *
+ * A script of many statements makes and drops the records of its parse
+ * (tokens, assignments, values, object specs) by the million.  Through the
+ * heap, every batch dropped would be merged and handed back to the system,
+ * and the next batch would fault it in again; kept, a record costs a
+ * pointer swap both ways.  A class takes part by sending its operator new
+ * and operator delete here.  A record of another size (a derived class)
+ * always goes to the heap.
+ *
+ * The records are freed when the thread ends; a record deleted after that
+ * (by a static object's destructor) goes to the heap.  Under
+ * AddressSanitizer every record goes to the heap, so that a record used
+ * after it was deleted is still caught.
+ */
+#ifndef KEPT_RECORDS_H
+#define KEPT_RECORDS_H
+
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MONADEX_RECORDS_KEPT 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MONADEX_RECORDS_KEPT 0
+#endif
+#endif
+#ifndef MONADEX_RECORDS_KEPT
+#define MONADEX_RECORDS_KEPT 1
+#endif
+
+template <class Record, size_t kKept>
+class KeptRecords {
+public:
+  static void* take(size_t size) {
+#if MONADEX_RECORDS_KEPT
+    if (size == sizeof(Record) && !t_gone) {
+      Chain& chain = t_chain;
+      if (chain.head != nullptr) {
+        void* record = chain.head;
+        chain.head = *static_cast<void**>(record);
+        --chain.count;
+        return record;
+      }
+    }
+#endif
+    return ::operator new(size);
+  }
+
+  static void give(void* record, size_t size) noexcept {
+#if MONADEX_RECORDS_KEPT
+    if (record != nullptr && size == sizeof(Record) && !t_gone) {
+      Chain& chain = t_chain;
+      if (chain.count < kKept) {
+        *static_cast<void**>(record) = chain.head;
+        chain.head = record;
+        ++chain.count;
+        return;
+      }
+    }
+#else
+    (void)size;
+#endif
+    ::operator delete(record);
+  }
+
+  /* How many records the calling thread keeps now. */
+  static size_t keptCount() { return t_gone ? 0 : t_chain.count; }
+
+private:
+  static_assert(sizeof(Record) >= sizeof(void*), "a kept record holds the link to the next");
+
+  /* The kept records, linked through their first bytes. */
+  struct Chain {
+    void* head = nullptr;
+    size_t count = 0;
+
+    ~Chain() {
+      while (head != nullptr) {
+        void* next = *static_cast<void**>(head);
+        ::operator delete(head);
+        head = next;
+      }
+      count = 0;
+      t_gone = true;
+    }
+  };
+
+  static thread_local Chain t_chain;
+  /* Set when the thread's chain is gone.  A plain flag has no destructor,
+   * so it can still be read then. */
+  static thread_local bool t_gone;
+};
+
+template <class Record, size_t kKept>
+thread_local typename KeptRecords<Record, kKept>::Chain KeptRecords<Record, kKept>::t_chain;
+
+template <class Record, size_t kKept>
+thread_local bool KeptRecords<Record, kKept>::t_gone = false;
+
+#endif
