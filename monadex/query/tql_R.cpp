@@ -38,9 +38,19 @@ const char SOURCE[] = "tql_R";
 typedef std::unique_ptr<ListOfStraws> Straws;
 typedef std::unique_ptr<StartMonadIterator> SMI;
 
-ListOfStraws* oneEmptyMatch(monad_m Sm) {
-  Straw* straw = new Straw();
-  straw->append(new MatchedObject(static_cast<monad_m>(Sm - 1)));
+/* Straws and matched objects are made in the statement's sheaf arena. */
+SheafArena& arenaOf(TQLExecEnv* env) { return *env->getSheafArena(); }
+
+/* A sheaf made by retrieval keeps the arena its straws lie in. */
+Sheaf* newSheaf(TQLExecEnv* env, Sheaf* sheaf) {
+  sheaf->keepArena(env->getSheafArena());
+  return sheaf;
+}
+
+ListOfStraws* oneEmptyMatch(TQLExecEnv* env, monad_m Sm) {
+  SheafArena& arena = arenaOf(env);
+  Straw* straw = Straw::newIn(arena);
+  straw->append(MatchedObject::newIn(arena, static_cast<monad_m>(Sm - 1)));
   ListOfStraws* list = new ListOfStraws();
   list->appendStraw(straw);
   return list;
@@ -194,15 +204,24 @@ bool needsSubstrateGap(Blocks* blocks) {
   return true;
 }
 
-/* Every straw of list with copies of s in front, moved to result. */
-void prependAndMove(ListOfStraws* list, const Straw& s, ListOfStraws& result) {
-  for (std::unique_ptr<Straw>& t : list->releaseStraws()) {
-    if (!t->isEmpty()) {
-      t->prepend(s);
-      result.appendStraw(t.release());
+/* Every straw of list with s in front, moved to result: copies of s's
+ * matched objects for all but the last straw, which takes them over when
+ * s is the last prefix. */
+void prependAndMove(TQLExecEnv* env, ListOfStraws* list, Straw& s, bool s_is_last,
+                    ListOfStraws& result) {
+  std::unique_ptr<ListOfStraws> owned(list);
+  while (Straw* taken = list->takeFirst()) {
+    StrawPtr t(taken);
+    if (t->isEmpty()) {
+      continue;
     }
+    if (s_is_last && list->isEmpty()) {
+      t->prependMoved(s);
+    } else {
+      t->prepend(s, &arenaOf(env));
+    }
+    result.appendStraw(t.release());
   }
-  delete list;
 }
 
 ListOfStraws* R_block_string2_sequence(TQLExecEnv* env, const SetOfMonads& U,
@@ -224,9 +243,10 @@ ListOfStraws* R_block_string2_sequence(TQLExecEnv* env, const SetOfMonads& U,
     if (next_start > int64_t(kNoLimit) + 1) {
       continue;
     }
-    prependAndMove(R_block_string2(env, U, Su, static_cast<monad_m>(next_start), max_range,
+    prependAndMove(env,
+                   R_block_string2(env, U, Su, static_cast<monad_m>(next_start), max_range,
                                    element->getNext()),
-                   *s, *result);
+                   *s, true, *result);
   }
   return result.release();
 }
@@ -278,7 +298,8 @@ ListOfStraws* R_block_string2_power_block(TQLExecEnv* env, const SetOfMonads& U,
       if (u < start) {
         continue;
       }
-      prependAndMove(R_block_string2(env, U, Su, u, max_range, after), *s, *result);
+      prependAndMove(env, R_block_string2(env, U, Su, u, max_range, after), *s, false,
+                     *result);
     }
   }
   return result.release();
@@ -330,7 +351,7 @@ ListOfStraws* R_notexist_block(TQLExecEnv* env, const SetOfMonads& U, const SetO
       }
     }
   }
-  return oneEmptyMatch(Sm);
+  return oneEmptyMatch(env, Sm);
 }
 
 bool allWritten(const Straw& straw) {
@@ -342,35 +363,39 @@ bool allWritten(const Straw& straw) {
   return true;
 }
 
-/* Keeps in each straw the matched objects that are retrieved (the others
- * are deleted) and moves the straws left with one to target.  With inner,
- * the inner sheaves of the objects kept are treated the same way. */
-void moveRetrieved(std::vector<std::unique_ptr<Straw>> straws, ListOfStraws& target,
-                   bool inner) {
-  for (std::unique_ptr<Straw>& straw : straws) {
+/* Keeps in each straw of source the matched objects that are retrieved
+ * (the others are disposed of) and moves the straws left with one to
+ * target.  With inner, the inner sheaves of the objects kept are treated
+ * the same way. */
+void moveRetrieved(ListOfStraws& source, ListOfStraws& target, bool inner) {
+  while (Straw* taken = source.takeFirst()) {
+    StrawPtr straw(taken);
     if (!inner && allWritten(*straw)) {
       target.appendStraw(straw.release());
       continue;
     }
-    std::vector<std::unique_ptr<MatchedObject>> mos;
-    for (StrawConstIterator it = straw->constIterator(); it.hasNext();) {
-      mos.emplace_back(it.next());
-    }
-    straw->forgetMatchedObjects();
-    std::unique_ptr<Straw> kept(new Straw());
-    for (std::unique_ptr<MatchedObject>& mo : mos) {
+    /* The straw is refilled with what it keeps. */
+    Lring<MatchedObject> kept;
+    while (MatchedObject* taken_mo = straw->takeFirst()) {
+      MatchedObjectPtr mo(taken_mo);
       if (!mo->isWritten()) {
         continue;
       }
       Sheaf* sheaf = mo->getSheaf();
       if (inner && sheaf && !sheaf->isFail()) {
         ListOfStraws* list = sheaf->get_plist();
-        moveRetrieved(list->releaseStraws(), *list, true);
+        ListOfStraws all;
+        all.swap(*list);
+        moveRetrieved(all, *list, true);
       }
-      kept->append(mo.release());
+      kept.append(mo.release());
     }
-    if (!kept->isEmpty()) {
-      target.appendStraw(kept.release());
+    straw->forgetMatchedObjects();
+    while (MatchedObject* mo = kept.takeFirst()) {
+      straw->append(mo);
+    }
+    if (!straw->isEmpty()) {
+      target.appendStraw(straw.release());
     }
   }
 }
@@ -386,10 +411,14 @@ void copyFromMonad(const SetOfMonads& S, monad_m m, SetOfMonads& D) {
 
 Sheaf* R_topograph(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
                    monad_m max_range, Topograph* topograph) {
+  /* What retrieval lets go of is reused for what it makes next. */
+  SheafArena::Recycling recycling(env->getSheafArena().get());
   std::unique_ptr<Sheaf> sheaf(R_blocks(env, U, Su, topograph->getBlocks(), true, max_range));
   if (!sheaf->isFail()) {
     ListOfStraws* list = sheaf->get_plist();
-    moveRetrieved(list->releaseStraws(), *list, true);
+    ListOfStraws all;
+    all.swap(*list);
+    moveRetrieved(all, *list, true);
   }
   return sheaf.release();
 }
@@ -402,7 +431,7 @@ Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Bl
     env->setContinueExecution(callback->startRetrieval(keep));
     if (!env->getContinueExecution()) {
       callback->endRetrieval(true);
-      return new Sheaf(true);
+      return newSheaf(env, new Sheaf(true));
     }
   }
   Straws result(new ListOfStraws());
@@ -455,7 +484,7 @@ Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Bl
          * then keeps what is retrieved. */
         result->appendList(X.release());
       } else if (keep) {
-        moveRetrieved(X->releaseStraws(), *result, false);
+        moveRetrieved(*X, *result, false);
       }
     }
   } else {
@@ -476,12 +505,12 @@ Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Bl
   const bool go_on = env->getContinueExecution();
   if (callback) {
     callback->endRetrieval(!go_on || !found);
-    return new Sheaf(!go_on || !found);
+    return newSheaf(env, new Sheaf(!go_on || !found));
   }
   if (!go_on || !found) {
-    return new Sheaf(true);
+    return newSheaf(env, new Sheaf(true));
   }
-  return new Sheaf(result.release());
+  return newSheaf(env, new Sheaf(result.release()));
 }
 
 ListOfStraws* R_block_string(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
@@ -519,9 +548,9 @@ ListOfStraws* R_block_string1(TQLExecEnv* env, const SetOfMonads& U, const SetOf
   }
   Straws level(R_block_string0(env, U, Su, Sm, max_range, content));
   if (level->isEmpty()) {
-    return star->isMember(0) ? oneEmptyMatch(Sm) : new ListOfStraws();
+    return star->isMember(0) ? oneEmptyMatch(env, Sm) : new ListOfStraws();
   }
-  Straws result(star->isMember(0) ? oneEmptyMatch(Sm) : new ListOfStraws());
+  Straws result(star->isMember(0) ? oneEmptyMatch(env, Sm) : new ListOfStraws());
   if (star->isMember(1)) {
     result->appendCopies(*level);
   }
@@ -536,9 +565,10 @@ ListOfStraws* R_block_string1(TQLExecEnv* env, const SetOfMonads& U, const SetOf
       }
       Straws T(
           R_block_string0(env, U, Su, static_cast<monad_m>(next_start), max_range, content));
-      for (std::unique_ptr<Straw>& t : T->releaseStraws()) {
+      while (Straw* taken = T->takeFirst()) {
+        StrawPtr t(taken);
         if (t->getLast() > s->getLast()) {
-          t->prepend(*s);
+          t->prepend(*s, &arenaOf(env));
           next_level->appendStraw(t.release());
         }
       }
@@ -563,7 +593,7 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
       MatchedObject* mo = R_gap_block(env, Su, Sm, block->getAnyGapBlock(),
                                       block->getKind() == kBKOptGapBlock ? EMPTY_mo : NIL_mo);
       if (mo) {
-        Straw* straw = new Straw();
+        Straw* straw = Straw::newIn(arenaOf(env));
         straw->append(mo);
         result->appendStraw(straw);
       }
@@ -616,8 +646,9 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
     if (copy == nullptr) {
       MONADEX_THROW(MonadexException, SOURCE, "ObjectBlockBase was 0");
     }
-    MatchedObject* mo = new MatchedObject(o->getID_D(), M, inner.release(), copy);
-    std::unique_ptr<Straw> straw(new Straw());
+    SheafArena& arena = arenaOf(env);
+    MatchedObject* mo = MatchedObject::newIn(arena, o->getID_D(), M, inner.release(), copy);
+    StrawPtr straw(Straw::newIn(arena));
     straw->append(mo);
     for (int32_t i = 0; i < block->getNoOfFeatureRetrievalFeatures(); ++i) {
       block->getFeatureRetrievalFeature(i)->addValuesToMatchedObject(mo, object, false);
@@ -639,12 +670,13 @@ MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
       }
     }
     const eRetrieval retrieval = gap_block->getRetrieval();
-    return new MatchedObject(G, gap_block->getRegisteredCopy(), retrieval != kNoRetrieve,
-                             retrieval == kRetrieveFocus, inner.release());
+    return MatchedObject::newIn(arenaOf(env), G, gap_block->getRegisteredCopy(),
+                                retrieval != kNoRetrieve, retrieval == kRetrieveFocus,
+                                inner.release());
   }
   switch (mode) {
     case EMPTY_mo:
-      return new MatchedObject(static_cast<monad_m>(Sm - 1));
+      return MatchedObject::newIn(arenaOf(env), static_cast<monad_m>(Sm - 1));
     case NIL_mo:
       return nullptr;
   }

@@ -52,6 +52,14 @@ void TQLExecEnv::clean() {
   m_nodes.reserve(kNodeRegistryCapacity);
   m_objectReferences.clear();
   m_arena.clear();
+  m_sheafArena.reset();
+}
+
+const std::shared_ptr<SheafArena>& TQLExecEnv::getSheafArena() {
+  if (!m_sheafArena) {
+    m_sheafArena = std::make_shared<SheafArena>();
+  }
+  return m_sheafArena;
 }
 
 void TQLExecEnv::setStatement(Statement* statement, void (*deleter)(Statement*)) {

@@ -39,7 +39,7 @@ FlatStraw::~FlatStraw() {
   if (m_matchedObjects) {
     FlatStrawConstIterator it(this);
     while (it.hasNext()) {
-      delete it.next();
+      MatchedObject::dispose(it.next());
     }
   }
 }
@@ -164,12 +164,10 @@ static void flattenInto(FlatSheaf& flat, Sheaf& sheaf) {
     return;
   }
   ListOfStraws* straws = sheaf.get_plist();
-  SheafConstIterator it = straws->constIterator();
-  while (it.hasNext()) {
-    Straw* straw = it.next();
-    StrawConstIterator mos = straw->constIterator();
-    while (mos.hasNext()) {
-      std::unique_ptr<MatchedObject> mo(mos.next());
+  while (Straw* taken = straws->takeFirst()) {
+    StrawPtr straw(taken);
+    while (MatchedObject* taken_mo = straw->takeFirst()) {
+      MatchedObjectPtr mo(taken_mo);
       std::unique_ptr<Sheaf> inner(mo->takeSheaf());
       if (flat.addMO(mo.get())) {
         mo.release();
@@ -178,9 +176,7 @@ static void flattenInto(FlatSheaf& flat, Sheaf& sheaf) {
         flattenInto(flat, *inner);
       }
     }
-    straw->forgetMatchedObjects();
   }
-  straws->clear();
 }
 
 FlatSheaf* flattenSheaf(const FlatSheafObjectTypes& object_types, Sheaf*& sheaf) {
@@ -197,5 +193,6 @@ FlatSheaf* flattenSheaf(const FlatSheafObjectTypes& object_types, Sheaf*& sheaf)
     flattenInto(*flat, *owned);
   }
   flat->setObjectBlockCopies(owned->takeObjectBlockCopies());
+  flat->keepArena(owned->getArena());
   return flat.release();
 }

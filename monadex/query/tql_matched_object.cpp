@@ -22,28 +22,39 @@ static int32_t kindOfFetchedObject(id_d_t id_d) {
 
 MatchedObject::MatchedObject(id_d_t id_d, const SetOfMonads& monads, Sheaf* inner_sheaf,
                              ObjectBlockBase* block)
-    : m_pSheaf(inner_sheaf), m_pObjectBlock(block), m_kind(id_d), m_pInstObject(nullptr) {
+    : m_pObjectBlock(block), m_ringNext(nullptr), m_kind(id_d), m_arenaTag(0) {
+  m_more.extras = nullptr;
+  setSheaf(inner_sheaf);
   setMonads(monads);
 }
 
 MatchedObject::MatchedObject(const SetOfMonads& monads, ObjectBlockBase* block, bool retrieve,
                              bool focus, Sheaf* inner_sheaf)
-    : m_pSheaf(inner_sheaf),
-      m_pObjectBlock(block),
+    : m_pObjectBlock(block),
+      m_ringNext(nullptr),
       m_kind(focus ? kMOGapFocus : (retrieve ? kMOGapRetrieve : kMOGap)),
-      m_pInstObject(nullptr) {
+      m_arenaTag(0) {
+  m_more.extras = nullptr;
+  setSheaf(inner_sheaf);
   setMonads(monads);
 }
 
 MatchedObject::MatchedObject(monad_m monad)
-    : m_pObjectBlock(nullptr), m_word1(monad), m_kind(kMOEmpty), m_pInstObject(nullptr) {
+    : m_pObjectBlock(nullptr),
+      m_ringNext(nullptr),
+      m_word1(monad),
+      m_kind(kMOEmpty),
+      m_arenaTag(0) {
   m_word2.first = monad;
+  m_more.extras = nullptr;
 }
 
 MatchedObject::MatchedObject(const InstObject* object, ObjectBlockBase* block)
     : m_pObjectBlock(block),
+      m_ringNext(nullptr),
       m_kind(kindOfFetchedObject(object->getID_D())),
-      m_pInstObject(object) {
+      m_arenaTag(0) {
+  m_more.inst = object;
   if (object->hasOnlyOneMSE()) {
     m_word1 = object->last();
     m_word2.first = object->first();
@@ -55,20 +66,32 @@ MatchedObject::MatchedObject(const InstObject* object, ObjectBlockBase* block)
 }
 
 MatchedObject::MatchedObject(const MatchedObject& other)
-    : m_pSheaf(other.m_pSheaf ? new Sheaf(*other.m_pSheaf) : nullptr),
-      m_pObjectBlock(other.m_kind == kMOEmpty ? nullptr : other.m_pObjectBlock),
+    : m_pObjectBlock(other.m_kind == kMOEmpty ? nullptr : other.m_pObjectBlock),
+      m_ringNext(nullptr),
       m_word1(other.m_word1),
       m_kind(other.m_kind),
-      m_pInstObject(other.m_pInstObject) {
+      m_arenaTag(0) {
   if (other.hasOnlyOneRange()) {
     m_word2.first = other.m_word2.first;
   } else {
     m_word2.pSOM = new SetOfMonads(*other.m_word2.pSOM);
   }
-  if (other.m_values) {
-    const int32_t count = static_cast<int32_t>(other.m_values->size());
+  if (other.isFetched()) {
+    m_more.inst = other.m_more.inst;
+    return;
+  }
+  m_more.extras = nullptr;
+  const Extras* theirs = other.extras();
+  if (theirs == nullptr) {
+    return;
+  }
+  if (theirs->sheaf) {
+    setSheaf(new Sheaf(*theirs->sheaf));
+  }
+  if (theirs->values) {
+    const int32_t count = static_cast<int32_t>(theirs->values->size());
     for (int32_t i = 0; i < count; ++i) {
-      const OmfValue* value = (*other.m_values)[i].get();
+      const OmfValue* value = (*theirs->values)[i].get();
       if (value) {
         addOmfValue(i, new OmfValue(*value));
       }
@@ -80,6 +103,44 @@ MatchedObject::~MatchedObject() {
   if (!hasOnlyOneRange()) {
     delete m_word2.pSOM;
   }
+  delete extras();
+}
+
+void MatchedObject::dispose(MatchedObject* mo) {
+  if (mo == nullptr) {
+    return;
+  }
+  const uint32_t tag = mo->m_arenaTag;
+  if (tag == 0) {
+    delete mo;
+    return;
+  }
+  mo->~MatchedObject();
+  SheafArena::giveBack(mo, static_cast<int32_t>(sizeof(MatchedObject)), tag);
+}
+
+MatchedObject::Extras& MatchedObject::ownExtras() {
+  if (m_more.extras == nullptr) {
+    m_more.extras = new Extras();
+  }
+  return *m_more.extras;
+}
+
+/* Most matched objects have no inner sheaf, and so no extras. */
+void MatchedObject::setSheaf(Sheaf* inner_sheaf) {
+  if (inner_sheaf) {
+    ownExtras().sheaf.reset(inner_sheaf);
+  }
+}
+
+Sheaf* MatchedObject::getSheaf() const {
+  const Extras* own = extras();
+  return own ? own->sheaf.get() : nullptr;
+}
+
+Sheaf* MatchedObject::takeSheaf() {
+  Extras* own = extras();
+  return own ? own->sheaf.release() : nullptr;
 }
 
 /* Every object and gap has at least one monad; one range is kept inline. */
@@ -124,19 +185,22 @@ void MatchedObject::addOmfValue(int32_t index, OmfValue* value) {
                   "MatchedObject::addOmfValue called even though m_values is a const "
                   "InstObject*.  You cannot do this!");
   }
-  if (!m_values) {
+  Extras* own = extras();
+  if (own == nullptr || !own->values) {
     if (!m_pObjectBlock) {
       MONADEX_THROW(MonadexException, SOURCE, "pObjectBlock was 0");
     }
-    m_values.reset(new std::vector<std::unique_ptr<OmfValue>>(
+    own = &ownExtras();
+    own->values.reset(new std::vector<std::unique_ptr<OmfValue>>(
         m_pObjectBlock->getNoOfFeatureRetrievalFeatures()));
   }
-  if (index < 0 || static_cast<size_t>(index) >= m_values->size()) {
+  std::vector<std::unique_ptr<OmfValue>>& values = *own->values;
+  if (index < 0 || static_cast<size_t>(index) >= values.size()) {
     MONADEX_THROW(
         MonadexException, SOURCE,
         "MatchedObject::addOmfValue: index " + long2string(index) + " out of range.");
   }
-  (*m_values)[index] = std::move(owned);
+  values[index] = std::move(owned);
 }
 
 const OmfValue* MatchedObject::getOmfValue(int32_t index) const { return valueAt(index); }
@@ -146,17 +210,22 @@ const OmfValue* MatchedObject::valueAt(int32_t index) const {
   if (index < 0) {
     return nullptr;
   }
-  if (m_kind <= kMOInstObjectBase) {
-    return index < m_pInstObject->getNoOfValues() ? m_pInstObject->getFeature(index) : nullptr;
+  if (isFetched()) {
+    return index < m_more.inst->getNoOfValues() ? m_more.inst->getFeature(index) : nullptr;
   }
-  if (!m_values || static_cast<size_t>(index) >= m_values->size()) {
+  const Extras* own = extras();
+  if (own == nullptr || !own->values || static_cast<size_t>(index) >= own->values->size()) {
     return nullptr;
   }
-  return (*m_values)[index].get();
+  return (*own->values)[index].get();
 }
 
 bool MatchedObject::hasValues() const {
-  return m_kind <= kMOInstObjectBase || m_values != nullptr;
+  if (isFetched()) {
+    return true;
+  }
+  const Extras* own = extras();
+  return own != nullptr && own->values != nullptr;
 }
 
 /* "(1,2)"; or "(,1,2,)" for id_ds, where every element has a comma on
@@ -226,7 +295,8 @@ std::string MatchedObject::getMarks() const {
 }
 
 bool MatchedObject::sheafIsEmpty() const {
-  return !m_pSheaf || m_pSheaf->isFail() || m_pSheaf->get_plist()->isEmpty();
+  const Sheaf* sheaf = getSheaf();
+  return !sheaf || sheaf->isFail() || sheaf->get_plist()->isEmpty();
 }
 
 bool MatchedObject::isWritten() const {

@@ -3,6 +3,8 @@
  */
 #include "monadex/query/tql_sheaf.h"
 
+#include <atomic>
+#include <new>
 #include <utility>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -11,12 +13,77 @@
 const char SOURCE[] = "tql_sheaf";
 
 /*
+ * SheafArena
+ */
+
+namespace {
+
+/* The arena recycling on this thread: the one of the retrieval running. */
+thread_local SheafArena* t_recycling = nullptr;
+
+/* Tags are handed out in turn, 0 left out. */
+uint32_t nextArenaTag() {
+  static std::atomic<uint32_t> last(0);
+  uint32_t tag = ++last;
+  while (tag == 0) {
+    tag = ++last;
+  }
+  return tag;
+}
+
+}  // namespace
+
+SheafArena::SheafArena()
+    : Arena(kChunkSize),
+      m_tag(nextArenaTag()),
+      m_freeStraws(nullptr),
+      m_freeMatchedObjects(nullptr) {}
+
+SheafArena::FreeRecord*& SheafArena::freeListFor(int32_t size) {
+  return size == static_cast<int32_t>(sizeof(Straw)) ? m_freeStraws : m_freeMatchedObjects;
+}
+
+void* SheafArena::allocateRecord(int32_t size) {
+  FreeRecord*& free_list = freeListFor(size);
+  if (free_list) {
+    FreeRecord* record = free_list;
+    free_list = record->next;
+    return record;
+  }
+  /* The records hold nothing wider than a pointer, so they are packed at
+   * their own sizes, not at the arena's alignment for any object. */
+  return allocateBytes(size);
+}
+
+void SheafArena::giveBack(void* record, int32_t size, uint32_t tag) {
+  SheafArena* arena = t_recycling;
+  if (arena == nullptr || arena->m_tag != tag) {
+    return;
+  }
+  FreeRecord*& free_list = arena->freeListFor(size);
+  FreeRecord* freed = new (record) FreeRecord{free_list};
+  free_list = freed;
+}
+
+SheafArena::Recycling::Recycling(SheafArena* arena) : m_previous(t_recycling) {
+  t_recycling = arena;
+}
+
+SheafArena::Recycling::~Recycling() { t_recycling = m_previous; }
+
+static_assert(sizeof(Straw) != sizeof(MatchedObject), "the free lists go by size");
+static_assert(sizeof(Straw) % alignof(void*) == 0 &&
+                  sizeof(MatchedObject) % alignof(void*) == 0 &&
+                  alignof(Straw) <= alignof(void*) && alignof(MatchedObject) <= alignof(void*),
+              "records packed one after another stay aligned");
+
+/*
  * Straw
  */
 
-Straw::Straw() : m_last(0) {}
+Straw::Straw() : m_ringNext(nullptr), m_last(0), m_arenaTag(0) {}
 
-Straw::Straw(const Straw& other) : m_last(other.m_last) {
+Straw::Straw(const Straw& other) : m_ringNext(nullptr), m_last(other.m_last), m_arenaTag(0) {
   StrawConstIterator it = other.constIterator();
   while (it.hasNext()) {
     m_list.append(new MatchedObject(*it.next()));
@@ -25,12 +92,29 @@ Straw::Straw(const Straw& other) : m_last(other.m_last) {
 
 Straw::~Straw() { deleteMatchedObjects(); }
 
-void Straw::deleteMatchedObjects() {
-  StrawConstIterator it = constIterator();
-  while (it.hasNext()) {
-    delete it.next();
+Straw* Straw::newIn(SheafArena& arena) {
+  Straw* straw = new (arena.allocateRecord(static_cast<int32_t>(sizeof(Straw)))) Straw();
+  straw->m_arenaTag = arena.getTag();
+  return straw;
+}
+
+void Straw::dispose(Straw* straw) {
+  if (straw == nullptr) {
+    return;
   }
-  m_list.clear();
+  const uint32_t tag = straw->m_arenaTag;
+  if (tag == 0) {
+    delete straw;
+    return;
+  }
+  straw->~Straw();
+  SheafArena::giveBack(straw, static_cast<int32_t>(sizeof(Straw)), tag);
+}
+
+void Straw::deleteMatchedObjects() {
+  while (MatchedObject* mo = m_list.takeFirst()) {
+    MatchedObject::dispose(mo);
+  }
 }
 
 void Straw::forgetMatchedObjects() {
@@ -45,18 +129,19 @@ void Straw::append(MatchedObject* mo) {
   }
 }
 
-void Straw::prepend(const Straw& other) {
-  Llist<MatchedObject> list;
-  StrawConstIterator copies = other.constIterator();
-  while (copies.hasNext()) {
-    list.append(new MatchedObject(*copies.next()));
+void Straw::prepend(const Straw& other, SheafArena* arena) {
+  Lring<MatchedObject> copies;
+  StrawConstIterator it = other.constIterator();
+  while (it.hasNext()) {
+    const MatchedObject& mo = *it.next();
+    copies.append(arena ? MatchedObject::newIn(*arena, mo) : new MatchedObject(mo));
   }
-  StrawConstIterator own = constIterator();
-  while (own.hasNext()) {
-    list.append(own.next());
-  }
-  /* The old list's nodes go; its matched objects now belong to the new. */
-  m_list.swap(list);
+  m_list.prependAll(copies);
+}
+
+void Straw::prependMoved(Straw& other) {
+  m_list.prependAll(other.m_list);
+  other.m_last = 0;
 }
 
 /*
@@ -77,11 +162,7 @@ void ListOfStraws::appendCopies(const ListOfStraws& other) {
 }
 
 void ListOfStraws::appendList(ListOfStraws* other) {
-  SheafConstIterator it = other->constIterator();
-  while (it.hasNext()) {
-    m_list.append(it.next());
-  }
-  other->m_list.clear();
+  m_list.appendAll(other->m_list);
   delete other;
 }
 
@@ -90,11 +171,13 @@ int32_t ListOfStraws::takeRange(ListOfStraws* other, int32_t start, int32_t n) {
   int32_t taken = 0;
   int64_t position = 0;
   const int64_t stop = static_cast<int64_t>(start) + n;
-  SheafConstIterator it = other->constIterator();
-  while (it.hasNext() && position <= stop) {
-    Straw* straw = it.next();
+  while (position <= stop) {
+    StrawPtr straw(other->takeFirst());
+    if (!straw) {
+      break;
+    }
     if (position >= start) {
-      m_list.append(new Straw(*straw));
+      m_list.append(straw.release());
       ++taken;
     }
     ++position;
@@ -105,20 +188,25 @@ int32_t ListOfStraws::takeRange(ListOfStraws* other, int32_t start, int32_t n) {
 int32_t ListOfStraws::appendRetrieved(ListOfStraws* other) {
   std::unique_ptr<ListOfStraws> owned(other);
   int32_t appended = 0;
-  SheafConstIterator straws = other->constIterator();
-  while (straws.hasNext()) {
-    std::unique_ptr<Straw> kept(new Straw());
-    StrawConstIterator mos = straws.next()->constIterator();
-    while (mos.hasNext()) {
-      const MatchedObject* mo = mos.next();
-      if (mo->isWritten()) {
-        kept->append(new MatchedObject(*mo));
-      }
+  while (Straw* taken = other->takeFirst()) {
+    StrawPtr straw(taken);
+    /* The written ones are taken out; the rest go with the straw. */
+    Straw kept_mos;
+    Straw rest;
+    while (MatchedObject* mo = straw->takeFirst()) {
+      (mo->isWritten() ? kept_mos : rest).append(mo);
     }
-    if (!kept->isEmpty()) {
-      m_list.append(kept.release());
-      ++appended;
+    if (kept_mos.isEmpty()) {
+      continue;
     }
+    /* The straw itself is reused for what is kept, so that it stays where
+     * it was made. */
+    straw->forgetMatchedObjects();
+    while (MatchedObject* mo = kept_mos.takeFirst()) {
+      straw->append(mo);
+    }
+    m_list.append(straw.release());
+    ++appended;
   }
   return appended;
 }
@@ -135,20 +223,16 @@ void ListOfStraws::prependToAll(const Straw& straw) {
 }
 
 void ListOfStraws::clear() {
-  SheafConstIterator it = constIterator();
-  while (it.hasNext()) {
-    delete it.next();
+  while (Straw* straw = m_list.takeFirst()) {
+    Straw::dispose(straw);
   }
-  m_list.clear();
 }
 
-std::vector<std::unique_ptr<Straw>> ListOfStraws::releaseStraws() {
-  std::vector<std::unique_ptr<Straw>> straws;
-  SheafConstIterator it = constIterator();
-  while (it.hasNext()) {
-    straws.emplace_back(it.next());
+std::vector<StrawPtr> ListOfStraws::releaseStraws() {
+  std::vector<StrawPtr> straws;
+  while (Straw* straw = m_list.takeFirst()) {
+    straws.emplace_back(straw);
   }
-  m_list.clear();
   return straws;
 }
 

@@ -151,6 +151,54 @@ TEST(Lists, PointerListAndItsIterator) {
   }
 }
 
+/* An element of an intrusive list. */
+struct Ringed {
+  int value;
+  Ringed* m_ringNext = nullptr;
+};
+
+static std::string ringText(const Lring<Ringed>& list) {
+  std::string text;
+  for (LringConstIterator<Ringed> it(&list); it.hasNext();) {
+    text += std::to_string(it.next()->value);
+  }
+  return text;
+}
+
+TEST(Lists, IntrusiveRingSplicesAndTakesInOneStep) {
+  Ringed elements[6] = {{1}, {2}, {3}, {4}, {5}, {6}};
+  Lring<Ringed> list;
+  EXPECT_EQ(list.takeFirst(), nullptr);
+  list.append(&elements[1]);
+  list.append(&elements[2]);
+  Lring<Ringed> front;
+  front.append(&elements[0]);
+  list.prependAll(front);
+  EXPECT_TRUE(front.isEmpty());
+  Lring<Ringed> back;
+  back.append(&elements[3]);
+  back.append(&elements[4]);
+  list.appendAll(back);
+  Lring<Ringed> none;
+  list.appendAll(none);
+  list.prependAll(none);
+  EXPECT_EQ(ringText(list), "12345");
+  EXPECT_EQ(list.takeFirst(), &elements[0]);
+  EXPECT_EQ(list.tail(), &elements[4]);
+  none.prependAll(list);
+  EXPECT_TRUE(list.isEmpty());
+  none.append(&elements[5]);
+  EXPECT_EQ(ringText(none), "23456");
+  while (none.takeFirst()) {
+  }
+  EXPECT_TRUE(none.isEmpty());
+  EXPECT_EQ(ringText(none), "");
+
+  LringConstIterator<Ringed> unset(nullptr);
+  EXPECT_FALSE(unset.hasNext());
+  EXPECT_THROW(unset.current(), MonadexException);
+}
+
 static int chunkCount(const Arena& arena) {
   int count = 0;
   for (const ArenaChunk* chunk = arena.head(); chunk; chunk = chunk->next.get()) ++count;

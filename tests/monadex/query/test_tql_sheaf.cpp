@@ -270,6 +270,28 @@ TEST(ListOfStraws, MovingCopyingAndTakingRanges) {
   EXPECT_TRUE(list.isEmpty());
 }
 
+/* Moving a straw's matched objects in front of another takes the objects
+ * themselves; copying leaves the original whole. */
+TEST(Straw, PrependCopiesOrMoves) {
+  std::unique_ptr<ObjectBlockBase> word(makeBlock("word", 10, kRetrieve));
+  std::unique_ptr<Straw> front(
+      makeStraw({new MatchedObject(1, monads({{1, 1}}), nullptr, word.get()),
+                 new MatchedObject(2, monads({{2, 3}}), nullptr, word.get())}));
+  const MatchedObject* first = front->constIterator().next();
+  std::unique_ptr<Straw> copied(makeStraw({new MatchedObject(9)}));
+  copied->prepend(*front);
+  std::unique_ptr<Straw> moved(makeStraw({new MatchedObject(9)}));
+  moved->prependMoved(*front);
+  EXPECT_TRUE(front->isEmpty());
+  EXPECT_EQ(moved->constIterator().next(), first);
+  EXPECT_NE(copied->constIterator().next(), first);
+  ListOfStraws both;
+  both.appendStraw(copied.release());
+  both.appendStraw(moved.release());
+  EXPECT_EQ(describe(both), "[1@1 2@2 -1@9][1@1 2@2 -1@9]");
+  EXPECT_EQ(both.constIterator().next()->getLast(), 9);
+}
+
 TEST(ListOfStraws, AppendRetrievedKeepsWhatResultsShow) {
   std::unique_ptr<ObjectBlockBase> shown(makeBlock("word", 10, kRetrieve));
   std::unique_ptr<ObjectBlockBase> hidden(makeBlock("phrase", 20, kNoRetrieve));

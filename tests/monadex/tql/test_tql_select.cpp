@@ -405,3 +405,100 @@ TEST_F(Select, AWatchingHostIsHandedTheStrawsAndMayStop) {
   EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [Phrase kind = 'none'] GO", &nothing).sheaf, "fail");
   EXPECT_EQ(nothing.ends, std::vector<bool>{true});
 }
+
+/* "type:id_d=value" for each matched object of a flat sheaf, straw by
+ * straw; the value is the first retrieved feature. */
+std::string describeFlat(const FlatSheaf& flat) {
+  std::string text;
+  for (FlatSheafConstIterator straws = flat.constIterator(); straws.hasNext();) {
+    FlatStraw* straw = straws.next();
+    for (FlatStrawConstIterator mos = straw->constIterator(); mos.hasNext();) {
+      const MatchedObject* mo = mos.next();
+      text += straw->getObjectTypeName() + ":" + std::to_string(mo->getID_D()) + "=" +
+              mo->getFeatureAsString(0) + " ";
+    }
+  }
+  return text;
+}
+
+/* The sheaf of a query run in an environment of its own, taken from its
+ * result; the environment is gone when it returns, after one more
+ * statement. */
+std::unique_ptr<Sheaf> takenSheaf(OmfDB* db, OmfOutput* out, const std::string& query) {
+  std::unique_ptr<Sheaf> sheaf;
+  TQLExecEnv env(db, out);
+  bool compiled = false;
+  EXPECT_TRUE(executeTQLText(&env, query, compiled, false, false, nullptr));
+  TQLResult* result = env.getStatement()->getResult();
+  result->setDeleteSheaf(false);
+  sheaf.reset(result->getSheaf());
+  EXPECT_TRUE(executeTQLText(&env, "SELECT ALL OBJECTS WHERE [Word pos = verb] GO", compiled,
+                             false, false, nullptr));
+  EXPECT_EQ(compact(env.getStatement()->getResult()->getSheaf()), "(3)(7)");
+  return sheaf;
+}
+
+/* A sheaf's straws and matched objects lie in its statement's arena.  A
+ * sheaf taken from its result stays whole after the next statement and
+ * after its environment is gone; so does an inner sheaf taken out of it
+ * after it is gone, and a flat sheaf made from it. */
+TEST_F(Select, ATakenSheafOutlivesItsStatementAndItsEnvironment) {
+  const std::string query =
+      "SELECT ALL OBJECTS WHERE [Phrase kind = 'NP' GET kind [Word pos = noun GET surface]] GO";
+  std::unique_ptr<Sheaf> sheaf = takenSheaf(&m_db, &m_out, query);
+  EXPECT_EQ(compact(sheaf.get()), "(101[(2)])(104[(2)(5)])(102[(5)])");
+  MatchedObject* phrase = sheaf->constIterator().next()->constIterator().next();
+  EXPECT_EQ(phrase->getFeatureAsString(0), "NP");
+  EXPECT_EQ(
+      phrase->getSheaf()->constIterator().next()->constIterator().next()->getFeatureAsString(
+          0),
+      "perro");
+  std::unique_ptr<Sheaf> inner(phrase->takeSheaf());
+  sheaf.reset();
+  /* The objects' blocks went with the top-level sheaf; the rest did not. */
+  EXPECT_EQ(inner->constIterator().next()->constIterator().next()->getID_D(), 2);
+  EXPECT_EQ(compact(inner.get()), "(2)");
+  inner.reset();
+
+  Sheaf* moved = takenSheaf(&m_db, &m_out, query).release();
+  std::unique_ptr<FlatSheaf> flat(flattenSheaf(FlatSheafObjectTypes(), moved));
+  EXPECT_EQ(moved, nullptr);
+  EXPECT_EQ(describeFlat(*flat),
+            "word:2=perro word:2=perro word:5=carne word:5=carne phrase:101=NP "
+            "phrase:104=NP phrase:102=NP ");
+}
+
+/* A host that lets go of a sheaf of an earlier statement when a search
+ * starts, and keeps the straws it is handed. */
+class DroppingCallback : public TQLExecCallback {
+public:
+  std::unique_ptr<Sheaf> held;
+  int32_t straws = 0;
+
+  bool startRetrieval(bool& keep_straws) override {
+    keep_straws = true;
+    held.reset();
+    return true;
+  }
+  void endRetrieval(bool) override {}
+  bool addStraw(const ListOfStraws* list) override {
+    for (SheafConstIterator it = list->constIterator(); it.hasNext(); it.next()) {
+      ++straws;
+    }
+    return true;
+  }
+  bool mayPrintResult() override { return false; }
+  void reset() override {}
+};
+
+/* What one statement's sheaf gives back while another's retrieval runs is
+ * never handed out to the other: its arena may be gone. */
+TEST_F(Select, ASheafDroppedDuringAnotherRetrievalStaysOutOfIt) {
+  DroppingCallback host;
+  host.held = takenSheaf(&m_db, &m_out, "SELECT ALL OBJECTS WHERE [Word] GO");
+  const Run watched =
+      run("SELECT ALL OBJECTS WHERE [Phrase [Word pos = noun]] [Word] GO", &host);
+  EXPECT_TRUE(watched.db_success && watched.compiler_success) << watched.error;
+  EXPECT_EQ(host.held, nullptr);
+  EXPECT_EQ(host.straws, 3);
+}

@@ -62,6 +62,8 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
                       Block* block);
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
                     ObjectBlock* block, ListOfStraws* result);
+/* The matched object lies in the statement's sheaf arena: it goes with
+ * MatchedObject::dispose, never delete. */
 MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
                            GapBlock* gap_block, eGapMode mode);
 

@@ -93,14 +93,17 @@ public:
 
   /* Readies the environment for the next statement: deletes the scanner
    * and the statement, resets the stage, the quit flag, the node registry,
-   * the object references and the arena.  The error text and the block
-   * copies are left alone. */
+   * the object references and the arena, and lets go of the sheaf arena.
+   * The error text and the block copies are left alone. */
   void clean();
 
   OmfDB* getDB() const { return m_pDB; }
   OmfOutput* getOutput() const { return m_pOut; }
   TQLError& getError() { return m_error; }
   Arena& getArena() { return m_arena; }
+  /* The arena of the statement's straws and matched objects, made when
+   * first asked for; the sheaves made in it keep it (see tql_sheaf.h). */
+  const std::shared_ptr<SheafArena>& getSheafArena();
 
   /* The go-on flag of a retrieval. */
   bool getContinueExecution() const { return m_bContinueExecution; }
@@ -152,6 +155,7 @@ private:
   bool m_bContinueExecution;
   TQLExecCallback* m_pCallback; /* not owned */
   Arena m_arena;
+  std::shared_ptr<SheafArena> m_sheafArena;
   FrontEndPtr<Statement> m_pStatement;
   OmfDB* m_pDB;      /* not owned */
   OmfOutput* m_pOut; /* not owned */

@@ -16,6 +16,14 @@
  * of the query's blocks that the top-level sheaf (or flat sheaf) of a
  * result owns, so no matched object may outlive that top-level sheaf.
  *
+ * Storage: retrieval makes its straws and matched objects in the
+ * SheafArena of its statement, one pointer bump each, and moves them from
+ * list to list by relinking.  Every sheaf made by the retrieval (inner ones
+ * too) and every flat sheaf made from one shares that arena, so the memory
+ * stays as long as any of them lives, even after the statement is gone.
+ * Straws and matched objects made with new (as callers outside retrieval
+ * make them) are deleted as before; dispose() tells the two apart.
+ *
  * Retrieval builds sheaves, statements flatten them, the application reads
  * them with the iterators and getFeatureAsString, and the writers of
  * tql_sheaf_output.cpp print them as console text, XML and JSON.
@@ -27,17 +35,18 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "monadex/foundation/arena.h"
 #include "monadex/foundation/llist.h"
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/omfdb/inst.h"
 #include "monadex/query/tql_query.h"
 
-class Arena;
 class ArenaConstIterator;
 class Inst;
 class InstObject;
@@ -47,8 +56,60 @@ class OmfValue;
 class Sheaf;
 class Straw;
 
-typedef LlistConstIterator<Straw> SheafConstIterator;
-typedef LlistConstIterator<MatchedObject> StrawConstIterator;
+typedef LringConstIterator<Straw> SheafConstIterator;
+typedef LringConstIterator<MatchedObject> StrawConstIterator;
+
+/*
+ * The arena of one statement's straws and matched objects.  A record given
+ * back during retrieval (a straw that led nowhere, a matched object that
+ * is not retrieved) goes on a free list of its size and is handed out
+ * again, so the arena grows with what retrieval holds at once, not with
+ * all it ever made.  A record given back at another time just stays until
+ * the arena goes.
+ *
+ * Each arena has a tag, never 0, that its records carry, so that a record
+ * is only ever recycled into the arena it came from.
+ */
+class SheafArena : public Arena {
+public:
+  /* Small, since most statements find a few straws and every one makes
+   * its arena: a big result takes many chunks instead. */
+  static const int32_t kChunkSize = 0x4000;
+
+  SheafArena();
+
+  uint32_t getTag() const { return m_tag; }
+  /* Room for a record of the given size (that of a Straw or of a
+   * MatchedObject), from the free list first. */
+  void* allocateRecord(int32_t size);
+
+  /* While a Recycling lives, records of this arena given back on its
+   * thread go on the arena's free lists. */
+  class Recycling {
+  public:
+    explicit Recycling(SheafArena* arena);
+    ~Recycling();
+    Recycling(const Recycling&) = delete;
+    Recycling& operator=(const Recycling&) = delete;
+
+  private:
+    SheafArena* m_previous;
+  };
+
+  /* Takes back a record whose object is destroyed, when its arena is the
+   * one recycling on this thread. */
+  static void giveBack(void* record, int32_t size, uint32_t tag);
+
+private:
+  struct FreeRecord {
+    FreeRecord* next;
+  };
+  FreeRecord*& freeListFor(int32_t size);
+
+  uint32_t m_tag;
+  FreeRecord* m_freeStraws;
+  FreeRecord* m_freeMatchedObjects;
+};
 
 /* The kinds of matched objects that are not retrieved objects (whose kind
  * is their id_d, 0 or more). */
@@ -76,6 +137,20 @@ public:
   MatchedObject& operator=(const MatchedObject&) = delete;
   ~MatchedObject();
 
+  /* A matched object made in the arena, with the arguments of one of the
+   * constructors above. */
+  template <typename... Args>
+  static MatchedObject* newIn(SheafArena& arena, Args&&... args) {
+    void* room = arena.allocateRecord(static_cast<int32_t>(sizeof(MatchedObject)));
+    MatchedObject* mo = new (room) MatchedObject(std::forward<Args>(args)...);
+    mo->m_arenaTag = arena.getTag();
+    return mo;
+  }
+  /* Deletes a matched object made with new; destroys one made in an
+   * arena in place. */
+  static void dispose(MatchedObject* mo);
+  bool isInArena() const { return m_arenaTag != 0; }
+
   int32_t getKind() const { return m_kind; }
   /* Retrieved objects and fetched objects are objects; the rest are not. */
   bool isObject() const { return m_kind >= 0 || m_kind <= kMOInstObjectBase; }
@@ -101,9 +176,9 @@ public:
   std::string getMarks() const;
   ObjectBlockBase* getObjectBlock() const { return m_pObjectBlock; }
 
-  Sheaf* getSheaf() const { return m_pSheaf.get(); }
+  Sheaf* getSheaf() const;
   /* The inner sheaf, now the caller's. */
-  Sheaf* takeSheaf() { return m_pSheaf.release(); }
+  Sheaf* takeSheaf();
   /* No inner sheaf, a failed one, or one without straws. */
   bool sheafIsEmpty() const;
 
@@ -121,6 +196,21 @@ public:
   void printJSON(OmfOutput* out, bool print_sheaf) const;
 
 private:
+  friend class Lring<MatchedObject>;
+
+  /* What few matched objects have: an inner sheaf, values of their own. */
+  struct Extras {
+    std::unique_ptr<Sheaf> sheaf;
+    /* Null until the first value is added. */
+    std::unique_ptr<std::vector<std::unique_ptr<OmfValue>>> values;
+  };
+
+  bool isFetched() const { return m_kind <= kMOInstObjectBase; }
+  /* Null for a fetched object and for one without extras. */
+  Extras* extras() const { return isFetched() ? nullptr : m_more.extras; }
+  /* Made when first needed; never for a fetched object. */
+  Extras& ownExtras();
+  void setSheaf(Sheaf* inner_sheaf);
   void setMonads(const SetOfMonads& monads);
   const OmfValue* valueAt(int32_t index) const;
   /* The text of a value for the console form. */
@@ -128,20 +218,23 @@ private:
   /* The type word and text of a value for the XML and JSON forms. */
   std::string featureValueText(int32_t index, const char*& type_word) const;
 
-  std::unique_ptr<Sheaf> m_pSheaf;
   ObjectBlockBase* m_pObjectBlock; /* not owned; null for an empty match */
-  /* One range: m_word1 is its last monad and m_word2.first its first.  Two
-   * or more: m_word1 is minus the last monad and m_word2.pSOM the set. */
-  monad_m m_word1;
+  MatchedObject* m_ringNext;       /* the straw's link */
   union {
     monad_m first;
     SetOfMonads* pSOM; /* owned */
   } m_word2;
+  /* Kinds -5 and below: the fetched object, whose values they read (not
+   * owned).  Others: the extras, owned, null while there are none. */
+  union {
+    Extras* extras;
+    const InstObject* inst;
+  } m_more;
+  /* One range: m_word1 is its last monad and m_word2.first its first.  Two
+   * or more: m_word1 is minus the last monad and m_word2.pSOM the set. */
+  monad_m m_word1;
   int32_t m_kind;
-  /* The values: an own vector for kinds -4 and above (null until the
-   * first is added), the fetched object's for kinds -5 and below. */
-  std::unique_ptr<std::vector<std::unique_ptr<OmfValue>>> m_values;
-  const InstObject* m_pInstObject; /* not owned */
+  uint32_t m_arenaTag; /* 0: made with new */
 };
 
 class Straw {
@@ -152,11 +245,23 @@ public:
   Straw& operator=(const Straw&) = delete;
   ~Straw();
 
+  /* A new empty straw in the arena. */
+  static Straw* newIn(SheafArena& arena);
+  /* Deletes a straw made with new; destroys one made in an arena in
+   * place.  Its matched objects go with it. */
+  static void dispose(Straw* straw);
+  bool isInArena() const { return m_arenaTag != 0; }
+
   /* Takes the matched object; the straw's last monad grows to its last. */
   void append(MatchedObject* mo);
   /* Copies of the other straw's matched objects go in front, in order; the
-   * last monad stays. */
-  void prepend(const Straw& other);
+   * last monad stays.  With an arena the copies are made in it. */
+  void prepend(const Straw& other, SheafArena* arena = nullptr);
+  /* The other straw's matched objects themselves go in front, in order,
+   * and the other is left empty; the last monad stays. */
+  void prependMoved(Straw& other);
+  /* Unlinks the first matched object and gives it; null when empty. */
+  MatchedObject* takeFirst() { return m_list.takeFirst(); }
 
   /* The greatest last monad of what was appended; 0 when empty. */
   monad_m getLast() const { return m_last; }
@@ -168,11 +273,25 @@ public:
   void forgetMatchedObjects();
 
 private:
+  friend class Lring<Straw>;
+
   void deleteMatchedObjects();
 
+  Lring<MatchedObject> m_list;
+  Straw* m_ringNext; /* the list of straws' link */
   monad_m m_last;
-  Llist<MatchedObject> m_list;
+  uint32_t m_arenaTag; /* 0: made with new */
 };
+
+/* Disposes of straws and matched objects held by unique_ptr. */
+struct StrawDisposer {
+  void operator()(Straw* straw) const { Straw::dispose(straw); }
+};
+struct MatchedObjectDisposer {
+  void operator()(MatchedObject* mo) const { MatchedObject::dispose(mo); }
+};
+typedef std::unique_ptr<Straw, StrawDisposer> StrawPtr;
+typedef std::unique_ptr<MatchedObject, MatchedObjectDisposer> MatchedObjectPtr;
 
 class ListOfStraws {
 public:
@@ -186,11 +305,11 @@ public:
   void appendCopies(const ListOfStraws& other);
   /* Moves the other list's straws to the end and deletes the other list. */
   void appendList(ListOfStraws* other);
-  /* Copies of the other list's straws at positions start to start+n (from
-   * 0, both ends included); deletes the other list; the number taken. */
+  /* The other list's straws at positions start to start+n (from 0, both
+   * ends included), moved; deletes the other list; the number taken. */
   int32_t takeRange(ListOfStraws* other, int32_t start, int32_t n);
-  /* Per straw of the other list, a straw of copies of its written matched
-   * objects; straws left empty are dropped; deletes the other list; the
+  /* Per straw of the other list, a straw of its written matched objects,
+   * moved; straws left empty are dropped; deletes the other list; the
    * number appended. */
   int32_t appendRetrieved(ListOfStraws* other);
   /* Copies of the straw's matched objects in front of every straw; a list
@@ -199,13 +318,16 @@ public:
   /* Deletes every straw. */
   void clear();
   /* The straws, now the caller's; the list is left empty. */
-  std::vector<std::unique_ptr<Straw>> releaseStraws();
+  std::vector<StrawPtr> releaseStraws();
+  /* Unlinks the first straw and gives it; null when empty. */
+  Straw* takeFirst() { return m_list.takeFirst(); }
+  void swap(ListOfStraws& other) { m_list.swap(other.m_list); }
 
   bool isEmpty() const { return m_list.isEmpty(); }
   SheafConstIterator constIterator() const { return SheafConstIterator(&m_list); }
 
 private:
-  Llist<Straw> m_list;
+  Lring<Straw> m_list;
 };
 
 class Sheaf {
@@ -229,12 +351,18 @@ public:
   std::unique_ptr<ObjectBlockCopies> takeObjectBlockCopies();
   const ObjectBlockCopies* getObjectBlockCopies() const { return m_pOBBVec.get(); }
 
+  /* The arena that holds straws or matched objects of this sheaf, kept
+   * while the sheaf lives. */
+  void keepArena(const std::shared_ptr<SheafArena>& arena) { m_arena = arena; }
+  const std::shared_ptr<SheafArena>& getArena() const { return m_arena; }
+
   void printConsole(OmfOutput* out) const;
   void printXML(OmfOutput* out) const;
   void printJSON(OmfOutput* out) const;
   static void printDTD(OmfOutput* out);
 
 private:
+  std::shared_ptr<SheafArena> m_arena; /* goes last */
   std::unique_ptr<ListOfStraws> m_plist;
   std::unique_ptr<ObjectBlockCopies> m_pOBBVec;
 };
@@ -335,12 +463,17 @@ public:
   void setObjectBlockCopies(std::unique_ptr<ObjectBlockCopies> copies);
   const ObjectBlockCopies* getObjectBlockCopies() const { return m_pOBBVec.get(); }
 
+  /* The arena of the matched objects taken from a sheaf, kept while the
+   * flat sheaf lives. */
+  void keepArena(const std::shared_ptr<SheafArena>& arena) { m_arena = arena; }
+
   void printConsole(OmfOutput* out) const;
   void printXML(OmfOutput* out) const;
   void printJSON(OmfOutput* out) const;
   static void printDTD(OmfOutput* out);
 
 private:
+  std::shared_ptr<SheafArena> m_arena;  /* goes last */
   FlatSheafConstIterator::Map m_straws; /* key -1: the matches that are not objects */
   bool m_allObjectTypes;
   bool m_failed;
