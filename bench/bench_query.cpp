@@ -43,16 +43,28 @@
 
 #include "bench_query_corpus.h"
 #include "bench_support.h"
+#include "monadex/foundation/arena.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/tql/monadex_environment.h"
 
 /* The heap that operator new hands out while g_counting is on: the bytes
  * in use since it was switched on, and their peak.  Off, as while timing,
- * it costs a test per allocation. */
+ * it costs a test per allocation.
+ *
+ * Arena chunks that a thread kept and hands out again are never seen by
+ * operator new, yet they are memory the statement holds; so the peak adds
+ * the bytes of such chunks in use since counting began (taken at each
+ * allocation, and at the end). */
 static bool g_counting = false;
 static int64_t g_inUse = 0;
 static int64_t g_peak = 0;
+static int64_t g_reusedBefore = 0;
+
+/* The heap and the reused chunks in use since counting began. */
+static int64_t inUseWithChunks() {
+  return g_inUse + (Arena::reusedBufferBytes() - g_reusedBefore);
+}
 
 void* operator new(size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
@@ -61,7 +73,7 @@ void* operator new(size_t size) {
   }
   if (g_counting) {
     g_inUse += static_cast<int64_t>(malloc_usable_size(block));
-    g_peak = std::max(g_peak, g_inUse);
+    g_peak = std::max(g_peak, inUseWithChunks());
   }
   return block;
 }
@@ -439,8 +451,9 @@ void runQuery(benchmark::State& state, const Corpus& corpus, size_t index) {
   });
 }
 
-/* Memory in use since start(), as the heap and SQLite count it: the peak
- * of each, and of the heap what is still in use. */
+/* Memory in use since start(), as the heap (with the reused arena chunks)
+ * and SQLite count it: the peak of each, and of the heap what is still in
+ * use. */
 class MemoryPeak {
 public:
   void start() {
@@ -448,12 +461,13 @@ public:
     sqlite3_memory_highwater(1);
     g_inUse = 0;
     g_peak = 0;
+    g_reusedBefore = Arena::reusedBufferBytes();
     g_counting = true;
   }
   void stop() {
     g_counting = false;
-    heapPeak = g_peak;
-    heapKept = g_inUse;
+    heapKept = inUseWithChunks();
+    heapPeak = std::max(g_peak, heapKept);
     sqlitePeak = sqlite3_memory_highwater(0) - m_sqliteBefore;
   }
   double megabytes() const { return static_cast<double>(heapPeak + sqlitePeak) / 1e6; }
@@ -493,8 +507,8 @@ bool printPeakMemory(Corpus& corpus) {
   }
   std::printf("\nPeak memory of the frequent enumeration, %d words, %zu matches (goal: at "
               "most 2x):\n"
-              "  ours %.2f MB (heap %.2f MB, of which the sheaf keeps %.2f MB; SQLite %.2f "
-              "MB)\n"
+              "  ours %.2f MB (heap and arena chunks %.2f MB, of which the sheaf keeps "
+              "%.2f MB; SQLite %.2f MB)\n"
               "  hand-written SQL's result set in memory %.2f MB (heap %.2f MB; SQLite %.2f "
               "MB)\n"
               "  ratio %.2f\n\n",

@@ -36,10 +36,14 @@ struct KeptBuffers {
 
 thread_local KeptBuffers t_kept;
 
+/* See Arena::reusedBufferBytes. */
+thread_local int64_t t_reused_bytes = 0;
+
 unsigned char* newBuffer(int32_t capacity) {
   if (capacity == ArenaChunk::kKeptBufferSize && !t_kept_gone && !t_kept.buffers.empty()) {
     unsigned char* buffer = t_kept.buffers.back();
     t_kept.buffers.pop_back();
+    t_reused_bytes += capacity;
     return buffer;
   }
   return new unsigned char[capacity > 0 ? capacity : 1];
@@ -51,6 +55,7 @@ void ArenaBufferRelease::operator()(unsigned char* buffer) const {
   if (capacity == ArenaChunk::kKeptBufferSize && !t_kept_gone &&
       t_kept.buffers.size() < ArenaChunk::kKeptBuffers) {
     t_kept.buffers.push_back(buffer);
+    t_reused_bytes -= capacity;
   } else {
     delete[] buffer;
   }
@@ -132,6 +137,8 @@ void Arena::clear() {
   m_tail = m_head.get();
   m_tail->used = 0;
 }
+
+int64_t Arena::reusedBufferBytes() { return t_reused_bytes; }
 
 void Bigstring::append(const char* bytes, size_t length) {
   while (length > 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "monadex/foundation/arena.h"
@@ -239,6 +240,37 @@ TEST(ArenaTest, ZeroChunkSizeCannotGrow) {
     EXPECT_EQ(e.text().substr(e.text().find("Chunk")),
               "Chunk not grown correctly. size = 1, m_chunk_size = 0");
   }
+}
+
+/* Chunks of the kept size go back into the thread's keeping and come out
+ * again; the count of reused bytes follows them, other chunks leave it be. */
+TEST(ArenaTest, CountsKeptChunksHandedOutAgain) {
+  const int32_t size = ArenaChunk::kKeptBufferSize;
+  const int64_t before = Arena::reusedBufferBytes();
+  std::unique_ptr<Arena> one(new Arena(size));
+  std::unique_ptr<Arena> two(new Arena(size));
+  const unsigned char* last_kept = two->head()->buffer.get();
+  const int64_t taken = Arena::reusedBufferBytes();
+  one.reset();
+  two.reset();
+  EXPECT_EQ(Arena::reusedBufferBytes(), taken - 2 * int64_t{size});
+
+  {
+    Arena arena(size);
+    EXPECT_EQ(arena.head()->buffer.get(), last_kept);  // the last one kept comes out first
+    arena.allocate(size);
+    arena.allocate(1);
+    EXPECT_EQ(chunkCount(arena), 2);
+    EXPECT_EQ(Arena::reusedBufferBytes(), taken);
+    arena.clear();
+    EXPECT_EQ(Arena::reusedBufferBytes(), taken - size);
+
+    Arena small(1024);
+    small.allocate(2000);
+    EXPECT_EQ(Arena::reusedBufferBytes(), taken - size);
+  }
+  EXPECT_EQ(Arena::reusedBufferBytes(), taken - 2 * int64_t{size});
+  EXPECT_LE(taken, before + 2 * int64_t{size});
 }
 
 TEST(BigstringTest, SpreadsTextOverFullChunks) {

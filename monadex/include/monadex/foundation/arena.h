@@ -66,6 +66,12 @@ public:
   /* Frees every chunk but the first, which is kept for reuse. */
   void clear();
 
+  /* The bytes of kept buffers that the calling thread has handed out
+   * again, less those it has taken back into keeping: the chunk memory in
+   * use that a count of heap allocations does not see, for measurements.
+   * It may go below 0 when buffers handed out before are kept again. */
+  static int64_t reusedBufferBytes();
+
   int32_t chunkSize() const { return m_chunk_size; }
 
   /* Walking the chunks, for readers of the arena's contents. */
