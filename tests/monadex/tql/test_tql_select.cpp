@@ -13,6 +13,7 @@
 #include <list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "monadex/foundation/enum_const_cache.h"
@@ -466,6 +467,23 @@ TEST_F(Select, ATakenSheafOutlivesItsStatementAndItsEnvironment) {
   EXPECT_EQ(describeFlat(*flat),
             "word:2=perro word:2=perro word:5=carne word:5=carne phrase:101=NP "
             "phrase:104=NP phrase:102=NP ");
+}
+
+/* The chunks of a sheaf's arena come from what its thread keeps for
+ * reuse; a sheaf made on a thread that has ended gives them back to the
+ * thread that lets it go. */
+TEST_F(Select, ASheafOutlivesTheThreadThatMadeIt) {
+  std::unique_ptr<Sheaf> sheaf;
+  std::thread worker([&] {
+    sheaf = takenSheaf(&m_db, &m_out,
+                       "SELECT ALL OBJECTS WHERE [Phrase kind = 'NP' [Word pos = noun]] GO");
+  });
+  worker.join();
+  ASSERT_TRUE(sheaf);
+  EXPECT_EQ(compact(sheaf.get()), "(101[(2)])(104[(2)(5)])(102[(5)])");
+  sheaf.reset();
+  const Run after = run("SELECT ALL OBJECTS WHERE [Word pos = noun] GO");
+  EXPECT_EQ(after.sheaf, "(2)(5)(8)");
 }
 
 /* A host that lets go of a sheaf of an earlier statement when a search

@@ -72,9 +72,11 @@ typedef LringConstIterator<MatchedObject> StrawConstIterator;
  */
 class SheafArena : public Arena {
 public:
-  /* Small, since most statements find a few straws and every one makes
-   * its arena: a big result takes many chunks instead. */
-  static const int32_t kChunkSize = 0x4000;
+  /* The size of the buffers that each thread keeps for reuse: a statement
+   * takes its chunks from those its thread gave back before, rather than
+   * having the heap fault fresh pages in for every big result.  The chunks
+   * go back into keeping when the last sheaf using them goes. */
+  static const int32_t kChunkSize = ArenaChunk::kKeptBufferSize;
 
   SheafArena();
 
