@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -573,6 +575,10 @@ struct InstStartFetch::Plan {
   /* The query of the last fetch, kept for its buffers. */
   BoundQuery query;
   std::unordered_map<int32_t, Page> fetched;
+  /* By ranges: the first monads fetched, as disjoint intervals keyed by
+   * their first monad and holding their last. */
+  bool byRanges = false;
+  std::map<monad_m, monad_m> ranges;
 
   /* Marks m; false when it was marked already. */
   bool mark(monad_m m) {
@@ -628,14 +634,77 @@ std::unique_ptr<InstStartFetch> OmfDB::prepareInstStartFetch(
   if (!pre_query_string.empty()) {
     head += "(" + pre_query_string + ") AND ";
   }
-  start->head.append(head + "OS.first_monad=");
+  start->head.append(head + "OS.first_monad");
   return std::unique_ptr<InstStartFetch>(new InstStartFetch(start.release()));
 }
 
 bool InstStartFetch::fetch(monad_m m, Inst* inst) {
+  if (m_plan->byRanges) {
+    return fetchStartingIn(m, m, inst);
+  }
   if (!m_plan->mark(m)) {
     return true;
   }
+  BoundQuery& query = m_plan->query;
+  query = m_plan->head;
+  query.append("=");
+  query.appendNumber(m);
+  return run(inst);
+}
+
+void InstStartFetch::byRanges() { m_plan->byRanges = true; }
+
+/* The parts of first..last outside the ranges fetched are fetched, each
+ * with one query; then first..last joins the ranges, merged with those
+ * it touches so that they stay few. */
+bool InstStartFetch::fetchStartingIn(monad_m first, monad_m last, Inst* inst) {
+  std::map<monad_m, monad_m>& ranges = m_plan->ranges;
+  auto it = ranges.upper_bound(first);
+  if (it != ranges.begin() && std::prev(it)->second >= first) {
+    --it;
+  }
+  int64_t from = first;
+  while (from <= last) {
+    int64_t to = last;
+    if (it != ranges.end() && it->first <= last) {
+      to = int64_t(it->first) - 1;
+    }
+    if (from <= to) {
+      BoundQuery& query = m_plan->query;
+      query = m_plan->head;
+      query.append(" BETWEEN ");
+      query.appendNumber(static_cast<monad_m>(from));
+      query.append(" AND ");
+      query.appendNumber(static_cast<monad_m>(to));
+      if (!run(inst)) {
+        return false;
+      }
+    }
+    if (it == ranges.end() || it->first > last) {
+      break;
+    }
+    from = int64_t(it->second) + 1;
+    ++it;
+  }
+
+  /* The new range swallows those it overlaps or touches. */
+  int64_t merged_first = first;
+  int64_t merged_last = last;
+  auto erase = ranges.upper_bound(first);
+  if (erase != ranges.begin() && int64_t(std::prev(erase)->second) + 1 >= first) {
+    --erase;
+  }
+  while (erase != ranges.end() && int64_t(erase->first) <= int64_t(last) + 1) {
+    merged_first = std::min<int64_t>(merged_first, erase->first);
+    merged_last = std::max<int64_t>(merged_last, erase->second);
+    erase = ranges.erase(erase);
+  }
+  ranges[static_cast<monad_m>(merged_first)] = static_cast<monad_m>(merged_last);
+  return true;
+}
+
+/* Runs the query made in m_plan->query into inst. */
+bool InstStartFetch::run(Inst* inst) {
   FetchPlan& plan = m_plan->plan;
   ReadGroup group(*plan.db);
   if (m_plan->cache->getGeneration() != m_plan->cacheGeneration) {
@@ -649,9 +718,6 @@ bool InstStartFetch::fetch(monad_m m, Inst* inst) {
     }
     plan.vectors = vectors;
   }
-  BoundQuery& query = m_plan->query;
-  query = m_plan->head;
-  query.appendNumber(m);
-  return fetchObjects(m_plan->plan, START_EXEC_METHOD, query, *inst->getBody(),
+  return fetchObjects(m_plan->plan, START_EXEC_METHOD, m_plan->query, *inst->getBody(),
                       [](const FetchedRow&) { return true; });
 }

@@ -180,30 +180,6 @@ bool passesFirstLast(eFirstLast first_last, const InstObject& object, const SetO
   MONADEX_THROW(MonadexException, SOURCE, "Unknown first/last kind");
 }
 
-/* Whether every alternative of the context holds a gap block that must
- * match once: then nothing matches in a substrate of one range, which
- * has no gap. */
-bool needsSubstrateGap(Blocks* blocks) {
-  BlockString* block_string = blocks->getBlockString();
-  if (block_string == nullptr) {
-    return false;
-  }
-  for (BlockString* alternative = block_string; alternative;
-       alternative = alternative->getNext()) {
-    bool has_gap = false;
-    for (BlockString2* element = alternative->getBlockString2(); element && !has_gap;
-         element = element->getNext()) {
-      const BlockString1* repeated = element->getBlockString1();
-      const Block* block = repeated->getBlockString0()->getBlock();
-      has_gap = !repeated->hasStar() && block && block->getKind() == kBKGapBlock;
-    }
-    if (!has_gap) {
-      return false;
-    }
-  }
-  return true;
-}
-
 /* Every straw of list with s in front, moved to result: copies of s's
  * matched objects for all but the last straw, which takes them over when
  * s is the last prefix. */
@@ -407,6 +383,27 @@ void copyFromMonad(const SetOfMonads& S, monad_m m, SetOfMonads& D) {
   if (!S.isEmpty() && int64_t(m) - 1 >= S.first()) {
     D.removeMSE(S.first(), m - 1);
   }
+}
+
+bool needsSubstrateGap(Blocks* blocks) {
+  BlockString* block_string = blocks->getBlockString();
+  if (block_string == nullptr) {
+    return false;
+  }
+  for (BlockString* alternative = block_string; alternative;
+       alternative = alternative->getNext()) {
+    bool has_gap = false;
+    for (BlockString2* element = alternative->getBlockString2(); element && !has_gap;
+         element = element->getNext()) {
+      const BlockString1* repeated = element->getBlockString1();
+      const Block* block = repeated->getBlockString0()->getBlock();
+      has_gap = !repeated->hasStar() && block && block->getKind() == kBKGapBlock;
+    }
+    if (!has_gap) {
+      return false;
+    }
+  }
+  return true;
 }
 
 Sheaf* R_topograph(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
@@ -636,6 +633,7 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
     }
     std::unique_ptr<Sheaf> inner;
     if (block->getInnerBlocks()) {
+      block->fetchInnerFor(o->first(), o->last());
       inner.reset(R_blocks(env, SetOfMonads(o->first(), o->last()), M, block->getInnerBlocks(),
                            false, kNoLimit));
       if (inner->isFail()) {

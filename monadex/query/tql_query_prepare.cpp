@@ -39,6 +39,7 @@
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/inst.h"
+#include "monadex/omfdb/inst_object.h"
 #include "monadex/omfdb/omf_ffeatures.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_R.h"
@@ -435,6 +436,60 @@ struct Fetcher {
     return blocks(gap->getInnerBlocks(), around, L);
   }
 
+  /* Fetching the leading blocks of the inner context for each object of
+   * the outer block tried costs one query per object; fetching them
+   * whole reads every candidate in the outer candidates' span, about a
+   * row per monad for a type as dense as words.  A query costs about as
+   * much as reading kRowsPerQuery rows, so the fetch per object is chosen
+   * when the objects tried are fewer than the monads spanned over that:
+   * as when the inner context needs a gap, and only the outer objects of
+   * several ranges are tried. */
+  static const int64_t kRowsPerQuery = 16;
+
+  static bool fewObjectsTried(ObjectBlock* block, int64_t span) {
+    const bool only_several_ranges = needsSubstrateGap(block->getInnerBlocks());
+    const InstSkipList& candidates = block->getInst()->getBody()->getSkipList();
+    int64_t tried = 0;
+    for (InstSkipListConstIterator it = candidates.begin(); it.hasNext();) {
+      const InstObject* o = it.next();
+      if (!only_several_ranges || !o->hasOnlyOneMSE()) {
+        ++tried;
+        if (tried * kRowsPerQuery > span) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  /* The object blocks that lead an alternative of the inner context, alone
+   * (not starred) and without inner blocks of their own, are fetched for
+   * each outer object.  The start monads that try them lie in the outer
+   * object's monads when they must be part of it or start in it. */
+  void leadingPerObject(ObjectBlock* outer) {
+    BlockString* block_string = outer->getInnerBlocks()->getBlockString();
+    if (block_string == nullptr) {
+      return;
+    }
+    for (BlockString* alternative : alternativesOf(block_string)) {
+      const BlockString1* repeated = alternative->getBlockString2()->getBlockString1();
+      const Block* block = repeated->getBlockString0()->getBlock();
+      if (repeated->hasStar() || block == nullptr || block->getKind() != kBKObjectBlock) {
+        continue;
+      }
+      ObjectBlock* leading = block->getObjectBlock();
+      const eMonadSetOperation operation =
+          leading->getMonadSetRelationClause()->getOperation();
+      if (leading->getInnerBlocks() ||
+          (operation != kMSOPartOf && operation != kMSOStartsIn)) {
+        continue;
+      }
+      if (leading->prepareFetchPerOuterObject(env, keys)) {
+        outer->addFetchedPerObject(leading);
+      }
+    }
+  }
+
   bool objectBlock(ObjectBlock* block, TreeSetOfMonads& R, int32_t L) {
     L = std::max(L, block->getLargestObjectLength());
     if (strategy == kAQSDefault) {
@@ -444,6 +499,10 @@ struct Fetcher {
       }
       TreeSetOfMonads bounds;
       block->getInst()->getBody()->getMonadBounds(bounds);
+      if (!bounds.isEmpty() &&
+          fewObjectsTried(block, int64_t(bounds.last()) - bounds.first() + 1)) {
+        leadingPerObject(block);
+      }
       return blocks(block->getInnerBlocks(), bounds, L);
     }
 
@@ -748,6 +807,28 @@ bool ObjectBlock::prepareFetchByNeed(TQLExecEnv* env, QueryKeyMap& keys) {
   }
   m_inst.reset(new Inst(m_object->getFeatureNames()));
   return true;
+}
+
+bool ObjectBlock::prepareFetchPerOuterObject(TQLExecEnv* env, QueryKeyMap& keys) {
+  if (m_inst) {
+    return false;
+  }
+  if (!prepareFetchByNeed(env, keys)) {
+    return false;
+  }
+  if (m_start_fetch) {
+    m_start_fetch->byRanges();
+  }
+  return true;
+}
+
+void ObjectBlock::fetchInnerFor(monad_m first, monad_m last) {
+  for (ObjectBlock* leading : m_fetched_per_object) {
+    if (leading->m_start_fetch &&
+        !leading->m_start_fetch->fetchStartingIn(first, last, leading->m_inst.get())) {
+      throw OmfDBDBError();
+    }
+  }
 }
 
 void ObjectBlock::fetchStartingAt(monad_m m) {

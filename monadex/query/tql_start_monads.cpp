@@ -68,8 +68,9 @@ SetOfMonads StartMonadIterator::getSOMSpan() const {
 }
 
 InstStartMonadIterator::InstStartMonadIterator(const SetOfMonads& search_set, Inst* inst,
-                                               const SetOfMonads& window, monad_m skip)
-    : StartMonadIterator(search_set), m_inst(inst) {
+                                               const SetOfMonads& window, monad_m skip,
+                                               bool owned)
+    : StartMonadIterator(search_set), m_inst(inst), m_owned(owned) {
   m_inst->setMonads(window);
   m_cursor = m_inst->getConstIterator();
   while (m_cursor.hasNext() && m_cursor.currentFirstMonad() < skip) {
@@ -78,7 +79,7 @@ InstStartMonadIterator::InstStartMonadIterator(const SetOfMonads& search_set, In
 }
 
 InstStartMonadIterator::~InstStartMonadIterator() {
-  if (!m_inst->getBody()->getIsFrozen()) {
+  if (m_owned) {
     delete m_inst;
   }
 }
@@ -450,8 +451,9 @@ StartMonadIterator* ObjectBlock::getSMI(TQLExecEnv* env, const SetOfMonads& /* U
     return new MonadSetStartMonadIterator(S, skip, false);
   }
   const SetOfMonads window = S.isEmpty() ? SetOfMonads() : SetOfMonads(S.first(), S.last());
+  const bool owned = getInst() == nullptr;
   Inst* inst = R_inst(env, window, this, m_clause.get());
-  return new InstStartMonadIterator(S, inst, window, skip);
+  return new InstStartMonadIterator(S, inst, window, skip, owned);
 }
 
 /*

@@ -383,6 +383,51 @@ TEST_F(ObjectsTest, AStartFetchKeepsTheSetsOfObjectsOfSeveralRanges) {
   EXPECT_EQ(instText(inst, false), "31@ { 2-3 }  30@ { 3-4, 8-9 } ");
 }
 
+/* By ranges: a range that overlaps those asked for before, or lies
+ * around them, adds only the objects of the monads between; a single
+ * monad is a range of one. */
+TEST_F(ObjectsTest, AStartFetchByRangesAddsTheObjectsOfEachRangeOnce) {
+  for (monad_m m = 1; m <= 12; ++m) {
+    ASSERT_TRUE(createWord(100 + m, setOf({{m, m}}), "w", "1"));
+  }
+  const std::list<FeatureInfo> none;
+  std::unique_ptr<InstStartFetch> fetch(db().prepareInstStartFetch("Word", m_word, "", none));
+  ASSERT_TRUE(fetch) << db().errorMessage();
+  fetch->byRanges();
+
+  /* Each step: the range asked for (one monad through fetch when first
+   * is last), and the first monads of the whole set after it. */
+  const struct {
+    monad_m first;
+    monad_m last;
+    std::vector<monad_m> monads;
+  } steps[] = {
+      {4, 6, {4, 5, 6}},
+      {5, 8, {4, 5, 6, 7, 8}},
+      {1, 2, {1, 2, 4, 5, 6, 7, 8}},
+      {2, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {9, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {12, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}},
+      {1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {3, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+  };
+  Inst inst(none);
+  for (const auto& step : steps) {
+    if (step.first == step.last) {
+      ASSERT_TRUE(fetch->fetch(step.first, &inst)) << db().errorMessage();
+    } else {
+      ASSERT_TRUE(fetch->fetchStartingIn(step.first, step.last, &inst)) << db().errorMessage();
+    }
+    std::string expected;
+    for (monad_m m : step.monads) {
+      expected += (expected.empty() ? "" : " ") + std::to_string(100 + m) + "@ { " +
+                  std::to_string(m) + " } ";
+    }
+    EXPECT_EQ(instText(inst, false), expected)
+        << "after " << step.first << ".." << step.last;
+  }
+}
+
 TEST_F(ObjectsTest, AStartFetchOfATypeThatDoesNotExistIsNotMade) {
   EXPECT_FALSE(db().prepareInstStartFetch("Nothing", 99, "", std::list<FeatureInfo>()));
 }

@@ -198,6 +198,11 @@ public:
     return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
   }
 
+  /* A context for the inside of an object of type outer. */
+  std::unique_ptr<BlockString> innerContext(int32_t outer) {
+    return blockString(1, outer, std::vector<Visible>(), m_random.chance(30) ? 2 : 1);
+  }
+
 private:
   /* A context inside an object of type outer (-1 at the top). */
   std::unique_ptr<BlockString> blockString(int32_t depth, int32_t outer,
@@ -665,6 +670,40 @@ TEST(QueryDifferential, ChainsOfBlocksAgreeWithTheBruteForceModel) {
     }
   }
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 5);
+}
+
+/* Where the outer objects tried are few against the monads they span (the
+ * sparse databases, and contexts that need a gap), the blocks that lead
+ * the inner context fetch their candidates for each outer object, those
+ * that start inside it: one object block holding random contexts, and
+ * word-gap-word with and without an alternative that needs no gap. */
+TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(20261216 + seed * 13);
+    const ModelDatabase model = makeSparseDatabase(random);
+    EngineOnNewDatabase engine(kOKConsole);
+    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    QueryMaker maker(random, false);
+    for (int32_t q = 0; q < 24; ++q) {
+      const int32_t outer = q % 2 == 0 ? kPhrase : kClause;
+      std::unique_ptr<BlockString> inner;
+      if (q < 4) {
+        inner = wordGapWord(q >= 2);
+      } else {
+        inner = maker.innerContext(outer);
+      }
+      Sequence sequence;
+      sequence.push_back(blockElement(Block::kObject, outer, std::move(inner)));
+      expectAgreement(engine, model, *oneSequence(std::move(sequence)), "", nullptr, kNoLimit,
+                      "seed " + std::to_string(seed) + ", query " + std::to_string(q),
+                      outcome);
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
 }
 
 /* Three words at the ends of the monads a database may hold: the forms

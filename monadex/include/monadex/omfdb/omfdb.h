@@ -703,7 +703,8 @@ private:
 };
 
 /*
- * The objects of one type that start at one monad, fetched into an Inst
+ * The objects of one type that start at one monad (or in one range of
+ * monads), fetched into an Inst
  * that grows with each monad asked for (and is never frozen): for
  * retrieval that needs a block's candidates only where the block can
  * start.  The SELECT and its feature columns are made once
@@ -720,10 +721,20 @@ public:
    * again adds nothing.  False on a database failure. */
   bool fetch(monad_m m, Inst* inst);
 
+  /* From now on the fetch works by ranges of first monads (to be called
+   * before any fetch): fetchStartingIn adds the objects that start in a
+   * range with one query, and fetch(m) asks for the range m..m.  The
+   * ranges fetched are kept as a few intervals, however long they are. */
+  void byRanges();
+  /* Adds every object whose first monad is in first..last and was not in
+   * a range asked for before.  False on a database failure. */
+  bool fetchStartingIn(monad_m first, monad_m last, Inst* inst);
+
 private:
   friend class OmfDB;
   struct Plan;
   explicit InstStartFetch(Plan* plan);
+  bool run(Inst* inst);
 
   std::unique_ptr<Plan> m_plan;
 };

@@ -67,6 +67,11 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
 MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
                            GapBlock* gap_block, eGapMode mode);
 
+/* Whether every alternative of the context holds a gap block that must
+ * match once: then nothing matches in a substrate of one range, which
+ * has no gap. */
+bool needsSubstrateGap(Blocks* blocks);
+
 /* D becomes S without its monads below m. */
 void copyFromMonad(const SetOfMonads& S, monad_m m, SetOfMonads& D);
 

@@ -677,6 +677,19 @@ public:
    * database failure raises OmfDBDBError. */
   void fetchStartingAt(monad_m m);
 
+  /* For a block that leads its alternative in the inner context of an
+   * object block: its candidates are fetched by need for each object of
+   * the outer block that is tried, all those that start inside it at
+   * once (fetchInnerFor of the outer block), before the context's
+   * start-monad iterators read them.  Same conditions as
+   * prepareFetchByNeed. */
+  bool prepareFetchPerOuterObject(TQLExecEnv* env, QueryKeyMap& keys);
+  void addFetchedPerObject(ObjectBlock* leading) { m_fetched_per_object.push_back(leading); }
+  /* Fetches, for the blocks added with addFetchedPerObject, the
+   * candidates that start in first..last (the outer object's first and
+   * last monads).  A database failure raises OmfDBDBError. */
+  void fetchInnerFor(monad_m first, monad_m last);
+
   /* The first monads of the block's candidates in its search set (every
    * monad of it for a NOTEXIST block). */
   StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
@@ -721,6 +734,9 @@ private:
   std::unique_ptr<Inst> m_inst;
   /* Set when the candidates are fetched by need. */
   std::unique_ptr<InstStartFetch> m_start_fetch;
+  /* The leading blocks of the inner context fetched for each object of
+   * this block (not owned). */
+  std::vector<ObjectBlock*> m_fetched_per_object;
 };
 
 #endif

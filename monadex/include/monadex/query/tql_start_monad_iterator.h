@@ -53,9 +53,10 @@ class InstStartMonadIterator : public StartMonadIterator {
 public:
   /* Keeps a copy of search_set; the window of inst becomes window and the
    * objects starting below skip are passed over.  inst is deleted with
-   * the iterator unless its body is frozen. */
+   * the iterator when owned (made for it alone; a block's own candidates
+   * are not, even while they still grow). */
   InstStartMonadIterator(const SetOfMonads& search_set, Inst* inst, const SetOfMonads& window,
-                         monad_m skip);
+                         monad_m skip, bool owned);
   ~InstStartMonadIterator() override;
 
   bool hasNext() override { return m_cursor.hasNext(); }
@@ -64,6 +65,7 @@ public:
 
 private:
   Inst* m_inst;
+  bool m_owned;
   InstSkipListConstIterator m_cursor;
 };
 
