@@ -106,18 +106,7 @@ MatchedObject::~MatchedObject() {
   delete extras();
 }
 
-void MatchedObject::dispose(MatchedObject* mo) {
-  if (mo == nullptr) {
-    return;
-  }
-  const uint32_t tag = mo->m_arenaTag;
-  if (tag == 0) {
-    delete mo;
-    return;
-  }
-  mo->~MatchedObject();
-  SheafArena::giveBack(mo, static_cast<int32_t>(sizeof(MatchedObject)), tag);
-}
+void MatchedObject::dispose(MatchedObject* mo) { SheafArena::dispose(mo); }
 
 MatchedObject::Extras& MatchedObject::ownExtras() {
   if (m_more.extras == nullptr) {

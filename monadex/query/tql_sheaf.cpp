@@ -98,18 +98,7 @@ Straw* Straw::newIn(SheafArena& arena) {
   return straw;
 }
 
-void Straw::dispose(Straw* straw) {
-  if (straw == nullptr) {
-    return;
-  }
-  const uint32_t tag = straw->m_arenaTag;
-  if (tag == 0) {
-    delete straw;
-    return;
-  }
-  straw->~Straw();
-  SheafArena::giveBack(straw, static_cast<int32_t>(sizeof(Straw)), tag);
-}
+void Straw::dispose(Straw* straw) { SheafArena::dispose(straw); }
 
 void Straw::deleteMatchedObjects() {
   while (MatchedObject* mo = m_list.takeFirst()) {

@@ -102,6 +102,22 @@ public:
    * one recycling on this thread. */
   static void giveBack(void* record, int32_t size, uint32_t tag);
 
+  /* Deletes a record (a Straw or a MatchedObject) made with new; destroys
+   * one made in an arena in place and gives its room back. */
+  template <class Record>
+  static void dispose(Record* record) {
+    if (record == nullptr) {
+      return;
+    }
+    const uint32_t tag = record->m_arenaTag;
+    if (tag == 0) {
+      delete record;
+      return;
+    }
+    record->~Record();
+    giveBack(record, static_cast<int32_t>(sizeof(Record)), tag);
+  }
+
 private:
   struct FreeRecord {
     FreeRecord* next;
@@ -199,6 +215,7 @@ public:
 
 private:
   friend class Lring<MatchedObject>;
+  friend class SheafArena;
 
   /* What few matched objects have: an inner sheaf, values of their own. */
   struct Extras {
@@ -276,6 +293,7 @@ public:
 
 private:
   friend class Lring<Straw>;
+  friend class SheafArena;
 
   void deleteMatchedObjects();
 
