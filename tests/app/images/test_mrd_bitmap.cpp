@@ -14,20 +14,12 @@
 #include <vector>
 
 #include "mrd_bitmap.h"
+#include "support_bitmaps.h"
 
 namespace {
 
 const RGBAColour kWhite(255, 255, 255, 255);
 const RGBAColour kBlack(0, 0, 0, 255);
-
-std::vector<uint8_t> encode(MRDBitmap& bitmap) {
-  uint8_t* bytes = nullptr;
-  size_t length = 0;
-  EXPECT_TRUE(bitmap.encodeBMP(bytes, length));
-  std::vector<uint8_t> file(bytes, bytes + length);
-  std::free(bytes);
-  return file;
-}
 
 uint32_t u32At(const std::vector<uint8_t>& file, size_t offset) {
   return uint32_t(file[offset]) | uint32_t(file[offset + 1]) << 8 |

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shaped_text.h"
+#include "support_bitmaps.h"
 #include "support_fonts.h"
 
 namespace {
@@ -40,15 +41,6 @@ InkExtent inkExtent(const MRDBitmap& bitmap, const RGBAColour& background) {
     }
   }
   return ink;
-}
-
-std::vector<uint8_t> encode(MRDBitmap& bitmap) {
-  uint8_t* bytes = nullptr;
-  size_t length = 0;
-  EXPECT_TRUE(bitmap.encodeBMP(bytes, length));
-  std::vector<uint8_t> file(bytes, bytes + length);
-  std::free(bytes);
-  return file;
 }
 
 TEST(WordRendering, PictureSizesWithoutInk) {
