@@ -842,8 +842,11 @@ void ObjectBlock::fetchInnerFor(const SetOfMonads& monads) {
   }
 }
 
+/* A block fetched before the gaps of its outer object has every
+ * candidate that can match; at any other monad a straw of it would fail
+ * at the gap. */
 void ObjectBlock::fetchStartingAt(monad_m m) {
-  if (m_start_fetch && !m_start_fetch->fetch(m, m_inst.get())) {
+  if (m_start_fetch && !m_fetched_before_gaps && !m_start_fetch->fetch(m, m_inst.get())) {
     throw OmfDBDBError();
   }
 }

@@ -679,8 +679,9 @@ public:
    * the fetch cannot be prepared. */
   bool prepareFetchByNeed(TQLExecEnv* env, QueryKeyMap& keys);
   bool isFetchedByNeed() const { return m_start_fetch != nullptr; }
-  /* Makes sure the candidates that start at m are in the block's Inst.  A
-   * database failure raises OmfDBDBError. */
+  /* Makes sure the candidates that start at m are in the block's Inst (of
+   * a block fetched before gaps, those that can match).  A database
+   * failure raises OmfDBDBError. */
   void fetchStartingAt(monad_m m);
 
   /* For a block that leads its alternative in the inner context of an
