@@ -322,14 +322,18 @@ bool OmfDB::getMin_m(monad_m& min_m) {
   if (!m_pConnection) {
     return false;
   }
-  return selectInteger(*this, "OmfDB::getMin_m", selectSingleRowSQL("min_m"), min_m);
+  /* Read by every query: the text is made once. */
+  static const std::string sql = selectSingleRowSQL("min_m");
+  return selectInteger(*this, "OmfDB::getMin_m", sql, min_m);
 }
 
 bool OmfDB::getMax_m(monad_m& max_m) {
   if (!m_pConnection) {
     return false;
   }
-  return selectInteger(*this, "OmfDB::getMax_m", selectSingleRowSQL("max_m"), max_m);
+  /* Read by every query: the text is made once. */
+  static const std::string sql = selectSingleRowSQL("max_m");
+  return selectInteger(*this, "OmfDB::getMax_m", sql, max_m);
 }
 
 bool OmfDB::setMin_m(monad_m min_m, bool force) {
