@@ -615,6 +615,15 @@ protected:
   std::map<std::string, ObjectTypeCacheEntry> m_objectTypeCache;
   std::unique_ptr<StringSetCache> m_stringSetCache;
   int32_t m_schemaVersion;
+  /* min_m and max_m as last read, and the version of the database they
+   * were read from (OmfConnection::readVersion). */
+  struct AllMonadsRead {
+    bool known = false;
+    uint64_t version = 0;
+    monad_m min_m = 0;
+    monad_m max_m = 0;
+  };
+  AllMonadsRead m_allMonads;
   eBackendKind m_backendKind;
   int32_t m_maxTableNameLength;
 
