@@ -129,26 +129,13 @@ private:
   SetOfMonads m_monads;
 };
 
-SheafConstIterator::SheafConstIterator(const Lring<Straw>* list)
-    : m_ring(list), m_packed(nullptr), m_position(0) {}
-
-SheafConstIterator::SheafConstIterator(const PackedStraws& packed)
-    : m_ring(nullptr), m_packed(&packed), m_position(0) {}
-
-SheafConstIterator::SheafConstIterator(SheafConstIterator&& other) noexcept
-    : m_ring(other.m_ring),
-      m_packed(other.m_packed),
-      m_position(other.m_position),
-      m_made(std::move(other.m_made)) {}
-
-SheafConstIterator::~SheafConstIterator() {}
-
-bool SheafConstIterator::hasNext() const {
-  return m_packed ? m_position < m_packed->size() : m_ring.hasNext();
+void SheafConstIterator::dropMade() {
+  delete m_made;
+  m_made = nullptr;
 }
 
-Straw* SheafConstIterator::next() {
-  if (!m_packed || !hasNext()) {
+Straw* SheafConstIterator::nextPacked() {
+  if (!hasNext()) {
     /* Past the end this raises as every list iterator does. */
     return m_ring.next();
   }
@@ -165,7 +152,7 @@ Straw* SheafConstIterator::current() {
     return nullptr;
   }
   if (!m_made) {
-    m_made.reset(new Made());
+    m_made = new Made();
   }
   return m_made->make(*m_packed, m_position);
 }

@@ -167,22 +167,15 @@ void ListOfStraws::unpack() {
   }
 }
 
-SheafConstIterator ListOfStraws::constIterator() const {
-  return m_packed ? SheafConstIterator(*m_packed) : SheafConstIterator(&m_list);
-}
-
-Straw* ListOfStraws::takeFirst() {
-  unpack();
-  return m_list.takeFirst();
-}
-
 void ListOfStraws::swap(ListOfStraws& other) {
   m_list.swap(other.m_list);
   m_packed.swap(other.m_packed);
 }
 
 void ListOfStraws::appendStraw(Straw* straw) {
-  unpack();
+  if (m_packed) {
+    unpack();
+  }
   m_list.append(straw);
 }
 

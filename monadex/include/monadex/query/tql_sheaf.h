@@ -328,16 +328,28 @@ typedef std::unique_ptr<MatchedObject, MatchedObjectDisposer> MatchedObjectPtr;
 class SheafConstIterator {
 public:
   /* At the list's first straw; with no list, at the end. */
-  explicit SheafConstIterator(const Lring<Straw>* list);
-  explicit SheafConstIterator(const PackedStraws& packed);
-  SheafConstIterator(SheafConstIterator&& other) noexcept;
+  explicit SheafConstIterator(const Lring<Straw>* list)
+      : m_ring(list), m_packed(nullptr), m_position(0), m_made(nullptr) {}
+  explicit SheafConstIterator(const PackedStraws& packed)
+      : m_ring(nullptr), m_packed(&packed), m_position(0), m_made(nullptr) {}
+  SheafConstIterator(SheafConstIterator&& other) noexcept
+      : m_ring(other.m_ring),
+        m_packed(other.m_packed),
+        m_position(other.m_position),
+        m_made(other.m_made) {
+    other.m_made = nullptr;
+  }
   SheafConstIterator(const SheafConstIterator&) = delete;
   SheafConstIterator& operator=(const SheafConstIterator&) = delete;
-  ~SheafConstIterator();
+  ~SheafConstIterator() {
+    if (m_made) {
+      dropMade();
+    }
+  }
 
-  bool hasNext() const;
+  bool hasNext() const { return m_packed ? m_position < m_packed->size() : m_ring.hasNext(); }
   /* The straw stood on, then on to the next. */
-  Straw* next();
+  Straw* next() { return m_packed ? nextPacked() : m_ring.next(); }
   /* The straw stood on, or null at the end. */
   Straw* current();
 
@@ -345,10 +357,13 @@ public:
   class Made;
 
 private:
+  Straw* nextPacked();
+  void dropMade();
+
   LringConstIterator<Straw> m_ring;
   const PackedStraws* m_packed;
   int64_t m_position;
-  std::unique_ptr<Made> m_made;
+  Made* m_made; /* owned; made at the first packed straw */
 };
 
 class ListOfStraws {
@@ -380,11 +395,18 @@ public:
   /* The straws, now the caller's; the list is left empty. */
   std::vector<StrawPtr> releaseStraws();
   /* Unlinks the first straw and gives it; null when empty. */
-  Straw* takeFirst();
+  Straw* takeFirst() {
+    if (m_packed) {
+      unpack();
+    }
+    return m_list.takeFirst();
+  }
   void swap(ListOfStraws& other);
 
   bool isEmpty() const { return m_list.isEmpty() && !m_packed; }
-  SheafConstIterator constIterator() const;
+  SheafConstIterator constIterator() const {
+    return m_packed ? SheafConstIterator(*m_packed) : SheafConstIterator(&m_list);
+  }
   /* Whether the straws are still packed. */
   bool isPacked() const { return m_packed != nullptr; }
   /* Makes packed straws real straws (made with new), in order. */
