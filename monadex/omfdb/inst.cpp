@@ -3,6 +3,8 @@
  */
 #include "monadex/omfdb/inst.h"
 
+#include <utility>
+
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/omfdb/infos.h"
 
@@ -52,12 +54,12 @@ monad_m InstSkipListConstIterator::nextFirstMonad() {
   return 0;
 }
 
-InstSkipList::InstSkipList()
+InstSkipList::InstSkipList(int32_t chunkSize)
     : m_level(0),
       m_nil(nullptr),
       m_header(nullptr),
       m_needsDestruction(false),
-      m_arena(new Arena(kArenaChunkSize)),
+      m_arena(new Arena(chunkSize)),
       m_sentinel(NIL, kSentinelMonad, kSentinelMonad, nullptr, 0) {
   m_nil = newNode(0, &m_sentinel);
   m_nil->forward()[0] = nullptr;
@@ -192,8 +194,11 @@ bool InstSkipList::containsObject(monad_m first, id_d_t id_d) const {
   return false;
 }
 
-InstBody::InstBody(const std::vector<std::string>& featureNames)
+/* A visited body holds no more than its skip list's ends. */
+InstBody::InstBody(const std::vector<std::string>& featureNames, Visitor visitor)
     : m_featureNames(featureNames),
+      m_visitor(std::move(visitor)),
+      m_skipList(m_visitor ? 4096 : InstSkipList::kArenaChunkSize),
       m_isCached(false),
       m_smallestFirst(MAX_MONAD),
       m_largestLast(0),
@@ -255,10 +260,16 @@ static std::vector<std::string> humanReadableNames(const std::list<FeatureInfo>&
 Inst::Inst(const std::vector<std::string>& featureNames)
     : m_windowFirst(MAX_MONAD),
       m_windowLast(0),
-      m_pBody(new InstBody(featureNames)),
+      m_pBody(new InstBody(featureNames, nullptr)),
       m_ownedBody(m_pBody) {}
 
 Inst::Inst(const std::list<FeatureInfo>& features) : Inst(humanReadableNames(features)) {}
+
+Inst::Inst(const std::list<FeatureInfo>& features, InstBody::Visitor visitor)
+    : m_windowFirst(MAX_MONAD),
+      m_windowLast(0),
+      m_pBody(new InstBody(humanReadableNames(features), std::move(visitor))),
+      m_ownedBody(m_pBody) {}
 
 Inst::Inst(const Inst& other)
     : m_windowFirst(MAX_MONAD), m_windowLast(0), m_pBody(other.m_pBody) {}

@@ -25,7 +25,8 @@
  * operation runs its queries and lookups in one read group.
  *
  * Objects, value arrays, texts of string values and the sets of objects of
- * several ranges are carved from the Inst's arena.
+ * several ranges are carved from the Inst's arena.  An Inst with a visitor
+ * keeps nothing: each object goes to the visitor while its row is read.
  */
 #include "monadex/omfdb/omfdb.h"
 
@@ -33,6 +34,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -183,11 +185,52 @@ bool addFetchedObject(const FetchPlan& plan, InstBody& body, FetchedRow& fetched
 
 namespace {
 
-/* Reads the rows of the query into the Inst.  keep decides on a row once
- * its monads are read, before its values are. */
+/* Reads the rows of the query and hands each object kept to visit, made
+ * in room for one: its values are built over the same storage row after
+ * row, and texts go to an arena that is emptied after each. */
+template <class Keep>
+bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& query, Keep keep,
+                  const InstBody::Visitor& visit) {
+  const int32_t count = static_cast<int32_t>(plan.features->size());
+  std::vector<std::aligned_storage<sizeof(OmfValue), alignof(OmfValue)>::type> room(
+      static_cast<size_t>(std::max(count, 1)));
+  OmfValue* values = count > 0 ? reinterpret_cast<OmfValue*>(room.data()) : nullptr;
+  Arena texts(4096);
+  FetchedRow fetched;
+  return forEachRow(*plan.db, method, query, [&](OmfConnection& row) {
+    if (!readFetchedRow(row, plan, fetched)) {
+      return false;
+    }
+    if (!keep(fetched)) {
+      return true;
+    }
+    if (count > 0 &&
+        !plan.db->readFeatureValues(count, plan.valueRangeType, plan.firstValueColumn,
+                                    *plan.features, plan.vectors.types, plan.vectors.names,
+                                    plan.vectors.cacheEntries, values, &texts)) {
+      return false;
+    }
+    /* The object destroys the values in place as it goes. */
+    if (plan.setsKept && !plan.monadColumns && !fetched.set.hasOnlyOneRange()) {
+      const InstObject object(fetched.id_d, new SetOfMonads(fetched.set), values, count, false);
+      visit(object);
+    } else {
+      const InstObject object(fetched.id_d, fetched.first, fetched.last, values, count);
+      visit(object);
+    }
+    texts.clear();
+    return true;
+  });
+}
+
+/* Reads the rows of the query into the Inst, or to its visitor.  keep
+ * decides on a row once its monads are read, before its values are. */
 template <class Keep>
 bool fetchObjects(const FetchPlan& plan, const char* method, const BoundQuery& query,
                   InstBody& body, Keep keep) {
+  if (body.getVisitor()) {
+    return visitObjects(plan, method, query, keep, body.getVisitor());
+  }
   FetchedRow fetched;
   return forEachRow(*plan.db, method, query, [&](OmfConnection& row) {
     if (!readFetchedRow(row, plan, fetched)) {

@@ -680,3 +680,17 @@ MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
   }
   MONADEX_THROW(MonadexException, SOURCE, "mo_kind was neither EMPTY_mo nor NIL_mo");
 }
+
+bool R_object_accepted(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                       ObjectBlock* block, const InstObject& object, SetOfMonads& M) {
+  if (!passesFirstLast(block->getFirstLast(), object, Su)) {
+    return false;
+  }
+  M.clear();
+  object.getMonads(M);
+  if (!block->getMonadSetRelationClause()->operation(M, U, Su)) {
+    return false;
+  }
+  block->getObject()->setCurrentObject(object);
+  return R_features(env, *block->getObject(), block->getFeatureConstraints());
+}

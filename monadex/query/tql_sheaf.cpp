@@ -137,13 +137,50 @@ void Straw::prependMoved(Straw& other) {
  * ListOfStraws
  */
 
-ListOfStraws::ListOfStraws(const ListOfStraws& other) { appendCopies(other); }
+ListOfStraws::ListOfStraws(std::unique_ptr<PackedStraws> packed) : m_packed(std::move(packed)) {
+  if (m_packed->isEmpty()) {
+    m_packed.reset();
+  }
+}
+
+ListOfStraws::ListOfStraws(const ListOfStraws& other) {
+  if (other.m_packed) {
+    m_packed.reset(new PackedStraws(*other.m_packed));
+    return;
+  }
+  appendCopies(other);
+}
 
 ListOfStraws::~ListOfStraws() { clear(); }
 
-void ListOfStraws::appendStraw(Straw* straw) { m_list.append(straw); }
+void ListOfStraws::unpack() {
+  if (!m_packed) {
+    return;
+  }
+  std::unique_ptr<PackedStraws> packed = std::move(m_packed);
+  SetOfMonads monads;
+  for (int64_t i = 0; i < packed->size(); ++i) {
+    packed->monadsAt(i, monads);
+    Straw* straw = new Straw();
+    m_list.append(straw);
+    straw->append(new MatchedObject(packed->idAt(i), monads, nullptr, packed->getBlock()));
+  }
+}
+
+void ListOfStraws::swap(ListOfStraws& other) {
+  m_list.swap(other.m_list);
+  m_packed.swap(other.m_packed);
+}
+
+void ListOfStraws::appendStraw(Straw* straw) {
+  if (m_packed) {
+    unpack();
+  }
+  m_list.append(straw);
+}
 
 void ListOfStraws::appendCopies(const ListOfStraws& other) {
+  unpack();
   SheafConstIterator it = other.constIterator();
   while (it.hasNext()) {
     m_list.append(new Straw(*it.next()));
@@ -151,12 +188,15 @@ void ListOfStraws::appendCopies(const ListOfStraws& other) {
 }
 
 void ListOfStraws::appendList(ListOfStraws* other) {
+  unpack();
+  other->unpack();
   m_list.appendAll(other->m_list);
   delete other;
 }
 
 int32_t ListOfStraws::takeRange(ListOfStraws* other, int32_t start, int32_t n) {
   std::unique_ptr<ListOfStraws> owned(other);
+  unpack();
   int32_t taken = 0;
   int64_t position = 0;
   const int64_t stop = static_cast<int64_t>(start) + n;
@@ -176,6 +216,7 @@ int32_t ListOfStraws::takeRange(ListOfStraws* other, int32_t start, int32_t n) {
 
 int32_t ListOfStraws::appendRetrieved(ListOfStraws* other) {
   std::unique_ptr<ListOfStraws> owned(other);
+  unpack();
   int32_t appended = 0;
   while (Straw* taken = other->takeFirst()) {
     StrawPtr straw(taken);
@@ -201,6 +242,7 @@ int32_t ListOfStraws::appendRetrieved(ListOfStraws* other) {
 }
 
 void ListOfStraws::prependToAll(const Straw& straw) {
+  unpack();
   if (isEmpty()) {
     m_list.append(new Straw(straw));
     return;
@@ -212,12 +254,14 @@ void ListOfStraws::prependToAll(const Straw& straw) {
 }
 
 void ListOfStraws::clear() {
+  m_packed.reset();
   while (Straw* straw = m_list.takeFirst()) {
     Straw::dispose(straw);
   }
 }
 
 std::vector<StrawPtr> ListOfStraws::releaseStraws() {
+  unpack();
   std::vector<StrawPtr> straws;
   while (Straw* straw = m_list.takeFirst()) {
     straws.emplace_back(straw);

@@ -144,18 +144,23 @@ bool SelectStatement::exec() {
       const eAggregateQueryStrategy strategy =
           innermost_first ? kAQSInnermostFirst : kAQSDefault;
       m_topograph->prepareAggregateQuery(db, strategy);
+      /* A lone plain block reads its answer off its candidates, which are
+       * then not fetched beforehand. */
+      ObjectBlock* packed = packedRetrievalBlock(env, m_topograph.get());
       TreeSetOfMonads R;
       if (strategy == kAQSDefault) {
         R = TreeSetOfMonads(m_substrate);
       }
-      if (!m_topograph->calculateAggregateMonads(env, R, m_substrate, strategy)) {
+      if (!packed && !m_topograph->calculateAggregateMonads(env, R, m_substrate, strategy)) {
         return false;
       }
       std::unique_ptr<ObjectBlockCopies> copies(new ObjectBlockCopies());
       m_topograph->collectObjectBlockBases(*copies);
       env->setObjectBlockCopies(std::move(copies));
       const SetOfMonads U(m_substrate.first(), m_substrate.last());
-      sheaf = R_topograph(env, U, m_substrate, m_max_range->getMaxRange(), m_topograph.get());
+      sheaf = packed ? R_topograph_packed(env, U, m_substrate, packed)
+                     : R_topograph(env, U, m_substrate, m_max_range->getMaxRange(),
+                                   m_topograph.get());
     } catch (const OmfDBException&) {
       env->setObjectBlockCopies(nullptr);
       return false;

@@ -199,6 +199,19 @@ public:
     return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
   }
 
+  /* One object block alone, without inner blocks: the form whose answer
+   * is read off its candidates. */
+  std::unique_ptr<BlockString> loneBlock() {
+    std::vector<Visible> visible;
+    Element e = objectElement(0, -1, visible, true, true, false);
+    e.block->inner.reset();
+    Sequence seq;
+    seq.push_back(std::move(e));
+    std::unique_ptr<BlockString> bs(new BlockString());
+    bs->alternatives.push_back(std::move(seq));
+    return bs;
+  }
+
   /* A context for the inside of an object of type outer. */
   std::unique_ptr<BlockString> innerContext(int32_t outer) {
     return blockString(1, outer, std::vector<Visible>(), m_random.chance(30) ? 2 : 1);
@@ -851,6 +864,36 @@ TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel
     }
   }
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+}
+
+/* A query of one plain block is answered in one pass over its candidates
+ * as the database gives them: every type (phrases of several ranges
+ * among them), constraints, first and last, focus and NORETRIEVE, within
+ * substrates of one or several ranges, on dense and sparse databases. */
+TEST(QueryDifferential, LoneBlocksAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(20261217 + seed * 17);
+    const bool sparse = seed % 2 == 0;
+    const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
+    EngineOnNewDatabase engine(kOKConsole);
+    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    QueryMaker maker(random, false);
+    for (int32_t q = 0; q < 40; ++q) {
+      std::string in_text;
+      std::unique_ptr<Monads> in_set;
+      if (random.chance(50)) {
+        in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
+      }
+      expectAgreement(engine, model, *maker.loneBlock(), in_text, in_set.get(), kNoLimit,
+                      "seed " + std::to_string(seed) + ", query " + std::to_string(q),
+                      outcome);
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
 }
 
 /* Three words at the ends of the monads a database may hold: the forms

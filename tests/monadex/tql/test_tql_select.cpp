@@ -243,6 +243,43 @@ TEST_F(Select, QueryFormsFindTheirStraws) {
   }
 }
 
+/* A query of one plain block is answered in one pass over its candidates:
+ * in the order of first monad and id_d, tried only where they start in the
+ * substrate, whatever the clause tests them against. */
+TEST_F(Select, LoneBlocksTryOnlyCandidatesStartingInTheSubstrate) {
+  struct Case {
+    const char* query;
+    const char* straws;
+  };
+  const Case cases[] = {
+      {"WHERE [Phrase]", "(101)(104)(102)(103)"},
+      {"IN {1-3, 6-8} WHERE [Phrase]", "(101)(103)"},
+      {"IN {1-3, 6-8} WHERE [Phrase part_of(universe)]", "(101)(104)(103)"},
+      {"IN {1-3, 6-8} WHERE [Phrase starts_in(substrate)]", "(101)(104)(103)"},
+      {"IN {2-5} WHERE [Word FIRST]", "(2)"},
+      {"IN {2-5} WHERE [Word LAST pos = noun]", "(5)"},
+      {"WHERE [Word FOCUS pos = verb]", "(3)(7)"},
+      {"WHERE [Word surface = 'zz']", "fail"},
+  };
+  for (const Case& c : cases) {
+    const Run result = run(std::string("SELECT ALL OBJECTS ") + c.query + " GO");
+    EXPECT_TRUE(result.db_success && result.compiler_success) << c.query << "\n"
+                                                              << result.error;
+    EXPECT_EQ(result.sheaf, c.straws) << c.query;
+  }
+
+  /* Flattened, the packed answer is made of real straws. */
+  run("SELECT ALL OBJECTS RETURNING FLAT SHEAF WHERE [Word pos = noun] GO");
+  const FlatSheaf* flat = m_env.getStatement()->getResult()->getFlatSheaf();
+  ASSERT_NE(flat, nullptr);
+  std::string ids;
+  FlatStrawConstIterator mos = flat->constIterator().next()->constIterator();
+  while (mos.hasNext()) {
+    ids += std::to_string(mos.next()->getID_D()) + " ";
+  }
+  EXPECT_EQ(ids, "2 5 8 ");
+}
+
 TEST_F(Select, SubstrateRangeAndFlatSheaf) {
   EXPECT_EQ(run("SELECT ALL OBJECTS IN {2-5} WHERE [Word pos = noun] GO").sheaf, "(2)(5)");
   EXPECT_EQ(run("SELECT ALL OBJECTS IN {20-30} WHERE [Word] GO").sheaf, "fail");

@@ -17,6 +17,7 @@
 #define INST_H
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <new>
@@ -98,7 +99,8 @@ public:
    * the NIL node. */
   static const monad_m kSentinelMonad = 0x7fffffff;
 
-  InstSkipList();
+  /* The arena's chunks take chunkSize bytes. */
+  explicit InstSkipList(int32_t chunkSize = kArenaChunkSize);
   /* Runs the objects' destructors and frees the arena. */
   ~InstSkipList();
 
@@ -149,7 +151,12 @@ private:
 /* The contents that an Inst shares with its copies. */
 class InstBody {
 public:
+  /* What a visited Inst hands each fetched object to. */
+  typedef std::function<void(const InstObject&)> Visitor;
+
   void addObject(InstObject* object, monad_m first, monad_m last);
+  /* Empty but for a visited Inst. */
+  const Visitor& getVisitor() const { return m_visitor; }
 
   /* Carves an InstObject from the Inst's arena.  An object carved here must
    * be added, or its destructor is never run. */
@@ -208,9 +215,10 @@ public:
 
 private:
   friend class Inst;
-  explicit InstBody(const std::vector<std::string>& featureNames);
+  InstBody(const std::vector<std::string>& featureNames, Visitor visitor);
 
   std::vector<std::string> m_featureNames;
+  Visitor m_visitor;
   InstSkipList m_skipList;
   bool m_isCached;
   monad_m m_smallestFirst;
@@ -224,6 +232,12 @@ public:
   explicit Inst(const std::vector<std::string>& featureNames);
   /* The names are the features' human-readable names, in list order. */
   explicit Inst(const std::list<FeatureInfo>& features);
+  /* A visited Inst, which keeps nothing: getInst hands each object it
+   * would add to visitor instead, while the object's row is read, and the
+   * object and its values are gone when visitor returns.  So the objects of
+   * a fetch can be read in a pass with room for one.  The set itself stays
+   * empty. */
+  Inst(const std::list<FeatureInfo>& features, InstBody::Visitor visitor);
   /* Shares the other's body without owning it; it must not outlive the
    * other.  Neither the monads nor the window are copied. */
   Inst(const Inst& other);

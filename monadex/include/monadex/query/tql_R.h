@@ -36,6 +36,7 @@ class Block;
 class FFeatures;
 class GapBlock;
 class Inst;
+class InstObject;
 class ListOfStraws;
 class MatchedObject;
 class MonadSetRelationClause;
@@ -75,6 +76,21 @@ bool needsSubstrateGap(Blocks* blocks);
 /* D becomes S without its monads below m. */
 void copyFromMonad(const SetOfMonads& S, monad_m m, SetOfMonads& D);
 
+/* Whether a candidate of the block passes the tests an object block
+ * makes of it beside its inner blocks: first or last, its monad set
+ * relation, its feature constraints (those that read no other block).  M
+ * becomes the object's monads. */
+bool R_object_accepted(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                       ObjectBlock* block, const InstObject& object, SetOfMonads& M);
+/* The block of a query that is one plain object block (no inner blocks,
+ * no features to return, no star, not NORETRIEVE, on its own monads, part
+ * of or starting in its set), run without a host watching: its answer is
+ * one straw per candidate that passes; else null. */
+ObjectBlock* packedRetrievalBlock(TQLExecEnv* env, Topograph* topograph);
+/* The answer of such a query, read in one pass over the candidates as the
+ * database gives them, as packed straws; the candidates are not kept. */
+Sheaf* R_topograph_packed(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                          ObjectBlock* block);
 /* The block's cached candidates, or new ones fetched within search_set
  * (the operation of clause when given, else of the block's own clause).
  * An empty search set gives an empty set without asking the database. */

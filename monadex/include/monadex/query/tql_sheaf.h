@@ -45,6 +45,7 @@
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/omfdb/inst.h"
+#include "monadex/query/tql_packed_straws.h"
 #include "monadex/query/tql_query.h"
 
 class ArenaConstIterator;
@@ -56,7 +57,7 @@ class OmfValue;
 class Sheaf;
 class Straw;
 
-typedef LringConstIterator<Straw> SheafConstIterator;
+class SheafConstIterator;
 typedef LringConstIterator<MatchedObject> StrawConstIterator;
 
 /*
@@ -313,9 +314,63 @@ struct MatchedObjectDisposer {
 typedef std::unique_ptr<Straw, StrawDisposer> StrawPtr;
 typedef std::unique_ptr<MatchedObject, MatchedObjectDisposer> MatchedObjectPtr;
 
+/*
+ * Stands on the straws of a list in turn.  The straws of a list made of
+ * packed straws are made as they are read: next() makes the straw it gives
+ * (one matched object, no inner sheaf) in room the iterator owns, and the
+ * iterator keeps the last two it made.  So a straw, and a matched object
+ * read from it, from such a list lives until the iterator has given two
+ * more straws or is gone; one that must live longer is copied.  A list
+ * that is changed (flattening, taking straws) makes its straws real first,
+ * and from then on they live as long as the list.  The straws of other
+ * lists live as long as their list, whatever the iterator does.
+ */
+class SheafConstIterator {
+public:
+  /* At the list's first straw; with no list, at the end. */
+  explicit SheafConstIterator(const Lring<Straw>* list)
+      : m_ring(list), m_packed(nullptr), m_position(0), m_made(nullptr) {}
+  explicit SheafConstIterator(const PackedStraws& packed)
+      : m_ring(nullptr), m_packed(&packed), m_position(0), m_made(nullptr) {}
+  SheafConstIterator(SheafConstIterator&& other) noexcept
+      : m_ring(other.m_ring),
+        m_packed(other.m_packed),
+        m_position(other.m_position),
+        m_made(other.m_made) {
+    other.m_made = nullptr;
+  }
+  SheafConstIterator(const SheafConstIterator&) = delete;
+  SheafConstIterator& operator=(const SheafConstIterator&) = delete;
+  ~SheafConstIterator() {
+    if (m_made) {
+      dropMade();
+    }
+  }
+
+  bool hasNext() const { return m_packed ? m_position < m_packed->size() : m_ring.hasNext(); }
+  /* The straw stood on, then on to the next. */
+  Straw* next() { return m_packed ? nextPacked() : m_ring.next(); }
+  /* The straw stood on, or null at the end. */
+  Straw* current();
+
+  /* The room in which straws of packed straws are made. */
+  class Made;
+
+private:
+  Straw* nextPacked();
+  void dropMade();
+
+  LringConstIterator<Straw> m_ring;
+  const PackedStraws* m_packed;
+  int64_t m_position;
+  Made* m_made; /* owned; made at the first packed straw */
+};
+
 class ListOfStraws {
 public:
   ListOfStraws() {}
+  /* A list of the packed straws, taken over; they must not be empty. */
+  explicit ListOfStraws(std::unique_ptr<PackedStraws> packed);
   /* Deep. */
   ListOfStraws(const ListOfStraws& other);
   ListOfStraws& operator=(const ListOfStraws&) = delete;
@@ -340,14 +395,27 @@ public:
   /* The straws, now the caller's; the list is left empty. */
   std::vector<StrawPtr> releaseStraws();
   /* Unlinks the first straw and gives it; null when empty. */
-  Straw* takeFirst() { return m_list.takeFirst(); }
-  void swap(ListOfStraws& other) { m_list.swap(other.m_list); }
+  Straw* takeFirst() {
+    if (m_packed) {
+      unpack();
+    }
+    return m_list.takeFirst();
+  }
+  void swap(ListOfStraws& other);
 
-  bool isEmpty() const { return m_list.isEmpty(); }
-  SheafConstIterator constIterator() const { return SheafConstIterator(&m_list); }
+  bool isEmpty() const { return m_list.isEmpty() && !m_packed; }
+  SheafConstIterator constIterator() const {
+    return m_packed ? SheafConstIterator(*m_packed) : SheafConstIterator(&m_list);
+  }
+  /* Whether the straws are still packed. */
+  bool isPacked() const { return m_packed != nullptr; }
+  /* Makes packed straws real straws (made with new), in order. */
+  void unpack();
 
 private:
   Lring<Straw> m_list;
+  /* While set, the straws; m_list is then empty. */
+  std::unique_ptr<PackedStraws> m_packed;
 };
 
 class Sheaf {

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "monadex/query/tql_packed_straws.h"
+#include "monadex/query/tql_sheaf.h"
+#include "support_exception.h"
+#include "support_sheaves.h"
+
+namespace {
+
+/* "id@monads" of a straw's one matched object, monads as in a compact
+ * set: "104@1-2,4-5". */
+std::string describe(const Straw* straw) {
+  StrawConstIterator mos = straw->constIterator();
+  const MatchedObject* mo = mos.next();
+  EXPECT_FALSE(mos.hasNext());
+  std::string text = std::to_string(mo->getID_D()) + "@";
+  const SetOfMonads monads = mo->getMonads();
+  SOMConstIterator ranges(&monads);
+  while (ranges.hasNext()) {
+    const MonadSetElement range = ranges.next();
+    text += std::to_string(range.first()) +
+            (range.last() == range.first() ? "" : "-" + std::to_string(range.last())) +
+            (ranges.hasNext() ? "," : "");
+  }
+  return text;
+}
+
+std::string describe(const ListOfStraws& list) {
+  std::string text;
+  for (SheafConstIterator it = list.constIterator(); it.hasNext();) {
+    text += "[" + describe(it.next()) + "]";
+  }
+  return text;
+}
+
+/* Objects added out of reading order, one of several ranges. */
+std::unique_ptr<PackedStraws> somePacked(ObjectBlockBase* block) {
+  std::unique_ptr<PackedStraws> packed(new PackedStraws(block));
+  SetOfMonads split(1, 2);
+  split.add(4, 5);
+  packed->add(9, SetOfMonads(4, 4));
+  packed->add(7, SetOfMonads(1, 1));
+  packed->add(104, split);
+  packed->add(3, SetOfMonads(2, 3));
+  packed->finish();
+  return packed;
+}
+
+const char kReadOrder[] = "[7@1][104@1-2,4-5][3@2-3][9@4]";
+
+class PackedStrawsTest : public ::testing::Test {
+protected:
+  PackedStrawsTest() : m_word(makeBlock("word", 10, kRetrieve)) {}
+
+  std::unique_ptr<ObjectBlockBase> m_word;
+};
+
+}  // namespace
+
+TEST_F(PackedStrawsTest, ReadInOrderOfFirstMonadAndId_dAsStrawsOfOneObject) {
+  ListOfStraws list(somePacked(m_word.get()));
+  EXPECT_TRUE(list.isPacked());
+  EXPECT_FALSE(list.isEmpty());
+  EXPECT_EQ(describe(list), kReadOrder);
+  /* Reading changes nothing; the block is every matched object's. */
+  EXPECT_TRUE(list.isPacked());
+  SheafConstIterator it = list.constIterator();
+  EXPECT_EQ(it.current()->constIterator().next()->getObjectBlock(), m_word.get());
+  EXPECT_EQ(it.next()->getLast(), 1);
+  EXPECT_EQ(it.next()->getLast(), 5);
+
+  ListOfStraws nothing(std::unique_ptr<PackedStraws>(new PackedStraws(m_word.get())));
+  EXPECT_FALSE(nothing.isPacked());
+  EXPECT_TRUE(nothing.isEmpty());
+}
+
+TEST_F(PackedStrawsTest, PastTheEndRaisesAsEveryListIteratorDoes) {
+  ListOfStraws list(somePacked(m_word.get()));
+  SheafConstIterator it = list.constIterator();
+  for (int i = 0; i < 4; ++i) {
+    it.next();
+  }
+  EXPECT_FALSE(it.hasNext());
+  EXPECT_EQ(it.current(), nullptr);
+  EXPECT_EQ(thrownMessage("llist", [&] { it.next(); }), "hasNext() is false");
+}
+
+/* The rule of the header: a straw made by the iterator lives until it has
+ * made two more. */
+TEST_F(PackedStrawsTest, AnIteratorKeepsTheLastTwoStrawsItMade) {
+  ListOfStraws list(somePacked(m_word.get()));
+  SheafConstIterator it = list.constIterator();
+  const Straw* first = it.next();
+  const Straw* second = it.next();
+  EXPECT_EQ(describe(first), "7@1");
+  EXPECT_EQ(describe(second), "104@1-2,4-5");
+  const Straw* third = it.next();
+  EXPECT_EQ(describe(second), "104@1-2,4-5");
+  EXPECT_EQ(describe(third), "3@2-3");
+
+  /* A moved iterator keeps them where they are. */
+  SheafConstIterator moved(std::move(it));
+  EXPECT_EQ(describe(second) + " " + describe(third), "104@1-2,4-5 3@2-3");
+  EXPECT_EQ(describe(moved.next()), "9@4");
+  EXPECT_FALSE(moved.hasNext());
+}
+
+/* A list that is changed holds real straws from then on: they live as
+ * long as the list, or as their new owner, past every iterator. */
+TEST_F(PackedStrawsTest, ChangingTheListMakesRealStraws) {
+  std::unique_ptr<ListOfStraws> list(new ListOfStraws(somePacked(m_word.get())));
+  EXPECT_EQ(describe(list->constIterator().next()), "7@1");
+  StrawPtr taken(list->takeFirst());
+  EXPECT_FALSE(list->isPacked());
+  list->appendStraw(
+      makeStraw({new MatchedObject(11, SetOfMonads(6, 6), nullptr, m_word.get())}));
+  const Straw* kept = nullptr;
+  {
+    SheafConstIterator it = list->constIterator();
+    kept = it.next();
+    it.next();
+    it.next();
+    it.next();
+  }
+  EXPECT_EQ(describe(kept), "104@1-2,4-5");
+  EXPECT_EQ(describe(*list), "[104@1-2,4-5][3@2-3][9@4][11@6]");
+  list.reset();
+  EXPECT_EQ(describe(taken.get()), "7@1");
+}
+
+TEST_F(PackedStrawsTest, CopiesAndFlatSheavesOutliveThePackedSheaf) {
+  std::unique_ptr<Sheaf> sheaf(new Sheaf(new ListOfStraws(somePacked(m_word.get()))));
+  std::unique_ptr<Sheaf> copy(new Sheaf(*sheaf));
+  EXPECT_TRUE(copy->get_plist()->isPacked());
+
+  Sheaf* flattened = sheaf.release();
+  std::unique_ptr<FlatSheaf> flat(flattenSheaf({}, flattened));
+  EXPECT_EQ(flattened, nullptr);
+  std::string ids;
+  FlatStrawConstIterator mos = flat->constIterator().next()->constIterator();
+  while (mos.hasNext()) {
+    ids += std::to_string(mos.next()->getID_D()) + " ";
+  }
+  EXPECT_EQ(ids, "7 104 3 9 ");
+  EXPECT_EQ(describe(*copy->get_plist()), kReadOrder);
+}
