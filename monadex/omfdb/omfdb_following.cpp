@@ -1,19 +1,25 @@
 /*
  * The condition that keeps, of a fetch, only the objects that other
- * objects follow: for each following object, an EXISTS subquery over its
- * type's table that finds it where it must begin (so many monads after the
- * fetched object's last), meeting its own condition and equal to the
- * fetched object in the features it must share.
+ * objects follow: the fetched object's first monad must be among those
+ * of a join over its own type's table (FL, with the fetch's filter) and
+ * the tables of the following objects (FO0, FO1 ...), each following
+ * object where it must begin (so many monads after FL's last), meeting
+ * its own condition and equal to FL in the features it must share.
  *
- * The subquery looks its object up by first monad, which every objects
- * table keys or indexes, so the whole condition costs a few lookups per
- * row that the fetch reads anyway.
+ * The join is what a programmer would write for the whole sequence; SQLite
+ * runs it once, keeps the first monads it finds, and then looks the
+ * fetched objects up by first monad, which every objects table keys or
+ * indexes.  (An EXISTS subquery per fetched row says the same, but costs
+ * a cursor opened per row: about a third more.)  Where several objects
+ * share a first monad, all of them pass when one does; the query
+ * evaluation tests each one fully anyway.
  *
  * The condition must let through every object that has such followers,
- * so whatever SQL cannot state exactly is left out: a filter too large to
- * nest (its subquery is then a test of existence alone, which is dropped
- * too when nothing else remains), and a shared feature whose SQL equality
- * could differ from the query evaluation's.
+ * so whatever SQL cannot state exactly is left out: a following object's
+ * filter too large to nest, and a shared feature whose SQL equality could
+ * differ from the query evaluation's.  A following object with nothing
+ * left to test is left out, and with none left, so is the condition; so
+ * is it when the fetch's own filter is too large to nest.
  */
 #include <string>
 #include <vector>
@@ -53,53 +59,65 @@ bool equalInSQL(const FeatureInfo& own, const FeatureInfo& other) {
          !OmfDB::featureTypeIsFromSet(b);
 }
 
-}  // namespace
-
-std::string OmfDB::makeFollowingCondition(eObjectRangeType range_type,
-                                          const std::vector<FollowingObject>& following) {
-  if (range_type == kORTMultipleRange) {
+/* The filter over the table named alias; "" when there is none, or it
+ * is too large to nest, or a string it compares with could not be looked
+ * up. */
+std::string innerFilter(OmfDB* db, OmfFFeatures* filter, const std::string& alias) {
+  if (filter == nullptr) {
     return "";
   }
-  const std::string last = range_type == kORTSingleRange ? "OS.last_monad" : "OS.first_monad";
-  std::string condition;
+  try {
+    return filter->makeInnerPrequeryString(db, alias);
+  } catch (const OmfDBDBError&) {
+    return "";
+  }
+}
+
+}  // namespace
+
+std::string OmfDB::makeFollowingCondition(const std::string& object_type_name,
+                                          eObjectRangeType range_type, OmfFFeatures* filter,
+                                          const std::vector<FollowingObject>& following) {
+  const std::string type_name = lowercaseCopyOf(object_type_name);
+  if (range_type == kORTMultipleRange || !isIdentifier(type_name)) {
+    return "";
+  }
+  const std::string first_filter = innerFilter(this, filter, "FL");
+  if (filter && first_filter.empty()) {
+    return "";
+  }
+  const std::string last = range_type == kORTSingleRange ? "FL.last_monad" : "FL.first_monad";
+  std::string tables = normalizeTableName(type_name + "_objects", true) + " FL";
+  std::string tests = first_filter.empty() ? "" : "(" + first_filter + ")";
+  bool follows = false;
   for (size_t i = 0; i < following.size(); ++i) {
     const FollowingObject& object = following[i];
-    const std::string type_name = lowercaseCopyOf(object.objectTypeName);
-    if (!isIdentifier(type_name)) {
+    const std::string following_type = lowercaseCopyOf(object.objectTypeName);
+    if (!isIdentifier(following_type)) {
       continue;
     }
     const std::string alias = "FO" + long2string(static_cast<int32_t>(i));
-    std::string tests;
-    if (object.filter) {
-      std::string filter;
-      try {
-        filter = object.filter->makeInnerPrequeryString(this, alias);
-      } catch (const OmfDBDBError&) {
-        /* A string it compares with could not be looked up: no filter. */
-      }
-      if (!filter.empty()) {
-        tests += " AND (" + filter + ")";
-      }
-    }
+    std::string own = innerFilter(this, object.filter, alias);
+    own = own.empty() ? "" : " AND (" + own + ")";
     for (const std::pair<FeatureInfo, FeatureInfo>& shared : object.sharedFeatures) {
-      const FeatureInfo& own = shared.first;
+      const FeatureInfo& its = shared.first;
       const FeatureInfo& other = shared.second;
-      if (!equalInSQL(own, other) || !isIdentifier(own.getRetrievedFeatureName()) ||
-          !isIdentifier(other.getRetrievedFeatureName())) {
-        continue;
+      if (equalInSQL(its, other) && isIdentifier(its.getRetrievedFeatureName()) &&
+          isIdentifier(other.getRetrievedFeatureName())) {
+        own += " AND " + alias + "." + encodeFeatureName(its.getRetrievedFeatureName()) +
+               " = FL." + encodeFeatureName(other.getRetrievedFeatureName());
       }
-      tests += " AND " + alias + "." + encodeFeatureName(own.getRetrievedFeatureName()) +
-               " = OS." + encodeFeatureName(other.getRetrievedFeatureName());
     }
-    if (tests.empty()) {
+    if (own.empty()) {
       continue;
     }
-    if (!condition.empty()) {
-      condition += " AND ";
-    }
-    condition += "EXISTS (SELECT 1 FROM " + normalizeTableName(type_name + "_objects", true) +
-                 " " + alias + " WHERE " + alias + ".first_monad = " + last + " + " +
-                 long2string(object.distance) + tests + ")";
+    follows = true;
+    tables += ", " + normalizeTableName(following_type + "_objects", true) + " " + alias;
+    tests += (tests.empty() ? "" : " AND ") + alias + ".first_monad = " + last + " + " +
+             long2string(object.distance) + own;
   }
-  return condition;
+  if (!follows) {
+    return "";
+  }
+  return "OS.first_monad IN (SELECT FL.first_monad FROM " + tables + " WHERE " + tests + ")";
 }

@@ -122,17 +122,12 @@ std::string followingCondition(OmfDB* db, ObjectBlock* first, BlockString* alter
   if (following.empty()) {
     return "";
   }
-  return db->makeFollowingCondition(first->getObjectRangeType(), following);
+  return db->makeFollowingCondition(first->getObjectTypeName(), first->getObjectRangeType(),
+                                    first->getOmfFFeatures(db), following);
 }
 
 /* first's pre-query also asks for condition, and its key says so. */
-void addCondition(OmfDB* db, ObjectBlock* first, const std::string& condition,
-                  QueryKeyMap& keys) {
-  /* The two conditions together must still be small enough to parse. */
-  OmfFFeatures* filter = first->getOmfFFeatures(db);
-  if (filter && filter->makeInnerPrequeryString(db, "OS").empty()) {
-    return;
-  }
+void addCondition(ObjectBlock* first, const std::string& condition, QueryKeyMap& keys) {
   std::string& prequery = first->getPrequeryString();
   prequery = prequery.empty() ? condition : "(" + prequery + ") AND " + condition;
 
@@ -165,7 +160,7 @@ void narrowToFollowedCandidates(TQLExecEnv* env, Blocks* blocks, const SetOfMona
     }
     const std::string condition = followingCondition(db, first, alternative);
     if (!condition.empty()) {
-      addCondition(db, first, condition, keys);
+      addCondition(first, condition, keys);
     }
   }
 }

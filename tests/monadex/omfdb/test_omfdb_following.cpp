@@ -137,36 +137,54 @@ TEST_F(FollowingTest, AFetchKeepsTheObjectsThatTheGivenObjectsFollow) {
   const struct {
     const char* label;
     bool clauses;
+    OmfFFeatures* filter;
     std::vector<FollowingObject> following;
     const char* kept;
   } cases[] = {
-      {"next count 2", false, {token(1, countIs(2))}, "11 13 15"},
-      {"count 2 two on", false, {token(2, countIs(2))}, "12 14"},
-      {"both", false, {token(1, countIs(2)), token(2, countIs(3))}, "11 15"},
+      {"next count 2", false, nullptr, {token(1, countIs(2))}, "11 13 15"},
+      {"count 2 two on", false, nullptr, {token(2, countIs(2))}, "12 14"},
+      {"both", false, nullptr, {token(1, countIs(2)), token(2, countIs(3))}, "11 15"},
+      /* The fetch's own filter is part of the join. */
+      {"count 1 then count 2", false, countIs(1), {token(1, countIs(2))}, "11 15"},
       /* The filter's own text is not touched by the name of the table. */
       {"next form OS.x",
        false,
+       nullptr,
        {token(1, where("form", FEATURE_TYPE_STRING, new OmfValue(std::string("OS.x"))))},
        "12"},
       /* A text equal to the next one's, byte for byte. */
-      {"same form", false, {sharing(token(1), form, form)}, "11 14"},
-      {"same count two on", false, {sharing(token(2), count, count)}, "12 14"},
-      {"same form and count 1", false, {sharing(token(1, countIs(1)), form, form)}, "14"},
+      {"same form", false, nullptr, {sharing(token(1), form, form)}, "11 14"},
+      {"same count two on", false, nullptr, {sharing(token(2), count, count)}, "12 14"},
+      {"same form and count 1",
+       false,
+       nullptr,
+       {sharing(token(1, countIs(1)), form, form)},
+       "14"},
       /* The ids of a string set, and computed features, are not compared:
        * nothing is left to ask, and every token is kept. */
-      {"same lemma", false, {sharing(token(1), lemma, lemma)}, "11 12 13 14 15 16 17"},
+      {"same lemma",
+       false,
+       nullptr,
+       {sharing(token(1), lemma, lemma)},
+       "11 12 13 14 15 16 17"},
       {"same first monad",
        false,
+       nullptr,
        {sharing(token(1), first_monad, first_monad)},
        "11 12 13 14 15 16 17"},
       /* After the last monad of an object of one range. */
-      {"clause then count 2", true, {token(1, countIs(2))}, "22"},
-      {"clause then count = level", true, {sharing(token(1), count, level)}, "23"},
-      {"clause then two tokens", true, {token(1, countIs(3)), token(2, countIs(2))}, "21"},
+      {"clause then count 2", true, nullptr, {token(1, countIs(2))}, "22"},
+      {"clause then count = level", true, nullptr, {sharing(token(1), count, level)}, "23"},
+      {"clause then two tokens",
+       true,
+       nullptr,
+       {token(1, countIs(3)), token(2, countIs(2))},
+       "21"},
   };
   for (const auto& c : cases) {
     const std::string condition = db().makeFollowingCondition(
-        c.clauses ? kORTSingleRange : kORTSingleMonad, c.following);
+        c.clauses ? "Clause" : "Token", c.clauses ? kORTSingleRange : kORTSingleMonad,
+        c.filter, c.following);
     EXPECT_EQ(kept(c.clauses ? "Clause" : "Token", c.clauses ? m_clause : m_token,
                    c.clauses ? kORTSingleRange : kORTSingleMonad, condition),
               c.kept)
@@ -174,8 +192,8 @@ TEST_F(FollowingTest, AFetchKeepsTheObjectsThatTheGivenObjectsFollow) {
   }
 }
 
-/* A filter too large to stand in a subquery leaves only the test of
- * existence, which asks nothing of a token that another follows. */
+/* A following object's filter too large to stand in a subquery leaves it
+ * nothing to test, and it is left out. */
 TEST_F(FollowingTest, AFilterTooLargeToNestIsLeftOut) {
   OmfFFeatures* large = nullptr;
   for (int32_t i = 0; i < 100; ++i) {
@@ -187,14 +205,21 @@ TEST_F(FollowingTest, AFilterTooLargeToNestIsLeftOut) {
   m_filters.emplace_back(large);
   ASSERT_FALSE(large->getPrequeryString(&db()).empty());
   const std::string condition =
-      db().makeFollowingCondition(kORTSingleMonad, {token(1, large)});
+      db().makeFollowingCondition("Token", kORTSingleMonad, nullptr, {token(1, large)});
   EXPECT_EQ(kept("Token", m_token, kORTSingleMonad, condition), "11 12 13 14 15 16 17")
       << condition;
+  /* The fetch's own filter cannot be left out of the join: nothing is
+   * asked then. */
+  EXPECT_EQ(
+      db().makeFollowingCondition("Token", kORTSingleMonad, large, {token(1, countIs(2))}),
+      "");
 }
 
 /* Objects of several ranges have no single last monad to count from. */
 TEST_F(FollowingTest, NothingIsAskedOfObjectsOfSeveralRanges) {
-  EXPECT_EQ(db().makeFollowingCondition(kORTMultipleRange, {token(1, countIs(2))}), "");
+  EXPECT_EQ(db().makeFollowingCondition("Phrase", kORTMultipleRange, nullptr,
+                                        {token(1, countIs(2))}),
+            "");
 }
 
 }  // namespace

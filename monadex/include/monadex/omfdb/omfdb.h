@@ -482,12 +482,14 @@ public:
   std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
                                                  const std::string& parameter1,
                                                  FEATURE_TYPE feature_type);
-  /* The SQL condition, over the objects table OS of a type of
-   * range_type, that for each of following an object meets its condition
-   * and shares the features named where it begins; the parts SQL cannot
-   * state exactly are left out, and "" means none is left.  For a fetch
-   * whose objects are of use only with such objects after them. */
-  std::string makeFollowingCondition(eObjectRangeType range_type,
+  /* The SQL condition, over the objects table OS of the type named, of
+   * range_type, that keeps the objects meeting filter (null for none) for
+   * which each of following has an object that meets its condition and
+   * shares the features named where it begins; the parts SQL cannot state
+   * exactly are left out, and "" means none is left.  For a fetch whose
+   * objects are of use only with such objects after them. */
+  std::string makeFollowingCondition(const std::string& object_type_name,
+                                     eObjectRangeType range_type, OmfFFeatures* filter,
                                      const std::vector<FollowingObject>& following);
   /* The same for the objects table named alias. */
   std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
