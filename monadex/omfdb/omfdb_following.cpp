@@ -9,10 +9,11 @@
  * The join is what a programmer would write for the whole sequence; SQLite
  * runs it once, keeps the first monads it finds, and then looks the
  * fetched objects up by first monad, which every objects table keys or
- * indexes.  (An EXISTS subquery per fetched row says the same, but costs
- * a cursor opened per row: about a third more.)  Where several objects
- * share a first monad, all of them pass when one does; the query
- * evaluation tests each one fully anyway.
+ * indexes.  The join may begin with any of its tables, such as that of a
+ * following object with a rare word.  (An EXISTS subquery per fetched
+ * row says the same, but costs a cursor opened per row: about a third
+ * more.)  Where several objects share a first monad, all of them pass
+ * when one does; the query evaluation tests each one fully anyway.
  *
  * The condition must let through every object that has such followers,
  * so whatever SQL cannot state exactly is left out: a following object's
@@ -113,8 +114,14 @@ std::string OmfDB::makeFollowingCondition(const std::string& object_type_name,
     }
     follows = true;
     tables += ", " + normalizeTableName(following_type + "_objects", true) + " " + alias;
+    const std::string distance = long2string(object.distance);
     tests += (tests.empty() ? "" : " AND ") + alias + ".first_monad = " + last + " + " +
-             long2string(object.distance) + own;
+             distance + own;
+    /* The same equation the other way round lets SQLite begin the join
+     * with a following object whose filter an index serves. */
+    if (range_type == kORTSingleMonad) {
+      tests += " AND FL.first_monad = " + alias + ".first_monad - " + distance;
+    }
   }
   if (!follows) {
     return "";
