@@ -76,8 +76,12 @@ OmfComparison::OmfComparison(const std::string& feature_name, const std::string&
 OmfComparison::~OmfComparison() {}
 
 std::string OmfComparison::makePrequeryString(OmfDB* pDB) const {
-  const std::string column =
-      pDB->encodeFeatureNameForPrequeryString(m_feature_name, m_parameter1, m_feature_type);
+  return makePrequeryString(pDB, "OS");
+}
+
+std::string OmfComparison::makePrequeryString(OmfDB* pDB, const std::string& alias) const {
+  const std::string column = pDB->encodeFeatureNameForPrequeryString(
+      m_feature_name, m_parameter1, m_feature_type, alias);
   if (m_pValue) {
     return makeValueCondition(pDB, column);
   }
@@ -180,12 +184,19 @@ namespace {
 const int32_t kMaxExpressionHeight = 900;
 const int32_t kMaxParserDepth = 60;
 
+/* A condition placed inside a subquery of another statement's condition
+ * must leave room for both: it is kept to a tenth of the height and a
+ * third of the depth. */
+const int32_t kMaxInnerExpressionHeight = 90;
+const int32_t kMaxInnerParserDepth = 20;
+
 }  // namespace
 
 /* Writes a tree's text in written order and measures it on the way. */
 class PrequeryWriter {
 public:
-  explicit PrequeryWriter(OmfDB* pDB) : m_pDB(pDB), m_height(0), m_depth(0) {}
+  explicit PrequeryWriter(OmfDB* pDB, const std::string& alias = "OS")
+      : m_pDB(pDB), m_alias(alias), m_height(0), m_depth(0) {}
 
   std::string write(const OmfFFeatures* features) {
     return write(Step{nullptr, features, nullptr, nullptr, 0, 0});
@@ -200,6 +211,9 @@ public:
   /* Whether SQLite can parse the text last written. */
   bool fitsTheDatabase() const {
     return m_height <= kMaxExpressionHeight && m_depth <= kMaxParserDepth;
+  }
+  bool fitsInASubquery() const {
+    return m_height <= kMaxInnerExpressionHeight && m_depth <= kMaxInnerParserDepth;
   }
 
 private:
@@ -289,7 +303,7 @@ private:
       m_steps.push_back(Step{nullptr, factor->m_pParenthesised.get(), nullptr, nullptr,
                              step.height, step.depth + 1});
     } else if (factor->m_pComparison) {
-      const std::string comparison = factor->m_pComparison->makePrequeryString(m_pDB);
+      const std::string comparison = factor->m_pComparison->makePrequeryString(m_pDB, m_alias);
       /* A list or a subquery in parentheses weighs more than a column
        * and a value. */
       const bool nests = comparison.find('(') != std::string::npos;
@@ -306,6 +320,7 @@ private:
   }
 
   OmfDB* m_pDB;
+  const std::string m_alias;
   std::vector<Step> m_steps;
   int32_t m_height;
   int32_t m_depth;
@@ -327,6 +342,12 @@ OmfFFeatures::~OmfFFeatures() {
 
 std::string OmfFFeatures::makePrequeryString(OmfDB* pDB) const {
   return PrequeryWriter(pDB).write(this);
+}
+
+std::string OmfFFeatures::makeInnerPrequeryString(OmfDB* pDB, const std::string& alias) const {
+  PrequeryWriter writer(pDB, alias);
+  std::string text = writer.write(this);
+  return writer.fitsInASubquery() ? text : std::string();
 }
 
 const std::string& OmfFFeatures::getPrequeryString(OmfDB* pDB) {

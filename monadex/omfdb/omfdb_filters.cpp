@@ -155,6 +155,13 @@ eEVKind OmfDB::getEVKindFromFeatureType(FEATURE_TYPE feature_type) {
 std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature_name,
                                                       const std::string& parameter1,
                                                       FEATURE_TYPE feature_type) {
+  return encodeFeatureNameForPrequeryString(feature_name, parameter1, feature_type, "OS");
+}
+
+std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature_name,
+                                                      const std::string& parameter1,
+                                                      FEATURE_TYPE feature_type,
+                                                      const std::string& alias) {
   const FeatureInfo info(feature_name, parameter1, feature_type, "");
   switch (info.getComputedFeatureKind()) {
     case kCFKNone:
@@ -162,9 +169,9 @@ std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature
         throw OmfDBDBError("OmfDB::encodeFeatureNameForPrequeryString: The name '" +
                            info.getRetrievedFeatureName() + "' is not an identifier.");
       }
-      return "OS." + encodeFeatureName(info.getRetrievedFeatureName());
+      return alias + "." + encodeFeatureName(info.getRetrievedFeatureName());
     case kCFKSelf:
-      return "OS.object_id_d";
+      return alias + ".object_id_d";
     default:
       MONADEX_THROW(MonadexException, SOURCE,
                     "Error in OmfDB::encodeFeatureNameForPrequeryString: Attempting to "

@@ -47,6 +47,7 @@
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
+#include "tql_followed_blocks.h"
 #include "tql_query_walk.h"
 
 namespace {
@@ -932,6 +933,7 @@ bool Topograph::calculateAggregateMonads(TQLExecEnv* env, TreeSetOfMonads& R,
                                          const SetOfMonads& Su,
                                          eAggregateQueryStrategy strategy) {
   checkStrategy(strategy);
+  narrowToFollowedCandidates(env, m_blocks.get(), Su, m_query_keys);
   Fetcher fetcher{env, Su, strategy, m_query_keys, TreeSetOfMonads()};
   return fetcher.blocks(m_blocks.get(), strategy == kAQSDefault ? R : fetcher.m_unused, 0);
 }

@@ -191,9 +191,15 @@ class QueryMaker {
 public:
   /* leaning: more alternatives, leading optional gaps and NOTEXIST.
    * chains: longer sequences and more object references, so that most
-   * blocks come after an object block of their sequence. */
-  QueryMaker(Random& random, bool leaning, bool chains = false)
-      : m_random(random), m_references(0), m_leaning(leaning), m_chains(chains) {}
+   * blocks come after an object block of their sequence.  followed (with
+   * chains): sequences of plain object blocks only, the first declaring a
+   * reference that the others compare with, mostly by =. */
+  QueryMaker(Random& random, bool leaning, bool chains = false, bool followed = false)
+      : m_random(random),
+        m_references(0),
+        m_leaning(leaning),
+        m_chains(chains),
+        m_followed(followed) {}
 
   std::unique_ptr<BlockString> query() {
     return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
@@ -233,12 +239,16 @@ private:
     const int32_t length = m_chains ? m_random.between(2, depth == 0 ? 4 : 3)
                                     : m_random.between(1, depth == 0 ? 3 : 2);
     Sequence seq;
-    if (m_random.chance(often(6))) {
+    if (!m_followed && m_random.chance(often(6))) {
       seq.push_back(gap(depth, outer, visible));
     }
     for (int32_t i = 0; i < length; ++i) {
       const bool first = seq.empty();
       const bool last = i + 1 == length;
+      if (m_followed) {
+        seq.push_back(objectElement(depth, outer, visible, first, last, false));
+        continue;
+      }
       if (!first && seq.back().block && seq.back().block->kind == Block::kObject &&
           m_random.chance(20)) {
         /* A power block needs object blocks on both sides. */
@@ -376,8 +386,8 @@ private:
     if (m_random.chance(b.type == kWord ? 70 : 40)) {
       b.constraint = constraint(b.type, visible);
     }
-    const bool inner = b.type != kWord && depth < 2 && m_random.chance(40);
-    const bool declares = m_random.chance(m_chains ? 50 : 25);
+    const bool inner = !m_followed && b.type != kWord && depth < 2 && m_random.chance(40);
+    const bool declares = m_followed ? first : m_random.chance(m_chains ? 50 : 25);
     if (declares) {
       b.reference = "r" + std::to_string(++m_references);
     }
@@ -446,6 +456,9 @@ private:
       if (!c->reference.empty()) {
         c->op = f.kind == kEnumeration ? (m_random.chance(50) ? kEq : kNe)
                                        : m_random.pick(kOrdering);
+        if (m_followed && m_random.chance(60)) {
+          c->op = kEq;
+        }
         return c;
       }
     }
@@ -502,6 +515,7 @@ private:
   int32_t m_references;
   bool m_leaning;
   bool m_chains;
+  bool m_followed;
 };
 
 /* An IN set of one to three ranges, some of it past the last monad; over
@@ -565,18 +579,18 @@ void expectAgreement(EngineOnNewDatabase& engine, const ModelDatabase& model,
 }
 
 void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
-                 bool chains = false) {
+                 bool chains = false, bool followed = false) {
   Random random(seed);
   const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
   EngineOnNewDatabase engine(kOKConsole);
   ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
 
-  QueryMaker maker(random, sparse && !chains, chains);
+  QueryMaker maker(random, sparse && !chains, chains, followed);
   for (int32_t q = 0; q < queries; ++q) {
     std::unique_ptr<BlockString> query = maker.query();
     std::string in_text;
     std::unique_ptr<Monads> in_set;
-    if (random.chance(35)) {
+    if (random.chance(followed ? 70 : 35)) {
       in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
     }
     const int32_t max_range = random.chance(15) ? random.between(1, 5) : kNoLimit;
@@ -830,6 +844,24 @@ TEST(QueryDifferential, ChainsOfBlocksAgreeWithTheBruteForceModel) {
     }
   }
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 5);
+}
+
+/* A sequence of plain object blocks fetches for its first block only the
+ * candidates that the later blocks can follow, where the substrate is one
+ * range: their filters and the features they compare with the first
+ * block's object by = go into one join.  Sequences of two to four words
+ * and clauses, the first declaring a reference, on dense and sparse
+ * databases, mostly within IN sets, of one range or several. */
+TEST(QueryDifferential, SequencesOfPlainBlocksAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    runDatabase(20261217 + seed * 17, 50, seed % 2 == 0, outcome, true, true);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  /* Most queries have an IN set, within which fewer sequences fit. */
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 8);
 }
 
 /* Where the outer objects tried are few against the monads they span (the

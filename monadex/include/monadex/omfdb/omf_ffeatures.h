@@ -1,7 +1,7 @@
 /*
  * Feature filters: the part of a query's feature condition that the
  * database can check, as a tree that renders itself as an SQL condition on
- * the objects table (alias OS).
+ * the objects table (alias OS, or a name given).
  *
  * The tree mirrors the query's own expression: an OR list (OmfFFeatures) of
  * AND lists (OmfFTerm) of factors (OmfFFactor), each factor a negated
@@ -41,6 +41,8 @@ public:
   /* The SQL condition of this comparison.  A FROM SET string that cannot be
    * looked up raises OmfDBDBError. */
   virtual std::string makePrequeryString(OmfDB* pDB) const;
+  /* The same over the objects table named alias. */
+  std::string makePrequeryString(OmfDB* pDB, const std::string& alias) const;
 
 private:
   friend class OmfDB;
@@ -80,6 +82,10 @@ public:
   /* Made on the first call and kept.  A condition too deep for the
    * database to parse is the empty text: no pre-query at all. */
   const std::string& getPrequeryString(OmfDB* pDB);
+  /* The condition over the objects table named alias, to stand in a
+   * subquery of a larger condition: the empty text when it is too large
+   * to leave that condition room. */
+  std::string makeInnerPrequeryString(OmfDB* pDB, const std::string& alias) const;
 
 private:
   friend class OmfDB;

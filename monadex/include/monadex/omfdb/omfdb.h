@@ -83,6 +83,18 @@ struct ObjectBounds {
   void widen(id_d_t id_d, const SetOfMonads& monads);
 };
 
+/* An object that must begin a given number of monads after a fetched
+ * object's last monad for the fetched object to be of use: its type, the
+ * condition it must meet (null for none; not owned), and the features it
+ * must share with the fetched object, as pairs of its own feature and the
+ * fetched object's. */
+struct FollowingObject {
+  std::string objectTypeName;
+  int32_t distance = 1;
+  OmfFFeatures* filter = nullptr;
+  std::vector<std::pair<FeatureInfo, FeatureInfo>> sharedFeatures;
+};
+
 class OmfDB {
 public:
   OmfDB(const OmfDB&) = delete;
@@ -475,6 +487,20 @@ public:
   std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
                                                  const std::string& parameter1,
                                                  FEATURE_TYPE feature_type);
+  /* The SQL condition, over the objects table OS of the type named, of
+   * range_type, that keeps the objects meeting filter (null for none) for
+   * which each of following has an object that meets its condition and
+   * shares the features named where it begins; the parts SQL cannot state
+   * exactly are left out, and "" means none is left.  For a fetch whose
+   * objects are of use only with such objects after them. */
+  std::string makeFollowingCondition(const std::string& object_type_name,
+                                     eObjectRangeType range_type, OmfFFeatures* filter,
+                                     const std::vector<FollowingObject>& following);
+  /* The same for the objects table named alias. */
+  std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
+                                                 const std::string& parameter1,
+                                                 FEATURE_TYPE feature_type,
+                                                 const std::string& alias);
 
   eBackendKind getBackendKind() const { return m_backendKind; }
   int32_t getMaxTableNameLength() const { return m_maxTableNameLength; }
