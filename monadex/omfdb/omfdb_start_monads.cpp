@@ -6,11 +6,15 @@
  * The SELECT reads the first monad alone, so that SQLite can answer it
  * from an index on the condition's column without visiting the objects'
  * rows (the first monad is the row key of types with unique first monads,
- * and the first column of the first-monad index of the others).
+ * and the first column of the first-monad index of the others).  It reads
+ * no more rows than the caller can use: past that number the caller's
+ * plan does not pay, and a condition without an index would be read to
+ * the end.
  */
 #include "monadex/omfdb/omfdb.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "monadex/omfdb/omf_connection.h"
 #include "omfdb_rows.h"
@@ -23,8 +27,9 @@ const char METHOD[] = "OmfDB::getStartMonads";
 
 bool OmfDB::getStartMonads(const std::string& object_type_name,
                            const std::string& pre_query_string, monad_m first, monad_m last,
-                           std::vector<monad_m>& starts) {
+                           int32_t most, std::vector<monad_m>& starts, bool& all) {
   starts.clear();
+  all = false;
   if (!m_pConnection || !checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
@@ -39,6 +44,9 @@ bool OmfDB::getStartMonads(const std::string& object_type_name,
   query.appendNumber(first);
   query.append(" AND ");
   query.appendNumber(last);
+  /* One row more than most tells that there are more. */
+  query.append(" LIMIT ");
+  query.appendNumber(static_cast<int32_t>(std::min<int64_t>(int64_t(most) + 1, INT32_MAX)));
   bool sorted = true;
   const bool read = forEachRow(*this, METHOD, query, [&](OmfConnection& row) {
     monad_m m = 0;
@@ -53,6 +61,7 @@ bool OmfDB::getStartMonads(const std::string& object_type_name,
     starts.clear();
     return false;
   }
+  all = int64_t(starts.size()) <= most;
   /* An index on the condition gives its rows in first-monad order only for
    * one value of the column. */
   if (!sorted) {

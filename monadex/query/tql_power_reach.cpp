@@ -33,6 +33,12 @@ namespace {
  * fetched as one. */
 const int64_t kRowsPerQuery = 8;
 
+/* A block with more candidates than one per so many monads of the context
+ * (and at least the fewest below) is fetched whole: the first monads of
+ * its candidates are not read further. */
+const int64_t kMonadsPerStart = 64;
+const int64_t kFewestStarts = 8;
+
 /* The object block of an element that is one object block, not starred
  * and not NOTEXIST; else null. */
 ObjectBlock* plainBlock(const BlockString2* element) {
@@ -104,6 +110,15 @@ monad_m windowFirst(monad_m first, const ObjectBlock* block) {
       std::max<int64_t>(1, int64_t(first) - std::max(block->getLargestObjectLength(), 1) + 1));
 }
 
+/* Fetches the candidates of block at the positions kept of starts, unless
+ * they are most of them: then one query for all reads them faster. */
+void fetchWhereMost(TQLExecEnv* env, ObjectBlock* block, const std::vector<monad_m>& starts,
+                    const std::vector<size_t>& kept) {
+  if (kept.size() * 2 <= starts.size()) {
+    block->fetchOnlyStartingIn(env, rangesOf(starts, kept));
+  }
+}
+
 }  // namespace
 
 void fetchAcrossPowerBlock(TQLExecEnv* env, BlockString2* element, bool element_in_full,
@@ -123,15 +138,21 @@ void fetchAcrossPowerBlock(TQLExecEnv* env, BlockString2* element, bool element_
   const int64_t near = 1 + lower;
   const int64_t far = std::max(a->getLargestObjectLength(), 1) + upper;
 
+  /* Blocks with many candidates meet nearly everywhere, and the fetch
+   * of them all is cheaper. */
+  const int32_t most = static_cast<int32_t>(
+      std::max<int64_t>(kFewestStarts, (int64_t(last) - first + 1) / kMonadsPerStart));
   std::vector<monad_m> a_starts;
   std::vector<monad_m> b_starts;
-  a->getCandidateStarts(env, keys, windowFirst(first, a), last, a_starts);
-  b->getCandidateStarts(env, keys, windowFirst(first, b), last, b_starts);
+  if (!a->getCandidateStarts(env, keys, windowFirst(first, a), last, most, a_starts) ||
+      !b->getCandidateStarts(env, keys, windowFirst(first, b), last, most, b_starts)) {
+    return;
+  }
   if (element_in_full && fetchedHere(a)) {
-    a->fetchOnlyStartingIn(env, rangesOf(a_starts, reaching(a_starts, b_starts, near, far)));
+    fetchWhereMost(env, a, a_starts, reaching(a_starts, b_starts, near, far));
   }
   if (fetchedHere(b)) {
-    b->fetchOnlyStartingIn(env, rangesOf(b_starts, reaching(b_starts, a_starts, -far, -near)));
+    fetchWhereMost(env, b, b_starts, reaching(b_starts, a_starts, -far, -near));
   }
 }
 
@@ -154,8 +175,9 @@ bool mayStartIn(const BlockString2* element, int64_t first, int64_t last) {
  * The object block's part.
  */
 
-void ObjectBlock::getCandidateStarts(TQLExecEnv* env, QueryKeyMap& keys, monad_m first,
-                                     monad_m last, std::vector<monad_m>& starts) {
+bool ObjectBlock::getCandidateStarts(TQLExecEnv* env, QueryKeyMap& keys, monad_m first,
+                                     monad_m last, int32_t most,
+                                     std::vector<monad_m>& starts) {
   starts.clear();
   if (!m_inst) {
     shareInst(keys);
@@ -169,12 +191,14 @@ void ObjectBlock::getCandidateStarts(TQLExecEnv* env, QueryKeyMap& keys, monad_m
         break;
       }
     }
-    return;
+    return true;
   }
-  if (!env->getDB()->getStartMonads(getObjectTypeName(), m_prequery_string, first, last,
-                                    starts)) {
+  bool all = false;
+  if (!env->getDB()->getStartMonads(getObjectTypeName(), m_prequery_string, first, last, most,
+                                    starts, all)) {
     throw OmfDBDBError();
   }
+  return all;
 }
 
 bool ObjectBlock::fetchOnlyStartingIn(TQLExecEnv* env,

@@ -4,8 +4,9 @@
  * it.  Where A and B are plain object blocks, their candidates that can
  * meet are found from their first monads alone, which the database gives
  * without reading the objects, and only those candidates are fetched:
- * typically a small part of either.  Retrieval then passes over a straw of
- * A when no candidate of B starts within its reach.
+ * typically a small part of either.  Where either block has many
+ * candidates, both are fetched whole as before.  Retrieval then passes
+ * over a straw of A when no candidate of B starts within its reach.
  *
  * The candidates left out could never be part of a match, so the answers
  * are those of the full fetch.  They lean on an object's length being at

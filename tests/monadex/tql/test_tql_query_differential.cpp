@@ -761,7 +761,8 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
       "WHERE [phrase] %P [phrase] OR [word freq = 1] %P [clause]",
       "WHERE [word lemma = 'casa'] %P [word] OR [word lemma = 'casa']",
       "IN { 3-9, 14-22 } WHERE [word] %P [word pos IN (noun, verb)]",
-      "IN { 3-9, 14-22 } WHERE [phrase OVERLAP(SUBSTRATE)] %P [word]",
+      "IN { 5-9, 14-22 } WHERE [phrase OVERLAP(SUBSTRATE) kind = np] %P [word pos = noun]",
+      "IN { 8-12, 17-25 } WHERE [phrase OVERLAP(UNIVERSE) kind <> vp] %P [word pos = verb]",
   };
   /* A query with its power blocks and largest range ("" for none). */
   struct Form {
@@ -778,7 +779,7 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
     return "SELECT ALL OBJECTS " + query + " GO";
   };
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
     Random random(20261218 + seed);
     const ModelDatabase model = seed % 2 == 0 ? makeSparseDatabase(random) : makeDatabase(random);
     EngineOnNewDatabase engine(kOKConsole);

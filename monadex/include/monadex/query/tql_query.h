@@ -694,10 +694,11 @@ public:
    * (tql_power_reach.cpp).  The first monads from first to last of the
    * block's candidates, ascending: read from the candidates it has (its
    * own, or those an earlier block with the same key lends it), else
-   * asked of the database without fetching the candidates.  A database
-   * failure raises OmfDBDBError. */
-  void getCandidateStarts(TQLExecEnv* env, QueryKeyMap& keys, monad_m first, monad_m last,
-                          std::vector<monad_m>& starts);
+   * asked of the database without fetching the candidates, and then false
+   * when there are more candidates than most.  A database failure raises
+   * OmfDBDBError. */
+  bool getCandidateStarts(TQLExecEnv* env, QueryKeyMap& keys, monad_m first, monad_m last,
+                          int32_t most, std::vector<monad_m>& starts);
   /* Fetches only the candidates that start in the ranges, which must
    * ascend; the block lends them to no other block.  Same conditions as
    * prepareFetchByNeed; false (and nothing done) when they do not hold.
