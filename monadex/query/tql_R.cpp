@@ -30,6 +30,7 @@
 #include "monadex/query/tql_query.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/query/tql_start_monad_iterator.h"
+#include "tql_power_reach.h"
 
 namespace {
 
@@ -246,6 +247,14 @@ ListOfStraws* R_block_string2_power_block(TQLExecEnv* env, const SetOfMonads& U,
     element->setCurrentStraw(s);
     const int64_t e = int64_t(s->getLast()) + 1 + lower;
     if (e > kNoLimit) {
+      continue;
+    }
+    /* Nothing is tried where no candidate of the element after the power
+     * block starts within reach. */
+    if (!mayStartIn(element->getNext()->getNext(), e,
+                    upper >= kNoLimit ? int64_t(Su.last())
+                                      : std::min<int64_t>(Su.last(),
+                                                          int64_t(s->getLast()) + upper + 1))) {
       continue;
     }
     const monad_m start = static_cast<monad_m>(e);

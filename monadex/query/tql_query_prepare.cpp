@@ -48,6 +48,7 @@
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
 #include "tql_followed_blocks.h"
+#include "tql_power_reach.h"
 #include "tql_query_walk.h"
 
 namespace {
@@ -379,6 +380,9 @@ struct Fetcher {
         const BlockString1* repeated = element->getBlockString1();
         const BlockString0* content = repeated->getBlockString0();
         const bool by_need = by_need_here && after_object_block;
+        if (by_need_here) {
+          acrossPowerBlock(element, !by_need, R);
+        }
         if (!into(R, [&](TreeSetOfMonads& T) {
               return this->element(content, T, L, by_need);
             })) {
@@ -393,6 +397,19 @@ struct Fetcher {
       }
     }
     return true;
+  }
+
+  /* [A] .. < N [B]: only the candidates that can meet across the power
+   * block, within the monads of the context's search (the substrate where
+   * nobody reads R). */
+  void acrossPowerBlock(BlockString2* element, bool element_in_full,
+                        const TreeSetOfMonads& R) {
+    if (&R == &m_unused ? Su.isEmpty() : R.isEmpty()) {
+      return;
+    }
+    const monad_m first = &R == &m_unused ? Su.first() : R.first();
+    const monad_m last = &R == &m_unused ? Su.last() : R.last();
+    fetchAcrossPowerBlock(env, element, element_in_full, first, last, keys);
   }
 
   bool element(const BlockString0* content, TreeSetOfMonads& R, int32_t L, bool by_need) {
@@ -786,6 +803,7 @@ bool ObjectBlock::shareInst(QueryKeyMap& keys) {
   for (auto entry = same_key.first; entry != same_key.second; ++entry) {
     const ObjectBlock* other = entry->second;
     if (other != this && other->getInst() && !other->isFetchedByNeed() &&
+        !other->isFetchedInPart() &&
         (!other->matchesSeveralRangesOnly() || matchesSeveralRangesOnly())) {
       m_inst.reset(new Inst(*other->getInst()));
       return true;

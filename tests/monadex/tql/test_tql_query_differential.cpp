@@ -193,13 +193,17 @@ public:
    * chains: longer sequences and more object references, so that most
    * blocks come after an object block of their sequence.  followed (with
    * chains): sequences of plain object blocks only, the first declaring a
-   * reference that the others compare with, mostly by =. */
-  QueryMaker(Random& random, bool leaning, bool chains = false, bool followed = false)
+   * reference that the others compare with, mostly by =.  powers: longer
+   * sequences with power blocks between most object blocks, mostly with
+   * a limit. */
+  QueryMaker(Random& random, bool leaning, bool chains = false, bool followed = false,
+             bool powers = false)
       : m_random(random),
         m_references(0),
         m_leaning(leaning),
         m_chains(chains),
-        m_followed(followed) {}
+        m_followed(followed),
+        m_powers(powers) {}
 
   std::unique_ptr<BlockString> query() {
     return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
@@ -236,8 +240,8 @@ private:
   }
 
   Sequence sequence(int32_t depth, int32_t outer, std::vector<Visible> visible) {
-    const int32_t length = m_chains ? m_random.between(2, depth == 0 ? 4 : 3)
-                                    : m_random.between(1, depth == 0 ? 3 : 2);
+    const int32_t length = m_chains || m_powers ? m_random.between(2, depth == 0 ? 4 : 3)
+                                                : m_random.between(1, depth == 0 ? 3 : 2);
     Sequence seq;
     if (!m_followed && m_random.chance(often(6))) {
       seq.push_back(gap(depth, outer, visible));
@@ -250,10 +254,18 @@ private:
         continue;
       }
       if (!first && seq.back().block && seq.back().block->kind == Block::kObject &&
-          m_random.chance(20)) {
+          m_random.chance(m_powers ? 65 : 20)) {
         /* A power block needs object blocks on both sides. */
         seq.push_back(power());
         seq.push_back(objectElement(depth, outer, visible, false, last, true));
+        if (m_powers && !seq[seq.size() - 3].block->constraint &&
+            seq.back().block->reference.empty() && m_random.chance(30)) {
+          /* The same block on both sides: blocks that share a query key. */
+          Block& after = *seq.back().block;
+          after.type = seq[seq.size() - 3].block->type;
+          after.constraint.reset();
+          after.inner.reset();
+        }
         continue;
       }
       if (!first && !isGap(seq.back()) && m_random.chance(15)) {
@@ -296,7 +308,11 @@ private:
     e.block.reset(new Block());
     Block& b = *e.block;
     b.kind = Block::kPower;
-    switch (m_random.below(4)) {
+    int32_t form = m_random.below(4);
+    if (m_powers && form == 0 && m_random.chance(70)) {
+      form = m_random.between(1, 3);
+    }
+    switch (form) {
       case 0:
         b.powerText = "..";
         break;
@@ -516,6 +532,7 @@ private:
   bool m_leaning;
   bool m_chains;
   bool m_followed;
+  bool m_powers;
 };
 
 /* An IN set of one to three ranges, some of it past the last monad; over
@@ -579,13 +596,13 @@ void expectAgreement(EngineOnNewDatabase& engine, const ModelDatabase& model,
 }
 
 void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
-                 bool chains = false, bool followed = false) {
+                 bool chains = false, bool followed = false, bool powers = false) {
   Random random(seed);
   const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
   EngineOnNewDatabase engine(kOKConsole);
   ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
 
-  QueryMaker maker(random, sparse && !chains, chains, followed);
+  QueryMaker maker(random, sparse && !chains && !powers, chains, followed, powers);
   for (int32_t q = 0; q < queries; ++q) {
     std::unique_ptr<BlockString> query = maker.query();
     std::string in_text;
@@ -926,6 +943,93 @@ TEST(QueryDifferential, LoneBlocksAgreeWithTheBruteForceModel) {
     }
   }
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
+}
+
+/* Power blocks in chains of blocks, after and before other elements,
+ * inside objects, with and without a limit, and between blocks with the
+ * same query key: the blocks on either side of a power block with a limit
+ * fetch only the candidates that can meet across it. */
+TEST(QueryDifferential, PowerBlocksAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    runDatabase(20261217 + seed * 17, 50, seed % 2 == 0, outcome, false, false, true);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 5);
+}
+
+/* WITH MAX RANGE N MONADS lowers the bounds of every power block of the
+ * query to at most N: a power block without a limit then skips as many
+ * monads as one written ".. <= N", whose blocks are fetched only where
+ * they can meet, and one whose lower bound is above N skips N, as one
+ * written ".. BETWEEN N AND N".  Each pair must agree, also for the
+ * relation clauses and the forms the model does not know.  %P stands for
+ * the power block. */
+TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
+  const char* const kQueries[] = {
+      "WHERE [word pos = noun] %P [word]",
+      "WHERE [phrase OVERLAP(SUBSTRATE)] %P [word STARTS_IN(UNIVERSE) lemma = 'de']",
+      "WHERE [word lemma <> 'ser'] %P [phrase OVERLAP(UNIVERSE) kind = np]",
+      "WHERE [clause STARTS_IN(SUBSTRATE)] %P [phrase]",
+      "WHERE [phrase PART_OF(UNIVERSE)] %P [clause OVERLAP(SUBSTRATE)]",
+      "WHERE [word FIRST] %P [word freq > 2]",
+      "WHERE [phrase AS p] %P [word freq <= p.size]",
+      "WHERE [word] [word pos = verb] %P [word lemma = 'la']",
+      "WHERE [word lemma = 'casa'] %P [word lemma = 'casa'] %P [word]",
+      "WHERE [phrase] %P [phrase] OR [word freq = 1] %P [clause]",
+      "WHERE [word lemma = 'casa'] %P [word] OR [word lemma = 'casa']",
+      "IN { 3-9, 14-22 } WHERE [word] %P [word pos IN (noun, verb)]",
+      "IN { 5-9, 14-22 } WHERE [phrase OVERLAP(SUBSTRATE) kind = np] %P [word pos = noun]",
+      "IN { 8-12, 17-25 } WHERE [phrase OVERLAP(UNIVERSE) kind <> vp] %P [word pos = verb]",
+  };
+  /* A query with its power blocks and largest range ("" for none). */
+  struct Form {
+    std::string power;
+    std::string maxRange;
+  };
+  const auto text_of = [](std::string query, const Form& form) {
+    for (size_t at = query.find("%P"); at != std::string::npos; at = query.find("%P")) {
+      query.replace(at, 2, form.power);
+    }
+    if (!form.maxRange.empty()) {
+      query.insert(query.find("WHERE"), "WITH MAX RANGE " + form.maxRange + " MONADS ");
+    }
+    return "SELECT ALL OBJECTS " + query + " GO";
+  };
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(20261218 + seed);
+    const ModelDatabase model = seed % 2 == 0 ? makeSparseDatabase(random) : makeDatabase(random);
+    EngineOnNewDatabase engine(kOKConsole);
+    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    for (const char* query : kQueries) {
+      for (int32_t n = 1; n <= 3; ++n) {
+        const std::string N = std::to_string(n);
+        const Form pairs[][2] = {
+            {{".. <= " + N, ""}, {"..", N}},
+            {{".. BETWEEN " + N + " AND " + N, ""},
+             {".. BETWEEN " + std::to_string(n + 1) + " AND " + std::to_string(n + 3), N}},
+        };
+        for (const auto& pair : pairs) {
+          std::string sheaves[2];
+          for (int32_t side = 0; side < 2; ++side) {
+            const std::string text = text_of(query, pair[side]);
+            const TQLRun run = engine.run(text, false, true);
+            std::unique_ptr<Sheaf> sheaf(engine.env().takeOverSheaf());
+            ASSERT_TRUE(run.db_success && run.compiler_success) << text << "\n" << run.err;
+            sheaves[side] = engineSheafText(sheaf.get());
+          }
+          EXPECT_EQ(sheaves[0], sheaves[1])
+              << "seed " << seed << ": " << text_of(query, pair[1]);
+          ++outcome.queries;
+          outcome.nonEmpty += sheaves[0] != "FAIL" && sheaves[0] != "()";
+        }
+      }
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
 }
 
 /* Three words at the ends of the monads a database may hold: the forms

@@ -282,6 +282,14 @@ public:
   std::unique_ptr<InstStartFetch> prepareInstStartFetch(
       const std::string& object_type_name, id_d_t object_type_id,
       const std::string& pre_query_string, const std::list<FeatureInfo>& features_to_get);
+  /* The first monads from first to last of the objects of a type (stored
+   * under their own monads) that meet the pre-query condition, ascending,
+   * each once; the objects themselves are not read.  Only so many objects
+   * are read as most and one more: all tells whether those were all.
+   * False on a database failure. */
+  bool getStartMonads(const std::string& object_type_name, const std::string& pre_query_string,
+                      monad_m first, monad_m last, int32_t most, std::vector<monad_m>& starts,
+                      bool& all);
   virtual bool getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
                                  const std::string& object_type_name, id_d_t object_type_id,
                                  eObjectRangeType range_type, std::string& select_columns,

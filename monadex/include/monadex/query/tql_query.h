@@ -704,6 +704,22 @@ public:
    * begins. */
   static bool standsBeforeGap(const BlockString2* element);
 
+  /* For the blocks on either side of a power block with a limit
+   * (tql_power_reach.cpp).  The first monads from first to last of the
+   * block's candidates, ascending: read from the candidates it has (its
+   * own, or those an earlier block with the same key lends it), else
+   * asked of the database without fetching the candidates, and then false
+   * when there are more candidates than most.  A database failure raises
+   * OmfDBDBError. */
+  bool getCandidateStarts(TQLExecEnv* env, QueryKeyMap& keys, monad_m first, monad_m last,
+                          int32_t most, std::vector<monad_m>& starts);
+  /* Fetches only the candidates that start in the ranges, which must
+   * ascend; the block lends them to no other block.  Same conditions as
+   * prepareFetchByNeed; false (and nothing done) when they do not hold.
+   * A database failure raises OmfDBDBError. */
+  bool fetchOnlyStartingIn(TQLExecEnv* env, const std::vector<MonadSetElement>& ranges);
+  bool isFetchedInPart() const { return m_fetched_in_part; }
+
   /* The first monads of the block's candidates in its search set (every
    * monad of it for a NOTEXIST block). */
   StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
@@ -754,6 +770,9 @@ private:
   /* Fetched per outer object only where the outer object's gaps begin. */
   bool m_fetched_before_gaps = false;
   bool fetchBeforeGapsOf(const SetOfMonads& monads);
+  /* Set when the Inst holds only the candidates that start in some
+   * ranges (fetchOnlyStartingIn). */
+  bool m_fetched_in_part = false;
 };
 
 #endif
