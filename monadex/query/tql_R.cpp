@@ -30,6 +30,7 @@
 #include "monadex/query/tql_query.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/query/tql_start_monad_iterator.h"
+#include "tql_notexist.h"
 
 namespace {
 
@@ -295,39 +296,17 @@ ListOfStraws* R_block_string0(TQLExecEnv* env, const SetOfMonads& U, const SetOf
 ListOfStraws* R_notexist_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
                                monad_m Sm, Block* block) {
   ObjectBlock* object_block = block->getObjectBlock();
-  SetOfMonads U1 = U;
-  SetOfMonads Su1 = Su;
-  monad_m from = U.first();
-  if (!object_block->getIsFirstInContext()) {
+  bool found;
+  if (object_block->getIsFirstInContext()) {
+    found = notexistFindsObject(env, U, Su, U.first(), object_block);
+  } else {
+    SetOfMonads U1;
+    SetOfMonads Su1;
     copyFromMonad(U, Sm, U1);
     copyFromMonad(Su, Sm, Su1);
-    from = Sm;
+    found = notexistFindsObject(env, U1, Su1, Sm, object_block);
   }
-  SMI smi(block->getSMI(env, U1, Su1, from));
-  if (smi->hasNext()) {
-    /* Only monads where a candidate starts can give a match: the
-     * candidates are walked instead of every monad of the search set. */
-    const SetOfMonads searched = smi->getSOM();
-    const InstSkipList& candidates = object_block->getInst()->getBody()->getSkipList();
-    InstSkipListConstIterator it = candidates.findFirstAtOrAfter(smi->next());
-    ListOfStraws scratch;
-    while (it.hasNext()) {
-      const monad_m m = it.currentFirstMonad();
-      if (m > searched.last()) {
-        break;
-      }
-      if (searched.isMember(m)) {
-        R_object_block(env, U1, Su1, m, object_block, &scratch);
-        if (!scratch.isEmpty()) {
-          return new ListOfStraws();
-        }
-      }
-      if (it.nextFirstMonad() == 0) {
-        break;
-      }
-    }
-  }
-  return oneEmptyMatch(env, Sm);
+  return found ? new ListOfStraws() : oneEmptyMatch(env, Sm);
 }
 
 bool allWritten(const Straw& straw) {
@@ -429,6 +408,17 @@ Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Bl
     if (!env->getContinueExecution()) {
       callback->endRetrieval(true);
       return newSheaf(env, new Sheaf(true));
+    }
+  }
+  if (!callback_allowed) {
+    monad_m at = 0;
+    switch (loneNotexist(env, U, Su, blocks, at)) {
+      case kLNFails:
+        return newSheaf(env, new Sheaf(true));
+      case kLNMatches:
+        return newSheaf(env, new Sheaf(oneEmptyMatch(env, at)));
+      case kLNOtherShape:
+        break;
     }
   }
   Straws result(new ListOfStraws());
