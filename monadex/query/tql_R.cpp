@@ -596,6 +596,21 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
   }
 }
 
+bool R_object_passes(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                     ObjectBlock* block, const InstObject& o, bool one_range_fails,
+                     SetOfMonads& M) {
+  if (!passesFirstLast(block->getFirstLast(), o, Su)) {
+    return false;
+  }
+  o.getMonads(M);
+  if (!block->getMonadSetRelationClause()->operation(M, U, Su) ||
+      (one_range_fails && M.hasOnlyOneRange())) {
+    return false;
+  }
+  block->getObject()->setCurrentObject(o);
+  return R_features(env, *block->getObject(), block->getFeatureConstraints());
+}
+
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
                     ObjectBlock* block, ListOfStraws* result) {
   block->fetchStartingAt(Sm);
@@ -603,22 +618,13 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
   InstSkipListConstIterator it;
   body->findStartingAt(Sm, it);
   TQLObject& object = *block->getObject();
-  const MonadSetRelationClause& clause = *block->getMonadSetRelationClause();
   const bool inner_needs_gap = block->getInnerBlocks() && it.hasNext() &&
                                it.currentFirstMonad() == Sm &&
                                needsSubstrateGap(block->getInnerBlocks());
   while (it.hasNext() && it.currentFirstMonad() == Sm) {
     const InstObject* o = it.next();
-    if (!passesFirstLast(block->getFirstLast(), *o, Su)) {
-      continue;
-    }
     SetOfMonads M;
-    o->getMonads(M);
-    if (!clause.operation(M, U, Su) || (inner_needs_gap && M.hasOnlyOneRange())) {
-      continue;
-    }
-    object.setCurrentObject(*o);
-    if (!R_features(env, object, block->getFeatureConstraints())) {
+    if (!R_object_passes(env, U, Su, block, *o, inner_needs_gap, M)) {
       continue;
     }
     std::unique_ptr<Sheaf> inner;

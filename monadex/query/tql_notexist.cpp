@@ -2,7 +2,8 @@
  * The search of a NOTEXIST block.  The block fails as soon as one of its
  * candidates matches at a monad of its search set, so only the monads
  * where a candidate starts are tried, in ascending order, each with the
- * same test as a plain object block (R_object_block).  Under part_of and
+ * same tests as a plain object block (R_object_passes), and with its inner
+ * blocks through R_object_block.  Under part_of and
  * starts_in the search set is the substrate within a range, and a monad
  * is tested for membership as the walk reaches it; under overlap the set
  * is made in full by the block's start-monad iterator.
@@ -28,6 +29,25 @@
 
 namespace {
 
+/* Whether a candidate starting at m matches.  Without inner blocks the
+ * candidates at m are tested where the walk stands, and no match is
+ * made. */
+bool findsAt(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, ObjectBlock* block,
+             monad_m m, InstSkipListConstIterator it) {
+  if (block->getInnerBlocks()) {
+    ListOfStraws scratch;
+    R_object_block(env, U, Su, m, block, &scratch);
+    return !scratch.isEmpty();
+  }
+  while (it.hasNext() && it.currentFirstMonad() == m) {
+    SetOfMonads M;
+    if (R_object_passes(env, U, Su, block, *it.next(), false, M)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /* Tries the candidates that start at monads of set within d..g. */
 bool findsIn(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, ObjectBlock* block,
              const SetOfMonads& set, int64_t d, int64_t g) {
@@ -37,17 +57,13 @@ bool findsIn(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Objec
   const InstSkipList& candidates = block->getInst()->getBody()->getSkipList();
   InstSkipListConstIterator it = candidates.findFirstAtOrAfter(static_cast<monad_m>(d));
   SOMConstIterator ranges = set.constIterator();
-  ListOfStraws scratch;
   while (it.hasNext()) {
     const monad_m m = it.currentFirstMonad();
     if (m > g) {
       return false;
     }
-    if (set.isMember(m, ranges)) {
-      R_object_block(env, U, Su, m, block, &scratch);
-      if (!scratch.isEmpty()) {
-        return true;
-      }
+    if (set.isMember(m, ranges) && findsAt(env, U, Su, block, m, it)) {
+      return true;
     }
     if (it.nextFirstMonad() == 0) {
       return false;

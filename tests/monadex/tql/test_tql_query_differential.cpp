@@ -205,7 +205,8 @@ public:
 
   /* A phrase or clause whose inner context is one NOTEXIST block alone;
    * the outer block may declare a reference that the NOTEXIST block's
-   * constraint reads. */
+   * constraint reads.  In a clause the NOTEXIST block may be a phrase with
+   * inner blocks of its own. */
   Element outerWithLoneNotExist() {
     Element e;
     e.block.reset(new Block());
@@ -221,6 +222,12 @@ public:
     }
     Sequence alone;
     alone.push_back(notExist(1, b.type, inside, true, true));
+    if (b.type == kClause && m_random.chance(30)) {
+      Block& phrase = *alone.back().block;
+      phrase.type = kPhrase;
+      phrase.constraint = m_random.chance(50) ? constraint(kPhrase, inside) : nullptr;
+      phrase.inner = blockString(2, kPhrase, inside, 1);
+    }
     b.inner.reset(new BlockString());
     b.inner->alternatives.push_back(std::move(alone));
     return e;

@@ -36,6 +36,7 @@ class Block;
 class FFeatures;
 class GapBlock;
 class Inst;
+class InstObject;
 class ListOfStraws;
 class MatchedObject;
 class MonadSetRelationClause;
@@ -62,6 +63,13 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
                       Block* block);
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
                     ObjectBlock* block, ListOfStraws* result);
+/* R_object_block's tests of one candidate before its inner blocks: first
+ * and last against Su, the clause against U or Su (failed by an object of
+ * one range when one_range_fails) and the feature constraints, which read
+ * the candidate loaded into the block's TQLObject.  M becomes o's monads. */
+bool R_object_passes(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                     ObjectBlock* block, const InstObject& o, bool one_range_fails,
+                     SetOfMonads& M);
 /* The matched object lies in the statement's sheaf arena: it goes with
  * MatchedObject::dispose, never delete. */
 MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
