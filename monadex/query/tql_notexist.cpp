@@ -2,11 +2,11 @@
  * The search of a NOTEXIST block.  The block fails as soon as one of its
  * candidates matches at a monad of its search set, so only the monads
  * where a candidate starts are tried, in ascending order, each with the
- * same tests as a plain object block (R_object_passes), and with its inner
- * blocks through R_object_block.  Under part_of and
- * starts_in the search set is the substrate within a range, and a monad
- * is tested for membership as the walk reaches it; under overlap the set
- * is made in full by the block's start-monad iterator.
+ * tests of a plain object block (R_object_passes; a block with inner
+ * blocks through R_object_block).  Under part_of and starts_in the search
+ * set is the substrate within a range, and a monad is tested for
+ * membership as the walk reaches it; under overlap the set is made in
+ * full by the block's start-monad iterator.
  *
  * A context made of one NOTEXIST block alone has one start monad that
  * can give a straw, the first of the block's search set, and the answer
@@ -23,8 +23,8 @@
 #include "monadex/omfdb/inst.h"
 #include "monadex/query/tql_R.h"
 #include "monadex/query/tql_query.h"
-#include "monadex/query/tql_sheaf.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "monadex/query/tql_sheaf.h"
 #include "monadex/query/tql_start_monad_iterator.h"
 
 namespace {
