@@ -152,7 +152,7 @@ private:
   const std::vector<int32_t>& m_blocks;
 };
 
-bool R_features(TQLExecEnv* env, const TQLObject& object, FFeatures* constraints) {
+inline bool R_features(TQLExecEnv* env, const TQLObject& object, FFeatures* constraints) {
   if (constraints == nullptr) {
     return true;
   }
@@ -179,6 +179,23 @@ bool passesFirstLast(eFirstLast first_last, const InstObject& object, const SetO
       return true;
   }
   MONADEX_THROW(MonadexException, SOURCE, "Unknown first/last kind");
+}
+
+/* R_object_passes, here where R_object_block calls it for every
+ * candidate. */
+inline bool objectPasses(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                         ObjectBlock* block, const InstObject& o, bool one_range_fails,
+                         SetOfMonads& M) {
+  if (!passesFirstLast(block->getFirstLast(), o, Su)) {
+    return false;
+  }
+  o.getMonads(M);
+  if (!block->getMonadSetRelationClause()->operation(M, U, Su) ||
+      (one_range_fails && M.hasOnlyOneRange())) {
+    return false;
+  }
+  block->getObject()->setCurrentObject(o);
+  return R_features(env, *block->getObject(), block->getFeatureConstraints());
 }
 
 /* Every straw of list with s in front, moved to result: copies of s's
@@ -599,16 +616,7 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
 bool R_object_passes(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
                      ObjectBlock* block, const InstObject& o, bool one_range_fails,
                      SetOfMonads& M) {
-  if (!passesFirstLast(block->getFirstLast(), o, Su)) {
-    return false;
-  }
-  o.getMonads(M);
-  if (!block->getMonadSetRelationClause()->operation(M, U, Su) ||
-      (one_range_fails && M.hasOnlyOneRange())) {
-    return false;
-  }
-  block->getObject()->setCurrentObject(o);
-  return R_features(env, *block->getObject(), block->getFeatureConstraints());
+  return objectPasses(env, U, Su, block, o, one_range_fails, M);
 }
 
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
@@ -624,7 +632,7 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
   while (it.hasNext() && it.currentFirstMonad() == Sm) {
     const InstObject* o = it.next();
     SetOfMonads M;
-    if (!R_object_passes(env, U, Su, block, *o, inner_needs_gap, M)) {
+    if (!objectPasses(env, U, Su, block, *o, inner_needs_gap, M)) {
       continue;
     }
     std::unique_ptr<Sheaf> inner;
