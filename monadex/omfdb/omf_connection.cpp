@@ -13,6 +13,8 @@ void OmfConnection::beginReadGroup() {}
 
 void OmfConnection::endReadGroup() {}
 
+bool OmfConnection::readVersion(uint64_t&) { return false; }
+
 bool OmfConnection::accessTupleText(int column, const char*& text, size_t& length) {
   if (!accessTuple(column, m_textBuffer)) {
     return false;

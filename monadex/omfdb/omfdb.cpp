@@ -165,6 +165,7 @@ void OmfDB::emptyCaches() {
   m_enumConstCache->clear();
   m_objectTypeCache.clear();
   m_stringSetCache->clear();
+  m_allMonads = AllMonadsRead();
 }
 
 bool OmfDB::beginTransaction() { return m_pConnection && m_pConnection->beginTransaction(); }

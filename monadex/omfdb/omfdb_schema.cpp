@@ -322,14 +322,18 @@ bool OmfDB::getMin_m(monad_m& min_m) {
   if (!m_pConnection) {
     return false;
   }
-  return selectInteger(*this, "OmfDB::getMin_m", selectSingleRowSQL("min_m"), min_m);
+  /* Read by every query: the text is made once. */
+  static const std::string sql = selectSingleRowSQL("min_m");
+  return selectInteger(*this, "OmfDB::getMin_m", sql, min_m);
 }
 
 bool OmfDB::getMax_m(monad_m& max_m) {
   if (!m_pConnection) {
     return false;
   }
-  return selectInteger(*this, "OmfDB::getMax_m", selectSingleRowSQL("max_m"), max_m);
+  /* Read by every query: the text is made once. */
+  static const std::string sql = selectSingleRowSQL("max_m");
+  return selectInteger(*this, "OmfDB::getMax_m", sql, max_m);
 }
 
 bool OmfDB::setMin_m(monad_m min_m, bool force) {
@@ -364,18 +368,32 @@ bool OmfDB::setMax_m(monad_m max_m, bool force) {
 
 /* Inconsistent bounds (min_m above max_m, other than the empty pair) throw
  * BadMonadsException from the set. */
+/* Every query reads min_m and max_m.  While the connection can tell that
+ * the database is the one they were read from, they are not read again. */
 bool OmfDB::getAll_m_1(SetOfMonads& all_m_1) {
   static const char METHOD[] = "OmfDB::getAll_m_1";
   if (!m_pConnection) {
     return false;
   }
+  uint64_t version = 0;
+  const bool versioned = m_pConnection->readVersion(version);
   monad_m min_m = 0;
   monad_m max_m = 0;
-  if (!getMin_m(min_m)) {
-    return failStep(METHOD, "Getting min_m");
-  }
-  if (!getMax_m(max_m)) {
-    return failStep(METHOD, "Getting max_m");
+  if (versioned && m_allMonads.known && m_allMonads.version == version) {
+    min_m = m_allMonads.min_m;
+    max_m = m_allMonads.max_m;
+  } else {
+    m_allMonads.known = false;
+    if (!getMin_m(min_m)) {
+      return failStep(METHOD, "Getting min_m");
+    }
+    if (!getMax_m(max_m)) {
+      return failStep(METHOD, "Getting max_m");
+    }
+    m_allMonads.known = versioned;
+    m_allMonads.version = version;
+    m_allMonads.min_m = min_m;
+    m_allMonads.max_m = max_m;
   }
   if (min_m == MAX_MONAD && max_m == 0) {
     all_m_1 = SetOfMonads();

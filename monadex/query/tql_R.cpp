@@ -637,7 +637,7 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
     }
     std::unique_ptr<Sheaf> inner;
     if (block->getInnerBlocks()) {
-      block->fetchInnerFor(o->first(), o->last());
+      block->fetchInnerFor(M);
       inner.reset(R_blocks(env, SetOfMonads(o->first(), o->last()), M, block->getInnerBlocks(),
                            false, kNoLimit));
       if (inner->isFail()) {

@@ -486,7 +486,9 @@ struct Fetcher {
           (operation != kMSOPartOf && operation != kMSOStartsIn)) {
         continue;
       }
-      if (leading->prepareFetchPerOuterObject(env, keys)) {
+      const bool before_gap = leading->getObjectRangeType() == kORTSingleMonad &&
+                              ObjectBlock::standsBeforeGap(alternative->getBlockString2());
+      if (leading->prepareFetchPerOuterObject(env, keys, before_gap)) {
         outer->addFetchedPerObject(leading);
       }
     }
@@ -784,7 +786,8 @@ bool ObjectBlock::shareInst(QueryKeyMap& keys) {
   const auto same_key = keys.equal_range(m_query_key);
   for (auto entry = same_key.first; entry != same_key.second; ++entry) {
     const ObjectBlock* other = entry->second;
-    if (other != this && other->getInst() && !other->isFetchedByNeed()) {
+    if (other != this && other->getInst() && !other->isFetchedByNeed() &&
+        (!other->matchesSeveralRangesOnly() || matchesSeveralRangesOnly())) {
       m_inst.reset(new Inst(*other->getInst()));
       return true;
     }
@@ -811,30 +814,41 @@ bool ObjectBlock::prepareFetchByNeed(TQLExecEnv* env, QueryKeyMap& keys) {
   return true;
 }
 
-bool ObjectBlock::prepareFetchPerOuterObject(TQLExecEnv* env, QueryKeyMap& keys) {
+bool ObjectBlock::prepareFetchPerOuterObject(TQLExecEnv* env, QueryKeyMap& keys,
+                                             bool before_gap) {
   if (m_inst) {
     return false;
   }
   if (!prepareFetchByNeed(env, keys)) {
     return false;
   }
-  if (m_start_fetch) {
+  m_fetched_before_gaps = before_gap;
+  if (m_start_fetch && !before_gap) {
     m_start_fetch->byRanges();
   }
   return true;
 }
 
-void ObjectBlock::fetchInnerFor(monad_m first, monad_m last) {
+void ObjectBlock::fetchInnerFor(const SetOfMonads& monads) {
   for (ObjectBlock* leading : m_fetched_per_object) {
-    if (leading->m_start_fetch &&
-        !leading->m_start_fetch->fetchStartingIn(first, last, leading->m_inst.get())) {
+    if (!leading->m_start_fetch) {
+      continue;
+    }
+    const bool fetched = leading->m_fetched_before_gaps
+                             ? leading->fetchBeforeGapsOf(monads)
+                             : leading->m_start_fetch->fetchStartingIn(
+                                   monads.first(), monads.last(), leading->m_inst.get());
+    if (!fetched) {
       throw OmfDBDBError();
     }
   }
 }
 
+/* A block fetched before the gaps of its outer object has every
+ * candidate that can match; at any other monad a straw of it would fail
+ * at the gap. */
 void ObjectBlock::fetchStartingAt(monad_m m) {
-  if (m_start_fetch && !m_start_fetch->fetch(m, m_inst.get())) {
+  if (m_start_fetch && !m_fetched_before_gaps && !m_start_fetch->fetch(m, m_inst.get())) {
     throw OmfDBDBError();
   }
 }
@@ -876,8 +890,11 @@ Inst* R_inst(TQLExecEnv* env, const SetOfMonads& search_set, ObjectBlock* block,
     case kMSOPartOf:
     case kMSOStartsIn:
       fetched = db->getInst(block->getObjectTypeName(), block->getObjectTypeId(), searched,
-                            env->getAll_m_1_set(), block->getPrequeryString(), filter,
-                            features, own->getMonadSetName(), operation, inst.get());
+                            env->getAll_m_1_set(),
+                            block->matchesSeveralRangesOnly()
+                                ? OmfDB::severalRangesPrequery(block->getPrequeryString())
+                                : block->getPrequeryString(),
+                            filter, features, own->getMonadSetName(), operation, inst.get());
       break;
     case kMSOOverlap:
       fetched = db->getObjectsHavingMonadsIn(

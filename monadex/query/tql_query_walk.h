@@ -10,9 +10,9 @@
 #define MONADEX_QUERY_TQL_QUERY_WALK_H
 
 #include <algorithm>
-#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,9 +58,30 @@ bool checkEach(const Nodes& nodes, bool& result, Step step) {
   return true;
 }
 
+/* One step of a node's check, called where it stands: the step is not
+ * copied (a std::function would take it to the heap, for every node of
+ * every statement), so it must outlive the call, as the caller's
+ * temporaries do. */
+class CheckStep {
+public:
+  template <typename Step, typename = typename std::enable_if<!std::is_same<
+                               typename std::decay<Step>::type, CheckStep>::value>::type>
+  CheckStep(Step&& step)
+      : m_step(const_cast<void*>(static_cast<const void*>(&step))),
+        m_call([](void* stored) {
+          return (*static_cast<typename std::remove_reference<Step>::type*>(stored))();
+        }) {}
+
+  bool operator()() const { return m_call(m_step); }
+
+private:
+  void* m_step;
+  bool (*m_call)(void*);
+};
+
 /* The same for the steps of one node's check, in their order. */
-inline bool checkSteps(bool& result, std::initializer_list<std::function<bool()>> steps) {
-  for (const std::function<bool()>& step : steps) {
+inline bool checkSteps(bool& result, std::initializer_list<CheckStep> steps) {
+  for (const CheckStep& step : steps) {
     if (!step()) {
       return false;
     }

@@ -62,7 +62,8 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_announcedNumbers(nullptr),
       m_schemaChanged(false),
       m_readGroupDepth(0),
-      m_groupTransaction(false) {
+      m_groupTransaction(false),
+      m_filesOpened(0) {
   useDatabase(db_name.empty() ? "omf" : db_name, key, false);
 }
 
@@ -119,6 +120,7 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
   }
   /* The table parsed above is the one the file gets: one parse per open. */
   int result = codecOpenWithTable(path.c_str(), length != 0 ? &table : nullptr, &m_pDB);
+  ++m_filesOpened;
   if (m_pDB == nullptr) {
     appendLocalError("SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
     return false;
@@ -644,6 +646,39 @@ void SQLite3OmfConnection::endGroupTransaction() {
   if (m_pDB != nullptr && sqlite3_get_autocommit(m_pDB) == 0 && !stepKept("COMMIT")) {
     sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+}
+
+/* The library's data version changes with every change committed to the
+ * file, here or by another connection, but it is only current while the
+ * read lock is held: so it is read in the group's transaction, once a
+ * query of it (or a pragma that reads nothing, stepped here) took the
+ * lock, and never in a transaction that may have written.  The number of
+ * the file opened keeps two files apart. */
+bool SQLite3OmfConnection::readVersion(uint64_t& version) {
+#if SQLITE_VERSION_NUMBER >= 3034000
+  if (m_pDB == nullptr || m_bTransactionLost) {
+    return false;
+  }
+  beginGroupTransaction();
+  if (!m_groupTransaction) {
+    return false;
+  }
+  if (sqlite3_txn_state(m_pDB, "main") == SQLITE_TXN_NONE) {
+    static const std::string kTakeReadLock = "PRAGMA data_version";
+    stepKept(kTakeReadLock);
+  }
+  unsigned int data_version = 0;
+  if (sqlite3_txn_state(m_pDB, "main") != SQLITE_TXN_READ ||
+      sqlite3_file_control(m_pDB, "main", SQLITE_FCNTL_DATA_VERSION, &data_version) !=
+          SQLITE_OK) {
+    return false;
+  }
+  version = (uint64_t(m_filesOpened) << 32) | data_version;
+  return true;
+#else
+  (void)version;
+  return false;
+#endif
 }
 
 /* Runs a statement of the connection's own, kept prepared. */

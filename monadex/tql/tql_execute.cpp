@@ -8,7 +8,6 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <sstream>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/omf_output.h"
@@ -191,14 +190,11 @@ void reportStatementError(TQLExecEnv* env, const std::string& text, bool db_succ
   err << env->getError().getError() << std::endl;
 }
 
-bool executeTQLText(TQLExecEnv* env, const std::string& text, bool& compiler_success,
-                    bool print_result, bool report_error, TQLExecCallback* callback) {
-  std::istringstream input(text);
-  return executeTQLStream(env, input, compiler_success, print_result, report_error, callback);
-}
+namespace {
 
-bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_success,
-                      bool print_result, bool report_error, TQLExecCallback* callback) {
+/* The statements the splitter cuts, one after the other. */
+bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_success,
+                       bool print_result, bool report_error, TQLExecCallback* callback) {
   OmfOutput* out = env->getOutput();
   env->setCallback(callback);
   if (print_result) {
@@ -208,7 +204,6 @@ bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_succe
   bool db_overall = true;
   bool compiler_overall = true;
   {
-    TQLGQScanner splitter(input);
     std::string text;
     do {
       splitter.scan(text);
@@ -240,6 +235,23 @@ bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_succe
   compiler_success = compiler_overall;
   env->setCallback(nullptr);
   return db_overall;
+}
+
+}  // namespace
+
+/* A text in memory is cut where it lies. */
+bool executeTQLText(TQLExecEnv* env, const std::string& text, bool& compiler_success,
+                    bool print_result, bool report_error, TQLExecCallback* callback) {
+  TQLGQScanner splitter(text);
+  return executeStatements(env, splitter, compiler_success, print_result, report_error,
+                           callback);
+}
+
+bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_success,
+                      bool print_result, bool report_error, TQLExecCallback* callback) {
+  TQLGQScanner splitter(input);
+  return executeStatements(env, splitter, compiler_success, print_result, report_error,
+                           callback);
 }
 
 void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success,

@@ -66,9 +66,21 @@ bool isEscapedByte(char c) { return c != '\0' && std::strchr("\"'?\\abfnrtv", c)
 TQLGQScanner::TQLGQScanner(std::istream& input)
     : m_input(&input),
       m_buffer(new char[kBufferSize]),
+      m_data(m_buffer.get()),
       m_cursor(0),
       m_end(0),
       m_inputDone(false),
+      m_atEnd(false),
+      m_statement(nullptr),
+      m_runStart(0),
+      m_refills(0) {}
+
+TQLGQScanner::TQLGQScanner(const std::string& text)
+    : m_input(nullptr),
+      m_data(text.data()),
+      m_cursor(0),
+      m_end(text.size()),
+      m_inputDone(true),
       m_atEnd(false),
       m_statement(nullptr),
       m_runStart(0),
@@ -79,7 +91,7 @@ TQLGQScanner::~TQLGQScanner() {}
 /* The bytes read past since the last flush go to the statement. */
 void TQLGQScanner::flush() {
   if (m_statement != nullptr && m_cursor > m_runStart) {
-    m_statement->append(m_buffer.get() + m_runStart, m_cursor - m_runStart);
+    m_statement->append(m_data + m_runStart, m_cursor - m_runStart);
   }
   m_runStart = m_cursor;
 }
@@ -122,7 +134,7 @@ void TQLGQScanner::scan(std::string& statement) {
       m_atEnd = true;
       break;
     }
-    const char c = m_buffer[m_cursor];
+    const char c = m_data[m_cursor];
     if (isWordStart(c)) {
       if (skipPlainWord()) {
         continue;
@@ -135,9 +147,9 @@ void TQLGQScanner::scan(std::string& statement) {
       copyDoubleQuoted();
     } else if (c == '\'') {
       copySingleQuoted();
-    } else if (c == '/' && ensure(2) && m_buffer[m_cursor + 1] == '*') {
+    } else if (c == '/' && ensure(2) && m_data[m_cursor + 1] == '*') {
       skipBlockComment(statement);
-    } else if (c == '/' && ensure(2) && m_buffer[m_cursor + 1] == '/') {
+    } else if (c == '/' && ensure(2) && m_data[m_cursor + 1] == '/') {
       skipLineComment(statement);
     } else {
       copyOther();
@@ -150,7 +162,7 @@ void TQLGQScanner::scan(std::string& statement) {
  * length: those are read past here, the rest are left to copyWord. */
 bool TQLGQScanner::skipPlainWord() {
   size_t end = m_cursor + 1;
-  while (end < m_end && isWordByte(m_buffer[end])) {
+  while (end < m_end && isWordByte(m_data[end])) {
     ++end;
   }
   const size_t length = end - m_cursor;
@@ -167,17 +179,17 @@ bool TQLGQScanner::copyWord(std::string& statement) {
   const size_t refills = m_refills;
   const size_t start = m_cursor;
   do {
-    while (m_cursor < m_end && isWordByte(m_buffer[m_cursor])) {
+    while (m_cursor < m_end && isWordByte(m_data[m_cursor])) {
       ++m_cursor;
     }
-  } while (m_cursor == m_end && ensure(1) && isWordByte(m_buffer[m_cursor]));
+  } while (m_cursor == m_end && ensure(1) && isWordByte(m_data[m_cursor]));
 
   /* The word lies in the buffer, unless the buffer moved while it was
    * read; then what was read of it is in the statement already. */
   const char* word;
   size_t length;
   if (refills == m_refills) {
-    word = m_buffer.get() + start;
+    word = m_data + start;
     length = m_cursor - start;
   } else {
     flush();
@@ -202,18 +214,18 @@ bool TQLGQScanner::copyWord(std::string& statement) {
 void TQLGQScanner::copyDoubleQuoted() {
   ++m_cursor;
   while (ensure(1)) {
-    while (m_cursor < m_end && m_buffer[m_cursor] != '"' && m_buffer[m_cursor] != '\\') {
+    while (m_cursor < m_end && m_data[m_cursor] != '"' && m_data[m_cursor] != '\\') {
       ++m_cursor;
     }
     if (m_cursor == m_end) {
       continue;
     }
-    if (m_buffer[m_cursor++] == '"') {
+    if (m_data[m_cursor++] == '"') {
       return;
     }
     /* A backslash: with the byte after it when the two are an escape,
      * alone otherwise (octal and hex escapes hold no quote). */
-    if (ensure(1) && isEscapedByte(m_buffer[m_cursor])) {
+    if (ensure(1) && isEscapedByte(m_data[m_cursor])) {
       ++m_cursor;
     }
   }
@@ -222,7 +234,7 @@ void TQLGQScanner::copyDoubleQuoted() {
 void TQLGQScanner::copySingleQuoted() {
   ++m_cursor;
   while (ensure(1)) {
-    const char* begin = m_buffer.get() + m_cursor;
+    const char* begin = m_data + m_cursor;
     const char* quote = static_cast<const char*>(std::memchr(begin, '\'', m_end - m_cursor));
     m_cursor += quote ? static_cast<size_t>(quote - begin) + 1 : m_end - m_cursor;
     if (quote) {
@@ -238,8 +250,8 @@ void TQLGQScanner::skipBlockComment(std::string& statement) {
   m_cursor += 2;
   m_runStart = m_cursor;
   while (ensure(1)) {
-    const char c = m_buffer[m_cursor];
-    if (c == '*' && ensure(2) && m_buffer[m_cursor + 1] == '/') {
+    const char c = m_data[m_cursor];
+    if (c == '*' && ensure(2) && m_data[m_cursor + 1] == '/') {
       m_cursor += 2;
       m_runStart = m_cursor;
       return;
@@ -256,7 +268,7 @@ void TQLGQScanner::skipLineComment(std::string& statement) {
   m_cursor += 2;
   m_runStart = m_cursor;
   while (ensure(1)) {
-    const char* begin = m_buffer.get() + m_cursor;
+    const char* begin = m_data + m_cursor;
     const char* newline = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_cursor));
     if (newline) {
       m_cursor += static_cast<size_t>(newline - begin) + 1;
@@ -272,7 +284,7 @@ void TQLGQScanner::skipLineComment(std::string& statement) {
 /* A run of bytes that start nothing: blanks, digits, punctuation. */
 void TQLGQScanner::copyOther() {
   ++m_cursor;
-  while (m_cursor < m_end && !hasClass(m_buffer[m_cursor], kStartsSomething)) {
+  while (m_cursor < m_end && !hasClass(m_data[m_cursor], kStartsSomething)) {
     ++m_cursor;
   }
 }

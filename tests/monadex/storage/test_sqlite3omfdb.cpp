@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -544,4 +546,86 @@ TEST_F(SQLite3OmfDBTest, NamesAreCutOnlyAbove1024Bytes) {
   EXPECT_EQ(shortened.find_first_not_of("0123456789abcdef", 1016), std::string::npos);
   EXPECT_EQ(db.normalizeTableName(long_name, true), shortened);
   EXPECT_EQ(db.shortenNameIfTooLong(long_name), shortened);
+}
+
+/*
+ * All monads, which every query reads.
+ */
+
+namespace {
+
+/* Counts how often min_m is read. */
+class MinReadsCounted : public Probe {
+public:
+  using Probe::Probe;
+
+  int minReads = 0;
+
+  bool getMin_m(monad_m& min_m) override {
+    ++minReads;
+    return Probe::getMin_m(min_m);
+  }
+};
+
+/* The monads of the database as a query reads them, in a read group. */
+std::string allMonads(OmfDB& db) {
+  ReadGroup group(db);
+  SetOfMonads all;
+  EXPECT_TRUE(db.getAll_m_1(all)) << db.errorMessage();
+  return all.toString();
+}
+
+void setBounds(OmfDB& db, monad_m min_m, monad_m max_m) {
+  EXPECT_TRUE(db.setMin_m(min_m, true) && db.setMax_m(max_m, true)) << db.errorMessage();
+}
+
+}  // namespace
+
+/* min_m and max_m are read again only when the database may have changed
+ * since, by whichever way it changed. */
+TEST_F(SQLite3OmfDBTest, AllMonadsAreReadAgainOnlyAfterAChange) {
+  const std::string other_path = m_folder.file("other.db");
+  {
+    Probe other("omf", "");
+    ASSERT_TRUE(other.createDatabase(other_path, kCSUTF8, "")) << other.errorMessage();
+    setBounds(other, 7, 9);
+  }
+  MinReadsCounted db("omf", "");
+  ASSERT_TRUE(db.createDatabase(m_path, kCSUTF8, "")) << db.errorMessage();
+  setBounds(db, 5, 30);
+  EXPECT_EQ(allMonads(db), " { 5-30 } ");
+  const int reads = db.minReads;
+  EXPECT_EQ(allMonads(db), " { 5-30 } ");
+  EXPECT_EQ(db.minReads, reads);
+
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    const char* after;
+  } changes[] = {
+      {"by this connection", [&] { setBounds(db, 5, 40); }, " { 5-40 } "},
+      {"by another connection",
+       [&] {
+         EXPECT_EQ(sqlite3_exec(writer, "UPDATE max_m SET max_m = 50", nullptr, nullptr,
+                                nullptr),
+                   SQLITE_OK);
+       },
+       " { 5-50 } "},
+      {"in the caller's transaction",
+       [&] {
+         EXPECT_TRUE(db.beginTransaction());
+         setBounds(db, 3, 60);
+       },
+       " { 3-60 } "},
+      {"in another file", [&] { EXPECT_TRUE(db.useDatabase(other_path, "", false)); },
+       " { 7-9 } "},
+  };
+  for (const auto& c : changes) {
+    c.make();
+    EXPECT_EQ(allMonads(db), c.after) << c.change;
+  }
+  EXPECT_EQ(allMonads(db), " { 7-9 } ");
+  sqlite3_close(writer);
 }

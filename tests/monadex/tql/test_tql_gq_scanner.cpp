@@ -9,13 +9,22 @@
 namespace {
 
 /* Every statement text up to the end of the input. */
-std::vector<std::string> splitAll(const std::string& text) {
-  std::istringstream input(text);
-  TQLGQScanner splitter(input);
+std::vector<std::string> splitEach(TQLGQScanner& splitter) {
   std::vector<std::string> statements;
   do {
     statements.push_back(splitter.scan());
   } while (!splitter.atEnd());
+  return statements;
+}
+
+/* The statements of a text read from a stream; the same text scanned
+ * where it lies in memory must split alike. */
+std::vector<std::string> splitAll(const std::string& text) {
+  std::istringstream input(text);
+  TQLGQScanner from_stream(input);
+  const std::vector<std::string> statements = splitEach(from_stream);
+  TQLGQScanner in_place(text);
+  EXPECT_TRUE(splitEach(in_place) == statements) << text.substr(0, 60);
   return statements;
 }
 

@@ -16,6 +16,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -636,6 +637,34 @@ std::unique_ptr<BlockString> wordGapWord(bool second) {
   return bs;
 }
 
+/* A sequence or block string of the elements or sequences given. */
+template <typename... Elements>
+Sequence sequenceOf(Elements... elements) {
+  Sequence sequence;
+  (sequence.push_back(std::move(elements)), ...);
+  return sequence;
+}
+
+template <typename... Sequences>
+std::unique_ptr<BlockString> alternativesOf(Sequences... sequences) {
+  std::unique_ptr<BlockString> bs(new BlockString());
+  (bs->alternatives.push_back(std::move(sequences)), ...);
+  return bs;
+}
+
+/* [word pos = ...] with the part of speech numbered as in the enumeration. */
+Element wordOfPart(int32_t part) {
+  Element e = blockElement(Block::kObject);
+  e.block->constraint.reset(new Constraint());
+  e.block->constraint->feature = "pos";
+  e.block->constraint->value.number = part;
+  return e;
+}
+
+Element objectOf(int32_t type, std::unique_ptr<BlockString> inner) {
+  return blockElement(Block::kObject, type, std::move(inner));
+}
+
 TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
   Outcome outcome;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
@@ -685,6 +714,124 @@ TEST(QueryDifferential, ContextsThatNeedAGapAgreeWithTheBruteForceModel) {
   }
   /* Half of the queries need a gap: some of those must find one. */
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
+}
+
+/* A block followed by a [gap] can match only where a gap of its substrate
+ * begins, and an object block whose inner alternatives all need a gap
+ * only objects of several ranges; the fetches leave the rest out.  Each
+ * query below runs on dense and sparse databases: blocks before a gap
+ * with and without constraints, of single monads and of several, beside
+ * alternatives that need no gap; and outer blocks whose candidates another
+ * block of the same type could borrow. */
+TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
+  const int32_t kNoun = 0;
+  const int32_t kVerb = 1;
+  const auto word = [] { return blockElement(Block::kObject); };
+  const auto gap = [] { return blockElement(Block::kGap); };
+  const auto phrase = [](std::unique_ptr<BlockString> inner) {
+    return objectOf(kPhrase, std::move(inner));
+  };
+  const auto word_gap_word = [&] {
+    return alternativesOf(sequenceOf(word(), gap(), word()));
+  };
+  const std::vector<std::function<std::unique_ptr<BlockString>()>> queries = {
+      [&] { return alternativesOf(sequenceOf(phrase(word_gap_word()))); },
+      [&] {
+        return alternativesOf(sequenceOf(
+            phrase(alternativesOf(sequenceOf(wordOfPart(kVerb), gap(), word())))));
+      },
+      [&] {
+        return alternativesOf(sequenceOf(phrase(alternativesOf(
+            sequenceOf(word(), gap(), word()), sequenceOf(wordOfPart(kNoun), gap())))));
+      },
+      [&] {
+        return alternativesOf(sequenceOf(
+            phrase(alternativesOf(sequenceOf(word(), gap()), sequenceOf(word(), word())))));
+      },
+      [&] {
+        return alternativesOf(sequenceOf(
+            phrase(alternativesOf(sequenceOf(phrase(nullptr), gap(), word())))));
+      },
+      [&] {
+        Element inner_gap = gap();
+        inner_gap.block->inner = alternativesOf(sequenceOf(word()));
+        return alternativesOf(sequenceOf(
+            phrase(alternativesOf(sequenceOf(word(), std::move(inner_gap), word())))));
+      },
+      [&] {
+        return alternativesOf(sequenceOf(
+            phrase(alternativesOf(sequenceOf(word(), gap(), word(), gap(), word())))));
+      },
+      [&] {
+        return alternativesOf(sequenceOf(objectOf(
+            kClause, alternativesOf(sequenceOf(phrase(word_gap_word()))))));
+      },
+      [&] { return alternativesOf(sequenceOf(phrase(word_gap_word()), phrase(nullptr))); },
+      [&] {
+        return alternativesOf(sequenceOf(phrase(word_gap_word())),
+                              sequenceOf(phrase(nullptr)));
+      },
+      [&] { return alternativesOf(sequenceOf(phrase(nullptr), phrase(word_gap_word()))); },
+  };
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    Random random(20261217 + seed * 17);
+    const bool sparse = seed % 3 != 0;
+    const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
+    EngineOnNewDatabase engine(kOKConsole);
+    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    for (size_t q = 0; q < queries.size(); ++q) {
+      expectAgreement(engine, model, *queries[q](), "", nullptr, kNoLimit,
+                      "seed " + std::to_string(seed) + ", query " + std::to_string(q),
+                      outcome);
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
+}
+
+/* A block of objects longer than a monad, before a gap inside an object
+ * of several ranges: what ends right before the gap may start anywhere
+ * before it.  Phrase 1 holds phrases 2 to 4, and phrase 5 lies far off,
+ * so that phrase 1's inner context is fetched for it alone. */
+TEST(QueryDifferential, LongObjectsBeforeAGapAgreeWithTheBruteForceModel) {
+  ModelDatabase model;
+  const std::vector<std::vector<monad_m>> phrases = {
+      {1, 2, 3, 4, 7, 8, 9}, {2, 3, 4}, {4}, {3, 4, 8}, {1000, 1002}};
+  id_d_t id = 0;
+  for (const std::vector<monad_m>& monads : phrases) {
+    ModelObject phrase;
+    phrase.id = ++id;
+    phrase.type = kPhrase;
+    phrase.monads.insert(monads.begin(), monads.end());
+    phrase.values.resize(2);
+    model.add(phrase);
+  }
+  for (monad_m m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 1000, 1001, 1002}) {
+    ModelObject word;
+    word.id = ++id;
+    word.type = kWord;
+    word.monads.insert(m);
+    word.values.resize(4);
+    word.values[0].text = "casa";
+    word.values[1].text = "casa";
+    model.add(word);
+  }
+  model.sort();
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+
+  const auto phrase_gap_word = [] {
+    return alternativesOf(sequenceOf(blockElement(Block::kObject, kPhrase),
+                                      blockElement(Block::kGap), blockElement(Block::kObject)));
+  };
+  Outcome outcome;
+  expectAgreement(engine, model,
+                  *alternativesOf(sequenceOf(objectOf(kPhrase, phrase_gap_word()))), "",
+                  nullptr, kNoLimit, "phrases before a gap", outcome);
+  EXPECT_EQ(1, outcome.nonEmpty);
 }
 
 /* Blocks after an object block of their sequence fetch their candidates

@@ -71,6 +71,13 @@ public:
    * valid until the next column read or step.  By default read through
    * accessTuple(column, string) into a buffer of the connection. */
   virtual bool accessTupleText(int column, const char*& text, size_t& length);
+  /* Within a read group, the version of the database that the group's
+   * transaction reads (taking its read lock now when no query has yet): a
+   * number that stays the same exactly as long as nothing changes the
+   * database, through this connection or any other.  False when there is
+   * none to tell (outside a group, or in a transaction of the caller's);
+   * by default always. */
+  virtual bool readVersion(uint64_t& version);
 
   void appendLocalError(const std::string& text) { m_local_errormessage += text; }
   std::string getLocalError() const { return m_local_errormessage; }

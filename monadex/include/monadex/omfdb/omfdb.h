@@ -259,6 +259,11 @@ public:
                        const std::list<FeatureInfo>& features_to_get,
                        const std::string& monad_set_name, int32_t monad_set_operation,
                        Inst* pInst);
+  /* pre_query_string (empty for none) narrowed to the objects of several
+   * ranges, for a getInst of a type whose objects may have several ranges,
+   * under their own monads.  Every object of several ranges meets it; a
+   * few of one range may too. */
+  static std::string severalRangesPrequery(const std::string& pre_query_string);
   /* A fetch of the objects of a type (stored under their own monads) that
    * start at a given monad, made once for many monads; null on a database
    * failure.  It reads features_to_get, which must outlive it. */
@@ -610,6 +615,15 @@ protected:
   std::map<std::string, ObjectTypeCacheEntry> m_objectTypeCache;
   std::unique_ptr<StringSetCache> m_stringSetCache;
   int32_t m_schemaVersion;
+  /* min_m and max_m as last read, and the version of the database they
+   * were read from (OmfConnection::readVersion). */
+  struct AllMonadsRead {
+    bool known = false;
+    uint64_t version = 0;
+    monad_m min_m = 0;
+    monad_m max_m = 0;
+  };
+  AllMonadsRead m_allMonads;
   eBackendKind m_backendKind;
   int32_t m_maxTableNameLength;
 

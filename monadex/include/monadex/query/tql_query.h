@@ -662,6 +662,12 @@ public:
   /* prefix, the type, the pre-query string, the clause and the features
    * fetched: blocks with one key share one fetch. */
   void makeQueryKey(const std::string& prefix, const std::string& clause_text);
+  /* Whether only objects of several ranges can match: every alternative
+   * of the inner context needs a gap in the object's own monads, and the
+   * type's objects may have several ranges.  Its fetches (part_of,
+   * starts_in) then leave out objects of one range, and those candidates
+   * are lent to no block that could match an object of one range. */
+  bool matchesSeveralRangesOnly() const;
   /* Gives the block its candidates: those of an earlier block with the same
    * key, else fetched within search_set (by clause's operation when
    * given).  A database failure raises OmfDBDBError. */
@@ -677,8 +683,9 @@ public:
    * the fetch cannot be prepared. */
   bool prepareFetchByNeed(TQLExecEnv* env, QueryKeyMap& keys);
   bool isFetchedByNeed() const { return m_start_fetch != nullptr; }
-  /* Makes sure the candidates that start at m are in the block's Inst.  A
-   * database failure raises OmfDBDBError. */
+  /* Makes sure the candidates that start at m are in the block's Inst (of
+   * a block fetched before gaps, those that can match).  A database
+   * failure raises OmfDBDBError. */
   void fetchStartingAt(monad_m m);
 
   /* For a block that leads its alternative in the inner context of an
@@ -686,13 +693,20 @@ public:
    * the outer block that is tried, all those that start inside it at
    * once (fetchInnerFor of the outer block), before the context's
    * start-monad iterators read them.  Same conditions as
-   * prepareFetchByNeed. */
-  bool prepareFetchPerOuterObject(TQLExecEnv* env, QueryKeyMap& keys);
+   * prepareFetchByNeed.  before_gap: the block is of single monads and a
+   * [gap] follows it (standsBeforeGap), so only the candidates where a gap
+   * of the outer object begins are fetched. */
+  bool prepareFetchPerOuterObject(TQLExecEnv* env, QueryKeyMap& keys, bool before_gap);
   void addFetchedPerObject(ObjectBlock* leading) { m_fetched_per_object.push_back(leading); }
   /* Fetches, for the blocks added with addFetchedPerObject, the
-   * candidates that start in first..last (the outer object's first and
-   * last monads).  A database failure raises OmfDBDBError. */
-  void fetchInnerFor(monad_m first, monad_m last);
+   * candidates that start in the first..last of monads (the outer
+   * object's), or those right before its gaps.  A database failure raises
+   * OmfDBDBError. */
+  void fetchInnerFor(const SetOfMonads& monads);
+  /* Whether the element is an object block alone (not starred) followed
+   * by a [gap] alone: its straws must end where a gap of the substrate
+   * begins. */
+  static bool standsBeforeGap(const BlockString2* element);
 
   /* Under part_of and starts_in the block's search set from start on is
    * Su within d..g: true with d and g set.  False under overlap, whose
@@ -746,6 +760,9 @@ private:
   /* The leading blocks of the inner context fetched for each object of
    * this block (not owned). */
   std::vector<ObjectBlock*> m_fetched_per_object;
+  /* Fetched per outer object only where the outer object's gaps begin. */
+  bool m_fetched_before_gaps = false;
+  bool fetchBeforeGapsOf(const SetOfMonads& monads);
 };
 
 #endif

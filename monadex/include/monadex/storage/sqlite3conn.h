@@ -99,6 +99,7 @@ public:
                        const std::vector<int32_t>& numbers) override;
   void beginReadGroup() override;
   void endReadGroup() override;
+  bool readVersion(uint64_t& version) override;
 
   /* Closes the file in use (committing an open transaction) and opens
    * db_name; unless create is set the file must exist already.  With
@@ -185,6 +186,9 @@ private:
   bool m_schemaChanged;
   int32_t m_readGroupDepth;
   bool m_groupTransaction;
+  /* How many files this connection has opened: with the library's data
+   * version, the version that readVersion tells. */
+  uint32_t m_filesOpened;
 };
 
 /* Whether the default VFS says that the path exists. */

@@ -8,10 +8,11 @@
  * copied as they stand, escapes included, so a GO inside a string, a
  * comment or a longer word ends nothing.
  *
- * The input is read in blocks into a small buffer, however long the text;
- * a string literal or word may be of any length, and a NUL byte inside the
- * text is an ordinary byte.  The statement loop of the driver asks for one
- * statement at a time.
+ * A stream is read in blocks into a small buffer, however long the text;
+ * a text already in memory is scanned where it lies.  A string literal or
+ * word may be of any length, and a NUL byte inside the text is an ordinary
+ * byte.  The statement loop of the driver asks for one statement at a
+ * time.
  */
 #ifndef MONADEX_TQL_TQL_GQ_SCANNER_H
 #define MONADEX_TQL_TQL_GQ_SCANNER_H
@@ -25,6 +26,8 @@ class TQLGQScanner {
 public:
   /* The stream is read, not owned. */
   explicit TQLGQScanner(std::istream& input);
+  /* The text is read in place, not copied: it must outlive the scanner. */
+  explicit TQLGQScanner(const std::string& text);
   TQLGQScanner(const TQLGQScanner&) = delete;
   TQLGQScanner& operator=(const TQLGQScanner&) = delete;
   virtual ~TQLGQScanner();
@@ -55,8 +58,9 @@ private:
   void skipLineComment(std::string& statement);
   void copyOther();
 
-  std::istream* m_input; /* not owned */
+  std::istream* m_input; /* not owned; null for a text in memory */
   std::unique_ptr<char[]> m_buffer;
+  const char* m_data; /* the buffer, or the text in memory */
   size_t m_cursor;
   size_t m_end;     /* of the bytes read */
   bool m_inputDone; /* the stream has nothing more */
