@@ -31,6 +31,7 @@
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/query/tql_start_monad_iterator.h"
 #include "tql_power_reach.h"
+#include "tql_notexist.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ private:
   const std::vector<int32_t>& m_blocks;
 };
 
-bool R_features(TQLExecEnv* env, const TQLObject& object, FFeatures* constraints) {
+inline bool R_features(TQLExecEnv* env, const TQLObject& object, FFeatures* constraints) {
   if (constraints == nullptr) {
     return true;
   }
@@ -179,6 +180,24 @@ bool passesFirstLast(eFirstLast first_last, const InstObject& object, const SetO
       return true;
   }
   MONADEX_THROW(MonadexException, SOURCE, "Unknown first/last kind");
+}
+
+/* R_object_passes, here where R_object_block calls it for every
+ * candidate. */
+inline bool objectPasses(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                         ObjectBlock* block, const InstObject& o, bool one_range_fails,
+                         SetOfMonads& M) {
+  if (!passesFirstLast(block->getFirstLast(), o, Su)) {
+    return false;
+  }
+  M.clear();
+  o.getMonads(M);
+  if (!block->getMonadSetRelationClause()->operation(M, U, Su) ||
+      (one_range_fails && M.hasOnlyOneRange())) {
+    return false;
+  }
+  block->getObject()->setCurrentObject(o);
+  return R_features(env, *block->getObject(), block->getFeatureConstraints());
 }
 
 /* Every straw of list with s in front, moved to result: copies of s's
@@ -304,39 +323,17 @@ ListOfStraws* R_block_string0(TQLExecEnv* env, const SetOfMonads& U, const SetOf
 ListOfStraws* R_notexist_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
                                monad_m Sm, Block* block) {
   ObjectBlock* object_block = block->getObjectBlock();
-  SetOfMonads U1 = U;
-  SetOfMonads Su1 = Su;
-  monad_m from = U.first();
-  if (!object_block->getIsFirstInContext()) {
+  bool found;
+  if (object_block->getIsFirstInContext()) {
+    found = notexistFindsObject(env, U, Su, U.first(), object_block);
+  } else {
+    SetOfMonads U1;
+    SetOfMonads Su1;
     copyFromMonad(U, Sm, U1);
     copyFromMonad(Su, Sm, Su1);
-    from = Sm;
+    found = notexistFindsObject(env, U1, Su1, Sm, object_block);
   }
-  SMI smi(block->getSMI(env, U1, Su1, from));
-  if (smi->hasNext()) {
-    /* Only monads where a candidate starts can give a match: the
-     * candidates are walked instead of every monad of the search set. */
-    const SetOfMonads searched = smi->getSOM();
-    const InstSkipList& candidates = object_block->getInst()->getBody()->getSkipList();
-    InstSkipListConstIterator it = candidates.findFirstAtOrAfter(smi->next());
-    ListOfStraws scratch;
-    while (it.hasNext()) {
-      const monad_m m = it.currentFirstMonad();
-      if (m > searched.last()) {
-        break;
-      }
-      if (searched.isMember(m)) {
-        R_object_block(env, U1, Su1, m, object_block, &scratch);
-        if (!scratch.isEmpty()) {
-          return new ListOfStraws();
-        }
-      }
-      if (it.nextFirstMonad() == 0) {
-        break;
-      }
-    }
-  }
-  return oneEmptyMatch(env, Sm);
+  return found ? new ListOfStraws() : oneEmptyMatch(env, Sm);
 }
 
 bool allWritten(const Straw& straw) {
@@ -438,6 +435,17 @@ Sheaf* R_blocks(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, Bl
     if (!env->getContinueExecution()) {
       callback->endRetrieval(true);
       return newSheaf(env, new Sheaf(true));
+    }
+  }
+  if (!callback_allowed) {
+    monad_m at = 0;
+    switch (loneNotexist(env, U, Su, blocks, at)) {
+      case kLNFails:
+        return newSheaf(env, new Sheaf(true));
+      case kLNMatches:
+        return newSheaf(env, new Sheaf(oneEmptyMatch(env, at)));
+      case kLNOtherShape:
+        break;
     }
   }
   Straws result(new ListOfStraws());
@@ -615,6 +623,12 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
   }
 }
 
+bool R_object_passes(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                     ObjectBlock* block, const InstObject& o, bool one_range_fails,
+                     SetOfMonads& M) {
+  return objectPasses(env, U, Su, block, o, one_range_fails, M);
+}
+
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
                     ObjectBlock* block, ListOfStraws* result) {
   block->fetchStartingAt(Sm);
@@ -622,22 +636,13 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
   InstSkipListConstIterator it;
   body->findStartingAt(Sm, it);
   TQLObject& object = *block->getObject();
-  const MonadSetRelationClause& clause = *block->getMonadSetRelationClause();
   const bool inner_needs_gap = block->getInnerBlocks() && it.hasNext() &&
                                it.currentFirstMonad() == Sm &&
                                needsSubstrateGap(block->getInnerBlocks());
   while (it.hasNext() && it.currentFirstMonad() == Sm) {
     const InstObject* o = it.next();
-    if (!passesFirstLast(block->getFirstLast(), *o, Su)) {
-      continue;
-    }
     SetOfMonads M;
-    o->getMonads(M);
-    if (!clause.operation(M, U, Su) || (inner_needs_gap && M.hasOnlyOneRange())) {
-      continue;
-    }
-    object.setCurrentObject(*o);
-    if (!R_features(env, object, block->getFeatureConstraints())) {
+    if (!objectPasses(env, U, Su, block, *o, inner_needs_gap, M)) {
       continue;
     }
     std::unique_ptr<Sheaf> inner;
@@ -690,16 +695,3 @@ MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
   MONADEX_THROW(MonadexException, SOURCE, "mo_kind was neither EMPTY_mo nor NIL_mo");
 }
 
-bool R_object_accepted(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
-                       ObjectBlock* block, const InstObject& object, SetOfMonads& M) {
-  if (!passesFirstLast(block->getFirstLast(), object, Su)) {
-    return false;
-  }
-  M.clear();
-  object.getMonads(M);
-  if (!block->getMonadSetRelationClause()->operation(M, U, Su)) {
-    return false;
-  }
-  block->getObject()->setCurrentObject(object);
-  return R_features(env, *block->getObject(), block->getFeatureConstraints());
-}

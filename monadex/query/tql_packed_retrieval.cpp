@@ -96,7 +96,7 @@ Sheaf* R_topograph_packed(TQLExecEnv* env, const SetOfMonads& U, const SetOfMona
   std::unique_ptr<PackedStraws> packed(new PackedStraws(copy));
   SetOfMonads M;
   Inst visited(block->getObject()->getFeatureInfos(), [&](const InstObject& object) {
-    if (Su.isMember(object.first()) && R_object_accepted(env, U, Su, block, object, M)) {
+    if (Su.isMember(object.first()) && R_object_passes(env, U, Su, block, object, false, M)) {
       packed->add(object.getID_D(), M);
     }
   });

@@ -483,7 +483,8 @@ struct Fetcher {
   /* The object blocks that lead an alternative of the inner context, alone
    * (not starred) and without inner blocks of their own, are fetched for
    * each outer object.  The start monads that try them lie in the outer
-   * object's monads when they must be part of it or start in it. */
+   * object's monads when they must be part of it or start in it; so does
+   * the search set of a NOTEXIST block there. */
   void leadingPerObject(ObjectBlock* outer) {
     BlockString* block_string = outer->getInnerBlocks()->getBlockString();
     if (block_string == nullptr) {
@@ -492,7 +493,8 @@ struct Fetcher {
     for (BlockString* alternative : alternativesOf(block_string)) {
       const BlockString1* repeated = alternative->getBlockString2()->getBlockString1();
       const Block* block = repeated->getBlockString0()->getBlock();
-      if (repeated->hasStar() || block == nullptr || block->getKind() != kBKObjectBlock) {
+      if (repeated->hasStar() || block == nullptr ||
+          (block->getKind() != kBKObjectBlock && block->getKind() != kBKObjectBlockNOTEXIST)) {
         continue;
       }
       ObjectBlock* leading = block->getObjectBlock();

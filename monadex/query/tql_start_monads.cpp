@@ -24,7 +24,6 @@
 #include <memory>
 
 #include "monadex/foundation/monadex_exception.h"
-#include "monadex/foundation/string_func.h"
 #include "monadex/query/tql_R.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_query.h"
@@ -49,10 +48,6 @@ SetOfMonads fromMonad(const SetOfMonads& set, monad_m start) {
     return set;
   }
   return SetOfMonads::intersect(set, rangeOrEmpty(start, set.last()));
-}
-
-bool isOwnMonads(const std::string& monad_set_name) {
-  return strcmpNocase(monad_set_name, "monads") == 0;
 }
 
 }  // namespace
@@ -404,10 +399,30 @@ StartMonadIterator* UnorderedGroupNode::getSMI(TQLExecEnv* env, const SetOfMonad
   return m_block->getSMI(env, U, Su, start);
 }
 
+bool ObjectBlock::getSearchRange(TQLExecEnv* env, const SetOfMonads& Su, monad_m start,
+                                 int64_t& d, int64_t& g) const {
+  const eMonadSetOperation operation = m_clause->getOperation();
+  if (operation != kMSOPartOf && operation != kMSOStartsIn) {
+    return false;
+  }
+  d = 1;
+  g = kNoLimit;
+  if (m_clause->namesOwnMonads()) {
+    const SetOfMonads& all_m = env->getAll_m_1_set();
+    d = std::max<int64_t>(start, all_m.first());
+    const int64_t reach = operation == kMSOStartsIn
+                              ? std::min<int64_t>(int64_t(Su.last()) + m_largest_object_length,
+                                                  kNoLimit)
+                              : Su.last();
+    g = std::min<int64_t>(all_m.last(), reach);
+  }
+  return true;
+}
+
 StartMonadIterator* ObjectBlock::getSMI(TQLExecEnv* env, const SetOfMonads& /* U */,
                                         const SetOfMonads& Su, monad_m start) {
   const SetOfMonads& all_m = env->getAll_m_1_set();
-  const bool own_monads = isOwnMonads(m_clause->getMonadSetName());
+  const bool own_monads = m_clause->namesOwnMonads();
   const int64_t L = m_largest_object_length;
   int64_t d = 1;
   SetOfMonads S;
@@ -415,13 +430,7 @@ StartMonadIterator* ObjectBlock::getSMI(TQLExecEnv* env, const SetOfMonads& /* U
     case kMSOPartOf:
     case kMSOStartsIn: {
       int64_t g = kNoLimit;
-      if (own_monads) {
-        d = std::max<int64_t>(start, all_m.first());
-        const int64_t reach = m_clause->getOperation() == kMSOStartsIn
-                                  ? std::min<int64_t>(int64_t(Su.last()) + L, kNoLimit)
-                                  : Su.last();
-        g = std::min<int64_t>(all_m.last(), reach);
-      }
+      getSearchRange(env, Su, start, d, g);
       if (!Su.isEmpty()) {
         S = SetOfMonads::intersect(Su, rangeOrEmpty(d, g));
       }

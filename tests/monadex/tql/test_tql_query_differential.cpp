@@ -227,6 +227,36 @@ public:
     return blockString(1, outer, std::vector<Visible>(), m_random.chance(30) ? 2 : 1);
   }
 
+  /* A phrase or clause whose inner context is one NOTEXIST block alone;
+   * the outer block may declare a reference that the NOTEXIST block's
+   * constraint reads.  In a clause the NOTEXIST block may be a phrase with
+   * inner blocks of its own. */
+  Element outerWithLoneNotExist() {
+    Element e;
+    e.block.reset(new Block());
+    Block& b = *e.block;
+    b.type = m_random.chance(50) ? kPhrase : kClause;
+    if (m_random.chance(50)) {
+      b.constraint = constraint(b.type, std::vector<Visible>());
+    }
+    std::vector<Visible> inside;
+    if (m_random.chance(40)) {
+      b.reference = "r" + std::to_string(++m_references);
+      inside.push_back(Visible{b.reference, b.type});
+    }
+    Sequence alone;
+    alone.push_back(notExist(1, b.type, inside, true, true));
+    if (b.type == kClause && m_random.chance(30)) {
+      Block& phrase = *alone.back().block;
+      phrase.type = kPhrase;
+      phrase.constraint = m_random.chance(50) ? constraint(kPhrase, inside) : nullptr;
+      phrase.inner = blockString(2, kPhrase, inside, 1);
+    }
+    b.inner.reset(new BlockString());
+    b.inner->alternatives.push_back(std::move(alone));
+    return e;
+  }
+
 private:
   /* A context inside an object of type outer (-1 at the top). */
   std::unique_ptr<BlockString> blockString(int32_t depth, int32_t outer,
@@ -1026,6 +1056,41 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
           ++outcome.queries;
           outcome.nonEmpty += sheaves[0] != "FAIL" && sheaves[0] != "()";
         }
+      }
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+}
+
+/* An inner context that is one NOTEXIST block alone is answered by one
+ * search per outer object: outer objects alone, after a word, and with an
+ * IN set, on dense and sparse databases (where the outer objects are
+ * few against the monads they span). */
+TEST(QueryDifferential, LoneNotExistInsideObjectsAgreesWithTheModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    Random random(20261217 + seed * 17);
+    const bool sparse = seed % 2 == 0;
+    const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
+    EngineOnNewDatabase engine(kOKConsole);
+    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    QueryMaker maker(random, false);
+    for (int32_t q = 0; q < 30; ++q) {
+      Sequence sequence;
+      if (q % 3 == 1) {
+        sequence.push_back(blockElement(Block::kObject));
+      }
+      sequence.push_back(maker.outerWithLoneNotExist());
+      std::string in_text;
+      std::unique_ptr<Monads> in_set;
+      if (q % 3 == 2) {
+        in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
+      }
+      expectAgreement(engine, model, *oneSequence(std::move(sequence)), in_text, in_set.get(),
+                      kNoLimit, "seed " + std::to_string(seed) + ", query " + std::to_string(q),
+                      outcome);
+      if (HasFatalFailure()) {
+        return;
       }
     }
   }

@@ -63,6 +63,13 @@ ListOfStraws* R_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& 
                       Block* block);
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,
                     ObjectBlock* block, ListOfStraws* result);
+/* R_object_block's tests of one candidate before its inner blocks: first
+ * and last against Su, the clause against U or Su (failed by an object of
+ * one range when one_range_fails) and the feature constraints, which read
+ * the candidate loaded into the block's TQLObject.  M becomes o's monads. */
+bool R_object_passes(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                     ObjectBlock* block, const InstObject& o, bool one_range_fails,
+                     SetOfMonads& M);
 /* The matched object lies in the statement's sheaf arena: it goes with
  * MatchedObject::dispose, never delete. */
 MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
@@ -76,12 +83,6 @@ bool needsSubstrateGap(Blocks* blocks);
 /* D becomes S without its monads below m. */
 void copyFromMonad(const SetOfMonads& S, monad_m m, SetOfMonads& D);
 
-/* Whether a candidate of the block passes the tests an object block
- * makes of it beside its inner blocks: first or last, its monad set
- * relation, its feature constraints (those that read no other block).  M
- * becomes the object's monads. */
-bool R_object_accepted(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
-                       ObjectBlock* block, const InstObject& object, SetOfMonads& M);
 /* The block of a query that is one plain object block (no inner blocks,
  * no features to return, no star, not NORETRIEVE, on its own monads, part
  * of or starting in its set), run without a host watching: its answer is

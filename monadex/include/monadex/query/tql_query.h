@@ -585,6 +585,10 @@ public:
   eMonadSetOperation getOperation() const { return m_operation; }
   eUniverseOrSubstrate getUniverseOrSubstrate() const { return m_universe_or_substrate; }
   const std::string& getMonadSetName() const { return m_monad_set_name; }
+  /* Whether the clause names the objects' own monads. */
+  bool namesOwnMonads() const {
+    return m_monad_set_name.size() == 6 && m_monad_set_name.compare(0, 6, "monads", 6) == 0;
+  }
   /* The type of the feature the clause names; set by the symbol pass
    * (0 for "monads"). */
   FEATURE_TYPE getFeatureType() const { return m_feature_type; }
@@ -720,6 +724,11 @@ public:
   bool fetchOnlyStartingIn(TQLExecEnv* env, const std::vector<MonadSetElement>& ranges);
   bool isFetchedInPart() const { return m_fetched_in_part; }
 
+  /* Under part_of and starts_in the block's search set from start on is
+   * Su within d..g: true with d and g set.  False under overlap, whose
+   * search set reaches outside Su. */
+  bool getSearchRange(TQLExecEnv* env, const SetOfMonads& Su, monad_m start, int64_t& d,
+                      int64_t& g) const;
   /* The first monads of the block's candidates in its search set (every
    * monad of it for a NOTEXIST block). */
   StartMonadIterator* getSMI(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
