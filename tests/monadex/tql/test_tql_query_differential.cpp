@@ -649,6 +649,34 @@ void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
   }
 }
 
+/* A random database for a test that draws its own queries: the model,
+ * an engine holding it (check written()), and a query maker on the same
+ * draws.  agree() runs one query on both, labelled with the test's seed
+ * number. */
+struct RandomDatabase {
+  RandomDatabase(uint32_t random_seed, bool is_sparse, uint32_t seed_number)
+      : random(random_seed),
+        sparse(is_sparse),
+        model(sparse ? makeSparseDatabase(random) : makeDatabase(random)),
+        engine(kOKConsole),
+        maker(random, false),
+        seed(seed_number) {}
+
+  bool written() { return model.write(engine.db()); }
+  void agree(BlockString& query, int32_t q, const std::string& in_text, const Monads* in_set,
+             Outcome& outcome) {
+    expectAgreement(engine, model, query, in_text, in_set, kNoLimit,
+                    "seed " + std::to_string(seed) + ", query " + std::to_string(q), outcome);
+  }
+
+  Random random;
+  const bool sparse;
+  const ModelDatabase model;
+  EngineOnNewDatabase engine;
+  QueryMaker maker;
+  const uint32_t seed;
+};
+
 /* Queries written out: an element of one block, made by kind and type. */
 Element blockElement(Block::eKind kind, int32_t type = kWord,
                      std::unique_ptr<BlockString> inner = nullptr) {
@@ -819,15 +847,10 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
   };
   Outcome outcome;
   for (uint32_t seed = 1; seed <= 12; ++seed) {
-    Random random(20261217 + seed * 17);
-    const bool sparse = seed % 3 != 0;
-    const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
-    EngineOnNewDatabase engine(kOKConsole);
-    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+    RandomDatabase db(20261217 + seed * 17, seed % 3 != 0, seed);
+    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
     for (size_t q = 0; q < queries.size(); ++q) {
-      expectAgreement(engine, model, *queries[q](), "", nullptr, kNoLimit,
-                      "seed " + std::to_string(seed) + ", query " + std::to_string(q),
-                      outcome);
+      db.agree(*queries[q](), static_cast<int32_t>(q), "", nullptr, outcome);
       if (HasFatalFailure()) {
         return;
       }
@@ -919,24 +942,19 @@ TEST(QueryDifferential, SequencesOfPlainBlocksAgreeWithTheBruteForceModel) {
 TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel) {
   Outcome outcome;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
-    Random random(20261216 + seed * 13);
-    const ModelDatabase model = makeSparseDatabase(random);
-    EngineOnNewDatabase engine(kOKConsole);
-    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
-    QueryMaker maker(random, false);
+    RandomDatabase db(20261216 + seed * 13, true, seed);
+    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
     for (int32_t q = 0; q < 24; ++q) {
       const int32_t outer = q % 2 == 0 ? kPhrase : kClause;
       std::unique_ptr<BlockString> inner;
       if (q < 4) {
         inner = wordGapWord(q >= 2);
       } else {
-        inner = maker.innerContext(outer);
+        inner = db.maker.innerContext(outer);
       }
       Sequence sequence;
       sequence.push_back(blockElement(Block::kObject, outer, std::move(inner)));
-      expectAgreement(engine, model, *oneSequence(std::move(sequence)), "", nullptr, kNoLimit,
-                      "seed " + std::to_string(seed) + ", query " + std::to_string(q),
-                      outcome);
+      db.agree(*oneSequence(std::move(sequence)), q, "", nullptr, outcome);
       if (HasFatalFailure()) {
         return;
       }
@@ -952,21 +970,15 @@ TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel
 TEST(QueryDifferential, LoneBlocksAgreeWithTheBruteForceModel) {
   Outcome outcome;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
-    Random random(20261217 + seed * 17);
-    const bool sparse = seed % 2 == 0;
-    const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
-    EngineOnNewDatabase engine(kOKConsole);
-    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
-    QueryMaker maker(random, false);
+    RandomDatabase db(20261217 + seed * 17, seed % 2 == 0, seed);
+    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
     for (int32_t q = 0; q < 40; ++q) {
       std::string in_text;
       std::unique_ptr<Monads> in_set;
-      if (random.chance(50)) {
-        in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
+      if (db.random.chance(50)) {
+        in_set.reset(new Monads(inSet(db.random, db.model.maxMonad(), db.sparse, in_text)));
       }
-      expectAgreement(engine, model, *maker.loneBlock(), in_text, in_set.get(), kNoLimit,
-                      "seed " + std::to_string(seed) + ", query " + std::to_string(q),
-                      outcome);
+      db.agree(*db.maker.loneBlock(), q, in_text, in_set.get(), outcome);
       if (HasFatalFailure()) {
         return;
       }
@@ -1069,26 +1081,20 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
 TEST(QueryDifferential, LoneNotExistInsideObjectsAgreesWithTheModel) {
   Outcome outcome;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
-    Random random(20261217 + seed * 17);
-    const bool sparse = seed % 2 == 0;
-    const ModelDatabase model = sparse ? makeSparseDatabase(random) : makeDatabase(random);
-    EngineOnNewDatabase engine(kOKConsole);
-    ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
-    QueryMaker maker(random, false);
+    RandomDatabase db(20261217 + seed * 17, seed % 2 == 0, seed);
+    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
     for (int32_t q = 0; q < 30; ++q) {
       Sequence sequence;
       if (q % 3 == 1) {
         sequence.push_back(blockElement(Block::kObject));
       }
-      sequence.push_back(maker.outerWithLoneNotExist());
+      sequence.push_back(db.maker.outerWithLoneNotExist());
       std::string in_text;
       std::unique_ptr<Monads> in_set;
       if (q % 3 == 2) {
-        in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, in_text)));
+        in_set.reset(new Monads(inSet(db.random, db.model.maxMonad(), db.sparse, in_text)));
       }
-      expectAgreement(engine, model, *oneSequence(std::move(sequence)), in_text, in_set.get(),
-                      kNoLimit, "seed " + std::to_string(seed) + ", query " + std::to_string(q),
-                      outcome);
+      db.agree(*oneSequence(std::move(sequence)), q, in_text, in_set.get(), outcome);
       if (HasFatalFailure()) {
         return;
       }
