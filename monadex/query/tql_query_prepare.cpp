@@ -47,6 +47,7 @@
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
+#include "tql_decided_notexist.h"
 #include "tql_followed_blocks.h"
 #include "tql_power_reach.h"
 #include "tql_query_walk.h"
@@ -519,6 +520,7 @@ struct Fetcher {
       if (!block->getInnerBlocks()) {
         return true;
       }
+      fetchNothingForDecidedNotexist(block);
       TreeSetOfMonads bounds;
       block->getInst()->getBody()->getMonadBounds(bounds);
       if (!bounds.isEmpty() &&
@@ -954,6 +956,9 @@ bool Topograph::calculateAggregateMonads(TQLExecEnv* env, TreeSetOfMonads& R,
                                          eAggregateQueryStrategy strategy) {
   checkStrategy(strategy);
   narrowToFollowedCandidates(env, m_blocks.get(), Su, m_query_keys);
+  if (strategy == kAQSDefault) {
+    decideNotexistsInOuterFetches(env, m_blocks.get(), m_query_keys);
+  }
   Fetcher fetcher{env, Su, strategy, m_query_keys, TreeSetOfMonads()};
   return fetcher.blocks(m_blocks.get(), strategy == kAQSDefault ? R : fetcher.m_unused, 0);
 }
