@@ -10,6 +10,11 @@
  * Those would fail in retrieval anyway, so the answers stay the same
  * wherever the outer block stands.
  *
+ * The outer block's key changes with the condition before the keys of its
+ * inner blocks are made from it, so that the NOTEXIST block, whose
+ * candidates are fetched (where at all) within the narrowed outer
+ * candidates' bounds, shares them only with a block in the same place.
+ *
  * Retrieval then knows that in an outer object of one range the NOTEXIST
  * finds nothing, and does not search.  Outer objects of several ranges
  * pass the condition whatever lies in them (an inner object may fall into
@@ -29,17 +34,14 @@
 #include "tql_decided_notexist.h"
 
 #include <string>
-#include <vector>
 
 #include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_exact_constraints.h"
-#include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_object.h"
 #include "tql_followed_blocks.h"
 #include "tql_notexist.h"
-#include "tql_query_walk.h"
 
 namespace {
 
@@ -59,79 +61,6 @@ ObjectBlock* decidableNotexist(OmfDB* db, ObjectBlock* outer) {
   return inner;
 }
 
-void decideIn(OmfDB* db, ObjectBlock* outer, QueryKeyMap& keys) {
-  ObjectBlock* inner = decidableNotexist(db, outer);
-  if (inner == nullptr) {
-    return;
-  }
-  const std::string condition = db->makeNotExistsCondition(
-      outer->getObjectRangeType(), inner->getObjectTypeName(), inner->getObjectRangeType(),
-      inner->getFeatureConstraints() ? inner->getOmfFFeatures(db) : nullptr);
-  if (condition.empty()) {
-    return;
-  }
-  addPrequeryCondition(outer, condition, "#NOTEXISTS#", keys);
-  inner->setDecidedInOuterFetch();
-  /* The inner block's candidates are fetched, where at all, within the
-   * narrowed outer candidates' bounds: fewer than a block of the same key
-   * elsewhere needs, so it lends them to none. */
-  const auto same_key = keys.equal_range(inner->getQueryKey());
-  for (auto entry = same_key.first; entry != same_key.second; ++entry) {
-    if (entry->second == inner) {
-      keys.erase(entry);
-      break;
-    }
-  }
-}
-
-void walkBlocks(OmfDB* db, Blocks* blocks, QueryKeyMap& keys);
-
-void walkObjectBlock(OmfDB* db, ObjectBlock* block, QueryKeyMap& keys) {
-  decideIn(db, block, keys);
-  if (block->getInnerBlocks()) {
-    walkBlocks(db, block->getInnerBlocks(), keys);
-  }
-}
-
-void walkBlockString(OmfDB* db, BlockString* block_string, QueryKeyMap& keys) {
-  for (BlockString* alternative : chainNodes(block_string, &BlockString::getNext)) {
-    for (BlockString2* element :
-         chainNodes(alternative->getBlockString2(), &BlockString2::getNext)) {
-      const BlockString0* content = element->getBlockString1()->getBlockString0();
-      if (content->getBlockString()) {
-        walkBlockString(db, content->getBlockString(), keys);
-        continue;
-      }
-      Block* block = content->getBlock();
-      switch (block->getKind()) {
-        case kBKOptGapBlock:
-        case kBKGapBlock:
-          if (block->getAnyGapBlock()->getInnerBlocks()) {
-            walkBlocks(db, block->getAnyGapBlock()->getInnerBlocks(), keys);
-          }
-          break;
-        case kBKObjectBlock:
-        case kBKObjectBlockNOTEXIST:
-          walkObjectBlock(db, block->getObjectBlock(), keys);
-          break;
-        default:
-          break;
-      }
-    }
-  }
-}
-
-void walkBlocks(OmfDB* db, Blocks* blocks, QueryKeyMap& keys) {
-  if (blocks->getBlockString()) {
-    walkBlockString(db, blocks->getBlockString(), keys);
-    return;
-  }
-  for (UnorderedGroupNode* node :
-       chainNodes(blocks->getUnorderedGroup()->getFirst(), &UnorderedGroupNode::getNext)) {
-    walkObjectBlock(db, node->getObjectBlock(), keys);
-  }
-}
-
 bool hasObjectOfSeveralRanges(const Inst* candidates) {
   const InstSkipList& list = candidates->getBody()->getSkipList();
   for (InstSkipListConstIterator it = list.begin(); it.hasNext();) {
@@ -144,8 +73,18 @@ bool hasObjectOfSeveralRanges(const Inst* candidates) {
 
 }  // namespace
 
-void decideNotexistsInOuterFetches(TQLExecEnv* env, Blocks* blocks, QueryKeyMap& keys) {
-  walkBlocks(env->getDB(), blocks, keys);
+void decideNotexistInFetch(OmfDB* db, ObjectBlock* outer, QueryKeyMap& keys) {
+  ObjectBlock* inner = decidableNotexist(db, outer);
+  if (inner == nullptr) {
+    return;
+  }
+  const std::string condition = db->makeNotExistsCondition(
+      outer->getObjectRangeType(), inner->getObjectTypeName(), inner->getObjectRangeType(),
+      inner->getFeatureConstraints() ? inner->getOmfFFeatures(db) : nullptr);
+  if (!condition.empty()) {
+    addPrequeryCondition(outer, condition, "#NOTEXISTS#", keys);
+    inner->setDecidedInOuterFetch();
+  }
 }
 
 void fetchNothingForDecidedNotexist(ObjectBlock* outer) {

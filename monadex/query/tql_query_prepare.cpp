@@ -260,6 +260,7 @@ struct KeyMaker {
   void topDownObjectBlock(ObjectBlock* block, const std::string& prefix) {
     addObjectBlock(block, prefix, block->getMonadSetRelationClause()->toString());
     if (block->getInnerBlocks()) {
+      decideNotexistInFetch(db, block, keys);
       topDown(block->getInnerBlocks(), block->getQueryKey() + ";");
     }
   }
@@ -956,9 +957,6 @@ bool Topograph::calculateAggregateMonads(TQLExecEnv* env, TreeSetOfMonads& R,
                                          eAggregateQueryStrategy strategy) {
   checkStrategy(strategy);
   narrowToFollowedCandidates(env, m_blocks.get(), Su, m_query_keys);
-  if (strategy == kAQSDefault) {
-    decideNotexistsInOuterFetches(env, m_blocks.get(), m_query_keys);
-  }
   Fetcher fetcher{env, Su, strategy, m_query_keys, TreeSetOfMonads()};
   return fetcher.blocks(m_blocks.get(), strategy == kAQSDefault ? R : fetcher.m_unused, 0);
 }

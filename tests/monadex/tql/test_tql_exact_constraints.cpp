@@ -10,30 +10,11 @@
 
 #include "monadex/query/tql_exact_constraints.h"
 #include "monadex/query/tql_query.h"
-#include "support_temp_folder.h"
 #include "support_typed_query.h"
 
 namespace {
 
-class ExactConstraints : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    s_folder = new TempFolder();
-    createTypedWordDatabase(s_folder->file("query.db"));
-    s_db = new SQLite3OmfDB(s_folder->file("query.db"), "");
-  }
-
-  static void TearDownTestSuite() {
-    delete s_db;
-    delete s_folder;
-  }
-
-  static TempFolder* s_folder;
-  static SQLite3OmfDB* s_db;
-};
-
-TempFolder* ExactConstraints::s_folder = nullptr;
-SQLite3OmfDB* ExactConstraints::s_db = nullptr;
+class ExactConstraints : public TypedWordDatabaseTest {};
 
 }  // namespace
 
