@@ -126,24 +126,24 @@ std::string followingCondition(OmfDB* db, ObjectBlock* first, BlockString* alter
                                     first->getOmfFFeatures(db), following);
 }
 
-/* first's pre-query also asks for condition, and its key says so. */
-void addCondition(ObjectBlock* first, const std::string& condition, QueryKeyMap& keys) {
-  std::string& prequery = first->getPrequeryString();
+}  // namespace
+
+void addPrequeryCondition(ObjectBlock* block, const std::string& condition, const char* tag,
+                          QueryKeyMap& keys) {
+  std::string& prequery = block->getPrequeryString();
   prequery = prequery.empty() ? condition : "(" + prequery + ") AND " + condition;
 
-  std::string& key = first->getQueryKey();
+  std::string& key = block->getQueryKey();
   const auto same_key = keys.equal_range(key);
   for (auto entry = same_key.first; entry != same_key.second; ++entry) {
-    if (entry->second == first) {
+    if (entry->second == block) {
       keys.erase(entry);
       break;
     }
   }
-  key += "#FOLLOWED#" + condition;
-  keys.insert(std::make_pair(key, first));
+  key += tag + condition;
+  keys.insert(std::make_pair(key, block));
 }
-
-}  // namespace
 
 void narrowToFollowedCandidates(TQLExecEnv* env, Blocks* blocks, const SetOfMonads& Su,
                                 QueryKeyMap& keys) {
@@ -160,7 +160,7 @@ void narrowToFollowedCandidates(TQLExecEnv* env, Blocks* blocks, const SetOfMona
     }
     const std::string condition = followingCondition(db, first, alternative);
     if (!condition.empty()) {
-      addCondition(first, condition, keys);
+      addPrequeryCondition(first, condition, "#FOLLOWED#", keys);
     }
   }
 }

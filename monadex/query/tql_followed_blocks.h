@@ -6,6 +6,8 @@
 #ifndef MONADEX_QUERY_TQL_FOLLOWED_BLOCKS_H
 #define MONADEX_QUERY_TQL_FOLLOWED_BLOCKS_H
 
+#include <string>
+
 #include "monadex/query/tql_query.h"
 
 class SetOfMonads;
@@ -17,5 +19,10 @@ class TQLExecEnv;
  * key changes with its condition. */
 void narrowToFollowedCandidates(TQLExecEnv* env, Blocks* blocks, const SetOfMonads& Su,
                                 QueryKeyMap& keys);
+
+/* block's pre-query also asks for condition, and its key in keys says so
+ * after tag, so that no block without the condition shares its fetch. */
+void addPrequeryCondition(ObjectBlock* block, const std::string& condition, const char* tag,
+                          QueryKeyMap& keys);
 
 #endif

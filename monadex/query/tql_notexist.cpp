@@ -106,31 +106,41 @@ bool notexistFindsObject(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonad
   return findsIn(env, U, Su, block, searched, smi->next(), searched.last());
 }
 
-eLoneNotexist loneNotexist(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
-                           Blocks* blocks, monad_m& at) {
+ObjectBlock* loneNotexistBlock(const Blocks* blocks) {
   BlockString* block_string = blocks->getBlockString();
   if (block_string == nullptr || blocks->getUsingRange() != nullptr ||
       block_string->getNext() != nullptr) {
-    return kLNOtherShape;
+    return nullptr;
   }
   BlockString2* element = block_string->getBlockString2();
   BlockString1* repeated = element->getBlockString1();
   if (element->getNext() != nullptr || repeated->hasStar() || repeated->getStarSet()) {
-    return kLNOtherShape;
+    return nullptr;
   }
   Block* block = repeated->getBlockString0()->getBlock();
   if (block == nullptr || block->getKind() != kBKObjectBlockNOTEXIST ||
       !block->getObjectBlock()->getIsFirstInContext()) {
+    return nullptr;
+  }
+  return block->getObjectBlock();
+}
+
+eLoneNotexist loneNotexist(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                           Blocks* blocks, monad_m& at) {
+  ObjectBlock* object_block = loneNotexistBlock(blocks);
+  if (object_block == nullptr) {
     return kLNOtherShape;
   }
-  ObjectBlock* object_block = block->getObjectBlock();
   int64_t d = 0;
   int64_t g = 0;
   if (!object_block->getSearchRange(env, Su, Su.first(), d, g)) {
     return kLNOtherShape;
   }
+  /* In an outer object of one range, the outer block's fetch may have
+   * answered the search already (tql_decided_notexist.cpp). */
+  const bool decided = object_block->isDecidedInOuterFetch() && Su.hasOnlyOneRange();
   if (!firstIn(Su, d, g, at) || !env->getContinueExecution() ||
-      notexistFindsObject(env, U, Su, U.first(), object_block)) {
+      (!decided && notexistFindsObject(env, U, Su, U.first(), object_block))) {
     return kLNFails;
   }
   return kLNMatches;

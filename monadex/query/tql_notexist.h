@@ -18,6 +18,10 @@ class TQLExecEnv;
 bool notexistFindsObject(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
                          monad_m from, ObjectBlock* block);
 
+/* The NOTEXIST block of a context of blocks that is that block alone, not
+ * starred, with no RANGE; else null. */
+ObjectBlock* loneNotexistBlock(const Blocks* blocks);
+
 enum eLoneNotexist { kLNOtherShape, kLNFails, kLNMatches };
 
 /* For a context of blocks that is one NOTEXIST block alone, with no RANGE:

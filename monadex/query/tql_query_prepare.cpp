@@ -47,6 +47,7 @@
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_object.h"
 #include "monadex/query/tql_query.h"
+#include "tql_decided_notexist.h"
 #include "tql_followed_blocks.h"
 #include "tql_power_reach.h"
 #include "tql_query_walk.h"
@@ -259,6 +260,7 @@ struct KeyMaker {
   void topDownObjectBlock(ObjectBlock* block, const std::string& prefix) {
     addObjectBlock(block, prefix, block->getMonadSetRelationClause()->toString());
     if (block->getInnerBlocks()) {
+      decideNotexistInFetch(db, block, keys);
       topDown(block->getInnerBlocks(), block->getQueryKey() + ";");
     }
   }
@@ -519,6 +521,7 @@ struct Fetcher {
       if (!block->getInnerBlocks()) {
         return true;
       }
+      fetchNothingForDecidedNotexist(block);
       TreeSetOfMonads bounds;
       block->getInst()->getBody()->getMonadBounds(bounds);
       if (!bounds.isEmpty() &&

@@ -21,6 +21,7 @@
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/storage/sqlite3omfdb.h"
+#include "support_temp_folder.h"
 #include "support_tql_parse.h"
 
 inline void createTypedWordDatabase(const std::string& path) {
@@ -54,6 +55,26 @@ inline void createTypedWordDatabase(const std::string& path) {
   ASSERT_TRUE(
       maker.createObjectType("Morpheme", {}, kORTSingleMonad, kMUTWithoutUniqueMonads, id));
 }
+
+/* A suite of tests on one such database, made once for the suite. */
+class TypedWordDatabaseTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    s_folder = new TempFolder();
+    createTypedWordDatabase(s_folder->file("query.db"));
+    s_db = new SQLite3OmfDB(s_folder->file("query.db"), "");
+  }
+
+  static void TearDownTestSuite() {
+    delete s_db;
+    s_db = nullptr;
+    delete s_folder;
+    s_folder = nullptr;
+  }
+
+  static inline TempFolder* s_folder = nullptr;
+  static inline SQLite3OmfDB* s_db = nullptr;
+};
 
 struct CheckedQuery {
   bool db_success;

@@ -49,19 +49,8 @@ std::unique_ptr<InstObject> fetched(const std::vector<OmfValue>& values) {
       1, new SetOfMonads(1, 1), array, static_cast<int32_t>(values.size()), true));
 }
 
-class FeatureComparisonEvaluation : public ::testing::Test {
+class FeatureComparisonEvaluation : public TypedWordDatabaseTest {
 protected:
-  static void SetUpTestSuite() {
-    s_folder = new TempFolder();
-    createTypedWordDatabase(s_folder->file("query.db"));
-    s_db = new SQLite3OmfDB(s_folder->file("query.db"), "");
-  }
-
-  static void TearDownTestSuite() {
-    delete s_db;
-    delete s_folder;
-  }
-
   /* The constraints of object block number, after the checking passes. */
   FFeatures* constraints(const std::string& query, int32_t block_number) {
     const CheckedQuery checked = checkQuery(m_env, query);
@@ -82,13 +71,8 @@ protected:
     return static_cast<ObjectBlock*>(m_env.getNodeFromNodeNumber(number));
   }
 
-  static TempFolder* s_folder;
-  static SQLite3OmfDB* s_db;
   TQLExecEnv m_env{s_db, nullptr};
 };
-
-TempFolder* FeatureComparisonEvaluation::s_folder = nullptr;
-SQLite3OmfDB* FeatureComparisonEvaluation::s_db = nullptr;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -257,7 +258,72 @@ public:
     return e;
   }
 
+  /* An object block whose inner context is one NOTEXIST block alone, most
+   * of them of the shape that the outer block's fetch can decide: the
+   * NOTEXIST block of any type (single monads, one range, several), with
+   * no constraint or with comparisons of numbers only; and some that it
+   * cannot: texts, regular expressions, a reference to the outer object
+   * (when may_refer), first or last.  The outer block is mostly a phrase
+   * (several ranges) or a clause, sometimes a word. */
+  Element outerWithDecidableNotExist(bool may_refer) {
+    Element e;
+    e.block.reset(new Block());
+    Block& b = *e.block;
+    const int32_t outer_roll = m_random.below(100);
+    b.type = outer_roll < 45 ? kPhrase : (outer_roll < 90 ? kClause : kWord);
+    if (m_random.chance(40)) {
+      b.constraint = constraint(b.type, std::vector<Visible>(), true);
+    }
+    std::vector<Visible> inside;
+    if (may_refer && m_random.chance(40)) {
+      b.reference = "r" + std::to_string(++m_references);
+      inside.push_back(Visible{b.reference, b.type});
+    }
+    Element n;
+    n.block.reset(new Block());
+    Block& inner = *n.block;
+    inner.kind = Block::kNotExist;
+    const int32_t inner_roll = m_random.below(100);
+    inner.type = inner_roll < 60 ? kWord : (inner_roll < 80 ? kPhrase : kClause);
+    const int32_t constraint_roll = m_random.below(100);
+    if (constraint_roll >= 80 && !b.reference.empty()) {
+      /* Numbers, and a number of the outer object, which the database
+       * cannot be asked for. */
+      std::unique_ptr<Constraint> both(new Constraint());
+      both->kind = Constraint::kAnd;
+      both->left = constraint(inner.type, inside, true);
+      both->right.reset(new Constraint());
+      static const eOp kOrdering[] = {kEq, kLt, kGt, kNe, kLe, kGe};
+      both->right->feature = integerFeatureOf(inner.type);
+      both->right->op = m_random.pick(kOrdering);
+      both->right->reference = b.reference;
+      both->right->referenceFeature = integerFeatureOf(b.type);
+      inner.constraint = std::move(both);
+    } else if (constraint_roll >= 80) {
+      inner.constraint = constraint(inner.type, inside);
+    } else if (constraint_roll >= 25) {
+      inner.constraint = constraint(inner.type, inside, true);
+    }
+    if (m_random.chance(10)) {
+      inner.firstLast = m_random.below(3);
+    }
+    Sequence alone;
+    alone.push_back(std::move(n));
+    b.inner.reset(new BlockString());
+    b.inner->alternatives.push_back(std::move(alone));
+    return e;
+  }
+
 private:
+  static std::string integerFeatureOf(int32_t type) {
+    for (const ModelFeature& f : types()[type].features) {
+      if (f.kind == kInteger) {
+        return f.name;
+      }
+    }
+    return "";
+  }
+
   /* A context inside an object of type outer (-1 at the top). */
   std::unique_ptr<BlockString> blockString(int32_t depth, int32_t outer,
                                            const std::vector<Visible>& visible,
@@ -450,14 +516,17 @@ private:
     return e;
   }
 
-  std::unique_ptr<Constraint> constraint(int32_t type, const std::vector<Visible>& visible) {
-    std::unique_ptr<Constraint> c = comparison(type, visible);
+  /* numbers: comparisons of integer and enumeration features with
+   * values only. */
+  std::unique_ptr<Constraint> constraint(int32_t type, const std::vector<Visible>& visible,
+                                         bool numbers = false) {
+    std::unique_ptr<Constraint> c = comparison(type, visible, numbers);
     const int32_t more = m_random.chance(40) ? m_random.between(1, 2) : 0;
     for (int32_t i = 0; i < more; ++i) {
       std::unique_ptr<Constraint> both(new Constraint());
       both->kind = m_random.chance(50) ? Constraint::kAnd : Constraint::kOr;
       both->left = std::move(c);
-      both->right = comparison(type, visible);
+      both->right = comparison(type, visible, numbers);
       c = std::move(both);
     }
     if (m_random.chance(15)) {
@@ -466,7 +535,7 @@ private:
       negated->left.reset(new Constraint());
       negated->left->kind = Constraint::kOr;
       negated->left->left = std::move(c);
-      negated->left->right = comparison(type, visible);
+      negated->left->right = comparison(type, visible, numbers);
       c = std::move(negated);
     }
     return c;
@@ -491,13 +560,19 @@ private:
     return chosen.first;
   }
 
-  std::unique_ptr<Constraint> comparison(int32_t type, const std::vector<Visible>& visible) {
+  std::unique_ptr<Constraint> comparison(int32_t type, const std::vector<Visible>& visible,
+                                         bool numbers = false) {
     std::unique_ptr<Constraint> c(new Constraint());
-    const std::vector<ModelFeature>& features = types()[type].features;
+    std::vector<ModelFeature> features = types()[type].features;
+    if (numbers) {
+      features.erase(std::remove_if(features.begin(), features.end(),
+                                    [](const ModelFeature& f) { return f.kind == kString; }),
+                     features.end());
+    }
     const ModelFeature& f = features[m_random.below(static_cast<int32_t>(features.size()))];
     c->feature = f.name;
     static const eOp kOrdering[] = {kEq, kLt, kGt, kNe, kLe, kGe};
-    if (m_random.chance(m_chains ? 50 : 20)) {
+    if (!numbers && m_random.chance(m_chains ? 50 : 20)) {
       c->reference = referenceWith(visible, f.name, f.kind, c->referenceFeature);
       if (!c->reference.empty()) {
         c->op = f.kind == kEnumeration ? (m_random.chance(50) ? kEq : kNe)
@@ -1093,6 +1168,67 @@ TEST(QueryDifferential, LoneNotExistInsideObjectsAgreesWithTheModel) {
       std::unique_ptr<Monads> in_set;
       if (q % 3 == 2) {
         in_set.reset(new Monads(inSet(db.random, db.model.maxMonad(), db.sparse, in_text)));
+      }
+      db.agree(*oneSequence(std::move(sequence)), q, in_text, in_set.get(), outcome);
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+}
+
+/* Inner contexts of one NOTEXIST block, most of which the outer block's
+ * fetch decides: alone, after a word, under an IN set, inside a clause,
+ * and as an alternative to an outer block of the same text whose inner
+ * block is a plain one (so that both inner blocks have one query key),
+ * before or after it.  Phrases have several ranges, so outer objects with gaps and inner
+ * objects of several ranges and of several monads come up. */
+TEST(QueryDifferential, NotExistDecidedInTheOuterFetchAgreesWithTheModel) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    RandomDatabase db(20261218 + seed * 19, seed % 2 == 0, seed);
+    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
+    for (int32_t q = 0; q < 40; ++q) {
+      const int32_t form = q % 5;
+      Sequence sequence;
+      std::string in_text;
+      std::unique_ptr<Monads> in_set;
+      if (form == 1) {
+        sequence.push_back(blockElement(Block::kObject));
+      }
+      if (form == 2) {
+        in_set.reset(new Monads(inSet(db.random, db.model.maxMonad(), db.sparse, in_text)));
+      }
+      if (form == 3) {
+        Element outer = db.maker.outerWithDecidableNotExist(false);
+        if (outer.block->type == kClause) {
+          outer.block->type = kPhrase;
+          outer.block->constraint.reset();
+        }
+        sequence.push_back(objectOf(kClause, oneSequence(sequenceOf(std::move(outer)))));
+      } else if (form == 4) {
+        /* Two makers on the same draws make the same block twice. */
+        const uint32_t twin_seed = static_cast<uint32_t>(db.random.below(1000000));
+        Random first_draws(twin_seed);
+        Random second_draws(twin_seed);
+        Element decided = QueryMaker(first_draws, false).outerWithDecidableNotExist(false);
+        Element plain = QueryMaker(second_draws, false).outerWithDecidableNotExist(false);
+        Block& inner = *plain.block->inner->alternatives[0][0].block;
+        inner.kind = Block::kObject;
+        inner.firstLast = 3;
+        const bool plain_first = db.random.chance(50);
+        Sequence other;
+        sequence.push_back(plain_first ? std::move(plain) : std::move(decided));
+        other.push_back(plain_first ? std::move(decided) : std::move(plain));
+        db.agree(*alternativesOf(std::move(sequence), std::move(other)), q, in_text,
+                 in_set.get(), outcome);
+        if (HasFatalFailure()) {
+          return;
+        }
+        continue;
+      } else {
+        sequence.push_back(db.maker.outerWithDecidableNotExist(true));
       }
       db.agree(*oneSequence(std::move(sequence)), q, in_text, in_set.get(), outcome);
       if (HasFatalFailure()) {

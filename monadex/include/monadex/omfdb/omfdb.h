@@ -504,6 +504,16 @@ public:
   std::string makeFollowingCondition(const std::string& object_type_name,
                                      eObjectRangeType range_type, OmfFFeatures* filter,
                                      const std::vector<FollowingObject>& following);
+  /* The SQL condition, over the objects table OS of the outer type (its
+   * objects of outer_range_type), that keeps the outer objects of one
+   * range in which no object of the inner type lies that meets
+   * inner_filter (null for none), and every outer object of several
+   * ranges.  The filter must be exact; "" when the condition cannot be
+   * made (a name that is no identifier, a filter too large to nest). */
+  std::string makeNotExistsCondition(eObjectRangeType outer_range_type,
+                                     const std::string& inner_type_name,
+                                     eObjectRangeType inner_range_type,
+                                     OmfFFeatures* inner_filter);
   /* The same for the objects table named alias. */
   std::string encodeFeatureNameForPrequeryString(const std::string& feature_name,
                                                  const std::string& parameter1,

@@ -724,6 +724,14 @@ public:
   bool fetchOnlyStartingIn(TQLExecEnv* env, const std::vector<MonadSetElement>& ranges);
   bool isFetchedInPart() const { return m_fetched_in_part; }
 
+  /* For a NOTEXIST block that is the whole inner context of its outer
+   * block, when the outer block's fetch leaves out the outer objects of
+   * one range in which the block finds an object
+   * (tql_decided_notexist.cpp): its search is then needed only in outer
+   * objects of several ranges. */
+  bool isDecidedInOuterFetch() const { return m_decided_in_outer_fetch; }
+  void setDecidedInOuterFetch() { m_decided_in_outer_fetch = true; }
+
   /* Under part_of and starts_in the block's search set from start on is
    * Su within d..g: true with d and g set.  False under overlap, whose
    * search set reaches outside Su. */
@@ -782,6 +790,7 @@ private:
   /* Set when the Inst holds only the candidates that start in some
    * ranges (fetchOnlyStartingIn). */
   bool m_fetched_in_part = false;
+  bool m_decided_in_outer_fetch = false;
 };
 
 #endif
