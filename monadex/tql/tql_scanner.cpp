@@ -146,38 +146,60 @@ const Keyword kKeywords[] = {
 const size_t kMaxKeywordLength = 14;
 
 /*
- * The keywords by the hash of their spelling, open addressing.  A word is
- * folded to lower case into a small buffer, hashed as it is folded, and
- * looked up here.
+ * A word of at most 16 bytes packed into two 64-bit numbers for the
+ * keyword lookup: its bytes, then zero bytes, with bit 0x20 set in every
+ * byte.  That bit maps an upper-case letter to its lower case and leaves
+ * lower-case letters and digits alone; '_' becomes 0x7F and a padding
+ * byte 0x20, which no byte of a word becomes.  So two words pack to the
+ * same numbers exactly when they are equal but for the case of their
+ * letters.
+ */
+struct PackedWord {
+  uint64_t low;
+  uint64_t high;
+
+  bool operator==(const PackedWord& other) const {
+    return low == other.low && high == other.high;
+  }
+};
+
+const size_t kMaxPackedLength = 16;
+
+PackedWord packWord(const char* word, size_t length) {
+  const uint64_t kFold = 0x2020202020202020ull;
+  unsigned char bytes[kMaxPackedLength] = {};
+  std::memcpy(bytes, word, length);
+  PackedWord packed;
+  std::memcpy(&packed.low, bytes, sizeof packed.low);
+  std::memcpy(&packed.high, bytes + sizeof packed.low, sizeof packed.high);
+  packed.low |= kFold;
+  packed.high |= kFold;
+  return packed;
+}
+
+/*
+ * The keywords by a hash of their packed spelling, open addressing.  A
+ * word is packed once it is scanned and looked up here with two compares per
+ * slot, without copying it.
  */
 class KeywordTable {
 public:
   KeywordTable() : m_slots() {
+    static_assert(kMaxKeywordLength <= kMaxPackedLength, "every keyword packs");
     for (const Keyword& keyword : kKeywords) {
-      const size_t length = std::strlen(keyword.spelling);
-      uint32_t h = kHashStart;
-      for (size_t i = 0; i < length; ++i) {
-        h = hashStep(h, keyword.spelling[i]);
-      }
-      size_t slot = h % kSlots;
+      const PackedWord packed = packWord(keyword.spelling, std::strlen(keyword.spelling));
+      size_t slot = slotOf(packed);
       while (m_slots[slot].keyword) {
         slot = (slot + 1) % kSlots;
       }
       m_slots[slot].keyword = &keyword;
-      m_slots[slot].length = length;
+      m_slots[slot].packed = packed;
     }
   }
 
-  static const uint32_t kHashStart = 2166136261u;
-  static uint32_t hashStep(uint32_t h, char c) {
-    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-
-  /* The word folded to lower case and its hash. */
-  const Keyword* find(const char* lower, size_t length, uint32_t hash) const {
-    for (size_t slot = hash % kSlots; m_slots[slot].keyword; slot = (slot + 1) % kSlots) {
-      if (m_slots[slot].length == length &&
-          std::memcmp(m_slots[slot].keyword->spelling, lower, length) == 0) {
+  const Keyword* find(const PackedWord& packed) const {
+    for (size_t slot = slotOf(packed); m_slots[slot].keyword; slot = (slot + 1) % kSlots) {
+      if (m_slots[slot].packed == packed) {
         return m_slots[slot].keyword;
       }
     }
@@ -187,9 +209,15 @@ public:
 private:
   static const size_t kSlots = 512;
 
+  static size_t slotOf(const PackedWord& packed) {
+    const uint64_t mixed = (packed.low ^ (packed.high * 0xFF51AFD7ED558CCDull)) *
+                           0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 55); /* the top 9 bits: 0 to 511 */
+  }
+
   struct Slot {
-    const Keyword* keyword;
-    size_t length;
+    const Keyword* keyword = nullptr;
+    PackedWord packed = {0, 0};
   };
 
   Slot m_slots[kSlots];
@@ -311,14 +339,7 @@ int TQLScanner::scanWord() {
   }
   const size_t length = static_cast<size_t>(end - m_cursor);
   if (length <= kMaxKeywordLength) {
-    char lower[kMaxKeywordLength];
-    uint32_t hash = KeywordTable::kHashStart;
-    for (size_t i = 0; i < length; ++i) {
-      char c = m_cursor[i];
-      lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      hash = KeywordTable::hashStep(hash, lower[i]);
-    }
-    if (const Keyword* keyword = keywordTable().find(lower, length, hash)) {
+    if (const Keyword* keyword = keywordTable().find(packWord(m_cursor, length))) {
       m_cursor = end;
       if (keyword->code == TQL_GAP && m_cursor < m_limit && *m_cursor == '?') {
         ++m_cursor;
