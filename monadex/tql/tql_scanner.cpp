@@ -9,19 +9,18 @@
 #include <cstring>
 
 #include "monadex/query/tql_execution_environment.h"
+#include "tql_byte_classes.h"
 #include "tql_grammar.h"
 
 static const char kTokenTextMark[] = "mark";
 
 namespace {
 
-bool isWordStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool isWordStart(unsigned char c) { return tqlByteIs(static_cast<char>(c), kTQLWordStart); }
 
-bool isWordByte(unsigned char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
+bool isWordByte(unsigned char c) { return tqlByteIs(static_cast<char>(c), kTQLWordByte); }
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) { return tqlByteIs(static_cast<char>(c), kTQLDigit); }
 
 bool isOctal(unsigned char c) { return c >= '0' && c <= '7'; }
 
@@ -250,8 +249,7 @@ void TQLScanner::setStringValue() {
 
 int TQLScanner::scan(Token* token) {
   m_token = token;
-  while (m_cursor < m_limit &&
-         (*m_cursor == ' ' || *m_cursor == '\t' || *m_cursor == '\n' || *m_cursor == '\r')) {
+  while (m_cursor < m_limit && tqlByteIs(*m_cursor, kTQLBlank)) {
     ++m_cursor;
   }
   m_tokenStart = m_cursor;
