@@ -26,14 +26,6 @@ void Token::operator delete(void* record, size_t size) noexcept {
 
 Token* newToken() { return new Token(); }
 
-void Token::clear() {
-  stringValue.reset();
-  object.reset();
-  integerValue = 0;
-  text = nullptr;
-  character = 0;
-}
-
 static std::string twoHexDigits(uint8_t byte) {
   static const char digits[] = "0123456789abcdef";
   std::string hex(2, '0');

@@ -417,15 +417,24 @@ eParseOutcome parseTQL(TQLExecEnv* env) {
   std::unique_ptr<Token> token(newToken());
   int code = tqlLex(token.get(), env);
   while (code != 0 && !env->getSyntaxError()) {
-    Token* fed = token.release();
+    /* A keyword or a punctuation mark goes in as the scanner's shared
+     * record; the token filled then carries nothing and is filled again. */
+    Token* fed = env->getScanner()->sharedToken();
+    if (fed == nullptr) {
+      fed = token.release();
+    } else {
+      token->clear();
+    }
     tqlParse(parser.get(), code, fed, env);
     if (env->getParserStackOverflow()) {
       /* The parser emptied its stack and left the token that did not fit
        * to us; nothing more is fed. */
-      delete fed;
+      deleteToken(fed);
       return kParseStackOverflow;
     }
-    token.reset(newToken());
+    if (!token) {
+      token.reset(newToken());
+    }
     code = tqlLex(token.get(), env);
   }
   tqlParse(parser.get(), 0, token.get(), env);

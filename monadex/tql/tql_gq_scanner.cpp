@@ -6,42 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tql_byte_classes.h"
+
 namespace {
 
 /* Blocks of this size are read into a buffer of twice the size. */
 const size_t kReadSize = 0x4000;
 const size_t kBufferSize = 0x8000;
 
-/* The classes of the bytes, looked up in a table: the splitter reads
- * every byte of a script, which may be hundreds of megabytes. */
-enum : uint8_t {
-  kWordStart = 1,    /* a letter or '_' */
-  kWordByte = 2,     /* a word start or a digit */
-  kStartsSomething = 4 /* a word start, a quote, or '/' (a comment) */
-};
+bool isWordStart(char c) { return tqlByteIs(c, kTQLWordStart); }
 
-struct ByteClasses {
-  uint8_t of[256];
-  constexpr ByteClasses() : of() {
-    for (int c = 0; c < 256; ++c) {
-      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-      const bool digit = c >= '0' && c <= '9';
-      of[c] = static_cast<uint8_t>((letter ? kWordStart | kWordByte | kStartsSomething : 0) |
-                                   (digit ? kWordByte : 0) |
-                                   (c == '"' || c == '\'' || c == '/' ? kStartsSomething : 0));
-    }
-  }
-};
-
-constexpr ByteClasses kByteClasses;
-
-bool hasClass(char c, uint8_t byte_class) {
-  return (kByteClasses.of[static_cast<unsigned char>(c)] & byte_class) != 0;
-}
-
-bool isWordStart(char c) { return hasClass(c, kWordStart); }
-
-bool isWordByte(char c) { return hasClass(c, kWordByte); }
+bool isWordByte(char c) { return tqlByteIs(c, kTQLWordByte); }
 
 /* The words compared are ASCII letters only. */
 bool equalsNocase(const char* text, size_t length, const char* lower_word) {
@@ -284,7 +259,7 @@ void TQLGQScanner::skipLineComment(std::string& statement) {
 /* A run of bytes that start nothing: blanks, digits, punctuation. */
 void TQLGQScanner::copyOther() {
   ++m_cursor;
-  while (m_cursor < m_end && !hasClass(m_data[m_cursor], kStartsSomething)) {
+  while (m_cursor < m_end && !tqlByteIs(m_data[m_cursor], kTQLStartsSomething)) {
     ++m_cursor;
   }
 }

@@ -9,7 +9,9 @@
  * Values on the stack belong to the stack: a token until an action takes
  * it (an action that keeps a token's string takes the string and deletes
  * the token), a nonterminal's value until an action moves it into what it
- * builds.  Whatever is popped without an action (after a syntax error, on
+ * builds.  A keyword or a punctuation mark may come as a token that the
+ * scanner shares between parses (Token::shared), which no action takes and
+ * no destructor deletes.  Whatever is popped without an action (after a syntax error, on
  * a stack overflow, when the parser is freed) is deleted by the
  * destructors below, so a failed parse leaks nothing.
  *
@@ -76,10 +78,11 @@ using namespace tql;
 %parse_failure { env->setSyntaxError(true); }
 %stack_overflow { tqlStackOverflow(env); }
 
-/* Destructors need nothing of the environment. */
+/* Destructors need nothing of the environment.  A shared token of fixed
+ * text is not deleted. */
 %token_destructor {
   (void)env;
-  delete $$;
+  deleteToken($$);
 }
 
 %type statement {Statement*}

@@ -8,13 +8,15 @@
 #include "monadex/foundation/token.h"
 
 std::string* takeTokenString(Token* token) {
-  std::unique_ptr<Token> owned(token);
-  return owned->stringValue ? owned->stringValue.release() : new std::string();
+  std::string* value = token->stringValue ? token->stringValue.release() : new std::string();
+  deleteToken(token);
+  return value;
 }
 
 int32_t takeTokenInteger(Token* token) {
-  std::unique_ptr<Token> owned(token);
-  return static_cast<int32_t>(static_cast<uint32_t>(owned->integerValue));
+  const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(token->integerValue));
+  deleteToken(token);
+  return value;
 }
 
 int32_t negated(int32_t value) {

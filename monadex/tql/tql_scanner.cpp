@@ -9,19 +9,18 @@
 #include <cstring>
 
 #include "monadex/query/tql_execution_environment.h"
+#include "tql_byte_classes.h"
 #include "tql_grammar.h"
 
 static const char kTokenTextMark[] = "mark";
 
 namespace {
 
-bool isWordStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool isWordStart(unsigned char c) { return tqlByteIs(static_cast<char>(c), kTQLWordStart); }
 
-bool isWordByte(unsigned char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
+bool isWordByte(unsigned char c) { return tqlByteIs(static_cast<char>(c), kTQLWordByte); }
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) { return tqlByteIs(static_cast<char>(c), kTQLDigit); }
 
 bool isOctal(unsigned char c) { return c >= '0' && c <= '7'; }
 
@@ -146,39 +145,72 @@ const Keyword kKeywords[] = {
 const size_t kMaxKeywordLength = 14;
 
 /*
- * The keywords by the hash of their spelling, open addressing.  A word is
- * folded to lower case into a small buffer, hashed as it is folded, and
- * looked up here.
+ * A word of at most 16 bytes packed into two 64-bit numbers for the
+ * keyword lookup: its bytes, then zero bytes, with bit 0x20 set in every
+ * byte.  That bit maps an upper-case letter to its lower case and leaves
+ * lower-case letters and digits alone; '_' becomes 0x7F and a padding
+ * byte 0x20, which no byte of a word becomes.  So two words pack to the
+ * same numbers exactly when they are equal but for the case of their
+ * letters.
+ */
+struct PackedWord {
+  uint64_t low;
+  uint64_t high;
+
+  bool operator==(const PackedWord& other) const {
+    return low == other.low && high == other.high;
+  }
+};
+
+const size_t kMaxPackedLength = 16;
+
+PackedWord packWord(const char* word, size_t length) {
+  const uint64_t kFold = 0x2020202020202020ull;
+  unsigned char bytes[kMaxPackedLength] = {};
+  std::memcpy(bytes, word, length);
+  PackedWord packed;
+  std::memcpy(&packed.low, bytes, sizeof packed.low);
+  std::memcpy(&packed.high, bytes + sizeof packed.low, sizeof packed.high);
+  packed.low |= kFold;
+  packed.high |= kFold;
+  return packed;
+}
+
+/*
+ * The keywords by a hash of their packed spelling, open addressing.  A
+ * word is packed once it is scanned and looked up here with two compares per
+ * slot, without copying it.
  */
 class KeywordTable {
 public:
-  KeywordTable() : m_slots() {
-    for (const Keyword& keyword : kKeywords) {
-      const size_t length = std::strlen(keyword.spelling);
-      uint32_t h = kHashStart;
-      for (size_t i = 0; i < length; ++i) {
-        h = hashStep(h, keyword.spelling[i]);
-      }
-      size_t slot = h % kSlots;
+  struct Slot {
+    const Keyword* keyword = nullptr;
+    Token* token = nullptr;
+    PackedWord packed = {0, 0};
+  };
+
+  KeywordTable() : m_slots(), m_tokens() {
+    static_assert(kMaxKeywordLength <= kMaxPackedLength, "every keyword packs");
+    for (size_t i = 0; i < kKeywordCount; ++i) {
+      const Keyword& keyword = kKeywords[i];
+      const PackedWord packed = packWord(keyword.spelling, std::strlen(keyword.spelling));
+      size_t slot = slotOf(packed);
       while (m_slots[slot].keyword) {
         slot = (slot + 1) % kSlots;
       }
+      m_tokens[i].text = keyword.spelling;
+      m_tokens[i].shared = true;
       m_slots[slot].keyword = &keyword;
-      m_slots[slot].length = length;
+      m_slots[slot].token = &m_tokens[i];
+      m_slots[slot].packed = packed;
     }
   }
 
-  static const uint32_t kHashStart = 2166136261u;
-  static uint32_t hashStep(uint32_t h, char c) {
-    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-
-  /* The word folded to lower case and its hash. */
-  const Keyword* find(const char* lower, size_t length, uint32_t hash) const {
-    for (size_t slot = hash % kSlots; m_slots[slot].keyword; slot = (slot + 1) % kSlots) {
-      if (m_slots[slot].length == length &&
-          std::memcmp(m_slots[slot].keyword->spelling, lower, length) == 0) {
-        return m_slots[slot].keyword;
+  /* The keyword's slot, or null. */
+  const Slot* find(const PackedWord& packed) const {
+    for (size_t slot = slotOf(packed); m_slots[slot].keyword; slot = (slot + 1) % kSlots) {
+      if (m_slots[slot].packed == packed) {
+        return &m_slots[slot];
       }
     }
     return nullptr;
@@ -186,18 +218,111 @@ public:
 
 private:
   static const size_t kSlots = 512;
+  static const size_t kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
 
-  struct Slot {
-    const Keyword* keyword;
-    size_t length;
-  };
+  static size_t slotOf(const PackedWord& packed) {
+    const uint64_t mixed = (packed.low ^ (packed.high * 0xFF51AFD7ED558CCDull)) *
+                           0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 55); /* the top 9 bits: 0 to 511 */
+  }
 
   Slot m_slots[kSlots];
+  /* The shared token of each keyword (Token::shared). */
+  Token m_tokens[kKeywordCount];
 };
 
 const KeywordTable& keywordTable() {
   static const KeywordTable table;
   return table;
+}
+
+/* The punctuation marks and operators, each with the text that names it
+ * in messages: an operator is named as written ("=<" as well as "<="). */
+struct Punctuation {
+  int code;
+  const char* spelling;
+  int length; /* of the spelling, the bytes it stands for */
+};
+
+enum ePunctuation : int {
+  kMarkOpenSquareBracket,
+  kMarkCloseSquareBracket,
+  kMarkOpenBracket,
+  kMarkCloseBracket,
+  kMarkOpenBrace,
+  kMarkCloseBrace,
+  kMarkComma,
+  kMarkSemicolon,
+  kMarkDash,
+  kMarkStar,
+  kMarkTilde,
+  kMarkBecomes,
+  kMarkColon,
+  kMarkLessThanOrEqual,
+  kMarkUnequal,
+  kMarkLessThan,
+  kMarkGreaterThanOrEqual,
+  kMarkGreaterThan,
+  kMarkEqualsLess,
+  kMarkEqualsGreater,
+  kMarkEquals,
+  kMarkNotTilde,
+  kMarkExclamation,
+  kMarkDotDot,
+  kMarkDot,
+  kPunctuationCount
+};
+
+const Punctuation kPunctuation[kPunctuationCount] = {
+    {TQL_OPEN_SQUARE_BRACKET, "[", 1},
+    {TQL_CLOSE_SQUARE_BRACKET, "]", 1},
+    {TQL_OPEN_BRACKET, "(", 1},
+    {TQL_CLOSE_BRACKET, ")", 1},
+    {TQL_OPEN_BRACE, "{", 1},
+    {TQL_CLOSE_BRACE, "}", 1},
+    {TQL_COMMA, ",", 1},
+    {TQL_SEMICOLON, ";", 1},
+    {TQL_DASH, "-", 1},
+    {TQL_STAR, "*", 1},
+    {TQL_TILDE, "~", 1},
+    {TQL_BECOMES, ":=", 2},
+    {TQL_COLON, ":", 1},
+    {TQL_LESS_THAN_OR_EQUAL, "<=", 2},
+    {TQL_UNEQUAL, "<>", 2},
+    {TQL_LESS_THAN, "<", 1},
+    {TQL_GREATER_THAN_OR_EQUAL, ">=", 2},
+    {TQL_GREATER_THAN, ">", 1},
+    {TQL_LESS_THAN_OR_EQUAL, "=<", 2},
+    {TQL_GREATER_THAN_OR_EQUAL, "=>", 2},
+    {TQL_EQUALS, "=", 1},
+    {TQL_NOT_TILDE, "!~", 2},
+    {TQL_EXCLAMATION, "!", 1},
+    {TQL_DOT_DOT, "..", 2},
+    {TQL_DOT, ".", 1},
+};
+
+/*
+ * The tokens of fixed text other than keywords, one shared record each
+ * (Token::shared): the parser takes no value from a keyword or a
+ * punctuation mark, so one record of each serves every parse.
+ */
+struct FixedTokens {
+  Token punctuation[kPunctuationCount];
+  Token gapWithOpt;
+
+  FixedTokens() : punctuation(), gapWithOpt() {
+    for (int i = 0; i < kPunctuationCount; ++i) {
+      punctuation[i].text = kPunctuation[i].spelling;
+      punctuation[i].shared = true;
+    }
+    gapWithOpt.text = "gap?";
+    gapWithOpt.shared = true;
+  }
+};
+
+FixedTokens& fixedTokens() {
+  static FixedTokens tokens;
+  return tokens;
 }
 
 }  // namespace
@@ -206,7 +331,12 @@ TQLScanner::TQLScanner(const std::string& text)
     : TQLScanner(text.c_str(), text.c_str() + text.size()) {}
 
 TQLScanner::TQLScanner(const char* begin, const char* limit)
-    : m_token(nullptr), m_text(begin), m_limit(limit), m_cursor(begin), m_tokenStart(begin) {}
+    : m_token(nullptr),
+      m_shared(nullptr),
+      m_text(begin),
+      m_limit(limit),
+      m_cursor(begin),
+      m_tokenStart(begin) {}
 
 TQLScanner::~TQLScanner() {}
 
@@ -222,8 +352,8 @@ void TQLScanner::setStringValue() {
 
 int TQLScanner::scan(Token* token) {
   m_token = token;
-  while (m_cursor < m_limit &&
-         (*m_cursor == ' ' || *m_cursor == '\t' || *m_cursor == '\n' || *m_cursor == '\r')) {
+  m_shared = nullptr;
+  while (m_cursor < m_limit && tqlByteIs(*m_cursor, kTQLBlank)) {
     ++m_cursor;
   }
   m_tokenStart = m_cursor;
@@ -237,9 +367,9 @@ int TQLScanner::scan(Token* token) {
   if (isDigit(c)) {
     return scanInteger();
   }
-  /* Two-byte operators are tried before their one-byte prefixes; the text
-   * names an operator as written ("=<" as well as "<="). */
+  /* Two-byte operators are tried before their one-byte prefixes. */
   const char next = m_cursor[1];
+  int mark;
   switch (c) {
     case '\0':
       /* A NUL byte ends the text early; a message names it. */
@@ -253,55 +383,68 @@ int TQLScanner::scan(Token* token) {
     case '`':
       return scanMarks();
     case '[':
-      return punctuation(TQL_OPEN_SQUARE_BRACKET, "[");
+      mark = kMarkOpenSquareBracket;
+      break;
     case ']':
-      return punctuation(TQL_CLOSE_SQUARE_BRACKET, "]");
+      mark = kMarkCloseSquareBracket;
+      break;
     case '(':
-      return punctuation(TQL_OPEN_BRACKET, "(");
+      mark = kMarkOpenBracket;
+      break;
     case ')':
-      return punctuation(TQL_CLOSE_BRACKET, ")");
+      mark = kMarkCloseBracket;
+      break;
     case '{':
-      return punctuation(TQL_OPEN_BRACE, "{");
+      mark = kMarkOpenBrace;
+      break;
     case '}':
-      return punctuation(TQL_CLOSE_BRACE, "}");
+      mark = kMarkCloseBrace;
+      break;
     case ',':
-      return punctuation(TQL_COMMA, ",");
+      mark = kMarkComma;
+      break;
     case ';':
-      return punctuation(TQL_SEMICOLON, ";");
+      mark = kMarkSemicolon;
+      break;
     case '-':
-      return punctuation(TQL_DASH, "-");
+      mark = kMarkDash;
+      break;
     case '*':
-      return punctuation(TQL_STAR, "*");
+      mark = kMarkStar;
+      break;
     case '~':
-      return punctuation(TQL_TILDE, "~");
+      mark = kMarkTilde;
+      break;
     case ':':
-      return next == '=' ? punctuation(TQL_BECOMES, ":=") : punctuation(TQL_COLON, ":");
+      mark = next == '=' ? kMarkBecomes : kMarkColon;
+      break;
     case '<':
-      if (next == '=') return punctuation(TQL_LESS_THAN_OR_EQUAL, "<=");
-      if (next == '>') return punctuation(TQL_UNEQUAL, "<>");
-      return punctuation(TQL_LESS_THAN, "<");
+      mark = next == '=' ? kMarkLessThanOrEqual : next == '>' ? kMarkUnequal : kMarkLessThan;
+      break;
     case '>':
-      return next == '=' ? punctuation(TQL_GREATER_THAN_OR_EQUAL, ">=")
-                         : punctuation(TQL_GREATER_THAN, ">");
+      mark = next == '=' ? kMarkGreaterThanOrEqual : kMarkGreaterThan;
+      break;
     case '=':
-      if (next == '<') return punctuation(TQL_LESS_THAN_OR_EQUAL, "=<");
-      if (next == '>') return punctuation(TQL_GREATER_THAN_OR_EQUAL, "=>");
-      return punctuation(TQL_EQUALS, "=");
+      mark = next == '<' ? kMarkEqualsLess : next == '>' ? kMarkEqualsGreater : kMarkEquals;
+      break;
     case '!':
-      return next == '~' ? punctuation(TQL_NOT_TILDE, "!~")
-                         : punctuation(TQL_EXCLAMATION, "!");
+      mark = next == '~' ? kMarkNotTilde : kMarkExclamation;
+      break;
     case '.':
-      return next == '.' ? punctuation(TQL_DOT_DOT, "..") : punctuation(TQL_DOT, ".");
+      mark = next == '.' ? kMarkDotDot : kMarkDot;
+      break;
     default:
       return unknownCharacter();
   }
+  return punctuation(mark);
 }
 
-/* The spelling is as long as the bytes it stands for. */
-int TQLScanner::punctuation(int code, const char* spelling) {
-  m_token->text = spelling;
-  m_cursor += std::strlen(spelling);
-  return code;
+int TQLScanner::punctuation(int mark) {
+  const Punctuation& punctuation = kPunctuation[mark];
+  m_token->text = punctuation.spelling;
+  m_shared = &fixedTokens().punctuation[mark];
+  m_cursor += punctuation.length;
+  return punctuation.code;
 }
 
 int TQLScanner::scanWord() {
@@ -311,22 +454,17 @@ int TQLScanner::scanWord() {
   }
   const size_t length = static_cast<size_t>(end - m_cursor);
   if (length <= kMaxKeywordLength) {
-    char lower[kMaxKeywordLength];
-    uint32_t hash = KeywordTable::kHashStart;
-    for (size_t i = 0; i < length; ++i) {
-      char c = m_cursor[i];
-      lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      hash = KeywordTable::hashStep(hash, lower[i]);
-    }
-    if (const Keyword* keyword = keywordTable().find(lower, length, hash)) {
+    if (const KeywordTable::Slot* slot = keywordTable().find(packWord(m_cursor, length))) {
       m_cursor = end;
-      if (keyword->code == TQL_GAP && m_cursor < m_limit && *m_cursor == '?') {
+      if (slot->keyword->code == TQL_GAP && m_cursor < m_limit && *m_cursor == '?') {
         ++m_cursor;
-        m_token->text = "gap?";
+        m_token->text = fixedTokens().gapWithOpt.text;
+        m_shared = &fixedTokens().gapWithOpt;
         return TQL_GAP_WITH_OPT;
       }
-      m_token->text = keyword->spelling;
-      return keyword->code;
+      m_token->text = slot->keyword->spelling;
+      m_shared = slot->token;
+      return slot->keyword->code;
     }
   }
   m_cursor = end;

@@ -54,6 +54,10 @@ TEST(TQLParser, AStatementOrAnError) {
        "syntax error near the character 0x23\n"},
       {"COMMIT TRANSACTION GO GO", kParseSyntaxError, "syntax error near the token go\n"},
       {"", kParseSyntaxError, "syntax error near <<EOF>>\n"},
+      {"BEGIN =< GO", kParseSyntaxError, "syntax error near the token =<\n"},
+      {"BEGIN Gap? GO", kParseSyntaxError, "syntax error near the token gap?\n"},
+      {"BEGIN TRANSACTION .. GO", kParseSyntaxError, "syntax error near the token ..\n"},
+      {"CREATE OBJECT TYPE [", kParseSyntaxError, "syntax error near <<EOF>>\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseStatement(env, c.text), c.outcome) << c.text;

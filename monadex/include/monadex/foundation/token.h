@@ -31,9 +31,19 @@ struct Token {
   int64_t integerValue = 0;   /* integer tokens */
   const char* text = nullptr; /* names the token in messages; null at the end */
   uint8_t character = 0;      /* the byte of an unknown-character token */
+  /* A token of fixed text (a keyword or a punctuation mark) that a scanner
+   * shares between all parses: it carries no value, nothing changes it,
+   * and it is never deleted (deleteToken). */
+  bool shared = false;
 
   /* Deletes the string value and the object; the record stays. */
-  void clear();
+  void clear() {
+    stringValue.reset();
+    object.reset();
+    integerValue = 0;
+    text = nullptr;
+    character = 0;
+  }
 
   /* What follows "syntax error near " in a parser message. */
   std::string getTokenDescription() const;
@@ -46,5 +56,12 @@ struct Token {
 };
 
 Token* newToken();
+
+/* Deletes the token unless it is a shared one. */
+inline void deleteToken(Token* token) {
+  if (token != nullptr && !token->shared) {
+    delete token;
+  }
+}
 
 #endif

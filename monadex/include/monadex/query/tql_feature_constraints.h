@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/kept_blocks.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/foundation/string_list.h"
 #include "monadex/omfdb/infos.h"
@@ -120,7 +121,7 @@ enum eValueKind : int32_t {
 };
 
 /* The single right-hand side of a comparison. */
-class Value {
+class Value : public KeptBlock {
 public:
   explicit Value(int32_t integer);
   /* kind kValEnumConst (the constant's name) or kValString; takes the
@@ -172,7 +173,7 @@ private:
 };
 
 /* feature op value, feature IN (a, b), feature IN (1, 2) and their kin. */
-class FeatureComparison {
+class FeatureComparison : public KeptBlock {
 public:
   /* Each takes the strings (a null parameter stands for none) and the
    * right-hand side. */
@@ -277,7 +278,7 @@ private:
 class FFeatures;
 
 /* NOT factor, ( constraints ), or a comparison: exactly one. */
-class FFactor {
+class FFactor : public KeptBlock {
 public:
   /* NOT factor. */
   explicit FFactor(FFactor* negated);
@@ -305,7 +306,7 @@ private:
 };
 
 /* An AND chain: the terms before, AND this factor. */
-class FTerm {
+class FTerm : public KeptBlock {
 public:
   explicit FTerm(FFactor* factor, FTerm* left = nullptr);
   FTerm(const FTerm&) = delete;

@@ -21,12 +21,13 @@
 
 #include <memory>
 
+#include "monadex/foundation/kept_blocks.h"
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/monads.h"
 
 class TQLExecEnv;
 
-class TQLMonadSetElement {
+class TQLMonadSetElement : public KeptBlock {
 public:
   TQLMonadSetElement(monad_m first, monad_m last, TQLMonadSetElement* next, bool is_head);
   /* A single monad: first and last alike. */

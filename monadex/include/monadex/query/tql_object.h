@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "monadex/foundation/kept_blocks.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/omfdb/infos.h"
 
 class InstObject;
 
-class TQLObject {
+class TQLObject : public KeptBlock {
 public:
   TQLObject();
   TQLObject(const TQLObject&) = delete;

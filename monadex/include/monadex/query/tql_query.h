@@ -56,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "monadex/foundation/kept_blocks.h"
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/monads.h"
 #include "monadex/omfdb/infos.h"
@@ -119,7 +120,7 @@ class ObjectBlockBase;
 /* The copies of a query's object and gap blocks, kept with its result. */
 typedef std::vector<std::unique_ptr<ObjectBlockBase>> ObjectBlockCopies;
 
-class QueryNode {
+class QueryNode : public KeptBlock {
 public:
   explicit QueryNode(eQueryNodeKind kind) : m_node_number(0), m_node_kind(kind) {}
 
@@ -258,7 +259,7 @@ private:
 class BlockString;
 
 /* A context: one level of blocks. */
-class Blocks {
+class Blocks : public KeptBlock {
 public:
   Blocks(BlockString* block_string, UsingRange* range);
   Blocks(UnorderedGroup* unordered_group, UsingRange* range);
@@ -284,7 +285,7 @@ private:
 };
 
 /* The whole query. */
-class Topograph {
+class Topograph : public KeptBlock {
 public:
   explicit Topograph(Blocks* blocks);
   Topograph(const Topograph&) = delete;
@@ -331,7 +332,7 @@ class BlockString2;
 
 /* Alternatives joined by OR: this one's sequence, then the alternative
  * written after it.  The chain is freed in a loop. */
-class BlockString {
+class BlockString : public KeptBlock {
 public:
   explicit BlockString(BlockString2* sequence, BlockString* next = nullptr);
   BlockString(const BlockString&) = delete;
@@ -421,7 +422,7 @@ private:
 class BlockString0;
 
 /* One element, possibly starred: [A]* {2-3} may repeat 2 or 3 times. */
-class BlockString1 {
+class BlockString1 : public KeptBlock {
 public:
   /* star: the literal written after "*" (0-2100000000 for a bare "*"), or
    * null for an element without a star. */
@@ -463,7 +464,7 @@ private:
 class Block;
 
 /* A block, or [ block_string ]: exactly one of the two. */
-class BlockString0 {
+class BlockString0 : public KeptBlock {
 public:
   explicit BlockString0(Block* block);
   explicit BlockString0(BlockString* bracketed);
@@ -484,7 +485,7 @@ private:
 };
 
 /* [gap ...]; the retrieval kind is noretrieve unless written. */
-class GapBlock {
+class GapBlock : public KeptBlock {
 public:
   /* Takes the marks (null for none) and the inner blocks (null for
    * none). */
@@ -522,7 +523,7 @@ public:
 
 /* "..": the element after it starts between lower and upper monads after
  * the one before it ends. */
-class Power {
+class Power : public KeptBlock {
 public:
   /* .. alone, .. < N and .. <= N: (0, limit). */
   explicit Power(int32_t limit) : Power(0, limit) {}
@@ -538,7 +539,7 @@ private:
 };
 
 /* One block: exactly the member of its kind is set. */
-class Block {
+class Block : public KeptBlock {
 public:
   explicit Block(OptGapBlock* block);
   explicit Block(GapBlock* block);
@@ -576,7 +577,7 @@ private:
 
 /* part_of(monads, substrate) and its kin on an object block: how the
  * block's objects' monads must stand to the universe or the substrate. */
-class MonadSetRelationClause {
+class MonadSetRelationClause : public KeptBlock {
 public:
   /* Copies the name, lower-cased, and deletes the string. */
   MonadSetRelationClause(eMonadSetOperation operation, std::string* monad_set_name,

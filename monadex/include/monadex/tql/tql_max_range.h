@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "monadex/foundation/kept_blocks.h"
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/omf_value.h"
 #include "monadex/omfdb/infos.h"
@@ -22,7 +23,7 @@
 
 class TQLExecEnv;
 
-class MaxRange {
+class MaxRange : public KeptBlock {
 public:
   explicit MaxRange(monad_m max_range);
   /* Copies both names and deletes the strings; the range starts at 0. */

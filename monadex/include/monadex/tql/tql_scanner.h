@@ -36,6 +36,12 @@ public:
    * the text, at a stray NUL byte and in an unterminated string. */
   int scan(Token* token);
 
+  /* The shared record of fixed text (Token::shared) that stands for the
+   * last token scanned when it was a keyword or a punctuation mark, which
+   * the parser may be fed instead of the token filled; null otherwise.
+   * Nobody changes or deletes it. */
+  Token* sharedToken() const { return m_shared; }
+
   /* Where the last token began and ended, as offsets into the text. */
   size_t getTokenStart() const { return static_cast<size_t>(m_tokenStart - m_text); }
   size_t getTokenEnd() const { return static_cast<size_t>(m_cursor - m_text); }
@@ -50,10 +56,11 @@ private:
   int scanDoubleQuoted();
   int scanSingleQuoted();
   int scanMarks();
-  int punctuation(int code, const char* spelling);
+  int punctuation(int mark);
   int unknownCharacter();
 
   Token* m_token; /* not owned */
+  Token* m_shared; /* the last token's shared record, or null */
   const char* m_text;
   const char* m_limit;
   const char* m_cursor;

@@ -17,10 +17,12 @@
 
 #include <memory>
 
+#include "monadex/foundation/kept_blocks.h"
+
 class TQLExecEnv;
 class TQLResult;
 
-class Statement {
+class Statement : public KeptBlock {
 public:
   explicit Statement(TQLExecEnv* env);
   Statement(const Statement&) = delete;
