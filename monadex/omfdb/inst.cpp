@@ -198,7 +198,7 @@ bool InstSkipList::containsObject(monad_m first, id_d_t id_d) const {
 InstBody::InstBody(const std::vector<std::string>& featureNames, Visitor visitor)
     : m_featureNames(featureNames),
       m_visitor(std::move(visitor)),
-      m_skipList(m_visitor ? 4096 : InstSkipList::kArenaChunkSize),
+      m_skipList(m_visitor ? InstSkipList::kVisitedChunkSize : InstSkipList::kArenaChunkSize),
       m_isCached(false),
       m_smallestFirst(MAX_MONAD),
       m_largestLast(0),

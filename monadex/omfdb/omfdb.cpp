@@ -63,6 +63,10 @@ bool OmfDB::checkIdentifier(const std::string& method, const std::string& name) 
   return fail(method + ": The name '" + name + "' is not an identifier.\n");
 }
 
+bool OmfDB::checkIdentifier(const char* method, const std::string& name) {
+  return isIdentifier(name) || checkIdentifier(std::string(method), name);
+}
+
 bool OmfDB::checkIdentifiers(const std::string& method, const std::string& first,
                              const std::string& second) {
   return checkIdentifier(method, first) && checkIdentifier(method, second);

@@ -444,13 +444,17 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
   }
 
   /* first_monad, last_monad, monad_count and monad_set_length exist where
-   * their parameter (monads when none is written) is a set of monads. */
+   * their parameter (monads when none is written) is a set of monads.  A
+   * name without parentheses is the one piece. */
   std::list<std::string> pieces;
-  splitString(feature_name, "()", pieces);
+  if (feature_name.find_first_of("()") != std::string::npos) {
+    splitString(feature_name, "()", pieces);
+  }
   if (pieces.size() > 2) {
     MONADEX_THROW(MonadexException, SOURCE, "Unknown feature name structure: " + feature_name);
   }
-  if (isMonadFeatureKind(computedFeatureKindOf(pieces.front()))) {
+  const std::string& kind_name = pieces.empty() ? feature_name : pieces.front();
+  if (isMonadFeatureKind(computedFeatureKindOf(kind_name))) {
     const std::string parameter = pieces.size() == 2 ? pieces.back() : "monads";
     bool parameter_exists = false;
     FEATURE_TYPE parameter_type = 0;

@@ -112,9 +112,13 @@ void setMonadColumns(FetchPlan& plan, bool own_monads, eObjectRangeType stored_r
 /* "SELECT OS.object_id_d, " + the monad columns + the feature columns, and
  * the FROM list, each ending in a line feed. */
 std::string selectHead(const FetchPlan& plan, const std::string& monad_set_name) {
-  std::string head = "SELECT OS.object_id_d, ";
+  std::string head;
+  head.reserve(64 + monad_set_name.size() + plan.vectors.columns.size() +
+               plan.vectors.fromTables.size());
+  head += "SELECT OS.object_id_d, ";
   if (!isOwnMonads(monad_set_name)) {
-    head += "OS." + OmfDB::encodeFeatureName(monad_set_name);
+    head += "OS.";
+    head += OmfDB::encodeFeatureName(monad_set_name);
   } else if (plan.columnsRangeType == kORTMultipleRange) {
     head += "OS.monads";
   } else if (plan.columnsRangeType == kORTSingleRange) {
@@ -122,7 +126,11 @@ std::string selectHead(const FetchPlan& plan, const std::string& monad_set_name)
   } else {
     head += "OS.first_monad";
   }
-  return head + plan.vectors.columns + "\nFROM " + plan.vectors.fromTables + "\n";
+  head += plan.vectors.columns;
+  head += "\nFROM ";
+  head += plan.vectors.fromTables;
+  head += '\n';
+  return head;
 }
 
 /* One row of a fetch: its id_d and monads.  set is filled only when the
@@ -187,7 +195,9 @@ namespace {
 
 /* Reads the rows of the query and hands each object kept to visit, made
  * in room for one: its values are built over the same storage row after
- * row, and texts go to an arena that is emptied after each. */
+ * row, and texts go to an arena that is emptied after each.  The arena's
+ * chunk stays under 1 KiB, a quick request of the heap; a longer text
+ * takes a chunk of its own, given back with the row. */
 template <class Keep>
 bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& query, Keep keep,
                   const InstBody::Visitor& visit) {
@@ -195,7 +205,7 @@ bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& q
   std::vector<std::aligned_storage<sizeof(OmfValue), alignof(OmfValue)>::type> room(
       static_cast<size_t>(std::max(count, 1)));
   OmfValue* values = count > 0 ? reinterpret_cast<OmfValue*>(room.data()) : nullptr;
-  Arena texts(4096);
+  Arena texts(960);
   FetchedRow fetched;
   return forEachRow(*plan.db, method, query, [&](OmfConnection& row) {
     if (!readFetchedRow(row, plan, fetched)) {
@@ -342,17 +352,29 @@ bool OmfDB::fetchInst(const std::string& object_type_name, id_d_t object_type_id
   const std::string first_column =
       named_set ? "OS.first_monad_" + encodeFeatureName(monad_set_name) : "OS.first_monad";
   const std::string& join_condition = plan.vectors.joinCondition;
+  const std::string head = selectHead(plan, monad_set_name);
   BoundQuery query;
-  query.append(selectHead(plan, monad_set_name));
+  query.reserve(head.size() + join_condition.size() + pre_query_string.size() +
+                2 * first_column.size() + 32);
+  query.append(head);
   const auto append_window = [&] {
-    query.append(first_column + ">=");
+    query.append(first_column);
+    query.append(">=");
     query.appendNumber(window_first);
-    query.append(" AND " + first_column + "<=");
+    query.append(" AND ");
+    query.append(first_column);
+    query.append("<=");
     query.appendNumber(window_last);
   };
   if (!pre_query_string.empty()) {
-    query.append("WHERE " + (join_condition.empty() ? "" : join_condition + " AND ") + " (" +
-                 pre_query_string + ")");
+    query.append("WHERE ");
+    if (!join_condition.empty()) {
+      query.append(join_condition);
+      query.append(" AND ");
+    }
+    query.append(" (");
+    query.append(pre_query_string);
+    query.append(")");
     if (window_in_sql) {
       query.append(" AND \n");
       append_window();

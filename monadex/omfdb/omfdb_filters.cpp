@@ -158,18 +158,19 @@ std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature
   return encodeFeatureNameForPrequeryString(feature_name, parameter1, feature_type, "OS");
 }
 
+/* Only the name tells whether a feature is computed, and a stored one is
+ * retrieved under its own name. */
 std::string OmfDB::encodeFeatureNameForPrequeryString(const std::string& feature_name,
-                                                      const std::string& parameter1,
-                                                      FEATURE_TYPE feature_type,
+                                                      const std::string& /* parameter1 */,
+                                                      FEATURE_TYPE /* feature_type */,
                                                       const std::string& alias) {
-  const FeatureInfo info(feature_name, parameter1, feature_type, "");
-  switch (info.getComputedFeatureKind()) {
+  switch (computedFeatureKindOf(feature_name)) {
     case kCFKNone:
-      if (!isIdentifier(info.getRetrievedFeatureName())) {
+      if (!isIdentifier(feature_name)) {
         throw OmfDBDBError("OmfDB::encodeFeatureNameForPrequeryString: The name '" +
-                           info.getRetrievedFeatureName() + "' is not an identifier.");
+                           feature_name + "' is not an identifier.");
       }
-      return alias + "." + encodeFeatureName(info.getRetrievedFeatureName());
+      return alias + "." + encodeFeatureName(feature_name);
     case kCFKSelf:
       return alias + ".object_id_d";
     default:

@@ -58,9 +58,29 @@ RowReader appendColumn0(std::list<T>& values) {
 }  // namespace
 
 void BoundQuery::appendNumber(int32_t number) {
-  m_text += long2string(number);
+  m_places.push_back(m_shape.size());
   m_shape += '?';
   m_numbers.push_back(number);
+}
+
+/* The shape only grows, so its length tells whether the text made last
+ * is still the query's. */
+const std::string& BoundQuery::text() const {
+  if (m_numbers.empty()) {
+    return m_shape;
+  }
+  if (m_textShapeLength != m_shape.size()) {
+    m_text.clear();
+    size_t from = 0;
+    for (size_t i = 0; i < m_numbers.size(); ++i) {
+      m_text.append(m_shape, from, m_places[i] - from);
+      m_text += long2string(m_numbers[i]);
+      from = m_places[i] + 1;
+    }
+    m_text.append(m_shape, from, std::string::npos);
+    m_textShapeLength = m_shape.size();
+  }
+  return m_text;
 }
 
 namespace {

@@ -27,26 +27,31 @@ class OmfDB;
 
 typedef std::function<bool(OmfConnection& row)> RowReader;
 
-/* A query written twice as it is built: as literal text, which failures
- * report, and as its shape, with "?" for each number appended with
+/* A query as its shape, with "?" for each number appended with
  * appendNumber, so that the connection can keep one statement for every
- * query of the same shape (OmfConnection::execSelectBound). */
+ * query of the same shape (OmfConnection::execSelectBound); and as literal
+ * text, which failures report and a connection that binds nothing runs.
+ * The text is made from the shape when it is asked for: a query without
+ * numbers is its shape. */
 class BoundQuery {
 public:
-  void append(const std::string& piece) {
-    m_text += piece;
-    m_shape += piece;
-  }
+  void append(const std::string& piece) { m_shape += piece; }
+  void append(const char* piece) { m_shape += piece; }
+  void reserve(size_t length) { m_shape.reserve(length); }
   void appendNumber(int32_t number);
 
-  const std::string& text() const { return m_text; }
+  const std::string& text() const;
   const std::string& shape() const { return m_shape; }
   const std::vector<int32_t>& numbers() const { return m_numbers; }
 
 private:
-  std::string m_text;
   std::string m_shape;
   std::vector<int32_t> m_numbers;
+  /* Where each number's "?" stands in the shape. */
+  std::vector<size_t> m_places;
+  /* The text made last, and the length of the shape it was made from. */
+  mutable std::string m_text;
+  mutable size_t m_textShapeLength = 0;
 };
 
 /* read_row once per row. */

@@ -11,16 +11,18 @@
 #include "monadex/query/tql_sheaf.h"
 
 PackedStraws::PackedStraws(ObjectBlockBase* block)
-    : m_count(0), m_block(block), m_sorted(true) {}
+    : m_firstCapacity(0), m_count(0), m_block(block), m_sorted(true) {}
 
 PackedStraws::PackedStraws(const PackedStraws& other)
-    : m_count(other.m_count),
+    : m_firstCapacity(other.m_firstCapacity),
+      m_count(other.m_count),
       m_sets(other.m_sets),
       m_block(other.m_block),
       m_sorted(other.m_sorted) {
   for (const std::unique_ptr<Entry[]>& chunk : other.m_chunks) {
-    m_chunks.emplace_back(new Entry[kChunkEntries]);
-    std::copy(chunk.get(), chunk.get() + kChunkEntries, m_chunks.back().get());
+    const int32_t capacity = m_chunks.empty() ? m_firstCapacity : kChunkEntries;
+    m_chunks.emplace_back(new Entry[capacity]);
+    std::copy(chunk.get(), chunk.get() + capacity, m_chunks.back().get());
   }
 }
 
@@ -28,10 +30,26 @@ PackedStraws::~PackedStraws() {}
 
 PackedStraws::Entry& PackedStraws::slotFor(int64_t i) {
   const size_t chunk = static_cast<size_t>(i / kChunkEntries);
-  if (chunk == m_chunks.size()) {
+  if (chunk == 0 && i >= m_firstCapacity) {
+    growFirstChunk();
+  } else if (chunk == m_chunks.size()) {
     m_chunks.emplace_back(new Entry[kChunkEntries]);
   }
   return m_chunks[chunk][i % kChunkEntries];
+}
+
+/* Twice the room, up to a full chunk, with the entries there copied. */
+void PackedStraws::growFirstChunk() {
+  const int32_t capacity =
+      m_firstCapacity == 0 ? kFirstEntries : std::min(2 * m_firstCapacity, kChunkEntries);
+  std::unique_ptr<Entry[]> grown(new Entry[capacity]);
+  if (!m_chunks.empty()) {
+    std::copy(m_chunks[0].get(), m_chunks[0].get() + m_firstCapacity, grown.get());
+    m_chunks[0] = std::move(grown);
+  } else {
+    m_chunks.push_back(std::move(grown));
+  }
+  m_firstCapacity = capacity;
 }
 
 void PackedStraws::add(id_d_t id_d, const SetOfMonads& monads) {

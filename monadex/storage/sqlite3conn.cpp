@@ -63,6 +63,7 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_schemaChanged(false),
       m_readGroupDepth(0),
       m_groupTransaction(false),
+      m_groupRead(nullptr),
       m_filesOpened(0) {
   useDatabase(db_name.empty() ? "omf" : db_name, key, false);
 }
@@ -188,7 +189,7 @@ void SQLite3OmfConnection::failBusy(const std::string& text) {
   if (sqlite3_get_autocommit(m_pDB) == 0) {
     sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
   }
-  m_groupTransaction = false;
+  releaseGroupRead();
   m_bTransactionLost = m_bTransactionInProgress;
   appendLocalError(text);
 }
@@ -576,6 +577,9 @@ void SQLite3OmfConnection::forgetStatements() {
   finalize();
   m_queries->clear();
   m_repeated->clear();
+  sqlite3_finalize(m_groupRead);
+  m_groupRead = nullptr;
+  m_groupTransaction = false;
 }
 
 /* The authorizer sees every statement as it is prepared; those that change
@@ -627,11 +631,26 @@ void SQLite3OmfConnection::endReadGroup() {
 }
 
 /* At a query of a group, when no transaction is open: the group's read
- * transaction begins (BEGIN takes no lock; the query takes the shared lock
- * and keeps it to the group's end). */
+ * transaction begins.  A read transaction lasts while a statement of it is
+ * active, so the group's own statement, the data-version pragma, is
+ * stepped to its row and left there: it takes the shared lock and keeps it
+ * to the group's end, which costs less than a BEGIN and a COMMIT around
+ * the group.  When the lock cannot be had now, the group goes on without
+ * it and its queries meet the lock themselves. */
 void SQLite3OmfConnection::beginGroupTransaction() {
-  if (m_readGroupDepth > 0 && !m_groupTransaction && sqlite3_get_autocommit(m_pDB) != 0) {
-    m_groupTransaction = stepKept("BEGIN");
+  if (m_readGroupDepth == 0 || m_groupTransaction || sqlite3_get_autocommit(m_pDB) == 0) {
+    return;
+  }
+  if (m_groupRead == nullptr &&
+      sqlite3_prepare_v2(m_pDB, "PRAGMA data_version", -1, &m_groupRead, nullptr) !=
+          SQLITE_OK) {
+    sqlite3_finalize(m_groupRead);
+    m_groupRead = nullptr;
+    return;
+  }
+  m_groupTransaction = sqlite3_step(m_groupRead) == SQLITE_ROW;
+  if (!m_groupTransaction) {
+    sqlite3_reset(m_groupRead);
   }
 }
 
@@ -641,19 +660,25 @@ void SQLite3OmfConnection::endGroupTransaction() {
   if (!m_groupTransaction) {
     return;
   }
-  m_groupTransaction = false;
   finalize();
-  if (m_pDB != nullptr && sqlite3_get_autocommit(m_pDB) == 0 && !stepKept("COMMIT")) {
-    sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
+  releaseGroupRead();
+}
+
+/* Resetting the group's statement ends its read transaction once no other
+ * statement is active. */
+void SQLite3OmfConnection::releaseGroupRead() {
+  m_groupTransaction = false;
+  if (m_groupRead != nullptr) {
+    sqlite3_reset(m_groupRead);
   }
 }
 
 /* The library's data version changes with every change committed to the
  * file, here or by another connection, but it is only current while the
- * read lock is held: so it is read in the group's transaction, once a
- * query of it (or a pragma that reads nothing, stepped here) took the
- * lock, and never in a transaction that may have written.  The number of
- * the file opened keeps two files apart. */
+ * read lock is held: so it is read in the group's transaction, whose
+ * statement holds the lock from the group's start, and never in a
+ * transaction that may have written.  The number of the file opened keeps
+ * two files apart. */
 bool SQLite3OmfConnection::readVersion(uint64_t& version) {
 #if SQLITE_VERSION_NUMBER >= 3034000
   if (m_pDB == nullptr || m_bTransactionLost) {
@@ -662,10 +687,6 @@ bool SQLite3OmfConnection::readVersion(uint64_t& version) {
   beginGroupTransaction();
   if (!m_groupTransaction) {
     return false;
-  }
-  if (sqlite3_txn_state(m_pDB, "main") == SQLITE_TXN_NONE) {
-    static const std::string kTakeReadLock = "PRAGMA data_version";
-    stepKept(kTakeReadLock);
   }
   unsigned int data_version = 0;
   if (sqlite3_txn_state(m_pDB, "main") != SQLITE_TXN_READ ||
@@ -679,23 +700,6 @@ bool SQLite3OmfConnection::readVersion(uint64_t& version) {
   (void)version;
   return false;
 #endif
-}
-
-/* Runs a statement of the connection's own, kept prepared. */
-bool SQLite3OmfConnection::stepKept(const std::string& sql) {
-  KeptStatement* kept = m_repeated->take(sql);
-  if (kept == nullptr) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_pDB, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK ||
-        statement == nullptr) {
-      sqlite3_finalize(statement);
-      return false;
-    }
-    kept = m_repeated->add(sql, statement);
-  }
-  const bool done = sqlite3_step(kept->statement) == SQLITE_DONE;
-  m_repeated->release(kept);
-  return done;
 }
 
 void SQLite3OmfConnection::getLastInsertRowID(int32_t& id) {

@@ -139,20 +139,23 @@ bool SelectStatement::exec() {
     OmfDB* db = env->getDB();
     try {
       ReadGroup group(*db);
-      bool innermost_first = false;
-      m_topograph->canUseInnermostFirst(innermost_first);
-      const eAggregateQueryStrategy strategy =
-          innermost_first ? kAQSInnermostFirst : kAQSDefault;
-      m_topograph->prepareAggregateQuery(db, strategy);
       /* A lone plain block reads its answer off its candidates, which are
-       * then not fetched beforehand. */
+       * then not fetched beforehand; nor does it share them, so it needs
+       * no query keys (its pre-query string is made by the symbol pass). */
       ObjectBlock* packed = packedRetrievalBlock(env, m_topograph.get());
-      TreeSetOfMonads R;
-      if (strategy == kAQSDefault) {
-        R = TreeSetOfMonads(m_substrate);
-      }
-      if (!packed && !m_topograph->calculateAggregateMonads(env, R, m_substrate, strategy)) {
-        return false;
+      if (!packed) {
+        bool innermost_first = false;
+        m_topograph->canUseInnermostFirst(innermost_first);
+        const eAggregateQueryStrategy strategy =
+            innermost_first ? kAQSInnermostFirst : kAQSDefault;
+        m_topograph->prepareAggregateQuery(db, strategy);
+        TreeSetOfMonads R;
+        if (strategy == kAQSDefault) {
+          R = TreeSetOfMonads(m_substrate);
+        }
+        if (!m_topograph->calculateAggregateMonads(env, R, m_substrate, strategy)) {
+          return false;
+        }
       }
       std::unique_ptr<ObjectBlockCopies> copies(new ObjectBlockCopies());
       m_topograph->collectObjectBlockBases(*copies);

@@ -148,3 +148,32 @@ TEST_F(PackedStrawsTest, CopiesAndFlatSheavesOutliveThePackedSheaf) {
   EXPECT_EQ(ids, "7 104 3 9 ");
   EXPECT_EQ(describe(*copy->get_plist()), kReadOrder);
 }
+
+/* Lists of every length around the steps in which entries get their room,
+ * added in order and backwards: read back in order, and so is a copy made
+ * after the last add. */
+TEST_F(PackedStrawsTest, ManyStrawsReadBackInOrderWhateverTheirNumber) {
+  for (const int count : {1, 15, 16, 17, 33, 4095, 4096, 4097, 8193, 9000}) {
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (backwards ? " backwards" : " in order"));
+      std::unique_ptr<PackedStraws> packed(new PackedStraws(m_word.get()));
+      for (int i = 0; i < count; ++i) {
+        const int monad = backwards ? count - i : i + 1;
+        packed->add(1000 + monad, SetOfMonads(monad, monad + 1));
+      }
+      packed->finish();
+      ASSERT_EQ(packed->size(), count);
+      const PackedStraws copy(*packed);
+      const PackedStraws* const both[] = {packed.get(), &copy};
+      int wrong = 0;
+      SetOfMonads monads;
+      for (int i = 0; i < count; ++i) {
+        for (const PackedStraws* read : both) {
+          read->monadsAt(i, monads);
+          wrong += read->idAt(i) != 1001 + i || monads != SetOfMonads(i + 1, i + 2);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}

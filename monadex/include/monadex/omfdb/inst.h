@@ -95,6 +95,11 @@ public:
   static const int32_t kMaxLevel = 17;
   /* The arena of nodes, objects and values. */
   static const int32_t kArenaChunkSize = 524288;
+  /* The arena of a visited Inst, which keeps no objects: room for the two
+   * end nodes, and small enough that taking it is a quick request of the
+   * heap (one of 1 KiB or more first sweeps the heap's free small blocks
+   * together). */
+  static const int32_t kVisitedChunkSize = 512;
   /* The sentinel's monads lie above every monad, so every search stops at
    * the NIL node. */
   static const monad_m kSentinelMonad = 0x7fffffff;

@@ -552,6 +552,9 @@ protected:
    * escapeStringForSQL gives the same bytes as the plain quotes stored
    * texts were always written with. */
   bool checkIdentifier(const std::string& method, const std::string& name);
+  /* The same for a method named by a literal, which becomes a text only
+   * when the name fails: most lookups check a name on every statement. */
+  bool checkIdentifier(const char* method, const std::string& name);
   /* checkIdentifier for two names, first the first. */
   bool checkIdentifiers(const std::string& method, const std::string& first,
                         const std::string& second);

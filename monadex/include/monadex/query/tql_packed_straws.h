@@ -8,7 +8,10 @@
  * the same for all.  So an entry takes 12 bytes; an object of several
  * ranges keeps its set aside and points to it from the entry.  Entries lie
  * in chunks of a fixed size, so growing never copies what is there and
- * never holds twice the room.
+ * never holds twice the room.  Only the first chunk starts small and
+ * doubles up to that size: most answers are a few straws, and a full chunk
+ * for each would be a large block of the heap taken and given back per
+ * query.
  *
  * A list of straws holds packed straws until something changes the list;
  * then it makes them real straws (ListOfStraws::unpack).  Reading does not
@@ -60,16 +63,20 @@ private:
      * m_sets. */
     monad_m last;
   };
-  static const int32_t kChunkEntries = 4096;
+  static constexpr int32_t kChunkEntries = 4096;
+  static constexpr int32_t kFirstEntries = 16;
 
   const Entry& entry(int64_t i) const {
     return m_chunks[static_cast<size_t>(i / kChunkEntries)][i % kChunkEntries];
   }
   Entry& slotFor(int64_t i);
+  void growFirstChunk();
   static bool before(const Entry& a, const Entry& b) {
     return a.first < b.first || (a.first == b.first && a.id_d < b.id_d);
   }
   std::vector<std::unique_ptr<Entry[]>> m_chunks;
+  /* The entries the first chunk has room for. */
+  int32_t m_firstCapacity;
   int64_t m_count;
   std::vector<SetOfMonads> m_sets;
   ObjectBlockBase* m_block;

@@ -37,8 +37,9 @@
  * Closing the file finalizes them all.
  *
  * Read groups (omf_connection.h) share one read transaction, begun with a
- * group's first query when no transaction is open and committed at the
- * group's end or before any command, transaction or vacuum.
+ * group's first query when no transaction is open, held by a statement of
+ * the connection's own that stays on its row, and ended at the group's end
+ * or before any command, transaction or vacuum.
  */
 #ifndef SQLITE3CONN_H
 #define SQLITE3CONN_H
@@ -144,9 +145,9 @@ private:
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
   bool bindNumbers();
   int stepFirst();
-  bool stepKept(const std::string& sql);
   void beginGroupTransaction();
   void endGroupTransaction();
+  void releaseGroupRead();
   static int noteSchemaChange(void* connection, int action, const char*, const char*,
                               const char*, const char*);
   bool fileTakesKey();
@@ -167,7 +168,7 @@ private:
   int32_t m_nTupleCount;
   bool m_bHasRow;
   bool m_bConnectionOk;
-  /* Queries (legacy preparer) and the repeated and internal statements
+  /* Queries (legacy preparer) and the repeated statements
    * (second preparer, whose failed steps tell the library's text). */
   std::unique_ptr<StatementCache> m_queries;
   std::unique_ptr<StatementCache> m_repeated;
@@ -185,7 +186,10 @@ private:
   /* A statement changed the schema: the kept statements go. */
   bool m_schemaChanged;
   int32_t m_readGroupDepth;
+  /* Whether the group's read transaction is held, by m_groupRead stepped
+   * to its row. */
   bool m_groupTransaction;
+  sqlite3_stmt* m_groupRead;
   /* How many files this connection has opened: with the library's data
    * version, the version that readVersion tells. */
   uint32_t m_filesOpened;
