@@ -11,10 +11,9 @@ namespace {
 
 const size_t kSizeClasses = KeptBlocks::kLargest / KeptBlocks::kGrain;
 
-/* The kept blocks of each size class, linked through their first bytes. */
+/* The kept blocks of each size class, freed when the thread ends. */
 struct Chains {
-  void* head[kSizeClasses] = {};
-  size_t count[kSizeClasses] = {};
+  KeptChain chain[kSizeClasses];
 
   ~Chains();
 };
@@ -25,13 +24,8 @@ thread_local Chains t_chains;
 thread_local bool t_gone = false;
 
 Chains::~Chains() {
-  for (size_t c = 0; c < kSizeClasses; ++c) {
-    while (head[c] != nullptr) {
-      void* next = *static_cast<void**>(head[c]);
-      ::operator delete(head[c]);
-      head[c] = next;
-    }
-    count[c] = 0;
+  for (KeptChain& c : chain) {
+    c.freeAll();
   }
   t_gone = true;
 }
@@ -52,30 +46,18 @@ void* KeptBlocks::take(size_t size) {
     return ::operator new(size);
   }
   const size_t c = sizeClassOf(size);
-  Chains& chains = t_chains;
-  void* block = chains.head[c];
-  if (block == nullptr) {
-    return ::operator new((c + 1) * kGrain);
-  }
-  chains.head[c] = *static_cast<void**>(block);
-  --chains.count[c];
-  return block;
+  void* block = t_chains.chain[c].take();
+  return block != nullptr ? block : ::operator new((c + 1) * kGrain);
 }
 
 void KeptBlocks::give(void* block, size_t size) noexcept {
-  if (block != nullptr && isKept(size)) {
-    const size_t c = sizeClassOf(size);
-    Chains& chains = t_chains;
-    if (chains.count[c] < kKeptPerSize) {
-      *static_cast<void**>(block) = chains.head[c];
-      chains.head[c] = block;
-      ++chains.count[c];
-      return;
-    }
+  if (block != nullptr && isKept(size) &&
+      t_chains.chain[sizeClassOf(size)].keep(block, kKeptPerSize)) {
+    return;
   }
   ::operator delete(block);
 }
 
 size_t KeptBlocks::keptCount(size_t size) {
-  return isKept(size) ? t_chains.count[sizeClassOf(size)] : 0;
+  return isKept(size) ? t_chains.chain[sizeClassOf(size)].count : 0;
 }

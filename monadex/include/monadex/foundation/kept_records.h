@@ -32,17 +32,46 @@
 #define MONADEX_RECORDS_KEPT 1
 #endif
 
+/* A thread's chain of kept blocks, linked through their first bytes. */
+struct KeptChain {
+  void* head = nullptr;
+  size_t count = 0;
+
+  /* The block kept last, or null. */
+  void* take() {
+    void* block = head;
+    if (block != nullptr) {
+      head = *static_cast<void**>(block);
+      --count;
+    }
+    return block;
+  }
+
+  /* Keeps block unless most are kept already. */
+  bool keep(void* block, size_t most) {
+    if (count >= most) {
+      return false;
+    }
+    *static_cast<void**>(block) = head;
+    head = block;
+    ++count;
+    return true;
+  }
+
+  void freeAll() {
+    while (void* block = take()) {
+      ::operator delete(block);
+    }
+  }
+};
+
 template <class Record, size_t kKept>
 class KeptRecords {
 public:
   static void* take(size_t size) {
 #if MONADEX_RECORDS_KEPT
     if (size == sizeof(Record) && !t_gone) {
-      Chain& chain = t_chain;
-      if (chain.head != nullptr) {
-        void* record = chain.head;
-        chain.head = *static_cast<void**>(record);
-        --chain.count;
+      if (void* record = t_chain.take()) {
         return record;
       }
     }
@@ -52,14 +81,9 @@ public:
 
   static void give(void* record, size_t size) noexcept {
 #if MONADEX_RECORDS_KEPT
-    if (record != nullptr && size == sizeof(Record) && !t_gone) {
-      Chain& chain = t_chain;
-      if (chain.count < kKept) {
-        *static_cast<void**>(record) = chain.head;
-        chain.head = record;
-        ++chain.count;
-        return;
-      }
+    if (record != nullptr && size == sizeof(Record) && !t_gone &&
+        t_chain.keep(record, kKept)) {
+      return;
     }
 #else
     (void)size;
@@ -73,18 +97,10 @@ public:
 private:
   static_assert(sizeof(Record) >= sizeof(void*), "a kept record holds the link to the next");
 
-  /* The kept records, linked through their first bytes. */
-  struct Chain {
-    void* head = nullptr;
-    size_t count = 0;
-
+  /* Freed when the thread ends. */
+  struct Chain : KeptChain {
     ~Chain() {
-      while (head != nullptr) {
-        void* next = *static_cast<void**>(head);
-        ::operator delete(head);
-        head = next;
-      }
-      count = 0;
+      freeAll();
       t_gone = true;
     }
   };
