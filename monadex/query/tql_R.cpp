@@ -184,16 +184,21 @@ bool passesFirstLast(eFirstLast first_last, const InstObject& object, const SetO
 
 /* R_object_passes, here where R_object_block calls it for every
  * candidate. */
-inline bool objectPasses(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
-                         ObjectBlock* block, const InstObject& o, bool one_range_fails,
-                         SetOfMonads& M) {
+inline bool monadsPass(const SetOfMonads& U, const SetOfMonads& Su, const ObjectBlock* block,
+                       const InstObject& o, bool one_range_fails, SetOfMonads& M) {
   if (!passesFirstLast(block->getFirstLast(), o, Su)) {
     return false;
   }
   M.clear();
   o.getMonads(M);
-  if (!block->getMonadSetRelationClause()->operation(M, U, Su) ||
-      (one_range_fails && M.hasOnlyOneRange())) {
+  return block->getMonadSetRelationClause()->operation(M, U, Su) &&
+         !(one_range_fails && M.hasOnlyOneRange());
+}
+
+inline bool objectPasses(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
+                         ObjectBlock* block, const InstObject& o, bool one_range_fails,
+                         SetOfMonads& M) {
+  if (!monadsPass(U, Su, block, o, one_range_fails, M)) {
     return false;
   }
   block->getObject()->setCurrentObject(o);
@@ -627,6 +632,11 @@ bool R_object_passes(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& S
                      ObjectBlock* block, const InstObject& o, bool one_range_fails,
                      SetOfMonads& M) {
   return objectPasses(env, U, Su, block, o, one_range_fails, M);
+}
+
+bool R_object_monads_pass(const SetOfMonads& U, const SetOfMonads& Su, const ObjectBlock* block,
+                          const InstObject& o, SetOfMonads& M) {
+  return monadsPass(U, Su, block, o, false, M);
 }
 
 void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su, monad_m Sm,

@@ -19,6 +19,7 @@
  * (overlap, set-of-monads features), or that watches retrieval (a host
  * callback) goes the general way.
  */
+#include <list>
 #include <memory>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -27,6 +28,7 @@
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_R.h"
+#include "monadex/query/tql_exact_constraints.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/query/tql_feature_constraints.h"
 #include "monadex/query/tql_object.h"
@@ -95,17 +97,27 @@ Sheaf* R_topograph_packed(TQLExecEnv* env, const SetOfMonads& U, const SetOfMona
       clause->getUniverseOrSubstrate() == kUniverse ? SetOfMonads(Su.first(), Su.last()) : Su;
   std::unique_ptr<PackedStraws> packed(new PackedStraws(copy));
   SetOfMonads M;
-  Inst visited(block->getObject()->getFeatureInfos(), [&](const InstObject& object) {
-    if (Su.isMember(object.first()) && R_object_passes(env, U, Su, block, object, false, M)) {
+  /* Where the SQL condition accepts exactly the objects the constraints
+   * do, the rows need no values and no second test: only their id_d and
+   * monads are read. */
+  OmfDB* db = env->getDB();
+  const bool exact = prequeryIsExact(db, block);
+  const std::list<FeatureInfo> no_features;
+  const std::list<FeatureInfo>& features =
+      exact ? no_features : block->getObject()->getFeatureInfos();
+  Inst visited(features, [&](const InstObject& object) {
+    if (!Su.isMember(object.first())) {
+      return;
+    }
+    if (exact ? R_object_monads_pass(U, Su, block, object, M)
+              : R_object_passes(env, U, Su, block, object, false, M)) {
       packed->add(object.getID_D(), M);
     }
   });
-  OmfDB* db = env->getDB();
   const bool fetched =
       db->getInst(block->getObjectTypeName(), block->getObjectTypeId(), searched,
                   env->getAll_m_1_set(), block->getPrequeryString(), block->getOmfFFeatures(db),
-                  block->getObject()->getFeatureInfos(), clause->getMonadSetName(),
-                  clause->getOperation(), &visited);
+                  features, clause->getMonadSetName(), clause->getOperation(), &visited);
   if (!fetched) {
     throw OmfDBDBError();
   }

@@ -70,6 +70,10 @@ void R_object_block(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su
 bool R_object_passes(TQLExecEnv* env, const SetOfMonads& U, const SetOfMonads& Su,
                      ObjectBlock* block, const InstObject& o, bool one_range_fails,
                      SetOfMonads& M);
+/* R_object_passes without the feature constraints, for candidates that a
+ * fetch's SQL condition has tested exactly: o need not carry values. */
+bool R_object_monads_pass(const SetOfMonads& U, const SetOfMonads& Su, const ObjectBlock* block,
+                          const InstObject& o, SetOfMonads& M);
 /* The matched object lies in the statement's sheaf arena: it goes with
  * MatchedObject::dispose, never delete. */
 MatchedObject* R_gap_block(TQLExecEnv* env, const SetOfMonads& Su, monad_m Sm,
