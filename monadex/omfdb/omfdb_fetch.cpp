@@ -645,6 +645,12 @@ struct InstStartFetch::Plan {
   bool byRanges = false;
   std::map<monad_m, monad_m> ranges;
 
+  bool isMarked(monad_m m) const {
+    const auto page = fetched.find(m >> kPageBits);
+    const uint32_t bit = static_cast<uint32_t>(m) & ((1u << kPageBits) - 1);
+    return page != fetched.end() && (page->second[bit / 64] & (uint64_t(1) << (bit % 64)));
+  }
+
   /* Marks m; false when it was marked already. */
   bool mark(monad_m m) {
     Page& page = fetched[m >> kPageBits];
@@ -716,6 +722,37 @@ bool InstStartFetch::fetch(monad_m m, Inst* inst) {
   query.appendNumber(m);
   return run(inst);
 }
+
+/* The monads not asked for before go in lists of kBatch, the last one
+ * padded with a repeat of its last monad, so that every query has the
+ * same shape and the connection keeps one statement for them all. */
+bool InstStartFetch::fetchEach(const std::vector<monad_m>& monads, Inst* inst) {
+  static const size_t kBatch = 64;
+  std::vector<monad_m> wanted;
+  for (const monad_m m : monads) {
+    if (m_plan->mark(m)) {
+      wanted.push_back(m);
+    }
+  }
+  for (size_t from = 0; from < wanted.size(); from += kBatch) {
+    BoundQuery& query = m_plan->query;
+    query = m_plan->head;
+    query.append(" IN (");
+    for (size_t i = 0; i < kBatch; ++i) {
+      if (i > 0) {
+        query.append(",");
+      }
+      query.appendNumber(wanted[std::min(from + i, wanted.size() - 1)]);
+    }
+    query.append(")");
+    if (!run(inst)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool InstStartFetch::hasFetched(monad_m m) const { return m_plan->isMarked(m); }
 
 void InstStartFetch::byRanges() { m_plan->byRanges = true; }
 

@@ -857,7 +857,7 @@ void ObjectBlock::fetchInnerFor(const SetOfMonads& monads) {
       continue;
     }
     const bool fetched = leading->m_fetched_before_gaps
-                             ? leading->fetchBeforeGapsOf(monads)
+                             ? leading->fetchBeforeGapsOf(monads, *this)
                              : leading->m_start_fetch->fetchStartingIn(
                                    monads.first(), monads.last(), leading->m_inst.get());
     if (!fetched) {

@@ -976,6 +976,45 @@ TEST(QueryDifferential, LongObjectsBeforeAGapAgreeWithTheBruteForceModel) {
   EXPECT_EQ(1, outcome.nonEmpty);
 }
 
+/* Many far-apart phrases of three ranges, more gaps than one fetch of
+ * the words before the gaps takes in: later phrases need fetches of
+ * their own, and each phrase has two matches. */
+TEST(QueryDifferential, ManyObjectsBeforeAGapAgreeWithTheBruteForceModel) {
+  ModelDatabase model;
+  id_d_t id = 0;
+  for (monad_m first = 1; first < 30000; first += 100) {
+    ModelObject phrase;
+    phrase.id = ++id;
+    phrase.type = kPhrase;
+    phrase.monads.insert({first, first + 1, first + 3, first + 4, first + 6});
+    phrase.values.resize(2);
+    model.add(phrase);
+    for (monad_m m = first; m <= first + 6; ++m) {
+      ModelObject word;
+      word.id = ++id;
+      word.type = kWord;
+      word.monads.insert(m);
+      word.values.resize(4);
+      word.values[0].text = "casa";
+      word.values[1].text = "casa";
+      model.add(word);
+    }
+  }
+  model.sort();
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+
+  const auto word_gap_word = [] {
+    return alternativesOf(sequenceOf(blockElement(Block::kObject), blockElement(Block::kGap),
+                                     blockElement(Block::kObject)));
+  };
+  Outcome outcome;
+  expectAgreement(engine, model,
+                  *alternativesOf(sequenceOf(objectOf(kPhrase, word_gap_word()))), "", nullptr,
+                  kNoLimit, "many phrases before a gap", outcome);
+  EXPECT_EQ(1, outcome.nonEmpty);
+}
+
 /* Blocks after an object block of their sequence fetch their candidates
  * only at the monads where they are tried: long sequences, gaps inside
  * objects of several ranges and object references, on dense and sparse

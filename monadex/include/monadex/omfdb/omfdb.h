@@ -781,6 +781,12 @@ public:
   /* Adds every object whose first monad is m, once: a monad asked for
    * again adds nothing.  False on a database failure. */
   bool fetch(monad_m m, Inst* inst);
+  /* fetch(m) for every m of monads (in any order), with one query for
+   * many monads: one statement's step instead of one statement per
+   * monad.  Not for a fetch by ranges.  False on a database failure. */
+  bool fetchEach(const std::vector<monad_m>& monads, Inst* inst);
+  /* Whether m was asked for (not by ranges). */
+  bool hasFetched(monad_m m) const;
 
   /* From now on the fetch works by ranges of first monads (to be called
    * before any fetch): fetchStartingIn adds the objects that start in a

@@ -785,9 +785,9 @@ private:
   /* The leading blocks of the inner context fetched for each object of
    * this block (not owned). */
   std::vector<ObjectBlock*> m_fetched_per_object;
-  /* Fetched per outer object only where the outer object's gaps begin. */
+  /* Fetched for the outer objects only where their gaps begin. */
   bool m_fetched_before_gaps = false;
-  bool fetchBeforeGapsOf(const SetOfMonads& monads);
+  bool fetchBeforeGapsOf(const SetOfMonads& monads, const ObjectBlock& outer);
   /* Set when the Inst holds only the candidates that start in some
    * ranges (fetchOnlyStartingIn). */
   bool m_fetched_in_part = false;
