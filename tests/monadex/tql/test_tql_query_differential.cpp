@@ -934,6 +934,28 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
 }
 
+/* The hand-built databases below: a word "casa" at one monad, and a
+ * phrase of the given monads, its features at their defaults. */
+ModelObject casaWord(id_d_t id, monad_m m) {
+  ModelObject word;
+  word.id = id;
+  word.type = kWord;
+  word.monads.insert(m);
+  word.values.resize(4);
+  word.values[0].text = "casa";
+  word.values[1].text = "casa";
+  return word;
+}
+
+ModelObject plainPhrase(id_d_t id, const std::vector<monad_m>& monads) {
+  ModelObject phrase;
+  phrase.id = id;
+  phrase.type = kPhrase;
+  phrase.monads.insert(monads.begin(), monads.end());
+  phrase.values.resize(2);
+  return phrase;
+}
+
 /* A block of objects longer than a monad, before a gap inside an object
  * of several ranges: what ends right before the gap may start anywhere
  * before it.  Phrase 1 holds phrases 2 to 4, and phrase 5 lies far off,
@@ -944,22 +966,10 @@ TEST(QueryDifferential, LongObjectsBeforeAGapAgreeWithTheBruteForceModel) {
       {1, 2, 3, 4, 7, 8, 9}, {2, 3, 4}, {4}, {3, 4, 8}, {1000, 1002}};
   id_d_t id = 0;
   for (const std::vector<monad_m>& monads : phrases) {
-    ModelObject phrase;
-    phrase.id = ++id;
-    phrase.type = kPhrase;
-    phrase.monads.insert(monads.begin(), monads.end());
-    phrase.values.resize(2);
-    model.add(phrase);
+    model.add(plainPhrase(++id, monads));
   }
   for (monad_m m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 1000, 1001, 1002}) {
-    ModelObject word;
-    word.id = ++id;
-    word.type = kWord;
-    word.monads.insert(m);
-    word.values.resize(4);
-    word.values[0].text = "casa";
-    word.values[1].text = "casa";
-    model.add(word);
+    model.add(casaWord(++id, m));
   }
   model.sort();
   EngineOnNewDatabase engine(kOKConsole);
@@ -983,21 +993,9 @@ TEST(QueryDifferential, ManyObjectsBeforeAGapAgreeWithTheBruteForceModel) {
   ModelDatabase model;
   id_d_t id = 0;
   for (monad_m first = 1; first < 30000; first += 100) {
-    ModelObject phrase;
-    phrase.id = ++id;
-    phrase.type = kPhrase;
-    phrase.monads.insert({first, first + 1, first + 3, first + 4, first + 6});
-    phrase.values.resize(2);
-    model.add(phrase);
+    model.add(plainPhrase(++id, {first, first + 1, first + 3, first + 4, first + 6}));
     for (monad_m m = first; m <= first + 6; ++m) {
-      ModelObject word;
-      word.id = ++id;
-      word.type = kWord;
-      word.monads.insert(m);
-      word.values.resize(4);
-      word.values[0].text = "casa";
-      word.values[1].text = "casa";
-      model.add(word);
+      model.add(casaWord(++id, m));
     }
   }
   model.sort();
@@ -1286,13 +1284,7 @@ TEST(QueryDifferential, ObjectsFarApartAreFoundWithoutWalkingTheSpan) {
   ModelDatabase model;
   const monad_m at[] = {1, 2099999999, 2100000000};
   for (int32_t i = 0; i < 3; ++i) {
-    ModelObject word;
-    word.id = i + 1;
-    word.type = kWord;
-    word.monads.insert(at[i]);
-    word.values.resize(4);
-    word.values[0].text = "casa";
-    word.values[1].text = "casa";
+    ModelObject word = casaWord(i + 1, at[i]);
     word.values[3].number = i + 1;
     model.add(word);
   }
