@@ -645,18 +645,22 @@ struct InstStartFetch::Plan {
   bool byRanges = false;
   std::map<monad_m, monad_m> ranges;
 
+  /* Where m's mark lies: its bit within its page, and the bit's mask
+   * within its word of the page. */
+  static uint32_t bitOf(monad_m m) { return static_cast<uint32_t>(m) & ((1u << kPageBits) - 1); }
+  static uint64_t maskOf(uint32_t bit) { return uint64_t(1) << (bit % 64); }
+
   bool isMarked(monad_m m) const {
     const auto page = fetched.find(m >> kPageBits);
-    const uint32_t bit = static_cast<uint32_t>(m) & ((1u << kPageBits) - 1);
-    return page != fetched.end() && (page->second[bit / 64] & (uint64_t(1) << (bit % 64)));
+    const uint32_t bit = bitOf(m);
+    return page != fetched.end() && (page->second[bit / 64] & maskOf(bit));
   }
 
   /* Marks m; false when it was marked already. */
   bool mark(monad_m m) {
-    Page& page = fetched[m >> kPageBits];
-    const uint32_t bit = static_cast<uint32_t>(m) & ((1u << kPageBits) - 1);
-    uint64_t& word = page[bit / 64];
-    const uint64_t mask = uint64_t(1) << (bit % 64);
+    const uint32_t bit = bitOf(m);
+    uint64_t& word = fetched[m >> kPageBits][bit / 64];
+    const uint64_t mask = maskOf(bit);
     if (word & mask) {
       return false;
     }

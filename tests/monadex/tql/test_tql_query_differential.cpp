@@ -724,6 +724,14 @@ void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
   }
 }
 
+/* A query a test drew, and the IN set it runs in (none when in_set is
+ * null). */
+struct Drawn {
+  std::unique_ptr<BlockString> query;
+  std::string in_text;
+  std::unique_ptr<Monads> in_set;
+};
+
 /* A random database for a test that draws its own queries: the model,
  * an engine holding it (check written()), and a query maker on the same
  * draws.  agree() runs one query on both, labelled with the test's seed
@@ -738,6 +746,9 @@ struct RandomDatabase {
         seed(seed_number) {}
 
   bool written() { return model.write(engine.db()); }
+  void drawInSet(Drawn& drawn) {
+    drawn.in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, drawn.in_text)));
+  }
   void agree(BlockString& query, int32_t q, const std::string& in_text, const Monads* in_set,
              Outcome& outcome) {
     expectAgreement(engine, model, query, in_text, in_set, kNoLimit,
@@ -751,6 +762,35 @@ struct RandomDatabase {
   QueryMaker maker;
   const uint32_t seed;
 };
+
+/* The random databases a test draws its queries on: database n (from 1)
+ * is made from seed base + n * step, and sparse where sparse(n) holds. */
+struct RandomDatabases {
+  uint32_t count;
+  uint32_t base;
+  uint32_t step;
+  bool (*sparse)(uint32_t n);
+};
+
+bool everyOther(uint32_t n) { return n % 2 == 0; }
+
+/* Runs queries queries on each database, the query q drawn by
+ * draw(db, q), each against the model. */
+template <class Draw>
+void agreeOnRandomDatabases(const RandomDatabases& databases, int32_t queries, Draw draw,
+                            Outcome& outcome) {
+  for (uint32_t n = 1; n <= databases.count; ++n) {
+    RandomDatabase db(databases.base + n * databases.step, databases.sparse(n), n);
+    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
+    for (int32_t q = 0; q < queries; ++q) {
+      const Drawn drawn = draw(db, q);
+      db.agree(*drawn.query, q, drawn.in_text, drawn.in_set.get(), outcome);
+      if (::testing::Test::HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+}
 
 /* Queries written out: an element of one block, made by kind and type. */
 Element blockElement(Block::eKind kind, int32_t type = kWord,
@@ -921,16 +961,13 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
       [&] { return alternativesOf(sequenceOf(phrase(nullptr), phrase(word_gap_word()))); },
   };
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    RandomDatabase db(20261217 + seed * 17, seed % 3 != 0, seed);
-    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
-    for (size_t q = 0; q < queries.size(); ++q) {
-      db.agree(*queries[q](), static_cast<int32_t>(q), "", nullptr, outcome);
-      if (HasFatalFailure()) {
-        return;
-      }
-    }
-  }
+  agreeOnRandomDatabases(
+      {12, 20261217, 17, [](uint32_t n) { return n % 3 != 0; }},
+      static_cast<int32_t>(queries.size()),
+      [&](RandomDatabase&, int32_t q) {
+        return Drawn{queries[q](), "", nullptr};
+      },
+      outcome);
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
 }
 
@@ -1053,25 +1090,15 @@ TEST(QueryDifferential, SequencesOfPlainBlocksAgreeWithTheBruteForceModel) {
  * word-gap-word with and without an alternative that needs no gap. */
 TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel) {
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 8; ++seed) {
-    RandomDatabase db(20261216 + seed * 13, true, seed);
-    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
-    for (int32_t q = 0; q < 24; ++q) {
-      const int32_t outer = q % 2 == 0 ? kPhrase : kClause;
-      std::unique_ptr<BlockString> inner;
-      if (q < 4) {
-        inner = wordGapWord(q >= 2);
-      } else {
-        inner = db.maker.innerContext(outer);
-      }
-      Sequence sequence;
-      sequence.push_back(blockElement(Block::kObject, outer, std::move(inner)));
-      db.agree(*oneSequence(std::move(sequence)), q, "", nullptr, outcome);
-      if (HasFatalFailure()) {
-        return;
-      }
-    }
-  }
+  agreeOnRandomDatabases(
+      {8, 20261216, 13, [](uint32_t) { return true; }}, 24,
+      [](RandomDatabase& db, int32_t q) {
+        const int32_t outer = q % 2 == 0 ? kPhrase : kClause;
+        std::unique_ptr<BlockString> inner =
+            q < 4 ? wordGapWord(q >= 2) : db.maker.innerContext(outer);
+        return Drawn{oneSequence(sequenceOf(objectOf(outer, std::move(inner)))), "", nullptr};
+      },
+      outcome);
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
 }
 
@@ -1081,21 +1108,17 @@ TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel
  * substrates of one or several ranges, on dense and sparse databases. */
 TEST(QueryDifferential, LoneBlocksAgreeWithTheBruteForceModel) {
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 8; ++seed) {
-    RandomDatabase db(20261217 + seed * 17, seed % 2 == 0, seed);
-    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
-    for (int32_t q = 0; q < 40; ++q) {
-      std::string in_text;
-      std::unique_ptr<Monads> in_set;
-      if (db.random.chance(50)) {
-        in_set.reset(new Monads(inSet(db.random, db.model.maxMonad(), db.sparse, in_text)));
-      }
-      db.agree(*db.maker.loneBlock(), q, in_text, in_set.get(), outcome);
-      if (HasFatalFailure()) {
-        return;
-      }
-    }
-  }
+  agreeOnRandomDatabases(
+      {8, 20261217, 17, everyOther}, 40,
+      [](RandomDatabase& db, int32_t) {
+        Drawn drawn;
+        if (db.random.chance(50)) {
+          db.drawInSet(drawn);
+        }
+        drawn.query = db.maker.loneBlock();
+        return drawn;
+      },
+      outcome);
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
 }
 
@@ -1192,26 +1215,22 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
  * few against the monads they span). */
 TEST(QueryDifferential, LoneNotExistInsideObjectsAgreesWithTheModel) {
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 8; ++seed) {
-    RandomDatabase db(20261217 + seed * 17, seed % 2 == 0, seed);
-    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
-    for (int32_t q = 0; q < 30; ++q) {
-      Sequence sequence;
-      if (q % 3 == 1) {
-        sequence.push_back(blockElement(Block::kObject));
-      }
-      sequence.push_back(db.maker.outerWithLoneNotExist());
-      std::string in_text;
-      std::unique_ptr<Monads> in_set;
-      if (q % 3 == 2) {
-        in_set.reset(new Monads(inSet(db.random, db.model.maxMonad(), db.sparse, in_text)));
-      }
-      db.agree(*oneSequence(std::move(sequence)), q, in_text, in_set.get(), outcome);
-      if (HasFatalFailure()) {
-        return;
-      }
-    }
-  }
+  agreeOnRandomDatabases(
+      {8, 20261217, 17, everyOther}, 30,
+      [](RandomDatabase& db, int32_t q) {
+        Sequence sequence;
+        if (q % 3 == 1) {
+          sequence.push_back(blockElement(Block::kObject));
+        }
+        sequence.push_back(db.maker.outerWithLoneNotExist());
+        Drawn drawn;
+        if (q % 3 == 2) {
+          db.drawInSet(drawn);
+        }
+        drawn.query = oneSequence(std::move(sequence));
+        return drawn;
+      },
+      outcome);
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
 }
 
@@ -1223,56 +1242,48 @@ TEST(QueryDifferential, LoneNotExistInsideObjectsAgreesWithTheModel) {
  * objects of several ranges and of several monads come up. */
 TEST(QueryDifferential, NotExistDecidedInTheOuterFetchAgreesWithTheModel) {
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 8; ++seed) {
-    RandomDatabase db(20261218 + seed * 19, seed % 2 == 0, seed);
-    ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
-    for (int32_t q = 0; q < 40; ++q) {
-      const int32_t form = q % 5;
-      Sequence sequence;
-      std::string in_text;
-      std::unique_ptr<Monads> in_set;
-      if (form == 1) {
-        sequence.push_back(blockElement(Block::kObject));
-      }
-      if (form == 2) {
-        in_set.reset(new Monads(inSet(db.random, db.model.maxMonad(), db.sparse, in_text)));
-      }
-      if (form == 3) {
-        Element outer = db.maker.outerWithDecidableNotExist(false);
-        if (outer.block->type == kClause) {
-          outer.block->type = kPhrase;
-          outer.block->constraint.reset();
+  agreeOnRandomDatabases(
+      {8, 20261218, 19, everyOther}, 40,
+      [](RandomDatabase& db, int32_t q) {
+        const int32_t form = q % 5;
+        Sequence sequence;
+        Drawn drawn;
+        if (form == 1) {
+          sequence.push_back(blockElement(Block::kObject));
         }
-        sequence.push_back(objectOf(kClause, oneSequence(sequenceOf(std::move(outer)))));
-      } else if (form == 4) {
-        /* Two makers on the same draws make the same block twice. */
-        const uint32_t twin_seed = static_cast<uint32_t>(db.random.below(1000000));
-        Random first_draws(twin_seed);
-        Random second_draws(twin_seed);
-        Element decided = QueryMaker(first_draws, false).outerWithDecidableNotExist(false);
-        Element plain = QueryMaker(second_draws, false).outerWithDecidableNotExist(false);
-        Block& inner = *plain.block->inner->alternatives[0][0].block;
-        inner.kind = Block::kObject;
-        inner.firstLast = 3;
-        const bool plain_first = db.random.chance(50);
-        Sequence other;
-        sequence.push_back(plain_first ? std::move(plain) : std::move(decided));
-        other.push_back(plain_first ? std::move(decided) : std::move(plain));
-        db.agree(*alternativesOf(std::move(sequence), std::move(other)), q, in_text,
-                 in_set.get(), outcome);
-        if (HasFatalFailure()) {
-          return;
+        if (form == 2) {
+          db.drawInSet(drawn);
         }
-        continue;
-      } else {
-        sequence.push_back(db.maker.outerWithDecidableNotExist(true));
-      }
-      db.agree(*oneSequence(std::move(sequence)), q, in_text, in_set.get(), outcome);
-      if (HasFatalFailure()) {
-        return;
-      }
-    }
-  }
+        if (form == 3) {
+          Element outer = db.maker.outerWithDecidableNotExist(false);
+          if (outer.block->type == kClause) {
+            outer.block->type = kPhrase;
+            outer.block->constraint.reset();
+          }
+          sequence.push_back(objectOf(kClause, oneSequence(sequenceOf(std::move(outer)))));
+        } else if (form == 4) {
+          /* Two makers on the same draws make the same block twice. */
+          const uint32_t twin_seed = static_cast<uint32_t>(db.random.below(1000000));
+          Random first_draws(twin_seed);
+          Random second_draws(twin_seed);
+          Element decided = QueryMaker(first_draws, false).outerWithDecidableNotExist(false);
+          Element plain = QueryMaker(second_draws, false).outerWithDecidableNotExist(false);
+          Block& inner = *plain.block->inner->alternatives[0][0].block;
+          inner.kind = Block::kObject;
+          inner.firstLast = 3;
+          const bool plain_first = db.random.chance(50);
+          Sequence other;
+          sequence.push_back(plain_first ? std::move(plain) : std::move(decided));
+          other.push_back(plain_first ? std::move(decided) : std::move(plain));
+          drawn.query = alternativesOf(std::move(sequence), std::move(other));
+          return drawn;
+        } else {
+          sequence.push_back(db.maker.outerWithDecidableNotExist(true));
+        }
+        drawn.query = oneSequence(std::move(sequence));
+        return drawn;
+      },
+      outcome);
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
 }
 
