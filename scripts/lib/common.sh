@@ -53,8 +53,13 @@ ensure_packages() {
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
 }
 
+# MORPHODRILL_JOBS caps the parallel jobs where several builds share a machine.
 build_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${MORPHODRILL_JOBS:-}" ]; then
+    echo "$MORPHODRILL_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
 }
 
 # ccache keeps its cache inside the tree's build folder unless told otherwise,
