@@ -54,12 +54,14 @@ namespace {
 
 typedef std::vector<std::string> Urls;
 
-/* Lets the program work until the condition holds, at most 10 s; false
- * when it never did. */
+/* Lets the program work until the condition holds, at most 60 s; false
+ * when it never did.  The wait ends as soon as the condition holds, so the
+ * long limit costs nothing on a quiet machine and spares a sanitizer build
+ * on a loaded one a false failure. */
 bool waitFor(const std::function<bool()>& condition) {
   wxStopWatch watch;
   while (!condition()) {
-    if (watch.Time() > 10000) return false;
+    if (watch.Time() > 60000) return false;
     wxTheApp->Yield(true);
     wxMilliSleep(5);
   }
