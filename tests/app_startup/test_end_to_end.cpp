@@ -51,6 +51,7 @@
 #include "my_html_window.h"
 #include "quiz_score.h"
 #include "support_captured_stderr.h"
+#include "support_images.h"
 #include "support_pages.h"
 #include "support_startup.h"
 #include "tag_strings.h"
@@ -463,19 +464,6 @@ protected:
     EndToEnd::SetUp();
   }
 
-  /* The picture of the form as a form of the lemma. */
-  static std::string imageOf(const std::string& form, const std::string& lemma) {
-    const std::string lemma_id = findLemmaId("spanish", lemma);
-    for (const std::string& id : getImageIds("spanish")) {
-      if (getImageText("spanish", id) == form &&
-          getImageString("spanish", id, "lemma", false) == lemma_id) {
-        return id;
-      }
-    }
-    ADD_FAILURE() << "no picture of " << form << " of " << lemma;
-    return "";
-  }
-
   /* Clicks the options of the labels, each in the radio box that has it,
    * then "Check answer". */
   void answerByClicking(const std::vector<std::string>& labels) {
@@ -554,11 +542,12 @@ TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysW
   const wxSize size = frame->GetSize();
   std::printf("The window: %dx%d, its page view %dx%d\n", size.x, size.y,
               html->GetClientSize().x, html->GetClientSize().y);
-  const std::string di = imageOf("di", "dar");
-  const std::string fue = imageOf("fue", "ser");
+  const std::string di = imageOf("spanish", "di", "dar");
+  const std::string fue = imageOf("spanish", "fue", "ser");
   frame->GoToURL("quiz://spanish/question?question_limit=all&right_answers=0&no_of_answers=0&"
                  "quiz_name=All_forms&quiz_kind=fullparse&question_array=" +
-                     di + "%20" + imageOf("leyerais", "leer") + "%20" + fue + "%20V....",
+                     di + "%20" + imageOf("spanish", "leyerais", "leer") + "%20" + fue +
+                     "%20V....",
                  false);
   PumpEventsFor(100);
   ASSERT_TRUE(shows("What is this form?")) << text();

@@ -13,6 +13,7 @@
 #include "language_config.h"
 #include "quiz_fragments.h"
 #include "quiz_url.h"
+#include "support_images.h"
 #include "support_quiz.h"
 #include "tag_strings.h"
 
@@ -25,19 +26,6 @@ bool contains(const std::string& page, const std::string& fragment) {
 class SharedWords : public ::testing::Test {
 protected:
   SharedWords() : quiz(bundledDocument()) {}
-
-  /* The picture of the form as a form of the lemma. */
-  static std::string imageOf(const std::string& form, const std::string& lemma) {
-    const std::string lemma_id = findLemmaId("spanish", lemma);
-    for (const std::string& id : getImageIds("spanish")) {
-      if (getImageText("spanish", id) == form &&
-          getImageString("spanish", id, "lemma", false) == lemma_id) {
-        return id;
-      }
-    }
-    ADD_FAILURE() << "no picture of " << form << " of " << lemma;
-    return "";
-  }
 
   /* "Lexical form:" with the lemma's picture and meaning. */
   static std::string lexicalForm(const std::string& lemma) {
@@ -82,7 +70,7 @@ TEST_F(SharedWords, EveryReadingOfTheWordIsRight) {
   };
   int32_t correct = 0;
   for (const auto& c : cases) {
-    const std::string page = answer(imageOf(c.form, c.asked), c.fields);
+    const std::string page = answer(imageOf("spanish", c.form, c.asked), c.fields);
     correct += c.correct ? 1 : 0;
     EXPECT_TRUE(contains(page, c.correct ? ">Answer is correct<" : ">Answer is not correct<"))
         << c.form << " of " << c.asked << " " << c.fields << "\n"
@@ -95,7 +83,8 @@ TEST_F(SharedWords, EveryReadingOfTheWordIsRight) {
 
 TEST_F(SharedWords, EachReadingIsShownWithItsLemma) {
   /* di as decir's imperative, asked as dar's picture. */
-  std::string page = answer(imageOf("di", "dar"), "mood=M&tense=nothing&person=2&number=S");
+  std::string page =
+      answer(imageOf("spanish", "di", "dar"), "mood=M&tense=nothing&person=2&number=S");
   EXPECT_TRUE(contains(page, ">Answer is correct<")) << page;
   EXPECT_TRUE(contains(page, "<p margin_top=\"0\" margin_left=\"20px\">" + lexicalForm("dar") +
                                  "<p margin_top=\"0\" margin_left=\"20px\">" +
@@ -108,7 +97,7 @@ TEST_F(SharedWords, EachReadingIsShownWithItsLemma) {
   EXPECT_FALSE(contains(page, "No other answers"));
 
   /* fue, the same reading of two lemmas, each listed. */
-  page = answer(imageOf("fue", "ir"), "mood=I&tense=R&person=3&number=S");
+  page = answer(imageOf("spanish", "fue", "ir"), "mood=I&tense=R&person=3&number=S");
   EXPECT_TRUE(contains(page, lexicalForm("ir") + "<p margin_top=\"0\" margin_left=\"20px\">" +
                                  lexicalForm("ser")))
       << page;
@@ -118,9 +107,9 @@ TEST_F(SharedWords, EachReadingIsShownWithItsLemma) {
       << page;
 
   /* A wrong answer fits forms of both lemmas. */
-  page = answer(imageOf("di", "dar"), "mood=I&tense=P&person=1&number=S");
-  const std::string doy = imageOf("doy", "dar");
-  const std::string digo = imageOf("digo", "decir");
+  page = answer(imageOf("spanish", "di", "dar"), "mood=I&tense=P&person=1&number=S");
+  const std::string doy = imageOf("spanish", "doy", "dar");
+  const std::string digo = imageOf("spanish", "digo", "decir");
   EXPECT_TRUE(contains(page, "<p>Your answer corresponds to one of the following forms:</p>"))
       << page;
   EXPECT_TRUE(contains(page, "imgfs:spanish/" + doy + "/small"));
