@@ -269,8 +269,9 @@ protected:
     PumpEvents();
   }
   /* Picks a right (or a wrong) option of the shown question and checks
-   * it. */
-  void answer(bool right) {
+   * it; the page shows the verdict that counts for the question, this
+   * answer's unless the question was counted before. */
+  void answer(bool right, const char* verdict = nullptr) {
     std::set<std::string> right_labels;
     for (const std::string& tag : getImageTagList("spanish", hidden("question_image_number")))
       right_labels.insert(describeTags("spanish", tag));
@@ -287,7 +288,14 @@ protected:
     ASSERT_GE(pick, 0) << shownText();
     box->SetSelection(pick);
     press("Check answer");
-    ASSERT_TRUE(shows(right ? "Answer is correct" : "Answer is not correct")) << shownText();
+    if (verdict == nullptr) verdict = right ? "Answer is correct" : "Answer is not correct";
+    ASSERT_TRUE(shows(verdict)) << shownText();
+  }
+  bool showsNotCounted() const {
+    return shows("This question was answered before; this answer is not counted.");
+  }
+  bool showsCountedBefore() const {
+    return shows("This answer was counted before; it is not counted again.");
   }
   void expectTally(int32_t answers, int32_t correct) {
     const MRDAnswerCounters& counters = m_frame->GetAnswerCounters();
@@ -322,6 +330,7 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
   /* The last answer page again, and the evaluation again. */
   back();
   EXPECT_TRUE(shows("Answer is not correct"));
+  EXPECT_TRUE(showsCountedBefore()) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   expectTally(2, 1);
   forward();
@@ -331,24 +340,31 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
   expectEvaluation(1, 2);
   expectTally(2, 1);
 
-  /* The second question answered again, right this time: shown as right,
-   * counted as it was first answered. */
+  /* The second question answered again, right this time: not counted,
+   * and shown with the verdict that was. */
   back();
   back();
   EXPECT_TRUE(shows("What is this form?"));
-  answer(true);
+  answer(true, "Answer is not correct");
+  EXPECT_TRUE(showsNotCounted()) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   EXPECT_EQ(hidden("no_of_answers"), "2");
   expectTally(2, 1);
   press("On to evaluation");
   expectEvaluation(1, 2);
+  /* That page from the history: still the verdict that was counted. */
+  back();
+  EXPECT_TRUE(shows("Answer is not correct"));
+  EXPECT_TRUE(showsNotCounted()) << shownText();
+  forward();
 
   /* From the first answer on again: its next question is the same one. */
   while (m_frame->GetHistory().GetIndex() > 2) back();
   EXPECT_TRUE(shows("Answer is correct"));
+  EXPECT_TRUE(showsCountedBefore()) << shownText();
   expectTally(2, 1);
   press("Next question");
-  answer(true);
+  answer(true, "Answer is not correct");
   expectTally(2, 1);
   forward(); /* nothing after it */
   press("On to evaluation");
@@ -357,13 +373,15 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
 
   /* The first question from the history, answered wrong now. */
   while (m_frame->GetHistory().GetIndex() > 1) back();
-  answer(false);
+  answer(false, "Answer is correct");
+  EXPECT_TRUE(showsNotCounted()) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   expectTally(2, 1);
 
   /* A new run of the same quiz counts again. */
   m_frame->GoToURL(startUrl, false);
   answer(false);
+  EXPECT_FALSE(showsNotCounted() || showsCountedBefore()) << shownText();
   expectTally(3, 1);
   press("Next question");
   answer(true);

@@ -8,10 +8,12 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language_config.h"
@@ -115,6 +117,28 @@ protected:
   int32_t correct = 0;
 };
 
+/* A reading of the word: its tag and lemma. */
+typedef std::pair<std::string, std::string> Reading;
+
+/* Every reading of the picture's word: the picture's own tags, then those
+ * of every other picture of the same word; a question shows only the
+ * word. */
+std::vector<Reading> readingsOf(const std::string& id) {
+  std::vector<std::string> pictures = {id};
+  for (const std::string& other : getImageIds("spanish")) {
+    if (other != id && getImageText("spanish", other) == getImageText("spanish", id))
+      pictures.push_back(other);
+  }
+  std::vector<Reading> readings;
+  for (const std::string& picture : pictures) {
+    const std::string lemma =
+        getImageLemma("spanish", static_cast<int32_t>(std::stol(picture)));
+    for (const std::string& tag : getImageTagList("spanish", picture))
+      readings.emplace_back(tag, lemma);
+  }
+  return readings;
+}
+
 /* The image's first tag that a whole alternative of the pattern matches. */
 std::string askedTag(const std::string& id, const std::string& pattern) {
   for (const std::string& tag : getImageTagList("spanish", id)) {
@@ -132,8 +156,8 @@ std::map<std::string, std::string> QuizWalk::answerFields(const PageForm& form,
                                                           const std::string& pattern,
                                                           bool& right) {
   std::map<std::string, std::string> fields = presetFields(form);
-  const std::vector<std::string> tags = getImageTagList("spanish", id);
-  const std::set<std::string> correct_tags(tags.begin(), tags.end());
+  std::set<std::string> correct_tags;
+  for (const Reading& reading : readingsOf(id)) correct_tags.insert(reading.first);
   if (const FormChoice* choice = form.choice("choice")) {
     EXPECT_LE(choice->options.size(), 4u);
     const FormOption* pick = nullptr;
@@ -246,23 +270,37 @@ void QuizWalk::walk(const Plan& plan) {
     EXPECT_EQ(scoreBadge(answer, "Remaining"), std::to_string(remaining));
     EXPECT_TRUE(contains(answer, is_right ? ">Answer is correct<" : ">Answer is not correct<"))
         << id;
-    const std::vector<std::string> tags = getImageTagList("spanish", id);
-    if (is_right && tags.size() == 1) {
+    const std::vector<Reading> readings = readingsOf(id);
+    std::vector<std::string> lemmas;
+    for (const Reading& reading : readings) {
+      if (std::find(lemmas.begin(), lemmas.end(), reading.second) == lemmas.end())
+        lemmas.push_back(reading.second);
+    }
+    if (is_right && readings.size() == 1) {
       EXPECT_TRUE(
           contains(answer, "<p>No other answers would have been correct as well.</p>"));
     } else {
       std::string all = "<p>All correct answers:</p>\n\n<ul>\n";
-      for (const std::string& tag : tags)
-        all += "  <li>" + describeTags("spanish", tag) + "</li>\n";
+      for (const Reading& reading : readings) {
+        all += "  <li>" + describeTags("spanish", reading.first);
+        if (lemmas.size() > 1) {
+          all += " of the lemma <img src=\"imgfs:spanish/" + reading.second + "/small\"";
+          all +=
+              " descent=\"" + GetWordImageDescent("spanish", reading.second, false) + "\"/>";
+        }
+        all += "</li>\n";
+      }
       EXPECT_TRUE(contains(answer, all + "</ul>\n")) << answer;
     }
-    const std::string lemma = getImageLemma("spanish", static_cast<int32_t>(std::stol(id)));
-    const std::string gloss = getLemmaGloss("spanish", lemma);
-    EXPECT_TRUE(contains(
-        answer, "Lexical form: <img src=\"imgfs:spanish/" + lemma + "\" descent=\"23\"/>" +
-                    (gloss.empty() ? "" : "<br/>meaning '" + EscapeHtml(gloss) + "'") +
-                    "</p>"))
-        << answer;
+    EXPECT_EQ(occurrences(answer, "Lexical form: "), lemmas.size()) << answer;
+    for (const std::string& lemma : lemmas) {
+      const std::string gloss = getLemmaGloss("spanish", lemma);
+      EXPECT_TRUE(contains(
+          answer, "Lexical form: <img src=\"imgfs:spanish/" + lemma + "\" descent=\"23\"/>" +
+                      (gloss.empty() ? "" : "<br/>meaning '" + EscapeHtml(gloss) + "'") +
+                      "</p>"))
+          << answer;
+    }
 
     form = readForm(answer);
     EXPECT_EQ(form.action,
