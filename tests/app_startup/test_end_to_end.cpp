@@ -5,10 +5,10 @@
  * clicks at the screen positions of links and controls): the front page,
  * the choose pages, a start page, questions answered right and wrong, the
  * answers, the evaluation with its grade; and questions answered with the
- * keys alone.  Every step checks the page
- * text, the counters and the history, and leaves a screenshot in the
- * build's screenshots/ folder.  CTest runs it at GDK_SCALE 1 and 2; at 2
- * the widget's "@2x" requests reach the high-resolution pictures.
+ * keys alone.  Every step checks the page text, the counters and the
+ * history, and leaves a screenshot in the build's screenshots/ folder.
+ * CTest runs it at GDK_SCALE 1 and 2; at 2 the widget's "@2x" requests
+ * reach the high-resolution pictures.
  *
  * The smoke runs start bin/morphodrill itself on the same display as a
  * brand-new account would, and once with a home that cannot hold its

@@ -100,10 +100,9 @@ TEST_F(FormKeys, ArrowsChooseInTheFocusedRadioBox) {
     int key;
     int selection;
   } steps[] = {{WXK_DOWN, 1}, {WXK_DOWN, 2}, {WXK_UP, 1}, {WXK_UP, 0}};
-  // The focus in the radio box, where the window's activation puts it
-  // when the page takes the focus (the test's display has no window
-  // manager to activate the window).
-  box->SetFocus();
+  // The focus in the radio box, where the page put it (its first enabled
+  // control).
+  ASSERT_EQ(wxWindow::FindFocus(), box);
   PumpEvents();
   for (const auto& step : steps) {
     Press(step.key);
