@@ -108,12 +108,15 @@ std::unique_ptr<JSONValue> parseChoices(const std::string& json) {
 }
 
 /* The codes that the alternatives fix for a feature of width `width` at
- * `offset`: those that are not all '.', each once.  An alternative shorter
- * than the offset raises std::out_of_range. */
+ * `offset`: those that are not all '.', each once.  An alternative that
+ * ends before the feature fixes nothing there: as an expression it
+ * matches a tag whatever follows its end (".", "V" and "VI" are accepted
+ * quiz patterns). */
 std::set<std::string> fixedCodes(const std::set<std::string>& alternatives, size_t offset,
                                  size_t width) {
   std::set<std::string> codes;
   for (const std::string& alternative : alternatives) {
+    if (offset >= alternative.size()) continue;
     const std::string code = alternative.substr(offset, width);
     if (code.find_first_not_of('.') != std::string::npos) codes.insert(code);
   }

@@ -44,7 +44,8 @@ std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
 /* The list of features: objects with "description" (the prompt), "name",
  * "disabled" ("true" when the pattern fixes the feature) and "choices",
  * objects with "value", "description" and, on the fixed value of a locked
- * feature, "checked".  Null when the text does not parse. */
+ * feature, "checked".  An alternative of the pattern that ends before a
+ * feature leaves the feature open.  Null when the text does not parse. */
 std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
                                                 int32_t image_number,
                                                 const std::string& pattern);

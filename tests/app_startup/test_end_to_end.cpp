@@ -4,10 +4,11 @@
  * process, then a whole quiz walked by the pointer (the X server's own
  * clicks at the screen positions of links and controls): the front page,
  * the choose pages, a start page, questions answered right and wrong, the
- * answers, the evaluation with its grade.  Every step checks the page
- * text, the counters and the history, and leaves a screenshot in the
- * build's screenshots/ folder.  CTest runs it at GDK_SCALE 1 and 2; at 2
- * the widget's "@2x" requests reach the high-resolution pictures.
+ * answers, the evaluation with its grade; and questions answered with the
+ * keys alone.  Every step checks the page text, the counters and the
+ * history, and leaves a screenshot in the build's screenshots/ folder.
+ * CTest runs it at GDK_SCALE 1 and 2; at 2 the widget's "@2x" requests
+ * reach the high-resolution pictures.
  *
  * Under a window manager of its own (icewm) at the program's own window
  * size, with GTK's scroll bars as a desktop has them, a full-parsing run
@@ -181,11 +182,58 @@ protected:
   void clickLink(const std::string& href, const std::string& reached) {
     const VeskHtmlCell* cell = findLink(html->GetRootCell(), href);
     ASSERT_NE(cell, nullptr) << href << " on\n" << text();
-    const wxRect onPage(cell->GetAbsPos(), wxSize(cell->GetWidth(), cell->GetHeight()));
-    const wxPoint corner = bringIntoView(onPage);
-    clickAt(corner + wxSize(onPage.GetWidth() / 2, onPage.GetHeight() / 2));
+    clickCell(*cell);
     ASSERT_TRUE(waitFor([&] { return history().back() == reached; }))
         << href << ": " << history().back();
+  }
+
+  void clickCell(const VeskHtmlCell& cell) {
+    const wxRect onPage(cell.GetAbsPos(), wxSize(cell.GetWidth(), cell.GetHeight()));
+    const wxPoint corner = bringIntoView(onPage);
+    clickAt(corner + wxSize(onPage.GetWidth() / 2, onPage.GetHeight() / 2));
+  }
+
+  /* Presses the key as the X server delivers it: to the window under the
+   * pointer, since there is no window manager to give the focus. */
+  void press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator user;
+    user.MouseMove(html->GetScreenPosition() + wxSize(2, 2));
+    PumpEventsFor(30);
+    user.Char(key, modifiers);
+    PumpEventsFor(30);
+  }
+
+  /* Enter, then waits for the history to reach an address that begins so. */
+  void pressEnterTo(const std::string& reached_prefix) {
+    const size_t before = history().size();
+    press(WXK_RETURN);
+    ASSERT_TRUE(waitFor([&] {
+      return history().size() > before && history().back().find(reached_prefix) == 0;
+    })) << reached_prefix << ": " << history().back();
+  }
+
+  /* The radio box that holds the keyboard focus, with the label (when
+   * one is given) as its first item; null when the focus is elsewhere. */
+  static wxRadioBox* focusedBox(const std::string& label) {
+    wxRadioBox* box = dynamic_cast<wxRadioBox*>(wxWindow::FindFocus());
+    if (box == nullptr || box->GetCount() == 0) return nullptr;
+    if (!label.empty() && box->GetString(0) != wxString::FromUTF8(label)) return nullptr;
+    return box;
+  }
+
+  /* What holds the keyboard focus, for a failure's message. */
+  static std::string focusName() {
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (focus == nullptr) return "nothing";
+    return wxString(focus->GetClassInfo()->GetClassName()).ToStdString();
+  }
+
+  /* Down until the focused box shows the item of that label. */
+  void chooseByKeys(wxRadioBox* box, const std::string& label) {
+    const int item = box->FindString(wxString::FromUTF8(label));
+    ASSERT_GT(item, box->GetSelection()) << label;
+    while (box->GetSelection() < item) press(WXK_DOWN);
+    EXPECT_EQ(box->GetSelection(), item) << label;
   }
 
   static const VeskHtmlCell* findLink(const VeskHtmlCell* cell, const std::string& href) {
@@ -606,6 +654,62 @@ TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysW
   EXPECT_TRUE(badgeShows("Incorrect", "1"));
   expectTally(3, 2);
   EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].message;
+}
+
+/* The keyboard alone answers questions: every question page opens with
+ * the focus on its first enabled choice, for "Dip your toes" as for a
+ * full-parsing quiz of one tense, whose locked mood and tense come first;
+ * Down chooses, Tab goes to the next choice, Enter checks the answer and
+ * goes on. */
+TEST_F(EndToEnd, QuestionsAnsweredWithTheKeyboard) {
+  const VeskHtmlCell* dip = findWordCell(*html, "Dip");
+  ASSERT_NE(dip, nullptr) << text();
+  clickCell(*dip);
+  ASSERT_TRUE(waitFor([&] { return history().back().find("quiz://spanish/question?") == 0; }))
+      << history().back();
+  ASSERT_NE(focusedBox(""), nullptr) << "no focus on the answers";
+  pressEnterTo("quiz://spanish/answer?");
+  EXPECT_EQ(counters().GetAnswerCount(), 1);
+  pressEnterTo("quiz://spanish/question?");
+  EXPECT_TRUE(shows("What is this form?")) << text();
+
+  /* The start page by keys too: the forms, Tab to the quiz kind, Down to
+   * full parsing, Enter. */
+  frame->GoToURL("quiz://spanish/start?slug=imperfect_subjunctive", false);
+  PumpEventsFor(50);
+  press(WXK_TAB);
+  ASSERT_NE(focusedBox("Multiple choice (single answer)"), nullptr);
+  press(WXK_DOWN);
+  pressEnterTo("quiz://spanish/question?");
+  ASSERT_EQ(hiddenField("quiz_kind"), "fullparse");
+  for (int q = 0; q < 2; ++q) {
+    const std::string id = hiddenField("question_image_number");
+    const std::string tag = getImageTagList("spanish", id).at(0); /* ":VSI3P:" */
+    ASSERT_EQ(tag.substr(0, 4), ":VSI") << id;
+    screenshot("8-keys-question-" + std::to_string(q + 1));
+    wxRadioBox* person = focusedBox("Person");
+    ASSERT_NE(person, nullptr) << "the focus is not on the first enabled choice";
+    chooseByKeys(person, getLanguageString("spanish", "person-" + tag.substr(4, 1)));
+    press(WXK_TAB);
+    wxRadioBox* number = focusedBox("Number");
+    ASSERT_NE(number, nullptr) << "Tab did not reach the number";
+    chooseByKeys(number, getLanguageString("spanish", "number-" + tag.substr(5, 1)));
+    /* Tab goes round the enabled controls and nothing else: the button,
+     * the person again (past the toolbar and the locked features), and
+     * back to the button, where Enter checks the answer. */
+    press(WXK_TAB);
+    const wxWindow* button = wxWindow::FindFocus();
+    ASSERT_TRUE(button != nullptr && button->GetLabel() == "Check answer");
+    press(WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), person) << focusName();
+    press(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(wxWindow::FindFocus(), button);
+    pressEnterTo("quiz://spanish/answer?");
+    EXPECT_TRUE(shows("Answer is correct")) << id << " " << tag << "\n" << text();
+    pressEnterTo("quiz://spanish/question?");
+  }
+  expectTally(3, counters().GetCorrectCount());
+  EXPECT_GE(counters().GetCorrectCount(), 2);
 }
 
 /* The lemmas' pictures in the quiz titles of the irregular verbs, each

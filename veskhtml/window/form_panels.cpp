@@ -39,11 +39,12 @@ VeskHtmlSubmitter::VeskHtmlSubmitter(VeskHtmlWindow* window, int form_number)
       m_generation(window ? window->GetPageGeneration() : 0) {}
 
 void VeskHtmlSubmitter::PostSubmit() {
-  wxCommandEvent event(VESKHTML_FORM_SUBMIT, 0);
-  event.SetInt(m_formNumber);
-  event.SetExtraLong(m_generation);
-  event.SetEventObject(m_htmlWindow);
-  wxPostEvent(m_htmlWindow, event);
+  if (m_htmlWindow) {
+    m_htmlWindow->PostFormSubmit(m_formNumber, m_generation);
+  } else {
+    wxCommandEvent event(VESKHTML_FORM_SUBMIT, 0);
+    wxPostEvent(m_htmlWindow, event);  // the toolkit reports that nobody takes it
+  }
 }
 
 namespace {

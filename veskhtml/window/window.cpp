@@ -152,6 +152,7 @@ bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
     m_rootCell.reset(wxDynamicCast(root, VeskHtmlContainerCell));
     if (root && !m_rootCell) delete root;
     m_forms = structure.TakeFormsMap();
+    m_submittedValues.clear();
     if (m_rootCell) m_widgetCells = structure.TakeWidgetCells();
     Scroll(0, 0);
   }
