@@ -14,7 +14,7 @@
 #include <ctime>
 
 const size_t kSettingsFileLimit = 1024 * 1024;
-const int kLockWaitMs = 5000;
+const int kLockWaitMs = 2000;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -573,6 +574,23 @@ TEST(SettingsStore, TwoWritersAtTheSameMomentKeepBothEntries) {
   EXPECT_EQ(home.storeText(),
             "[Update]\nHost=h.test\nDateOfLastCheck=2024-3-5\n[Options]\nPlaySounds=0\n");
   EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
+}
+
+/* A lock that another process never lets go of holds a write for a while
+ * only: the write is dropped and said in one line. */
+TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
+  const TempConfigHome home;
+  writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
+  const int held = ::open(home.storeFile().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteSetting("/Options/PlaySounds", false));
+  const std::string said = testing::internal::GetCapturedStderr();
+  ::close(held);
+  EXPECT_EQ(lineCount(said), 1u) << said;
+  EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+  EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
 }
 
 /* A settings file that is a link (a dotfiles folder) stays a link, and
