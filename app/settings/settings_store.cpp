@@ -61,8 +61,8 @@ const SettingsText& textOf(const std::string& file, std::string bytes) {
     last.text.reset(new SettingsText(std::move(bytes)));
     ++g_parseCount;
     if (!last.text->editable()) {
-      report(file, "is not all UTF-8 text that can be read: the program reads what it "
-                   "can and never changes the file.");
+      report(file, "has lines that are not UTF-8 text: the program reads what it can "
+                   "and never changes the file.");
     }
   }
   return *last.text;
