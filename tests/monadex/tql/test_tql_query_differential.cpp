@@ -1287,6 +1287,131 @@ TEST(QueryDifferential, NotExistDecidedInTheOuterFetchAgreesWithTheModel) {
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
 }
 
+/* Queries whose answers are known, on a hand-built database: the model
+ * must give each answer, and the engine what the model gives.  in lists
+ * the monads of the IN set (none: no IN clause). */
+struct KnownAnswer {
+  std::function<std::unique_ptr<BlockString>()> query;
+  std::vector<monad_m> in;
+  const char* answer;
+};
+
+void expectKnownAnswers(const ModelDatabase& model, const std::vector<KnownAnswer>& cases) {
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+  Outcome outcome;
+  for (const KnownAnswer& c : cases) {
+    const Monads in_set(c.in.begin(), c.in.end());
+    const Monads* in = c.in.empty() ? nullptr : &in_set;
+    std::unique_ptr<BlockString> query = c.query();
+    const std::string text = blockStringText(*query);
+    EXPECT_EQ(c.answer, sheafText(Evaluator(model, kNoLimit).evaluate(*query, in)))
+        << "the model on " << text;
+    expectAgreement(engine, model, *c.query(), monadsText(in_set), in, kNoLimit, text,
+                    outcome);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
+    }
+  }
+}
+
+/* Words 1 to 5 (freq 1 to 5) of the given parts of speech, and phrases 10
+ * and 11 of the given monads. */
+ModelDatabase wordsAndTwoPhrases(const std::vector<int32_t>& parts,
+                                 const std::vector<monad_m>& phrase_10,
+                                 const std::vector<monad_m>& phrase_11) {
+  ModelDatabase model;
+  for (monad_m m = 1; m <= 5; ++m) {
+    ModelObject word = casaWord(m, m);
+    word.values[2].number = parts[m - 1];
+    word.values[3].number = m;
+    model.add(word);
+  }
+  model.add(plainPhrase(10, phrase_10));
+  model.add(plainPhrase(11, phrase_11));
+  model.sort();
+  return model;
+}
+
+/* [gap] or [gap? ], retrieving nothing. */
+Element plainGap(Block::eKind kind) {
+  Element e = blockElement(kind);
+  e.block->retrieval = 0;
+  return e;
+}
+
+Element notExistOfPart(int32_t part) {
+  Element e = wordOfPart(part);
+  e.block->kind = Block::kNotExist;
+  return e;
+}
+
+/* A NOTEXIST that is not the first block of its context looks from its
+ * start monad on, so its answer changes with the start monad, also where
+ * only optional gaps surround it: phrase 10 {1-3} holds no verb from
+ * monad 2 on, phrase 11 {4-5} holds the verb at 5 from every start. */
+TEST(QueryDifferential, NotExistAfterTheFirstBlockLooksFromEachStartMonad) {
+  const int32_t kNoun = 0;
+  const int32_t kVerb = 1;
+  const ModelDatabase model =
+      wordsAndTwoPhrases({kVerb, kNoun, kNoun, kNoun, kVerb}, {1, 2, 3}, {4, 5});
+  const auto optional_gap = [] { return plainGap(Block::kOptGap); };
+  const auto surrounded = [&] {
+    return alternativesOf(sequenceOf(optional_gap(), notExistOfPart(kVerb), optional_gap()));
+  };
+  const auto after_gap = [&] {
+    return alternativesOf(sequenceOf(optional_gap(), notExistOfPart(kVerb)));
+  };
+  expectKnownAnswers(
+      model,
+      {
+          {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, surrounded()))); },
+           {},
+           "(< phrase#10{1-3}[()] >)"},
+          {surrounded, {1, 2, 3, 4}, "()"},
+          {surrounded, {}, "FAIL"},
+          {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, after_gap()))); },
+           {},
+           "(< phrase#10{1-3}[()] >)"},
+      });
+}
+
+/* An outer block whose inner alternatives all need a [gap] fetches only
+ * its objects of several ranges, and its inner blocks only within their
+ * bounds: another outer block of the same type, whose inner blocks have
+ * the same text, must not take those for all its inner candidates.
+ * Phrase 10 {1, 3} has a gap, phrase 11 {4-5} none. */
+TEST(QueryDifferential, InnerBlocksOfOuterBlocksThatNeedAGapFetchTheirOwn) {
+  const ModelDatabase model = wordsAndTwoPhrases({0, 0, 0, 0, 0}, {1, 3}, {4, 5});
+  const auto word = [] { return blockElement(Block::kObject); };
+  const auto gap_then_word = [&] {
+    return objectOf(kPhrase, alternativesOf(sequenceOf(plainGap(Block::kGap), word())));
+  };
+  const auto word_alone = [&] { return objectOf(kPhrase, alternativesOf(sequenceOf(word()))); };
+  expectKnownAnswers(
+      model,
+      {
+          {[&] { return alternativesOf(sequenceOf(gap_then_word(), word_alone())); },
+           {},
+           "(< phrase#10{1,3}[(< word#3{3} >)] phrase#11{4-5}[(< word#4{4} >< word#5{5} >)] >)"},
+          {[&] {
+             return alternativesOf(sequenceOf(gap_then_word()), sequenceOf(word_alone()));
+           },
+           {},
+           "(< phrase#10{1,3}[(< word#3{3} >)] >< phrase#10{1,3}[(< word#1{1} >< word#3{3} "
+           ">)] >< phrase#11{4-5}[(< word#4{4} >< word#5{5} >)] >)"},
+          {[&] { return alternativesOf(sequenceOf(word_alone(), gap_then_word())); },
+           {},
+           "FAIL"},
+          {[&] {
+             return alternativesOf(sequenceOf(word_alone()), sequenceOf(gap_then_word()));
+           },
+           {},
+           "(< phrase#10{1,3}[(< word#1{1} >< word#3{3} >)] >< phrase#10{1,3}[(< word#3{3} "
+           ">)] >< phrase#11{4-5}[(< word#4{4} >< word#5{5} >)] >)"},
+      });
+}
+
 /* Three words at the ends of the monads a database may hold: the forms
  * whose start monads once came from the span walked all 2100000000 of
  * them.  The answers are small enough to read: words 1, 2 and 3 at
