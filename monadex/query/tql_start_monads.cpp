@@ -220,8 +220,10 @@ private:
  * - kSameEverywhere: it ends the context's straw and is the same at every
  *   monad, so the first monad stands for them all.
  * - kFromSomeMonadOn: it ends the context's straw, but a NOTEXIST in it
- *   looks from its start monad on, so it is there from some monad on or
- *   nowhere: the last monad stands for them all. */
+ *   looks from its start monad on, and the fewer monads from there on, the
+ *   fewer objects it can find: the straw is there from some monad on or
+ *   nowhere, so the last monad (where no gap of the substrate begins, and
+ *   an optional gap matches empty) stands for them all. */
 enum eEmptyStraw { kMoreFollows, kSameEverywhere, kFromSomeMonadOn };
 
 /* What the sources of a block string are gathered from. */
@@ -313,10 +315,10 @@ bool addSequenceSources(const SourceContext& context, BlockString2* element,
         return false;
       }
       if (!block->getObjectBlock()->getIsFirstInContext()) {
-        /* It matches nothing but lets the rest begin where it stands.
-         * Whether it matches there depends on where that is: the fewer
-         * monads from there on, the fewer objects it can find (FIRST, which
-         * would ask for the first of them, is for a first block alone). */
+        /* It matches nothing but lets the rest begin where it stands;
+         * whether it matches there depends on where that is (FIRST, which
+         * would ask for the first monad from there, is for a first block
+         * alone). */
         return addRestSources(context, element,
                               empty_straw == kSameEverywhere ? kFromSomeMonadOn : empty_straw,
                               sources);

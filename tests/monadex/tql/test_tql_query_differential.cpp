@@ -1716,6 +1716,12 @@ TEST(QueryDifferential, ObjectsFarApartAreFoundWithoutWalkingTheSpan) {
       {"SELECT ALL OBJECTS IN {1, 2099999999-2100000000} WHERE [gap? ] [word freq > 1] GO",
        "(< word#2{2099999999} >< word#2{2099999999} >< word#3{2100000000} >)"},
       {"SELECT ALL OBJECTS WHERE [word freq = 2] OR [gap? ] GO", "(< word#2{2099999999} >)"},
+      /* A NOTEXIST after the first block, with only an optional gap
+       * after it, matches from some monad on or nowhere. */
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 7] [gap? ] GO", "()"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 1] [gap? ] GO", "()"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 3] [gap? ] GO", "FAIL"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 2] GO", "()"},
   };
   for (const auto& c : cases) {
     const TQLRun run = engine.run(c.query, false, true);
