@@ -48,9 +48,15 @@ OmfDB::~OmfDB() {
  * Failure texts.
  */
 
+/* A connection whose file failed to open (the last USE met a lock, say)
+ * has closed the one open before and answers every query with false, and
+ * no text of its own: the failure says why. */
 bool OmfDB::fail(const std::string& text) {
   appendLocalError(text);
   if (m_pConnection) {
+    if (!m_pConnection->connectionOk()) {
+      appendLocalError("No database is open.\n");
+    }
     m_pConnection->finalize();
   }
   return false;

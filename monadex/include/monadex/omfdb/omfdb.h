@@ -13,9 +13,10 @@
  * - It returns true when the database answered and false on failure; with
  *   no connection it returns false at once and writes no text.
  * - On failure it appends a text to the local error text (class and method,
- *   then the failed SQL or the failed step; see the fail* helpers), releases
- *   the connection's current statement and returns false.  Texts accumulate
- *   until clearLocalError.
+ *   then the failed SQL or the failed step; see the fail* helpers, which add
+ *   "No database is open." when the connection's file failed to open),
+ *   releases the connection's current statement and returns false.  Texts
+ *   accumulate until clearLocalError.
  * - A NULL column read from the backend is a failure of the reading
  *   operation, never an exception that leaves it.
  * - An operation that must be atomic holds an OwnTransaction: it begins a
