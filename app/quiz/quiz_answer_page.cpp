@@ -21,11 +21,12 @@
  * its place in the run (the answers given before it), its image and the
  * questions still to come.  When the page is built again for a question
  * already counted (from the history, or answered again), it records
- * nothing, plays no sound, says so in one line, shows the verdict that was
- * counted (the score badge with it) and passes on the run's count of right
- * answers as that verdict left it, so the evaluation agrees with the
- * counters; the heading of "Your answer" still shows whether this answer
- * is right.
+ * nothing, plays no sound, and says so in one line that names the verdict
+ * that was counted; the score badge shows that verdict, and the page passes
+ * on the run's count of right answers as that verdict left it, so the
+ * evaluation agrees with the counters.  The verdict at the top is always
+ * this answer's own: a learner who answers again learns whether the new
+ * answer is right, and never reads "correct" above a wrong answer.
  *
  * The button that leads on comes right after the verdict and the word,
  * before the lists of answers and forms, which can be long: so it is in
@@ -50,10 +51,20 @@ namespace {
 const char kCorrectColour[] = "#40a033";
 const char kWrongColour[] = "#a04033";
 
-/* The one line of a page that records nothing. */
+/* The one line of a page that records nothing: the same answer again, or
+ * another one, with the verdict that was counted. */
 const char kCountedBeforeText[] = "This answer was counted before; it is not counted again.";
-const char kNotCountedText[] =
-    "This question was answered before; this answer is not counted.";
+const char kCountedRightText[] =
+    "This question was answered before, and that answer was counted as correct; "
+    "this answer is not counted.";
+const char kCountedWrongText[] =
+    "This question was answered before, and that answer was counted as not correct; "
+    "this answer is not counted.";
+
+const char* notCountedText(const CountedAnswer& counted, const std::string& answer) {
+  if (counted.answer == answer) return kCountedBeforeText;
+  return counted.correct ? kCountedRightText : kCountedWrongText;
+}
 
 int32_t plusOne(int32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
@@ -179,12 +190,11 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   page +=
       "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
   page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") +
-          (counted.correct ? kCorrectColour : kWrongColour) + "\">" +
-          (counted.correct ? "Answer is correct" : "Answer is not correct") +
+          (correct ? kCorrectColour : kWrongColour) + "\">" +
+          (correct ? "Answer is correct" : "Answer is not correct") +
           "</font></b></p>\n\n";
   if (!counted_now) {
-    page += std::string("<p>") +
-            (counted.answer == answer ? kCountedBeforeText : kNotCountedText) + "</p>\n\n";
+    page += std::string("<p>") + notCountedText(counted, answer) + "</p>\n\n";
   }
   page += "<p margin_top=\"10px\"><img src=\"imgfs:" + lang + "/" + number_text + "\"/></p>";
   page += "</td><td width=\"50%\" align=\"right\" valign=\"top\">";

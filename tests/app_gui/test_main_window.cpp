@@ -269,9 +269,8 @@ protected:
     PumpEvents();
   }
   /* Picks a right (or a wrong) option of the shown question and checks
-   * it; the page shows the verdict that counts for the question, this
-   * answer's unless the question was counted before. */
-  void answer(bool right, const char* verdict = nullptr) {
+   * it; the page shows this answer's verdict. */
+  void answer(bool right) {
     std::set<std::string> right_labels;
     for (const std::string& tag : getImageTagList("spanish", hidden("question_image_number")))
       right_labels.insert(describeTags("spanish", tag));
@@ -288,11 +287,14 @@ protected:
     ASSERT_GE(pick, 0) << shownText();
     box->SetSelection(pick);
     press("Check answer");
-    if (verdict == nullptr) verdict = right ? "Answer is correct" : "Answer is not correct";
-    ASSERT_TRUE(shows(verdict)) << shownText();
+    ASSERT_TRUE(shows(right ? "Answer is correct" : "Answer is not correct")) << shownText();
   }
-  bool showsNotCounted() const {
-    return shows("This question was answered before; this answer is not counted.");
+  /* The line of a question answered again, which names the verdict that
+   * was counted. */
+  bool showsNotCounted(bool counted_right) const {
+    return shows(std::string("This question was answered before, and that answer was counted "
+                             "as ") +
+                 (counted_right ? "correct" : "not correct") + "; this answer is not counted.");
   }
   bool showsCountedBefore() const {
     return shows("This answer was counted before; it is not counted again.");
@@ -341,21 +343,22 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
   expectTally(2, 1);
 
   /* The second question answered again, right this time: not counted,
-   * and shown with the verdict that was. */
+   * and the line names the verdict that was. */
   back();
   back();
   EXPECT_TRUE(shows("What is this form?"));
-  answer(true, "Answer is not correct");
-  EXPECT_TRUE(showsNotCounted()) << shownText();
+  answer(true);
+  EXPECT_TRUE(showsNotCounted(false)) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   EXPECT_EQ(hidden("no_of_answers"), "2");
   expectTally(2, 1);
   press("On to evaluation");
   expectEvaluation(1, 2);
-  /* That page from the history: still the verdict that was counted. */
+  /* That page from the history: still not counted, and the line still
+   * names the verdict that was. */
   back();
-  EXPECT_TRUE(shows("Answer is not correct"));
-  EXPECT_TRUE(showsNotCounted()) << shownText();
+  EXPECT_TRUE(shows("Answer is correct"));
+  EXPECT_TRUE(showsNotCounted(false)) << shownText();
   forward();
 
   /* From the first answer on again: its next question is the same one. */
@@ -364,7 +367,8 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
   EXPECT_TRUE(showsCountedBefore()) << shownText();
   expectTally(2, 1);
   press("Next question");
-  answer(true, "Answer is not correct");
+  answer(true);
+  EXPECT_TRUE(showsNotCounted(false)) << shownText();
   expectTally(2, 1);
   forward(); /* nothing after it */
   press("On to evaluation");
@@ -373,15 +377,16 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
 
   /* The first question from the history, answered wrong now. */
   while (m_frame->GetHistory().GetIndex() > 1) back();
-  answer(false, "Answer is correct");
-  EXPECT_TRUE(showsNotCounted()) << shownText();
+  answer(false);
+  EXPECT_TRUE(showsNotCounted(true)) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   expectTally(2, 1);
 
   /* A new run of the same quiz counts again. */
   m_frame->GoToURL(startUrl, false);
   answer(false);
-  EXPECT_FALSE(showsNotCounted() || showsCountedBefore()) << shownText();
+  EXPECT_FALSE(showsNotCounted(false) || showsNotCounted(true) || showsCountedBefore())
+      << shownText();
   expectTally(3, 1);
   press("Next question");
   answer(true);

@@ -629,15 +629,17 @@ TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysW
   expectVerdictAndWayOnInView("On to evaluation", "10-fue-answered");
 
   /* Back to fue's question, answered wrong now: nothing counts, and the
-   * page says so with the verdict that was counted. */
+   * page says so, naming the verdict that was counted under this answer's
+   * own. */
   wxCommandEvent back(wxEVT_MENU, ID_GO_BACK);
   frame->GetEventHandler()->ProcessEvent(back);
   PumpEventsFor(100);
   ASSERT_TRUE(shows("What is this form?")) << text();
   answerByClicking({"indicative", "preterite", "first person", "singular"});
   expectTally(3, 2);
-  EXPECT_TRUE(shows("Answer is correct")) << text();
-  EXPECT_TRUE(shows("This question was answered before; this answer is not counted."))
+  EXPECT_TRUE(shows("Answer is not correct")) << text();
+  EXPECT_TRUE(shows("This question was answered before, and that answer was counted as "
+                    "correct; this answer is not counted."))
       << text();
   EXPECT_TRUE(badgeShows("Remaining", "0"));
   expectVerdictAndWayOnInView("On to evaluation", "11-fue-answered-again");

@@ -425,28 +425,32 @@ TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
   writeWholeFile(art + "/correct_answer.wav", "RIFF");
   quiz.counters().SetRun(1);
   /* The first answer counts.  Built again, or answered again, the page
-   * records nothing and says so, shows the verdict that was counted (and
-   * the score badge with it) and passes on the counted one; the heading of
-   * "Your answer" tells whether this answer is right. */
+   * records nothing and says so in a line that names the verdict that was
+   * counted, shows the score badge of that verdict and passes on the
+   * counted one; the verdict at the top, and the heading of "Your answer",
+   * are this answer's own. */
   const std::string again =
       "<p>This answer was counted before; it is not counted again.</p>\n\n";
   const std::string other =
-      "<p>This question was answered before; this answer is not counted.</p>\n\n";
+      "<p>This question was answered before, and that answer was counted as not correct; "
+      "this answer is not counted.</p>\n\n";
+  const std::string wrong =
+      "<font size=\"+5\" color=\"#a04033\">Answer is not correct</font></b></p>\n\n";
+  const std::string right =
+      "<font size=\"+5\" color=\"#40a033\">Answer is correct</font></b></p>\n\n";
   const struct {
     const char* choice;
+    std::string verdict;
     std::string note;  /* "" when the page counted */
     const char* yours; /* the colour of "Your answer" */
   } answers[] = {
-      {":VIR1S:", "", "#a04033"},
-      {":VIR1S:", again, "#a04033"},
-      {":VIP3S:", other, "#40a033"},
+      {":VIR1S:", wrong, "", "#a04033"},
+      {":VIR1S:", wrong, again, "#a04033"},
+      {":VIP3S:", right, other, "#40a033"},
   };
   for (const auto& a : answers) {
     const std::string page = quiz.page(answerUrl(a.choice));
-    EXPECT_TRUE(
-        contains(page, "<font size=\"+5\" color=\"#a04033\">Answer is not correct</font>"
-                       "</b></p>\n\n" +
-                           a.note + "<p margin_top=\"10px\"><img"))
+    EXPECT_TRUE(contains(page, a.verdict + a.note + "<p margin_top=\"10px\"><img"))
         << a.choice << "\n"
         << page;
     EXPECT_EQ(occurrences(page, "not counted"), a.note.empty() ? 0u : 1u);
@@ -471,6 +475,15 @@ TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
   EXPECT_EQ(quiz.counters().GetAnswerCount(), 3);
   EXPECT_EQ(quiz.counters().GetCorrectCount(), 1);
   EXPECT_EQ(quiz.player().plays(), 1);
+  /* That one answered again, wrong: the line names the right answer that
+   * counted, under this answer's own verdict. */
+  const std::string wrong_again = quiz.page(answerUrl(":VIR1S:"));
+  EXPECT_TRUE(contains(wrong_again,
+                       wrong + "<p>This question was answered before, and that answer was "
+                               "counted as correct; this answer is not counted.</p>"))
+      << wrong_again;
+  EXPECT_EQ(readForm(wrong_again).hidden.at("right_answers"), "5");
+  EXPECT_EQ(quiz.counters().GetAnswerCount(), 3);
 }
 
 /* In a run the four badges show one state: a page of the run built again
