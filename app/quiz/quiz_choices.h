@@ -30,7 +30,8 @@
 /* At most `maximum` normalized tag strings for the image under the quiz
  * pattern, in random order: its correct analyses (the first ones in tag
  * order when there are more than `maximum`) and analyses of other images
- * of the same pattern, each once. */
+ * of the same pattern, each once, but never another reading of the same
+ * word (word_readings.h), which would be a second right option. */
 std::vector<std::string> drawChoiceValues(const std::string& language, const std::string& id,
                                           const std::string& pattern, int32_t maximum);
 

@@ -7,10 +7,13 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "language_config.h"
+#include "quiz_choices.h"
 #include "quiz_fragments.h"
 #include "quiz_url.h"
 #include "support_images.h"
@@ -114,6 +117,31 @@ TEST_F(SharedWords, EachReadingIsShownWithItsLemma) {
       << page;
   EXPECT_TRUE(contains(page, "imgfs:spanish/" + doy + "/small"));
   EXPECT_TRUE(contains(page, "imgfs:spanish/" + digo + "/small"));
+}
+
+/* A multiple-choice question offers one right option: the other verb's
+ * reading of the word, right as well, is never drawn as a wrong one. */
+TEST_F(SharedWords, NoWrongOptionIsAnotherReadingOfTheWord) {
+  std::srand(5);
+  const struct {
+    const char* asked;
+    const char* own;   /* the asked picture's reading */
+    const char* other; /* the other verb's */
+  } cases[] = {
+      {"dar", ":VIR1S:", ":VM-2S:"},
+      {"decir", ":VM-2S:", ":VIR1S:"},
+  };
+  for (const auto& c : cases) {
+    const std::string id = imageOf("spanish", "di", c.asked);
+    for (int draw = 0; draw < 100; ++draw) {
+      const std::vector<std::string> values = drawChoiceValues("spanish", id, "V....", 4);
+      ASSERT_EQ(values.size(), 4u) << c.asked;
+      EXPECT_EQ(std::count(values.begin(), values.end(), normalizeTag("spanish", c.own)), 1)
+          << c.asked;
+      EXPECT_EQ(std::count(values.begin(), values.end(), normalizeTag("spanish", c.other)), 0)
+          << c.asked << " offers " << c.other;
+    }
+  }
 }
 
 }  // namespace
