@@ -54,12 +54,13 @@ bool SQLite3OmfDB::featureIndexNarrows(const std::string& object_type_name,
   if (!upper.empty()) {
     range += " AND " + column + " < " + escapeStringForSQL(upper);
   }
-  const int32_t most = objects / kNarrowingShare;
-  int32_t in_range = 0;
+  /* A row past the first tenth: the range holds more. */
+  bool beyond = false;
+  int32_t one = 0;
   return selectFirstInteger(METHOD,
-                            "SELECT count(*) FROM (SELECT 1 FROM " + table + " INDEXED BY " +
-                                index + "\nWHERE " + range + " LIMIT " +
-                                long2string(most + 1) + ")",
-                            found, in_range) &&
-         in_range <= most;
+                            "SELECT 1 FROM " + table + " INDEXED BY " + index + "\nWHERE " +
+                                range + " LIMIT 1 OFFSET " +
+                                long2string(objects / kNarrowingShare),
+                            beyond, one) &&
+         !beyond;
 }

@@ -467,7 +467,9 @@ TEST_F(FilterTest, FeatureValueToSQL) {
  * feature's string set always, in a text column WITH INDEX when the range
  * holds at most a tenth of the objects.  Words 1 to 40 carry the same
  * text in surface (WITH INDEX), gloss (no index) and lemma (FROM SET):
- * "rea" to "red" (a tenth), "ro", "\xFF\xFE" and "ca0" to "ca33".
+ * "rea" to "red" (a tenth), "ro", "\xFF\xFE", "Zz" and "ca0" to "ca32".
+ * The columns compare bytes (BINARY): with case folded, "Zz" would not lie
+ * below "[", the bound of "Z".
  */
 class PrefixNarrowingTest : public NewDatabaseTest<OmfDBProbe<SQLite3OmfDB>> {
 protected:
@@ -480,8 +482,8 @@ protected:
                                        FeatureInfo("lemma", "", FROM_SET_STRING, "")},
                                       kORTSingleMonad, kMUTUniqueFirstMonads, m_type))
         << db().errorMessage();
-    std::vector<std::string> texts = {"rea", "reb", "rec", "red", "ro", "\xFF\xFE"};
-    while (texts.size() < 40) texts.push_back("ca" + std::to_string(texts.size() - 6));
+    std::vector<std::string> texts = {"rea", "reb", "rec", "red", "ro", "\xFF\xFE", "Zz"};
+    while (texts.size() < 40) texts.push_back("ca" + std::to_string(texts.size() - 7));
     for (monad_m m = 1; m <= 40; ++m) {
       const std::string& text = texts[m - 1];
       ASSERT_TRUE(db().createObject(m, "word", m_type, SetOfMonads(m, m), kORTSingleMonad,
@@ -525,6 +527,8 @@ TEST_F(PrefixNarrowingTest, RangeWhereTheIndexPays) {
        "(OS.ftr_surface >= 're' AND OS.ftr_surface < 'rf' AND OS.ftr_surface REGEXP '^re')"},
       {"surface", indexed, "^\xFF", kTilde,
        "(OS.ftr_surface >= '\xFF' AND OS.ftr_surface REGEXP '^\xFF')"},
+      {"surface", indexed, "^Z", kTilde,
+       "(OS.ftr_surface >= 'Z' AND OS.ftr_surface < '[' AND OS.ftr_surface REGEXP '^Z')"},
       /* Five of forty: a pass costs less. */
       {"surface", indexed, "^r", kTilde, "OS.ftr_surface REGEXP '^r'"},
       {"surface", indexed, "re", kTilde, "OS.ftr_surface REGEXP 're'"},
@@ -534,6 +538,9 @@ TEST_F(PrefixNarrowingTest, RangeWhereTheIndexPays) {
       {"lemma", FROM_SET_STRING, "^c", kTilde,
        "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set "
        "WHERE string_value >= 'c' AND string_value < 'd' AND string_value REGEXP '^c')"},
+      {"lemma", FROM_SET_STRING, "^Z", kTilde,
+       "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set "
+       "WHERE string_value >= 'Z' AND string_value < '[' AND string_value REGEXP '^Z')"},
       {"lemma", FROM_SET_STRING, "^c", kNotTilde,
        "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set "
        "WHERE string_value NOT REGEXP '^c')"},
@@ -542,14 +549,17 @@ TEST_F(PrefixNarrowingTest, RangeWhereTheIndexPays) {
   for (const auto& c : cases) {
     const std::string condition = render(c.feature, c.type, c.pattern, c.op);
     EXPECT_EQ(condition, c.condition) << c.feature << " " << c.pattern;
-    const std::string plain = "OS.ftr_" + c.feature +
-                              (c.op == kTilde ? " REGEXP " : " NOT REGEXP ") +
-                              db().escapeStringForSQL(c.pattern);
-    if (c.type != FROM_SET_STRING) {
-      EXPECT_EQ(selected(condition), selected(plain)) << condition;
-    }
+    const std::string op_text = c.op == kTilde ? " REGEXP " : " NOT REGEXP ";
+    const std::string pattern = db().escapeStringForSQL(c.pattern);
+    const std::string plain =
+        c.type == FROM_SET_STRING
+            ? "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set WHERE string_value" +
+                  op_text + pattern + ")"
+            : "OS.ftr_" + c.feature + op_text + pattern;
+    EXPECT_EQ(selected(condition), selected(plain)) << condition;
   }
   EXPECT_EQ(selected(render("surface", indexed, "^re")), "1 2 3 4");
+  EXPECT_EQ(selected(render("surface", indexed, "^Z")), "7");
   EXPECT_EQ(selected(render("lemma", FROM_SET_STRING, "^r")), "1 2 3 4 5");
   EXPECT_EQ(db().conn().getLocalError(), error_before);
 
