@@ -51,6 +51,8 @@ const std::vector<PrefixCase>& prefixCases() {
       /* What follows the run. */
       {"^ab.", "ab"},
       {"^ab[cd]", "ab"},
+      {"^[ab]c", ""},
+      {"^ab[[:alpha:]|]", "ab"},
       {"^ab\\d", "ab"},
       {"^ab\\K", "ab"},
       {"^ab(c|d)e", "ab"},
