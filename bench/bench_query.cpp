@@ -13,6 +13,9 @@
  * something (the ranges of a clause, a regular expression) the reference
  * does that part in C++ or through a REGEXP function on PCRE2, the library
  * the engine uses too, JIT-compiled with one match block as the engine's.
+ * Two more set a pattern with a literal prefix and one without beside SQL
+ * that keeps its statement prepared and binds its values; the first
+ * narrows by the prefix on the surface's index, as the engine does.
  *
  * Before anything is timed, each query's matches on both sides (the id_ds
  * of every straw, inner straws included, as tuples) must be equal and not
@@ -425,6 +428,70 @@ std::vector<Query> makeQueries(const std::string& rare) {
   return queries;
 }
 
+/*
+ * Patterns with and without a literal prefix.  The hand-written SQL keeps
+ * its statement prepared and binds its values, as a careful hand would;
+ * for the anchored pattern it narrows by the prefix on the surface's index
+ * (the strings from "re" up to "rf"), for the unanchored one it can only
+ * pass over every word with REGEXP.
+ */
+
+/* A SELECT of id_ds kept prepared on the reference's connection, made at
+ * its first round; each round binds the texts and steps it. */
+class KeptSelect {
+public:
+  KeptSelect(const std::string& sql, std::vector<std::string> texts)
+      : m_sql(sql), m_texts(std::move(texts)) {}
+  ~KeptSelect() { sqlite3_finalize(m_statement); }
+  KeptSelect(const KeptSelect&) = delete;
+  KeptSelect& operator=(const KeptSelect&) = delete;
+
+  bool round(Reference& reference, Matches* out) {
+    if (m_statement == nullptr && sqlite3_prepare_v2(reference.db(), m_sql.c_str(), -1,
+                                                     &m_statement, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "%s\n%s\n", m_sql.c_str(), sqlite3_errmsg(reference.db()));
+      return false;
+    }
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+      sqlite3_bind_text(m_statement, static_cast<int>(i) + 1, m_texts[i].data(),
+                        static_cast<int>(m_texts[i].size()), SQLITE_STATIC);
+    }
+    int64_t sum = 0;
+    int result;
+    while ((result = sqlite3_step(m_statement)) == SQLITE_ROW) {
+      const int32_t id = sqlite3_column_int(m_statement, 0);
+      sum += id;
+      if (out != nullptr) out->push_back(Match(1, id));
+    }
+    sqlite3_reset(m_statement);
+    benchmark::DoNotOptimize(sum);
+    return result == SQLITE_DONE;
+  }
+
+private:
+  std::string m_sql;
+  std::vector<std::string> m_texts;
+  sqlite3_stmt* m_statement = nullptr;
+};
+
+std::function<bool(Reference&, Matches*)> keptSelect(const std::string& sql,
+                                                     std::vector<std::string> texts) {
+  std::shared_ptr<KeptSelect> kept = std::make_shared<KeptSelect>(sql, std::move(texts));
+  return [kept](Reference& reference, Matches* out) { return kept->round(reference, out); };
+}
+
+void addPatternQueries(std::vector<Query>& queries) {
+  queries.push_back({"AnchoredPattern", select("[word surface ~ '^re']"),
+                     keptSelect("SELECT object_id_d FROM word_objects\n"
+                                "WHERE ftr_surface >= ?1 AND ftr_surface < ?2\n"
+                                "  AND ftr_surface REGEXP ?3",
+                                {"re", "rf", "^re"})});
+  queries.push_back({"UnanchoredPattern", select("[word surface ~ 'ndo$']"),
+                     keptSelect("SELECT object_id_d FROM word_objects\n"
+                                "WHERE ftr_surface REGEXP ?1",
+                                {"ndo$"})});
+}
+
 /* One corpus and both sides on it, set up by ready(). */
 struct Corpus {
   int32_t words = 0;
@@ -543,6 +610,7 @@ std::unique_ptr<Corpus> checkedCorpus(int32_t words) {
       corpus->reference->text("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
                               "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 1");
   corpus->queries = makeQueries(rare);
+  addPatternQueries(corpus->queries);
   std::printf("Corpus of %d words:\n", words);
   for (const Query& query : corpus->queries) {
     Matches ours;

@@ -365,3 +365,8 @@ bool OmfDB::createMonadIndexOnOTObjects(const std::string&, eObjectRangeType) { 
 bool OmfDB::dropMonadIndexOnOTObjects(const std::string&) { return true; }
 
 bool OmfDB::createSequenceTables() { return false; }
+
+bool OmfDB::featureIndexNarrows(const std::string&, const std::string&, const std::string&,
+                                const std::string&) {
+  return false;
+}

@@ -65,8 +65,9 @@ void PackedStraws::add(id_d_t id_d, const SetOfMonads& monads) {
   ++m_count;
 }
 
-/* Fetches deliver the rows in order nearly always; the rare other case
- * sorts a copy and puts it back. */
+/* Fetches deliver the rows in order, unless they read them through the
+ * index of a feature (a pattern's prefix range): then a copy is sorted,
+ * with the order inlined, and put back. */
 void PackedStraws::finish() {
   if (m_sorted) {
     return;
@@ -76,7 +77,8 @@ void PackedStraws::finish() {
   for (int64_t i = 0; i < m_count; ++i) {
     all.push_back(entry(i));
   }
-  std::sort(all.begin(), all.end(), before);
+  std::sort(all.begin(), all.end(),
+            [](const Entry& a, const Entry& b) { return before(a, b); });
   for (int64_t i = 0; i < m_count; ++i) {
     slotFor(i) = all[static_cast<size_t>(i)];
   }

@@ -1675,6 +1675,106 @@ TEST(QueryDifferential, InnerBlocksOfOuterBlocksThatNeedAGapFetchTheirOwn) {
       });
 }
 
+/*
+ * Patterns whose every match begins with a literal prefix narrow the
+ * fetch to the prefix's range of the feature's index: the surface (WITH
+ * INDEX) where the range holds at most a tenth of the words, the lemma's
+ * string set always.  Rare and absent prefixes, prefixes that end inside
+ * a character of two bytes, and their neighbours that must not narrow
+ * (an optional last byte, alternatives, a pattern unanchored in one
+ * alternative); under ~ and !~, NOT and OR, in sequences, inside
+ * phrases and clauses and under NOTEXIST, within IN sets.
+ */
+const char* const kAnchoredPatterns[] = {
+    "^casas", "^cas", "^perrob", "^gaton",  "^ni\xC3\xB1os", "^ni\xC3\xB1", "^ni\xC3",
+    "^ir",    "^x",   "^gatos?", "^c(a|e)", "^(ca|pe)",      "^ca|^pe",     "^ir|a$",
+    "^s.r",   "^la$", "^d",      "^\\."};
+
+std::unique_ptr<Constraint> anchoredComparison(Random& random) {
+  std::unique_ptr<Constraint> c(new Constraint());
+  c->feature = random.chance(60) ? "surface" : "lemma";
+  c->op = random.chance(80) ? kMatch : kNoMatch;
+  c->value.text = random.pick(kAnchoredPatterns);
+  return c;
+}
+
+std::unique_ptr<Constraint> joined(Constraint::eKind kind, std::unique_ptr<Constraint> left,
+                                   std::unique_ptr<Constraint> right) {
+  std::unique_ptr<Constraint> both(new Constraint());
+  both->kind = kind;
+  both->left = std::move(left);
+  both->right = std::move(right);
+  return both;
+}
+
+Element wordMatching(Random& random, Block::eKind kind = Block::kObject) {
+  Element e = blockElement(kind);
+  std::unique_ptr<Constraint> c = anchoredComparison(random);
+  switch (random.below(5)) {
+    case 0:
+      c = joined(Constraint::kOr, std::move(c), anchoredComparison(random));
+      break;
+    case 1: {
+      std::unique_ptr<Constraint> pos(new Constraint());
+      pos->feature = "pos";
+      pos->op = random.chance(50) ? kEq : kNe;
+      pos->value.number = random.below(5);
+      c = joined(Constraint::kAnd, std::move(c), std::move(pos));
+      break;
+    }
+    case 2: {
+      std::unique_ptr<Constraint> negated(new Constraint());
+      negated->kind = Constraint::kNot;
+      negated->left = joined(Constraint::kOr, std::move(c), anchoredComparison(random));
+      c = std::move(negated);
+      break;
+    }
+    default:
+      break;
+  }
+  e.block->constraint = std::move(c);
+  return e;
+}
+
+TEST(QueryDifferential, AnchoredPatternsAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  agreeOnRandomDatabases(
+      {9, 20261239, 23, [](uint32_t n) { return static_cast<eLayout>(n % 3); }}, 40,
+      [](RandomDatabase& db, int32_t q) {
+        Drawn drawn;
+        Random& random = db.random;
+        if (random.chance(25)) {
+          db.drawInSet(drawn);
+        }
+        const int32_t outer = random.chance(50) ? kPhrase : kClause;
+        switch (q % 5) {
+          case 0:
+            drawn.query = oneSequence(sequenceOf(wordMatching(random)));
+            break;
+          case 1:
+            drawn.query =
+                oneSequence(sequenceOf(blockElement(Block::kObject), wordMatching(random)));
+            break;
+          case 2:
+            drawn.query = oneSequence(
+                sequenceOf(objectOf(outer, oneSequence(sequenceOf(wordMatching(random))))));
+            break;
+          case 3:
+            drawn.query = oneSequence(sequenceOf(objectOf(
+                outer, oneSequence(sequenceOf(wordMatching(random, Block::kNotExist))))));
+            break;
+          default:
+            drawn.query =
+                alternativesOf(sequenceOf(wordMatching(random)),
+                               sequenceOf(wordMatching(random), wordMatching(random)));
+            break;
+        }
+        return drawn;
+      },
+      outcome);
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+}
+
 /* Three words at the ends of the monads a database may hold: the forms
  * whose start monads once came from the span walked all 2100000000 of
  * them.  The answers are small enough to read: words 1, 2 and 3 at

@@ -431,6 +431,18 @@ public:
   virtual bool dropMonadIndexOnOTObjects(const std::string& object_type_name);
   virtual bool createSequenceTables();
 
+  /* Added after the operations above.  Whether the objects of a type whose
+   * string feature (stored as text, not FROM SET) lies from lower on and
+   * below upper (no bound above when it is "") are few enough to be read
+   * through the feature's index rather than by a pass over them all: the
+   * index is there, and the range holds at most a tenth of the type's
+   * objects.  A pre-query narrows a pattern's strings to such a range only
+   * then.  The base cannot tell and answers false; so does a failure, with
+   * the failure text of any query. */
+  virtual bool featureIndexNarrows(const std::string& object_type_name,
+                                   const std::string& feature_name, const std::string& lower,
+                                   const std::string& upper);
+
   /* getFeatureValues, with the string object of every text value carved
    * from arena when one is given: the fetches into an instance set, whose
    * arena then holds the values' texts. */
