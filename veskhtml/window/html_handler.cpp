@@ -12,6 +12,7 @@
 
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/picture.h"
 #include "veskhtml/reader/tag.h"
 #include "veskhtml/reader/utf8.h"
 #include "veskhtml/reader/values.h"
@@ -411,8 +412,8 @@ void VeskQDHTMLHandler::LoadPageBackground(const std::string& name,
     repeat = kRepeatY;
   else if (value == "NO-REPEAT")
     repeat = kRepeatNone;
-  wxImage image;
   VeskHtmlWindow* window = m_structure->GetWindow();
-  if (LoadImage(VeskFromUTF8(attributes.at("background")), &image) && image.IsOk() && window)
-    window->SetPageBackgroundImage(wxBitmap(image, -1, 1.0), repeat);
+  const PictureEntry& entry = PictureAt(VeskFromUTF8(attributes.at("background")), 1.0);
+  if (entry.picture && window)
+    window->SetPageBackgroundImage(entry.picture->GetBitmap(), repeat);
 }

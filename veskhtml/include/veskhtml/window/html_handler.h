@@ -49,7 +49,6 @@
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/hashmap.h>
-#include <wx/image.h>
 #include <wx/string.h>
 
 #include "veskhtml/layout/shared.h"
@@ -62,6 +61,7 @@ class VeskHtmlContainerCell;
 class VeskHtmlForm;
 class VeskHtmlFormControl;
 class VeskHtmlListCell;
+class VeskHtmlPicture;
 class VeskHtmlTableCell;
 class VeskHtmlTag;
 class VeskHtmlWordCell;
@@ -216,9 +216,13 @@ private:
   // Opens a picture location that the location check allows through the
   // structure's file system; null when it is refused or does not open.
   std::unique_ptr<wxFSFile> OpenLocation(const wxString& location) const;
-  // OpenLocation and decoding; true when it opened, *image valid when it
-  // also decoded.
-  bool LoadImage(const wxString& location, wxImage* image) const;
+  // A location of the page, opened and decoded at that image scale the
+  // first time the page names it.
+  struct PictureEntry {
+    bool opened = false;
+    std::shared_ptr<VeskHtmlPicture> picture;  // null when it did not decode
+  };
+  const PictureEntry& PictureAt(const wxString& location, double image_scale);
 
   VeskHtmlParsingStructure* m_structure;
   int m_magnification;
@@ -267,6 +271,8 @@ private:
   int m_spaceDescent;
   bool m_skipLeadingSpace;
   VeskHtmlWordCell* m_lastWord;
+  typedef std::pair<wxString, double> PictureKey;
+  std::map<PictureKey, PictureEntry> m_pictures;  // this page's, by location and scale
 };
 
 #endif
