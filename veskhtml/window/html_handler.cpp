@@ -61,6 +61,8 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int ma
       m_elementActed(true),
       m_listCounter(0),
       m_formNumber(0),
+      m_formPanels(0),
+      m_shownOptions(0),
       m_charWidth(0),
       m_charHeight(0),
       m_fontWordExtents(nullptr),
@@ -108,6 +110,7 @@ void VeskQDHTMLHandler::characters(const std::string& text) { m_pendingText += t
 void VeskQDHTMLHandler::comment(const std::string&) {}
 
 void VeskQDHTMLHandler::endDocument() {
+  ShowGrownRadioBoxes();
   if (!m_root) return;
   VeskHtmlContainerCell* root = m_root.release();
   root->ClearOuterSpacing(true, true);

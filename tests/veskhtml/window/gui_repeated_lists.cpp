@@ -1,11 +1,14 @@
-// A list name repeated on a page: the one control of that name shows every
-// option in one list, made once, and submits the choice made there.
+// A list or radio box name repeated on a page: the one control of that
+// name shows every option in the list or radio box shown first, made once
+// (a radio box once more at the end of the page), and submits the choice
+// made there.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/radiobox.h>
 
 #include "gui_test.h"
 #include "vesk_page.h"
@@ -54,6 +57,50 @@ TEST(RepeatedLists, FurtherOptionsGoToTheListShownFirst) {
     EXPECT_EQ(control->getValue(), "v" + std::to_string(c.selected < 0 ? 0 : c.selected));
     combo->SetSelection(c.lists - 1);
     EXPECT_EQ(control->getValue(), "v" + std::to_string(c.lists - 1));
+  }
+  delete frame;
+}
+
+TEST(RepeatedLists, FurtherChoicesGoToTheRadioBoxShownFirst) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "radio boxes");
+  frame->SetClientSize(400, 300);
+  VeskHtmlWindow* html = new VeskHtmlWindow(frame);
+  frame->Show();
+  PumpEvents();
+
+  auto option = [](int k, int selected) {
+    const std::string number = std::to_string(k);
+    return "<option value='v" + number + "' label='l" + number + "'" +
+           (k == selected ? " selected=''" : "") + "/>";
+  };
+  const struct {
+    const char* repeated;  // the element that repeats the radio box's name
+    int times;
+    int selected;  // the option written selected; -1 none
+  } cases[] = {{"radiobox", 1, -1}, {"radiobox", 199, 150}, {"select", 300, 2}};
+  for (const auto& c : cases) {
+    std::string body =
+        "<form action='a'><radiobox name='r'>" + option(0, c.selected) + "</radiobox>";
+    for (int k = 1; k <= c.times; ++k)
+      body += std::string("<") + c.repeated + " name='r'>" + option(k, c.selected) + "</" +
+              c.repeated + ">";
+    body += "<input type='submit'/></form>";
+    std::string error;
+    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
+
+    const VeskHtmlFormControl* control = html->GetFormsMap()->at(1)->findControl("r");
+    ASSERT_NE(control, nullptr);
+    const int choices = c.times + 1;
+    ASSERT_EQ(control->options.size(), size_t(choices));
+    EXPECT_EQ(PanelCount(html), 2) << "one radio box and the button, " << c.times;
+    wxRadioBox* radio = control->radioPanel->GetRadioBox();
+    ASSERT_EQ(radio->GetCount(), unsigned(choices));
+    EXPECT_EQ(radio->GetString(choices - 1), "l" + std::to_string(choices - 1));
+    const int chosen = c.selected < 0 ? 0 : c.selected;
+    EXPECT_EQ(radio->GetSelection(), chosen) << c.times;
+    EXPECT_EQ(control->getValue(), "v" + std::to_string(chosen));
+    radio->SetSelection(choices - 1);
+    EXPECT_EQ(control->getValue(), "v" + std::to_string(choices - 1));
   }
   delete frame;
 }

@@ -33,8 +33,9 @@
 //
 // Forms: the handler numbers the forms of a page from 1, records their
 // controls (forms.h) and realises each control with a panel in the
-// structure's window (form_panels.h); a parse without a window that meets a
-// control to realise fails.  Controls before the first form make nothing.
+// structure's window (form_panels.h), within the page's budget of panels
+// and choices (forms.h); a parse without a window that meets a control to
+// realise fails.  Controls before the first form make nothing.
 //
 // GUI thread only: the handler measures with the structure's device context.
 #ifndef VESKHTML_HTML_HANDLER_H
@@ -198,8 +199,15 @@ private:
   void StartOption(const VeskAttributeMap& attributes);
   void EndControl();
   VeskHtmlForm* CurrentForm() const;
+  // Whether the page's budget leaves the control a panel (and a radio box
+  // or list with options some choice to show).
+  bool CanShow(const VeskHtmlFormControl* control) const;
+  // The choices the page's budget leaves to show.
+  size_t OptionsLeft() const;
   // Appends the control's widget cell, when it makes one.
   VeskHtmlCell* RealizeControl(VeskHtmlFormControl* control);
+  // Shows the options that radio boxes shown already were given later.
+  void ShowGrownRadioBoxes();
   // Pictures (handler_images.cpp).
   void StartImage(const std::string& name, const VeskAttributeMap& attributes);
   // Throws when a container made in `parent` would nest too deeply.
@@ -251,6 +259,9 @@ private:
   int m_listCounter;          // the next item's number; 0 for bullets
   int m_formNumber;           // the last form opened; 0 before the first
   std::string m_controlName;  // the select or radiobox whose options follow
+  int m_formPanels;           // the panels made for this page
+  int m_shownOptions;         // the choices their radio boxes and lists show
+  std::vector<VeskHtmlFormControl*> m_grownRadioBoxes;  // shown, then given more options
   int m_charWidth;
   int m_charHeight;
   std::map<std::string, wxFont> m_fontCache;
