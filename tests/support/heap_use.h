@@ -25,6 +25,15 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include <malloc.h>
 #endif
 
+// The most the count grows by beyond the bytes asked for, per block: glibc
+// counts its blocks' whole size (a header and the rounding up to 16
+// bytes), the sanitizer the bytes asked for.
+#ifdef TESTS_HEAP_USE_ASAN
+const long long kHeapBlockShare = 0;
+#else
+const long long kHeapBlockShare = 24;
+#endif
+
 inline size_t HeapBytesInUse() {
 #ifdef TESTS_HEAP_USE_ASAN
   return __sanitizer_get_current_allocated_bytes();

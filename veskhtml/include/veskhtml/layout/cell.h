@@ -102,13 +102,14 @@ public:
   void SetScriptMode(int mode, int baseline);
 
   bool IsSplittable() const { return m_splittable; }
-  const wxBitmap& GetBackgroundImage() const { return m_backgroundImage; }
-  int GetBackgroundRepeat() const { return m_backgroundRepeat; }
 
 protected:
-  bool m_visible;
+  // A page holds a great many cells: the fields are ordered so that they
+  // pack, and the background picture, which only containers draw, is the
+  // container's.
   VeskHtmlCell* m_next;
   VeskHtmlContainerCell* m_parent;
+  std::unique_ptr<VeskHtmlLinkInfo> m_link;
   int m_width;
   int m_height;
   int m_descent;
@@ -116,10 +117,8 @@ protected:
   int m_y;
   int m_scriptMode;
   int m_scriptBaseline;
-  std::unique_ptr<VeskHtmlLinkInfo> m_link;
+  bool m_visible;
   bool m_splittable;
-  wxBitmap m_backgroundImage;
-  int m_backgroundRepeat;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlCell);
 };

@@ -94,7 +94,6 @@ public:
 private:
   wxColour m_colour;
   int m_flags;
-  wxBrush m_brush;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlColourCell);
 };
