@@ -126,6 +126,9 @@ void VeskHtmlCell::SetScriptMode(int mode, int baseline) {
 
 VeskHtmlTagCell::VeskHtmlTagCell(VeskMiniDOMTag* tag) : m_tag(tag) {}
 
+VeskHtmlTagCell::VeskHtmlTagCell(std::shared_ptr<const VeskMiniDOMTag> tag)
+    : m_tag(std::move(tag)) {}
+
 VeskHtmlTagCell::~VeskHtmlTagCell() {}
 
 wxString VeskHtmlTagCell::GetText() const { return m_tag ? m_tag->toString() : wxString(); }

@@ -251,11 +251,18 @@ VeskHtmlContainerCell* VeskQDHTMLHandler::SetContainer(VeskHtmlContainerCell* co
   return container;
 }
 
+// The records without attributes are shared: a page's blocks repeat them.
 void VeskQDHTMLHandler::AddTagCell(VeskMiniDOMTag* tag) {
-  if (m_container)
-    m_container->AppendCell(new VeskHtmlTagCell(tag));
-  else
-    delete tag;
+  std::unique_ptr<VeskMiniDOMTag> record(tag);
+  if (!m_container) return;
+  if (!record || !record->getAttributes().empty()) {
+    m_container->AppendCell(new VeskHtmlTagCell(record.release()));
+    return;
+  }
+  std::shared_ptr<const VeskMiniDOMTag>& shared =
+      m_tagRecords[std::make_pair(record->getName(), record->getKind())];
+  if (!shared) shared.reset(record.release());
+  m_container->AppendCell(new VeskHtmlTagCell(shared));
 }
 
 int VeskQDHTMLHandler::WhiteSpaceFromTag(const VeskHtmlTag& tag) const {

@@ -124,17 +124,19 @@ protected:
 };
 
 // Marks where a block element starts or ends, so that text taken from the
-// cells keeps the element.  No size, draws nothing.
+// cells keeps the element.  No size, draws nothing.  A record without
+// attributes may be shared by the cells of every such tag of a page.
 class VeskHtmlTagCell : public VeskHtmlCell {
 public:
   // Takes ownership of the tag (null allowed).
   explicit VeskHtmlTagCell(VeskMiniDOMTag* tag);
+  explicit VeskHtmlTagCell(std::shared_ptr<const VeskMiniDOMTag> tag);
   ~VeskHtmlTagCell() override;
   wxString GetText() const override;
   const VeskMiniDOMTag* GetTag() const { return m_tag.get(); }
 
 private:
-  std::unique_ptr<VeskMiniDOMTag> m_tag;
+  std::shared_ptr<const VeskMiniDOMTag> m_tag;
 };
 
 #endif

@@ -282,6 +282,9 @@ private:
   int m_spaceDescent;
   bool m_skipLeadingSpace;
   VeskHtmlWordCell* m_lastWord;
+  // The records of tags without attributes, by name and kind.
+  std::map<std::pair<std::string, int32_t>, std::shared_ptr<const VeskMiniDOMTag>>
+      m_tagRecords;
   typedef std::pair<wxString, double> PictureKey;
   std::map<PictureKey, PictureEntry> m_pictures;  // this page's, by location and scale
 };
