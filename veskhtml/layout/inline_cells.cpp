@@ -16,7 +16,7 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlFontCell, VeskHtmlCell);
 // The background brush is made when a background is drawn, not kept: a
 // page has colour cells by the thousand.
 VeskHtmlColourCell::VeskHtmlColourCell(const wxColour& colour, int flags)
-    : m_colour(colour), m_flags(flags) {}
+    : m_flags(uint8_t(flags)), m_colour(colour) {}
 
 void VeskHtmlColourCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   DrawInvisible(dc, x, y, info);
@@ -45,7 +45,7 @@ void VeskHtmlColourCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& in
 }
 
 VeskHtmlFontCell::VeskHtmlFontCell(const wxFont& font, bool underlined)
-    : m_font(font), m_underlined(underlined) {}
+    : m_underlined(underlined), m_font(font) {}
 
 void VeskHtmlFontCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   DrawInvisible(dc, x, y, info);

@@ -6,6 +6,7 @@
 #ifndef VESKHTML_INLINE_CELLS_H
 #define VESKHTML_INLINE_CELLS_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -58,8 +59,9 @@ public:
   VeskHtmlWordCell(const wxString& word, int width, int height, int descent);
 
 protected:
-  wxString m_word;
+  // The flag first: it takes the tail of the cell's fields.
   bool m_allowBreakBefore;
+  wxString m_word;
 
 private:
   void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool* runs_on);
@@ -92,8 +94,8 @@ public:
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
 private:
+  uint8_t m_flags;  // first: it takes the tail of the cell's fields
   wxColour m_colour;
-  int m_flags;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlColourCell);
 };
@@ -108,8 +110,8 @@ public:
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
 private:
+  bool m_underlined;  // first: it takes the tail of the cell's fields
   wxFont m_font;
-  bool m_underlined;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlFontCell);
 };
