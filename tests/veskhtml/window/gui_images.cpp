@@ -173,26 +173,21 @@ TEST_F(Images, SizeAlignmentDescentAndLink) {
 // A page that names a picture many times decodes it once: its cells show
 // one bitmap, and a further reference costs its cell, not the picture.
 TEST_F(Images, APictureNamedManyTimesIsDecodedOnce) {
-  const struct {
-    const char* body;
-    double scale;
-  } cases[] = {
-      {"<img src='memory:square.png'/><img src='memory:pic.png'/><img src='memory:none'/>", 1},
-      {"<img src='memory:square.png'/><img src='memory:pic.png'/><img src='memory:none'/>", 2},
-  };
-  for (const auto& c : cases) {
-    std::string body;
-    for (int k = 0; k < 500; ++k) body += c.body;
-    Pictures(body, c.scale);  // the toolkit's caches filled
+  std::string body;
+  for (int k = 0; k < 500; ++k)
+    body +=
+        "<img src='memory:square.png'/><img src='memory:pic.png'/><img src='memory:none'/>";
+  for (double scale : {1.0, 2.0}) {
+    Pictures(body, scale);  // the toolkit's caches filled
     parsed = ParsedPage();
     const HeapGrowth growth;
-    const auto cells = Pictures(body, c.scale);
+    const auto cells = Pictures(body, scale);
     ASSERT_EQ(cells.size(), 1500u);
     for (size_t k = 3; k < cells.size(); ++k) {
       ASSERT_NE(cells[k]->GetBitmap(), nullptr) << k;
       EXPECT_TRUE(cells[k]->GetBitmap()->IsSameAs(*cells[k % 3]->GetBitmap())) << k;
     }
-    EXPECT_EQ(CornerColour(cells[1]), c.scale == 2 ? "0,0,255" : "255,0,0");
+    EXPECT_EQ(CornerColour(cells[1]), scale == 2 ? "0,0,255" : "255,0,0");
     EXPECT_EQ(cells[1]->GetWidth(), 20);
     EXPECT_LT(growth.bytes(), 1500 * 2048) << "bytes per reference: " << growth.bytes() / 1500;
   }
