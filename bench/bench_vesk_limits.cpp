@@ -13,13 +13,19 @@
 //   cells;
 // - pages of 40, 80 and 160 MB read by the widget's XML parser beside
 //   expat, both counting the same elements and text bytes (ms_per_MB shows
-//   whether the time grows in step with the size).
+//   whether the time grows in step with the size);
+// - hostile pages, small but once costly for their numbers (spans of a
+//   thousand rows and columns, pictures stated 4096 pixels square, form
+//   controls by the thousand, empty paragraphs and one picture named by
+//   the thousand), each set and painted, with the heap it keeps, beside
+//   wxHtmlWindow where that shows the page.
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
 //   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" <program>
 // with <program> build/release/bench/bench_vesk_limits.
 #include <expat.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
@@ -29,9 +35,12 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/fs_mem.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/tokenzr.h>
 
 #include "bench_gui_support.h"
@@ -134,6 +143,160 @@ void Levels(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_NestedListsSetPage)->Apply(Levels);
 BENCHMARK(BM_NestedListsRelayout)->Apply(Levels);
+
+// ---------------------------------------------------------------------------
+// Hostile pages
+//
+// Each page set in the shown window and painted (SetPage, then Update), as
+// a round.  page_KB is the page's size; ours_MB and reference_MB are what
+// the heap holds more with the page set and painted than with an empty
+// page, and x_page ours over the page's size.  wxHtmlWindow has no form
+// controls, so the pages made of them run without it, and it keeps a slot
+// for every cell a span covers (32 MB for each table of the spans page,
+// 2 GB for the page), so that page runs without it too.
+
+size_t HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (int k = 0; k < times; ++k) text += piece;
+  return text;
+}
+
+std::string NumberedSelects(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k)
+    text += "<select name='s" + std::to_string(k) + "'><option value='a' label='a'/></select>";
+  return text;
+}
+
+struct HostilePage {
+  std::string body;
+  bool reference;  // wxHtmlWindow shows it
+};
+
+const HostilePage& Hostile(int which) {
+  static const HostilePage pages[] = {
+      {Repeated("<table><tr><td colspan=\"1000\" rowspan=\"1000\">x</td></tr></table>", 60),
+       false},
+      {Repeated("<img src='memory:absent.png' width='4096' height='4096'/>", 20), true},
+      {"<form>" +
+           Repeated("<radiobox name='r'><option value='a' label='a'/></radiobox>", 200) +
+           "</form>",
+       false},
+      {"<form><radiobox name='r'><option value='a' label='a'/></radiobox>" +
+           Repeated("<select name='r'><option value='b' label='b'/></select>", 300) +
+           "</form>",
+       false},
+      {"<form><select name='s'>" + Repeated("<option value='a' label='a'/>", 20000) +
+           "</select></form>",
+       false},
+      {"<form>" + NumberedSelects(2000) + "</form>", false},
+      {Repeated("<form><input type='text' name='t'/></form>", 5000), false},
+      {Repeated("<p/>", 200000), true},
+      {Repeated("<img src='memory:bench-64.png'/>", 20000), true},
+  };
+  return pages[which];
+}
+
+enum {
+  kSpans,
+  kAbsentPictures,
+  kSameNameRadios,
+  kRadioThenSelects,
+  kSelectOptions,
+  kSelects,
+  kForms,
+  kEmptyParagraphs,
+  kOnePicture
+};
+
+// The picture the page names 20 000 times, and PNG for wxHTML.
+void AddBenchPicture() {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!wxFileSystem::HasHandlerForPath("memory:x"))
+    wxFileSystem::AddHandler(new wxMemoryFSHandler);
+  wxImage picture(64, 64);
+  picture.SetRGB(wxRect(0, 0, 64, 64), 36, 53, 106);
+  wxMemoryFSHandler::AddFile("bench-64.png", picture, wxBITMAP_TYPE_PNG);
+}
+
+bool ShowPage(bool ours, const wxString& page) {
+  if (ours) {
+    std::string error;
+    if (!Vesk()->SetPage(page, error)) return false;
+    Vesk()->Update();
+    return true;
+  }
+  wxLogNull quiet;  // the pictures that do not open
+  WxHtml()->SetPage(page);
+  WxHtml()->Update();
+  return true;
+}
+
+// The heap the page keeps set and painted, in MB; less than 0 when it
+// could not be set.
+double KeptMB(bool ours, const wxString& page) {
+  const wxString empty("<?xml version='1.0' encoding='utf-8'?><html><body></body></html>");
+  ShowPage(ours, empty);
+  const double before = double(HeapBytes());
+  if (!ShowPage(ours, page)) return -1;
+  return (double(HeapBytes()) - before) / 1e6;
+}
+
+// Beside wxHtmlWindow where it shows the page, alone where it does not.
+void BM_HostilePage(benchmark::State& state, int which) {
+  AddBenchPicture();
+  const HostilePage& hostile = Hostile(which);
+  const std::string text =
+      "<?xml version='1.0' encoding='utf-8'?><html><body>" + hostile.body + "</body></html>";
+  const wxString page = wxString::FromUTF8(text);
+  const double ours_mb = KeptMB(true, page);
+  if (ours_mb < 0) {
+    state.SkipWithError("the page was not set");
+    return;
+  }
+  if (hostile.reference) {
+    state.counters["reference_MB"] = KeptMB(false, page);
+    runInterleaved(state, [&](bool ours) { return ShowPage(ours, page); });
+  } else {
+    for (auto _ : state) {
+      if (!ShowPage(true, page)) {
+        state.SkipWithError("the page was not set");
+        return;
+      }
+    }
+  }
+  state.counters["page_KB"] = double(text.size()) / 1e3;
+  state.counters["ours_MB"] = ours_mb;
+  state.counters["x_page"] = ours_mb * 1e6 / double(text.size());
+}
+
+void HostileRounds(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+BENCHMARK_CAPTURE(BM_HostilePage, spans_60_tables, int(kSpans))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, absent_pictures_4096, int(kAbsentPictures))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, same_name_radios_200, int(kSameNameRadios))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, radio_then_selects_300, int(kRadioThenSelects))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, select_options_20000, int(kSelectOptions))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, selects_2000, int(kSelects))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, forms_5000, int(kForms))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, empty_paragraphs_200000, int(kEmptyParagraphs))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, one_picture_20000, int(kOnePicture))->Apply(HostileRounds);
 
 // ---------------------------------------------------------------------------
 // Large pages through the parser

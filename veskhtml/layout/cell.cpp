@@ -10,8 +10,7 @@
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlCell, wxObject);
 
 VeskHtmlCell::VeskHtmlCell()
-    : m_visible(true),
-      m_next(nullptr),
+    : m_next(nullptr),
       m_parent(nullptr),
       m_width(0),
       m_height(0),
@@ -20,8 +19,8 @@ VeskHtmlCell::VeskHtmlCell()
       m_y(0),
       m_scriptMode(kScriptNormal),
       m_scriptBaseline(0),
-      m_splittable(true),
-      m_backgroundRepeat(kRepeatNone) {}
+      m_visible(true),
+      m_splittable(true) {}
 
 VeskHtmlCell::~VeskHtmlCell() {}
 
@@ -126,6 +125,9 @@ void VeskHtmlCell::SetScriptMode(int mode, int baseline) {
 }
 
 VeskHtmlTagCell::VeskHtmlTagCell(VeskMiniDOMTag* tag) : m_tag(tag) {}
+
+VeskHtmlTagCell::VeskHtmlTagCell(std::shared_ptr<const VeskMiniDOMTag> tag)
+    : m_tag(std::move(tag)) {}
 
 VeskHtmlTagCell::~VeskHtmlTagCell() {}
 

@@ -40,7 +40,8 @@ VeskHtmlContainerCell::VeskHtmlContainerCell(VeskHtmlContainerCell* parent)
       m_lastLayoutWidth(-1),
       m_unwrappedWidth(0),
       m_direction(0),
-      m_fixedHeight(-1) {
+      m_fixedHeight(-1),
+      m_backgroundRepeat(kRepeatNone) {
   if (parent) parent->AppendCell(this);
 }
 

@@ -17,7 +17,7 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWordCell, VeskHtmlCell);
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
-    : m_word(word), m_allowBreakBefore(true) {
+    : m_allowBreakBefore(true), m_word(word) {
   wxCoord width = 0, height = 0, descent = 0;
   dc.GetTextExtent(m_word, &width, &height, &descent);
   m_width = width;
@@ -27,7 +27,7 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
-    : m_word(word), m_allowBreakBefore(true) {
+    : m_allowBreakBefore(true), m_word(word) {
   m_width = width;
   m_height = height;
   m_descent = descent;

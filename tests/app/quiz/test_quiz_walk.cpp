@@ -24,6 +24,7 @@
 #include "support_quiz.h"
 #include "tag_regex.h"
 #include "tag_strings.h"
+#include "veskhtml/window/forms.h"
 
 namespace {
 
@@ -91,6 +92,31 @@ protected:
     }
     ADD_FAILURE() << "no start page for " << slug;
     return "";
+  }
+
+  /* The page's native controls (radio boxes, lists, buttons and text
+   * fields) and the choices in them stay far inside the widget's budget
+   * for a page, so none is ever left out. */
+  static void expectFarInsideTheFormBudget(const std::string& page) {
+    int panels = 0, choices = 0;
+    bool in_choices = false;
+    for (const MarkupTag& tag : scanMarkup(page)) {
+      const std::string& name = tag.name;
+      if (name == "radiobox" || name == "select") {
+        ++panels;
+        in_choices = !tag.selfClosing;
+      } else if (name == "/radiobox" || name == "/select") {
+        in_choices = false;
+      } else if (name == "option" && in_choices) {
+        ++choices;
+      } else if (name == "input" && tag.attributes.count("type") &&
+                 (tag.attributes.at("type") == "submit" ||
+                  tag.attributes.at("type") == "text")) {
+        ++panels;
+      }
+    }
+    EXPECT_LE(panels * 5, kMaxFormPanels) << page;
+    EXPECT_LE(choices * 5, kMaxShownOptions) << page;
   }
 
   void expectTally(const std::string& page) {
@@ -201,6 +227,7 @@ std::map<std::string, std::string> QuizWalk::answerFields(const PageForm& form,
 void QuizWalk::walk(const Plan& plan) {
   const std::string start_url = findStartPage(plan.slug);
   const std::string start = quiz.page(start_url);
+  expectFarInsideTheFormBudget(start);
   PageForm form = readForm(start);
   EXPECT_EQ(form.action, "quiz://spanish/question");
   EXPECT_EQ(form.hidden["right_answers"], "0");
@@ -243,6 +270,7 @@ void QuizWalk::walk(const Plan& plan) {
     /* The question. */
     const std::string question = quiz.page(url);
     expectTally(question);
+    expectFarInsideTheFormBudget(question);
     EXPECT_EQ(scoreBadge(question, "Remaining"), std::to_string(remaining));
     EXPECT_TRUE(contains(question,
                          "<p margin_top=\"10px\"><img src=\"imgfs:spanish/" + id + "\"/></p>"))
@@ -260,6 +288,7 @@ void QuizWalk::walk(const Plan& plan) {
     bool is_right = plan.answers[q] == 'r';
     fields = answerFields(form, id, pattern, is_right);
     const std::string answer = quiz.page(submitUrl(form.action, fields));
+    expectFarInsideTheFormBudget(answer);
     ++answers;
     ++total;
     if (is_right) {
@@ -321,6 +350,7 @@ void QuizWalk::walk(const Plan& plan) {
   /* The evaluation. */
   const std::string evaluation = quiz.page(url);
   expectTally(evaluation);
+  expectFarInsideTheFormBudget(evaluation);
   EXPECT_EQ(scoreBadge(evaluation, "Remaining"), "0");
   EXPECT_TRUE(contains(evaluation, std::string("<p>Percentage right: ") + plan.percentage +
                                        "<br/>Right answers: " + std::to_string(right) +
@@ -336,6 +366,27 @@ void QuizWalk::walk(const Plan& plan) {
 TEST_F(QuizWalk, MultipleChoice) {
   walk({"subject_pronouns", "Singular", "multiplechoice", "all", "rwrrr", "80.00%", "B",
         false});
+}
+
+/* Every choose and start page of the catalogue. */
+TEST_F(QuizWalk, EveryStartPageFarInsideTheFormBudget) {
+  std::deque<std::string> pending = {"quiz://spanish/choose"};
+  std::set<std::string> seen;
+  int starts = 0;
+  while (!pending.empty()) {
+    const std::string url = pending.front();
+    pending.pop_front();
+    if (!seen.insert(url).second) continue;
+    const std::string page = quiz.page(url);
+    expectFarInsideTheFormBudget(page);
+    starts += url.find("quiz://spanish/start?") == 0;
+    for (const std::string& link : links(page)) {
+      if (link.find("quiz://spanish/choose?slug=") == 0 ||
+          link.find("quiz://spanish/start?slug=") == 0)
+        pending.push_back(link);
+    }
+  }
+  EXPECT_GT(starts, 10);
 }
 
 TEST_F(QuizWalk, FullParseWithAQuestionLimit) {

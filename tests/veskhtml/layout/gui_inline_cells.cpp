@@ -384,29 +384,35 @@ TEST_F(Pictures, DescentFollowsTheAlignment) {
         << c.align;
 }
 
+// A picture at another size than its own is drawn scaled from the loaded
+// picture, which stays as it was loaded.
 TEST_F(Pictures, DrawnAtTheirCellSize) {
   const struct {
     const char* location;
     double scale;
     int width, height;
-    bool resampled;
   } cases[] = {
-      {"memory:halves.png", 1, -1, -1, false},
-      {"memory:wide.png", 2, 100, 50, false},  // high resolution: no resampling
-      {"memory:halves.png", 1, 80, 30, true},
+      {"memory:halves.png", 1, -1, -1},
+      {"memory:wide.png", 2, 100, 50},  // high resolution: its own size
+      {"memory:halves.png", 1, 80, 30},
+      {"memory:halves.png", 1, 20, 8},
   };
   for (const auto& c : cases) {
     auto cell = Make(c.location, c.scale, c.width, c.height);
     cell->SetPosition(3, 4);
     const wxBitmap* loaded = cell->GetBitmap();
+    const wxBitmap loaded_copy = *loaded;
     Canvas canvas(200, 100);
     VeskHtmlPaintInfo info;
-    cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
+    for (int pass = 0; pass < 2; ++pass) {
+      cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
+      EXPECT_EQ(cell->GetBitmap(), loaded) << c.location;
+      EXPECT_TRUE(cell->GetBitmap()->IsSameAs(loaded_copy)) << c.location;
+    }
     const int left = 13, top = 14, w = cell->GetWidth(), h = cell->GetHeight();
-    EXPECT_EQ(cell->GetBitmap() != loaded, c.resampled) << c.location;
     wxImage image = canvas.Snapshot();
     auto at = [&image](int x, int y) { return PixelText(image, x, y); };
-    // Away from the red-blue edge, which resampling blends.
+    // Away from the red-blue edge, which scaling may blend.
     EXPECT_EQ(at(left, top), ColourText(*wxRED)) << c.location;
     EXPECT_EQ(at(left + w / 4, top + h - 1), ColourText(*wxRED)) << c.location;
     EXPECT_EQ(at(left + 3 * w / 4, top), ColourText(*wxBLUE)) << c.location;
@@ -414,10 +420,6 @@ TEST_F(Pictures, DrawnAtTheirCellSize) {
     EXPECT_EQ(at(left + w, top + 1), ColourText(*wxWHITE)) << c.location;
     EXPECT_EQ(at(left + 1, top + h), ColourText(*wxWHITE)) << c.location;
     EXPECT_EQ(at(left - 1, top), ColourText(*wxWHITE)) << c.location;
-
-    const wxBitmap* drawn = cell->GetBitmap();
-    cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
-    EXPECT_EQ(cell->GetBitmap(), drawn) << "resampled once only: " << c.location;
   }
 }
 

@@ -6,6 +6,7 @@
 #ifndef VESKHTML_INLINE_CELLS_H
 #define VESKHTML_INLINE_CELLS_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include <wx/image.h>
 
 #include "veskhtml/layout/cell.h"
+#include "veskhtml/layout/picture.h"
 
 class wxFSFile;
 
@@ -57,8 +59,9 @@ public:
   VeskHtmlWordCell(const wxString& word, int width, int height, int descent);
 
 protected:
-  wxString m_word;
+  // The flag first: it takes the tail of the cell's fields.
   bool m_allowBreakBefore;
+  wxString m_word;
 
 private:
   void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool* runs_on);
@@ -91,9 +94,8 @@ public:
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
 private:
+  uint8_t m_flags;  // first: it takes the tail of the cell's fields
   wxColour m_colour;
-  int m_flags;
-  wxBrush m_brush;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlColourCell);
 };
@@ -108,8 +110,8 @@ public:
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
 private:
+  bool m_underlined;  // first: it takes the tail of the cell's fields
   wxFont m_font;
-  bool m_underlined;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlFontCell);
 };
@@ -117,15 +119,24 @@ private:
 // A picture.  Width and height are -1 when the page gave none.  A picture
 // that cannot be opened or decoded shows the toolkit's missing-image art,
 // framed when the page gave a size.  Sizes are clamped to 0..32767.
+//
+// The cell shows a picture it may share with other cells (picture.h).  At
+// a size other than the picture's own it draws the part in view only, each
+// pixel averaged from the picture's pixels beneath it (at most four by
+// four of them) or, enlarged, the one under its centre; so time and memory
+// follow the window, not the size the page states, and the picture stays
+// as it was loaded.
 class VeskHtmlImageCell : public VeskHtmlCell {
 public:
   // The largest picture side in page pixels.
   static const int kMaxImageSide = 32767;
-  // The largest side a picture is resampled to as a whole; a larger picture
-  // is resampled for the part that shows, at each paint that shows another.
-  static const int kMaxResampledSide = 4096;
 
+  // Loads the first picture of the input (null: the location did not
+  // open) at that image scale.
   VeskHtmlImageCell(wxFSFile* input, double image_scale, int width, int height,
+                    double display_scale, int align, const wxString& map_name);
+  // Shows a picture already decoded; null shows the missing-image art.
+  VeskHtmlImageCell(std::shared_ptr<VeskHtmlPicture> picture, int width, int height,
                     double display_scale, int align, const wxString& map_name);
   ~VeskHtmlImageCell() override;
 
@@ -133,19 +144,16 @@ public:
             VeskHtmlPaintInfo& info) override;
   VeskHtmlLinkInfo* GetLinkAt(int x, int y) const override;
 
-  const wxBitmap* GetBitmap() const { return m_bitmap.get(); }
+  const wxBitmap* GetBitmap() const { return m_picture ? &m_picture->GetBitmap() : nullptr; }
   int GetImageWidth() const { return m_imageWidth; }
   int GetImageHeight() const { return m_imageHeight; }
   bool ShowsFrame() const { return m_showFrame; }
   double GetDisplayScale() const { return m_displayScale; }
 
 private:
-  void DrawVisiblePart(wxDC& dc, int left, int top, int band_top, int band_bottom);
+  void DrawScaledPart(wxDC& dc, int left, int top, int band_top, int band_bottom);
 
-  std::unique_ptr<wxBitmap> m_bitmap;
-  std::unique_ptr<wxImage> m_source;  // m_bitmap's pixels, for the visible parts
-  std::unique_ptr<wxBitmap> m_part;   // the part drawn last, at the cell's size
-  wxRect m_partRect;                  // where m_part lies in the cell
+  std::shared_ptr<VeskHtmlPicture> m_picture;
   int m_imageWidth;
   int m_imageHeight;
   bool m_showFrame;

@@ -100,9 +100,16 @@ public:
   VeskHtmlRadioBoxPanel(bool enabled, int selection, wxWindow* parent, int id,
                         const wxArrayString& choices, int width);
   wxRadioBox* GetRadioBox() const { return m_radioBox; }
+  // Makes the radio box again with these choices, as enabled as it was,
+  // the selection chosen when it is one of them.
+  void ShowChoices(const wxArrayString& choices, int selection);
 
 private:
+  wxRadioBox* MakeRadioBox(const wxArrayString& choices);
+  void ShowSelection(bool enabled, int selection);
+
   wxRadioBox* m_radioBox;
+  int m_width;
 };
 
 class VeskHtmlComboBoxPanel : public wxPanel, public VeskHtmlSubmitter {
