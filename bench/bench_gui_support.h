@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace bench_gui_support {
@@ -47,6 +48,24 @@ Window* keptWindow(const char* title, const wxSize& client) {
   }();
   return window;
 }
+
+/* Counts the paints of a window; its own paint handler runs after. */
+class PaintCounter {
+public:
+  explicit PaintCounter(wxWindow* window) : m_window(window) {
+    m_window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+  }
+  ~PaintCounter() { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+  int64_t count() const { return m_count; }
+
+private:
+  void OnPaint(wxPaintEvent& event) {
+    ++m_count;
+    event.Skip();
+  }
+  wxWindow* m_window;
+  int64_t m_count = 0;
+};
 
 }  // namespace bench_gui_support
 

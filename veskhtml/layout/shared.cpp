@@ -4,7 +4,9 @@
 #include "veskhtml/layout/cell.h"
 #include "veskhtml/reader/values.h"
 
-wxPoint VeskPagePoint::Clamped() const { return wxPoint(VeskClampToInt(x), VeskClampToInt(y)); }
+wxPoint VeskPagePoint::Clamped() const {
+  return wxPoint(VeskClampToInt(x), VeskClampToInt(y));
+}
 
 VeskHtmlLinkInfo::VeskHtmlLinkInfo() : m_event(nullptr), m_cell(nullptr) {}
 

@@ -34,36 +34,40 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
   if (m_word.find('\t') == wxString::npos) {
     dc.GetTextExtent(m_word, &width, &height, &descent);
   } else {
-    // The height as the text shows it with spaces for its tabs; the pieces
-    // between tabs are measured once per distinct piece.
+    // As high as the text shows with spaces for its tabs.
     wxString untabbed(m_word);
     untabbed.Replace("\t", " ");
-    wxCoord ignored = 0;
-    dc.GetTextExtent(untabbed, &ignored, &height, &descent);
-    const int space_width = dc.GetTextExtent(" ").x;
-    std::unordered_map<wxString, int, wxStringHash, wxStringEqual> piece_widths;
-    m_pieceStarts.reset(new std::vector<int>);
-    int64_t x = 0;
-    size_t start = 0;
-    for (;;) {
-      const size_t tab = m_word.find('\t', start);
-      const wxString piece = m_word.substr(start, tab == wxString::npos ? wxString::npos
-                                                                           : tab - start);
-      auto known = piece_widths.find(piece);
-      if (known == piece_widths.end())
-        known = piece_widths.emplace(piece, dc.GetTextExtent(piece).x).first;
-      m_pieceStarts->push_back(VeskClampToInt(x));
-      x += known->second;
-      if (tab == wxString::npos) break;
-      x = NextTabStop(x, space_width);
-      start = tab + 1;
-    }
-    width = VeskClampToInt(x);
+    dc.GetTextExtent(untabbed, &width, &height, &descent);
+    width = PlaceTabs(dc);
   }
   m_width = width;
   m_height = height;
   m_descent = descent;
   m_splittable = false;
+}
+
+// Each piece between tabs starts where the tab before it ends; pieces are
+// measured once per distinct text.  Answers the word's width.
+int VeskHtmlWordCell::PlaceTabs(wxDC& dc) {
+  const int space_width = dc.GetTextExtent(" ").x;
+  std::unordered_map<wxString, int, wxStringHash, wxStringEqual> piece_widths;
+  m_pieceStarts.reset(new std::vector<int>);
+  int64_t x = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = m_word.find('\t', start);
+    const wxString piece =
+        m_word.substr(start, tab == wxString::npos ? wxString::npos : tab - start);
+    auto known = piece_widths.find(piece);
+    if (known == piece_widths.end())
+      known = piece_widths.emplace(piece, dc.GetTextExtent(piece).x).first;
+    m_pieceStarts->push_back(VeskClampToInt(x));
+    x += known->second;
+    if (tab == wxString::npos) break;
+    x = NextTabStop(x, space_width);
+    start = tab + 1;
+  }
+  return VeskClampToInt(x);
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
@@ -317,7 +321,8 @@ void VeskHtmlWordCell::DrawTabbedRange(wxDC& dc, int left, int top, int from, in
     size_t end = m_word.find('\t', start);
     if (end == wxString::npos) end = length;
     const int64_t piece_left = int64_t(left) + starts[k];
-    const int64_t next_left = int64_t(left) + (k + 1 < starts.size() ? starts[k + 1] : m_width);
+    const int64_t next_left =
+        int64_t(left) + (k + 1 < starts.size() ? starts[k + 1] : m_width);
     if (end + 1 > size_t(from) && next_left >= area_left && piece_left <= area_right) {
       const size_t a = std::max(start, size_t(from)), b = std::min(end, size_t(to));
       if (a < b) {
@@ -326,7 +331,8 @@ void VeskHtmlWordCell::DrawTabbedRange(wxDC& dc, int left, int top, int from, in
         DrawTextFast(dc, m_word.substr(a, b - a), VeskClampToInt(pen), top);
       }
       if (solid && end < length && end >= size_t(from) && end < size_t(to)) {
-        const int64_t tab_left = piece_left + dc.GetTextExtent(m_word.substr(start, end - start)).x;
+        const int64_t tab_left =
+            piece_left + dc.GetTextExtent(m_word.substr(start, end - start)).x;
         const wxRect gap = VeskVisiblePart(dc, tab_left, top, next_left - tab_left, m_height);
         if (!gap.IsEmpty()) {
           dc.SetBrush(wxBrush(dc.GetTextBackground()));
@@ -347,8 +353,8 @@ void VeskHtmlWordCell::FillJustifiedGap(wxDC& dc, int x, int y) {
   if (!next) return;
   const int64_t end = int64_t(m_x) + m_width;
   if (next->GetPosX() <= end) return;
-  const wxRect part = VeskVisiblePart(dc, x + end, int64_t(y) + m_y, next->GetPosX() - end,
-                                      m_height);
+  const wxRect part =
+      VeskVisiblePart(dc, x + end, int64_t(y) + m_y, next->GetPosX() - end, m_height);
   if (part.IsEmpty()) return;
   dc.SetBrush(dc.GetBackground());
   dc.SetPen(*wxTRANSPARENT_PEN);

@@ -37,13 +37,16 @@ const int kPages = 120;
 const size_t kPageBytes = 6000;
 
 const char* const kLengths[] = {
-    "0",        "1",         "-1",          "7",        "100",       "100000",
-    "-100000",  "2147483647", "-2147483648", "99999999999", "50%", "-50%",
-    "100%",     "2147483647%", "-2147483648%", "100000px", "-7px",  "0.5in",
-    "1e300in",  "-1e300in",  "12em",        "",         " 9",        "x"};
+    // pixels, as large and as negative as they can be written
+    "0", "1", "-1", "7", "100", "100000", "-100000", "2147483647", "-2147483648",
+    "99999999999",
+    // percentages
+    "50%", "-50%", "100%", "2147483647%", "-2147483648%",
+    // units, and what does not read
+    "100000px", "-7px", "0.5in", "1e300in", "-1e300in", "12em", "", " 9", "x"};
 const char* const kSpans[] = {"-5", "0", "1", "2", "3", "40", "1000", "99999999999"};
-const char* const kPictureSides[] = {"-1", "0", "1", "29", "300", "5000", "100000",
-                                     "2147483647", "-2147483648", "x"};
+const char* const kPictureSides[] = {"-1",   "0",      "1",          "29",          "300",
+                                     "5000", "100000", "2147483647", "-2147483648", "x"};
 const char* const kColours[] = {"red", "#24356a", "#zz", "", "navy", "#fff"};
 const char* const kAligns[] = {"left", "center", "right", "justify", "middle", ""};
 const char* const kVAligns[] = {"top", "center", "bottom", "x"};
@@ -87,8 +90,8 @@ private:
     Maybe("direction", Chance(50) ? "rtl" : "ltr", 15);
     Maybe("width", From(kLengths));
     Maybe("height", From(kLengths), 15);
-    const char* sides[] = {"margin", "margin_top", "margin_left", "padding", "padding_right",
-                           "padding_bottom", "text_indent"};
+    const char* sides[] = {"margin",        "margin_top",     "margin_left", "padding",
+                           "padding_right", "padding_bottom", "text_indent"};
     for (const char* side : sides) Maybe(side, From(kLengths), 15);
     const char* borders[] = {"border_top", "border_right", "border_bottom", "border_left"};
     for (const char* border : borders) Maybe(border, Border(), 15);
@@ -128,7 +131,8 @@ private:
       }
       case 4: {
         Open("pre", true);
-        for (int k = Pick(40); k > 0; --k) m_page += Chance(60) ? "\t" : Chance(50) ? "ab" : "\n";
+        for (int k = Pick(40); k > 0; --k)
+          m_page += Chance(60) ? "\t" : Chance(50) ? "ab" : "\n";
         Close("pre");
         break;
       }
@@ -240,7 +244,8 @@ private:
           m_page += " value='v'/>";
           break;
         case 1:
-          m_page += "<input type='submit' value='Go'/><input type='hidden' name='h' value='1'/>";
+          m_page +=
+              "<input type='submit' value='Go'/><input type='hidden' name='h' value='1'/>";
           break;
         case 2:
           m_page += "<select name='s'";

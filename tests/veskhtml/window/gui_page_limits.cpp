@@ -38,8 +38,8 @@ struct Shape {
 };
 
 bool IsShape(const std::string& name) {
-  for (const char* shape : {"rect", "text", "path", "line", "polyline", "polygon", "circle",
-                            "ellipse"}) {
+  for (const char* shape :
+       {"rect", "text", "path", "line", "polyline", "polygon", "circle", "ellipse"}) {
     if (name == shape) return true;
   }
   return false;
@@ -81,7 +81,8 @@ std::vector<Shape> Recorded(int width, int height, Draw draw) {
       if (key == "height") shape.height = std::stod(value);
       a = value_end + 1;
     }
-    if (shape.name == "text") shape.text = svg.substr(end + 1, svg.find("</text>", end) - end - 1);
+    if (shape.name == "text")
+      shape.text = svg.substr(end + 1, svg.find("</text>", end) - end - 1);
     shapes.push_back(shape);
   }
   return shapes;
@@ -134,9 +135,9 @@ TEST(PageLimits, BorderFootprints) {
     int side, width;
     int left, top, right, bottom;  // the black pixels, inclusive
   } cases[] = {
-      {0, 1, 20, 20, 80, 20},  {0, 0, 20, 20, 80, 20},  {0, 4, 18, 18, 81, 21},
-      {1, 1, 79, 20, 79, 49},  {1, 3, 78, 19, 80, 50},  {2, 1, 20, 49, 80, 49},
-      {2, 2, 19, 48, 80, 49},  {3, 1, 20, 20, 20, 49},  {3, 40, 0, 0, 39, 68},
+      {0, 1, 20, 20, 80, 20}, {0, 0, 20, 20, 80, 20}, {0, 4, 18, 18, 81, 21},
+      {1, 1, 79, 20, 79, 49}, {1, 3, 78, 19, 80, 50}, {2, 1, 20, 49, 80, 49},
+      {2, 2, 19, 48, 80, 49}, {3, 1, 20, 20, 20, 49}, {3, 40, 0, 0, 39, 68},
   };
   for (const auto& c : cases) {
     VeskHtmlContainerCell box;
@@ -268,7 +269,8 @@ TEST(PageLimits, PercentWidthsAreClamped) {
   for (const auto& c : cases) {
     const ParsedPage parsed = ParsePage(Page(c.body));
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    std::vector<VeskHtmlContainerCell*> blocks = CellsOf<VeskHtmlContainerCell>(parsed.root.get());
+    std::vector<VeskHtmlContainerCell*> blocks =
+        CellsOf<VeskHtmlContainerCell>(parsed.root.get());
     const VeskHtmlContainerCell* block = nullptr;
     for (VeskHtmlContainerCell* candidate : blocks)
       if (candidate->GetWidthUnits() == kUnitsPercent && candidate->GetWidthValue() != 100)
@@ -333,7 +335,8 @@ TEST_F(PageLimitsWindow, APanelBeyondTheIntegerRange) {
   for (int k = 0; k < 21500; ++k) body += "<negspace pixels='-100000'/>";
   body += "<input type='text' name='t'/></p></form>";
   Set(body);
-  const std::vector<VeskHtmlWidgetCell*> panels = CellsOf<VeskHtmlWidgetCell>(html->GetRootCell());
+  const std::vector<VeskHtmlWidgetCell*> panels =
+      CellsOf<VeskHtmlWidgetCell>(html->GetRootCell());
   ASSERT_EQ(panels.size(), 1u);
   for (int units : {0, 1000, INT_MAX}) {
     html->Scroll(units, 0);

@@ -74,6 +74,7 @@ protected:
   bool m_allowBreakBefore;
 
 private:
+  int PlaceTabs(wxDC& dc);
   void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool shows,
                              bool* runs_on);
   // Draws the characters [from, to) where they stand in the word.
