@@ -22,12 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/filesys.h>
-#include <wx/frame.h>
 #include <wx/fs_mem.h>
 #include <wx/image.h>
 
 #include "gui_test.h"
 #include "vesk_page.h"
+#include "vesk_shown_window.h"
 #include "veskhtml/reader/values.h"
 #include "veskhtml/window/window.h"
 
@@ -333,7 +333,7 @@ private:
   int m_controls = 0;
 };
 
-class HostileSweep : public testing::Test {
+class HostileSweep : public ShownWindowTest {
 protected:
   static void SetUpTestSuite() {
     if (!wxFileSystem::HasHandlerForPath("memory:sweep-tile.png"))
@@ -343,19 +343,6 @@ protected:
     wxMemoryFSHandler::AddFile("sweep-tile.png", tile, wxBITMAP_TYPE_PNG);
   }
   static void TearDownTestSuite() { wxMemoryFSHandler::RemoveFile("sweep-tile.png"); }
-
-  void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "sweep");
-    frame->SetClientSize(400, 300);
-    html = new VeskHtmlWindow(frame);
-    frame->Show();
-    PumpEvents();
-  }
-  void TearDown() override {
-    if (html->HasCapture()) html->ReleaseMouse();
-    delete frame;
-    PumpEvents();
-  }
 
   void Mouse(wxEventType type, const wxPoint& client) {
     wxMouseEvent event(type);
@@ -443,9 +430,6 @@ protected:
     frame->SetClientSize(400, 300);
     PumpEvents();
   }
-
-  wxFrame* frame;
-  VeskHtmlWindow* html;
 };
 
 TEST_F(HostileSweep, RandomPages) {

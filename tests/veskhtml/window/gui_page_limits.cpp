@@ -16,15 +16,14 @@
 
 #include <wx/dcsvg.h>
 #include <wx/filename.h>
-#include <wx/frame.h>
 
 #include "gui_test.h"
 #include "vesk_page.h"
+#include "vesk_shown_window.h"
 #include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
 #include "veskhtml/layout/rendering_style.h"
-#include "veskhtml/layout/table.h"
 #include "veskhtml/window/window.h"
 
 namespace {
@@ -280,23 +279,8 @@ TEST(PageLimits, PercentWidthsAreClamped) {
   }
 }
 
-class PageLimitsWindow : public testing::Test {
+class PageLimitsWindow : public ShownWindowTest {
 protected:
-  void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "limits");
-    frame->SetClientSize(400, 300);
-    html = new VeskHtmlWindow(frame);
-    frame->Show();
-    PumpEvents();
-  }
-  void TearDown() override {
-    delete frame;
-    PumpEvents();
-  }
-  void Set(const std::string& body) {
-    std::string error;
-    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
-  }
   const VeskHtmlCell* Word(const wxString& text) {
     for (const VeskHtmlWordCell* word : CellsOf<VeskHtmlWordCell>(html->GetRootCell()))
       if (word->GetText() == text) return word;
@@ -304,9 +288,6 @@ protected:
   }
   // The view start in page pixels.
   wxPoint ViewStart() { return html->GetViewStart() * VeskHtmlWindow::kScrollUnit; }
-
-  wxFrame* frame;
-  VeskHtmlWindow* html;
 };
 
 // A right-aligned underlined word in a paragraph as wide as a percentage
