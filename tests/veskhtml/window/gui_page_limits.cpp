@@ -101,8 +101,8 @@ void DrawTree(VeskHtmlCell& cell, wxDC& dc, int x, int y, int band_top, int band
 TEST(PageLimits, WideBordersAreFilledWhereTheyShow) {
   const char* pages[] = {
       "<p border_left='100000px solid #000'>x</p>",
-      "<div border_top='100000 outset red' border_right='100000 outset red' "
-      "border_bottom='100000px solid blue' border_left='3in solid'>x</div>",
+      ("<div border_top='100000 outset red' border_right='100000 outset red' "
+       "border_bottom='100000px solid blue' border_left='3in solid'>x</div>"),
       "<table border='100000'><tr><td>x</td></tr></table>",
   };
   for (const char* body : pages) {

@@ -4,9 +4,9 @@
 // tree (VeskHtmlParsingStructure::Parse), the root is laid out for the
 // client width, the scroll bars are sized in 16-pixel units (reaching at
 // most kMaxPageExtent pixels of the page), and the window is repainted
-// from an off-screen buffer.  A page set before the native
-// window exists is kept and shown once it does.  A page that does not
-// parse leaves no tree: nothing is drawn until the next page.
+// from an off-screen buffer.  A page set before the native window exists
+// is kept and shown once it does.  A page that does not parse leaves no
+// tree: nothing is drawn until the next page.
 //
 // Links: a released button over a linked cell becomes a cell event, then
 // the cell's link, then a VeskHtmlLinkEvent (events.h); a link that nobody
