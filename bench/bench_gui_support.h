@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,20 @@ private:
   wxWindow* m_window;
   int64_t m_count = 0;
 };
+
+/* Lets the toolkit deliver its events until the window has painted once
+ * (a frame just shown may not be on the display yet), for two seconds at
+ * most; false when it did not paint. */
+inline bool waitUntilPainted(wxWindow* window) {
+  PaintCounter painted(window);
+  for (int k = 0; k < 200 && painted.count() == 0; ++k) {
+    window->Refresh();
+    window->Update();
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  return painted.count() > 0;
+}
 
 }  // namespace bench_gui_support
 

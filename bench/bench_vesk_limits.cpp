@@ -490,9 +490,12 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv) {
   if (!bench_gui_support::startToolkit(argv)) return 1;
-  // Both windows are made before anything is timed.
-  Vesk();
-  WxHtml();
+  // Both windows are made, and on the display, before anything is timed.
+  if (!bench_gui_support::waitUntilPainted(Vesk()) ||
+      !bench_gui_support::waitUntilPainted(WxHtml())) {
+    std::fprintf(stderr, "The windows were not shown\n");
+    return 1;
+  }
   const int status = bench_support::runBenchmarks(
       argc, argv, [](const bench_support::RatioReporter& reporter) {
         std::printf("Median ratio ours / reference per benchmark:\n");
