@@ -145,11 +145,14 @@ void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int band_top, int band_bott
   int left = VeskClampToInt(int64_t(x) + m_x);
   int top = VeskClampToInt(int64_t(y) + m_y);
   if (m_showFrame) {
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawRectangle(left, top, m_width, m_height);
-    ++left;
-    ++top;
+    const wxRect frame = VeskVisiblePart(dc, left, top, m_width, m_height);
+    if (!frame.IsEmpty()) {
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.SetPen(*wxBLACK_PEN);
+      dc.DrawRectangle(frame);
+    }
+    left = VeskClampToInt(int64_t(left) + 1);
+    top = VeskClampToInt(int64_t(top) + 1);
   }
   if (!m_picture || !m_picture->GetBitmap().IsOk() || m_width <= 0 || m_height <= 0) return;
   const wxBitmap& bitmap = m_picture->GetBitmap();

@@ -67,12 +67,15 @@ void VeskHtmlLineCell::Layout(int width) {
   SetPosition(0, 0);
 }
 
+// Only the part the target shows: a rule may be as wide as a page can be.
 void VeskHtmlLineCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
+  const wxRect part =
+      VeskVisiblePart(dc, int64_t(x) + m_x, int64_t(y) + m_y, m_width, m_height);
+  if (part.IsEmpty()) return;
   const wxColour grey("GREY");
   dc.SetBrush(wxBrush(grey, m_noShade ? wxBRUSHSTYLE_TRANSPARENT : wxBRUSHSTYLE_SOLID));
   dc.SetPen(wxPen(grey, 1, wxPENSTYLE_SOLID));
-  dc.DrawRectangle(VeskClampToInt(int64_t(x) + m_x), VeskClampToInt(int64_t(y) + m_y), m_width,
-                   m_height);
+  dc.DrawRectangle(part);
 }
 
 VeskHtmlLineBreakCell::VeskHtmlLineBreakCell(int size) { m_height = size / 2; }

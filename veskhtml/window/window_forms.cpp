@@ -3,6 +3,7 @@
 // placing of the controls' panels over their cells.
 #include "veskhtml/window/window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "veskhtml/layout/container.h"
@@ -84,17 +85,20 @@ void VeskHtmlWindow::SetFocus() {
 }
 
 // Panels are child windows in client coordinates: the page position of
-// their cell less the scroll offset.
+// their cell less the scroll offset, computed in 64 bits.  A panel far
+// outside the client area is kept at most kFarOut pixels away, which hides
+// it as well and keeps the toolkit's own sums on its position in range.
 void VeskHtmlWindow::PlacePanels() {
   if (m_widgetCells.empty()) return;
-  int unit_x = 0, unit_y = 0;
-  GetViewStart(&unit_x, &unit_y);
-  int pixels_x = 0, pixels_y = 0;
-  GetScrollPixelsPerUnit(&pixels_x, &pixels_y);
-  const wxPoint offset(unit_x * pixels_x, unit_y * pixels_y);
+  const int64_t kFarOut = 1 << 24;
+  const VeskPagePoint offset = ViewOffset();
+  auto client = [kFarOut](int64_t page, int64_t view) {
+    return static_cast<int>(std::min(std::max(page - view, -kFarOut), kFarOut));
+  };
   for (VeskHtmlWidgetCell* cell : m_widgetCells) {
-    const wxRect wanted(cell->GetAbsPos() - offset,
-                        wxSize(cell->GetWidth(), cell->GetHeight()));
+    const VeskPagePoint corner = cell->GetPagePos();
+    const wxRect wanted(client(corner.x, offset.x), client(corner.y, offset.y),
+                        cell->GetWidth(), cell->GetHeight());
     wxWindow* panel = cell->GetWindow();
     if (panel->GetRect() != wanted)
       panel->SetSize(wanted, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_FORCE);

@@ -2,6 +2,10 @@
 // adjacency rule, selected character ranges, selection and colour drawing,
 // pictures (scale, resampling, the missing-image look), rules, breaks and
 // negative space.
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <wx/artprov.h>
@@ -147,6 +151,101 @@ TEST(Words, CharacterRangeMeasuredByTheDeviceContext) {
   EXPECT_EQ(wxPoint(i, j), wxPoint(1, 3));
   word->SelectionCharRange(canvas.dc(), wxPoint(letter / 2 - 1, 2), wxDefaultPosition, &i, &j);
   EXPECT_EQ(wxPoint(i, j), wxPoint(0, 4));
+}
+
+// The character range as the walk defines it: characters measured alone,
+// taken from the start while the point, less their widths, reaches each
+// one's middle.
+wxPoint WalkedRange(const std::vector<int>& widths, const wxPoint& corner, int word_height,
+                    const wxPoint& from, const wxPoint& to) {
+  int64_t word_width = 0;
+  for (int width : widths) word_width += width;
+  wxPoint start = from == wxDefaultPosition ? wxPoint(-1, -1) : from - corner;
+  wxPoint end = to == wxDefaultPosition ? wxPoint(int(word_width), -1) : to - corner;
+  if (from != wxDefaultPosition && to != wxDefaultPosition && start.x > end.x)
+    std::swap(start, end);
+  const int64_t x1 = start.y < 0 ? 0 : start.x;
+  const int64_t x2 = end.y >= word_height ? word_width : end.x;
+  auto walk = [&widths](int at, int64_t x, int64_t* counted) {
+    while (x > 0 && at < int(widths.size())) {
+      const int64_t width = widths[at];
+      x -= width;
+      if (x >= -(width / 2)) {
+        ++at;
+        *counted += width;
+      }
+      if (x <= 0) break;
+    }
+    return at;
+  };
+  int64_t counted = 0, ignored = 0;
+  const int i = walk(0, x1, &counted);
+  return wxPoint(i, walk(i, x2 - counted, &ignored));
+}
+
+// Random words of letters 0 to 9 pixels wide and random points, in both
+// orders and past both ends: the range found is the walk's.
+TEST(Words, CharacterRangeIsTheWalks) {
+  const std::string letters = "ilmwz.";
+  const int widths[] = {2, 1, 9, 8, 0, 3};
+  std::mt19937 random(40);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::vector<int> letter_widths;
+    for (int k = pick(0, 30); k > 0; --k) {
+      const int letter = pick(0, int(letters.size()) - 1);
+      text += letters[letter];
+      letter_widths.push_back(widths[letter]);
+    }
+    int total = 0;
+    for (int width : letter_widths) total += width;
+    VeskHtmlContainerCell root;
+    root.SetIndents(20, 0, 30, 0);
+    auto* word = new FixedWordCell(text, total, 10);
+    root.AppendCell(word);
+    root.Layout(10000);
+    const wxPoint corner = word->GetAbsPos();
+    auto point = [&]() {
+      if (pick(0, 9) == 0) return wxDefaultPosition;
+      const int ys[] = {-1, 0, 5, 9, 10};
+      return corner + wxPoint(pick(-5, total + 5), ys[pick(0, 4)]);
+    };
+    const wxPoint from = point(), to = point();
+    int i = -7, j = -7;
+    word->SelectionCharRange(
+        [&](const wxString& piece) {
+          return widths[letters.find(char(piece[0].GetValue()))] * int(piece.length());
+        },
+        from, to, &i, &j);
+    EXPECT_EQ(wxPoint(i, j), WalkedRange(letter_widths, corner, 10, from, to))
+        << text << " from " << from.x - corner.x << "," << from.y - corner.y << " to "
+        << to.x - corner.x << "," << to.y - corner.y;
+  }
+}
+
+// A drag over a word of 100 000 letters: its letters are measured once for
+// the word, not again at every step of the drag.
+TEST(Words, ALongWordIsMeasuredOnceNotAtEveryDragStep) {
+  const int length = 100000;
+  VeskHtmlContainerCell root;
+  auto* word = new FixedWordCell(wxString(length, 'a'), 6 * length, 10);
+  root.AppendCell(word);
+  root.Layout(1000);
+  int measured = 0;
+  auto measure = [&measured](const wxString& piece) {
+    measured += int(piece.length());
+    return 6 * int(piece.length());
+  };
+  for (int step = 1; step <= 20; ++step) {
+    const int x = step * 6 * (length / 21);
+    int i = -1, j = -1;
+    word->SelectionCharRange(measure, wxPoint(3, 5), wxPoint(x, 5), &i, &j);
+    EXPECT_EQ(wxPoint(i, j), wxPoint(1, (x + 3) / 6)) << step;
+  }
+  EXPECT_LE(measured, 2) << "letters measured in 20 steps";
 }
 
 TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {

@@ -83,7 +83,9 @@ public:
   void SetDescent(int descent);
   bool IsVisible() const { return m_visible; }
   // The cell's corner in page coordinates: its own and every ancestor's
-  // position summed.
+  // position summed in 64 bits, since a page's sums may pass the integer
+  // range; GetAbsPos clamps it into that range.
+  VeskPagePoint GetPagePos() const;
   wxPoint GetAbsPos() const;
 
   VeskHtmlCell* GetNext() const { return m_next; }

@@ -145,7 +145,7 @@ private:
   int VisibleBottom(int top, int band_bottom) const;
   void DrawBackground(wxDC& dc, int x, int y, int band_top, int band_bottom);
   void DrawBackgroundImage(wxDC& dc, int x, int y, int band_top, int band_bottom);
-  void DrawBorders(wxDC& dc, int x, int y);
+  void DrawBorders(wxDC& dc, int x, int y, int band_top, int band_bottom);
   void ClearSpacingFrom(bool from_top);
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlContainerCell);

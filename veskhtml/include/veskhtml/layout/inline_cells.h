@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>
@@ -23,6 +24,12 @@
 class wxFSFile;
 
 // One word, or one space, measured with the device context's current font.
+//
+// A tab (only PRE and PRE-WRAP keep them) moves on to the next tab stop,
+// every eight spaces of the font from the start of the word, as the
+// display system's text layout would place it; the cell places its tabs
+// itself and hands the toolkit only the pieces between them, since that
+// layout looks at every earlier tab for each one.
 class VeskHtmlWordCell : public VeskHtmlCell {
 public:
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
@@ -47,7 +54,12 @@ public:
   // The characters [i, j) of the word that a selection from `from` to `to`
   // (page coordinates; wxDefaultPosition when the selection goes on past
   // that side) covers.  A point selects a character when it lies at or
-  // beyond the character's middle.  Both indices lie in [0, length].
+  // beyond the character's middle; characters are measured alone, a tab as
+  // far as its tab stop.  Both indices lie in [0, length].
+  //
+  // The characters' edges are measured once, with the first measurer
+  // given (a word is always drawn in one font), and then searched by
+  // bisection: a drag over a long word costs no measuring per step.
   void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to, int* i,
                           int* j) const;
   void SelectionCharRange(const Measurer& measure, const wxPoint& from, const wxPoint& to,
@@ -55,7 +67,8 @@ public:
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
-  // A word of a given size, not measured (the handler's space cells).
+  // A word of a given size, not measured (the handler's space cells and
+  // words without tabs).
   VeskHtmlWordCell(const wxString& word, int width, int height, int descent);
 
 protected:
@@ -64,8 +77,20 @@ protected:
   wxString m_word;
 
 private:
-  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool* runs_on);
+  int PlaceTabs(wxDC& dc);
+  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool shows,
+                             bool* runs_on);
+  // Draws the characters [from, to) where they stand in the word.
+  void DrawTabbedRange(wxDC& dc, int left, int top, int from, int to);
   void FillJustifiedGap(wxDC& dc, int x, int y);
+  const std::vector<int64_t>& CharEdges(const Measurer& measure) const;
+
+  // Only for a word with tabs: where each piece between two tabs starts,
+  // in pixels from the word's left edge (the first piece at 0).
+  std::unique_ptr<std::vector<int>> m_pieceStarts;
+  // The left edge of every character and, last, the word's end, as the
+  // selection measures them; made on first use.
+  mutable std::unique_ptr<std::vector<int64_t>> m_charEdges;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlWordCell);
 };

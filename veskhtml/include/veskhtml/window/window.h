@@ -2,10 +2,11 @@
 //
 // Setting a page runs the whole pipeline: the text is parsed into a cell
 // tree (VeskHtmlParsingStructure::Parse), the root is laid out for the
-// client width, the scroll bars are sized in 16-pixel units, and the window
-// is repainted from an off-screen buffer.  A page set before the native
-// window exists is kept and shown once it does.  A page that does not
-// parse leaves no tree: nothing is drawn until the next page.
+// client width, the scroll bars are sized in 16-pixel units (reaching at
+// most kMaxPageExtent pixels of the page), and the window is repainted
+// from an off-screen buffer.  A page set before the native window exists
+// is kept and shown once it does.  A page that does not parse leaves no
+// tree: nothing is drawn until the next page.
 //
 // Links: a released button over a linked cell becomes a cell event, then
 // the cell's link, then a VeskHtmlLinkEvent (events.h); a link that nobody
@@ -72,6 +73,12 @@ class VeskHtmlWindow : public wxScrolledWindow,
 public:
   // The scroll unit in pixels.
   static constexpr int kScrollUnit = 16;
+  // How far the scroll bars reach across and down, in pixels.  A page may
+  // be laid out larger than the toolkit counts scroll positions in pixels
+  // (an int): the part beyond this is cut off, as a page is below the
+  // window without scroll bars.  The margin to the integer limit leaves
+  // room for the client area and for a pointer outside it.
+  static constexpr int kMaxPageExtent = 0x7F000000;
 
   // The window is created later with Create.
   VeskHtmlWindow();
@@ -220,6 +227,8 @@ private:
   void Init();
   void LayoutForScrollBars();
   wxPoint PagePosition(const wxPoint& client) const;
+  // The page point at the client area's corner: the view start in pixels.
+  VeskPagePoint ViewOffset() const;
   // The drag's selection for the pointer at page point (x, y) over `cell`.
   void ExtendSelection(const wxPoint& point, VeskHtmlCell* cell);
   // Ends a drag: the capture goes, the flag clears.
