@@ -169,9 +169,11 @@ BENCHMARK(BM_NestedListsRelayout)->Apply(Levels);
 // for every cell a span covers (32 MB for each table of the spans page,
 // 2 GB for the page), so that page runs without it too.
 
-size_t HeapBytes() {
+// The heap in use (glibc's count: what the X server holds for a window is
+// not in it).
+int64_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return int64_t(info.uordblks) + int64_t(info.hblkhd);
 }
 
 std::string Repeated(const std::string& piece, int times) {
@@ -260,9 +262,9 @@ bool ShowPage(bool ours, const wxString& page) {
 double KeptMB(bool ours, const wxString& page) {
   const wxString empty("<?xml version='1.0' encoding='utf-8'?><html><body></body></html>");
   ShowPage(ours, empty);
-  const double before = double(HeapBytes());
+  const double before = double(HeapInUse());
   if (!ShowPage(ours, page)) return -1;
-  return (double(HeapBytes()) - before) / 1e6;
+  return (double(HeapInUse()) - before) / 1e6;
 }
 
 // Beside wxHtmlWindow where it shows the page, alone where it does not.
@@ -397,25 +399,13 @@ BENCHMARK(BM_ParseLargePage)
 // ---------------------------------------------------------------------------
 // Hostile pages
 
-// The heap in use (glibc's count: what the X server holds for a window is
-// not in it).
-int64_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return int64_t(info.uordblks) + int64_t(info.hblkhd);
-}
 
 const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
 
-std::string HostilePage(const std::string& body) {
+std::string PageOf(const std::string& body) {
   return "<?xml version='1.0' encoding='utf-8'?><html><body>" + body + "</body></html>";
 }
 
-std::string Repeated(const std::string& piece, int count) {
-  std::string text;
-  text.reserve(piece.size() * size_t(count));
-  for (int k = 0; k < count; ++k) text += piece;
-  return text;
-}
 
 // Lets a window paint what it has to, at once.
 void Paint(wxWindow* window) {
@@ -453,7 +443,7 @@ void Resize(wxScrolledWindow* window, const wxSize& client) {
 // 50 times the page.
 template <typename Then>
 void HostileRow(benchmark::State& state, const std::string& body, Then then) {
-  const wxString page = wxString::FromUTF8(HostilePage(body));
+  const wxString page = wxString::FromUTF8(PageOf(body));
   int64_t held[2] = {INT64_MAX, INT64_MAX};
   bench_gui_support::PaintCounter ours_painted(Vesk());
   bench_gui_support::PaintCounter theirs_painted(WxHtml());
@@ -603,9 +593,9 @@ BENCHMARK(BM_HostileLongWordSelection)->Unit(benchmark::kMillisecond)->UseRealTi
 void SetLongWordAndPress(wxScrolledWindow* window) {
   std::string error;
   if (window == Vesk())
-    Vesk()->SetPage(wxString::FromUTF8(HostilePage(kLongWord)), error);
+    Vesk()->SetPage(wxString::FromUTF8(PageOf(kLongWord)), error);
   else
-    WxHtml()->SetPage(wxString::FromUTF8(HostilePage(kLongWord)));
+    WxHtml()->SetPage(wxString::FromUTF8(PageOf(kLongWord)));
   Paint(window);
   SendMouse(window, wxEVT_LEFT_DOWN, wxPoint(30, 20));
 }
