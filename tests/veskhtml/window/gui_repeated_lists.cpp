@@ -7,32 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <wx/combobox.h>
-#include <wx/frame.h>
 #include <wx/radiobox.h>
 
 #include "gui_test.h"
-#include "vesk_page.h"
+#include "vesk_shown_window.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/forms.h"
 #include "veskhtml/window/window.h"
 
 namespace {
 
-class RepeatedLists : public testing::Test {
+class RepeatedLists : public ShownWindowTest {
 protected:
-  void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "repeated names");
-    frame->SetClientSize(400, 300);
-    html = new VeskHtmlWindow(frame);
-    frame->Show();
-    PumpEvents();
-  }
-  void TearDown() override { delete frame; }
-
-  void Set(const std::string& body) {
-    std::string error;
-    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
-  }
   int PanelCount() const {
     int count = 0;
     for (wxWindow* child : html->GetChildren()) count += child->GetName() == "panel";
@@ -45,9 +31,6 @@ protected:
     return "<option value='v" + number + "' label='l" + number + "'" +
            (k == selected ? " selected=''" : "") + "/>";
   }
-
-  wxFrame* frame;
-  VeskHtmlWindow* html;
 };
 
 TEST_F(RepeatedLists, FurtherOptionsGoToTheListShownFirst) {
