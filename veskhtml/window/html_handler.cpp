@@ -316,9 +316,40 @@ void VeskQDHTMLHandler::StartBlock(const std::string& name,
   HandleFontTag(name, attributes);
 }
 
+namespace {
+
+// A block that holds only its start tag's record and the foreground colour
+// and font its start set: it was closed with nothing in it.
+bool HoldsOnlyItsStyle(const VeskHtmlContainerCell* block, const VeskHtmlContainerCell* outer) {
+  if (block == outer || block->GetParent() != outer) return false;
+  const VeskHtmlCell* tag = block->GetFirstChild();
+  if (!dynamic_cast<const VeskHtmlTagCell*>(tag)) return false;
+  const auto* colour = dynamic_cast<const VeskHtmlColourCell*>(tag->GetNext());
+  if (!colour || colour->GetFlags() != kColourForeground) return false;
+  const VeskHtmlCell* font = colour->GetNext();
+  return dynamic_cast<const VeskHtmlFontCell*>(font) && !font->GetNext();
+}
+
+}  // namespace
+
 // `outer` is the container the block was opened in.
+//
+// Pages may hold empty blocks by the hundred thousand, so an empty block
+// keeps only the style changes that reach past it.  Colour and font cells
+// change the drawing state, each setting the whole of its part (font and
+// underline; foreground colour), so with nothing drawn between, a change
+// followed by another of the same part does nothing: the block's own
+// colour and font go, and so does its closing foreground colour, which the
+// one after the block sets again.  The closing font and background stay.
 void VeskQDHTMLHandler::EndBlock(const std::string& name, VeskHtmlContainerCell* outer) {
-  EndFontTag(name);
+  if (HoldsOnlyItsStyle(m_container, outer)) {
+    m_container->DeleteChildrenAfter(m_container->GetFirstChild());
+    PopTextAttributes();
+    AppendFontCell();
+    AppendColourCell(m_container->GetBackgroundColour(), kColourBackground);
+  } else {
+    EndFontTag(name);
+  }
   m_container = outer;
   AppendColourCell(GetTextColour(), kColourForeground);
   AddTagCell(new VeskMiniDOMTag(name, kEndTag));
