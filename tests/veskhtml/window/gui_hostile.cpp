@@ -50,12 +50,13 @@ TEST(Hostile, UnmatchedAndCrossedEndTags) {
 }
 
 // An empty paragraph costs its cells and nothing besides: its container,
-// the cells of its two tags (their records are shared), the font and
-// background its end sets and the foreground colour after it, six blocks
-// of the heap.  The colour and font its start set, and the foreground its
-// end set inside it, are gone: each is set again before anything is drawn.
-// (Once it kept nine cells and a container four times the size, 1 100
-// bytes a paragraph, 270 times the page's four bytes.)
+// the cells of its two tags (their records are shared), the background
+// its end sets and the foreground colour after it, five blocks of the
+// heap.  The colour and font its start set, the foreground its end set
+// inside it and the font it leaves, which the paragraph before it left
+// already, are gone: each is set again, or was set, with nothing drawn
+// between.  (Once it kept nine cells and a container four times the size,
+// 1 100 bytes a paragraph, 270 times the page's four bytes.)
 TEST(Hostile, EmptyParagraphsCostTheirCellsOnly) {
   const int count = 20000;
   std::string body;
@@ -65,8 +66,7 @@ TEST(Hostile, EmptyParagraphsCostTheirCellsOnly) {
   const ParsedPage parsed = ParsePage(Page(body));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   const long long cells = sizeof(VeskHtmlContainerCell) + 2 * sizeof(VeskHtmlTagCell) +
-                          2 * sizeof(VeskHtmlColourCell) + sizeof(VeskHtmlFontCell) +
-                          6 * kHeapBlockShare;
+                          2 * sizeof(VeskHtmlColourCell) + 5 * kHeapBlockShare;
   EXPECT_LE(growth.bytes() / count, cells);
   EXPECT_LE(sizeof(VeskHtmlContainerCell), 2 * sizeof(VeskHtmlColourCell));
 }
