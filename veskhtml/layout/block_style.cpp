@@ -154,10 +154,10 @@ void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& element_name,
 void VeskHtmlContainerCell::SetBackgroundColour(const wxColour& colour) {
   if (!colour.IsOk()) {
     m_hasBackground = false;
-    m_backgroundColour = wxNullColour;
+    m_backgroundRgba = 0;
   } else {
     m_hasBackground = true;
-    m_backgroundColour = colour;
+    m_backgroundRgba = VeskPackColour(colour);
   }
   m_lastLayoutWidth = -1;
 }
@@ -245,7 +245,7 @@ void VeskHtmlContainerCell::SetBackgroundImage(const wxBitmap& bitmap, int repea
 }
 
 wxColour VeskHtmlContainerCell::GetBackgroundColour() const {
-  return m_hasBackground ? m_backgroundColour : wxNullColour;
+  return m_hasBackground ? VeskUnpackColour(m_backgroundRgba) : wxNullColour;
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,7 @@ VeskHtmlContainerCell::VeskHtmlContainerCell(VeskHtmlContainerCell* parent)
       m_lastLayoutWidth(-1),
       m_unwrappedWidth(0),
       m_fixedHeight(-1),
+      m_backgroundRgba(0),
       m_firstChild(nullptr),
       m_lastChild(nullptr) {
   if (parent) parent->AppendCell(this);

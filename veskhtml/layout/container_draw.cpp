@@ -79,7 +79,7 @@ void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int band
   const wxRect part = VeskVisiblePart(dc, left, visible_top, m_width,
                                       int64_t(visible_bottom) - visible_top + 1);
   if (part.IsEmpty()) return;
-  dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
+  dc.SetBrush(wxBrush(FillColour(m_hasBackground, GetBackgroundColour())));
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(part);
 }
@@ -119,7 +119,7 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   const int area_height = static_cast<int>(area_bottom - area_top);
   wxBitmap area(area_width, area_height);
   wxMemoryDC area_dc(area);
-  area_dc.SetBackground(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
+  area_dc.SetBackground(wxBrush(FillColour(m_hasBackground, GetBackgroundColour())));
   area_dc.Clear();
   area_dc.SetMapMode(wxMM_TEXT);
   area_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

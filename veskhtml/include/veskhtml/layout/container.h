@@ -155,9 +155,9 @@ protected:
   int m_lastLayoutWidth;
   int m_unwrappedWidth;
   int m_fixedHeight;
+  uint32_t m_backgroundRgba;  // VeskPackColour, when m_hasBackground
   VeskHtmlCell* m_firstChild;
   VeskHtmlCell* m_lastChild;
-  wxColour m_backgroundColour;
   std::unique_ptr<Decoration> m_decoration;
 
 private:
