@@ -234,7 +234,7 @@ void VeskHtmlContainerCell::SetWhiteSpace(int mode) {
 }
 
 void VeskHtmlContainerCell::SetBackgroundImage(const wxBitmap& bitmap, int repeat) {
-  if (!bitmap.IsOk() && !m_decoration) {
+  if (!bitmap.IsOk() && repeat == kRepeatNone && !m_decoration) {
     m_lastLayoutWidth = -1;
     return;
   }

@@ -126,8 +126,10 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   // The container's corner in area pixels, and the tiles that meet the area.
   const int64_t phase_x = left - area_left;
   const int64_t phase_y = top - area_top;
-  const bool repeat_x = m_decoration->backgroundRepeat == kRepeatX || m_decoration->backgroundRepeat == kRepeatBoth;
-  const bool repeat_y = m_decoration->backgroundRepeat == kRepeatY || m_decoration->backgroundRepeat == kRepeatBoth;
+  const bool repeat_x = m_decoration->backgroundRepeat == kRepeatX ||
+                        m_decoration->backgroundRepeat == kRepeatBoth;
+  const bool repeat_y = m_decoration->backgroundRepeat == kRepeatY ||
+                        m_decoration->backgroundRepeat == kRepeatBoth;
   int64_t first_column = 0, last_column = 0, first_row = 0, last_row = 0;
   if (repeat_x) {
     first_column = -phase_x / tile_width;

@@ -10,7 +10,8 @@ uint32_t VeskPackColour(const wxColour& colour) {
 }
 
 wxColour VeskUnpackColour(uint32_t rgba) {
-  return wxColour(static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba >> 16),
+  return wxColour(static_cast<unsigned char>(rgba >> 24),
+                  static_cast<unsigned char>(rgba >> 16),
                   static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba));
 }
 

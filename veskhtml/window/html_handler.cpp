@@ -322,7 +322,8 @@ namespace {
 
 // A block that holds only its start tag's record and the foreground colour
 // and font its start set: it was closed with nothing in it.
-bool HoldsOnlyItsStyle(const VeskHtmlContainerCell* block, const VeskHtmlContainerCell* outer) {
+bool HoldsOnlyItsStyle(const VeskHtmlContainerCell* block,
+                       const VeskHtmlContainerCell* outer) {
   if (block == outer || block->GetParent() != outer) return false;
   const VeskHtmlCell* tag = block->GetFirstChild();
   if (!dynamic_cast<const VeskHtmlTagCell*>(tag)) return false;
@@ -334,7 +335,8 @@ bool HoldsOnlyItsStyle(const VeskHtmlContainerCell* block, const VeskHtmlContain
 
 // Whether `block` stands right after the empty block `before`, with only
 // the foreground colour and the end tag that close `before` between them.
-bool FollowsEmptyBlock(const VeskHtmlContainerCell* before, const VeskHtmlContainerCell* block) {
+bool FollowsEmptyBlock(const VeskHtmlContainerCell* before,
+                       const VeskHtmlContainerCell* block) {
   if (!before) return false;
   const auto* colour = dynamic_cast<const VeskHtmlColourCell*>(before->GetNext());
   if (!colour || colour->GetFlags() != kColourForeground) return false;

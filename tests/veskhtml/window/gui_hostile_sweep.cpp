@@ -3,12 +3,13 @@
 // nested blocks (within the widget's depth limit), tables and their spans,
 // lists, borders, tabs in preformatted text, long words, negative space,
 // forms (now and then past the page's budget of controls), pictures
-// without sources and of any stated size, and empty elements.  Each page is set in a shown window,
-// painted, scrolled to its far corners, hovered, selected by drag, word and
-// line, and resized.  Run under AddressSanitizer and UBSan, any overflow or
-// bad access stops the program; the checks here are that every part of the
-// page up to the window's page extent can be scrolled into view and that
-// the toolkit asserts nothing (gui_test.h).
+// without sources and of any stated size, and empty elements.  Each page
+// is set in a shown window, painted, scrolled to its far corners, hovered,
+// selected by drag, word and line, and resized.  Run under
+// AddressSanitizer and UBSan, any overflow or bad access stops the
+// program; the checks here are that every part of the page up to the
+// window's page extent can be scrolled into view and that the toolkit
+// asserts nothing (gui_test.h).
 //
 // Spans may be large in both directions at once and pictures stated at
 // any size: neither costs memory or time for its numbers.  Form controls
@@ -47,8 +48,8 @@ const char* const kLengths[] = {
     // units, and what does not read
     "100000px", "-7px", "0.5in", "1e300in", "-1e300in", "12em", "", " 9", "x"};
 const char* const kSpans[] = {"-5", "0", "1", "2", "3", "40", "1000", "99999999999"};
-const char* const kPictureSides[] = {"-1",   "0",    "1",      "29",         "300",
-                                     "1000", "4096", "5000",   "32767",      "100000",
+const char* const kPictureSides[] = {"-1",         "0",           "1",    "29",    "300",
+                                     "1000",       "4096",        "5000", "32767", "100000",
                                      "2147483647", "-2147483648", "x"};
 const char* const kColours[] = {"red", "#24356a", "#zz", "", "navy", "#fff"};
 const char* const kAligns[] = {"left", "center", "right", "justify", "middle", ""};
@@ -335,11 +336,25 @@ private:
           break;
         case 11: {
           // Empty elements, a run of them.
-          const char* empty[] = {"<p/>",  "<div/>",   "<center/>",  "<pre/>",   "<h1/>",
-                                 "<b/>",  "<font/>",  "<sup/>",     "<sc/>",    "<a href=''/>",
-                                 "<a href='x'/>", "<table/>", "<table><tr/></table>",
-                                 "<table><tr><td/></tr></table>", "<ul/>", "<ul><li/></ul>",
-                                 "<dl><dt/><dd/></dl>", "<img/>", "<form/>"};
+          const char* empty[] = {"<p/>",
+                                 "<div/>",
+                                 "<center/>",
+                                 "<pre/>",
+                                 "<h1/>",
+                                 "<b/>",
+                                 "<font/>",
+                                 "<sup/>",
+                                 "<sc/>",
+                                 "<a href=''/>",
+                                 "<a href='x'/>",
+                                 "<table/>",
+                                 "<table><tr/></table>",
+                                 "<table><tr><td/></tr></table>",
+                                 "<ul/>",
+                                 "<ul><li/></ul>",
+                                 "<dl><dt/><dd/></dl>",
+                                 "<img/>",
+                                 "<form/>"};
           for (int n = 1 + Pick(30); n > 0; --n) m_page += From(empty);
           break;
         }

@@ -105,8 +105,12 @@ public:
   int GetIndentBottom() const { return m_indentBottom; }
   int GetTextIndent() const { return m_textIndent; }
   bool HasBorder() const { return m_hasBorder; }
-  int GetBorderStyle(int side) const { return m_decoration ? m_decoration->borderStyle[side] : 0; }
-  int GetBorderWidth(int side) const { return m_decoration ? m_decoration->borderWidth[side] : 0; }
+  int GetBorderStyle(int side) const {
+    return m_decoration ? m_decoration->borderStyle[side] : 0;
+  }
+  int GetBorderWidth(int side) const {
+    return m_decoration ? m_decoration->borderWidth[side] : 0;
+  }
   const wxColour& GetBorderColour(int side) const {
     return m_decoration ? m_decoration->borderColour[side] : wxNullColour;
   }

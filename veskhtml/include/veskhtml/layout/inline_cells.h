@@ -112,7 +112,7 @@ enum { kColourForeground = 1, kColourBackground = 2 };
 class VeskHtmlColourCell : public VeskHtmlCell {
 public:
   VeskHtmlColourCell(const wxColour& colour, int flags);
-  // The null colour when the cell was given one.
+  // The null colour when the cell was given the null colour.
   wxColour GetColour() const;
   int GetFlags() const { return m_flags & (kColourForeground | kColourBackground); }
   void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
