@@ -154,10 +154,10 @@ void VeskHtmlContainerCell::SetIndentsFromTag(const std::string& element_name,
 void VeskHtmlContainerCell::SetBackgroundColour(const wxColour& colour) {
   if (!colour.IsOk()) {
     m_hasBackground = false;
-    m_backgroundColour = wxNullColour;
+    m_backgroundRgba = 0;
   } else {
     m_hasBackground = true;
-    m_backgroundColour = colour;
+    m_backgroundRgba = VeskPackColour(colour);
   }
   m_lastLayoutWidth = -1;
 }
@@ -178,10 +178,11 @@ void VeskHtmlContainerCell::SetBorder(int side, int style, int width, const wxCo
     m_hasBorder = true;
   }
   if (side < 0 || side > 3) return;
-  m_borderStyle[side] = style;
-  m_borderWidth[side] = VeskClampLength(int64_t(width));
-  m_borderColour[side] = colour;
-  m_borderColour2[side] = second;
+  Decoration& decoration = MakeDecoration();
+  decoration.borderStyle[side] = style;
+  decoration.borderWidth[side] = VeskClampLength(int64_t(width));
+  decoration.borderColour[side] = colour;
+  decoration.borderColour2[side] = second;
   m_lastLayoutWidth = -1;
 }
 
@@ -233,13 +234,18 @@ void VeskHtmlContainerCell::SetWhiteSpace(int mode) {
 }
 
 void VeskHtmlContainerCell::SetBackgroundImage(const wxBitmap& bitmap, int repeat) {
-  m_backgroundImage = bitmap;
-  m_backgroundRepeat = repeat;
+  if (!bitmap.IsOk() && repeat == kRepeatNone && !m_decoration) {
+    m_lastLayoutWidth = -1;
+    return;
+  }
+  Decoration& decoration = MakeDecoration();
+  decoration.backgroundImage = bitmap;
+  decoration.backgroundRepeat = repeat;
   m_lastLayoutWidth = -1;
 }
 
 wxColour VeskHtmlContainerCell::GetBackgroundColour() const {
-  return m_hasBackground ? m_backgroundColour : wxNullColour;
+  return m_hasBackground ? VeskUnpackColour(m_backgroundRgba) : wxNullColour;
 }
 
 // ---------------------------------------------------------------------------

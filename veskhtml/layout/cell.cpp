@@ -17,8 +17,8 @@ VeskHtmlCell::VeskHtmlCell()
       m_descent(0),
       m_x(0),
       m_y(0),
-      m_scriptMode(kScriptNormal),
       m_scriptBaseline(0),
+      m_scriptMode(kScriptNormal),
       m_visible(true),
       m_splittable(true) {}
 

@@ -19,29 +19,27 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlContainerCell, VeskHtmlCell);
 
 VeskHtmlContainerCell::VeskHtmlContainerCell(VeskHtmlContainerCell* parent)
     : m_fitContent(false),
+      m_hasBorder(false),
+      m_hasBackground(false),
       m_whiteSpace(0),
+      m_alignHor(kAlignLeft),
+      m_alignVer(kAlignBottom),
+      m_widthUnits(kUnitsPercent),
+      m_direction(0),
+      m_minHeightAlign(kAlignTop),
       m_indentLeft(0),
       m_indentRight(0),
       m_indentTop(0),
       m_indentBottom(0),
-      m_hasBorder(false),
-      m_borderWidth{0, 0, 0, 0},
-      m_borderStyle{0, 0, 0, 0},
       m_textIndent(0),
       m_minHeight(0),
-      m_minHeightAlign(kAlignTop),
-      m_firstChild(nullptr),
-      m_lastChild(nullptr),
-      m_alignHor(kAlignLeft),
-      m_alignVer(kAlignBottom),
       m_widthValue(100),
-      m_widthUnits(kUnitsPercent),
-      m_hasBackground(false),
       m_lastLayoutWidth(-1),
       m_unwrappedWidth(0),
-      m_direction(0),
       m_fixedHeight(-1),
-      m_backgroundRepeat(kRepeatNone) {
+      m_backgroundRgba(0),
+      m_firstChild(nullptr),
+      m_lastChild(nullptr) {
   if (parent) parent->AppendCell(this);
 }
 
@@ -54,6 +52,11 @@ VeskHtmlContainerCell::~VeskHtmlContainerCell() {
   }
 }
 
+VeskHtmlContainerCell::Decoration& VeskHtmlContainerCell::MakeDecoration() {
+  if (!m_decoration) m_decoration.reset(new Decoration);
+  return *m_decoration;
+}
+
 void VeskHtmlContainerCell::AppendCell(VeskHtmlCell* cell) {
   if (m_lastChild)
     m_lastChild->SetNext(cell);
@@ -61,6 +64,18 @@ void VeskHtmlContainerCell::AppendCell(VeskHtmlCell* cell) {
     m_firstChild = cell;
   m_lastChild = cell;
   cell->SetParent(this);
+  m_lastLayoutWidth = -1;
+}
+
+void VeskHtmlContainerCell::DeleteChildrenAfter(VeskHtmlCell* cell) {
+  VeskHtmlCell* doomed = cell->GetNext();
+  cell->SetNext(nullptr);
+  m_lastChild = cell;
+  while (doomed) {
+    VeskHtmlCell* next = doomed->GetNext();
+    delete doomed;
+    doomed = next;
+  }
   m_lastLayoutWidth = -1;
 }
 

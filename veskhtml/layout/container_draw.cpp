@@ -44,9 +44,9 @@ void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int band_top, int band_
                                  VeskHtmlPaintInfo& info) {
   const int left = VeskClampToInt(int64_t(x) + m_x);
   const int top = VeskClampToInt(int64_t(y) + m_y);
-  if (m_hasBackground || m_backgroundImage.IsOk())
-    DrawBackground(dc, left, top, band_top, band_bottom);
-  if (m_backgroundImage.IsOk()) DrawBackgroundImage(dc, left, top, band_top, band_bottom);
+  const bool has_image = GetBackgroundImage().IsOk();
+  if (m_hasBackground || has_image) DrawBackground(dc, left, top, band_top, band_bottom);
+  if (has_image) DrawBackgroundImage(dc, left, top, band_top, band_bottom);
   if (m_hasBorder) DrawBorders(dc, left, top, band_top, band_bottom);
 
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
@@ -79,7 +79,7 @@ void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int band
   const wxRect part = VeskVisiblePart(dc, left, visible_top, m_width,
                                       int64_t(visible_bottom) - visible_top + 1);
   if (part.IsEmpty()) return;
-  dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
+  dc.SetBrush(wxBrush(FillColour(m_hasBackground, GetBackgroundColour())));
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(part);
 }
@@ -93,12 +93,13 @@ void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int band
 // the container.
 void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int band_top,
                                                 int band_bottom) {
-  const int tile_width = m_backgroundImage.GetLogicalWidth();
-  const int tile_height = m_backgroundImage.GetLogicalHeight();
+  const wxBitmap& image = m_decoration->backgroundImage;
+  const int tile_width = image.GetLogicalWidth();
+  const int tile_height = image.GetLogicalHeight();
   if (tile_width <= 0 || tile_height <= 0 || m_width <= 0 || m_height <= 0) return;
   // The area's edges; right and bottom lie just outside it.
   int64_t area_left = left, area_top = top, area_right, area_bottom;
-  if (m_backgroundRepeat == kRepeatNone) {
+  if (m_decoration->backgroundRepeat == kRepeatNone) {
     area_right = area_left + std::min(tile_width, m_width);
     area_bottom = area_top + std::min(tile_height, m_height);
   } else {
@@ -118,15 +119,17 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   const int area_height = static_cast<int>(area_bottom - area_top);
   wxBitmap area(area_width, area_height);
   wxMemoryDC area_dc(area);
-  area_dc.SetBackground(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
+  area_dc.SetBackground(wxBrush(FillColour(m_hasBackground, GetBackgroundColour())));
   area_dc.Clear();
   area_dc.SetMapMode(wxMM_TEXT);
   area_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   // The container's corner in area pixels, and the tiles that meet the area.
   const int64_t phase_x = left - area_left;
   const int64_t phase_y = top - area_top;
-  const bool repeat_x = m_backgroundRepeat == kRepeatX || m_backgroundRepeat == kRepeatBoth;
-  const bool repeat_y = m_backgroundRepeat == kRepeatY || m_backgroundRepeat == kRepeatBoth;
+  const bool repeat_x = m_decoration->backgroundRepeat == kRepeatX ||
+                        m_decoration->backgroundRepeat == kRepeatBoth;
+  const bool repeat_y = m_decoration->backgroundRepeat == kRepeatY ||
+                        m_decoration->backgroundRepeat == kRepeatBoth;
   int64_t first_column = 0, last_column = 0, first_row = 0, last_row = 0;
   if (repeat_x) {
     first_column = -phase_x / tile_width;
@@ -140,7 +143,7 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   }
   for (int64_t row = first_row; row <= last_row; ++row) {
     for (int64_t column = first_column; column <= last_column; ++column)
-      area_dc.DrawBitmap(m_backgroundImage, static_cast<int>(phase_x + column * tile_width),
+      area_dc.DrawBitmap(image, static_cast<int>(phase_x + column * tile_width),
                          static_cast<int>(phase_y + row * tile_height), true);
   }
   area_dc.SelectObject(wxNullBitmap);
@@ -174,6 +177,7 @@ void FillStroke(wxDC& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int wi
 // filled, and only where the band and the target's surface show it.
 void VeskHtmlContainerCell::DrawBorders(wxDC& dc, int left, int top, int band_top,
                                         int band_bottom) {
+  if (!m_decoration) return;  // a border style was set for no side
   const wxRect surface = VeskDrawableArea(dc);
   const int64_t visible_top = std::max(band_top, surface.GetTop());
   const int64_t visible_bottom = std::min<int64_t>(band_bottom, surface.GetBottom());
@@ -184,10 +188,11 @@ void VeskHtmlContainerCell::DrawBorders(wxDC& dc, int left, int top, int band_to
   const int64_t right = x + m_width - 1, bottom = y + m_height - 1, far_right = x + m_width;
   // First colour for solid borders and for the top and left of an outset
   // one; the bottom and right of an outset border take the second colour.
-  auto colour = [this](int side) {
-    return m_borderStyle[side] == kBorderOutset && (side == 1 || side == 2)
-               ? m_borderColour2[side]
-               : m_borderColour[side];
+  const Decoration& decoration = *m_decoration;
+  auto colour = [&decoration](int side) {
+    return decoration.borderStyle[side] == kBorderOutset && (side == 1 || side == 2)
+               ? decoration.borderColour2[side]
+               : decoration.borderColour[side];
   };
   const int64_t lines[4][4] = {{x, y, far_right, y},
                                {right, y, right, bottom},
@@ -195,9 +200,10 @@ void VeskHtmlContainerCell::DrawBorders(wxDC& dc, int left, int top, int band_to
                                {x, y, x, bottom}};
   dc.SetPen(*wxTRANSPARENT_PEN);
   for (int side = 0; side < 4; ++side) {
-    if (m_borderStyle[side] != kBorderSolid && m_borderStyle[side] != kBorderOutset) continue;
+    const int style = decoration.borderStyle[side];
+    if (style != kBorderSolid && style != kBorderOutset) continue;
     dc.SetBrush(wxBrush(colour(side), wxBRUSHSTYLE_SOLID));
     const int64_t* line = lines[side];
-    FillStroke(dc, line[0], line[1], line[2], line[3], m_borderWidth[side], visible);
+    FillStroke(dc, line[0], line[1], line[2], line[3], decoration.borderWidth[side], visible);
   }
 }

@@ -16,7 +16,16 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlFontCell, VeskHtmlCell);
 // The background brush is made when a background is drawn, not kept: a
 // page has colour cells by the thousand.
 VeskHtmlColourCell::VeskHtmlColourCell(const wxColour& colour, int flags)
-    : m_flags(uint8_t(flags)), m_colour(colour) {}
+    : m_flags(uint8_t(flags & (kColourForeground | kColourBackground))), m_rgba(0) {
+  if (colour.IsOk()) {
+    m_flags |= kColourSet;
+    m_rgba = VeskPackColour(colour);
+  }
+}
+
+wxColour VeskHtmlColourCell::GetColour() const {
+  return (m_flags & kColourSet) ? VeskUnpackColour(m_rgba) : wxNullColour;
+}
 
 void VeskHtmlColourCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   DrawInvisible(dc, x, y, info);
@@ -24,21 +33,22 @@ void VeskHtmlColourCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInf
 
 void VeskHtmlColourCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& info) {
   const bool selected = info.selectionState == kSelInside;
+  const wxColour colour = GetColour();
   if (m_flags & kColourForeground) {
-    if (info.fgColour != m_colour) info.fgColour = m_colour;
-    dc.SetTextForeground(selected ? info.style->GetSelectedTextColour(m_colour) : m_colour);
+    if (info.fgColour != colour) info.fgColour = colour;
+    dc.SetTextForeground(selected ? info.style->GetSelectedTextColour(colour) : colour);
   }
   if (m_flags & kColourBackground) {
-    info.bgColour = m_colour;
+    info.bgColour = colour;
     if (selected) {
-      const wxColour back = info.style->GetSelectedTextBgColour(m_colour);
+      const wxColour back = info.style->GetSelectedTextBgColour(colour);
       if (back.IsOk()) {
         dc.SetTextBackground(back);
         dc.SetBackground(wxBrush(back, wxBRUSHSTYLE_SOLID));
       }
-    } else if (m_colour.IsOk()) {
-      dc.SetTextBackground(m_colour);
-      dc.SetBackground(wxBrush(m_colour, wxBRUSHSTYLE_SOLID));
+    } else if (colour.IsOk()) {
+      dc.SetTextBackground(colour);
+      dc.SetBackground(wxBrush(colour, wxBRUSHSTYLE_SOLID));
       dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     }
   }

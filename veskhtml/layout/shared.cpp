@@ -4,6 +4,17 @@
 #include "veskhtml/layout/cell.h"
 #include "veskhtml/reader/values.h"
 
+uint32_t VeskPackColour(const wxColour& colour) {
+  return uint32_t(colour.Red()) << 24 | uint32_t(colour.Green()) << 16 |
+         uint32_t(colour.Blue()) << 8 | uint32_t(colour.Alpha());
+}
+
+wxColour VeskUnpackColour(uint32_t rgba) {
+  return wxColour(static_cast<unsigned char>(rgba >> 24),
+                  static_cast<unsigned char>(rgba >> 16),
+                  static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba));
+}
+
 wxPoint VeskPagePoint::Clamped() const {
   return wxPoint(VeskClampToInt(x), VeskClampToInt(y));
 }

@@ -70,7 +70,9 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int ma
       m_spaceHeight(0),
       m_spaceDescent(0),
       m_skipLeadingSpace(false),
-      m_lastWord(nullptr) {
+      m_lastWord(nullptr),
+      m_lastEmptyBlock(nullptr),
+      m_lastEmptyBlockFont(nullptr) {
   m_tableAligns.push_back(wxString());
   ResetTextAttributes();
   m_smallCaps.push_back(false);
@@ -316,9 +318,64 @@ void VeskQDHTMLHandler::StartBlock(const std::string& name,
   HandleFontTag(name, attributes);
 }
 
+namespace {
+
+// A block that holds only its start tag's record and the foreground colour
+// and font its start set: it was closed with nothing in it.
+bool HoldsOnlyItsStyle(const VeskHtmlContainerCell* block,
+                       const VeskHtmlContainerCell* outer) {
+  if (block == outer || block->GetParent() != outer) return false;
+  const VeskHtmlCell* tag = block->GetFirstChild();
+  if (!dynamic_cast<const VeskHtmlTagCell*>(tag)) return false;
+  const auto* colour = dynamic_cast<const VeskHtmlColourCell*>(tag->GetNext());
+  if (!colour || colour->GetFlags() != kColourForeground) return false;
+  const VeskHtmlCell* font = colour->GetNext();
+  return dynamic_cast<const VeskHtmlFontCell*>(font) && !font->GetNext();
+}
+
+// Whether `block` stands right after the empty block `before`, with only
+// the foreground colour and the end tag that close `before` between them.
+bool FollowsEmptyBlock(const VeskHtmlContainerCell* before,
+                       const VeskHtmlContainerCell* block) {
+  if (!before) return false;
+  const auto* colour = dynamic_cast<const VeskHtmlColourCell*>(before->GetNext());
+  if (!colour || colour->GetFlags() != kColourForeground) return false;
+  const VeskHtmlCell* tag = colour->GetNext();
+  return dynamic_cast<const VeskHtmlTagCell*>(tag) && tag->GetNext() == block;
+}
+
+}  // namespace
+
 // `outer` is the container the block was opened in.
+//
+// Pages may hold empty blocks by the hundred thousand, so an empty block
+// keeps only the style changes that reach past it.  Colour and font cells
+// change the drawing state, each setting the whole of its part (font and
+// underline; foreground colour), so with nothing drawn between, a change
+// followed by another of the same part does nothing: the block's own
+// colour and font go, and so does its closing foreground colour, which the
+// one after the block sets again.  The closing background stays, and so
+// does the closing font unless the empty block just before this one (with
+// only its foreground colour and end tag between) left the same font: a
+// font cell draws the same whatever else changed, so it may be left out.
 void VeskQDHTMLHandler::EndBlock(const std::string& name, VeskHtmlContainerCell* outer) {
-  EndFontTag(name);
+  if (HoldsOnlyItsStyle(m_container, outer)) {
+    m_container->DeleteChildrenAfter(m_container->GetFirstChild());
+    PopTextAttributes();
+    const wxFont font = CreateCurrentFont();
+    const bool underlined = GetUnderline();
+    if (!FollowsEmptyBlock(m_lastEmptyBlock, m_container) ||
+        !m_lastEmptyBlockFont->GetFont().IsSameAs(font) ||
+        m_lastEmptyBlockFont->IsUnderlined() != underlined) {
+      auto* cell = new VeskHtmlFontCell(font, underlined);
+      m_container->AppendCell(cell);
+      m_lastEmptyBlockFont = cell;
+    }
+    m_lastEmptyBlock = m_container;
+    AppendColourCell(m_container->GetBackgroundColour(), kColourBackground);
+  } else {
+    EndFontTag(name);
+  }
   m_container = outer;
   AppendColourCell(GetTextColour(), kColourForeground);
   AddTagCell(new VeskMiniDOMTag(name, kEndTag));

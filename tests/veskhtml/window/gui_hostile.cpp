@@ -1,6 +1,8 @@
 // Hostile pages: end tags without their start tag or crossing other
 // elements, very deep nesting, and a very large page laid out and painted.
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
@@ -48,8 +50,13 @@ TEST(Hostile, UnmatchedAndCrossedEndTags) {
 }
 
 // An empty paragraph costs its cells and nothing besides: its container,
-// the records of its two tags, four colour and two font cells, eleven
-// blocks of the heap.
+// the cells of its two tags (their records are shared), the background
+// its end sets and the foreground colour after it, five blocks of the
+// heap.  The colour and font its start set, the foreground its end set
+// inside it and the font it leaves, which the paragraph before it left
+// already, are gone: each is set again, or was set, with nothing drawn
+// between.  (Once it kept nine cells and a container four times the size,
+// 1 100 bytes a paragraph, 270 times the page's four bytes.)
 TEST(Hostile, EmptyParagraphsCostTheirCellsOnly) {
   const int count = 20000;
   std::string body;
@@ -58,10 +65,73 @@ TEST(Hostile, EmptyParagraphsCostTheirCellsOnly) {
   const HeapGrowth growth;
   const ParsedPage parsed = ParsePage(Page(body));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  const long long cells =
-      sizeof(VeskHtmlContainerCell) + 2 * (sizeof(VeskHtmlTagCell) + sizeof(VeskMiniDOMTag)) +
-      4 * sizeof(VeskHtmlColourCell) + 2 * sizeof(VeskHtmlFontCell) + 11 * kHeapBlockShare;
+  const long long cells = sizeof(VeskHtmlContainerCell) + 2 * sizeof(VeskHtmlTagCell) +
+                          2 * sizeof(VeskHtmlColourCell) + 5 * kHeapBlockShare;
   EXPECT_LE(growth.bytes() / count, cells);
+  EXPECT_LE(sizeof(VeskHtmlContainerCell), 2 * sizeof(VeskHtmlColourCell));
+}
+
+// Every empty element of the page (all of them blocks: "<p/>",
+// "<p color='red'/>") given a named anchor, which keeps its style cells.
+std::string WithAnchors(const std::string& body) {
+  std::string kept;
+  size_t from = 0;
+  for (size_t end = body.find("/>"); end != std::string::npos; end = body.find("/>", from)) {
+    const size_t open = body.rfind('<', end);
+    const std::string name = body.substr(open + 1, body.find_first_of(" /", open) - open - 1);
+    kept += body.substr(from, end - from) + "><a name='k'/></" + name + ">";
+    from = end + 2;
+  }
+  return kept + body.substr(from);
+}
+
+// Pages with empty blocks, each painted beside the same page with a named
+// anchor in every empty block (which keeps all of its style cells): the
+// same pixels, plain and selected whole.  The blocks stand in changed
+// fonts, colours and backgrounds, so each style change the empty blocks
+// drop must have been one that another sets again before any drawing.
+TEST(Hostile, EmptyBlocksPaintAsBlocksWithContent) {
+  const struct {
+    const char* body;
+    const char* attributes;
+  } cases[] = {
+      {"<p/>x", ""},
+      {"<p/><p/><h1/><p/>x<p/>", ""},
+      {"<b><p/>x</b>y", ""},
+      {"<u><p/>x</u><i><h2/>y</i>", ""},
+      {"<font color='red'><p/>x<center/>y</font>z", ""},
+      {"<font bgcolor='yellow'>a<p/>b<p/></font>c", ""},
+      {"<p color='green' bgcolor='yellow'/>x<p color='blue'/>y", ""},
+      {"<a href='h'>a<p/>b</a>c", ""},
+      {"<p/>x<pre/>y<h3/>", "base-size='+3' bgcolor='#eeeeee'"},
+      {"<table><tr><td><p/>x</td><td bgcolor='red'><p/></td></tr></table>y", ""},
+  };
+  auto paint = [](const std::string& body, const char* attributes, bool selected) {
+    const ParsedPage parsed = ParsePage(Page(body, attributes));
+    EXPECT_TRUE(parsed.ok) << body << ": " << parsed.error;
+    if (!parsed.ok) return wxImage();
+    parsed.root->Layout(300);
+    Canvas canvas(300, 240);
+    VeskDefaultHtmlRenderingStyle style;
+    VeskHtmlSelection all;
+    all.Set(parsed.root->FirstTerminalCell(), parsed.root->LastTerminalCell());
+    VeskHtmlPaintInfo info;
+    info.style = &style;
+    if (selected) info.selection = &all;
+    parsed.root->Draw(canvas.dc(), 0, 0, 0, 239, info);
+    return canvas.Snapshot();
+  };
+  for (const auto& c : cases) {
+    const std::string kept = WithAnchors(c.body);
+    for (bool selected : {false, true}) {
+      const wxImage dropped = paint(c.body, c.attributes, selected);
+      const wxImage full = paint(kept, c.attributes, selected);
+      ASSERT_TRUE(dropped.IsOk() && full.IsOk()) << c.body;
+      const size_t bytes = size_t(dropped.GetWidth()) * dropped.GetHeight() * 3;
+      EXPECT_EQ(memcmp(dropped.GetData(), full.GetData(), bytes), 0)
+          << c.body << " beside " << kept << (selected ? ", selected" : "");
+    }
+  }
 }
 
 // Stray end tags below a deep nesting: each is answered without a search.

@@ -2,17 +2,19 @@
 // size attributes take huge, negative, percent and malformed values, with
 // nested blocks (within the widget's depth limit), tables and their spans,
 // lists, borders, tabs in preformatted text, long words, negative space,
-// forms and pictures without sources.  Each page is set in a shown window,
-// painted, scrolled to its far corners, hovered, selected by drag, word and
-// line, and resized.  Run under AddressSanitizer and UBSan, any overflow or
-// bad access stops the program; the checks here are that every part of the
-// page up to the window's page extent can be scrolled into view and that
-// the toolkit asserts nothing (gui_test.h).
+// forms (now and then past the page's budget of controls), pictures
+// without sources and of any stated size, and empty elements.  Each page
+// is set in a shown window, painted, scrolled to its far corners, hovered,
+// selected by drag, word and line, and resized.  Run under
+// AddressSanitizer and UBSan, any overflow or bad access stops the
+// program; the checks here are that every part of the page up to the
+// window's page extent can be scrolled into view and that the toolkit
+// asserts nothing (gui_test.h).
 //
-// The numbers stay below what costs seconds on purpose elsewhere: spans
-// are not large in both directions at once, pictures are stated either
-// small or larger than a picture is resampled whole, and a page has a few
-// form controls only.
+// Spans may be large in both directions at once and pictures stated at
+// any size: neither costs memory or time for its numbers.  Form controls
+// past the budget cost a panel each up to it, so one form a page at most
+// goes past it.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "vesk_page.h"
 #include "vesk_shown_window.h"
 #include "veskhtml/reader/values.h"
+#include "veskhtml/window/forms.h"
 #include "veskhtml/window/window.h"
 
 namespace {
@@ -45,8 +48,9 @@ const char* const kLengths[] = {
     // units, and what does not read
     "100000px", "-7px", "0.5in", "1e300in", "-1e300in", "12em", "", " 9", "x"};
 const char* const kSpans[] = {"-5", "0", "1", "2", "3", "40", "1000", "99999999999"};
-const char* const kPictureSides[] = {"-1",   "0",      "1",          "29",          "300",
-                                     "5000", "100000", "2147483647", "-2147483648", "x"};
+const char* const kPictureSides[] = {"-1",         "0",           "1",    "29",    "300",
+                                     "1000",       "4096",        "5000", "32767", "100000",
+                                     "2147483647", "-2147483648", "x"};
 const char* const kColours[] = {"red", "#24356a", "#zz", "", "navy", "#fff"};
 const char* const kAligns[] = {"left", "center", "right", "justify", "middle", ""};
 const char* const kVAligns[] = {"top", "center", "bottom", "x"};
@@ -59,6 +63,7 @@ public:
   std::string Next() {
     m_page.clear();
     m_controls = 0;
+    m_pastBudget = false;
     while (m_page.size() < kPageBytes / 2) Block(0);
     return m_page;
   }
@@ -205,11 +210,8 @@ private:
         const char* name = Chance(20) ? "th" : "td";
         m_page += std::string("<") + name;
         Maybe("width", From(kLengths));
-        const std::string colspan = From(kSpans);
-        std::string rowspan = From(kSpans);
-        if (colspan.size() > 1 && rowspan.size() > 1) rowspan = "2";
-        Maybe("colspan", colspan);
-        Maybe("rowspan", rowspan);
+        Maybe("colspan", From(kSpans));
+        Maybe("rowspan", From(kSpans));
         Maybe("height", From(kLengths), 15);
         Maybe("nowrap", "nowrap", 10);
         Maybe("border_bottom", Border(), 10);
@@ -234,8 +236,18 @@ private:
   }
 
   // A few controls a page: their own costs are not this sweep's subject.
+  // Once a page at most, a form past the page's budget of panels, of
+  // fields or of radio boxes and lists of one name.
   void Form() {
     m_page += "<form action='quiz://x'>";
+    if (!m_pastBudget && Chance(20)) {
+      m_pastBudget = true;
+      const char* controls[] = {"<input type='text' name='t'/>",
+                                "<radiobox name='r'><option value='a' label='a'/></radiobox>",
+                                "<select name='r'><option value='b' label='b'/></select>"};
+      const char* control = From(controls);
+      for (int k = kMaxFormPanels + 1 + Pick(20); k > 0; --k) m_page += control;
+    }
     for (int k = 1 + Pick(2); k > 0 && m_controls < 4; --k, ++m_controls) {
       switch (Pick(4)) {
         case 0:
@@ -322,6 +334,30 @@ private:
         case 10:
           m_page += "tab&#9;in&#160;text &amp; more";
           break;
+        case 11: {
+          // Empty elements, a run of them.
+          const char* empty[] = {"<p/>",
+                                 "<div/>",
+                                 "<center/>",
+                                 "<pre/>",
+                                 "<h1/>",
+                                 "<b/>",
+                                 "<font/>",
+                                 "<sup/>",
+                                 "<sc/>",
+                                 "<a href=''/>",
+                                 "<a href='x'/>",
+                                 "<table/>",
+                                 "<table><tr/></table>",
+                                 "<table><tr><td/></tr></table>",
+                                 "<ul/>",
+                                 "<ul><li/></ul>",
+                                 "<dl><dt/><dd/></dl>",
+                                 "<img/>",
+                                 "<form/>"};
+          for (int n = 1 + Pick(30); n > 0; --n) m_page += From(empty);
+          break;
+        }
         default:
           m_page += Chance(50) ? "word " : "two words ";
       }
@@ -331,6 +367,7 @@ private:
   std::mt19937 m_random;
   std::string m_page;
   int m_controls = 0;
+  bool m_pastBudget = false;
 };
 
 class HostileSweep : public ShownWindowTest {

@@ -11,6 +11,7 @@
 #ifndef VESKHTML_CELL_H
 #define VESKHTML_CELL_H
 
+#include <cstdint>
 #include <memory>
 
 #include <wx/bitmap.h>
@@ -107,7 +108,8 @@ public:
 
 protected:
   // A page holds a great many cells: the fields are ordered so that they
-  // pack, and the background picture, which only containers draw, is the
+  // pack, the small ones last, where a subclass's small fields follow them,
+  // and the background picture, which only containers draw, is the
   // container's.
   VeskHtmlCell* m_next;
   VeskHtmlContainerCell* m_parent;
@@ -117,8 +119,8 @@ protected:
   int m_descent;
   int m_x;
   int m_y;
-  int m_scriptMode;
   int m_scriptBaseline;
+  uint8_t m_scriptMode;
   bool m_visible;
   bool m_splittable;
 

@@ -15,6 +15,9 @@
 #ifndef VESKHTML_CONTAINER_H
 #define VESKHTML_CONTAINER_H
 
+#include <cstdint>
+#include <memory>
+
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 
@@ -30,6 +33,8 @@ public:
 
   // Takes ownership of the cell and links it after the last child.
   void AppendCell(VeskHtmlCell* cell);
+  // Deletes the children that follow `cell`, one of the children.
+  void DeleteChildrenAfter(VeskHtmlCell* cell);
 
   int GetUnwrappedWidth() const override;
   bool IsContentSized() const override;
@@ -100,44 +105,64 @@ public:
   int GetIndentBottom() const { return m_indentBottom; }
   int GetTextIndent() const { return m_textIndent; }
   bool HasBorder() const { return m_hasBorder; }
-  int GetBorderStyle(int side) const { return m_borderStyle[side]; }
-  int GetBorderWidth(int side) const { return m_borderWidth[side]; }
-  const wxColour& GetBorderColour(int side) const { return m_borderColour[side]; }
-  const wxColour& GetBorderColour2(int side) const { return m_borderColour2[side]; }
+  int GetBorderStyle(int side) const {
+    return m_decoration ? m_decoration->borderStyle[side] : 0;
+  }
+  int GetBorderWidth(int side) const {
+    return m_decoration ? m_decoration->borderWidth[side] : 0;
+  }
+  const wxColour& GetBorderColour(int side) const {
+    return m_decoration ? m_decoration->borderColour[side] : wxNullColour;
+  }
+  const wxColour& GetBorderColour2(int side) const {
+    return m_decoration ? m_decoration->borderColour2[side] : wxNullColour;
+  }
   int GetLastLayoutWidth() const { return m_lastLayoutWidth; }
   VeskHtmlCell* GetLastChild() const { return m_lastChild; }
-  const wxBitmap& GetBackgroundImage() const { return m_backgroundImage; }
-  int GetBackgroundRepeat() const { return m_backgroundRepeat; }
+  const wxBitmap& GetBackgroundImage() const {
+    return m_decoration ? m_decoration->backgroundImage : wxNullBitmap;
+  }
+  int GetBackgroundRepeat() const {
+    return m_decoration ? m_decoration->backgroundRepeat : int(kRepeatNone);
+  }
 
 protected:
+  // Borders and the background picture: few blocks have them, and a page
+  // may hold a great many blocks, so they are made on first use.
+  struct Decoration {
+    int borderWidth[4] = {0, 0, 0, 0};
+    int borderStyle[4] = {0, 0, 0, 0};
+    wxColour borderColour[4];
+    wxColour borderColour2[4];
+    wxBitmap backgroundImage;
+    int backgroundRepeat = kRepeatNone;
+  };
+  Decoration& MakeDecoration();
+
+  // The small fields first: they take the tail of the cell's fields.
   bool m_fitContent;
-  int m_whiteSpace;
+  bool m_hasBorder;
+  bool m_hasBackground;
+  uint8_t m_whiteSpace;
+  uint8_t m_alignHor;
+  uint8_t m_alignVer;
+  uint8_t m_widthUnits;
+  uint8_t m_direction;
+  uint8_t m_minHeightAlign;
   int m_indentLeft;
   int m_indentRight;
   int m_indentTop;
   int m_indentBottom;
-  bool m_hasBorder;
-  int m_borderWidth[4];
-  wxColour m_borderColour[4];
-  wxColour m_borderColour2[4];
-  int m_borderStyle[4];
   int m_textIndent;
   int m_minHeight;
-  int m_minHeightAlign;
-  VeskHtmlCell* m_firstChild;
-  VeskHtmlCell* m_lastChild;
-  int m_alignHor;
-  int m_alignVer;
   int m_widthValue;
-  int m_widthUnits;
-  bool m_hasBackground;
-  wxColour m_backgroundColour;
   int m_lastLayoutWidth;
   int m_unwrappedWidth;
-  int m_direction;
   int m_fixedHeight;
-  wxBitmap m_backgroundImage;
-  int m_backgroundRepeat;
+  uint32_t m_backgroundRgba;  // VeskPackColour, when m_hasBackground
+  VeskHtmlCell* m_firstChild;
+  VeskHtmlCell* m_lastChild;
+  std::unique_ptr<Decoration> m_decoration;
 
 private:
   struct Line;

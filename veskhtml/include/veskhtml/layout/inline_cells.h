@@ -112,15 +112,21 @@ enum { kColourForeground = 1, kColourBackground = 2 };
 class VeskHtmlColourCell : public VeskHtmlCell {
 public:
   VeskHtmlColourCell(const wxColour& colour, int flags);
-  const wxColour& GetColour() const { return m_colour; }
-  int GetFlags() const { return m_flags; }
+  // The null colour when the cell was given the null colour.
+  wxColour GetColour() const;
+  int GetFlags() const { return m_flags & (kColourForeground | kColourBackground); }
   void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
 private:
-  uint8_t m_flags;  // first: it takes the tail of the cell's fields
-  wxColour m_colour;
+  // Besides the flags: the colour is set (not the null colour).
+  static const uint8_t kColourSet = 0x80;
+
+  // In the tail of the cell's fields: a page holds colour cells by the
+  // hundred thousand.
+  uint8_t m_flags;
+  uint32_t m_rgba;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlColourCell);
 };

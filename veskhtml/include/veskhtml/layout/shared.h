@@ -50,6 +50,12 @@ struct VeskPagePoint {
   wxPoint Clamped() const;
 };
 
+// A colour in four bytes (red, green, blue, alpha), for the records a page
+// may hold by the hundred thousand (colour cells, blocks); whether a colour
+// is set at all is theirs to keep.
+uint32_t VeskPackColour(const wxColour& colour);
+wxColour VeskUnpackColour(uint32_t rgba);
+
 class VeskHtmlLinkInfo : public wxObject {
 public:
   VeskHtmlLinkInfo();

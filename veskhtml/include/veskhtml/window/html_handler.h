@@ -59,6 +59,7 @@
 
 class VeskHtmlCell;
 class VeskHtmlContainerCell;
+class VeskHtmlFontCell;
 class VeskHtmlForm;
 class VeskHtmlFormControl;
 class VeskHtmlListCell;
@@ -282,6 +283,10 @@ private:
   int m_spaceDescent;
   bool m_skipLeadingSpace;
   VeskHtmlWordCell* m_lastWord;
+  // The last empty block closed, and the font cell in force at its end
+  // (its own or that of an empty block before it); see EndBlock.
+  const VeskHtmlContainerCell* m_lastEmptyBlock;
+  const VeskHtmlFontCell* m_lastEmptyBlockFont;
   // The records of tags without attributes, by name and kind.
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<const VeskMiniDOMTag>>
       m_tagRecords;
