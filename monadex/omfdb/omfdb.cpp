@@ -26,7 +26,7 @@ OmfDB::OmfDB(eBackendKind backend_kind)
       m_localError(),
       m_enumTableCache(new Table()),
       m_enumConstCache(new EnumConstCache()),
-      m_featureTableCache(new Table()),
+      m_featureCache(),
       m_objectTypeCache(),
       m_stringSetCache(new StringSetCache()),
       m_schemaVersion(OMF_SCHEMA_VERSION),
@@ -39,7 +39,7 @@ OmfDB::~OmfDB() {
   m_pConnection.reset();
   m_enumTableCache.reset();
   m_enumConstCache.reset();
-  m_featureTableCache.reset();
+  m_featureCache.clear();
   m_stringSetCache.reset();
   m_objectTypeCache.clear();
 }
@@ -165,7 +165,7 @@ std::string OmfDB::errorMessage() {
 
 void OmfDB::emptyCaches() {
   m_enumTableCache->clear();
-  m_featureTableCache->clear();
+  m_featureCache.clear();
   m_enumConstCache->clear();
   m_objectTypeCache.clear();
   m_stringSetCache->clear();

@@ -34,6 +34,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -197,15 +198,16 @@ namespace {
  * in room for one: its values are built over the same storage row after
  * row, and texts go to an arena that is emptied after each.  The arena's
  * chunk stays under 1 KiB, a quick request of the heap; a longer text
- * takes a chunk of its own, given back with the row. */
+ * takes a chunk of its own, given back with the row.  A fetch without
+ * values needs neither room nor arena. */
 template <class Keep>
 bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& query, Keep keep,
                   const InstBody::Visitor& visit) {
   const int32_t count = static_cast<int32_t>(plan.features->size());
   std::vector<std::aligned_storage<sizeof(OmfValue), alignof(OmfValue)>::type> room(
-      static_cast<size_t>(std::max(count, 1)));
+      static_cast<size_t>(count));
   OmfValue* values = count > 0 ? reinterpret_cast<OmfValue*>(room.data()) : nullptr;
-  Arena texts(960);
+  std::unique_ptr<Arena> texts(count > 0 ? new Arena(960) : nullptr);
   FetchedRow fetched;
   return forEachRow(*plan.db, method, query, [&](OmfConnection& row) {
     if (!readFetchedRow(row, plan, fetched)) {
@@ -217,7 +219,7 @@ bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& q
     if (count > 0 &&
         !plan.db->readFeatureValues(count, plan.valueRangeType, plan.firstValueColumn,
                                     *plan.features, plan.vectors.types, plan.vectors.names,
-                                    plan.vectors.cacheEntries, values, &texts)) {
+                                    plan.vectors.cacheEntries, values, texts.get())) {
       return false;
     }
     /* The object destroys the values in place as it goes. */
@@ -228,7 +230,9 @@ bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& q
       const InstObject object(fetched.id_d, fetched.first, fetched.last, values, count);
       visit(object);
     }
-    texts.clear();
+    if (texts) {
+      texts->clear();
+    }
     return true;
   });
 }
