@@ -194,8 +194,8 @@ bool InstSkipList::containsObject(monad_m first, id_d_t id_d) const {
   return false;
 }
 
-InstBody::InstBody(const std::vector<std::string>& featureNames, Visitor visitor)
-    : m_featureNames(featureNames),
+InstBody::InstBody(std::vector<std::string> featureNames, Visitor visitor)
+    : m_featureNames(std::move(featureNames)),
       m_visitor(std::move(visitor)),
       m_isCached(false),
       m_smallestFirst(MAX_MONAD),
@@ -279,7 +279,11 @@ Inst::Inst(const std::vector<std::string>& featureNames)
       m_pBody(new InstBody(featureNames, nullptr)),
       m_ownedBody(m_pBody) {}
 
-Inst::Inst(const std::list<FeatureInfo>& features) : Inst(humanReadableNames(features)) {}
+Inst::Inst(const std::list<FeatureInfo>& features)
+    : m_windowFirst(MAX_MONAD),
+      m_windowLast(0),
+      m_pBody(new InstBody(humanReadableNames(features), nullptr)),
+      m_ownedBody(m_pBody) {}
 
 Inst::Inst(const std::list<FeatureInfo>& features, InstBody::Visitor visitor)
     : m_windowFirst(MAX_MONAD),

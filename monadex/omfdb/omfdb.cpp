@@ -7,6 +7,7 @@
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_feature_vectors.h"
 #include "omfdb_rows.h"
 
 namespace {
@@ -29,6 +30,7 @@ OmfDB::OmfDB(eBackendKind backend_kind)
       m_featureCache(),
       m_objectTypeCache(),
       m_stringSetCache(new StringSetCache()),
+      m_featureVectorsCache(new FeatureVectorsCache()),
       m_schemaVersion(OMF_SCHEMA_VERSION),
       m_backendKind(backend_kind),
       m_maxTableNameLength(63) {}
@@ -41,6 +43,7 @@ OmfDB::~OmfDB() {
   m_enumConstCache.reset();
   m_featureCache.clear();
   m_stringSetCache.reset();
+  m_featureVectorsCache.reset();
   m_objectTypeCache.clear();
 }
 
@@ -169,6 +172,7 @@ void OmfDB::emptyCaches() {
   m_enumConstCache->clear();
   m_objectTypeCache.clear();
   m_stringSetCache->clear();
+  m_featureVectorsCache->clear();
   m_allMonads = AllMonadsRead();
 }
 

@@ -104,8 +104,9 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
       if (!checkIdentifier(METHOD, nm)) {
         return false;
       }
-      const std::string column = "ftr_" + nm;
-      if (featureTypeIsFromSet(type) && joins < max_joins) {
+      const bool from_set = featureTypeIsFromSet(type);
+      if (from_set && joins < max_joins) {
+        const std::string column = "ftr_" + nm;
         const std::string alias = "FIFS" + unsigned2string(joins++);
         select_columns += ", " + alias + ".string_value";
         if (!join_condition.empty()) {
@@ -116,15 +117,15 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
                        normalizeTableName(stringSetTableName(object_type_name, column), true) +
                        " " + alias;
       } else {
-        select_columns += ", OS.";
-        select_columns += column;
-        if (featureTypeIsFromSet(type)) {
+        select_columns += ", OS.ftr_";
+        select_columns += nm;
+        if (from_set) {
           if (!loadStringSetIntoCache(object_type_name, object_type_id, nm)) {
             appendLocalError(std::string(METHOD) + ": getting string set cache for " +
                              object_type_name + "." + nm + " failed.\n");
             return false;
           }
-          cache_entries[i] = m_stringSetCache->getEntry(object_type_id, column);
+          cache_entries[i] = m_stringSetCache->getEntry(object_type_id, "ftr_" + nm);
         }
       }
       names[i] = nm;

@@ -126,10 +126,13 @@ bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
   return readEachRow(db, method, read_row);
 }
 
+/* A connection that binds is given the shape for the literal text too:
+ * that text is made only for a failure's report. */
 bool forEachRow(OmfDB& db, const std::string& method, const BoundQuery& query,
                 const RowReader& read_row) {
-  if (!OmfDBRowAccess::connection(db).execSelectBound(query.text(), query.shape(),
-                                                      query.numbers())) {
+  OmfConnection& connection = OmfDBRowAccess::connection(db);
+  const std::string& text = connection.bindsParameters() ? query.shape() : query.text();
+  if (!connection.execSelectBound(text, query.shape(), query.numbers())) {
     return OmfDBRowAccess::failQuery(db, method, query.text());
   }
   return readEachRow(db, method, read_row);

@@ -315,6 +315,8 @@ bool SQLite3OmfConnection::execSelect(const std::string& query) {
   return getNextTuple(more_tuples);
 }
 
+bool SQLite3OmfConnection::bindsParameters() const { return true; }
+
 bool SQLite3OmfConnection::execSelectBound(const std::string& query, const std::string& shape,
                                            const std::vector<int32_t>& numbers) {
   m_announcedQuery = &query;
@@ -335,7 +337,9 @@ bool SQLite3OmfConnection::execSelectBound(const std::string& query, const std::
  */
 bool SQLite3OmfConnection::prepareQuery(const std::string& text,
                                         const std::vector<int32_t>* numbers) {
-  const bool shaped = makeQueryShape(text, numbers, m_shape, m_parameters);
+  /* A text without a literal is its own shape. */
+  const bool shaped = text.find('\'') != std::string::npos &&
+                      makeQueryShape(text, numbers, m_shape, m_parameters);
   if (!shaped) {
     const size_t count = numbers != nullptr ? numbers->size() : 0;
     m_parameters.resize(count);

@@ -218,7 +218,7 @@ public:
 
 private:
   friend class Inst;
-  InstBody(const std::vector<std::string>& featureNames, Visitor visitor);
+  InstBody(std::vector<std::string> featureNames, Visitor visitor);
 
   const InstSkipList& skipList() const;
   InstSkipList& skipList();

@@ -60,6 +60,7 @@ class OmfFFeatures;
 class OmfFTerm;
 class SetOfMonads;
 class StringSetCache;
+class FeatureVectorsCache;
 class StringSetCacheEntry;
 
 /* The schema version that new databases get. */
@@ -671,6 +672,8 @@ protected:
   /* By lower-cased object type name. */
   std::map<std::string, ObjectTypeCacheEntry> m_objectTypeCache;
   std::unique_ptr<StringSetCache> m_stringSetCache;
+  /* The feature vectors of the last fetches (omfdb_feature_vectors.h). */
+  std::unique_ptr<FeatureVectorsCache> m_featureVectorsCache;
   int32_t m_schemaVersion;
   /* min_m and max_m as last read, and the version of the database they
    * were read from (OmfConnection::readVersion). */
@@ -743,6 +746,8 @@ private:
   /* The row readers beside the layer's sources (omfdb_rows.h) run their
    * queries on the connection and fail with the layer's failure texts. */
   friend class OmfDBRowAccess;
+  /* The fetches (omfdb_fetch.cpp) keep their feature vectors here. */
+  friend class OmfDBFetchAccess;
 };
 
 /*

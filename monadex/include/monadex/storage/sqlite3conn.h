@@ -103,6 +103,8 @@ public:
   void beginReadGroup() override;
   void endReadGroup() override;
   bool readVersion(uint64_t& version) override;
+  /* True: the literal text of execSelectBound only names its shape. */
+  bool bindsParameters() const override;
 
   /* Closes the file in use (committing an open transaction) and opens
    * db_name; unless create is set the file must exist already.  With
