@@ -58,7 +58,8 @@ struct sqlite3_stmt;
 class StatementCache;
 struct KeptStatement;
 
-/* The value of one parameter ("?") of a repeated statement. */
+/* The value of one parameter ("?") of a statement: of a repeated one, or
+ * of a query once its shape is made (query_shape.h). */
 struct SQLite3Parameter {
   bool isText;
   int32_t number;
