@@ -9,7 +9,9 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace bench_gui_support {
@@ -46,6 +48,38 @@ Window* keptWindow(const char* title, const wxSize& client) {
     return shown;
   }();
   return window;
+}
+
+/* Counts the paints of a window; its own paint handler runs after. */
+class PaintCounter {
+public:
+  explicit PaintCounter(wxWindow* window) : m_window(window) {
+    m_window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+  }
+  ~PaintCounter() { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+  int64_t count() const { return m_count; }
+
+private:
+  void OnPaint(wxPaintEvent& event) {
+    ++m_count;
+    event.Skip();
+  }
+  wxWindow* m_window;
+  int64_t m_count = 0;
+};
+
+/* Lets the toolkit deliver its events until the window has painted once
+ * (a frame just shown may not be on the display yet), for two seconds at
+ * most; false when it did not paint. */
+inline bool waitUntilPainted(wxWindow* window) {
+  PaintCounter painted(window);
+  for (int k = 0; k < 200 && painted.count() == 0; ++k) {
+    window->Refresh();
+    window->Update();
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  return painted.count() > 0;
 }
 
 }  // namespace bench_gui_support

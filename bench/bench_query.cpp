@@ -17,7 +17,10 @@
  * SQL cannot say something (the ranges of a clause, a regular expression)
  * the reference does that part in C++ or through a REGEXP function on
  * PCRE2, the library the engine uses too, JIT-compiled with one match block
- * as the engine's.
+ * as the engine's.  Two more set a pattern with a literal prefix and one
+ * without beside SQL that keeps its statement prepared and binds its
+ * values; the first narrows by the prefix on the surface's index, as the
+ * engine does.
  *
  * Before anything is timed, each query's matches on both sides (the id_ds
  * of every straw, inner straws included, as tuples) must be equal and not
@@ -283,17 +286,18 @@ public:
     return kept;
   }
 
-  /* Runs sql with ?1 bound to text when text is given; each row goes to
-   * row (which may be null). */
+  /* Runs sql with ?1, ?2 ... bound to texts when they are given; each row
+   * goes to row. */
   bool select(const std::string& sql, const std::function<void(sqlite3_stmt*)>& row,
-              const std::string* text = nullptr) {
+              const std::vector<std::string>* texts = nullptr) {
     sqlite3_stmt* prepared = statement(sql);
     if (prepared == nullptr) {
       return false;
     }
-    if (text != nullptr) {
-      sqlite3_bind_text(prepared, 1, text->data(), static_cast<int>(text->size()),
-                        SQLITE_STATIC);
+    for (size_t i = 0; texts != nullptr && i < texts->size(); ++i) {
+      const std::string& text = (*texts)[i];
+      sqlite3_bind_text(prepared, static_cast<int>(i) + 1, text.data(),
+                        static_cast<int>(text.size()), SQLITE_STATIC);
     }
     int result;
     while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
@@ -324,8 +328,8 @@ private:
 typedef std::function<bool(Reference&, size_t round, Matches* out)> ReferenceRound;
 
 /* The id_ds of one match per row, as the columns of the row. */
-bool readMatches(Reference& reference, const std::string& sql, const std::string* text,
-                 Matches* out) {
+bool readMatches(Reference& reference, const std::string& sql,
+                 const std::vector<std::string>* texts, Matches* out) {
   int64_t sum = 0;
   const bool done = reference.select(
       sql,
@@ -339,7 +343,7 @@ bool readMatches(Reference& reference, const std::string& sql, const std::string
         }
         if (out != nullptr) out->push_back(match);
       },
-      text);
+      texts);
   benchmark::DoNotOptimize(sum);
   return done;
 }
@@ -351,11 +355,20 @@ ReferenceRound plainSQL(const std::string& sql) {
   };
 }
 
-/* The same with ?1 bound to the round's word. */
-ReferenceRound boundSQL(const std::string& sql, const std::vector<std::string>& words) {
-  return [sql, words](Reference& reference, size_t round, Matches* out) {
-    return readMatches(reference, sql, &words[round % words.size()], out);
+/* The same with ?1, ?2 ... bound to the round's texts (the rounds take
+ * the lists in turn). */
+ReferenceRound boundSQL(const std::string& sql,
+                        const std::vector<std::vector<std::string>>& rounds) {
+  return [sql, rounds](Reference& reference, size_t round, Matches* out) {
+    return readMatches(reference, sql, &rounds[round % rounds.size()], out);
   };
+}
+
+/* One round for each word, that word bound as ?1. */
+std::vector<std::vector<std::string>> eachWord(const std::vector<std::string>& words) {
+  std::vector<std::vector<std::string>> rounds;
+  for (const std::string& word : words) rounds.push_back({word});
+  return rounds;
 }
 
 /* A verb right before a gap of a clause (the embedded clause) and the word
@@ -446,8 +459,9 @@ const char kSurface[] = "SELECT object_id_d FROM word_objects\nWHERE ftr_surface
 std::vector<Query> makeQueries(const std::vector<std::string>& rare) {
   std::vector<Query> queries;
   queries.push_back(
-      {"RareWord", selectSurfaces({rare.front()}), boundSQL(kSurface, {rare.front()})});
-  queries.push_back({"NewWordEachRound", selectSurfaces(rare), boundSQL(kSurface, rare), 2.0});
+      {"RareWord", selectSurfaces({rare.front()}), boundSQL(kSurface, {{rare.front()}})});
+  queries.push_back(
+      {"NewWordEachRound", selectSurfaces(rare), boundSQL(kSurface, eachWord(rare)), 2.0});
   queries.push_back({"FrequentEnumeration", select("[word pos = verb]"), plainSQL(kVerbs)});
   queries.push_back({"WordSequence",
                      select("[word pos = article] [word pos = noun] [word pos = adjective]"),
@@ -482,6 +496,26 @@ std::vector<Query> makeQueries(const std::vector<std::string>& rare) {
                      plainSQL("SELECT object_id_d FROM word_objects\n"
                               "WHERE ftr_surface REGEXP '^re.*ndo$'")});
   return queries;
+}
+
+/*
+ * Patterns with and without a literal prefix.  The hand-written SQL keeps
+ * its statement prepared and binds its values, as a careful hand would;
+ * for the anchored pattern it narrows by the prefix on the surface's index
+ * (the strings from "re" up to "rf"), for the unanchored one it can only
+ * pass over every word with REGEXP.
+ */
+
+void addPatternQueries(std::vector<Query>& queries) {
+  queries.push_back({"AnchoredPattern", select("[word surface ~ '^re']"),
+                     boundSQL("SELECT object_id_d FROM word_objects\n"
+                              "WHERE ftr_surface >= ?1 AND ftr_surface < ?2\n"
+                              "  AND ftr_surface REGEXP ?3",
+                              {{"re", "rf", "^re"}})});
+  queries.push_back({"UnanchoredPattern", select("[word surface ~ 'ndo$']"),
+                     boundSQL("SELECT object_id_d FROM word_objects\n"
+                              "WHERE ftr_surface REGEXP ?1",
+                              {{"ndo$"}})});
 }
 
 /* One corpus and both sides on it, set up by ready(). */
@@ -610,6 +644,7 @@ std::unique_ptr<Corpus> checkedCorpus(int32_t words) {
     return nullptr;
   }
   corpus->queries = makeQueries(rare);
+  addPatternQueries(corpus->queries);
   std::printf("Corpus of %d words:\n", words);
   for (const Query& query : corpus->queries) {
     size_t matches = 0;

@@ -13,14 +13,34 @@
 //   cells;
 // - pages of 40, 80 and 160 MB read by the widget's XML parser beside
 //   expat, both counting the same elements and text bytes (ms_per_MB shows
-//   whether the time grows in step with the size).
+//   whether the time grows in step with the size);
+// - hostile pages, small but once costly for their numbers (spans of a
+//   thousand rows and columns, pictures stated 4096 pixels square, form
+//   controls by the thousand, empty paragraphs and one picture named by
+//   the thousand), each set and painted, with the heap it keeps, beside
+//   wxHtmlWindow where that shows the page;
+// - hostile pages, each set and painted in the shown 800x600 window beside
+//   wxHtmlWindow with the same page and the same mouse and scrolling after
+//   it: borders 100 000 pixels wide, a line of tabs in pre, an underline at
+//   the right end of a paragraph 100 000 percent wide, a page 2^31 pixels
+//   tall (the pointer over it; scrolled to its end), a line of negative
+//   space 2^31 pixels long selected to the window's edge and resized, a
+//   text field at the end of such a line, and a drag over a word of
+//   100 000 letters (the page with a drag and a resize; a step of the drag;
+//   a resize).  Each row reports the page's size and the heap each widget
+//   holds for it (wxHTML does not know the widget's borders, negative space
+//   and form controls, and leaves them out).
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
 //   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" <program>
 // with <program> build/release/bench/bench_vesk_limits.
 #include <expat.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,9 +49,12 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/fs_mem.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/tokenzr.h>
 
 #include "bench_gui_support.h"
@@ -136,6 +159,162 @@ BENCHMARK(BM_NestedListsSetPage)->Apply(Levels);
 BENCHMARK(BM_NestedListsRelayout)->Apply(Levels);
 
 // ---------------------------------------------------------------------------
+// Hostile pages
+//
+// Each page set in the shown window and painted (SetPage, then Update), as
+// a round.  page_KB is the page's size; ours_MB and reference_MB are what
+// the heap holds more with the page set and painted than with an empty
+// page, and x_page ours over the page's size.  wxHtmlWindow has no form
+// controls, so the pages made of them run without it, and it keeps a slot
+// for every cell a span covers (32 MB for each table of the spans page,
+// 2 GB for the page), so that page runs without it too.
+
+// The heap in use (glibc's count: what the X server holds for a window is
+// not in it).
+int64_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return int64_t(info.uordblks) + int64_t(info.hblkhd);
+}
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (int k = 0; k < times; ++k) text += piece;
+  return text;
+}
+
+std::string NumberedSelects(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k)
+    text += "<select name='s" + std::to_string(k) + "'><option value='a' label='a'/></select>";
+  return text;
+}
+
+struct HostilePage {
+  std::string body;
+  bool reference;  // wxHtmlWindow shows it
+};
+
+const HostilePage& Hostile(int which) {
+  static const HostilePage pages[] = {
+      {Repeated("<table><tr><td colspan=\"1000\" rowspan=\"1000\">x</td></tr></table>", 60),
+       false},
+      {Repeated("<img src='memory:absent.png' width='4096' height='4096'/>", 20), true},
+      {"<form>" +
+           Repeated("<radiobox name='r'><option value='a' label='a'/></radiobox>", 200) +
+           "</form>",
+       false},
+      {"<form><radiobox name='r'><option value='a' label='a'/></radiobox>" +
+           Repeated("<select name='r'><option value='b' label='b'/></select>", 300) +
+           "</form>",
+       false},
+      {"<form><select name='s'>" + Repeated("<option value='a' label='a'/>", 20000) +
+           "</select></form>",
+       false},
+      {"<form>" + NumberedSelects(2000) + "</form>", false},
+      {Repeated("<form><input type='text' name='t'/></form>", 5000), false},
+      {Repeated("<p/>", 200000), true},
+      {Repeated("<img src='memory:bench-64.png'/>", 20000), true},
+  };
+  return pages[which];
+}
+
+enum {
+  kSpans,
+  kAbsentPictures,
+  kSameNameRadios,
+  kRadioThenSelects,
+  kSelectOptions,
+  kSelects,
+  kForms,
+  kEmptyParagraphs,
+  kOnePicture
+};
+
+// The picture the page names 20 000 times, and PNG for wxHTML.
+void AddBenchPicture() {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!wxFileSystem::HasHandlerForPath("memory:x"))
+    wxFileSystem::AddHandler(new wxMemoryFSHandler);
+  wxImage picture(64, 64);
+  picture.SetRGB(wxRect(0, 0, 64, 64), 36, 53, 106);
+  wxMemoryFSHandler::AddFile("bench-64.png", picture, wxBITMAP_TYPE_PNG);
+}
+
+bool ShowPage(bool ours, const wxString& page) {
+  if (ours) {
+    std::string error;
+    if (!Vesk()->SetPage(page, error)) return false;
+    Vesk()->Update();
+    return true;
+  }
+  wxLogNull quiet;  // the pictures that do not open
+  WxHtml()->SetPage(page);
+  WxHtml()->Update();
+  return true;
+}
+
+// The heap the page keeps set and painted, in MB; less than 0 when it
+// could not be set.
+double KeptMB(bool ours, const wxString& page) {
+  const wxString empty("<?xml version='1.0' encoding='utf-8'?><html><body></body></html>");
+  ShowPage(ours, empty);
+  const double before = double(HeapInUse());
+  if (!ShowPage(ours, page)) return -1;
+  return (double(HeapInUse()) - before) / 1e6;
+}
+
+// Beside wxHtmlWindow where it shows the page, alone where it does not.
+void BM_HostilePage(benchmark::State& state, int which) {
+  AddBenchPicture();
+  const HostilePage& hostile = Hostile(which);
+  const std::string text =
+      "<?xml version='1.0' encoding='utf-8'?><html><body>" + hostile.body + "</body></html>";
+  const wxString page = wxString::FromUTF8(text);
+  const double ours_mb = KeptMB(true, page);
+  if (ours_mb < 0) {
+    state.SkipWithError("the page was not set");
+    return;
+  }
+  if (hostile.reference) {
+    state.counters["reference_MB"] = KeptMB(false, page);
+    runInterleaved(state, [&](bool ours) { return ShowPage(ours, page); });
+  } else {
+    for (auto _ : state) {
+      if (!ShowPage(true, page)) {
+        state.SkipWithError("the page was not set");
+        return;
+      }
+    }
+  }
+  state.counters["page_KB"] = double(text.size()) / 1e3;
+  state.counters["ours_MB"] = ours_mb;
+  state.counters["x_page"] = ours_mb * 1e6 / double(text.size());
+}
+
+void HostileRounds(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+BENCHMARK_CAPTURE(BM_HostilePage, spans_60_tables, int(kSpans))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, absent_pictures_4096, int(kAbsentPictures))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, same_name_radios_200, int(kSameNameRadios))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, radio_then_selects_300, int(kRadioThenSelects))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, select_options_20000, int(kSelectOptions))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, selects_2000, int(kSelects))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, forms_5000, int(kForms))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, empty_paragraphs_200000, int(kEmptyParagraphs))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, one_picture_20000, int(kOnePicture))->Apply(HostileRounds);
+
+// ---------------------------------------------------------------------------
 // Large pages through the parser
 
 struct Counts {
@@ -217,13 +396,257 @@ BENCHMARK(BM_ParseLargePage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// ---------------------------------------------------------------------------
+// Hostile pages
+
+
+const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
+
+std::string PageOf(const std::string& body) {
+  return "<?xml version='1.0' encoding='utf-8'?><html><body>" + body + "</body></html>";
+}
+
+
+// Lets a window paint what it has to, at once.
+void Paint(wxWindow* window) {
+  window->Refresh();
+  window->Update();
+}
+
+wxScrolledWindow* Shown(bool ours) {
+  return ours ? static_cast<wxScrolledWindow*>(Vesk()) : WxHtml();
+}
+
+// A mouse event of this type at a client point, as the display system
+// sends it, with the left button held for presses and motions.
+void SendMouse(wxWindow* window, wxEventType type, const wxPoint& client) {
+  wxMouseEvent event(type);
+  event.SetPosition(client);
+  event.SetEventObject(window);
+  event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+  window->GetEventHandler()->ProcessEvent(event);
+}
+
+// The window's frame made this size inside, and the window painted.
+void Resize(wxScrolledWindow* window, const wxSize& client) {
+  window->GetParent()->SetClientSize(client);
+  Paint(window);
+}
+
+// One row of a hostile page: a round sets the empty page (not timed), then
+// times setting `body` and painting it, then `then` on the shown window
+// (the same for both widgets).  Besides the seconds, the row reports the
+// page's size and the heap each widget holds after its round, less what
+// it held with the empty page (MB; the least over the rounds, once the
+// toolkit's font and glyph caches have filled), and the ratio of that to
+// the page's size.  The sound figures: a round within 1 s, memory within
+// 50 times the page.
+template <typename Then>
+void HostileRow(benchmark::State& state, const std::string& body, Then then) {
+  const wxString page = wxString::FromUTF8(PageOf(body));
+  int64_t held[2] = {INT64_MAX, INT64_MAX};
+  bench_gui_support::PaintCounter ours_painted(Vesk());
+  bench_gui_support::PaintCounter theirs_painted(WxHtml());
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    std::string error;
+    wxScrolledWindow* window = Shown(ours);
+    if (ours)
+      Vesk()->SetPage(kEmptyPage, error);
+    else
+      WxHtml()->SetPage(kEmptyPage);
+    Paint(window);
+    const int64_t before = HeapInUse();
+    const double seconds = bench_support::secondsOf([&] {
+      if (ours && !Vesk()->SetPage(page, error)) return false;
+      if (!ours) WxHtml()->SetPage(page);
+      Paint(window);
+      return then(window);
+    });
+    int64_t& least = held[ours ? 0 : 1];
+    least = std::min(least, HeapInUse() - before);
+    return seconds;
+  });
+  if (ours_painted.count() < int64_t(state.iterations()) ||
+      theirs_painted.count() < int64_t(state.iterations()))
+    state.SkipWithError("a page setting was not painted");
+  const double page_mb = double(page.utf8_str().length()) / 1e6;
+  state.counters["page_KB"] = page_mb * 1e3;
+  state.counters["ours_MB"] = double(held[0]) / 1e6;
+  state.counters["reference_MB"] = double(held[1]) / 1e6;
+  state.counters["ours_x_page"] = double(held[0]) / 1e6 / page_mb;
+}
+
+bool Nothing(wxScrolledWindow*) { return true; }
+
+// Scrolled as far right and down as the scroll bars go, and painted there.
+bool ToTheEnd(wxScrolledWindow* window) {
+  window->Scroll(INT_MAX, INT_MAX);
+  Paint(window);
+  return true;
+}
+
+// Borders 100 000 pixels wide, once and on 100 paragraphs (7.7 KB).
+void BM_HostileWideBorders(benchmark::State& state) {
+  const std::string paragraph = "<p border_left='100000px solid #000'>x</p>";
+  HostileRow(state, Repeated(paragraph, int(state.range(0))), Nothing);
+}
+BENCHMARK(BM_HostileWideBorders)
+    ->ArgName("paragraphs")
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A preformatted line of tabs.
+void BM_HostileTabs(benchmark::State& state) {
+  HostileRow(state, "<pre>" + std::string(size_t(state.range(0)), '\t') + "x</pre>", Nothing);
+}
+BENCHMARK(BM_HostileTabs)
+    ->ArgName("tabs")
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// An underlined word at the right end of a paragraph as wide as a
+// percentage can ask, painted at the top and scrolled to the right end.
+void BM_HostileUnderlineFarRight(benchmark::State& state) {
+  HostileRow(state, "<p width='2147483647%' align='right'><u>x</u></p>", ToTheEnd);
+}
+BENCHMARK(BM_HostileUnderlineFarRight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 22 tables of a cell spanning 1000 rows of spacing 100 000 pixels: a page
+// 2^31 pixels tall in 1.6 KB.  The pointer moves over it ten times (each
+// move found under the pointer at idle time), then the page is scrolled
+// to its end.
+const std::string kTallTables =
+    Repeated("<table cellspacing='100000'><tr><td rowspan='1000'>x</td></tr></table>", 22);
+
+void BM_HostileTallPagePointer(benchmark::State& state) {
+  HostileRow(state, kTallTables, [](wxScrolledWindow* window) {
+    for (int k = 0; k < 10; ++k) {
+      SendMouse(window, wxEVT_MOTION, wxPoint(20 + 70 * k, 30 + 50 * k));
+      window->OnInternalIdle();
+    }
+    return true;
+  });
+}
+BENCHMARK(BM_HostileTallPagePointer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostileTallPageScrolledToTheEnd(benchmark::State& state) {
+  HostileRow(state, kTallTables, ToTheEnd);
+}
+BENCHMARK(BM_HostileTallPageScrolledToTheEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A line 2^31 pixels long of negative space: selected from its first word
+// to the window's right edge, then the window made narrower and wider.
+void BM_HostileNegativeSpaceSelection(benchmark::State& state) {
+  const std::string body = "<p>x" + Repeated("<negspace pixels='-100000'/>", 21500) + "y</p>";
+  HostileRow(state, body, [](wxScrolledWindow* window) {
+    SendMouse(window, wxEVT_LEFT_DOWN, wxPoint(12, 20));
+    SendMouse(window, wxEVT_MOTION, wxPoint(799, 25));
+    window->OnInternalIdle();
+    SendMouse(window, wxEVT_LEFT_UP, wxPoint(799, 25));
+    Resize(window, wxSize(600, 600));
+    Resize(window, kClient);
+    return true;
+  });
+}
+BENCHMARK(BM_HostileNegativeSpaceSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A text field at the end of a line 2^31 pixels long, scrolled to.
+void BM_HostileFarTextField(benchmark::State& state) {
+  const std::string body = "<form action='x'><p white_space='nowrap'>" +
+                           Repeated("<negspace pixels='-100000'/>", 21500) +
+                           "<input type='text' name='t'/></p></form>";
+  HostileRow(state, body, ToTheEnd);
+}
+BENCHMARK(BM_HostileFarTextField)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A word of 100 000 letters, selected by a drag: the page set, dragged
+// over in ten steps and resized; then one step of the drag a round (the
+// pointer a little further, the selection made at idle time and painted),
+// and one resize a round with the selection standing.
+const std::string kLongWord = "<p>" + std::string(100000, 'w') + "</p>";
+
+void DragStep(wxScrolledWindow* window, int step) {
+  // The pointer moves on along the line and back, on the word's row.
+  const int x = 100 + (step % 30) * 20;
+  SendMouse(window, wxEVT_MOTION, wxPoint(x, 20 + step % 2));
+  window->OnInternalIdle();
+  Paint(window);
+}
+
+void BM_HostileLongWordSelection(benchmark::State& state) {
+  HostileRow(state, kLongWord, [](wxScrolledWindow* window) {
+    SendMouse(window, wxEVT_LEFT_DOWN, wxPoint(30, 20));
+    for (int step = 0; step < 10; ++step) DragStep(window, step);
+    SendMouse(window, wxEVT_LEFT_UP, wxPoint(300, 20));
+    Resize(window, wxSize(700, 600));
+    Resize(window, kClient);
+    return true;
+  });
+}
+BENCHMARK(BM_HostileLongWordSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SetLongWordAndPress(wxScrolledWindow* window) {
+  std::string error;
+  if (window == Vesk())
+    Vesk()->SetPage(wxString::FromUTF8(PageOf(kLongWord)), error);
+  else
+    WxHtml()->SetPage(wxString::FromUTF8(PageOf(kLongWord)));
+  Paint(window);
+  SendMouse(window, wxEVT_LEFT_DOWN, wxPoint(30, 20));
+}
+
+wxString SelectedText(wxScrolledWindow* window) {
+  if (window == Vesk()) return Vesk()->SelectionToText(Vesk()->GetSelection());
+  return WxHtml()->SelectionToText();
+}
+
+void BM_HostileLongWordDragStep(benchmark::State& state) {
+  for (bool ours : {true, false}) SetLongWordAndPress(Shown(ours));
+  int steps[2] = {0, 0};
+  bench_support::runInterleaved(state, [&](bool ours) {
+    DragStep(Shown(ours), steps[ours ? 0 : 1]++);
+    return true;
+  });
+  for (bool ours : {true, false}) {
+    if (SelectedText(Shown(ours)).empty()) state.SkipWithError("nothing selected");
+    SendMouse(Shown(ours), wxEVT_LEFT_UP, wxPoint(100, 20));
+  }
+}
+BENCHMARK(BM_HostileLongWordDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostileLongWordResize(benchmark::State& state) {
+  for (bool ours : {true, false}) {
+    SetLongWordAndPress(Shown(ours));
+    DragStep(Shown(ours), 10);
+    SendMouse(Shown(ours), wxEVT_LEFT_UP, wxPoint(300, 20));
+  }
+  int rounds[2] = {0, 0};
+  bench_support::runInterleaved(state, [&](bool ours) {
+    Resize(Shown(ours), rounds[ours ? 0 : 1]++ % 2 ? kClient : wxSize(700, 600));
+    return true;
+  });
+  for (bool ours : {true, false}) {
+    Resize(Shown(ours), kClient);
+    if (SelectedText(Shown(ours)).empty()) state.SkipWithError("nothing selected");
+  }
+}
+BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!bench_gui_support::startToolkit(argv)) return 1;
-  // Both windows are made before anything is timed.
-  Vesk();
-  WxHtml();
+  // Both windows are made, and on the display, before anything is timed.
+  if (!bench_gui_support::waitUntilPainted(Vesk()) ||
+      !bench_gui_support::waitUntilPainted(WxHtml())) {
+    std::fprintf(stderr, "The windows were not shown\n");
+    return 1;
+  }
   const int status = bench_support::runBenchmarks(
       argc, argv, [](const bench_support::RatioReporter& reporter) {
         std::printf("Median ratio ours / reference per benchmark:\n");

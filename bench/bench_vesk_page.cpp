@@ -146,24 +146,6 @@ std::string DifferentWords(const wxString& page) {
   return std::string();
 }
 
-// Counts the paints of a window; its own paint handler runs after.
-class PaintCounter {
-public:
-  explicit PaintCounter(wxWindow* window) : m_window(window) {
-    m_window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
-  }
-  ~PaintCounter() { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
-  int64_t count() const { return m_count; }
-
-private:
-  void OnPaint(wxPaintEvent& event) {
-    ++m_count;
-    event.Skip();
-  }
-  wxWindow* m_window;
-  int64_t m_count = 0;
-};
-
 // Sets the page of the benchmark's size in both widgets in turn and lets
 // each paint at once, in its own paint handler (ours paints within SetPage
 // already); every round must paint, and both widgets must show the same
@@ -176,8 +158,8 @@ void BM_Page(benchmark::State& state) {
     state.SkipWithError(different.c_str());
     return;
   }
-  PaintCounter ours_painted(Vesk());
-  PaintCounter theirs_painted(WxHtml());
+  bench_gui_support::PaintCounter ours_painted(Vesk());
+  bench_gui_support::PaintCounter theirs_painted(WxHtml());
   bench_support::runInterleaved(state, [&](bool ours) {
     if (ours) {
       std::string error;

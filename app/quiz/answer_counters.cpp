@@ -61,18 +61,26 @@ void MRDAnswerCounters::RecordAnswer(bool correct) {
   }
 }
 
-bool MRDAnswerCounters::RecordAnswerOnce(const std::string& question, bool correct,
-                                         bool& counted) {
-  counted = correct;
+bool MRDAnswerCounters::RecordAnswerOnce(const std::string& question,
+                                         const CountedAnswer& given, CountedAnswer& counted) {
+  counted = given;
   if (m_run != 0) {
-    const auto known = m_counted.insert(std::make_pair(std::make_pair(m_run, question), correct));
+    const auto known =
+        m_counted.insert(std::make_pair(std::make_pair(m_run, question), given));
     if (!known.second) {
       counted = known.first->second;
       return false;
     }
   }
-  RecordAnswer(correct);
+  RecordAnswer(given.correct);
   return true;
+}
+
+int32_t MRDAnswerCounters::RemainingInRun(int32_t remaining) {
+  if (m_run == 0) return remaining;
+  const auto noted = m_remaining.insert(std::make_pair(m_run, remaining));
+  if (!noted.second && remaining < noted.first->second) noted.first->second = remaining;
+  return noted.first->second;
 }
 
 double MRDAnswerCounters::GetPercentCorrect() const {

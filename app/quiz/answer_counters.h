@@ -23,9 +23,12 @@
  * run of each entry), and the answer page counts through
  * RecordAnswerOnce: a question of the run that was counted before (its
  * answer page shown again from the history, or its question answered
- * again) adds nothing, and the verdict that counted goes on counting for
- * the run.  Outside a run (run 0, as when pages are built without the
- * main window) every answer counts.
+ * again) adds nothing, and the answer that counted, with its verdict,
+ * goes on counting for the run.  The questions remaining in a run are
+ * the fewest that any of its pages has counted (RemainingInRun), so that
+ * a page built again shows the run as it stands, as the tally does.
+ * Outside a run (run 0, as when pages are built without the main window)
+ * every answer counts and every page's own count stands.
  *
  * The sound is "correct_answer.wav" in the data root's "art" folder.  It
  * is loaded once; while the file is missing the sound stays unloaded and
@@ -42,6 +45,13 @@
 #include <utility>
 
 #include "sound_player.h"
+
+/* An answer as the answer page judged it: the answer's tag pattern and
+ * its verdict. */
+struct CountedAnswer {
+  std::string answer;
+  bool correct = false;
+};
 
 class MRDAnswerCounters {
 public:
@@ -62,11 +72,17 @@ public:
   void SetRun(int32_t run) { m_run = run; }
   int32_t GetRun() const { return m_run; }
 
-  /* Counts the answer to the question (a text that names it within its
-   * run) unless an answer to it was counted before in the same run, and
-   * answers whether it counted now.  counted is the verdict that counts
-   * for the question: this answer's, or the one counted before. */
-  bool RecordAnswerOnce(const std::string& question, bool correct, bool& counted);
+  /* Counts the answer given to the question (a text that names it within
+   * its run) unless an answer to it was counted before in the same run,
+   * and answers whether it counted now.  counted is the answer that counts
+   * for the question: the one given, or the one counted before. */
+  bool RecordAnswerOnce(const std::string& question, const CountedAnswer& given,
+                        CountedAnswer& counted);
+
+  /* The questions remaining, as the page being built counts them, noted
+   * for the run: answers the fewest that a page of the run has counted so
+   * far.  Outside a run, the count itself. */
+  int32_t RemainingInRun(int32_t remaining);
 
   int32_t GetAnswerCount() const { return m_answerCount; }
   int32_t GetCorrectCount() const { return m_correctCount; }
@@ -96,8 +112,10 @@ private:
   int32_t m_correctCount;
   int32_t m_score;
   int32_t m_run;
-  /* The verdict counted for each question, by run and question. */
-  std::map<std::pair<int32_t, std::string>, bool> m_counted;
+  /* The answer counted for each question, by run and question. */
+  std::map<std::pair<int32_t, std::string>, CountedAnswer> m_counted;
+  /* The fewest questions remaining that a page of each run counted. */
+  std::map<int32_t, int32_t> m_remaining;
   bool m_playSounds;
   /* The value last read or written. */
   bool m_storedPlaySounds;

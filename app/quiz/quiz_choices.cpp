@@ -15,6 +15,7 @@
 #include "quiz_random.h"
 #include "tag_regex.h"
 #include "tag_strings.h"
+#include "word_readings.h"
 
 namespace {
 
@@ -49,10 +50,22 @@ std::vector<std::string> correctValues(const std::string& language, const std::s
   return values;
 }
 
-/* The analyses of every image the pattern selects that are not correct
- * ones, once for every alternative that describes them, in byte-wise
- * order of the images.  Inside a tag "^" and "$" match nowhere. */
-std::vector<std::string> candidateValues(const std::string& language,
+/* Every analysis of the image's word, normalized, whichever lemma's
+ * picture it is: the answer page counts each as right, so none of them
+ * may be offered as a wrong option. */
+std::set<std::string> readingValues(const std::string& language, const std::string& id) {
+  std::set<std::string> values;
+  for (const WordReading& reading : getWordReadings(language, id)) {
+    values.insert(normalizeTag(language, reading.tag));
+  }
+  return values;
+}
+
+/* The analyses of every image the pattern selects that are neither
+ * correct ones nor other readings of the word, once for every alternative
+ * that describes them, in byte-wise order of the images.  Inside a tag "^"
+ * and "$" match nowhere. */
+std::vector<std::string> candidateValues(const std::string& language, const std::string& id,
                                          const std::vector<std::string>& alternatives,
                                          const Probes& probes,
                                          const std::vector<std::string>& correct) {
@@ -60,9 +73,10 @@ std::vector<std::string> candidateValues(const std::string& language,
   const TagRegex combined(":" + joinList(":|:", joined, 131072) + ":",
                           TagRegex::kMatchNothing);
   std::vector<std::string> candidates;
-  std::set<std::string> known(correct.begin(), correct.end());
-  for (const std::string& id : getImageIds(language)) {
-    const std::string tags = getImageString(language, id, "tags", false);
+  std::set<std::string> known = readingValues(language, id);
+  known.insert(correct.begin(), correct.end());
+  for (const std::string& other : getImageIds(language)) {
+    const std::string tags = getImageString(language, other, "tags", false);
     if (!combined.matchesIn(tags)) continue;
     for (const std::string& bare : splitTagsText(tags)) {
       const std::string tag = ":" + bare + ":";
@@ -108,12 +122,15 @@ std::unique_ptr<JSONValue> parseChoices(const std::string& json) {
 }
 
 /* The codes that the alternatives fix for a feature of width `width` at
- * `offset`: those that are not all '.', each once.  An alternative shorter
- * than the offset raises std::out_of_range. */
+ * `offset`: those that are not all '.', each once.  An alternative that
+ * ends before the feature fixes nothing there: as an expression it
+ * matches a tag whatever follows its end (".", "V" and "VI" are accepted
+ * quiz patterns). */
 std::set<std::string> fixedCodes(const std::set<std::string>& alternatives, size_t offset,
                                  size_t width) {
   std::set<std::string> codes;
   for (const std::string& alternative : alternatives) {
+    if (offset >= alternative.size()) continue;
     const std::string code = alternative.substr(offset, width);
     if (code.find_first_not_of('.') != std::string::npos) codes.insert(code);
   }
@@ -147,7 +164,7 @@ std::vector<std::string> drawChoiceValues(const std::string& language, const std
   const Probes probes = makeProbes(alternatives);
   const std::vector<std::string> correct = correctValues(language, id, probes);
   std::vector<std::string> candidates =
-      candidateValues(language, alternatives, probes, correct);
+      candidateValues(language, id, alternatives, probes, correct);
   shuffleList(candidates);
 
   const size_t wanted = static_cast<size_t>(std::max<int32_t>(maximum, 0));

@@ -30,7 +30,8 @@
 /* At most `maximum` normalized tag strings for the image under the quiz
  * pattern, in random order: its correct analyses (the first ones in tag
  * order when there are more than `maximum`) and analyses of other images
- * of the same pattern, each once. */
+ * of the same pattern, each once, but never another reading of the same
+ * word (word_readings.h), which would be a second right option. */
 std::vector<std::string> drawChoiceValues(const std::string& language, const std::string& id,
                                           const std::string& pattern, int32_t maximum);
 
@@ -44,7 +45,8 @@ std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
 /* The list of features: objects with "description" (the prompt), "name",
  * "disabled" ("true" when the pattern fixes the feature) and "choices",
  * objects with "value", "description" and, on the fixed value of a locked
- * feature, "checked".  Null when the text does not parse. */
+ * feature, "checked".  An alternative of the pattern that ends before a
+ * feature leaves the feature open.  Null when the text does not parse. */
 std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
                                                 int32_t image_number,
                                                 const std::string& pattern);

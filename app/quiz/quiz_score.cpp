@@ -58,7 +58,7 @@ std::string MakeScoreBadgeHtml(const std::string& label, const std::string& valu
 }
 
 std::string MakeScoreTableHtml(bool scoreIsGood, int32_t remaining) {
-  const MRDAnswerCounters& counters = currentAnswerCounters();
+  MRDAnswerCounters& counters = currentAnswerCounters();
   const int32_t answers = counters.GetAnswerCount();
   const int32_t correct = counters.GetCorrectCount();
   const int32_t incorrect =
@@ -71,7 +71,7 @@ std::string MakeScoreTableHtml(bool scoreIsGood, int32_t remaining) {
          "<tr border_left=\"1px solid #24356a\" border_bottom=\"1px solid #24356a\" >" +
          scoreCell("Score", long2string(counters.GetScore()), scoreIsGood ? 0 : 3) +
          scoreCell("Correct", percentage, percentScheme(counters)) +
-         scoreCell("Remaining", long2string(remaining), 0) +
+         scoreCell("Remaining", long2string(counters.RemainingInRun(remaining)), 0) +
          scoreCell("Incorrect", long2string(incorrect), 0) + "</tr></table></p>";
 }
 

@@ -19,7 +19,10 @@ std::string MakeScoreBadgeHtml(const std::string& label, const std::string& valu
                                int32_t scheme);
 
 /* The score table: score (green when scoreIsGood, else red), percentage
- * correct, the remaining questions and the incorrect answers. */
+ * correct, the remaining questions and the incorrect answers.  All four
+ * show the counters as they stand: the remaining questions are noted for
+ * the quiz run of the page (MRDAnswerCounters::RemainingInRun), so a page
+ * built again from the history shows the run's count, not its own. */
 std::string MakeScoreTableHtml(bool scoreIsGood, int32_t remaining);
 
 /* The grade ("A+" to "F") of right answers out of total, by the truncated

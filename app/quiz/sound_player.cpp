@@ -8,13 +8,15 @@
  * On a machine without a sound device every play fails, and ALSA, below
  * libcanberra, would write eight lines of its own to the standard error
  * stream each time.  Its messages are silenced instead, and the player says
- * once, in one line, that sounds are not played; later plays try again
- * quietly, so a device that appears later is used.
+ * once, in one line, that sounds are not played and why; later plays try
+ * again quietly, so a device that appears later is used.
  */
 #include "sound_player.h"
 
 #include <alsa/asoundlib.h>
 #include <canberra.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -24,6 +26,16 @@ SoundPlayer::~SoundPlayer() = default;
 namespace {
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+/* Why a play failed.  libcanberra answers "File or data not found" for a
+ * missing sound device as for a missing file; the file is there, so it is
+ * the device. */
+std::string failureCause(int result, const std::string& path) {
+  if (result == CA_ERROR_NOTFOUND && ::access(path.c_str(), R_OK) == 0) {
+    return "no sound device was found";
+  }
+  return ca_strerror(result);
+}
 
 class CanberraSoundPlayer : public SoundPlayer {
 public:
@@ -50,7 +62,7 @@ public:
                                        CA_PROP_MEDIA_ROLE, "event", nullptr);
     if (result != CA_SUCCESS && !m_failureReported) {
       m_failureReported = true;
-      std::fprintf(stderr, "Sounds are not played: %s.\n", ca_strerror(result));
+      std::fprintf(stderr, "Sounds are not played: %s.\n", failureCause(result, m_path).c_str());
     }
   }
 

@@ -1,18 +1,16 @@
 /*
- * The settings store (settings_store.h): the toolkit's file-store format
- * parsed and written in memory, the file read and replaced here, so that
- * no failure reaches the toolkit's log and its message boxes.
+ * The settings store (settings_store.h): the file read and replaced by
+ * settings_file.h, its text read and edited by settings_text.h, and every
+ * failure said here, so that none reaches the toolkit's log and its
+ * message boxes.
  */
 #include "settings_store.h"
 
-#include <wx/fileconf.h>
+#include <wx/confbase.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/utils.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,76 +18,76 @@
 #include <iostream>
 #include <memory>
 
+#include "settings_file.h"
+#include "settings_text.h"
+
 const char kApplicationName[] = "MorphodrillSpanishApp";
 
 namespace {
 
-/* Writes the failure once for each settings file; the toolkit is never
+size_t g_parseCount = 0;
+void (*g_writePause)() = nullptr;
+
+/* The last parse, kept while the file's bytes stay the same. */
+struct LastParse {
+  std::string file;
+  std::unique_ptr<SettingsText> text;
+};
+
+LastParse& lastParse() {
+  static LastParse parse;
+  return parse;
+}
+
+/* Writes the first word about each settings file; the toolkit is never
  * asked to show it. */
-void reportFailure(const std::string& file, const char* doing, int error) {
+void report(const std::string& file, const std::string& what) {
   static std::string reported;
   if (reported == file) return;
   reported = file;
-  std::cerr << "The settings file " << file << " cannot be " << doing << " ("
-            << std::strerror(error) << "): the program goes on with its defaults.\n";
+  std::cerr << "The settings file " << file << " " << what << "\n";
 }
 
-/* The file's bytes; a missing file, or one under a path that is no
- * folder, reads as empty.  False with errno when it cannot be read. */
-bool readSettingsText(const std::string& file, std::string& text) {
-  text.clear();
-  /* Not blocking: a named pipe in the file's place must not hang the
-   * program. */
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
-  struct stat status;
-  bool ok = ::fstat(fd, &status) == 0;
-  if (ok && !S_ISREG(status.st_mode)) {
-    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    ok = false;
-  }
-  char buffer[4096];
-  while (ok) {
-    const ssize_t count = ::read(fd, buffer, sizeof(buffer));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      ok = count == 0;
-      break;
+void reportFailure(const std::string& file, const char* doing, int error) {
+  report(file, std::string("cannot be ") + doing + " (" + std::strerror(error) +
+                   "): the program goes on with its defaults.");
+}
+
+/* The text of the file's bytes, parsed only when they changed. */
+const SettingsText& textOf(const std::string& file, std::string bytes) {
+  LastParse& last = lastParse();
+  if (!last.text || last.file != file || last.text->bytes() != bytes) {
+    last.file = file;
+    last.text.reset(new SettingsText(std::move(bytes)));
+    ++g_parseCount;
+    if (!last.text->editable()) {
+      report(file, "has lines that are not UTF-8 text: the program reads what it can "
+                   "and never changes the file.");
     }
-    text.append(buffer, static_cast<size_t>(count));
   }
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return ok;
+  return *last.text;
 }
 
-/* The store of the file's text; the toolkit's complaints about lines it
- * cannot parse are dropped, as the lines are. */
-std::unique_ptr<wxFileConfig> parseStore(const std::string& text) {
-  const wxLogNull quiet;
-  wxMemoryInputStream in(text.data(), text.size());
-  return std::unique_ptr<wxFileConfig>(new wxFileConfig(in));
+/* The group and key of a path, "/Update/Host", in UTF-8. */
+void splitPath(const wxString& path, std::string& group, std::string& key) {
+  const std::string whole(path.utf8_str());
+  const size_t begin = whole.find_first_not_of('/');
+  const size_t slash = whole.rfind('/');
+  group = slash == std::string::npos || slash < begin ? "" : whole.substr(begin, slash - begin);
+  key = whole.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-/* The store as the file holds it now; null, reported, when the file
- * cannot be read. */
-std::unique_ptr<wxFileConfig> loadStore(const std::string& file) {
-  std::string text;
-  if (!readSettingsText(file, text)) {
+/* The entry's value as the file holds it now. */
+bool readStored(const wxString& path, std::string& value) {
+  const std::string file = GetSettingsFilePath();
+  std::string bytes;
+  if (!ReadSettingsFile(file, bytes)) {
     reportFailure(file, "read", errno);
-    return nullptr;
+    return false;
   }
-  return parseStore(text);
-}
-
-std::string storeText(wxFileConfig& store) {
-  const wxLogNull quiet;
-  wxMemoryOutputStream out;
-  store.Save(out);
-  std::string text(static_cast<size_t>(out.GetLength()), '\0');
-  if (!text.empty()) out.CopyTo(&text[0], text.size());
-  return text;
+  std::string group, key;
+  splitPath(path, group, key);
+  return textOf(file, std::move(bytes)).Find(group, key, value);
 }
 
 /* Makes the folder and every missing parent, for the user alone.  False
@@ -106,34 +104,6 @@ bool makeFolder(const std::string& folder) {
   }
 }
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    done += static_cast<size_t>(count);
-  }
-  return true;
-}
-
-/* Replaces the file whole: readers see the old text or the new one, never
- * a part.  False with errno, nothing left behind, when it cannot. */
-bool replaceFile(const std::string& file, const std::string& text) {
-  std::string temporary = file + ".XXXXXX";
-  const int fd = ::mkstemp(&temporary[0]);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, text);
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-  }
-  return ok;
-}
-
 }  // namespace
 
 std::string GetSettingsFilePath() {
@@ -148,30 +118,46 @@ std::string GetSettingsFilePath() {
 }
 
 bool ReadSetting(const wxString& path, wxString& value) {
-  const std::unique_ptr<wxFileConfig> store = loadStore(GetSettingsFilePath());
-  return store && store->Read(path, &value);
+  std::string stored;
+  if (!readStored(path, stored)) return false;
+  const wxLogNull quiet; /* a "${" without its "}" is taken as it is */
+  value = wxExpandEnvVars(wxString::FromUTF8(stored));
+  return true;
 }
 
 bool ReadSetting(const wxString& path, bool& value) {
-  const std::unique_ptr<wxFileConfig> store = loadStore(GetSettingsFilePath());
-  return store && store->Read(path, &value);
+  wxString text;
+  long number = 0;
+  if (!ReadSetting(path, text) || !text.Trim().ToLong(&number)) return false;
+  value = number != 0;
+  return true;
 }
 
 bool WriteSetting(const wxString& path, const wxString& value) {
   const std::string file = GetSettingsFilePath();
-  std::string text;
-  if (!readSettingsText(file, text)) {
-    reportFailure(file, "read", errno);
+  const size_t slash = file.rfind('/');
+  LockedSettingsFile locked;
+  std::string bytes;
+  if (!makeFolder(file.substr(0, slash == 0 ? 1 : slash)) || !locked.Lock(FollowLinks(file)) ||
+      !locked.Read(bytes)) {
+    reportFailure(file, "written", errno);
     return false;
   }
-  const std::unique_ptr<wxFileConfig> store = parseStore(text);
-  store->SetExpandEnvVars(false);
-  wxString stored;
-  if (store->Read(path, &stored) && stored == value) return true;
-  store->Write(path, value);
-  const size_t slash = file.rfind('/');
-  if (!makeFolder(file.substr(0, slash == 0 ? 1 : slash)) ||
-      !replaceFile(file, storeText(*store))) {
+  const SettingsText& text = textOf(file, std::move(bytes));
+  if (!text.editable()) return false;
+  std::string group, key, stored;
+  splitPath(path, group, key);
+  const std::string wanted(value.utf8_str());
+  if (text.Find(group, key, stored) && stored == wanted) return true;
+  if (locked.ReadOnly()) {
+    report(file, "is read-only: the program reads it and never changes it.");
+    return false;
+  }
+  const std::string edited = text.Edit(group, key, wanted);
+  if (g_writePause != nullptr) g_writePause();
+  /* The program never makes a file that it would not read. */
+  if (edited.size() > kSettingsFileLimit) errno = EFBIG;
+  if (edited.size() > kSettingsFileLimit || !locked.Replace(edited)) {
     reportFailure(file, "written", errno);
     return false;
   }
@@ -181,3 +167,7 @@ bool WriteSetting(const wxString& path, const wxString& value) {
 bool WriteSetting(const wxString& path, bool value) {
   return WriteSetting(path, wxString(value ? "1" : "0"));
 }
+
+size_t SettingsParseCount() { return g_parseCount; }
+
+void SetSettingsWritePause(void (*pause)()) { g_writePause = pause; }

@@ -8,18 +8,26 @@
  * not an absolute path.  The user may edit the file by hand while the
  * program runs, and every running copy of the program shares it.
  *
- * So nothing of it is kept in memory: a read reads the file as it is now,
- * and a write reads it again, changes its one entry and replaces the file
- * whole (a new file beside it, renamed over it).  An entry the program
- * did not write, or a newer value another copy wrote, is never lost, and
- * a value the program only read is never written back.  A write that
- * changes nothing leaves the file alone.  Before a write the folder is
- * made, with every missing parent, for the user alone (mode 0700).
+ * So a read looks at the file as it is now, and a write reads it again,
+ * changes its one entry and replaces the file whole (settings_file.h),
+ * under a lock that every copy takes, so that a newer value another copy
+ * wrote is never lost.  The file is parsed again only when its bytes have
+ * changed, so a start of the program parses it once.  A write changes
+ * the bytes of its one entry and no other (settings_text.h): an entry the
+ * program did not write, a comment or an odd byte come through as they
+ * were, and a value the program only read is never written back.  A write
+ * that changes nothing leaves the file alone.  Before a write the folder
+ * is made, with every missing parent, for the user alone (mode 0700).
+ * Where the file is a symbolic link, its target is read and replaced; the
+ * file keeps its permission bits.
  *
- * A file that cannot be read or written leaves the program on its
- * defaults: reads find nothing and writes are dropped.  The first such
- * failure for a file is written to the standard error stream as one line;
- * later ones are silent, and no message box is ever shown.
+ * A file that cannot be read (it is no file, or over 1 MiB) leaves the
+ * program on its defaults: reads find nothing and writes are dropped.  A
+ * file with lines that cannot be read as UTF-8, or in UTF-16, gives what
+ * can be read and is never written; a read-only file is read and never
+ * written.  The first such case for a file is written to the standard
+ * error stream as one line; later ones are silent, and no message box is
+ * ever shown.
  *
  * Entries are named by their full path: group and entry, "/Update/Host".
  * The application's toolkit keeps no store of its own (MRDApp::OnInit).
@@ -27,6 +35,7 @@
 #ifndef SETTINGS_STORE_H
 #define SETTINGS_STORE_H
 
+#include <cstddef>
 #include <string>
 
 #include <wx/string.h>
@@ -49,5 +58,11 @@ bool ReadSetting(const wxString& path, bool& value);
 /* Stores the entry; false when it could not be stored. */
 bool WriteSetting(const wxString& path, const wxString& value);
 bool WriteSetting(const wxString& path, bool value);
+
+/* For tests: how many times this process parsed a settings file. */
+size_t SettingsParseCount();
+/* For tests: a call every write makes with the file locked, after it read
+ * the file again and before it replaces it; none (null) in the program. */
+void SetSettingsWritePause(void (*pause)());
 
 #endif

@@ -3,6 +3,8 @@
  */
 #include "my_html_window.h"
 
+#include <gtk/gtk.h>
+
 #include "form_url.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "mrd_app.h"
@@ -19,11 +21,24 @@ wxEND_EVENT_TABLE()
     if (MRDFrame* frame = MRDApp::GetFrame()) frame->GoToURL(url, false);
   }
 
+  /* GTK's overlay scroll bars appear only while the pointer moves over the
+   * page, so nothing would show that a page goes on below the window's
+   * edge: the view keeps classic scroll bars, which stand beside the page
+   * whenever it is taller or wider than the window. */
+  void keepScrollBarsShown(wxWindow& window) {
+    GtkWidget* widget = window.GetHandle();
+    if (widget != nullptr && GTK_IS_SCROLLED_WINDOW(widget)) {
+      gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+    }
+  }
+
 }  // namespace
 
 MyHtmlWindow::MyHtmlWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                            const wxSize& size, long style)
-    : VeskHtmlWindow(parent, id, pos, size, style, "htmlWindow") {}
+    : VeskHtmlWindow(parent, id, pos, size, style, "htmlWindow") {
+  keepScrollBarsShown(*this);
+}
 
 bool MyHtmlWindow::SetPage(const wxString& source, std::string& error) {
   bool result;

@@ -10,7 +10,9 @@
  * no focus taken); a clicked link, left or right button alike, goes to
  * MRDFrame::GoToURL as a new visit, and the widget never loads it itself;
  * a submitted form becomes its URL (form_url.h) and goes the same way.
- * Without a main window links and forms go nowhere.
+ * Without a main window links and forms go nowhere.  Its scroll bars are
+ * classic ones, shown whenever the page is larger than the view, not
+ * GTK's overlay bars, which show only while the pointer moves.
  *
  * The router replaces the page that sent the link or form, so nothing of
  * that page is used after the call.

@@ -23,6 +23,7 @@ wxEND_EVENT_TABLE()
       m_backgroundColour(colour) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(parent, id, pos, wxDefaultSize, style, "panel");
+  m_container.DisableSelfFocus();
   const int width = GetClientSize().GetWidth();
   if (width > 0) RenderBackground(width, m_backgroundHeight);
 }

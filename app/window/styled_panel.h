@@ -8,6 +8,8 @@
  * differs from the picture's size, and painted double-buffered.  Without a
  * valid picture only the colour shows, and the panel's preferred height is
  * 0; otherwise it prefers the picture's height and no particular width.
+ * It takes no keyboard focus: it shows none, and no key does anything in
+ * it, so Tab passes it by.
  */
 #ifndef STYLED_PANEL_H
 #define STYLED_PANEL_H

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/regex_prefix.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
 #include "monadex/omfdb/infos.h"
@@ -48,6 +49,37 @@ bool isListType(FEATURE_TYPE type) {
 
 bool isNumberKind(eEVKind kind) {
   return kind == kEVInt || kind == kEVEnum || kind == kEVID_D;
+}
+
+/* The strings that a pattern of "~" can match all begin with its literal
+ * prefix: they lie from the prefix on and below its upper bound (none
+ * when upper is ""). */
+struct PrefixRange {
+  std::string lower;
+  std::string upper;
+};
+
+bool prefixRangeOf(const std::string& pattern, PrefixRange& range) {
+  range.lower = regexLiteralPrefix(pattern);
+  if (range.lower.empty()) {
+    return false;
+  }
+  if (!prefixUpperBound(range.lower, range.upper)) {
+    range.upper.clear();
+  }
+  return true;
+}
+
+/* The range as conditions on column, each followed by " AND ": put before
+ * the pattern's REGEXP, they let the database find the strings through an
+ * index on column, and they never change what the REGEXP alone selects
+ * (a NULL is outside the range and matches nothing). */
+std::string rangeConditions(OmfDB* pDB, const std::string& column, const PrefixRange& range) {
+  std::string text = column + " >= " + pDB->escapeStringForSQL(range.lower) + " AND ";
+  if (!range.upper.empty()) {
+    text += column + " < " + pDB->escapeStringForSQL(range.upper) + " AND ";
+  }
+  return text;
 }
 
 [[noreturn]] void throwNullPointer() {
@@ -104,6 +136,14 @@ std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& col
   if (isStringType(m_feature_type)) {
     if ((m_feature_type & FEATURE_TYPE_FROM_SET) == 0) {
       literal = pDB->escapeStringForSQL(value);
+      PrefixRange range;
+      if (m_comparison_op == kTilde && OmfDB::featureTypeIsWithIndex(m_feature_type) &&
+          prefixRangeOf(value, range) &&
+          pDB->featureIndexNarrows(m_object_type_name, m_feature_name, range.lower,
+                                   range.upper)) {
+        return "(" + rangeConditions(pDB, column, range) + column + " " + op_text + " " +
+               literal + ")";
+      }
     } else if (readsTheString(m_comparison_op)) {
       return makeStringSetOrderCondition(pDB, column, value);
     } else if (value.find('\0') != std::string::npos) {
@@ -130,7 +170,9 @@ std::string OmfComparison::makeValueCondition(OmfDB* pDB, const std::string& col
  * The column of a FROM SET feature holds string ids, whose order is not the
  * strings' order: the strings themselves are compared (or matched) in the
  * string-set table.  SQLite compares TEXT byte by byte, as the query
- * evaluation does.
+ * evaluation does.  The table's strings are always indexed, and the index
+ * holds the ids too, so a pattern's prefix range is read in the index
+ * alone: never more than the whole table.
  */
 std::string OmfComparison::makeStringSetOrderCondition(OmfDB* pDB, const std::string& column,
                                                        const std::string& text) const {
@@ -140,7 +182,11 @@ std::string OmfComparison::makeStringSetOrderCondition(OmfDB* pDB, const std::st
   }
   const std::string table = pDB->normalizeTableName(
       m_object_type_name + "_" + OmfDB::encodeFeatureName(m_feature_name) + "_set", true);
-  return column + " IN (SELECT id_d FROM " + table + " WHERE string_value " +
+  PrefixRange range;
+  const std::string narrowing = m_comparison_op == kTilde && prefixRangeOf(text, range)
+                                    ? rangeConditions(pDB, "string_value", range)
+                                    : std::string();
+  return column + " IN (SELECT id_d FROM " + table + " WHERE " + narrowing + "string_value " +
          operatorText(pDB, m_comparison_op) + " " + pDB->escapeStringForSQL(text) + ")";
 }
 

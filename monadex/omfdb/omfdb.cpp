@@ -51,9 +51,15 @@ OmfDB::~OmfDB() {
  * Failure texts.
  */
 
+/* A connection whose file failed to open (the last USE met a lock, say)
+ * has closed the one open before and answers every query with false, and
+ * no text of its own: the failure says why. */
 bool OmfDB::fail(const std::string& text) {
   appendLocalError(text);
   if (m_pConnection) {
+    if (!m_pConnection->connectionOk()) {
+      appendLocalError("No database is open.\n");
+    }
     m_pConnection->finalize();
   }
   return false;
@@ -363,3 +369,8 @@ bool OmfDB::createMonadIndexOnOTObjects(const std::string&, eObjectRangeType) { 
 bool OmfDB::dropMonadIndexOnOTObjects(const std::string&) { return true; }
 
 bool OmfDB::createSequenceTables() { return false; }
+
+bool OmfDB::featureIndexNarrows(const std::string&, const std::string&, const std::string&,
+                                const std::string&) {
+  return false;
+}

@@ -110,8 +110,9 @@ void PackedStraws::add(id_d_t id_d, const SetOfMonads& monads) {
   ++m_count;
 }
 
-/* Fetches deliver the rows in order nearly always; the rare other case
- * sorts a copy and puts it back, the wide sets in their new order. */
+/* Fetches deliver the rows in order, unless they read them through the
+ * index of a feature (a pattern's prefix range): then a copy is sorted,
+ * with the order inlined, and put back, the wide sets in their new order. */
 void PackedStraws::finish() {
   if (m_sorted) {
     return;
@@ -126,7 +127,8 @@ void PackedStraws::finish() {
     }
     all.push_back(e);
   }
-  std::sort(all.begin(), all.end(), before);
+  std::sort(all.begin(), all.end(),
+            [](const Entry& a, const Entry& b) { return before(a, b); });
   std::vector<std::pair<int64_t, SetOfMonads>> sets;
   sets.reserve(m_wide.size());
   for (int64_t i = 0; i < m_count; ++i) {

@@ -257,11 +257,17 @@ struct KeyMaker {
     }
   }
 
+  /* The inner blocks are fetched within the bounds of the block's
+   * candidates, so their keys begin with its key.  A block that fetches
+   * only its objects of several ranges says so there: its key stays that
+   * of every block of its type, whose fetch it may share, but its inner
+   * blocks' fetches hold less than those of a block that fetched all. */
   void topDownObjectBlock(ObjectBlock* block, const std::string& prefix) {
     addObjectBlock(block, prefix, block->getMonadSetRelationClause()->toString());
     if (block->getInnerBlocks()) {
       decideNotexistInFetch(db, block, keys);
-      topDown(block->getInnerBlocks(), block->getQueryKey() + ";");
+      const char* several = block->matchesSeveralRangesOnly() ? "#SEVERALRANGES#" : "";
+      topDown(block->getInnerBlocks(), block->getQueryKey() + several + ";");
     }
   }
 

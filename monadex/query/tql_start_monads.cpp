@@ -212,24 +212,39 @@ private:
   monad_m m_monad;
 };
 
+/* What a straw is that the sequence gives where every element matches
+ * empty (optional gaps, NOTEXIST blocks): one that holds nothing
+ * retrieved.
+ * - kMoreFollows: more follows the sequence (the rest of a sequence
+ *   around a bracket), which decides where a straw begins: no source.
+ * - kSameEverywhere: it ends the context's straw and is the same at every
+ *   monad, so the first monad stands for them all.
+ * - kFromSomeMonadOn: it ends the context's straw, but a NOTEXIST in it
+ *   looks from its start monad on, and the fewer monads from there on, the
+ *   fewer objects it can find: the straw is there from some monad on or
+ *   nowhere, so the last monad (where no gap of the substrate begins, and
+ *   an optional gap matches empty) stands for them all. */
+enum eEmptyStraw { kMoreFollows, kSameEverywhere, kFromSomeMonadOn };
+
 /* What the sources of a block string are gathered from. */
 struct SourceContext {
   TQLExecEnv* env;
   const SetOfMonads& U;
   const SetOfMonads& Su;
-  /* The first monad the iterator gives. */
+  /* The first and the last monad the iterator would give. */
   monad_m first;
+  monad_m last;
 };
 
-bool addSequenceSources(const SourceContext& context, BlockString2* element, bool whole_straw,
-                        StartSources& sources);
+bool addSequenceSources(const SourceContext& context, BlockString2* element,
+                        eEmptyStraw empty_straw, StartSources& sources);
 
 /* Every alternative's sources; false as soon as one may begin anywhere. */
 bool addAlternativeSources(const SourceContext& context, BlockString* block_string,
-                           bool whole_straws, StartSources& sources) {
+                           eEmptyStraw empty_straw, StartSources& sources) {
   for (BlockString* alternative = block_string; alternative;
        alternative = alternative->getNext()) {
-    if (!addSequenceSources(context, alternative->getBlockString2(), whole_straws, sources)) {
+    if (!addSequenceSources(context, alternative->getBlockString2(), empty_straw, sources)) {
       return false;
     }
   }
@@ -237,30 +252,35 @@ bool addAlternativeSources(const SourceContext& context, BlockString* block_stri
 }
 
 /* An element that may match nothing at all (an optional gap, a NOTEXIST)
- * lets the sequence begin where the rest of it begins; when it is the
- * whole straw it matches at every monad with a straw that holds nothing
- * retrieved, the same at each, so the first monad stands for them all. */
-bool addRestSources(const SourceContext& context, BlockString2* element, bool whole_straw,
-                    StartSources& sources) {
+ * lets the sequence begin where the rest of it begins, or, when it is the
+ * last, where its empty straw stands. */
+bool addRestSources(const SourceContext& context, BlockString2* element,
+                    eEmptyStraw empty_straw, StartSources& sources) {
   BlockString2* rest = element->getNext();
   if (rest == nullptr) {
-    if (!whole_straw) {
-      return false;
+    switch (empty_straw) {
+      case kMoreFollows:
+        return false;
+      case kSameEverywhere:
+        sources.emplace_back(new OneMonad(context.first));
+        return true;
+      case kFromSomeMonadOn:
+        sources.emplace_back(new OneMonad(context.last));
+        return true;
     }
-    sources.emplace_back(new OneMonad(context.first));
-    return true;
+    return false;
   }
   if (element->nextIsPowerBlock() || rest->startsWithPowerBlock()) {
     return false;
   }
-  return addSequenceSources(context, rest, whole_straw, sources);
+  return addSequenceSources(context, rest, empty_straw, sources);
 }
 
-/* Adds the monads where the sequence from element on can begin a straw
- * (whole_straw: nothing follows the sequence).  False when the sequence
- * may begin at any monad, which no source gives. */
-bool addSequenceSources(const SourceContext& context, BlockString2* element, bool whole_straw,
-                        StartSources& sources) {
+/* Adds the monads where the sequence from element on can begin a straw.
+ * False when the sequence may begin at any monad, which no source
+ * gives. */
+bool addSequenceSources(const SourceContext& context, BlockString2* element,
+                        eEmptyStraw empty_straw, StartSources& sources) {
   const BlockString1* repeated = element->getBlockString1();
   const SetOfMonads* star = repeated->getStarSet();
   if (repeated->hasStar() && (star == nullptr || star->isMember(0))) {
@@ -270,8 +290,9 @@ bool addSequenceSources(const SourceContext& context, BlockString2* element, boo
   if (content->getBlockString()) {
     /* An alternative that ends inside the bracket is followed by the rest
      * of this sequence. */
-    const bool ends_straw = whole_straw && element->getNext() == nullptr;
-    return addAlternativeSources(context, content->getBlockString(), ends_straw, sources);
+    return addAlternativeSources(context, content->getBlockString(),
+                                 element->getNext() == nullptr ? empty_straw : kMoreFollows,
+                                 sources);
   }
   Block* block = content->getBlock();
   switch (block->getKind()) {
@@ -288,15 +309,19 @@ bool addSequenceSources(const SourceContext& context, BlockString2* element, boo
       return true;
     case kBKOptGapBlock:
       sources.emplace_back(new GapStarts(context.Su));
-      return addRestSources(context, element, whole_straw, sources);
+      return addRestSources(context, element, empty_straw, sources);
     case kBKObjectBlockNOTEXIST: {
       if (star != nullptr) {
         return false;
       }
       if (!block->getObjectBlock()->getIsFirstInContext()) {
-        /* It matches nothing but lets the rest begin where it stands. */
-        return element->getNext() != nullptr &&
-               addRestSources(context, element, whole_straw, sources);
+        /* It matches nothing but lets the rest begin where it stands;
+         * whether it matches there depends on where that is (FIRST, which
+         * would ask for the first monad from there, is for a first block
+         * alone). */
+        return addRestSources(context, element,
+                              empty_straw == kSameEverywhere ? kFromSomeMonadOn : empty_straw,
+                              sources);
       }
       /* The first block of a context looks at the whole context, so its
        * answer is the same at every start monad: asked once. */
@@ -305,7 +330,7 @@ bool addSequenceSources(const SourceContext& context, BlockString2* element, boo
       if (found->isEmpty()) {
         return true;
       }
-      return addRestSources(context, element, whole_straw, sources);
+      return addRestSources(context, element, empty_straw, sources);
     }
     case kBKPowerBlock:
       return false;
@@ -318,15 +343,16 @@ bool addSequenceSources(const SourceContext& context, BlockString2* element, boo
  * stays as it is. */
 StartMonadIterator* narrowed(StartMonadIterator* iterator, TQLExecEnv* env,
                              const SetOfMonads& U, const SetOfMonads& Su,
-                             BlockString* block_string, bool whole_straws) {
+                             BlockString* block_string, eEmptyStraw empty_straw) {
   std::unique_ptr<StartMonadIterator> owned(iterator);
   MonadSetStartMonadIterator* walk = dynamic_cast<MonadSetStartMonadIterator*>(iterator);
   if (walk == nullptr || walk->isNarrowed() || walk->firstMonad() > MAX_MONAD) {
     return owned.release();
   }
-  const SourceContext context{env, U, Su, static_cast<monad_m>(walk->firstMonad())};
+  const SourceContext context{env, U, Su, static_cast<monad_m>(walk->firstMonad()),
+                              walk->lastMonad()};
   StartSources sources;
-  if (addAlternativeSources(context, block_string, whole_straws, sources)) {
+  if (addAlternativeSources(context, block_string, empty_straw, sources)) {
     walk->narrowTo(std::move(sources));
   }
   return owned.release();
@@ -385,13 +411,13 @@ StartMonadIterator* BlockString::getSMI(TQLExecEnv* env, const SetOfMonads& U,
     }
   }
   return narrowed(new MonadSetStartMonadIterator(together, from, false), env, U, Su, this,
-                  false);
+                  kMoreFollows);
 }
 
 StartMonadIterator* contextStartMonads(TQLExecEnv* env, const SetOfMonads& U,
                                        const SetOfMonads& Su, BlockString* block_string) {
   return narrowed(block_string->getSMI(env, U, Su, Su.first()), env, U, Su, block_string,
-                  true);
+                  kSameEverywhere);
 }
 
 StartMonadIterator* UnorderedGroupNode::getSMI(TQLExecEnv* env, const SetOfMonads& U,

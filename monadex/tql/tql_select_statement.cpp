@@ -37,8 +37,14 @@ SelectStatement::SelectStatement(TQLExecEnv* env, eFocusOrAll focus,
 
 SelectStatement::~SelectStatement() { TQLMonadSetElement::deleteChain(m_in_set); }
 
+/* The monads pass fills the IN set, which refuses an inverted range: the
+ * literal's ranges are checked here, as every statement that takes such a
+ * literal checks them. */
 void SelectStatement::weed(bool& valid) {
   m_max_range->weed(getExecEnv(), valid);
+  if (valid && m_in_set) {
+    m_in_set->checkMonotonic(getExecEnv(), valid);
+  }
   if (valid) {
     m_topograph->weed(getExecEnv(), valid);
   }

@@ -269,7 +269,7 @@ protected:
     PumpEvents();
   }
   /* Picks a right (or a wrong) option of the shown question and checks
-   * it. */
+   * it; the page shows this answer's verdict. */
   void answer(bool right) {
     std::set<std::string> right_labels;
     for (const std::string& tag : getImageTagList("spanish", hidden("question_image_number")))
@@ -288,6 +288,16 @@ protected:
     box->SetSelection(pick);
     press("Check answer");
     ASSERT_TRUE(shows(right ? "Answer is correct" : "Answer is not correct")) << shownText();
+  }
+  /* The line of a question answered again, which names the verdict that
+   * was counted. */
+  bool showsNotCounted(bool counted_right) const {
+    return shows(std::string("This question was answered before, and that answer was counted "
+                             "as ") +
+                 (counted_right ? "correct" : "not correct") + "; this answer is not counted.");
+  }
+  bool showsCountedBefore() const {
+    return shows("This answer was counted before; it is not counted again.");
   }
   void expectTally(int32_t answers, int32_t correct) {
     const MRDAnswerCounters& counters = m_frame->GetAnswerCounters();
@@ -322,6 +332,7 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
   /* The last answer page again, and the evaluation again. */
   back();
   EXPECT_TRUE(shows("Answer is not correct"));
+  EXPECT_TRUE(showsCountedBefore()) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   expectTally(2, 1);
   forward();
@@ -331,24 +342,33 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
   expectEvaluation(1, 2);
   expectTally(2, 1);
 
-  /* The second question answered again, right this time: shown as right,
-   * counted as it was first answered. */
+  /* The second question answered again, right this time: not counted,
+   * and the line names the verdict that was. */
   back();
   back();
   EXPECT_TRUE(shows("What is this form?"));
   answer(true);
+  EXPECT_TRUE(showsNotCounted(false)) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   EXPECT_EQ(hidden("no_of_answers"), "2");
   expectTally(2, 1);
   press("On to evaluation");
   expectEvaluation(1, 2);
+  /* That page from the history: still not counted, and the line still
+   * names the verdict that was. */
+  back();
+  EXPECT_TRUE(shows("Answer is correct"));
+  EXPECT_TRUE(showsNotCounted(false)) << shownText();
+  forward();
 
   /* From the first answer on again: its next question is the same one. */
   while (m_frame->GetHistory().GetIndex() > 2) back();
   EXPECT_TRUE(shows("Answer is correct"));
+  EXPECT_TRUE(showsCountedBefore()) << shownText();
   expectTally(2, 1);
   press("Next question");
   answer(true);
+  EXPECT_TRUE(showsNotCounted(false)) << shownText();
   expectTally(2, 1);
   forward(); /* nothing after it */
   press("On to evaluation");
@@ -358,12 +378,15 @@ TEST_F(QuizRun, BackAndForwardCountEachQuestionOnce) {
   /* The first question from the history, answered wrong now. */
   while (m_frame->GetHistory().GetIndex() > 1) back();
   answer(false);
+  EXPECT_TRUE(showsNotCounted(true)) << shownText();
   EXPECT_EQ(hidden("right_answers"), "1");
   expectTally(2, 1);
 
   /* A new run of the same quiz counts again. */
   m_frame->GoToURL(startUrl, false);
   answer(false);
+  EXPECT_FALSE(showsNotCounted(false) || showsNotCounted(true) || showsCountedBefore())
+      << shownText();
   expectTally(3, 1);
   press("Next question");
   answer(true);

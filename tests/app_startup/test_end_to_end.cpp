@@ -4,10 +4,18 @@
  * process, then a whole quiz walked by the pointer (the X server's own
  * clicks at the screen positions of links and controls): the front page,
  * the choose pages, a start page, questions answered right and wrong, the
- * answers, the evaluation with its grade.  Every step checks the page
- * text, the counters and the history, and leaves a screenshot in the
- * build's screenshots/ folder.  CTest runs it at GDK_SCALE 1 and 2; at 2
- * the widget's "@2x" requests reach the high-resolution pictures.
+ * answers, the evaluation with its grade; and questions answered with the
+ * keys alone.  Every step checks the page text, the counters and the
+ * history, and leaves a screenshot in the build's screenshots/ folder.
+ * CTest runs it at GDK_SCALE 1 and 2; at 2 the widget's "@2x" requests
+ * reach the high-resolution pictures.
+ *
+ * Under a window manager of its own (icewm) at the program's own window
+ * size, with GTK's scroll bars as a desktop has them, a full-parsing run
+ * over words that two verbs share and a wrong answer with long lists:
+ * every reading of a word counts, the way on and the verdict are in view
+ * when an answer page appears, the page shows that it scrolls, and a
+ * question answered again from the history says that it is not counted.
  *
  * The smoke runs start bin/morphodrill itself on the same display as a
  * brand-new account would, and once with a home that cannot hold its
@@ -28,6 +36,7 @@
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -43,23 +52,32 @@
 #include "my_html_window.h"
 #include "quiz_score.h"
 #include "support_captured_stderr.h"
+#include "support_images.h"
 #include "support_pages.h"
 #include "support_startup.h"
 #include "tag_strings.h"
 #include "veskhtml/layout/cell.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/window/form_panels.h"
+
+/* Last: Xlib's macros (None, Success, Bool...) would clash with names above. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
 typedef std::vector<std::string> Urls;
 
-/* Lets the program work until the condition holds, at most 10 s; false
- * when it never did. */
+/* Lets the program work until the condition holds, at most 60 s; false
+ * when it never did.  The wait ends as soon as the condition holds, so the
+ * long limit costs nothing on a quiet machine and spares a sanitizer build
+ * on a loaded one a false failure. */
 bool waitFor(const std::function<bool()>& condition) {
   wxStopWatch watch;
   while (!condition()) {
-    if (watch.Time() > 10000) return false;
+    if (watch.Time() > 60000) return false;
     wxTheApp->Yield(true);
     wxMilliSleep(5);
   }
@@ -79,6 +97,40 @@ void screenshot(const std::string& name) {
   EXPECT_EQ(wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS), 0) << name;
   EXPECT_TRUE(wxFileName::FileExists(file)) << file;
 }
+
+/* The screen as the X server shows it. */
+wxImage screenImage() {
+  const TempFolder folder;
+  const wxString file = wxString::FromUTF8(folder.file("screen.png"));
+  const wxChar* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
+  if (wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS) != 0) return wxImage();
+  return wxImage(file, wxBITMAP_TYPE_PNG);
+}
+
+/* How many pixels of the picture's rectangle are darker than `below` in
+ * every channel (below 0xff: every pixel that is not the page's white). */
+int darkPixelsIn(const wxImage& picture, const wxRect& area, int below) {
+  int count = 0;
+  const wxRect inside = area.Intersect(wxRect(picture.GetSize()));
+  for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y) {
+    for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x) {
+      count += picture.GetRed(x, y) < below && picture.GetGreen(x, y) < below &&
+               picture.GetBlue(x, y) < below;
+    }
+  }
+  return count;
+}
+
+/* Records how a started process ended. */
+class WatchedProcess : public wxProcess {
+public:
+  void OnTerminate(int, int status) override {
+    ended = true;
+    exitCode = status;
+  }
+  bool ended = false;
+  int exitCode = -1;
+};
 
 /* The simulator takes the toolkit's logical coordinates and scales them
  * to the screen's device pixels itself. */
@@ -130,11 +182,58 @@ protected:
   void clickLink(const std::string& href, const std::string& reached) {
     const VeskHtmlCell* cell = findLink(html->GetRootCell(), href);
     ASSERT_NE(cell, nullptr) << href << " on\n" << text();
-    const wxRect onPage(cell->GetAbsPos(), wxSize(cell->GetWidth(), cell->GetHeight()));
-    const wxPoint corner = bringIntoView(onPage);
-    clickAt(corner + wxSize(onPage.GetWidth() / 2, onPage.GetHeight() / 2));
+    clickCell(*cell);
     ASSERT_TRUE(waitFor([&] { return history().back() == reached; }))
         << href << ": " << history().back();
+  }
+
+  void clickCell(const VeskHtmlCell& cell) {
+    const wxRect onPage(cell.GetAbsPos(), wxSize(cell.GetWidth(), cell.GetHeight()));
+    const wxPoint corner = bringIntoView(onPage);
+    clickAt(corner + wxSize(onPage.GetWidth() / 2, onPage.GetHeight() / 2));
+  }
+
+  /* Presses the key as the X server delivers it: to the window under the
+   * pointer, since there is no window manager to give the focus. */
+  void press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator user;
+    user.MouseMove(html->GetScreenPosition() + wxSize(2, 2));
+    PumpEventsFor(30);
+    user.Char(key, modifiers);
+    PumpEventsFor(30);
+  }
+
+  /* Enter, then waits for the history to reach an address that begins so. */
+  void pressEnterTo(const std::string& reached_prefix) {
+    const size_t before = history().size();
+    press(WXK_RETURN);
+    ASSERT_TRUE(waitFor([&] {
+      return history().size() > before && history().back().find(reached_prefix) == 0;
+    })) << reached_prefix << ": " << history().back();
+  }
+
+  /* The radio box that holds the keyboard focus, with the label (when
+   * one is given) as its first item; null when the focus is elsewhere. */
+  static wxRadioBox* focusedBox(const std::string& label) {
+    wxRadioBox* box = dynamic_cast<wxRadioBox*>(wxWindow::FindFocus());
+    if (box == nullptr || box->GetCount() == 0) return nullptr;
+    if (!label.empty() && box->GetString(0) != wxString::FromUTF8(label)) return nullptr;
+    return box;
+  }
+
+  /* What holds the keyboard focus, for a failure's message. */
+  static std::string focusName() {
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (focus == nullptr) return "nothing";
+    return wxString(focus->GetClassInfo()->GetClassName()).ToStdString();
+  }
+
+  /* Down until the focused box shows the item of that label. */
+  void chooseByKeys(wxRadioBox* box, const std::string& label) {
+    const int item = box->FindString(wxString::FromUTF8(label));
+    ASSERT_GT(item, box->GetSelection()) << label;
+    while (box->GetSelection() < item) press(WXK_DOWN);
+    EXPECT_EQ(box->GetSelection(), item) << label;
   }
 
   static const VeskHtmlCell* findLink(const VeskHtmlCell* cell, const std::string& href) {
@@ -199,13 +298,17 @@ protected:
       }
     }
     ASSERT_NE(button, nullptr) << label << " on\n" << text();
-    const size_t before = history().size();
+    /* A new visit, also from a page of the history: the entries after it
+     * give way to it. */
+    const int32_t before = frame->GetHistory().GetIndex();
     const wxRect onPage(html->CalcUnscrolledPosition(button->GetParent()->GetPosition()),
                         button->GetParent()->GetSize());
     bringIntoView(onPage);
     clickAt(button->GetScreenPosition() + button->GetSize() / 2);
     ASSERT_TRUE(waitFor([&] {
-      return history().size() > before && history().back().find(reached_prefix) == 0;
+      return frame->GetHistory().GetIndex() > before &&
+             static_cast<size_t>(frame->GetHistory().GetIndex()) == history().size() - 1 &&
+             history().back().find(reached_prefix) == 0;
     })) << label
         << ": " << history().back();
   }
@@ -365,6 +468,252 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
   EXPECT_EQ(isServedImage("Button-Spanish.png@2x"), scale >= 2);
 }
 
+/* A window manager on the test's display, as a learner's desktop has
+ * one: icewm, started before the program's window and ended with the
+ * test. */
+class WindowManager {
+public:
+  WindowManager() {
+    const wxChar* argv[] = {L"icewm", nullptr};
+    m_pid = wxExecute(argv, wxEXEC_ASYNC, &m_process);
+  }
+  ~WindowManager() {
+    if (m_pid <= 0 || m_process.ended) return;
+    wxProcess::Kill(m_pid, wxSIGTERM);
+    waitFor([&] { return m_process.ended; });
+  }
+  /* Whether it manages the screen: it has announced itself on the root
+   * window. */
+  bool manages() const {
+    if (m_pid <= 0 || m_process.ended) return false;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int read = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after, &data);
+    if (data != nullptr) XFree(data);
+    return read == Success && count == 1;
+  }
+
+private:
+  WatchedProcess m_process;
+  long m_pid = 0;
+};
+
+class UnderAWindowManager : public EndToEnd {
+protected:
+  void SetUp() override {
+    /* GTK's scroll bars as a desktop has them: overlaid, shown only while
+     * the pointer moves, unless the program keeps them. */
+    unsetenv("GTK_OVERLAY_SCROLLING");
+    ASSERT_TRUE(waitFor([&] { return manager.manages(); })) << "icewm did not start";
+    EndToEnd::SetUp();
+  }
+
+  /* Clicks the options of the labels, each in the radio box that has it,
+   * then "Check answer". */
+  void answerByClicking(const std::vector<std::string>& labels) {
+    for (const std::string& label : labels) {
+      int item = -1;
+      wxRadioBox* box = radioBoxWith(label, item);
+      ASSERT_NE(box, nullptr) << label << " on\n" << text();
+      clickItem(box, item);
+    }
+    clickButton("Check answer", "quiz://spanish/answer?");
+  }
+
+  /* The rectangle of the view's page area on the screen. */
+  wxRect viewOnScreen() const {
+    return wxRect(html->ClientToScreen(wxPoint(0, 0)), html->GetClientSize());
+  }
+
+  /* As the answer page appears: its verdict and the button that leads on
+   * are in view, and the button shows on the screen. */
+  void expectVerdictAndWayOnInView(const std::string& way_on, const std::string& name) {
+    const wxRect view = viewOnScreen();
+    EXPECT_TRUE(wxRect(wxGetDisplaySize()).Contains(view)) << name;
+    const VeskHtmlCell* verdict = findWordCell(*html, "correct");
+    ASSERT_NE(verdict, nullptr) << text();
+    const wxRect verdict_rect(
+        html->ClientToScreen(html->CalcScrolledPosition(verdict->GetAbsPos())),
+        wxSize(verdict->GetWidth(), verdict->GetHeight()));
+    EXPECT_TRUE(view.Contains(verdict_rect)) << name << ": the verdict at " << verdict_rect.y;
+    wxButton* button = nullptr;
+    for (wxWindow* child : html->GetChildren()) {
+      auto* panel = dynamic_cast<VeskHtmlButtonPanel*>(child);
+      if (panel != nullptr && panel->GetButton()->GetLabel() == way_on)
+        button = panel->GetButton();
+    }
+    ASSERT_NE(button, nullptr) << way_on << " on\n" << text();
+    const wxRect button_rect(button->GetScreenPosition(), button->GetSize());
+    EXPECT_TRUE(view.Contains(button_rect))
+        << name << ": \"" << way_on << "\" at " << button_rect.y << ", the view ends at "
+        << view.GetBottom();
+    const wxImage screen = screenImage();
+    ASSERT_TRUE(screen.IsOk());
+    EXPECT_GT(darkPixelsIn(screen, button_rect, 0x80), 20) << name << ": no button to see";
+    screenshot(name);
+  }
+
+  /* A page taller than the view shows a scroll bar beside it, at once,
+   * without the pointer over it. */
+  void expectAScrollBarToSee(const std::string& name) {
+    ASSERT_GT(html->GetVirtualSize().GetHeight(), html->GetClientSize().GetHeight())
+        << name << ": the page is not taller than the view";
+    EXPECT_LT(html->GetClientSize().GetWidth(), html->GetSize().GetWidth() - 4)
+        << name << ": the scroll bar takes no room";
+    PumpEventsFor(1500); /* an overlaid bar would have faded by now */
+    const wxImage screen = screenImage();
+    ASSERT_TRUE(screen.IsOk());
+    const wxRect strip(html->GetScreenPosition() + wxSize(html->GetSize().GetWidth() - 8, 0),
+                       wxSize(8, html->GetSize().GetHeight()));
+    EXPECT_GT(darkPixelsIn(screen, strip, 0xff), strip.GetWidth() * strip.GetHeight() / 2)
+        << name << ": no scroll bar to see";
+  }
+
+  bool badgeShows(const std::string& label, const std::string& value) const {
+    const std::string page(html->GetPageSource().utf8_str());
+    return page.find(">" + label + "</font>&#160;<font color=\"#ffffff\" size=\"-2\">" +
+                     value + "</font>") != std::string::npos;
+  }
+
+  WindowManager manager;
+};
+
+/* A full-parsing run of all verb forms, started as the start form starts
+ * it, over di (dar's preterite, decir's imperative), leyerais answered as
+ * a plural of the first person (wrong, with long lists) and fue (ser's and
+ * ir's preterite); then fue answered again from the history. */
+TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysWhatCounted) {
+  const wxSize size = frame->GetSize();
+  std::printf("The window: %dx%d, its page view %dx%d\n", size.x, size.y,
+              html->GetClientSize().x, html->GetClientSize().y);
+  const std::string di = imageOf("spanish", "di", "dar");
+  const std::string fue = imageOf("spanish", "fue", "ser");
+  frame->GoToURL("quiz://spanish/question?question_limit=all&right_answers=0&no_of_answers=0&"
+                 "quiz_name=All_forms&quiz_kind=fullparse&question_array=" +
+                     di + "%20" + imageOf("spanish", "leyerais", "leer") + "%20" + fue +
+                     "%20V....",
+                 false);
+  PumpEventsFor(100);
+  ASSERT_TRUE(shows("What is this form?")) << text();
+
+  /* di as decir's imperative: right, both verbs shown. */
+  answerByClicking({"imperative", "second person", "singular"});
+  expectTally(1, 1);
+  EXPECT_TRUE(shows("Answer is correct")) << text();
+  EXPECT_TRUE(shows("meaning 'to give'")) << text();
+  EXPECT_TRUE(shows("meaning 'to say, to tell'")) << text();
+  expectVerdictAndWayOnInView("Next question", "8-di-answered-as-imperative");
+  clickButton("Next question", "quiz://spanish/question?");
+
+  /* leyerais as a plural of the first person: wrong, long lists. */
+  answerByClicking({"subjunctive", "imperfect", "first person", "plural"});
+  expectTally(2, 1);
+  EXPECT_TRUE(shows("Answer is not correct")) << text();
+  EXPECT_TRUE(shows("Your answer corresponds to one of the following forms:")) << text();
+  expectVerdictAndWayOnInView("Next question", "9-leyerais-answered-as-first-person");
+  expectAScrollBarToSee("leyerais");
+  clickButton("Next question", "quiz://spanish/question?");
+
+  /* fue: right, both verbs shown; the last question. */
+  answerByClicking({"indicative", "preterite", "third person", "singular"});
+  expectTally(3, 2);
+  EXPECT_TRUE(shows("meaning 'to be'")) << text();
+  EXPECT_TRUE(shows("meaning 'to go'")) << text();
+  EXPECT_FALSE(shows("not counted")) << text();
+  expectVerdictAndWayOnInView("On to evaluation", "10-fue-answered");
+
+  /* Back to fue's question, answered wrong now: nothing counts, and the
+   * page says so, naming the verdict that was counted under this answer's
+   * own. */
+  wxCommandEvent back(wxEVT_MENU, ID_GO_BACK);
+  frame->GetEventHandler()->ProcessEvent(back);
+  PumpEventsFor(100);
+  ASSERT_TRUE(shows("What is this form?")) << text();
+  answerByClicking({"indicative", "preterite", "first person", "singular"});
+  expectTally(3, 2);
+  EXPECT_TRUE(shows("Answer is not correct")) << text();
+  EXPECT_TRUE(shows("This question was answered before, and that answer was counted as "
+                    "correct; this answer is not counted."))
+      << text();
+  EXPECT_TRUE(badgeShows("Remaining", "0"));
+  expectVerdictAndWayOnInView("On to evaluation", "11-fue-answered-again");
+
+  /* The first answer page from the history: the verdict that counted,
+   * and the badges of the run as it stands. */
+  while (frame->GetHistory().GetIndex() > 2) {
+    frame->GetEventHandler()->ProcessEvent(back);
+    PumpEventsFor(30);
+  }
+  EXPECT_TRUE(shows("Answer is correct")) << text();
+  EXPECT_TRUE(shows("This answer was counted before; it is not counted again.")) << text();
+  EXPECT_TRUE(badgeShows("Remaining", "0"));
+  EXPECT_TRUE(badgeShows("Incorrect", "1"));
+  expectTally(3, 2);
+  EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].message;
+}
+
+/* The keyboard alone answers questions: every question page opens with
+ * the focus on its first enabled choice, for "Dip your toes" as for a
+ * full-parsing quiz of one tense, whose locked mood and tense come first;
+ * Down chooses, Tab goes to the next choice, Enter checks the answer and
+ * goes on. */
+TEST_F(EndToEnd, QuestionsAnsweredWithTheKeyboard) {
+  const VeskHtmlCell* dip = findWordCell(*html, "Dip");
+  ASSERT_NE(dip, nullptr) << text();
+  clickCell(*dip);
+  ASSERT_TRUE(waitFor([&] { return history().back().find("quiz://spanish/question?") == 0; }))
+      << history().back();
+  ASSERT_NE(focusedBox(""), nullptr) << "no focus on the answers";
+  pressEnterTo("quiz://spanish/answer?");
+  EXPECT_EQ(counters().GetAnswerCount(), 1);
+  pressEnterTo("quiz://spanish/question?");
+  EXPECT_TRUE(shows("What is this form?")) << text();
+
+  /* The start page by keys too: the forms, Tab to the quiz kind, Down to
+   * full parsing, Enter. */
+  frame->GoToURL("quiz://spanish/start?slug=imperfect_subjunctive", false);
+  PumpEventsFor(50);
+  press(WXK_TAB);
+  ASSERT_NE(focusedBox("Multiple choice (single answer)"), nullptr);
+  press(WXK_DOWN);
+  pressEnterTo("quiz://spanish/question?");
+  ASSERT_EQ(hiddenField("quiz_kind"), "fullparse");
+  for (int q = 0; q < 2; ++q) {
+    const std::string id = hiddenField("question_image_number");
+    const std::string tag = getImageTagList("spanish", id).at(0); /* ":VSI3P:" */
+    ASSERT_EQ(tag.substr(0, 4), ":VSI") << id;
+    screenshot("8-keys-question-" + std::to_string(q + 1));
+    wxRadioBox* person = focusedBox("Person");
+    ASSERT_NE(person, nullptr) << "the focus is not on the first enabled choice";
+    chooseByKeys(person, getLanguageString("spanish", "person-" + tag.substr(4, 1)));
+    press(WXK_TAB);
+    wxRadioBox* number = focusedBox("Number");
+    ASSERT_NE(number, nullptr) << "Tab did not reach the number";
+    chooseByKeys(number, getLanguageString("spanish", "number-" + tag.substr(5, 1)));
+    /* Tab goes round the enabled controls and nothing else: the button,
+     * the person again (past the toolbar and the locked features), and
+     * back to the button, where Enter checks the answer. */
+    press(WXK_TAB);
+    const wxWindow* button = wxWindow::FindFocus();
+    ASSERT_TRUE(button != nullptr && button->GetLabel() == "Check answer");
+    press(WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), person) << focusName();
+    press(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(wxWindow::FindFocus(), button);
+    pressEnterTo("quiz://spanish/answer?");
+    EXPECT_TRUE(shows("Answer is correct")) << id << " " << tag << "\n" << text();
+    pressEnterTo("quiz://spanish/question?");
+  }
+  expectTally(3, counters().GetCorrectCount());
+  EXPECT_GE(counters().GetCorrectCount(), 2);
+}
+
 /* The lemmas' pictures in the quiz titles of the irregular verbs, each
  * a small picture beside its gloss. */
 TEST_F(EndToEnd, TheLemmaPicturesOfTheQuizTitlesStandAtTheDisplaysScale) {
@@ -399,24 +748,10 @@ TEST_F(EndToEnd, TheHelpOpensWithoutToolkitCriticals) {
   PumpEventsFor(50);
 }
 
-/* Records how the started program ended. */
-class WatchedProcess : public wxProcess {
-public:
-  void OnTerminate(int, int status) override {
-    ended = true;
-    exitCode = status;
-  }
-  bool ended = false;
-  int exitCode = -1;
-};
-
 /* How many pixels of the screen show the colour. */
 int countOnScreen(const wxColour& colour) {
-  const TempFolder folder;
-  const wxString file = wxString::FromUTF8(folder.file("screen.png"));
-  const wxChar* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
-  if (wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS) != 0) return 0;
-  const wxImage picture(file, wxBITMAP_TYPE_PNG);
+  const wxImage picture = screenImage();
+  if (!picture.IsOk()) return 0;
   int count = 0;
   for (int y = 0; y < picture.GetHeight(); ++y) {
     for (int x = 0; x < picture.GetWidth(); ++x) {

@@ -4,7 +4,8 @@
  * missing database and then the pages' own messages, the window, its
  * icon and pictures, private fonts, the renderer for the screen and its
  * replacement, the settings file of a brand-new account, a home that
- * cannot hold it and what others store in it while the program runs, an
+ * cannot hold it, what others store in it while the program runs, its one
+ * parse at start and a huge one, an
  * exception in an event handler, and what shut-down takes away.
  */
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include <wx/filesys.h>
 #include <wx/msgdlg.h>
 #include <wx/stream.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -29,6 +33,7 @@
 #include "mrd_env.h"
 #include "mrd_frame.h"
 #include "my_html_window.h"
+#include "settings_store.h"
 #include "support_base64.h"
 #include "support_pages.h"
 #include "support_startup.h"
@@ -157,6 +162,24 @@ TEST(Startup, WithoutTheDatabaseTheBoxThenThePagesOwnMessages) {
             "[Update]\nDateOfLastCheck=" + dateText(day) + "\n");
 }
 
+/* A start and its shut-down: whether it started, whether sounds were on
+ * and what it wrote to the standard error stream. */
+struct StartAndQuit {
+  bool started;
+  bool sounds;
+  std::string said;
+};
+
+StartAndQuit startAndQuit() {
+  testing::internal::CaptureStderr();
+  StartAndQuit start;
+  start.started = startupApp().OnInit();
+  start.sounds = start.started && MRDApp::GetAnswerCounters()->GetPlaySounds();
+  if (start.started) shutDown();
+  start.said = testing::internal::GetCapturedStderr();
+  return start;
+}
+
 /* A home that cannot hold the settings folder (a file, which stops root
  * as well): the program starts and ends as ever on its defaults, says so
  * in one line and shows no box but the database's. */
@@ -167,15 +190,11 @@ TEST(Startup, AHomeThatCannotHoldTheSettingsIsNoObstacle) {
   setenv("HOME", file.c_str(), 1);
   const DataRoot root(true);
   DialogHook dialogs;
-  testing::internal::CaptureStderr();
-  const bool started = startupApp().OnInit();
-  const bool sounds = started && MRDApp::GetAnswerCounters()->GetPlaySounds();
-  if (started) shutDown();
-  const std::string said = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(started);
-  EXPECT_TRUE(sounds);
+  const StartAndQuit start = startAndQuit();
+  ASSERT_TRUE(start.started);
+  EXPECT_TRUE(start.sounds);
   EXPECT_EQ(dialogs.shown.size(), 1u); /* the missing database */
-  ExpectOneLineNamingTheSettings(said, file);
+  ExpectOneLineNamingTheSettings(start.said, file);
   EXPECT_EQ(readFile(file), "");
 }
 
@@ -209,6 +228,43 @@ TEST(Startup, AnotherCopysSoundSettingSurvivesTheExit) {
   writeWholeFile(home.settingsFile(), stored);
   shutDown();
   EXPECT_EQ(readFile(home.settingsFile()), stored);
+}
+
+/* A start reads its settings from one parse of the file. */
+TEST(Startup, TheSettingsFileIsParsedOnce) {
+  const SettingsHome home;
+  wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
+  writeWholeFile(home.settingsFile(), "[Options]\nPlaySounds=0\n[Update]\nWebSite=http://a.test/\n");
+  const DataRoot root(true);
+  DialogHook dialogs;
+  const size_t parses = SettingsParseCount();
+  ASSERT_TRUE(startupApp().OnInit());
+  EXPECT_EQ(SettingsParseCount() - parses, 1u);
+  EXPECT_FALSE(MRDApp::GetAnswerCounters()->GetPlaySounds());
+  shutDown();
+}
+
+/* A settings file of 1 GiB (sparse) holds the start up no more than a
+ * missing one: it is set aside in one line and left as it is. */
+TEST(Startup, AHugeSettingsFileIsSetAside) {
+  const SettingsHome home;
+  wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
+  writeWholeFile(home.settingsFile(), "[Options]\nPlaySounds=0\n");
+  ASSERT_EQ(::truncate(home.settingsFile().c_str(), off_t{1} << 30), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(home.settingsFile().c_str(), &before), 0);
+  const DataRoot root(true);
+  DialogHook dialogs;
+  const StartAndQuit start = startAndQuit();
+  ASSERT_TRUE(start.started);
+  EXPECT_TRUE(start.sounds);
+  ExpectOneLineNamingTheSettings(start.said, home.path());
+  struct stat after;
+  ASSERT_EQ(::stat(home.settingsFile().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
 TEST(Startup, PrivateFontsAndARendererReplacedWhole) {

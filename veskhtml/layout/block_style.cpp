@@ -58,7 +58,7 @@ void VeskHtmlContainerCell::SetWidthFromTag(const VeskHtmlTag& tag, double pixel
   bool percent = false;
   if (tag.GetParamAsLength("WIDTH", &value, &percent)) {
     if (percent) {
-      m_widthValue = value;
+      m_widthValue = VeskClampLength(int64_t(value));
       m_widthUnits = kUnitsPercent;
     } else {
       m_widthValue = VeskClampLength(value * pixel_scale);

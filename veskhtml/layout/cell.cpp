@@ -10,8 +10,7 @@
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlCell, wxObject);
 
 VeskHtmlCell::VeskHtmlCell()
-    : m_visible(true),
-      m_next(nullptr),
+    : m_next(nullptr),
       m_parent(nullptr),
       m_width(0),
       m_height(0),
@@ -20,8 +19,8 @@ VeskHtmlCell::VeskHtmlCell()
       m_y(0),
       m_scriptMode(kScriptNormal),
       m_scriptBaseline(0),
-      m_splittable(true),
-      m_backgroundRepeat(kRepeatNone) {}
+      m_visible(true),
+      m_splittable(true) {}
 
 VeskHtmlCell::~VeskHtmlCell() {}
 
@@ -62,7 +61,7 @@ bool VeskHtmlCell::ProcessMouseClick(VeskHtmlWindowInterface* window, const wxPo
 }
 
 bool VeskHtmlCell::FitPageBreak(int* pagebreak, int, int) {
-  if (!m_splittable && *pagebreak > m_y && *pagebreak < m_y + m_height) {
+  if (!m_splittable && *pagebreak > m_y && *pagebreak < int64_t(m_y) + m_height) {
     *pagebreak = m_y;
     return true;
   }
@@ -105,14 +104,16 @@ bool VeskHtmlCell::IsSpace() const { return false; }
 
 void VeskHtmlCell::SetDescent(int descent) { m_descent = VeskClampLength(int64_t(descent)); }
 
-wxPoint VeskHtmlCell::GetAbsPos() const {
-  wxPoint position(m_x, m_y);
+VeskPagePoint VeskHtmlCell::GetPagePos() const {
+  VeskPagePoint position = {m_x, m_y};
   for (const VeskHtmlCell* up = m_parent; up; up = up->m_parent) {
     position.x += up->m_x;
     position.y += up->m_y;
   }
   return position;
 }
+
+wxPoint VeskHtmlCell::GetAbsPos() const { return GetPagePos().Clamped(); }
 
 VeskHtmlCell* VeskHtmlCell::GetRootCell() const {
   const VeskHtmlCell* cell = this;
@@ -126,6 +127,9 @@ void VeskHtmlCell::SetScriptMode(int mode, int baseline) {
 }
 
 VeskHtmlTagCell::VeskHtmlTagCell(VeskMiniDOMTag* tag) : m_tag(tag) {}
+
+VeskHtmlTagCell::VeskHtmlTagCell(std::shared_ptr<const VeskMiniDOMTag> tag)
+    : m_tag(std::move(tag)) {}
 
 VeskHtmlTagCell::~VeskHtmlTagCell() {}
 

@@ -40,7 +40,8 @@ VeskHtmlContainerCell::VeskHtmlContainerCell(VeskHtmlContainerCell* parent)
       m_lastLayoutWidth(-1),
       m_unwrappedWidth(0),
       m_direction(0),
-      m_fixedHeight(-1) {
+      m_fixedHeight(-1),
+      m_backgroundRepeat(kRepeatNone) {
   if (parent) parent->AppendCell(this);
 }
 
@@ -284,22 +285,29 @@ void VeskHtmlContainerCell::EndLine(Line& line, int line_width, int start_indent
 // ---------------------------------------------------------------------------
 // Hit tests and searches
 
+// Edges are summed in 64 bits: a child's position plus its size may pass
+// the integer range.  The point passed on is relative to the child, and
+// clamped: outside the child only its side of the child matters.
 VeskHtmlCell* VeskHtmlContainerCell::FindCellAt(int x, int y, unsigned flags) const {
+  auto ask = [x, y, flags](const VeskHtmlCell* cell) {
+    return cell->FindCellAt(VeskClampToInt(int64_t(x) - cell->GetPosX()),
+                            VeskClampToInt(int64_t(y) - cell->GetPosY()), flags);
+  };
   if (flags & kFindExact) {
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
-      const int left = cell->GetPosX(), top = cell->GetPosY();
+      const int64_t left = cell->GetPosX(), top = cell->GetPosY();
       if (x >= left && x < left + cell->GetWidth() && y >= top && y < top + cell->GetHeight())
-        return cell->FindCellAt(x - left, y - top, flags);
+        return ask(cell);
     }
     return nullptr;
   }
   if (flags & kFindAfter) {
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
       if (cell->GetWidth() == 0 && cell->GetHeight() == 0) continue;
-      const int left = cell->GetPosX(), top = cell->GetPosY();
-      const int bottom = top + cell->GetHeight(), right = left + cell->GetWidth();
+      const int64_t left = cell->GetPosX(), top = cell->GetPosY();
+      const int64_t bottom = top + cell->GetHeight(), right = left + cell->GetWidth();
       if (y < top || (y < bottom && x < right)) {
-        VeskHtmlCell* found = cell->FindCellAt(x - left, y - top, flags);
+        VeskHtmlCell* found = ask(cell);
         if (found) return found;
       }
     }
@@ -309,9 +317,9 @@ VeskHtmlCell* VeskHtmlContainerCell::FindCellAt(int x, int y, unsigned flags) co
     VeskHtmlCell* remembered = nullptr;
     for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
       if (cell->GetWidth() == 0 && cell->GetHeight() == 0) continue;
-      const int left = cell->GetPosX(), top = cell->GetPosY();
+      const int64_t left = cell->GetPosX(), top = cell->GetPosY();
       if (top + cell->GetHeight() > y && (y < top || x < left)) break;
-      VeskHtmlCell* found = cell->FindCellAt(x - left, y - top, flags);
+      VeskHtmlCell* found = ask(cell);
       if (found) remembered = found;
     }
     return remembered;
@@ -341,12 +349,12 @@ const VeskHtmlCell* VeskHtmlContainerCell::Find(int condition, const wxString& n
 
 bool VeskHtmlContainerCell::FitPageBreak(int* pagebreak, int limit, int extra) {
   if (!m_splittable) return VeskHtmlCell::FitPageBreak(pagebreak, limit, extra);
-  int relative = *pagebreak - m_y;
+  int relative = VeskClampToInt(int64_t(*pagebreak) - m_y);
   bool moved = false;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     if (cell->FitPageBreak(&relative, limit, extra)) moved = true;
   }
-  if (moved) *pagebreak = m_y + relative;
+  if (moved) *pagebreak = VeskClampToInt(int64_t(m_y) + relative);
   return moved;
 }
 

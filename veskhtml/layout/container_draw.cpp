@@ -47,7 +47,7 @@ void VeskHtmlContainerCell::Draw(wxDC& dc, int x, int y, int band_top, int band_
   if (m_hasBackground || m_backgroundImage.IsOk())
     DrawBackground(dc, left, top, band_top, band_bottom);
   if (m_backgroundImage.IsOk()) DrawBackgroundImage(dc, left, top, band_top, band_bottom);
-  if (m_hasBorder) DrawBorders(dc, left, top);
+  if (m_hasBorder) DrawBorders(dc, left, top, band_top, band_bottom);
 
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     const int64_t cell_top = int64_t(top) + cell->GetPosY();
@@ -76,10 +76,12 @@ void VeskHtmlContainerCell::DrawBackground(wxDC& dc, int left, int top, int band
   const int visible_top = std::max(top, band_top);
   const int visible_bottom = VisibleBottom(top, band_bottom);
   if (visible_bottom < visible_top || m_width <= 0) return;
+  const wxRect part = VeskVisiblePart(dc, left, visible_top, m_width,
+                                      int64_t(visible_bottom) - visible_top + 1);
+  if (part.IsEmpty()) return;
   dc.SetBrush(wxBrush(FillColour(m_hasBackground, m_backgroundColour)));
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(left, visible_top, m_width,
-                   VeskClampToInt(int64_t(visible_bottom) - visible_top + 1));
+  dc.DrawRectangle(part);
 }
 
 // The picture is drawn into a bitmap of the area it covers, filled with the
@@ -145,35 +147,57 @@ void VeskHtmlContainerCell::DrawBackgroundImage(wxDC& dc, int left, int top, int
   dc.DrawBitmap(area, static_cast<int>(area_left), static_cast<int>(area_top), false);
 }
 
-void VeskHtmlContainerCell::DrawBorders(wxDC& dc, int left, int top) {
-  const int right = VeskClampToInt(int64_t(left) + m_width - 1);
-  const int bottom = VeskClampToInt(int64_t(top) + m_height - 1);
-  const int far_right = VeskClampToInt(int64_t(left) + m_width);
+namespace {
+
+// Fills what a pen of width `width` (0 draws as 1) covers along the line
+// from (x0, y0) to (x1, y1), both ends included: the line's pixels
+// widened across it, half before and half after, and lengthened by as much
+// at each end, clipped to `visible`.  A filled rectangle costs no more for
+// a border 100 000 pixels wide than for one of 1 pixel, where a pen that
+// wide makes the drawing system stroke all of it.
+void FillStroke(wxDC& dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width,
+                const wxRect& visible) {
+  const int64_t pen = std::max(1, width);
+  const int64_t before = pen / 2, after = pen - 1 - pen / 2;
+  const int64_t left = std::max<int64_t>(std::min(x0, x1) - before, visible.GetLeft());
+  const int64_t top = std::max<int64_t>(std::min(y0, y1) - before, visible.GetTop());
+  const int64_t right = std::min<int64_t>(std::max(x0, x1) + after, visible.GetRight());
+  const int64_t bottom = std::min<int64_t>(std::max(y0, y1) + after, visible.GetBottom());
+  if (right < left || bottom < top) return;
+  dc.DrawRectangle(int(left), int(top), int(right - left + 1), int(bottom - top + 1));
+}
+
+}  // namespace
+
+// Each side is the line a pen of its width would draw (top from the left
+// edge to one past the right edge, the others as the box's edges),
+// filled, and only where the band and the target's surface show it.
+void VeskHtmlContainerCell::DrawBorders(wxDC& dc, int left, int top, int band_top,
+                                        int band_bottom) {
+  const wxRect surface = VeskDrawableArea(dc);
+  const int64_t visible_top = std::max(band_top, surface.GetTop());
+  const int64_t visible_bottom = std::min<int64_t>(band_bottom, surface.GetBottom());
+  if (visible_bottom < visible_top || surface.GetWidth() <= 0) return;
+  const wxRect visible(surface.GetLeft(), int(visible_top), surface.GetWidth(),
+                       int(visible_bottom - visible_top + 1));
+  const int64_t x = left, y = top;
+  const int64_t right = x + m_width - 1, bottom = y + m_height - 1, far_right = x + m_width;
   // First colour for solid borders and for the top and left of an outset
   // one; the bottom and right of an outset border take the second colour.
-  auto pen = [this](int side) {
-    const wxColour& colour = m_borderStyle[side] == kBorderOutset && (side == 1 || side == 2)
-                                 ? m_borderColour2[side]
-                                 : m_borderColour[side];
-    return wxPen(colour, m_borderWidth[side], wxPENSTYLE_SOLID);
+  auto colour = [this](int side) {
+    return m_borderStyle[side] == kBorderOutset && (side == 1 || side == 2)
+               ? m_borderColour2[side]
+               : m_borderColour[side];
   };
-  auto drawn = [this](int side) {
-    return m_borderStyle[side] == kBorderSolid || m_borderStyle[side] == kBorderOutset;
-  };
-  if (drawn(0)) {
-    dc.SetPen(pen(0));
-    dc.DrawLine(left, top, far_right, top);
-  }
-  if (drawn(1)) {
-    dc.SetPen(pen(1));
-    dc.DrawLine(right, top, right, bottom);
-  }
-  if (drawn(2)) {
-    dc.SetPen(pen(2));
-    dc.DrawLine(left, bottom, far_right, bottom);
-  }
-  if (drawn(3)) {
-    dc.SetPen(pen(3));
-    dc.DrawLine(left, top, left, bottom);
+  const int64_t lines[4][4] = {{x, y, far_right, y},
+                               {right, y, right, bottom},
+                               {x, bottom, far_right, bottom},
+                               {x, y, x, bottom}};
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  for (int side = 0; side < 4; ++side) {
+    if (m_borderStyle[side] != kBorderSolid && m_borderStyle[side] != kBorderOutset) continue;
+    dc.SetBrush(wxBrush(colour(side), wxBRUSHSTYLE_SOLID));
+    const int64_t* line = lines[side];
+    FillStroke(dc, line[0], line[1], line[2], line[3], m_borderWidth[side], visible);
   }
 }

@@ -1,21 +1,16 @@
 // Picture cells (inline_cells.h): loading with the image scale, the
-// missing-image look, one resampling per width change, and drawing at the
-// cell's size.
+// missing-image look, and drawing at the cell's size.
 //
 // A picture loaded at image scale s becomes a bitmap of scale factor s, so
 // its logical size is the cell's size and a high-resolution ("@2x") picture
-// is drawn without resampling, sharp on a scaled display.
+// is drawn without scaling, sharp on a scaled display.
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
 #include <vector>
 
-#include <wx/artprov.h>
 #include <wx/dc.h>
 #include <wx/dcprint.h>
-#include <wx/filesys.h>
-#include <wx/image.h>
-#include <wx/log.h>
 
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/rendering_style.h"
@@ -29,9 +24,80 @@ int ClampSide(double value) {
   return static_cast<int>(value);
 }
 
+// The most picture pixels a drawn pixel averages along each side.
+const int kMaxSamples = 4;
+
+// Along one side of a cell `cell` pixels long that shows `source` picture
+// pixels: for each of the `count` cell pixels from `first` on, the
+// picture pixels it averages, `per` of them spread evenly over the part of
+// the picture beneath it (one, under its centre, when the picture is
+// enlarged).
+struct SideSamples {
+  int per;
+  std::vector<int> at;  // count * per picture pixels
+};
+
+SideSamples SampleSide(int first, int count, int64_t cell, int source) {
+  SideSamples samples;
+  samples.per =
+      int(std::min<int64_t>(kMaxSamples, std::max<int64_t>(1, (source + cell - 1) / cell)));
+  const int64_t per = samples.per;
+  samples.at.resize(size_t(count) * samples.per);
+  for (int k = 0; k < count; ++k) {
+    for (int j = 0; j < samples.per; ++j) {
+      const int64_t at = (2 * per * (first + k) + 2 * j + 1) * source / (2 * per * cell);
+      samples.at[size_t(k) * samples.per + j] = int(std::min<int64_t>(at, source - 1));
+    }
+  }
+  return samples;
+}
+
+// The part `part` of a cell of cell_width by cell_height that shows the
+// picture `source`.
+wxImage MakePart(const wxImage& source, const wxRect& part, int cell_width, int cell_height) {
+  const SideSamples columns = SampleSide(part.x, part.width, cell_width, source.GetWidth());
+  const SideSamples rows = SampleSide(part.y, part.height, cell_height, source.GetHeight());
+  const int source_width = source.GetWidth();
+  const unsigned char* rgb = source.GetData();
+  const unsigned char* alpha = source.HasAlpha() ? source.GetAlpha() : nullptr;
+  wxImage image(part.width, part.height, false);
+  if (alpha) image.SetAlpha();
+  unsigned char* out_rgb = image.GetData();
+  unsigned char* out_alpha = alpha ? image.GetAlpha() : nullptr;
+  const int samples = columns.per * rows.per;
+  for (int py = 0; py < part.height; ++py) {
+    for (int px = 0; px < part.width; ++px) {
+      // Colours weighed by their opacity, so that transparent pixels lend
+      // the edges none of their colour.
+      uint64_t sum[3] = {0, 0, 0}, weight = 0;
+      for (int j = 0; j < rows.per; ++j) {
+        const int64_t row = int64_t(rows.at[size_t(py) * rows.per + j]) * source_width;
+        for (int i = 0; i < columns.per; ++i) {
+          const int64_t from = row + columns.at[size_t(px) * columns.per + i];
+          const unsigned w = alpha ? alpha[from] : 1;
+          for (int c = 0; c < 3; ++c) sum[c] += uint64_t(rgb[3 * from + c]) * w;
+          weight += w;
+        }
+      }
+      const int64_t to = int64_t(py) * part.width + px;
+      for (int c = 0; c < 3; ++c)
+        out_rgb[3 * to + c] = weight ? (unsigned char)((sum[c] + weight / 2) / weight) : 0;
+      if (out_alpha) out_alpha[to] = (unsigned char)((weight + samples / 2) / samples);
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double image_scale, int width,
+                                     int height, double display_scale, int align,
+                                     const wxString& map_name)
+    : VeskHtmlImageCell(
+          width != 0 && height != 0 ? VeskHtmlPicture::Load(input, image_scale) : nullptr,
+          width, height, display_scale, align, map_name) {}
+
+VeskHtmlImageCell::VeskHtmlImageCell(std::shared_ptr<VeskHtmlPicture> picture, int width,
                                      int height, double display_scale, int align,
                                      const wxString& map_name)
     : m_imageWidth(0),
@@ -41,20 +107,14 @@ VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double image_scale, int wi
       m_imageMap(nullptr),
       m_mapName(map_name) {
   m_splittable = false;
-  if (!(image_scale > 0)) image_scale = 1.0;
   if (width != 0 && height != 0) {
-    bool loaded = false;
-    if (input && input->GetStream()) {
-      wxLogNull quiet;  // an undecodable picture shows the missing image
-      wxImage image;
-      if (image.LoadFile(*input->GetStream(), wxBITMAP_TYPE_ANY)) {
-        loaded = true;
-        if (width == -1) width = static_cast<int>(image.GetWidth() / image_scale);
-        if (height == -1) height = static_cast<int>(image.GetHeight() / image_scale);
-        m_bitmap.reset(new wxBitmap(image, -1, image_scale));
-      }
-    }
-    if (!loaded) {
+    if (picture) {
+      const wxBitmap& bitmap = picture->GetBitmap();
+      const double image_scale = bitmap.GetScaleFactor();
+      if (width == -1) width = static_cast<int>(bitmap.GetWidth() / image_scale);
+      if (height == -1) height = static_cast<int>(bitmap.GetHeight() / image_scale);
+      m_picture = std::move(picture);
+    } else {
       if (width == -1 && height == -1) {
         width = 29;
         height = 31;
@@ -63,8 +123,7 @@ VeskHtmlImageCell::VeskHtmlImageCell(wxFSFile* input, double image_scale, int wi
         if (width == -1) width = 31;
         if (height == -1) height = 33;
       }
-      wxBitmap art = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER);
-      if (art.IsOk()) m_bitmap.reset(new wxBitmap(art));
+      m_picture = VeskHtmlPicture::Missing();
     }
     m_imageWidth = ClampSide(width);
     m_imageHeight = ClampSide(height);
@@ -86,42 +145,42 @@ void VeskHtmlImageCell::Draw(wxDC& dc, int x, int y, int band_top, int band_bott
   int left = VeskClampToInt(int64_t(x) + m_x);
   int top = VeskClampToInt(int64_t(y) + m_y);
   if (m_showFrame) {
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawRectangle(left, top, m_width, m_height);
-    ++left;
-    ++top;
-  }
-  if (!m_bitmap || !m_bitmap->IsOk() || m_width <= 0 || m_height <= 0) return;
-  if (m_width != m_bitmap->GetLogicalWidth() && !dc.IsKindOf(wxCLASSINFO(wxPrinterDC))) {
-    if (m_width > kMaxResampledSide || m_height > kMaxResampledSide) {
-      DrawVisiblePart(dc, left, top, band_top, band_bottom);
-      return;
+    const wxRect frame = VeskVisiblePart(dc, left, top, m_width, m_height);
+    if (!frame.IsEmpty()) {
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.SetPen(*wxBLACK_PEN);
+      dc.DrawRectangle(frame);
     }
-    wxImage image = m_bitmap->ConvertToImage();
-    if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
-    image.Rescale(m_width, m_height, wxIMAGE_QUALITY_HIGH);
-    m_bitmap.reset(new wxBitmap(image));
+    left = VeskClampToInt(int64_t(left) + 1);
+    top = VeskClampToInt(int64_t(top) + 1);
   }
+  if (!m_picture || !m_picture->GetBitmap().IsOk() || m_width <= 0 || m_height <= 0) return;
+  const wxBitmap& bitmap = m_picture->GetBitmap();
+  const bool own_size =
+      m_width == bitmap.GetLogicalWidth() && m_height == bitmap.GetLogicalHeight();
+  if (!own_size && !dc.IsKindOf(wxCLASSINFO(wxPrinterDC))) {
+    DrawScaledPart(dc, left, top, band_top, band_bottom);
+    return;
+  }
+  // A printer scales the picture itself.
   double scale_x = 1.0, scale_y = 1.0;
-  if (m_width != m_bitmap->GetLogicalWidth())
-    scale_x = double(m_width) / m_bitmap->GetLogicalWidth();
-  if (m_height != m_bitmap->GetLogicalHeight())
-    scale_y = double(m_height) / m_bitmap->GetLogicalHeight();
+  if (m_width != bitmap.GetLogicalWidth())
+    scale_x = double(m_width) / bitmap.GetLogicalWidth();
+  if (m_height != bitmap.GetLogicalHeight())
+    scale_y = double(m_height) / bitmap.GetLogicalHeight();
   double user_x, user_y;
   dc.GetUserScale(&user_x, &user_y);
   dc.SetUserScale(user_x * scale_x, user_y * scale_y);
-  dc.DrawBitmap(*m_bitmap, static_cast<int>(left / scale_x), static_cast<int>(top / scale_y),
+  dc.DrawBitmap(bitmap, static_cast<int>(left / scale_x), static_cast<int>(top / scale_y),
                 true);
   dc.SetUserScale(user_x, user_y);
 }
 
-// A picture too large to resample as a whole: the part of the cell that the
-// band and the target's surface show is made pixel by pixel, each taking
-// the picture's pixel under its centre, and kept for the next paint of the
-// same part.  Time and memory follow the window's size, not the picture's.
-void VeskHtmlImageCell::DrawVisiblePart(wxDC& dc, int left, int top, int band_top,
-                                        int band_bottom) {
+// The part of the cell that the band and the target's surface show is made
+// anew at every paint and not kept: a page may show one picture in many
+// cells of many sizes.
+void VeskHtmlImageCell::DrawScaledPart(wxDC& dc, int left, int top, int band_top,
+                                       int band_bottom) {
   const wxRect surface = VeskDrawableArea(dc);
   const int64_t x0 = std::max<int64_t>(left, surface.GetLeft());
   const int64_t x1 =
@@ -131,39 +190,12 @@ void VeskHtmlImageCell::DrawVisiblePart(wxDC& dc, int left, int top, int band_to
       std::min({int64_t(top) + m_height, int64_t(surface.GetTop()) + surface.GetHeight(),
                 int64_t(band_bottom) + 1});
   if (x1 <= x0 || y1 <= y0) return;
+  const wxImage& source = m_picture->GetPixels();
+  if (source.GetWidth() <= 0 || source.GetHeight() <= 0) return;
   const wxRect part(static_cast<int>(x0 - left), static_cast<int>(y0 - top),
                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
-  if (!m_part || part != m_partRect) {
-    if (!m_source) {
-      m_source.reset(new wxImage(m_bitmap->ConvertToImage()));
-      if (m_source->HasMask() && !m_source->HasAlpha()) m_source->InitAlpha();
-    }
-    const int source_width = m_source->GetWidth(), source_height = m_source->GetHeight();
-    if (source_width <= 0 || source_height <= 0) return;
-    const unsigned char* rgb = m_source->GetData();
-    const unsigned char* alpha = m_source->HasAlpha() ? m_source->GetAlpha() : nullptr;
-    wxImage image(part.width, part.height, false);
-    if (alpha) image.SetAlpha();
-    unsigned char* out_rgb = image.GetData();
-    unsigned char* out_alpha = alpha ? image.GetAlpha() : nullptr;
-    std::vector<int64_t> columns(part.width);
-    for (int px = 0; px < part.width; ++px)
-      columns[px] = (2 * int64_t(part.x + px) + 1) * source_width / (2 * int64_t(m_width));
-    for (int py = 0; py < part.height; ++py) {
-      const int64_t sy =
-          (2 * int64_t(part.y + py) + 1) * source_height / (2 * int64_t(m_height));
-      const int64_t row = std::min<int64_t>(sy, source_height - 1) * source_width;
-      for (int px = 0; px < part.width; ++px) {
-        const int64_t from = row + std::min<int64_t>(columns[px], source_width - 1);
-        const int64_t to = int64_t(py) * part.width + px;
-        std::copy(rgb + 3 * from, rgb + 3 * from + 3, out_rgb + 3 * to);
-        if (alpha) out_alpha[to] = alpha[from];
-      }
-    }
-    m_part.reset(new wxBitmap(image));
-    m_partRect = part;
-  }
-  dc.DrawBitmap(*m_part, static_cast<int>(x0), static_cast<int>(y0), true);
+  const wxBitmap drawn(MakePart(source, part, m_width, m_height));
+  dc.DrawBitmap(drawn, static_cast<int>(x0), static_cast<int>(y0), true);
 }
 
 VeskHtmlLinkInfo* VeskHtmlImageCell::GetLinkAt(int x, int y) const {

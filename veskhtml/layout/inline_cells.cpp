@@ -13,8 +13,10 @@
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlColourCell, VeskHtmlCell);
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlFontCell, VeskHtmlCell);
 
+// The background brush is made when a background is drawn, not kept: a
+// page has colour cells by the thousand.
 VeskHtmlColourCell::VeskHtmlColourCell(const wxColour& colour, int flags)
-    : m_colour(colour), m_flags(flags), m_brush(colour, wxBRUSHSTYLE_SOLID) {}
+    : m_flags(uint8_t(flags)), m_colour(colour) {}
 
 void VeskHtmlColourCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   DrawInvisible(dc, x, y, info);
@@ -36,14 +38,14 @@ void VeskHtmlColourCell::DrawInvisible(wxDC& dc, int, int, VeskHtmlPaintInfo& in
       }
     } else if (m_colour.IsOk()) {
       dc.SetTextBackground(m_colour);
-      dc.SetBackground(m_brush);
+      dc.SetBackground(wxBrush(m_colour, wxBRUSHSTYLE_SOLID));
       dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     }
   }
 }
 
 VeskHtmlFontCell::VeskHtmlFontCell(const wxFont& font, bool underlined)
-    : m_font(font), m_underlined(underlined) {}
+    : m_underlined(underlined), m_font(font) {}
 
 void VeskHtmlFontCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
   DrawInvisible(dc, x, y, info);
@@ -65,12 +67,15 @@ void VeskHtmlLineCell::Layout(int width) {
   SetPosition(0, 0);
 }
 
+// Only the part the target shows: a rule may be as wide as a page can be.
 void VeskHtmlLineCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
+  const wxRect part =
+      VeskVisiblePart(dc, int64_t(x) + m_x, int64_t(y) + m_y, m_width, m_height);
+  if (part.IsEmpty()) return;
   const wxColour grey("GREY");
   dc.SetBrush(wxBrush(grey, m_noShade ? wxBRUSHSTYLE_TRANSPARENT : wxBRUSHSTYLE_SOLID));
   dc.SetPen(wxPen(grey, 1, wxPENSTYLE_SOLID));
-  dc.DrawRectangle(VeskClampToInt(int64_t(x) + m_x), VeskClampToInt(int64_t(y) + m_y), m_width,
-                   m_height);
+  dc.DrawRectangle(part);
 }
 
 VeskHtmlLineBreakCell::VeskHtmlLineBreakCell(int size) { m_height = size / 2; }

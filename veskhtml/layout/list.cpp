@@ -6,6 +6,7 @@
 
 #include <wx/dc.h>
 
+#include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/values.h"
 
 VeskHtmlListCell::VeskHtmlListCell(VeskHtmlContainerCell* parent)
@@ -96,11 +97,15 @@ VeskHtmlListmarkCell::VeskHtmlListmarkCell(wxDC& dc, const wxColour& colour)
   m_descent = m_height / 3;
 }
 
+// A bullet the target does not show is not drawn: far out on a huge page
+// its coordinates would pass the toolkit's integers.
 void VeskHtmlListmarkCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
-  dc.SetBrush(m_brush);
   const int diameter = m_width / 3;
-  dc.DrawEllipse(VeskClampToInt(int64_t(x) + m_x + m_width / 3),
-                 VeskClampToInt(int64_t(y) + m_y + m_height / 3), diameter, diameter);
+  const int64_t left = int64_t(x) + m_x + m_width / 3;
+  const int64_t top = int64_t(y) + m_y + m_height / 3;
+  if (VeskVisiblePart(dc, left, top, diameter, diameter).IsEmpty()) return;
+  dc.SetBrush(m_brush);
+  dc.DrawEllipse(int(left), int(top), diameter, diameter);
 }
 
 VeskHtmlListcontentCell::VeskHtmlListcontentCell(VeskHtmlContainerCell* parent)

@@ -48,3 +48,17 @@ wxRect VeskDrawableArea(const wxDC& dc) {
   const wxPoint far(dc.DeviceToLogicalX(size.x), dc.DeviceToLogicalY(size.y));
   return wxRect(corner, wxSize(std::max(0, far.x - corner.x), std::max(0, far.y - corner.y)));
 }
+
+wxRect VeskVisiblePart(const wxDC& dc, int64_t left, int64_t top, int64_t width,
+                       int64_t height) {
+  const int64_t kMargin = 2;
+  const wxRect area = VeskDrawableArea(dc);
+  const int64_t x0 = std::max(left, int64_t(area.GetLeft()) - kMargin);
+  const int64_t y0 = std::max(top, int64_t(area.GetTop()) - kMargin);
+  const int64_t x1 =
+      std::min(left + width, int64_t(area.GetLeft()) + area.GetWidth() + kMargin);
+  const int64_t y1 =
+      std::min(top + height, int64_t(area.GetTop()) + area.GetHeight() + kMargin);
+  if (x1 <= x0 || y1 <= y0) return wxRect();
+  return wxRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}

@@ -2,6 +2,11 @@
 #include "veskhtml/layout/shared.h"
 
 #include "veskhtml/layout/cell.h"
+#include "veskhtml/reader/values.h"
+
+wxPoint VeskPagePoint::Clamped() const {
+  return wxPoint(VeskClampToInt(x), VeskClampToInt(y));
+}
 
 VeskHtmlLinkInfo::VeskHtmlLinkInfo() : m_event(nullptr), m_cell(nullptr) {}
 
@@ -46,9 +51,10 @@ void VeskHtmlSelection::Set(VeskHtmlCell* from_cell, VeskHtmlCell* to_cell) {
   wxPoint to_point = wxDefaultPosition;
   if (from_cell) from_point = from_cell->GetAbsPos();
   if (to_cell) {
-    to_point = to_cell->GetAbsPos();
-    to_point.x += to_cell->GetWidth();
-    to_point.y += to_cell->GetHeight();
+    VeskPagePoint corner = to_cell->GetPagePos();
+    corner.x += to_cell->GetWidth();
+    corner.y += to_cell->GetHeight();
+    to_point = corner.Clamped();
   }
   Set(from_point, from_cell, to_point, to_cell);
 }

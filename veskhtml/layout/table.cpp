@@ -1,6 +1,6 @@
-// Tables (table.h): the grid the handler fills, column measuring and the
-// two-pass layout.  Every sum runs in 64 bits and is clamped back into 32
-// where it is stored.
+// Tables (table.h): the cells the handler places, column measuring and
+// the two-pass layout.  Every sum runs in 64 bits and is clamped back into
+// 32 where it is stored.
 #include "veskhtml/layout/table.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 namespace {
 
 const VeskHtmlTableCellInfo kFreeSlot = {nullptr, 1, 1, 0, kAlignTop, kSlotFree, false};
+const VeskHtmlTableCellInfo kCoveredSlot = {nullptr, 1, 1, 0, kAlignTop, kSlotCovered, false};
 const VeskHtmlTableColumnInfo kNewColumn = {0, kUnitsPercent, -1, -1, 0, 0};
 
 // The widest unwrapped width of a table that asks for 100 percent or more
@@ -54,6 +55,9 @@ VeskHtmlTableCell::VeskHtmlTableCell(VeskHtmlContainerCell* parent, const VeskHt
       m_border(0),
       m_numCols(0),
       m_numRows(0),
+      m_nextCover(0),
+      m_rowCoveredTo(0),
+      m_endX(0),
       m_spacing(2),
       m_padding(3),
       m_actCol(-1),
@@ -82,22 +86,15 @@ void VeskHtmlTableCell::ClearOuterSpacing(bool, bool) {}
 // ---------------------------------------------------------------------------
 // The grid
 
-void VeskHtmlTableCell::CheckGridSize(int64_t rows, int64_t columns) const {
-  if (rows * columns > kMaxSlots) throw VeskQDException("Table too large");
-}
-
 void VeskHtmlTableCell::GrowColumns(int count) {
   if (count <= m_numCols) return;
-  CheckGridSize(m_numRows, count);
-  for (std::vector<VeskHtmlTableCellInfo>& row : m_cellInfo) row.resize(count, kFreeSlot);
-  m_colInfo.resize(count, kNewColumn);
+  if (count > kMaxColumns) throw VeskQDException("Table too large");
   m_numCols = count;
 }
 
 void VeskHtmlTableCell::GrowRows(int count) {
   if (count <= m_numRows) return;
-  CheckGridSize(count, m_numCols);
-  m_cellInfo.resize(count, std::vector<VeskHtmlTableCellInfo>(m_numCols, kFreeSlot));
+  if (count > kMaxRows) throw VeskQDException("Table too large");
   m_numRows = count;
 }
 
@@ -108,29 +105,55 @@ void VeskHtmlTableCell::AddRow(const VeskHtmlTag& row_tag) {
   m_rowVAlign = row_tag.HasParam("VALIGN") ? row_tag.GetParam("VALIGN") : m_tableVAlign;
 }
 
-void VeskHtmlTableCell::AddCell(VeskHtmlContainerCell* cell, const VeskHtmlTag& cell_tag) {
-  if (m_actCol == -1) {
-    GrowRows(m_actRow + 2);
-    ++m_actRow;
+// The spans that ended above the new row go; those the last row began join
+// the others, in the order of their first columns.
+void VeskHtmlTableCell::StartRow() {
+  GrowRows(m_actRow + 2);
+  ++m_actRow;
+  const int row = m_actRow;
+  m_covers.erase(std::remove_if(m_covers.begin(), m_covers.end(),
+                                [row](const Cover& cover) { return cover.endRow <= row; }),
+                 m_covers.end());
+  if (!m_newCovers.empty()) {
+    m_covers.insert(m_covers.end(), m_newCovers.begin(), m_newCovers.end());
+    m_newCovers.clear();
+    std::stable_sort(m_covers.begin(), m_covers.end(),
+                     [](const Cover& a, const Cover& b) { return a.first < b.first; });
   }
-  int column = m_actCol + 1;
-  while (column < m_numCols && m_cellInfo[m_actRow][column].state != kSlotFree) ++column;
+  m_nextCover = 0;
+  m_rowCoveredTo = 0;
+}
+
+// The cells of a row come left to right, so the candidate only grows: a
+// cover passed once never matters again in this row.
+int VeskHtmlTableCell::FreeColumnAfter(int column) {
+  int candidate = std::max(column + 1, m_rowCoveredTo);
+  while (m_nextCover < m_covers.size() && m_covers[m_nextCover].first <= candidate) {
+    candidate = std::max(candidate, m_covers[m_nextCover].end);
+    ++m_nextCover;
+  }
+  return candidate;
+}
+
+void VeskHtmlTableCell::AddCell(VeskHtmlContainerCell* cell, const VeskHtmlTag& cell_tag) {
+  if (m_actCol == -1) StartRow();
+  const int column = FreeColumnAfter(m_actCol);
   m_actCol = column;
   GrowColumns(column + 1);
 
   VeskHtmlTableCellInfo slot = {cell, 1, 1, 0, kAlignTop, kSlotCell, false};
-  VeskHtmlTableColumnInfo& info = m_colInfo[column];
   int32_t width = 0;
   bool percent = false;
   if (cell_tag.HasParam("WIDTH") && cell_tag.GetParamAsLength("WIDTH", &width, &percent)) {
+    VeskHtmlTableColumnInfo& request = m_requests.emplace(column, kNewColumn).first->second;
     if (percent) {
-      info.width = VeskClampLength(int64_t(width));
-      info.units = kUnitsPercent;
+      request.width = VeskClampLength(int64_t(width));
+      request.units = kUnitsPercent;
       cell->SetWidthFloat(100, kUnitsPercent);
     } else {
-      info.width = VeskClampLength(width * m_pixelScale);
-      info.units = kUnitsPixels;
-      cell->SetWidthFloat(info.width, kUnitsPixels);
+      request.width = VeskClampLength(width * m_pixelScale);
+      request.units = kUnitsPixels;
+      cell->SetWidthFloat(request.width, kUnitsPixels);
     }
   }
   int32_t span = 1;
@@ -139,16 +162,11 @@ void VeskHtmlTableCell::AddCell(VeskHtmlContainerCell* cell, const VeskHtmlTag& 
   span = 1;
   if (cell_tag.HasParam("ROWSPAN") && cell_tag.GetParamAsInt("ROWSPAN", &span))
     slot.rowspan = std::min(std::max(span, 1), kMaxSpan);
-  if (slot.colspan > 1 || slot.rowspan > 1) {
-    CheckGridSize(std::max(m_numRows, m_actRow + slot.rowspan),
-                  std::max(m_numCols, column + slot.colspan));
-    GrowRows(m_actRow + slot.rowspan);
-    GrowColumns(column + slot.colspan);
-    for (int row = m_actRow; row < m_actRow + slot.rowspan; ++row) {
-      for (int k = column; k < column + slot.colspan; ++k)
-        m_cellInfo[row][k].state = kSlotCovered;
-    }
-  }
+  GrowRows(m_actRow + slot.rowspan);
+  GrowColumns(column + slot.colspan);
+  m_rowCoveredTo = std::max(m_rowCoveredTo, column + slot.colspan);
+  if (slot.rowspan > 1)
+    m_newCovers.push_back({column, column + slot.colspan, m_actRow + slot.rowspan});
 
   wxColour background = m_rowBgColour;
   if (cell_tag.HasParam("BGCOLOR")) cell_tag.GetParamAsColour("BGCOLOR", &background);
@@ -158,11 +176,61 @@ void VeskHtmlTableCell::AddCell(VeskHtmlContainerCell* cell, const VeskHtmlTag& 
       VerticalAlign(cell_tag.HasParam("VALIGN") ? cell_tag.GetParam("VALIGN") : m_rowVAlign);
   slot.nowrap = cell_tag.HasParam("NOWRAP");
   cell->SetIndents(m_padding, m_padding, m_padding, m_padding);
-  m_cellInfo[m_actRow][column] = slot;
+  m_cells.push_back({m_actRow, column, slot});
+  m_measured = false;  // a cell after a layout is measured at the next
+}
+
+VeskHtmlTableCellInfo VeskHtmlTableCell::GetSlot(int row, int column) const {
+  bool covered = false;
+  for (const PlacedCell& placed : m_cells) {
+    if (placed.row == row && placed.column == column) return placed.info;
+    covered =
+        covered || (row >= placed.row && row - placed.row < placed.info.rowspan &&
+                    column >= placed.column && column - placed.column < placed.info.colspan);
+  }
+  return covered ? kCoveredSlot : kFreeSlot;
+}
+
+VeskHtmlTableColumnInfo VeskHtmlTableCell::GetColumn(int column) const {
+  if (m_runs.empty()) {
+    auto found = m_requests.find(column);
+    return found == m_requests.end() ? kNewColumn : found->second;
+  }
+  return m_runs[RunOf(column)].info;
 }
 
 // ---------------------------------------------------------------------------
-// Layout
+// Columns
+
+// Every cell starts a run of one column (which carries the cell's WIDTH)
+// and ends one; the columns between are alike.
+void VeskHtmlTableCell::BuildRuns() {
+  std::vector<int> bounds = {0, m_numCols};
+  bounds.reserve(3 * m_cells.size() + 2);
+  for (const PlacedCell& placed : m_cells) {
+    bounds.push_back(placed.column);
+    bounds.push_back(placed.column + 1);
+    bounds.push_back(placed.column + placed.info.colspan);
+  }
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  m_runs.clear();
+  for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+    ColumnRun run = {bounds[k], bounds[k + 1] - bounds[k], kNewColumn, 0, 0};
+    auto request = m_requests.find(run.first);
+    if (request != m_requests.end()) {
+      run.info.width = request->second.width;
+      run.info.units = request->second.units;
+    }
+    m_runs.push_back(run);
+  }
+}
+
+size_t VeskHtmlTableCell::RunOf(int column) const {
+  auto after = std::upper_bound(m_runs.begin(), m_runs.end(), column,
+                                [](int c, const ColumnRun& run) { return c < run.first; });
+  return size_t(after - m_runs.begin()) - 1;
+}
 
 // Each column's narrowest and unwrapped width, from the cells that start in
 // it; a spanning cell shares its widths out over its columns.  Once per
@@ -170,43 +238,190 @@ void VeskHtmlTableCell::AddCell(VeskHtmlContainerCell* cell, const VeskHtmlTag& 
 void VeskHtmlTableCell::MeasureColumns() {
   if (m_numCols == 0 || m_measured) return;
   m_measured = true;
+  BuildRuns();
   const int narrow = VeskClampToInt(2 * int64_t(m_padding) + 1);
+  for (const PlacedCell& placed : m_cells) {
+    const VeskHtmlTableCellInfo& slot = placed.info;
+    slot.cell->Layout(narrow);
+    const int64_t most = slot.cell->GetUnwrappedWidth();
+    const int64_t least = slot.nowrap ? most : slot.cell->GetWidth();
+    const int64_t gaps = int64_t(slot.colspan - 1) * m_spacing;
+    const int least_each = VeskClampToInt((least - gaps) / slot.colspan);
+    const int most_each = VeskClampToInt((most - gaps) / slot.colspan);
+    const int end = placed.column + slot.colspan;
+    for (size_t k = RunOf(placed.column); k < m_runs.size() && m_runs[k].first < end; ++k) {
+      VeskHtmlTableColumnInfo& info = m_runs[k].info;
+      info.minWidth = std::max(info.minWidth, least_each);
+      info.maxWidth = std::max(info.maxWidth, most_each);
+    }
+  }
   int64_t unwrapped = 0;
   int64_t percent_total = 0;
-  for (int column = 0; column < m_numCols; ++column) {
-    for (int row = 0; row < m_numRows; ++row) {
-      const VeskHtmlTableCellInfo& slot = m_cellInfo[row][column];
-      if (slot.state != kSlotCell) continue;
-      slot.cell->Layout(narrow);
-      const int64_t most = slot.cell->GetUnwrappedWidth();
-      const int64_t least = slot.nowrap ? most : slot.cell->GetWidth();
-      const int64_t gaps = int64_t(slot.colspan - 1) * m_spacing;
-      const int least_each = VeskClampToInt((least - gaps) / slot.colspan);
-      const int most_each = VeskClampToInt((most - gaps) / slot.colspan);
-      const int end = std::min(column + slot.colspan, m_numCols);
-      for (int k = column; k < end; ++k) {
-        m_colInfo[k].minWidth = std::max(m_colInfo[k].minWidth, least_each);
-        m_colInfo[k].maxWidth = std::max(m_colInfo[k].maxWidth, most_each);
-      }
-    }
-    const VeskHtmlTableColumnInfo& info = m_colInfo[column];
+  for (const ColumnRun& run : m_runs) {
+    const VeskHtmlTableColumnInfo& info = run.info;
     if (info.units == kUnitsPixels)
-      unwrapped += std::max(info.width, info.minWidth);
+      unwrapped += run.count * int64_t(std::max(info.width, info.minWidth));
     else if (info.width != 0)
-      percent_total += info.width;
+      percent_total += run.count * int64_t(info.width);
     else
-      unwrapped += info.maxWidth;
+      unwrapped += run.count * int64_t(info.maxWidth);
   }
   const int64_t content =
       percent_total >= 100 ? kFullUnwrappedWidth : unwrapped * 100 / (100 - percent_total);
   m_unwrappedWidth = VeskClampToInt(content + (int64_t(m_numCols) + 1) * m_spacing);
 }
 
+int64_t VeskHtmlTableCell::ColumnStart(int column) const {
+  if (column >= m_numCols) return m_endX;
+  return m_runs[RunOf(column)].x;
+}
+
 int64_t VeskHtmlTableCell::SpannedWidth(int column, int colspan) const {
-  int64_t width = int64_t(colspan - 1) * m_spacing;
-  const int end = std::min(column + colspan, m_numCols);
-  for (int k = column; k < end; ++k) width += m_colInfo[k].pixelWidth;
-  return width;
+  return ColumnStart(column + colspan) - ColumnStart(column) - m_spacing;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+namespace {
+
+bool IsPixel(const VeskHtmlTableColumnInfo& c) { return c.units == kUnitsPixels; }
+bool IsPercent(const VeskHtmlTableColumnInfo& c) { return !IsPixel(c) && c.width != 0; }
+bool IsAuto(const VeskHtmlTableColumnInfo& c) { return !IsPixel(c) && c.width == 0; }
+
+}  // namespace
+
+// The columns are walked one by one, as their widths depend on the columns
+// before them, but only each run's sum is kept.
+void VeskHtmlTableCell::PlaceColumns(int64_t available, int64_t* table_width) {
+  int64_t width = *table_width;
+  const int64_t all_spacing = (int64_t(m_numCols) + 1) * m_spacing;
+  int64_t free = width - all_spacing;
+
+  // Pixel columns first; the others are percent columns (with a width) or
+  // auto columns (without).
+  int64_t auto_max = 0, auto_min = 0, auto_count = 0, percent_sum = 0, percent_min = 0;
+  for (ColumnRun& run : m_runs) {
+    VeskHtmlTableColumnInfo& info = run.info;
+    run.total = 0;
+    if (IsPixel(info)) {
+      info.pixelWidth = std::max(info.width, info.minWidth);
+      run.total = run.count * int64_t(info.pixelWidth);
+      free -= run.total;
+    } else if (IsPercent(info)) {
+      percent_sum += run.count * int64_t(info.width);
+      percent_min += run.count * int64_t(info.minWidth);
+    } else {
+      auto_max += run.count * int64_t(info.maxWidth);
+      auto_min += run.count * int64_t(info.minWidth);
+      auto_count += run.count;
+    }
+  }
+
+  // Without a width the table is as wide as its content wants, within W.
+  if (m_widthValue == 0) {
+    const int64_t natural = (width - free) + auto_max;
+    int64_t wanted = percent_sum >= 100 ? available : natural * 100 / (100 - percent_sum);
+    wanted = std::min(wanted, available - all_spacing);
+    free += wanted - width;
+    width = wanted;
+  }
+
+  int64_t rest = free;
+  int64_t later_percent_min = percent_min;
+  for (ColumnRun& run : m_runs) {
+    VeskHtmlTableColumnInfo& info = run.info;
+    if (!IsPercent(info)) continue;
+    for (int k = 0; k < run.count; ++k) {
+      later_percent_min -= info.minWidth;
+      int64_t pixels = free * std::min<int64_t>(info.width, 100) / 100;
+      pixels = std::min(pixels, rest - later_percent_min - auto_min);
+      pixels = std::max<int64_t>(pixels, info.minWidth);
+      const int column_width = VeskClampToInt(pixels);
+      if (k == 0) info.pixelWidth = column_width;
+      run.total += column_width;
+      rest -= column_width;
+    }
+  }
+
+  // Auto columns share the rest in proportion to their unwrapped widths; a
+  // column raised to its minimum takes the excess from the later ones.
+  int64_t extra = std::max<int64_t>(0, rest);
+  int64_t later_auto_min = auto_min;
+  for (ColumnRun& run : m_runs) {
+    VeskHtmlTableColumnInfo& info = run.info;
+    if (!IsAuto(info)) continue;
+    for (int k = 0; k < run.count; ++k) {
+      later_auto_min -= info.minWidth;
+      float share = 0;
+      int64_t pixels;
+      if (auto_max != 0) {
+        share = float(info.maxWidth) / float(auto_max) * float(extra);
+        pixels = Truncate(share + 0.5f);
+      } else {
+        pixels = extra / auto_count;
+      }
+      pixels = std::min(pixels, extra - later_auto_min);
+      pixels = std::max<int64_t>(pixels, info.minWidth);
+      const int column_width = VeskClampToInt(pixels);
+      if (k == 0) info.pixelWidth = column_width;
+      run.total += column_width;
+      if (auto_max != 0) {
+        if (column_width > share + 0.5f)
+          auto_max += Truncate(column_width - (share + 0.5f)) - info.maxWidth;
+        else
+          auto_max -= info.maxWidth;
+      }
+      extra -= column_width;
+    }
+  }
+
+  int64_t x = m_spacing;
+  for (ColumnRun& run : m_runs) {
+    run.x = x;
+    run.info.leftPos = VeskClampToInt(x);
+    x += run.total + run.count * int64_t(m_spacing);
+  }
+  if (!m_runs.empty() && x < width) {
+    // The last column takes what is left.
+    ColumnRun& last = m_runs.back();
+    last.total += width - x;
+    if (last.count == 1) last.info.pixelWidth = VeskClampToInt(last.total);
+    x = width;
+  }
+  m_endX = x;
+  *table_width = width;
+}
+
+// Row tops: a first pass finds how far down each row reaches, a second
+// stretches every cell over its rows.
+void VeskHtmlTableCell::LayoutRows() {
+  std::vector<int64_t> tops(size_t(m_numRows) + 1, -1);
+  tops[0] = m_spacing;
+  size_t next = 0;
+  for (int row = 0; row < m_numRows; ++row) {
+    if (row > 0 && tops[row] == -1) tops[row] = tops[row - 1];
+    for (; next < m_cells.size() && m_cells[next].row == row; ++next) {
+      const PlacedCell& placed = m_cells[next];
+      const VeskHtmlTableCellInfo& slot = placed.info;
+      slot.cell->SetMinHeight(slot.minHeight, slot.valign);
+      slot.cell->Layout(VeskClampToInt(SpannedWidth(placed.column, slot.colspan)));
+      int64_t& end = tops[row + slot.rowspan];
+      end = std::max(end,
+                     tops[row] + slot.cell->GetHeight() + int64_t(slot.rowspan) * m_spacing);
+    }
+  }
+  if (m_numRows > 0 && tops[m_numRows] == -1) tops[m_numRows] = tops[m_numRows - 1];
+  for (const PlacedCell& placed : m_cells) {
+    const VeskHtmlTableCellInfo& slot = placed.info;
+    const int row = placed.row;
+    slot.cell->SetMinHeight(VeskClampToInt(tops[row + slot.rowspan] - tops[row] - m_spacing),
+                            slot.valign);
+    slot.cell->Layout(VeskClampToInt(SpannedWidth(placed.column, slot.colspan)));
+    slot.cell->SetPosition(VeskClampToInt(ColumnStart(placed.column)),
+                           VeskClampToInt(tops[row]));
+  }
+  m_height = VeskClampToInt(tops[m_numRows]);
 }
 
 void VeskHtmlTableCell::Layout(int available) {
@@ -223,123 +438,8 @@ void VeskHtmlTableCell::Layout(int available) {
   } else {
     width = m_widthValue >= 0 ? int64_t(m_widthValue) : w + m_widthValue;
   }
-  const int64_t all_spacing = (int64_t(m_numCols) + 1) * m_spacing;
-  int64_t free = width - all_spacing;
-
-  // Pixel columns first; the others are percent columns (with a width) or
-  // auto columns (without).
-  auto is_pixel = [](const VeskHtmlTableColumnInfo& c) { return c.units == kUnitsPixels; };
-  auto is_percent = [&](const VeskHtmlTableColumnInfo& c) {
-    return !is_pixel(c) && c.width != 0;
-  };
-  auto is_auto = [&](const VeskHtmlTableColumnInfo& c) {
-    return !is_pixel(c) && c.width == 0;
-  };
-  int64_t auto_max = 0, auto_min = 0, auto_count = 0, percent_sum = 0, percent_min = 0;
-  for (VeskHtmlTableColumnInfo& info : m_colInfo) {
-    if (is_pixel(info)) {
-      info.pixelWidth = std::max(info.width, info.minWidth);
-      free -= info.pixelWidth;
-    } else if (is_percent(info)) {
-      percent_sum += info.width;
-      percent_min += info.minWidth;
-    } else {
-      auto_max += info.maxWidth;
-      auto_min += info.minWidth;
-      ++auto_count;
-    }
-  }
-
-  // Without a width the table is as wide as its content wants, within W.
-  if (m_widthValue == 0) {
-    const int64_t natural = (width - free) + auto_max;
-    int64_t wanted = percent_sum >= 100 ? w : natural * 100 / (100 - percent_sum);
-    wanted = std::min(wanted, w - all_spacing);
-    free += wanted - width;
-    width = wanted;
-  }
-
-  int64_t rest = free;
-  int64_t later_percent_min = percent_min;
-  for (VeskHtmlTableColumnInfo& info : m_colInfo) {
-    if (!is_percent(info)) continue;
-    later_percent_min -= info.minWidth;
-    int64_t pixels = free * std::min<int64_t>(info.width, 100) / 100;
-    pixels = std::min(pixels, rest - later_percent_min - auto_min);
-    pixels = std::max<int64_t>(pixels, info.minWidth);
-    info.pixelWidth = VeskClampToInt(pixels);
-    rest -= info.pixelWidth;
-  }
-
-  // Auto columns share the rest in proportion to their unwrapped widths; a
-  // column raised to its minimum takes the excess from the later ones.
-  int64_t extra = std::max<int64_t>(0, rest);
-  int64_t later_auto_min = auto_min;
-  for (VeskHtmlTableColumnInfo& info : m_colInfo) {
-    if (!is_auto(info)) continue;
-    later_auto_min -= info.minWidth;
-    float share = 0;
-    int64_t pixels;
-    if (auto_max != 0) {
-      share = float(info.maxWidth) / float(auto_max) * float(extra);
-      pixels = Truncate(share + 0.5f);
-    } else {
-      pixels = extra / auto_count;
-    }
-    pixels = std::min(pixels, extra - later_auto_min);
-    pixels = std::max<int64_t>(pixels, info.minWidth);
-    info.pixelWidth = VeskClampToInt(pixels);
-    if (auto_max != 0) {
-      if (info.pixelWidth > share + 0.5f)
-        auto_max += Truncate(info.pixelWidth - (share + 0.5f)) - info.maxWidth;
-      else
-        auto_max -= info.maxWidth;
-    }
-    extra -= info.pixelWidth;
-  }
-
-  int64_t x = m_spacing;
-  for (VeskHtmlTableColumnInfo& info : m_colInfo) {
-    info.leftPos = VeskClampToInt(x);
-    x += int64_t(info.pixelWidth) + m_spacing;
-  }
-  if (m_numCols > 0 && x < width) {
-    VeskHtmlTableColumnInfo& last = m_colInfo.back();
-    last.pixelWidth = VeskClampToInt(last.pixelWidth + (width - x));
-  }
-
-  // Row tops: a first pass finds how far down each row reaches, a second
-  // stretches every cell over its rows.
-  std::vector<int64_t> tops(size_t(m_numRows) + 1, -1);
-  tops[0] = m_spacing;
-  for (int row = 0; row < m_numRows; ++row) {
-    if (row > 0 && tops[row] == -1) tops[row] = tops[row - 1];
-    for (int column = 0; column < m_numCols; ++column) {
-      const VeskHtmlTableCellInfo& slot = m_cellInfo[row][column];
-      if (slot.state != kSlotCell) continue;
-      slot.cell->SetMinHeight(slot.minHeight, slot.valign);
-      slot.cell->Layout(VeskClampToInt(SpannedWidth(column, slot.colspan)));
-      int64_t& end = tops[row + slot.rowspan];
-      end = std::max(end,
-                     tops[row] + slot.cell->GetHeight() + int64_t(slot.rowspan) * m_spacing);
-    }
-  }
-  if (m_numRows > 0 && tops[m_numRows] == -1) tops[m_numRows] = tops[m_numRows - 1];
-  for (int row = 0; row < m_numRows; ++row) {
-    for (int column = 0; column < m_numCols; ++column) {
-      const VeskHtmlTableCellInfo& slot = m_cellInfo[row][column];
-      if (slot.state != kSlotCell) continue;
-      slot.cell->SetMinHeight(VeskClampToInt(tops[row + slot.rowspan] - tops[row] - m_spacing),
-                              slot.valign);
-      slot.cell->Layout(VeskClampToInt(SpannedWidth(column, slot.colspan)));
-      slot.cell->SetPosition(m_colInfo[column].leftPos, VeskClampToInt(tops[row]));
-    }
-  }
-
-  m_height = VeskClampToInt(tops[m_numRows]);
-  if (m_numCols > 0) {
-    const VeskHtmlTableColumnInfo& last = m_colInfo.back();
-    width = std::max(width, int64_t(last.leftPos) + last.pixelWidth + m_spacing);
-  }
+  PlaceColumns(w, &width);
+  LayoutRows();
+  if (m_numCols > 0) width = std::max(width, m_endX);
   m_width = VeskClampToInt(width);
 }

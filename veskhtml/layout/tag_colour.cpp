@@ -38,7 +38,7 @@ bool GetStringAsColour(const wxString& text, wxColour* colour) {
   return true;
 }
 
-bool VeskHtmlTag::GetParamAsColour(const wxString& name, wxColour* colour) const {
+bool VeskHtmlTag::GetParamAsColour(const VeskParamName& name, wxColour* colour) const {
   wxCHECK_MSG(colour, false, "invalid colour argument");
   return GetStringAsColour(GetParam(name), colour);
 }

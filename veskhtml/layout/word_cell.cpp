@@ -1,9 +1,10 @@
-// Word and negative-space cells (inline_cells.h): measuring, the adjacency
-// rule, selected text and drawing with a selection that starts or ends
-// inside the word.
+// Word and negative-space cells (inline_cells.h): measuring, tab stops,
+// the adjacency rule, selected text and drawing with a selection that
+// starts or ends inside the word.
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <wx/dc.h>
 #include <wx/graphics.h>
@@ -16,18 +17,61 @@
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWordCell, VeskHtmlCell);
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
 
+namespace {
+
+// The first tab stop after x: stops stand every eight spaces from the
+// start of the word, and a tab always moves on.
+int64_t NextTabStop(int64_t x, int space_width) {
+  const int64_t stop = std::max<int64_t>(1, 8 * int64_t(space_width));
+  return (x / stop + 1) * stop;
+}
+
+}  // namespace
+
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
-    : m_word(word), m_allowBreakBefore(true) {
+    : m_allowBreakBefore(true), m_word(word) {
   wxCoord width = 0, height = 0, descent = 0;
-  dc.GetTextExtent(m_word, &width, &height, &descent);
+  if (m_word.find('\t') == wxString::npos) {
+    dc.GetTextExtent(m_word, &width, &height, &descent);
+  } else {
+    // As high as the text shows with spaces for its tabs.
+    wxString untabbed(m_word);
+    untabbed.Replace("\t", " ");
+    dc.GetTextExtent(untabbed, &width, &height, &descent);
+    width = PlaceTabs(dc);
+  }
   m_width = width;
   m_height = height;
   m_descent = descent;
   m_splittable = false;
 }
 
+// Each piece between tabs starts where the tab before it ends; pieces are
+// measured once per distinct text.  Answers the word's width.
+int VeskHtmlWordCell::PlaceTabs(wxDC& dc) {
+  const int space_width = dc.GetTextExtent(" ").x;
+  std::unordered_map<wxString, int, wxStringHash, wxStringEqual> piece_widths;
+  m_pieceStarts.reset(new std::vector<int>);
+  int64_t x = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = m_word.find('\t', start);
+    const wxString piece =
+        m_word.substr(start, tab == wxString::npos ? wxString::npos : tab - start);
+    auto known = piece_widths.find(piece);
+    if (known == piece_widths.end())
+      known = piece_widths.emplace(piece, dc.GetTextExtent(piece).x).first;
+    m_pieceStarts->push_back(VeskClampToInt(x));
+    x += known->second;
+    if (tab == wxString::npos) break;
+    x = NextTabStop(x, space_width);
+    start = tab + 1;
+  }
+  return VeskClampToInt(x);
+}
+
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
-    : m_word(word), m_allowBreakBefore(true) {
+    : m_allowBreakBefore(true), m_word(word) {
   m_width = width;
   m_height = height;
   m_descent = descent;
@@ -80,38 +124,63 @@ void VeskHtmlWordCell::SelectionCharRange(wxDC& dc, const wxPoint& from, const w
                      to, i, j);
 }
 
+const std::vector<int64_t>& VeskHtmlWordCell::CharEdges(const Measurer& measure) const {
+  if (m_charEdges) return *m_charEdges;
+  std::unique_ptr<std::vector<int64_t>> edges(new std::vector<int64_t>);
+  edges->reserve(m_word.length() + 1);
+  std::unordered_map<wxUniChar::value_type, int64_t> widths;
+  int space_width = -1;
+  int64_t x = 0;
+  edges->push_back(x);
+  for (wxUniChar c : m_word) {
+    if (c == '\t') {
+      if (space_width < 0) space_width = std::max(0, measure(" "));
+      x = NextTabStop(x, space_width);
+    } else {
+      auto known = widths.find(c.GetValue());
+      if (known == widths.end())
+        known = widths.emplace(c.GetValue(), std::max(0, measure(wxString(c)))).first;
+      x += known->second;
+    }
+    edges->push_back(x);
+  }
+  m_charEdges = std::move(edges);
+  return *m_charEdges;
+}
+
+// Walking the characters from the start, a point at x takes a character
+// while x reaches its middle: its left edge plus half its width, rounded up
+// and at least 1.  That reach only grows along the word, so the walk's end
+// is found by bisection.
 void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint& from,
                                           const wxPoint& to, int* i, int* j) const {
-  const wxPoint corner = GetAbsPos();
+  const VeskPagePoint corner = GetPagePos();
   const bool has_from = from != wxDefaultPosition;
   const bool has_to = to != wxDefaultPosition;
-  wxPoint start = has_from ? from - corner : wxPoint(-1, -1);
-  wxPoint end = has_to ? to - corner : wxPoint(m_width, -1);
+  VeskPagePoint start = {-1, -1};
+  VeskPagePoint end = {m_width, -1};
+  if (has_from) start = {from.x - corner.x, from.y - corner.y};
+  if (has_to) end = {to.x - corner.x, to.y - corner.y};
   if (has_from && has_to && start.x > end.x) std::swap(start, end);
-  int64_t x1 = start.y < 0 ? 0 : start.x;
-  int64_t x2 = end.y >= m_height ? m_width : end.x;
+  const int64_t x1 = start.y < 0 ? 0 : start.x;
+  const int64_t x2 = end.y >= m_height ? m_width : end.x;
 
-  const int length = static_cast<int>(m_word.length());
-  // Walks from index `at` while x > 0; a character counts when x, less its
-  // width, still reaches its middle.
-  auto walk = [&](int at, int64_t x, int64_t* counted) {
-    while (x > 0 && at < length) {
-      const int64_t width = measure(wxString(m_word[at]));
-      x -= width;
-      if (x >= -(width / 2)) {
-        ++at;
-        *counted += width;
-      }
-      if (x <= 0) break;
+  const std::vector<int64_t>& edges = CharEdges(measure);
+  const int length = static_cast<int>(edges.size()) - 1;
+  auto walk = [&edges, length](int at, int64_t x) {
+    int low = at, high = length;  // the answer lies in [low, high]
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      const int64_t width = edges[middle + 1] - edges[middle];
+      if (edges[middle] + std::max<int64_t>(1, width - width / 2) <= x)
+        low = middle + 1;
+      else
+        high = middle;
     }
-    return at;
+    return low;
   };
-  int64_t counted = 0;
-  const int first = walk(0, x1, &counted);
-  int64_t ignored = 0;
-  const int last = walk(first, x2 - counted, &ignored);
-  *i = std::max(0, std::min(first, length));
-  *j = std::max(0, std::min(last, length));
+  *i = walk(0, x1);
+  *j = walk(*i, x2);
 }
 
 // ---------------------------------------------------------------------------
@@ -142,9 +211,12 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
   if (!m_visible) return;
   const int left = VeskClampToInt(int64_t(x) + m_x);
   const int top = VeskClampToInt(int64_t(y) + m_y);
+  // Text the target does not show is not handed to the toolkit: far out on
+  // a huge page its coordinates would pass the toolkit's integers.
+  const bool shows = !VeskVisiblePart(dc, left, top, m_width, m_height).IsEmpty();
   bool runs_on = false;
   if (info.selectionState == kSelBoundary && info.selection) {
-    DrawSelectionBoundary(dc, left, top, info, &runs_on);
+    DrawSelectionBoundary(dc, left, top, info, shows, &runs_on);
   } else {
     if (info.selectionState == kSelInside) {
       if (dc.GetBackgroundMode() != wxBRUSHSTYLE_SOLID) ApplySelectionColours(dc, info, true);
@@ -155,16 +227,27 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
     }
     // A space on a transparent background leaves no mark: a page has as
     // many spaces as words, and drawing text is most of a paint.
-    if (!IsSpace() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID)
+    if (shows && m_pieceStarts)
+      DrawTabbedRange(dc, left, top, 0, static_cast<int>(m_word.length()));
+    else if (shows && (!IsSpace() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID))
       DrawTextFast(dc, m_word, left, top);
   }
 
+  // From the word's left edge to one pixel past its end, on the baseline;
+  // only the part the target shows is drawn.
   if (info.underline) {
-    const int baseline = top + m_height - m_descent;
-    const wxColour colour = info.fgColour.IsOk() ? info.fgColour : *wxBLACK;
-    dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-    dc.DrawLine(left, baseline, left + m_width + 1, baseline);
-    dc.SetPen(wxNullPen);
+    const int64_t baseline = int64_t(top) + m_height - m_descent;
+    const wxRect area = VeskDrawableArea(dc);
+    const int64_t from = std::max<int64_t>(left, int64_t(area.GetLeft()) - 2);
+    const int64_t to =
+        std::min(int64_t(left) + m_width + 1, int64_t(area.GetLeft()) + area.GetWidth() + 2);
+    if (from < to && baseline >= area.GetTop() - 1 &&
+        baseline <= int64_t(area.GetTop()) + area.GetHeight()) {
+      const wxColour colour = info.fgColour.IsOk() ? info.fgColour : *wxBLACK;
+      dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+      dc.DrawLine(int(from), int(baseline), int(to), int(baseline));
+      dc.SetPen(wxNullPen);
+    }
   }
 
   if (runs_on && m_parent && m_parent->GetAlignHor() == kAlignJustify)
@@ -172,9 +255,11 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
 }
 
 // Draws the word in up to three pieces: before, inside and after the
-// selected range, computing and caching the range on first use.
+// selected range, computing and caching the range on first use (also when
+// the word does not show: the selected text is taken from the range).
 void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
-                                             VeskHtmlPaintInfo& info, bool* runs_on) {
+                                             VeskHtmlPaintInfo& info, bool shows,
+                                             bool* runs_on) {
   VeskHtmlSelection* selection = info.selection;
   const bool is_first = this == selection->GetFromCell();
   const bool is_last = this == selection->GetToCell();
@@ -190,22 +275,73 @@ void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
   }
   const int a = std::max(0, std::min(range.x, length));
   const int b = std::max(a, std::min(range.y, length));
-  int pen = left;
-  if (a > 0) {
-    const wxString before = m_word.Left(a);
-    dc.DrawText(before, pen, top);
-    pen += dc.GetTextExtent(before).x;
-  }
-  ApplySelectionColours(dc, info, true);
-  const wxString inside = m_word.Mid(a, b - a);
-  dc.DrawText(inside, pen, top);
-  pen += dc.GetTextExtent(inside).x;
-  if (b < length) {
-    ApplySelectionColours(dc, info, false);
-    dc.DrawText(m_word.Mid(b), pen, top);
+  if (!shows) {
+    ApplySelectionColours(dc, info, b >= length);
+  } else if (m_pieceStarts) {
+    DrawTabbedRange(dc, left, top, 0, a);
+    ApplySelectionColours(dc, info, true);
+    DrawTabbedRange(dc, left, top, a, b);
+    if (b < length) {
+      ApplySelectionColours(dc, info, false);
+      DrawTabbedRange(dc, left, top, b, length);
+    }
   } else {
-    // The selection goes on past the word unless it ends here.
-    *runs_on = !is_last;
+    int64_t pen = left;
+    if (a > 0) {
+      const wxString before = m_word.Left(a);
+      DrawTextFast(dc, before, VeskClampToInt(pen), top);
+      pen += dc.GetTextExtent(before).x;
+    }
+    ApplySelectionColours(dc, info, true);
+    const wxString inside = m_word.Mid(a, b - a);
+    DrawTextFast(dc, inside, VeskClampToInt(pen), top);
+    pen += dc.GetTextExtent(inside).x;
+    if (b < length) {
+      ApplySelectionColours(dc, info, false);
+      DrawTextFast(dc, m_word.Mid(b), VeskClampToInt(pen), top);
+    }
+  }
+  // The selection goes on past the word unless it ends here.
+  if (b >= length) *runs_on = !is_last;
+}
+
+// Piece by piece, each where the tabs put it; pieces the target does not
+// show are passed over.  A tab shows no text, but in a solid background
+// mode (selected text) its gap takes the text background.
+void VeskHtmlWordCell::DrawTabbedRange(wxDC& dc, int left, int top, int from, int to) {
+  if (from >= to) return;
+  const wxRect area = VeskDrawableArea(dc);
+  const int64_t area_left = area.GetLeft();
+  const int64_t area_right = int64_t(area.GetLeft()) + area.GetWidth();
+  const bool solid = dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID;
+  const std::vector<int>& starts = *m_pieceStarts;
+  const size_t length = m_word.length();
+  size_t start = 0;
+  for (size_t k = 0; k < starts.size() && start < size_t(to); ++k) {
+    size_t end = m_word.find('\t', start);
+    if (end == wxString::npos) end = length;
+    const int64_t piece_left = int64_t(left) + starts[k];
+    const int64_t next_left =
+        int64_t(left) + (k + 1 < starts.size() ? starts[k + 1] : m_width);
+    if (end + 1 > size_t(from) && next_left >= area_left && piece_left <= area_right) {
+      const size_t a = std::max(start, size_t(from)), b = std::min(end, size_t(to));
+      if (a < b) {
+        int64_t pen = piece_left;
+        if (a > start) pen += dc.GetTextExtent(m_word.substr(start, a - start)).x;
+        DrawTextFast(dc, m_word.substr(a, b - a), VeskClampToInt(pen), top);
+      }
+      if (solid && end < length && end >= size_t(from) && end < size_t(to)) {
+        const int64_t tab_left =
+            piece_left + dc.GetTextExtent(m_word.substr(start, end - start)).x;
+        const wxRect gap = VeskVisiblePart(dc, tab_left, top, next_left - tab_left, m_height);
+        if (!gap.IsEmpty()) {
+          dc.SetBrush(wxBrush(dc.GetTextBackground()));
+          dc.SetPen(*wxTRANSPARENT_PEN);
+          dc.DrawRectangle(gap);
+        }
+      }
+    }
+    start = end + 1;
   }
 }
 
@@ -217,10 +353,12 @@ void VeskHtmlWordCell::FillJustifiedGap(wxDC& dc, int x, int y) {
   if (!next) return;
   const int64_t end = int64_t(m_x) + m_width;
   if (next->GetPosX() <= end) return;
+  const wxRect part =
+      VeskVisiblePart(dc, x + end, int64_t(y) + m_y, next->GetPosX() - end, m_height);
+  if (part.IsEmpty()) return;
   dc.SetBrush(dc.GetBackground());
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(VeskClampToInt(x + end), VeskClampToInt(int64_t(y) + m_y),
-                   VeskClampToInt(next->GetPosX() - end), m_height);
+  dc.DrawRectangle(part);
 }
 
 VeskHtmlNegativeSpaceCell::VeskHtmlNegativeSpaceCell(int width, wxDC& dc)

@@ -2,6 +2,8 @@
 // readers are in tag_colour.cpp, which needs wxCore.
 #include "veskhtml/reader/tag.h"
 
+#include <cstring>
+
 #include "veskhtml/reader/utf8.h"
 #include "veskhtml/reader/values.h"
 
@@ -17,19 +19,40 @@ VeskHtmlTag::VeskHtmlTag(const wxString& name, const VeskAttributeMap& attribute
 
 VeskHtmlTag::~VeskHtmlTag() {}
 
-int VeskHtmlTag::FindParam(const wxString& name) const {
-  wxString wanted = name.Upper();
-  for (size_t k = 0; k < m_paramNames.size(); ++k) {
-    if (m_paramNames[k] == wanted) return static_cast<int>(k);
+int VeskParamName::FindIn(const wxArrayString& upper_names) const {
+  if (upper_names.empty()) return wxNOT_FOUND;
+  if (m_text) {
+    const wxString wanted = m_text->Upper();
+    for (size_t k = 0; k < upper_names.size(); ++k) {
+      if (upper_names[k] == wanted) return static_cast<int>(k);
+    }
+    return wxNOT_FOUND;
+  }
+  const size_t length = std::strlen(m_ascii);
+  for (size_t k = 0; k < upper_names.size(); ++k) {
+    const wxString& candidate = upper_names[k];
+    if (candidate.length() != length) continue;
+    size_t at = 0;
+    while (at < length) {
+      const char c = m_ascii[at];
+      const wxUniChar upper = c >= 'a' && c <= 'z' ? wxUniChar(c - 'a' + 'A') : wxUniChar(c);
+      if (candidate[at] != upper) break;
+      ++at;
+    }
+    if (at == length) return static_cast<int>(k);
   }
   return wxNOT_FOUND;
 }
 
-bool VeskHtmlTag::HasParam(const wxString& name) const {
+int VeskHtmlTag::FindParam(const VeskParamName& name) const {
+  return name.FindIn(m_paramNames);
+}
+
+bool VeskHtmlTag::HasParam(const VeskParamName& name) const {
   return FindParam(name) != wxNOT_FOUND;
 }
 
-wxString VeskHtmlTag::GetParam(const wxString& name) const {
+wxString VeskHtmlTag::GetParam(const VeskParamName& name) const {
   int at = FindParam(name);
   return at == wxNOT_FOUND ? wxString() : m_paramValues[at];
 }
@@ -47,14 +70,14 @@ bool StripSuffix(wxString& value, const char* suffix) {
 
 }  // namespace
 
-bool VeskHtmlTag::GetParamAsInt(const wxString& name, int32_t* value) const {
+bool VeskHtmlTag::GetParamAsInt(const VeskParamName& name, int32_t* value) const {
   if (!HasParam(name)) return false;
   wxString text = GetParam(name);
   StripSuffix(text, "PX");
   return VeskReadWholeNumber(text, value);
 }
 
-bool VeskHtmlTag::GetParamAsLength(const wxString& name, int32_t* value,
+bool VeskHtmlTag::GetParamAsLength(const VeskParamName& name, int32_t* value,
                                    bool* is_percent) const {
   if (!HasParam(name)) return false;
   wxString text = GetParam(name);
@@ -83,7 +106,7 @@ bool VeskReadPixels(const wxString& value, int32_t* result, double pixels_per_in
   return true;
 }
 
-bool VeskHtmlTag::GetParamAsPixels(const wxString& name, int32_t* value,
+bool VeskHtmlTag::GetParamAsPixels(const VeskParamName& name, int32_t* value,
                                    double pixels_per_inch) const {
   if (!HasParam(name)) return false;
   return VeskReadPixels(GetParam(name), value, pixels_per_inch);

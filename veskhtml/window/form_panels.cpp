@@ -39,11 +39,12 @@ VeskHtmlSubmitter::VeskHtmlSubmitter(VeskHtmlWindow* window, int form_number)
       m_generation(window ? window->GetPageGeneration() : 0) {}
 
 void VeskHtmlSubmitter::PostSubmit() {
-  wxCommandEvent event(VESKHTML_FORM_SUBMIT, 0);
-  event.SetInt(m_formNumber);
-  event.SetExtraLong(m_generation);
-  event.SetEventObject(m_htmlWindow);
-  wxPostEvent(m_htmlWindow, event);
+  if (m_htmlWindow) {
+    m_htmlWindow->PostFormSubmit(m_formNumber, m_generation);
+  } else {
+    wxCommandEvent event(VESKHTML_FORM_SUBMIT, 0);
+    wxPostEvent(m_htmlWindow, event);  // the toolkit reports that nobody takes it
+  }
 }
 
 namespace {
@@ -127,17 +128,37 @@ void VeskHtmlTextInputPanel::OnTextEnter(wxCommandEvent& event) {
 VeskHtmlRadioBoxPanel::VeskHtmlRadioBoxPanel(bool enabled, int selection, wxWindow* parent,
                                              int id, const wxArrayString& choices, int width)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-              "panel") {
+              "panel"),
+      m_width(width) {
+  m_radioBox = MakeRadioBox(choices);
+  HoldControl(this, m_radioBox, wxVERTICAL, 1, wxEXPAND | wxALL);
+  ShowSelection(enabled, selection);
+}
+
+void VeskHtmlRadioBoxPanel::ShowChoices(const wxArrayString& choices, int selection) {
+  const bool enabled = m_radioBox->IsEnabled();
+  wxRadioBox* shown = m_radioBox;
+  m_radioBox = MakeRadioBox(choices);
+  GetSizer()->Replace(shown, m_radioBox);
+  shown->Destroy();
+  ShowSelection(enabled, selection);
+  Fit();
+}
+
+wxRadioBox* VeskHtmlRadioBoxPanel::MakeRadioBox(const wxArrayString& choices) {
   // The toolkit takes a major dimension of 0 as the number of choices, and
   // refuses it when there are none.
   const int major = choices.empty() ? 1 : 0;
-  m_radioBox =
-      new wxRadioBox(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1), choices,
-                     major, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
-  HoldControl(this, m_radioBox, wxVERTICAL, 1, wxEXPAND | wxALL);
-  ChooseOnArrowFocusBelow(m_radioBox->GetHandle(), nullptr);
+  auto* radio_box =
+      new wxRadioBox(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(m_width, -1),
+                     choices, major, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
+  ChooseOnArrowFocusBelow(radio_box->GetHandle(), nullptr);
+  return radio_box;
+}
+
+void VeskHtmlRadioBoxPanel::ShowSelection(bool enabled, int selection) {
   m_radioBox->Enable(enabled);
-  if (selection >= 0 && size_t(selection) < choices.size())
+  if (selection >= 0 && unsigned(selection) < m_radioBox->GetCount())
     m_radioBox->SetSelection(selection);
 }
 

@@ -77,10 +77,21 @@ std::string VeskHtmlFormControl::getValue() const {
   }
 }
 
-VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent) {
-  if (!parent) throw VeskException("realizeCell(0)");
+namespace {
+
+// The labels of options [first, end) as the controls show them.
+wxArrayString Labels(const std::vector<std::pair<std::string, std::string>>& options,
+                     size_t first, size_t end) {
   wxArrayString labels;
-  for (const auto& option : options) labels.Add(VeskFromUTF8(option.second));
+  for (size_t k = first; k < end; ++k) labels.Add(VeskFromUTF8(options[k].second));
+  return labels;
+}
+
+}  // namespace
+
+VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent, size_t max_choices) {
+  if (!parent) throw VeskException("realizeCell(0)");
+  const wxArrayString labels = Labels(options, 0, std::min(options.size(), max_choices));
   wxWindow* panel = nullptr;
   switch (kind) {
     case kSubmit: {
@@ -120,14 +131,29 @@ VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent) {
   return cell;
 }
 
-void VeskHtmlFormControl::showNewOptions() {
+size_t VeskHtmlFormControl::showNewOptions(size_t max_more) {
   wxComboBox* combo = comboPanel->GetComboBox();
   const size_t first = combo->GetCount();
-  for (size_t k = first; k < options.size(); ++k)
-    combo->Append(VeskFromUTF8(options[k].second));
-  if (selectedIndex >= 0 && size_t(selectedIndex) >= first &&
-      size_t(selectedIndex) < options.size())
+  const size_t end = std::min(options.size(), first + std::min(max_more, options.size()));
+  if (end <= first) return 0;
+  combo->Append(Labels(options, first, end));
+  if (selectedIndex >= 0 && size_t(selectedIndex) >= first && size_t(selectedIndex) < end)
     combo->SetSelection(selectedIndex);
+  return end - first;
+}
+
+size_t VeskHtmlFormControl::showNewChoices(size_t max_more) {
+  const size_t shown = radioPanel->GetRadioBox()->GetCount();
+  const size_t end = std::min(options.size(), shown + std::min(max_more, options.size()));
+  if (end <= shown) return 0;
+  radioPanel->ShowChoices(Labels(options, 0, end), selectedIndex);
+  return end - shown;
+}
+
+size_t VeskHtmlFormControl::shownChoices() const {
+  if (kind == kRadioBox && radioPanel) return radioPanel->GetRadioBox()->GetCount();
+  if (kind == kComboBox && comboPanel) return comboPanel->GetComboBox()->GetCount();
+  return 0;
 }
 
 VeskHtmlForm::VeskHtmlForm(int form_number) : number(form_number), method("GET") {}

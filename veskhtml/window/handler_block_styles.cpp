@@ -4,10 +4,9 @@
 // page is (handler_images.cpp).
 #include "veskhtml/window/html_handler.h"
 
-#include <wx/image.h>
-
 #include "veskhtml/layout/block_style.h"
 #include "veskhtml/layout/container.h"
+#include "veskhtml/layout/picture.h"
 #include "veskhtml/layout/shared.h"
 #include "veskhtml/reader/minidom.h"
 #include "veskhtml/reader/tag.h"
@@ -51,10 +50,10 @@ void VeskQDHTMLHandler::ApplyBackgroundImage(const std::string&,
     }
   }
   const wxString location = VeskFromUTF8(getAttribute(attributes, "background_image"));
-  wxImage image;
-  if (!LoadImage(location, &image)) return;
-  if (image.IsOk() && m_structure->GetWindow())
-    container->SetBackgroundImage(wxBitmap(image, -1), repeat);
+  const PictureEntry& entry = PictureAt(location, 1.0);
+  if (!entry.opened) return;
+  if (entry.picture && m_structure->GetWindow())
+    container->SetBackgroundImage(entry.picture->GetBitmap(), repeat);
   style_text +=
       " background_image=\"" + location + "\"; background_repeat = " + repeat_text + ";";
 }

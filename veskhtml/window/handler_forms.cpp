@@ -7,6 +7,8 @@
 // once its options are known.
 #include "veskhtml/window/html_handler.h"
 
+#include <algorithm>
+
 #include "veskhtml/layout/container.h"
 #include "veskhtml/reader/values.h"
 #include "veskhtml/window/form_panels.h"
@@ -41,9 +43,22 @@ VeskHtmlForm* VeskQDHTMLHandler::CurrentForm() const {
   return found == forms->end() ? nullptr : found->second.get();
 }
 
+size_t VeskQDHTMLHandler::OptionsLeft() const {
+  return size_t(std::max(0, kMaxShownOptions - m_shownOptions));
+}
+
+bool VeskQDHTMLHandler::CanShow(const VeskHtmlFormControl* control) const {
+  if (m_formPanels >= kMaxFormPanels) return false;
+  const bool has_choices =
+      (control->kind == kRadioBox || control->kind == kComboBox) && !control->options.empty();
+  return !has_choices || OptionsLeft() > 0;
+}
+
 VeskHtmlCell* VeskQDHTMLHandler::RealizeControl(VeskHtmlFormControl* control) {
-  VeskHtmlWidgetCell* cell = control->realizeCell(m_structure->GetWindow());
+  VeskHtmlWidgetCell* cell = control->realizeCell(m_structure->GetWindow(), OptionsLeft());
   if (cell) {
+    ++m_formPanels;
+    m_shownOptions += int(control->shownChoices());
     m_container->AppendCell(cell);
     m_structure->AddWidgetCell(cell);
   }
@@ -77,7 +92,7 @@ void VeskQDHTMLHandler::StartInput(const VeskAttributeMap& attributes) {
   VeskHtmlFormControl* control = form->addControl(name, kind, size, max_length);
   control->addOption(value, label, false);
   control->disabled = false;
-  if (kind != kHidden) RealizeControl(control);
+  if (kind != kHidden && CanShow(control)) RealizeControl(control);
 }
 
 // A select or radiobox: its name is the one the options that follow go to;
@@ -113,16 +128,31 @@ void VeskQDHTMLHandler::StartOption(const VeskAttributeMap& attributes) {
 // The end of a select or radiobox shows the control with the options
 // gathered since its start.  Without the form or the control it does
 // nothing; a control that makes no widget (a hidden value of that name)
-// ends the parse.  A list of a name that shows already takes the further
-// options into that list: making the list again with every option so far
-// would cost the square of the options of a page that repeats the name.
+// ends the parse.  A list or radio box of a name that shows already takes
+// the further options instead of being made again with every option so
+// far, which would cost the square of the options of a page that repeats
+// the name: a list at once, a radio box (which cannot grow) once at the
+// end of the page.  Controls past the page's budget are left out.
 void VeskQDHTMLHandler::EndControl() {
   VeskHtmlForm* form = CurrentForm();
   VeskHtmlFormControl* control = form ? form->findControl(m_controlName) : nullptr;
   if (!control) return;
   if (control->kind == kComboBox && control->comboPanel) {
-    control->showNewOptions();
+    m_shownOptions += int(control->showNewOptions(OptionsLeft()));
     return;
   }
+  if (control->kind == kRadioBox && control->radioPanel) {
+    if (std::find(m_grownRadioBoxes.begin(), m_grownRadioBoxes.end(), control) ==
+        m_grownRadioBoxes.end())
+      m_grownRadioBoxes.push_back(control);
+    return;
+  }
+  if (!CanShow(control)) return;
   if (!RealizeControl(control)) throw VeskException("pWidgetCell == 0");
+}
+
+void VeskQDHTMLHandler::ShowGrownRadioBoxes() {
+  for (VeskHtmlFormControl* control : m_grownRadioBoxes)
+    m_shownOptions += int(control->showNewChoices(OptionsLeft()));
+  m_grownRadioBoxes.clear();
 }

@@ -1,14 +1,15 @@
 // Pictures in the HTML handler (html_handler.h): the img element, its file
 // (the "@2x" variant first on a display of pixel scale 2 or more) and its
-// cell, which takes the current link and script position.
+// cell, which takes the current link and script position.  Every location
+// of a page is opened and decoded once; its cells and backgrounds share
+// the picture.
 #include "veskhtml/window/html_handler.h"
 
 #include <wx/filesys.h>
-#include <wx/image.h>
-#include <wx/log.h>
 
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/picture.h"
 #include "veskhtml/reader/location.h"
 #include "veskhtml/reader/tag.h"
 #include "veskhtml/reader/utf8.h"
@@ -20,14 +21,16 @@ std::unique_ptr<wxFSFile> VeskQDHTMLHandler::OpenLocation(const wxString& locati
   return std::unique_ptr<wxFSFile>(fs->OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
 }
 
-bool VeskQDHTMLHandler::LoadImage(const wxString& location, wxImage* image) const {
+const VeskQDHTMLHandler::PictureEntry& VeskQDHTMLHandler::PictureAt(const wxString& location,
+                                                                    double image_scale) {
+  const PictureKey key(location, image_scale);
+  auto found = m_pictures.find(key);
+  if (found != m_pictures.end()) return found->second;
+  PictureEntry entry;
   std::unique_ptr<wxFSFile> file = OpenLocation(location);
-  if (!file) return false;
-  if (wxInputStream* stream = file->GetStream()) {
-    wxLogNull quiet;  // an undecodable picture is simply not shown
-    if (!image->LoadFile(*stream, wxBITMAP_TYPE_ANY)) *image = wxImage();
-  }
-  return true;
+  entry.opened = file != nullptr;
+  entry.picture = VeskHtmlPicture::Load(file.get(), image_scale);
+  return m_pictures.emplace(key, entry).first->second;
 }
 
 void VeskQDHTMLHandler::StartImage(const std::string& name,
@@ -52,17 +55,14 @@ void VeskQDHTMLHandler::StartImage(const std::string& name,
     if (map_name.StartsWith("#")) map_name.erase(0, 1);
   }
 
+  // A high-resolution variant that opens is taken even when it does not
+  // decode.
   const double pixel_scale = m_structure->GetPixelScale();
-  double image_scale = 1.0;
-  std::unique_ptr<wxFSFile> file;
-  if (pixel_scale >= 2.0) {
-    file = OpenLocation(location + "@2x");
-    if (file) image_scale = pixel_scale;
-  }
-  if (!file) file = OpenLocation(location);
+  const PictureEntry* entry = nullptr;
+  if (pixel_scale >= 2.0) entry = &PictureAt(location + "@2x", pixel_scale);
+  if (!entry || !entry->opened) entry = &PictureAt(location, 1.0);
 
-  auto* cell =
-      new VeskHtmlImageCell(file.get(), image_scale, width, height, 1.0, align, map_name);
+  auto* cell = new VeskHtmlImageCell(entry->picture, width, height, 1.0, align, map_name);
   ApplyLinkAndScript(cell);
   int32_t descent = 0;
   if (tag.GetParamAsInt("DESCENT", &descent)) cell->SetDescent(descent);

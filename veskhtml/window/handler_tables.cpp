@@ -51,7 +51,7 @@ void VeskQDHTMLHandler::StartTable(const std::string& name,
   else if (!tag.GetParamAsLength("WIDTH", &width, &percent))
     table->SetWidthFloat(100, kUnitsPercent);
   else if (percent)
-    table->SetWidthFloat(width, kUnitsPercent);
+    table->SetWidthFloat(VeskClampLength(int64_t(width)), kUnitsPercent);
   else
     table->SetWidthFloat(VeskClampLength(int64_t(width)), kUnitsPixels);
   table->SetDirectionFromTag(tag);

@@ -89,16 +89,21 @@ void VeskQDHTMLHandler::AddWord(const wxString& word) {
   if (text == " ") {
     cell = new VeskHtmlWordCell(text, m_spaceWidth, m_spaceHeight, m_spaceDescent);
   } else {
-    // Measured in the selected font, once per font and word.
+    // Measured in the selected font, once per font and word; a word with
+    // tabs places them itself (inline_cells.h).
     if (!m_fontWordExtents) CreateCurrentFont();
-    auto known = m_fontWordExtents->find(text);
-    if (known == m_fontWordExtents->end()) {
-      wxCoord width = 0, height = 0, descent = 0;
-      m_dc->GetTextExtent(text, &width, &height, &descent);
-      known = m_fontWordExtents->emplace(text, Extent{width, height, descent}).first;
+    if (text.find('\t') != wxString::npos) {
+      cell = new VeskHtmlWordCell(text, *m_dc);
+    } else {
+      auto known = m_fontWordExtents->find(text);
+      if (known == m_fontWordExtents->end()) {
+        wxCoord width = 0, height = 0, descent = 0;
+        m_dc->GetTextExtent(text, &width, &height, &descent);
+        known = m_fontWordExtents->emplace(text, Extent{width, height, descent}).first;
+      }
+      cell = new VeskHtmlWordCell(text, known->second.width, known->second.height,
+                                  known->second.descent);
     }
-    cell = new VeskHtmlWordCell(text, known->second.width, known->second.height,
-                                known->second.descent);
   }
   m_skipLeadingSpace = !text.empty() && text.Last() == ' ';
   ApplyLinkAndScript(cell);

@@ -12,6 +12,7 @@
 
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/picture.h"
 #include "veskhtml/reader/tag.h"
 #include "veskhtml/reader/utf8.h"
 #include "veskhtml/reader/values.h"
@@ -60,6 +61,8 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int ma
       m_elementActed(true),
       m_listCounter(0),
       m_formNumber(0),
+      m_formPanels(0),
+      m_shownOptions(0),
       m_charWidth(0),
       m_charHeight(0),
       m_fontWordExtents(nullptr),
@@ -107,6 +110,7 @@ void VeskQDHTMLHandler::characters(const std::string& text) { m_pendingText += t
 void VeskQDHTMLHandler::comment(const std::string&) {}
 
 void VeskQDHTMLHandler::endDocument() {
+  ShowGrownRadioBoxes();
   if (!m_root) return;
   VeskHtmlContainerCell* root = m_root.release();
   root->ClearOuterSpacing(true, true);
@@ -247,11 +251,18 @@ VeskHtmlContainerCell* VeskQDHTMLHandler::SetContainer(VeskHtmlContainerCell* co
   return container;
 }
 
+// The records without attributes are shared: a page's blocks repeat them.
 void VeskQDHTMLHandler::AddTagCell(VeskMiniDOMTag* tag) {
-  if (m_container)
-    m_container->AppendCell(new VeskHtmlTagCell(tag));
-  else
-    delete tag;
+  std::unique_ptr<VeskMiniDOMTag> record(tag);
+  if (!m_container) return;
+  if (!record || !record->getAttributes().empty()) {
+    m_container->AppendCell(new VeskHtmlTagCell(record.release()));
+    return;
+  }
+  std::shared_ptr<const VeskMiniDOMTag>& shared =
+      m_tagRecords[std::make_pair(record->getName(), record->getKind())];
+  if (!shared) shared.reset(record.release());
+  m_container->AppendCell(new VeskHtmlTagCell(shared));
 }
 
 int VeskQDHTMLHandler::WhiteSpaceFromTag(const VeskHtmlTag& tag) const {
@@ -411,8 +422,8 @@ void VeskQDHTMLHandler::LoadPageBackground(const std::string& name,
     repeat = kRepeatY;
   else if (value == "NO-REPEAT")
     repeat = kRepeatNone;
-  wxImage image;
   VeskHtmlWindow* window = m_structure->GetWindow();
-  if (LoadImage(VeskFromUTF8(attributes.at("background")), &image) && image.IsOk() && window)
-    window->SetPageBackgroundImage(wxBitmap(image, -1, 1.0), repeat);
+  const PictureEntry& entry = PictureAt(VeskFromUTF8(attributes.at("background")), 1.0);
+  if (entry.picture && window)
+    window->SetPageBackgroundImage(entry.picture->GetBitmap(), repeat);
 }

@@ -152,6 +152,7 @@ bool VeskHtmlWindow::DoSetPage(const wxString& source, std::string& error) {
     m_rootCell.reset(wxDynamicCast(root, VeskHtmlContainerCell));
     if (root && !m_rootCell) delete root;
     m_forms = structure.TakeFormsMap();
+    m_submittedValues.clear();
     if (m_rootCell) m_widgetCells = structure.TakeWidgetCells();
     Scroll(0, 0);
   }
@@ -188,24 +189,28 @@ void VeskHtmlWindow::CreateLayout() {
 
 // A vertical bar appears when the page is taller than the client area less
 // one character height; the page is then laid out again for the narrower
-// client area the bar leaves.
+// client area the bar leaves.  Both ranges stop at kMaxPageExtent, so that
+// the toolkit's pixel sums of them stay within its integers.
 void VeskHtmlWindow::LayoutForScrollBars() {
   int width = 0, height = 0;
   GetClientSize(&width, &height);
   m_rootCell->Layout(width);
   const int char_height = GetCharHeight();
-  auto units_down = [this, char_height]() {
-    return VeskClampToInt((int64_t(m_rootCell->GetHeight()) + char_height) / kScrollUnit);
+  auto units = [](int64_t pixels) {
+    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(pixels, 0), kMaxPageExtent) /
+                            kScrollUnit);
+  };
+  auto units_across = [this, &units]() { return units(m_rootCell->GetWidth()); };
+  auto units_down = [this, &units, char_height]() {
+    return units(int64_t(m_rootCell->GetHeight()) + char_height);
   };
   if (int64_t(height) < int64_t(m_rootCell->GetHeight()) + char_height) {
-    SetScrollbars(kScrollUnit, kScrollUnit, m_rootCell->GetWidth() / kScrollUnit, units_down(),
-                  0, 0, false);
+    SetScrollbars(kScrollUnit, kScrollUnit, units_across(), units_down(), 0, 0, false);
     GetClientSize(&width, &height);
     m_rootCell->Layout(width);
-    SetScrollbars(kScrollUnit, kScrollUnit, m_rootCell->GetWidth() / kScrollUnit, units_down(),
-                  0, 0, false);
+    SetScrollbars(kScrollUnit, kScrollUnit, units_across(), units_down(), 0, 0, false);
   } else {
-    SetScrollbars(kScrollUnit, 1, m_rootCell->GetWidth() / kScrollUnit, 0, 0, 0, false);
+    SetScrollbars(kScrollUnit, 1, units_across(), 0, 0, 0, false);
     m_rootCell->Layout(width);
   }
 }

@@ -1,20 +1,47 @@
 // Forms in VeskHtmlWindow (window.h): the submit posted by a control or by
-// Enter in a radio box, and the placing of the controls' panels over their
-// cells.
+// Enter in a radio box, the keyboard focus among the controls, and the
+// placing of the controls' panels over their cells.
 #include "veskhtml/window/window.h"
+
+#include <algorithm>
+#include <utility>
 
 #include "veskhtml/layout/container.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/forms.h"
 
-// The values are read now, a turn of the event loop after the control's
-// own event, so a list's value is already the new choice.
+// The values are taken when the submission is asked for, not when its
+// event is handled: keys typed at once with Enter reach the page before the
+// event does, and would move a choice after it was sent.  A list asks after
+// its selection event has finished, so its value is already the new choice.
+void VeskHtmlWindow::PostFormSubmit(int form_number, long generation) {
+  if (generation == m_pageGeneration && m_forms) {
+    auto found = m_forms->find(form_number);
+    if (found != m_forms->end())
+      m_submittedValues.emplace(form_number, found->second->getValues());
+  }
+  wxCommandEvent submit(VESKHTML_FORM_SUBMIT, 0);
+  submit.SetInt(form_number);
+  submit.SetExtraLong(generation);
+  submit.SetEventObject(this);
+  wxPostEvent(this, submit);
+}
+
+// The values taken when the submission was asked for; a submit event posted
+// by anyone else reads them now.
 void VeskHtmlWindow::OnFormSubmitEvent(wxCommandEvent& event) {
   if (event.GetExtraLong() != m_pageGeneration || !m_forms) return;  // another page's
   auto found = m_forms->find(event.GetInt());
   if (found == m_forms->end()) return;
   const VeskHtmlForm& form = *found->second;
-  const VeskHtmlFormValues values = form.getValues();
+  VeskHtmlFormValues values;
+  auto taken = m_submittedValues.find(form.number);
+  if (taken != m_submittedValues.end()) {
+    values = std::move(taken->second);
+    m_submittedValues.erase(taken);
+  } else {
+    values = form.getValues();
+  }
   const std::string action = form.action;
   OnFormSubmit(values, "GET", action);
 }
@@ -32,28 +59,46 @@ void VeskHtmlWindow::OnFormKey(wxKeyEvent& event) {
       const VeskHtmlRadioBoxPanel* panel = control.second->radioPanel;
       if (panel == nullptr || focus->GetParent() != panel) continue;
       event.Skip(false);
-      wxCommandEvent submit(VESKHTML_FORM_SUBMIT, 0);
-      submit.SetInt(form.first);
-      submit.SetExtraLong(m_pageGeneration);
-      submit.SetEventObject(this);
-      wxPostEvent(this, submit);
+      PostFormSubmit(form.first, m_pageGeneration);
       return;
     }
   }
 }
 
+// The toolkit's own rule would hand the focus to the first panel even when
+// its control is disabled (the panel then holds it, and shows nothing), and
+// would leave it on the window when the window held it before the page
+// changed (a click on the page that had no controls); either way Up, Down
+// and Enter would reach no control.
+void VeskHtmlWindow::SetFocus() {
+  wxWindow* focus = FindFocus();
+  if (focus != nullptr && focus != this && IsDescendant(focus)) return;
+  for (const VeskHtmlWidgetCell* cell : m_widgetCells) {
+    for (wxWindow* control : cell->GetWindow()->GetChildren()) {
+      if (control->IsEnabled() && control->IsShown() && control->AcceptsFocus()) {
+        control->SetFocus();
+        return;
+      }
+    }
+  }
+  SetFocusIgnoringChildren();
+}
+
 // Panels are child windows in client coordinates: the page position of
-// their cell less the scroll offset.
+// their cell less the scroll offset, computed in 64 bits.  A panel far
+// outside the client area is kept at most kFarOut pixels away, which hides
+// it as well and keeps the toolkit's own sums on its position in range.
 void VeskHtmlWindow::PlacePanels() {
   if (m_widgetCells.empty()) return;
-  int unit_x = 0, unit_y = 0;
-  GetViewStart(&unit_x, &unit_y);
-  int pixels_x = 0, pixels_y = 0;
-  GetScrollPixelsPerUnit(&pixels_x, &pixels_y);
-  const wxPoint offset(unit_x * pixels_x, unit_y * pixels_y);
+  const int64_t kFarOut = 1 << 24;
+  const VeskPagePoint offset = ViewOffset();
+  auto client = [kFarOut](int64_t page, int64_t view) {
+    return static_cast<int>(std::min(std::max(page - view, -kFarOut), kFarOut));
+  };
   for (VeskHtmlWidgetCell* cell : m_widgetCells) {
-    const wxRect wanted(cell->GetAbsPos() - offset,
-                        wxSize(cell->GetWidth(), cell->GetHeight()));
+    const VeskPagePoint corner = cell->GetPagePos();
+    const wxRect wanted(client(corner.x, offset.x), client(corner.y, offset.y),
+                        cell->GetWidth(), cell->GetHeight());
     wxWindow* panel = cell->GetWindow();
     if (panel->GetRect() != wanted)
       panel->SetSize(wanted, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_FORCE);

@@ -83,9 +83,7 @@ bool VeskHtmlWindow::ScrollToAnchor(const wxString& name) {
     Scroll(0, 0);
     return false;
   }
-  int64_t y = 0;
-  for (const VeskHtmlCell* cell = anchor; cell; cell = cell->GetParent()) y += cell->GetPosY();
-  const int64_t unit = y / kScrollUnit - 1;
+  const int64_t unit = anchor->GetPagePos().y / kScrollUnit - 1;
   Scroll(-1, unit < 0 ? -1 : VeskClampToInt(unit));  // -1: the view stays
   if (&name != &m_openedAnchor) m_openedAnchor = name;
   return true;

@@ -48,7 +48,16 @@ wxCursor VeskHtmlWindow::GetStockCursor(eHtmlCursorKind kind) {
 }
 
 wxPoint VeskHtmlWindow::PagePosition(const wxPoint& client) const {
-  return CalcUnscrolledPosition(client);
+  const VeskPagePoint offset = ViewOffset();
+  return VeskPagePoint{offset.x + client.x, offset.y + client.y}.Clamped();
+}
+
+VeskPagePoint VeskHtmlWindow::ViewOffset() const {
+  int unit_x = 0, unit_y = 0;
+  GetViewStart(&unit_x, &unit_y);
+  int pixels_x = 0, pixels_y = 0;
+  GetScrollPixelsPerUnit(&pixels_x, &pixels_y);
+  return {int64_t(unit_x) * pixels_x, int64_t(unit_y) * pixels_y};
 }
 
 // The release that ends a drag that made a selection is no click.

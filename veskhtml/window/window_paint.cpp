@@ -7,6 +7,7 @@
 
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/rendering_style.h"
+#include "veskhtml/reader/values.h"
 
 void VeskHtmlWindow::SetPageBackgroundColour(const wxColour& colour) {
   m_pageBackgroundColour = colour;
@@ -31,13 +32,10 @@ void VeskHtmlWindow::OnPaint(wxPaintEvent&) {
 
 void VeskHtmlWindow::DrawPage(wxDC& dc) {
   if (m_drawingLock > 0 || !m_rootCell) return;
-  int unit_x = 0, unit_y = 0;
-  GetViewStart(&unit_x, &unit_y);
-  int pixels_x = 0, pixels_y = 0;
-  GetScrollPixelsPerUnit(&pixels_x, &pixels_y);
+  const VeskPagePoint offset = ViewOffset();
   const wxSize size = GetSize();
-  const int top = unit_y * pixels_y;
-  dc.SetDeviceOrigin(-unit_x * pixels_x, -top);
+  const int top = VeskClampToInt(offset.y);
+  dc.SetDeviceOrigin(VeskClampToInt(-offset.x), VeskClampToInt(-offset.y));
   PaintBackground(dc);
   dc.SetMapMode(wxMM_TEXT);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -47,7 +45,7 @@ void VeskHtmlWindow::DrawPage(wxDC& dc) {
   info.selection = m_selection.get();
   info.style = &style;
   info.pageBgColour = m_pageBackgroundColour;
-  m_rootCell->Draw(dc, 0, 0, top, top + size.y - 1, info);
+  m_rootCell->Draw(dc, 0, 0, top, VeskClampToInt(int64_t(top) + size.y - 1), info);
 }
 
 // Positions are page coordinates: the tiles cover the top of the page, as

@@ -121,11 +121,13 @@ void VeskHtmlWindow::OnDoubleClick(wxMouseEvent& event) {
 void VeskHtmlWindow::ExtendSelection(const wxPoint& point, VeskHtmlCell* cell) {
   const wxPoint& start = m_dragStartPoint;
   if (!m_dragStartCell) m_dragStartCell = m_rootCell->FindCellAt(start.x, start.y, kFindExact);
-  wxPoint reference = start;
+  VeskPagePoint reference = {start.x, start.y};
   if (m_dragStartCell) {
-    reference = m_dragStartCell->GetAbsPos();
-    if (point.x < start.x)
-      reference += wxPoint(m_dragStartCell->GetWidth(), m_dragStartCell->GetHeight());
+    reference = m_dragStartCell->GetPagePos();
+    if (point.x < start.x) {
+      reference.x += m_dragStartCell->GetWidth();
+      reference.y += m_dragStartCell->GetHeight();
+    }
   }
   const bool going_down =
       reference.y < point.y || (reference.y == point.y && reference.x < point.x);
@@ -145,8 +147,8 @@ void VeskHtmlWindow::ExtendSelection(const wxPoint& point, VeskHtmlCell* cell) {
   if (!m_dragStartCell || !end) return;
 
   if (!m_selection) {
-    if (std::abs(point.x - start.x) <= kDragThreshold &&
-        std::abs(point.y - start.y) <= kDragThreshold)
+    if (std::abs(int64_t(point.x) - start.x) <= kDragThreshold &&
+        std::abs(int64_t(point.y) - start.y) <= kDragThreshold)
       return;
     m_selection.reset(new VeskHtmlSelection);
   }
@@ -167,8 +169,10 @@ void VeskHtmlWindow::SelectWord(const wxPoint& point) {
   if (!cell) return;
   m_selection.reset(new VeskHtmlSelection);
   m_selection->Set(cell, cell);
-  const wxPoint corner = CalcScrolledPosition(cell->GetAbsPos());
-  RefreshRect(wxRect(corner, wxSize(cell->GetWidth(), cell->GetHeight())), true);
+  const VeskPagePoint corner = cell->GetPagePos();
+  const VeskPagePoint offset = ViewOffset();
+  const VeskPagePoint client = {corner.x - offset.x, corner.y - offset.y};
+  RefreshRect(wxRect(client.Clamped(), wxSize(cell->GetWidth(), cell->GetHeight())), true);
 }
 
 // The line is the run of the cell's siblings that overlap its rows: from

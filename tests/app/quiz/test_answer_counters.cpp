@@ -39,26 +39,27 @@ TEST(AnswerCounters, Tally) {
 }
 
 TEST(AnswerCounters, EachQuestionOfARunCountsOnce) {
-  /* Each step: run, question, answer (r/w); then whether it counted now,
-   * the verdict that counts for the question, and the tally. */
+  /* Each step: run, question, answer (r/w and the answer's text); then
+   * whether it counted now, the answer that counts for the question, and
+   * the tally. */
   const struct {
     int32_t run;
     const char* question;
-    char answer;
+    const char* answer;
     bool countedNow;
-    bool counted;
+    const char* counted;
     int32_t count;
     int32_t correct;
   } steps[] = {
-      {1, "0 12 7 P", 'w', true, false, 1, 0},
-      {1, "0 12 7 P", 'r', false, false, 1, 0}, /* answered again */
-      {1, "0 12 7 P", 'w', false, false, 1, 0},
-      {1, "1 7 P", 'r', true, true, 2, 1},
-      {1, "1 7 P", 'w', false, true, 2, 1},
-      {2, "0 12 7 P", 'r', true, true, 3, 2}, /* the same question in a new run */
-      {1, "1 7 P", 'w', false, true, 3, 2},   /* the first run again */
-      {0, "0 12 7 P", 'w', true, false, 4, 2}, /* outside a run all count */
-      {0, "0 12 7 P", 'w', true, false, 5, 2},
+      {1, "0 12 7 P", "w:A", true, "w:A", 1, 0},
+      {1, "0 12 7 P", "r:B", false, "w:A", 1, 0}, /* answered again */
+      {1, "0 12 7 P", "w:A", false, "w:A", 1, 0},
+      {1, "1 7 P", "r:C", true, "r:C", 2, 1},
+      {1, "1 7 P", "w:D", false, "r:C", 2, 1},
+      {2, "0 12 7 P", "r:B", true, "r:B", 3, 2}, /* the same question in a new run */
+      {1, "1 7 P", "w:A", false, "r:C", 3, 2},   /* the first run again */
+      {0, "0 12 7 P", "w:A", true, "w:A", 4, 2}, /* outside a run all count */
+      {0, "0 12 7 P", "w:A", true, "w:A", 5, 2},
   };
   const LanguageFixture state;
   MRDAnswerCounters counters(std::unique_ptr<SoundPlayer>(new CountingSoundPlayer()));
@@ -66,13 +67,35 @@ TEST(AnswerCounters, EachQuestionOfARunCountsOnce) {
   for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
     const auto& step = steps[i];
     counters.SetRun(step.run);
-    bool counted = step.answer != 'r';
-    EXPECT_EQ(counters.RecordAnswerOnce(step.question, step.answer == 'r', counted),
-              step.countedNow)
+    CountedAnswer given;
+    given.answer = step.answer + 2;
+    given.correct = step.answer[0] == 'r';
+    CountedAnswer counted;
+    EXPECT_EQ(counters.RecordAnswerOnce(step.question, given, counted), step.countedNow)
         << "step " << i;
-    EXPECT_EQ(counted, step.counted) << "step " << i;
+    EXPECT_EQ(counted.answer, std::string(step.counted + 2)) << "step " << i;
+    EXPECT_EQ(counted.correct, step.counted[0] == 'r') << "step " << i;
     EXPECT_EQ(counters.GetAnswerCount(), step.count) << "step " << i;
     EXPECT_EQ(counters.GetCorrectCount(), step.correct) << "step " << i;
+  }
+}
+
+TEST(AnswerCounters, TheRemainingQuestionsOfARunAreTheFewestCounted) {
+  /* Each step: run, the count of a page, what the badge shows. */
+  const struct {
+    int32_t run;
+    int32_t remaining;
+    int32_t shown;
+  } steps[] = {
+      {1, 3, 3}, {1, 2, 2}, {1, 3, 2}, /* a page of the run built again */
+      {2, 5, 5}, {1, 1, 1}, {2, 5, 5}, /* two runs apart */
+      {0, 4, 4}, {0, 7, 7},            /* outside a run */
+  };
+  const LanguageFixture state;
+  MRDAnswerCounters counters(std::unique_ptr<SoundPlayer>(new CountingSoundPlayer()));
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    counters.SetRun(steps[i].run);
+    EXPECT_EQ(counters.RemainingInRun(steps[i].remaining), steps[i].shown) << "step " << i;
   }
 }
 

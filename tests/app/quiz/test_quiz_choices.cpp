@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,6 +127,13 @@ TEST_F(QuizChoices, FullParseLocking) {
       /* A fixed code that is no value of the feature locks it all the same. */
       {1, "VXP..",
        "mood:true:I,M,S, tense:true:P*,R,I, person:(none):1,2,3, number:(none):S,P, "},
+      /* Alternatives that end before a feature leave it open. */
+      {1, "V",
+       "mood:(none):I,M,S, tense:(none):P,R,I, person:(none):1,2,3, "
+       "number:(none):S,P, "},
+      {1, "VIP1|VIP",
+       "mood:true:I*,M,S, tense:true:P*,R,I, person:true:1*,2,3, number:(none):S,P, "},
+      {6, "..|..|..", "person:(none):1,2,3, number:(none):S,P, gender:(none):M,F, "},
   };
   for (const auto& c : cases) {
     const std::unique_ptr<JSONValue> list =
@@ -140,8 +146,6 @@ TEST_F(QuizChoices, FullParseLocking) {
   EXPECT_EQ(
       member(*list->getList()[3]->getObjectValue("choices")->getList()[0], "description"),
       "singular");
-  /* An alternative that ends before a feature starts. */
-  EXPECT_THROW(makeFullParseChoices("spanish", 1, "V"), std::out_of_range);
 }
 
 TEST(QuizChoicesTexts, EscapedTextsReadBackUnchanged) {

@@ -340,8 +340,12 @@ TEST_F(QuizPages, AnswerPageParts) {
       "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: <img src=\"imgfs:spanish/10001\" "
       "descent=\"23\"/><br/>meaning 'to speak &amp; &lt;talk&gt;'</p></td></tr></table>"));
   EXPECT_TRUE(contains(page, "<form method=\"GET\" action=\"quiz://spanish/question\">"));
-  EXPECT_TRUE(
-      contains(page, "<p><input type=\"submit\" value=\"Next question\"/></p>\n</form>"));
+  /* The way on comes before the lists, which can be long. */
+  EXPECT_TRUE(contains(page,
+                       "<input type=\"hidden\" name=\"question_array\" value=\"2 VIP..\"/>\n"
+                       "<p><input type=\"submit\" value=\"Next question\"/></p>\n"
+                       "<p></p><table border=\"0\" cellpadding=\"20\""));
+  EXPECT_EQ(occurrences(page, "type=\"submit\""), 1u);
   EXPECT_EQ(scoreBadge(page, "Remaining"), "1");
 
   /* The last question leads to the evaluation; a lemma without gloss
@@ -357,11 +361,10 @@ TEST_F(QuizPages, AnswerPageParts) {
                        "<input type=\"hidden\" name=\"quiz_name\" value=\"Q\"/>\n"
                        "<input type=\"hidden\" name=\"quiz_kind\" value=\"multiplechoice\"/>\n"
                        "<input type=\"hidden\" name=\"question_array\" value=\"VIP..\"/>\n"
+                       "<p><input type=\"submit\" value=\"On to evaluation\"/></p>\n"
                        "<p></p><table border=\"0\" cellpadding=\"20\" width=\"100%\" "
                        "cellspacing=\"0\">\n<tr><th width=\"50%\" bgcolor=\"#40a033\""));
-  EXPECT_TRUE(contains(page, "<p><input type=\"submit\" value=\"On to evaluation\"/></p>\n"
-                             "</form></div></td></tr></table>" +
-                                 kEpilogue));
+  EXPECT_TRUE(contains(page, "</td></tr></table></form></div></td></tr></table>" + kEpilogue));
   EXPECT_EQ(scoreBadge(page, "Remaining"), "0");
 
   page = quiz.page(answerUrl(":VIR1S:", "5", "VIP.."));
@@ -421,21 +424,40 @@ TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
   ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(art)));
   writeWholeFile(art + "/correct_answer.wav", "RIFF");
   quiz.counters().SetRun(1);
-  /* The first answer counts; built again, or answered again, the page
-   * shows its own verdict and passes on the counted one. */
+  /* The first answer counts.  Built again, or answered again, the page
+   * records nothing and says so in a line that names the verdict that was
+   * counted, shows the score badge of that verdict and passes on the
+   * counted one; the verdict at the top, and the heading of "Your answer",
+   * are this answer's own. */
+  const std::string again =
+      "<p>This answer was counted before; it is not counted again.</p>\n\n";
+  const std::string other =
+      "<p>This question was answered before, and that answer was counted as not correct; "
+      "this answer is not counted.</p>\n\n";
+  const std::string wrong =
+      "<font size=\"+5\" color=\"#a04033\">Answer is not correct</font></b></p>\n\n";
+  const std::string right =
+      "<font size=\"+5\" color=\"#40a033\">Answer is correct</font></b></p>\n\n";
   const struct {
     const char* choice;
-    const char* verdict;
-    const char* right; /* passed on */
+    std::string verdict;
+    std::string note;  /* "" when the page counted */
+    const char* yours; /* the colour of "Your answer" */
   } answers[] = {
-      {":VIR1S:", ">Answer is not correct<", "4"},
-      {":VIR1S:", ">Answer is not correct<", "4"},
-      {":VIP3S:", ">Answer is correct<", "4"},
+      {":VIR1S:", wrong, "", "#a04033"},
+      {":VIR1S:", wrong, again, "#a04033"},
+      {":VIP3S:", right, other, "#40a033"},
   };
   for (const auto& a : answers) {
     const std::string page = quiz.page(answerUrl(a.choice));
-    EXPECT_TRUE(contains(page, a.verdict)) << a.choice;
-    EXPECT_EQ(readForm(page).hidden.at("right_answers"), a.right) << a.choice;
+    EXPECT_TRUE(contains(page, a.verdict + a.note + "<p margin_top=\"10px\"><img"))
+        << a.choice << "\n"
+        << page;
+    EXPECT_EQ(occurrences(page, "not counted"), a.note.empty() ? 0u : 1u);
+    EXPECT_TRUE(contains(page, std::string("<tr><th width=\"50%\" bgcolor=\"") + a.yours))
+        << a.choice;
+    EXPECT_TRUE(contains(page, MakeScoreBadgeHtml("Score", "-1", 3))) << a.choice;
+    EXPECT_EQ(readForm(page).hidden.at("right_answers"), "4") << a.choice;
     EXPECT_EQ(readForm(page).hidden.at("no_of_answers"), "7") << a.choice;
     EXPECT_EQ(quiz.counters().GetAnswerCount(), 1) << a.choice;
     EXPECT_EQ(quiz.counters().GetCorrectCount(), 0) << a.choice;
@@ -449,9 +471,39 @@ TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
   quiz.counters().SetRun(2);
   const std::string page = quiz.page(answerUrl(":VIP3S:"));
   EXPECT_EQ(readForm(page).hidden.at("right_answers"), "5");
+  EXPECT_FALSE(contains(page, "not counted"));
   EXPECT_EQ(quiz.counters().GetAnswerCount(), 3);
   EXPECT_EQ(quiz.counters().GetCorrectCount(), 1);
   EXPECT_EQ(quiz.player().plays(), 1);
+  /* That one answered again, wrong: the line names the right answer that
+   * counted, under this answer's own verdict. */
+  const std::string wrong_again = quiz.page(answerUrl(":VIR1S:"));
+  EXPECT_TRUE(contains(wrong_again,
+                       wrong + "<p>This question was answered before, and that answer was "
+                               "counted as correct; this answer is not counted.</p>"))
+      << wrong_again;
+  EXPECT_EQ(readForm(wrong_again).hidden.at("right_answers"), "5");
+  EXPECT_EQ(quiz.counters().GetAnswerCount(), 3);
+}
+
+/* In a run the four badges show one state: a page of the run built again
+ * shows the questions that remain now, as the tally shows the answers
+ * given now.  Outside a run each page shows its own count. */
+TEST_F(QuizPages, TheRemainingBadgeShowsTheRunAsItStands) {
+  const struct {
+    int32_t run;
+    const char* list;
+    const char* remaining;
+  } pages[] = {
+      {1, "2%205%20VIP..", "2"}, {1, "5%20VIP..", "1"},
+      {1, "VIP..", "0"},         {1, "2%205%20VIP..", "0"}, /* the first answer page again */
+      {0, "2%205%20VIP..", "2"},
+  };
+  for (const auto& p : pages) {
+    quiz.counters().SetRun(p.run);
+    const std::string page = quiz.page(answerUrl(":VIP3S:", "3", p.list));
+    EXPECT_EQ(scoreBadge(page, "Remaining"), p.remaining) << p.list;
+  }
 }
 
 TEST_F(QuizPages, Evaluation) {

@@ -8,10 +8,12 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language_config.h"
@@ -22,6 +24,7 @@
 #include "support_quiz.h"
 #include "tag_regex.h"
 #include "tag_strings.h"
+#include "veskhtml/window/forms.h"
 
 namespace {
 
@@ -91,6 +94,31 @@ protected:
     return "";
   }
 
+  /* The page's native controls (radio boxes, lists, buttons and text
+   * fields) and the choices in them stay far inside the widget's budget
+   * for a page, so none is ever left out. */
+  static void expectFarInsideTheFormBudget(const std::string& page) {
+    int panels = 0, choices = 0;
+    bool in_choices = false;
+    for (const MarkupTag& tag : scanMarkup(page)) {
+      const std::string& name = tag.name;
+      if (name == "radiobox" || name == "select") {
+        ++panels;
+        in_choices = !tag.selfClosing;
+      } else if (name == "/radiobox" || name == "/select") {
+        in_choices = false;
+      } else if (name == "option" && in_choices) {
+        ++choices;
+      } else if (name == "input" && tag.attributes.count("type") &&
+                 (tag.attributes.at("type") == "submit" ||
+                  tag.attributes.at("type") == "text")) {
+        ++panels;
+      }
+    }
+    EXPECT_LE(panels * 5, kMaxFormPanels) << page;
+    EXPECT_LE(choices * 5, kMaxShownOptions) << page;
+  }
+
   void expectTally(const std::string& page) {
     EXPECT_EQ(quiz.counters().GetAnswerCount(), answers);
     EXPECT_EQ(quiz.counters().GetCorrectCount(), correct);
@@ -115,6 +143,28 @@ protected:
   int32_t correct = 0;
 };
 
+/* A reading of the word: its tag and lemma. */
+typedef std::pair<std::string, std::string> Reading;
+
+/* Every reading of the picture's word: the picture's own tags, then those
+ * of every other picture of the same word; a question shows only the
+ * word. */
+std::vector<Reading> readingsOf(const std::string& id) {
+  std::vector<std::string> pictures = {id};
+  for (const std::string& other : getImageIds("spanish")) {
+    if (other != id && getImageText("spanish", other) == getImageText("spanish", id))
+      pictures.push_back(other);
+  }
+  std::vector<Reading> readings;
+  for (const std::string& picture : pictures) {
+    const std::string lemma =
+        getImageLemma("spanish", static_cast<int32_t>(std::stol(picture)));
+    for (const std::string& tag : getImageTagList("spanish", picture))
+      readings.emplace_back(tag, lemma);
+  }
+  return readings;
+}
+
 /* The image's first tag that a whole alternative of the pattern matches. */
 std::string askedTag(const std::string& id, const std::string& pattern) {
   for (const std::string& tag : getImageTagList("spanish", id)) {
@@ -132,8 +182,8 @@ std::map<std::string, std::string> QuizWalk::answerFields(const PageForm& form,
                                                           const std::string& pattern,
                                                           bool& right) {
   std::map<std::string, std::string> fields = presetFields(form);
-  const std::vector<std::string> tags = getImageTagList("spanish", id);
-  const std::set<std::string> correct_tags(tags.begin(), tags.end());
+  std::set<std::string> correct_tags;
+  for (const Reading& reading : readingsOf(id)) correct_tags.insert(reading.first);
   if (const FormChoice* choice = form.choice("choice")) {
     EXPECT_LE(choice->options.size(), 4u);
     const FormOption* pick = nullptr;
@@ -177,6 +227,7 @@ std::map<std::string, std::string> QuizWalk::answerFields(const PageForm& form,
 void QuizWalk::walk(const Plan& plan) {
   const std::string start_url = findStartPage(plan.slug);
   const std::string start = quiz.page(start_url);
+  expectFarInsideTheFormBudget(start);
   PageForm form = readForm(start);
   EXPECT_EQ(form.action, "quiz://spanish/question");
   EXPECT_EQ(form.hidden["right_answers"], "0");
@@ -219,6 +270,7 @@ void QuizWalk::walk(const Plan& plan) {
     /* The question. */
     const std::string question = quiz.page(url);
     expectTally(question);
+    expectFarInsideTheFormBudget(question);
     EXPECT_EQ(scoreBadge(question, "Remaining"), std::to_string(remaining));
     EXPECT_TRUE(contains(question,
                          "<p margin_top=\"10px\"><img src=\"imgfs:spanish/" + id + "\"/></p>"))
@@ -236,6 +288,7 @@ void QuizWalk::walk(const Plan& plan) {
     bool is_right = plan.answers[q] == 'r';
     fields = answerFields(form, id, pattern, is_right);
     const std::string answer = quiz.page(submitUrl(form.action, fields));
+    expectFarInsideTheFormBudget(answer);
     ++answers;
     ++total;
     if (is_right) {
@@ -246,23 +299,37 @@ void QuizWalk::walk(const Plan& plan) {
     EXPECT_EQ(scoreBadge(answer, "Remaining"), std::to_string(remaining));
     EXPECT_TRUE(contains(answer, is_right ? ">Answer is correct<" : ">Answer is not correct<"))
         << id;
-    const std::vector<std::string> tags = getImageTagList("spanish", id);
-    if (is_right && tags.size() == 1) {
+    const std::vector<Reading> readings = readingsOf(id);
+    std::vector<std::string> lemmas;
+    for (const Reading& reading : readings) {
+      if (std::find(lemmas.begin(), lemmas.end(), reading.second) == lemmas.end())
+        lemmas.push_back(reading.second);
+    }
+    if (is_right && readings.size() == 1) {
       EXPECT_TRUE(
           contains(answer, "<p>No other answers would have been correct as well.</p>"));
     } else {
       std::string all = "<p>All correct answers:</p>\n\n<ul>\n";
-      for (const std::string& tag : tags)
-        all += "  <li>" + describeTags("spanish", tag) + "</li>\n";
+      for (const Reading& reading : readings) {
+        all += "  <li>" + describeTags("spanish", reading.first);
+        if (lemmas.size() > 1) {
+          all += " of the lemma <img src=\"imgfs:spanish/" + reading.second + "/small\"";
+          all +=
+              " descent=\"" + GetWordImageDescent("spanish", reading.second, false) + "\"/>";
+        }
+        all += "</li>\n";
+      }
       EXPECT_TRUE(contains(answer, all + "</ul>\n")) << answer;
     }
-    const std::string lemma = getImageLemma("spanish", static_cast<int32_t>(std::stol(id)));
-    const std::string gloss = getLemmaGloss("spanish", lemma);
-    EXPECT_TRUE(contains(
-        answer, "Lexical form: <img src=\"imgfs:spanish/" + lemma + "\" descent=\"23\"/>" +
-                    (gloss.empty() ? "" : "<br/>meaning '" + EscapeHtml(gloss) + "'") +
-                    "</p>"))
-        << answer;
+    EXPECT_EQ(occurrences(answer, "Lexical form: "), lemmas.size()) << answer;
+    for (const std::string& lemma : lemmas) {
+      const std::string gloss = getLemmaGloss("spanish", lemma);
+      EXPECT_TRUE(contains(
+          answer, "Lexical form: <img src=\"imgfs:spanish/" + lemma + "\" descent=\"23\"/>" +
+                      (gloss.empty() ? "" : "<br/>meaning '" + EscapeHtml(gloss) + "'") +
+                      "</p>"))
+          << answer;
+    }
 
     form = readForm(answer);
     EXPECT_EQ(form.action,
@@ -283,6 +350,7 @@ void QuizWalk::walk(const Plan& plan) {
   /* The evaluation. */
   const std::string evaluation = quiz.page(url);
   expectTally(evaluation);
+  expectFarInsideTheFormBudget(evaluation);
   EXPECT_EQ(scoreBadge(evaluation, "Remaining"), "0");
   EXPECT_TRUE(contains(evaluation, std::string("<p>Percentage right: ") + plan.percentage +
                                        "<br/>Right answers: " + std::to_string(right) +
@@ -298,6 +366,27 @@ void QuizWalk::walk(const Plan& plan) {
 TEST_F(QuizWalk, MultipleChoice) {
   walk({"subject_pronouns", "Singular", "multiplechoice", "all", "rwrrr", "80.00%", "B",
         false});
+}
+
+/* Every choose and start page of the catalogue. */
+TEST_F(QuizWalk, EveryStartPageFarInsideTheFormBudget) {
+  std::deque<std::string> pending = {"quiz://spanish/choose"};
+  std::set<std::string> seen;
+  int starts = 0;
+  while (!pending.empty()) {
+    const std::string url = pending.front();
+    pending.pop_front();
+    if (!seen.insert(url).second) continue;
+    const std::string page = quiz.page(url);
+    expectFarInsideTheFormBudget(page);
+    starts += url.find("quiz://spanish/start?") == 0;
+    for (const std::string& link : links(page)) {
+      if (link.find("quiz://spanish/choose?slug=") == 0 ||
+          link.find("quiz://spanish/start?slug=") == 0)
+        pending.push_back(link);
+    }
+  }
+  EXPECT_GT(starts, 10);
 }
 
 TEST_F(QuizWalk, FullParseWithAQuestionLimit) {

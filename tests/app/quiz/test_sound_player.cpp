@@ -1,8 +1,9 @@
 /*
- * The desktop's sound player on a machine without a sound device: ALSA is
- * given a configuration that knows no device, as on such a machine, and
- * the player is asked to play several times.  It plays nothing and says so
- * in at most one line on the standard error stream.
+ * The desktop's sound player on a machine without a sound device: the
+ * player goes through ALSA, which is given a configuration that knows no
+ * device, as on such a machine, and is asked to play several times.  It
+ * plays nothing and says so, naming the cause, in one line on the
+ * standard error stream.
  */
 #include <gtest/gtest.h>
 
@@ -40,35 +41,38 @@ std::string silentWav() {
   return wav;
 }
 
-/* Points ALSA at a configuration file of the test's, restoring the old. */
-class AlsaConfiguration {
+/* Sets an environment variable for the test, restoring the old value. */
+class ScopedVariable {
 public:
-  explicit AlsaConfiguration(const std::string& path) {
-    const char* old = std::getenv("ALSA_CONFIG_PATH");
+  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+    const char* old = std::getenv(name);
     m_had = old != nullptr;
     if (m_had) m_previous = old;
-    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    setenv(name, value.c_str(), 1);
   }
-  ~AlsaConfiguration() {
+  ~ScopedVariable() {
     if (m_had) {
-      setenv("ALSA_CONFIG_PATH", m_previous.c_str(), 1);
+      setenv(m_name, m_previous.c_str(), 1);
     } else {
-      unsetenv("ALSA_CONFIG_PATH");
+      unsetenv(m_name);
     }
   }
-  AlsaConfiguration(const AlsaConfiguration&) = delete;
-  AlsaConfiguration& operator=(const AlsaConfiguration&) = delete;
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+  const char* m_name;
   bool m_had;
   std::string m_previous;
 };
 
+/* The sound file is there, so the line must not blame it. */
 TEST(SoundPlayer, WithoutASoundDeviceSaysSoInOneLine) {
   TempFolder folder;
   writeWholeFile(folder.file("chime.wav"), silentWav());
   writeWholeFile(folder.file("alsa.conf"), "# no sound device\n");
-  const AlsaConfiguration no_device(folder.file("alsa.conf"));
+  const ScopedVariable no_device("ALSA_CONFIG_PATH", folder.file("alsa.conf"));
+  const ScopedVariable through_alsa("CANBERRA_DRIVER", "alsa");
 
   std::unique_ptr<SoundPlayer> player = makeSystemSoundPlayer();
   std::string written;
@@ -79,7 +83,7 @@ TEST(SoundPlayer, WithoutASoundDeviceSaysSoInOneLine) {
     }
     written = captured.text();
   }
-  EXPECT_LE(countLines(written), 1u) << written;
+  EXPECT_EQ(written, "Sounds are not played: no sound device was found.\n");
 }
 
 }  // namespace

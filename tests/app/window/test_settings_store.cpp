@@ -2,18 +2,29 @@
  * The settings store on the homes a user's machine can have: a new
  * account without ~/.config, whose folder is made; a home or a folder
  * that cannot hold the file, where the program keeps its defaults and
- * says so in one line; and a file edited by hand while the program runs,
- * whose entries survive the program's writes.
+ * says so in one line; a file edited by hand while the program runs,
+ * whose entries survive the program's writes; files the toolkit's own
+ * reader reads differently, odd bytes, huge files, links and read-only
+ * files; and two copies of the program writing at the same moment.
  */
 #include <gtest/gtest.h>
 
+#include <wx/fileconf.h>
+#include <wx/log.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,7 +41,7 @@ namespace {
 std::vector<std::string> listing(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    names.push_back(entry.path().lexically_relative(folder).string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -204,6 +215,457 @@ TEST(SettingsStore, AWriteThatChangesNothingLeavesTheFileAlone) {
   EXPECT_TRUE(WriteSetting("/Update/DateOfLastCheck", wxString("2024-3-6")));
   ASSERT_EQ(::stat(home.storeFile().c_str(), &second), 0);
   EXPECT_NE(second.st_ino, first.st_ino);
+}
+
+}  // namespace
+
+namespace {
+
+/* The two settings a run reads and what it stores: the date of its start
+ * and sounds switched off. */
+struct RunSaw {
+  bool sounds;
+  wxString webSite;
+};
+
+RunSaw runWithSoundsOff() {
+  std::unique_ptr<MRDAnswerCounters> counters = newRun();
+  const RunSaw saw{counters->GetPlaySounds(), GetWebSiteAddress()};
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  counters->SetPlaySounds(false);
+  counters->SavePreferences();
+  return saw;
+}
+
+/* The file's place and state, to show that it was left alone. */
+struct FileState {
+  ino_t inode;
+  off_t size;
+  int64_t mtimeNs;
+  int mode;
+};
+
+FileState stateOf(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return FileState{0, -1, 0, -1};
+  return FileState{status.st_ino, status.st_size,
+                   static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                       status.st_mtim.tv_nsec,
+                   static_cast<int>(status.st_mode & 07777)};
+}
+
+void expectUntouched(const FileState& before, const std::string& path) {
+  const FileState after = stateOf(path);
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.mtimeNs, before.mtimeNs);
+  EXPECT_EQ(after.mode, before.mode);
+}
+
+/* UTF-16, little-endian with its byte-order mark, of ASCII and Latin-1
+ * text given as UTF-8. */
+std::string utf16(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (const wxUniChar c : wxString::FromUTF8(utf8)) {
+    bytes += static_cast<char>(c.GetValue() & 0xFF);
+    bytes += static_cast<char>(c.GetValue() >> 8);
+  }
+  return bytes;
+}
+
+TEST(SettingsStore, EntriesTheProgramDoesNotChangeComeThroughByteForByte) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* what;
+    std::string before;
+    bool sounds;          /* what the run reads */
+    const char* webSite;  /* "": the default */
+    std::string after;    /* "": the file is left untouched, and says so */
+  } cases[] = {
+      {"a NUL byte at the end of a comment",
+       "# my notes" + nul + "\n[Update]\nWebSite=http://año.test/\n[Options]\nPlaySounds=1\n",
+       true, "http://año.test/",
+       "# my notes" + nul +
+           "\n[Update]\nWebSite=http://año.test/\nDateOfLastCheck=2024-3-5\n"
+           "[Options]\nPlaySounds=0\n"},
+      {"a Latin-1 byte in a comment", "# caf\xE9\n[Update]\nWebSite=http://año.test/\n", true,
+       "http://año.test/",
+       "# caf\xE9\n[Update]\nWebSite=http://año.test/\nDateOfLastCheck=2024-3-5\n"
+       "[Options]\nPlaySounds=0\n"},
+      {"a byte-order mark, Windows ends of line, none at the end",
+       "\xEF\xBB\xBF[Options]\r\n  PlaySounds = 1\r\n[Update]\r\nWebSite=http://año.test/",
+       true, "http://año.test/",
+       "\xEF\xBB\xBF[Options]\r\n  PlaySounds = 0\r\n[Update]\r\nWebSite=http://año.test/\r\n"
+       "DateOfLastCheck=2024-3-5\r\n"},
+      {"UTF-16 with a byte-order mark",
+       utf16("[Options]\r\nPlaySounds=0\r\n[Update]\r\nWebSite=http://año.test/\r\n"), false,
+       "http://año.test/", ""},
+      {"a Latin-1 byte in an entry",
+       "[Options]\nPlaySounds=0\n[Update]\nWebSite=http://caf\xE9.test/\n", false, "", ""},
+      {"a NUL byte in an entry", "[Options]\nPlaySounds=0" + nul + "\n", true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    writeWholeFile(home.storeFile(), c.before);
+    const FileState before = stateOf(home.storeFile());
+
+    testing::internal::CaptureStderr();
+    const RunSaw saw = runWithSoundsOff();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(saw.sounds, c.sounds);
+    EXPECT_EQ(saw.webSite, c.webSite[0] == '\0' ? wxString(kDefaultWebSite)
+                                                 : wxString::FromUTF8(c.webSite));
+    if (c.after.empty()) {
+      expectUntouched(before, home.storeFile());
+      EXPECT_EQ(readWholeFile(home.storeFile()), c.before);
+      EXPECT_EQ(lineCount(said), 1u) << said;
+      EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(readWholeFile(home.storeFile()), c.after);
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
+/* Lines the toolkit's format knows, and some it passes over. */
+const char* const kToolkitLines[] = {
+    "[Update]", "[update]", " [Options] ; sounds", "[Data]", "[a/b]", "[Update/..]",
+    "[./Update]", "[Up\\]date]", "[Update", "Host=h1", "host = h2 ", "HOST\t=\t\"q\\\"x\\ty\"  ",
+    "Host=a\\", "PlaySounds=0", "PlaySounds= 1", "playsounds=2 ", "PlaySounds=0x1",
+    "PlaySounds=-0", "PlaySounds=\"0\"", "WebSite=http://año.test/", "K\\=y=3",
+    " Ho\\st =4", "Host", "=x", "DatabaseKey=\\ñz", "c=d", "# c", "; c", "", "  \t",
+};
+
+std::string randomSettingsFile(std::mt19937& random) {
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  const char* const end = ends[random() % 3];
+  std::string text = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+  const size_t count = random() % 10;
+  for (size_t i = 0; i < count; ++i) {
+    text += kToolkitLines[random() % (sizeof(kToolkitLines) / sizeof(kToolkitLines[0]))];
+    if (i + 1 < count || random() % 2 == 0) text += end;
+  }
+  return text;
+}
+
+/* Paths no two of which name the same entry. */
+const char* const kProbedPaths[] = {"/Update/Host", "/Options/PlaySounds", "/Data/DatabaseKey",
+                                    "/a/b/c",       "/Update/WebSite",     "/Host",
+                                    "/Update/K=y",  "/.Update/Host"};
+const size_t kWritablePaths = 4; /* the first ones: plain names */
+
+struct Readings {
+  std::vector<std::string> texts; /* "-" for none */
+  std::vector<int> flags;         /* -1 for none */
+};
+
+/* What the store reads at each path. */
+Readings storeReadings() {
+  Readings readings;
+  for (const char* path : kProbedPaths) {
+    wxString text;
+    bool flag = false;
+    readings.texts.push_back(ReadSetting(path, text) ? std::string(text.utf8_str()) : "-");
+    readings.flags.push_back(ReadSetting(path, flag) ? flag : -1);
+  }
+  return readings;
+}
+
+/* What the toolkit's own file reader reads there. */
+Readings toolkitReadings(const std::string& file) {
+  const wxLogNull quiet;
+  /* The toolkit asserts on a group that has two headers. */
+  const wxAssertHandler_t handler = wxSetAssertHandler(nullptr);
+  Readings readings;
+  {
+    wxFileConfig config(wxEmptyString, wxEmptyString, wxString::FromUTF8(file), wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE);
+    for (const char* path : kProbedPaths) {
+      wxString text;
+      bool flag = false;
+      readings.texts.push_back(config.Read(path, &text) ? std::string(text.utf8_str()) : "-");
+      readings.flags.push_back(config.Read(path, &flag) ? flag : -1);
+    }
+  }
+  wxSetAssertHandler(handler);
+  return readings;
+}
+
+/* The bytes an edit took away: those between the parts both texts share
+ * at their start and at their end. */
+std::string removedBytes(const std::string& before, const std::string& after) {
+  size_t start = 0;
+  while (start < before.size() && start < after.size() && before[start] == after[start]) ++start;
+  size_t tail = 0;
+  while (tail < before.size() - start && tail < after.size() - start &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  return before.substr(start, before.size() - start - tail);
+}
+
+/* Random files of the toolkit's format: the store reads every entry as
+ * the toolkit's file reader does, and a write changes the bytes of at
+ * most one line, after which the toolkit reads the new value and all
+ * else as before. */
+TEST(SettingsStore, ReadsAsTheToolkitReadsAndWritesOneLine) {
+  const char* const values[] = {"0", "1", "2024-3-5", " lead", "\"quoted\"", "back\\slash",
+                                "tab\there", "año", "", "trail "};
+  std::mt19937 random(38);
+  const TempConfigHome home;
+  for (int round = 0; round < 300; ++round) {
+    const std::string before = randomSettingsFile(random);
+    SCOPED_TRACE(before);
+    writeWholeFile(home.storeFile(), before);
+    const Readings toolkit = toolkitReadings(home.storeFile());
+    const Readings store = storeReadings();
+    EXPECT_EQ(store.texts, toolkit.texts);
+    EXPECT_EQ(store.flags, toolkit.flags);
+
+    const size_t written = random() % kWritablePaths;
+    const char* const value = values[random() % (sizeof(values) / sizeof(values[0]))];
+    ASSERT_TRUE(WriteSetting(kProbedPaths[written], wxString::FromUTF8(value)));
+    const std::string after = home.storeText();
+    EXPECT_EQ(removedBytes(before, after).find_first_of("\r\n"), std::string::npos) << after;
+    Readings expected = toolkit;
+    expected.texts[written] = value;
+    const Readings now = toolkitReadings(home.storeFile());
+    expected.flags[written] = now.flags[written];
+    EXPECT_EQ(now.texts, expected.texts) << after;
+    EXPECT_EQ(now.flags, expected.flags) << after;
+  }
+}
+
+/* A start reads four settings and stores one; it parses the file once.
+ * An edit by hand is read all the same, even one of the same length
+ * within the same tick of the clock. */
+TEST(SettingsStore, AStartParsesTheFileOnceAndSeesEveryEdit) {
+  const TempConfigHome home;
+  const std::string sounds_off = "[Update]\nWebSite=http://a.test/\n[Options]\nPlaySounds=0\n";
+  writeWholeFile(home.storeFile(), sounds_off);
+  const size_t parses = SettingsParseCount();
+  readDatabaseKey();
+  std::unique_ptr<MRDAnswerCounters> counters = newRun();
+  EXPECT_EQ(GetUpdateHost(), "");
+  EXPECT_EQ(GetWebSiteAddress(), "http://a.test/");
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  EXPECT_EQ(SettingsParseCount() - parses, 1u);
+  EXPECT_FALSE(counters->GetPlaySounds());
+
+  writeWholeFile(home.storeFile(), sounds_off);
+  EXPECT_FALSE(newRun()->GetPlaySounds());
+  const FileState read = stateOf(home.storeFile());
+  std::string sounds_on = sounds_off;
+  sounds_on[sounds_on.size() - 2] = '1';
+  writeWholeFile(home.storeFile(), sounds_on);
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(read.mtimeNs / 1000000000),
+                                     static_cast<long>(read.mtimeNs % 1000000000)}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, home.storeFile().c_str(), times, 0), 0);
+  EXPECT_TRUE(newRun()->GetPlaySounds());
+}
+
+/* Over 1 MiB the file is no settings file: the program runs on its
+ * defaults, parses nothing and leaves the file alone.  A file of 1 MiB is
+ * read, and not written, for that would take it over.  Either is said in
+ * one line. */
+TEST(SettingsStore, AFileOverOneMebibyteIsSetAside) {
+  const std::string sounds_off = "[Options]\nPlaySounds=0\n";
+  const struct {
+    const char* what;
+    off_t size;
+    bool sparse;
+    bool read;
+  } cases[] = {
+      {"1 MiB", 1 << 20, false, true},
+      {"a byte more", (1 << 20) + 1, false, false},
+      {"a sparse file of 1 GiB", off_t{1} << 30, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    std::string text = sounds_off;
+    if (!c.sparse) {
+      const size_t padding = static_cast<size_t>(c.size) - text.size() - 2;
+      text += "#" + std::string(padding, 'x') + "\n";
+    }
+    writeWholeFile(home.storeFile(), text);
+    ASSERT_EQ(::truncate(home.storeFile().c_str(), c.size), 0);
+    const FileState before = stateOf(home.storeFile());
+    const size_t parses = SettingsParseCount();
+
+    testing::internal::CaptureStderr();
+    const RunSaw saw = runWithSoundsOff();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(saw.sounds, !c.read);
+    EXPECT_EQ(SettingsParseCount() - parses, c.read ? 1u : 0u);
+    EXPECT_EQ(lineCount(said), 1u) << said;
+    EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+    expectUntouched(before, home.storeFile());
+  }
+}
+
+/* The other copy of the program in the two-writer test. */
+pid_t g_otherCopy = -1;
+int g_otherCopyGo = -1;
+std::string g_settingsFile;
+
+/* Whether the process has the file open. */
+bool hasOpen(pid_t pid, const std::string& file) {
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+  DIR* fds = ::opendir(folder.c_str());
+  if (fds == nullptr) return false;
+  bool open = false;
+  while (const struct dirent* fd = ::readdir(fds)) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink((folder + fd->d_name).c_str(), target, sizeof(target));
+    open = open || (length > 0 && std::string(target, static_cast<size_t>(length)) == file);
+  }
+  ::closedir(fds);
+  return open;
+}
+
+/* Called by this copy's write between its reading and its renaming: the
+ * other copy writes now, and this one goes on once the other has stored
+ * its entry or waits for the lock, the file open. */
+void letTheOtherCopyWrite() {
+  ASSERT_EQ(::write(g_otherCopyGo, "w", 1), 1);
+  for (int tries = 0; tries < 30000; ++tries) {
+    if (hasOpen(g_otherCopy, g_settingsFile)) return;
+    int status;
+    if (::waitpid(g_otherCopy, &status, WNOHANG) == g_otherCopy) {
+      g_otherCopy = -1;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      return;
+    }
+    ::usleep(1000);
+  }
+  ADD_FAILURE() << "the other copy neither wrote nor waited";
+}
+
+TEST(SettingsStore, TwoWritersAtTheSameMomentKeepBothEntries) {
+  const TempConfigHome home;
+  writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
+  char* real = ::realpath(home.storeFile().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  g_settingsFile = real;
+  std::free(real);
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  g_otherCopy = ::fork();
+  ASSERT_GE(g_otherCopy, 0);
+  if (g_otherCopy == 0) {
+    char word;
+    const bool told = ::read(go[0], &word, 1) == 1;
+    ::_exit(told && WriteSetting("/Options/PlaySounds", false) ? 0 : 1);
+  }
+  g_otherCopyGo = go[1];
+  SetSettingsWritePause(letTheOtherCopyWrite);
+  EXPECT_TRUE(WriteSetting("/Update/DateOfLastCheck", wxString("2024-3-5")));
+  SetSettingsWritePause(nullptr);
+  if (g_otherCopy > 0) {
+    int status;
+    ASSERT_EQ(::waitpid(g_otherCopy, &status, 0), g_otherCopy);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  EXPECT_EQ(home.storeText(),
+            "[Update]\nHost=h.test\nDateOfLastCheck=2024-3-5\n[Options]\nPlaySounds=0\n");
+  EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
+}
+
+/* A lock that another process never lets go of holds a write for a while
+ * only: the write is dropped and said in one line. */
+TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
+  const TempConfigHome home;
+  writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
+  const int held = ::open(home.storeFile().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteSetting("/Options/PlaySounds", false));
+  const std::string said = testing::internal::GetCapturedStderr();
+  ::close(held);
+  EXPECT_EQ(lineCount(said), 1u) << said;
+  EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+  EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
+}
+
+/* A settings file that is a link (a dotfiles folder) stays a link, and
+ * the file it leads to is written with its own mode; so is a plain file
+ * that is not the user's alone. */
+TEST(SettingsStore, ALinkStaysALinkAndTheFileKeepsItsMode) {
+  const struct {
+    const char* what;
+    const char* link;   /* what the settings path links to; null: no link */
+    const char* second; /* a second link on the way there; null: none */
+    int mode;           /* of the file, made before the run; 0: none made */
+    int modeAfter;
+  } cases[] = {
+      {"a plain file", nullptr, nullptr, 0640, 0640},
+      {"a relative link", "dotfiles/morphodrill.conf", nullptr, 0644, 0644},
+      {"two links", "dotfiles/link.conf", "morphodrill.conf", 0600, 0600},
+      {"a link to a file not yet made", "dotfiles/morphodrill.conf", nullptr, 0, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    std::filesystem::create_directory(home.file("dotfiles"));
+    const std::string target = home.file(c.link == nullptr ? "MorphodrillSpanishApp.conf"
+                                                           : "dotfiles/morphodrill.conf");
+    if (c.link != nullptr) {
+      ASSERT_EQ(::symlink(c.link, home.storeFile().c_str()), 0);
+    }
+    if (c.second != nullptr) {
+      ASSERT_EQ(::symlink(c.second, home.file("dotfiles/link.conf").c_str()), 0);
+    }
+    if (c.mode != 0) {
+      writeWholeFile(target, "[Options]\nPlaySounds=1\n");
+      ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.mode)), 0);
+    }
+    const std::vector<std::string> before = listing(home.home());
+
+    testing::internal::CaptureStderr();
+    runWithSoundsOff();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::vector<std::string> after = before;
+    if (c.mode == 0) after.push_back("dotfiles/morphodrill.conf");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(listing(home.home()), after); /* nothing new beside the file */
+    if (c.link != nullptr) {
+      EXPECT_EQ(std::filesystem::read_symlink(home.storeFile()).string(), c.link);
+    }
+    EXPECT_NE(readWholeFile(target).find("DateOfLastCheck=2024-3-5\n"), std::string::npos);
+    EXPECT_FALSE(newRun()->GetPlaySounds());
+    EXPECT_EQ(modeOf(target), c.modeAfter);
+
+    writeWholeFile(target, "[Options]\nPlaySounds=1\n"); /* an edit of the target */
+    EXPECT_TRUE(newRun()->GetPlaySounds());
+  }
+}
+
+/* A read-only file is read and never written, also by root; the program
+ * says so once. */
+TEST(SettingsStore, AReadOnlyFileIsLeftAlone) {
+  const TempConfigHome home;
+  const std::string text = "[Options]\nPlaySounds=0\n[Update]\nWebSite=http://a.test/\n";
+  writeWholeFile(home.storeFile(), text);
+  ASSERT_EQ(::chmod(home.storeFile().c_str(), 0444), 0);
+  const FileState before = stateOf(home.storeFile());
+
+  testing::internal::CaptureStderr();
+  const RunSaw saw = runWithSoundsOff();
+  newRun()->SetPlaySounds(true);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(saw.sounds);
+  EXPECT_EQ(saw.webSite, "http://a.test/");
+  EXPECT_EQ(lineCount(said), 1u) << said;
+  EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+  expectUntouched(before, home.storeFile());
+  EXPECT_EQ(readWholeFile(home.storeFile()), text);
+  EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
 }
 
 }  // namespace

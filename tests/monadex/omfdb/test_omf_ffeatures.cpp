@@ -3,6 +3,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monadex_exception.h"
@@ -262,7 +263,7 @@ TEST_F(FilterTest, RegularExpressionsMatchInSQLAsInMemory) {
             "OS.ftr_gloss NOT REGEXP '^d'");
   EXPECT_EQ(render(compare("surface", FROM_SET_STRING, kTilde, new OmfValue("^W"))),
             "OS.ftr_surface IN (SELECT id_d FROM word_ftr_surface_set "
-            "WHERE string_value REGEXP '^W')");
+            "WHERE string_value >= 'W' AND string_value < 'X' AND string_value REGEXP '^W')");
   EXPECT_EQ(render(compare("surface", FROM_SET_STRING, kNotTilde, new OmfValue("k$"))),
             "OS.ftr_surface IN (SELECT id_d FROM word_ftr_surface_set "
             "WHERE string_value NOT REGEXP 'k$')");
@@ -458,6 +459,117 @@ TEST_F(FilterTest, FeatureValueToSQL) {
   EXPECT_EQ(setRows(), "1:walk 2:Walk 3:don't");
   EXPECT_EQ(sql(FROM_SET_STRING, "'); DROP TABLE x; --", true), "4");
   EXPECT_EQ(setRows(), "1:walk 2:Walk 3:don't 4:'); DROP TABLE x; --");
+}
+
+/*
+ * A pattern whose matches all begin with a literal prefix narrows the
+ * strings to the prefix's range where an index finds them: in a FROM SET
+ * feature's string set always, in a text column WITH INDEX when the range
+ * holds at most a tenth of the objects.  Words 1 to 40 carry the same
+ * text in surface (WITH INDEX), gloss (no index) and lemma (FROM SET):
+ * "rea" to "red" (a tenth), "ro", "\xFF\xFE", "Zz" and "ca0" to "ca32".
+ * The columns compare bytes (BINARY): with case folded, "Zz" would not lie
+ * below "[", the bound of "Z".
+ */
+class PrefixNarrowingTest : public NewDatabaseTest<OmfDBProbe<SQLite3OmfDB>> {
+protected:
+  void SetUp() override {
+    NewDatabaseTest<OmfDBProbe<SQLite3OmfDB>>::SetUp();
+    const FEATURE_TYPE indexed = FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX;
+    ASSERT_TRUE(db().createObjectType("word",
+                                      {FeatureInfo("surface", "", indexed, ""),
+                                       FeatureInfo("gloss", "", FEATURE_TYPE_STRING, ""),
+                                       FeatureInfo("lemma", "", FROM_SET_STRING, "")},
+                                      kORTSingleMonad, kMUTUniqueFirstMonads, m_type))
+        << db().errorMessage();
+    std::vector<std::string> texts = {"rea", "reb", "rec", "red", "ro", "\xFF\xFE", "Zz"};
+    while (texts.size() < 40) texts.push_back("ca" + std::to_string(texts.size() - 7));
+    for (monad_m m = 1; m <= 40; ++m) {
+      const std::string& text = texts[m - 1];
+      ASSERT_TRUE(db().createObject(m, "word", m_type, SetOfMonads(m, m), kORTSingleMonad,
+                                    {FeatureInfo("surface", "", indexed, text),
+                                     FeatureInfo("gloss", "", FEATURE_TYPE_STRING, text),
+                                     FeatureInfo("lemma", "", FROM_SET_STRING, text)}))
+          << db().errorMessage();
+    }
+  }
+
+  /* feature ~ pattern (or !~) as a whole filter's text. */
+  std::string render(const std::string& feature, FEATURE_TYPE type, const std::string& pattern,
+                     eComparisonOp op = kTilde) {
+    std::unique_ptr<OmfFFeatures> filter(db().newOmfFFeatures(
+        nullptr, db().newOmfFTerm(nullptr, db().newOmfFFactor(db().newOmfComparison(
+                                               feature, "", type, "word", m_type, op,
+                                               new OmfValue(pattern))))));
+    return filter->getPrequeryString(&db());
+  }
+
+  /* The objects that a condition selects, by id_d. */
+  std::string selected(const std::string& condition) {
+    return db().selectText("SELECT group_concat(object_id_d, ' ') FROM (SELECT object_id_d "
+                           "FROM word_objects OS WHERE " +
+                           condition + " ORDER BY 1)");
+  }
+
+  id_d_t m_type = 0;
+};
+
+TEST_F(PrefixNarrowingTest, RangeWhereTheIndexPays) {
+  const FEATURE_TYPE indexed = FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX;
+  const struct {
+    std::string feature;
+    FEATURE_TYPE type;
+    std::string pattern;
+    eComparisonOp op;
+    std::string condition;
+  } cases[] = {
+      {"surface", indexed, "^re", kTilde,
+       "(OS.ftr_surface >= 're' AND OS.ftr_surface < 'rf' AND OS.ftr_surface REGEXP '^re')"},
+      {"surface", indexed, "^\xFF", kTilde,
+       "(OS.ftr_surface >= '\xFF' AND OS.ftr_surface REGEXP '^\xFF')"},
+      {"surface", indexed, "^Z", kTilde,
+       "(OS.ftr_surface >= 'Z' AND OS.ftr_surface < '[' AND OS.ftr_surface REGEXP '^Z')"},
+      /* Five of forty: a pass costs less. */
+      {"surface", indexed, "^r", kTilde, "OS.ftr_surface REGEXP '^r'"},
+      {"surface", indexed, "re", kTilde, "OS.ftr_surface REGEXP 're'"},
+      {"surface", indexed, "^re", kNotTilde, "OS.ftr_surface NOT REGEXP '^re'"},
+      {"gloss", FEATURE_TYPE_STRING, "^re", kTilde, "OS.ftr_gloss REGEXP '^re'"},
+      /* The string set's index holds the ids: a range never costs more. */
+      {"lemma", FROM_SET_STRING, "^c", kTilde,
+       "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set "
+       "WHERE string_value >= 'c' AND string_value < 'd' AND string_value REGEXP '^c')"},
+      {"lemma", FROM_SET_STRING, "^Z", kTilde,
+       "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set "
+       "WHERE string_value >= 'Z' AND string_value < '[' AND string_value REGEXP '^Z')"},
+      {"lemma", FROM_SET_STRING, "^c", kNotTilde,
+       "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set "
+       "WHERE string_value NOT REGEXP '^c')"},
+  };
+  const std::string error_before = db().conn().getLocalError();
+  for (const auto& c : cases) {
+    const std::string condition = render(c.feature, c.type, c.pattern, c.op);
+    EXPECT_EQ(condition, c.condition) << c.feature << " " << c.pattern;
+    const std::string op_text = c.op == kTilde ? " REGEXP " : " NOT REGEXP ";
+    const std::string pattern = db().escapeStringForSQL(c.pattern);
+    const std::string plain =
+        c.type == FROM_SET_STRING
+            ? "OS.ftr_lemma IN (SELECT id_d FROM word_ftr_lemma_set WHERE string_value" +
+                  op_text + pattern + ")"
+            : "OS.ftr_" + c.feature + op_text + pattern;
+    EXPECT_EQ(selected(condition), selected(plain)) << condition;
+  }
+  EXPECT_EQ(selected(render("surface", indexed, "^re")), "1 2 3 4");
+  EXPECT_EQ(selected(render("surface", indexed, "^Z")), "7");
+  EXPECT_EQ(selected(render("lemma", FROM_SET_STRING, "^r")), "1 2 3 4 5");
+  EXPECT_EQ(db().conn().getLocalError(), error_before);
+
+  /* Without its index the column is not narrowed, and asking leaves no
+   * error text. */
+  ASSERT_TRUE(db().dropIndicesOnOTObjects("word"));
+  const std::string error_after_drop = db().conn().getLocalError();
+  EXPECT_EQ(render("surface", indexed, "^re"), "OS.ftr_surface REGEXP '^re'");
+  EXPECT_EQ(db().conn().getLocalError(), error_after_drop);
+  EXPECT_EQ(db().layerError(), "");
 }
 
 /*

@@ -59,6 +59,7 @@ struct ModelFeature {
   eFeatureKind kind;
   bool fromSet;
   const char* enumeration; /* for kEnumeration */
+  bool withIndex = false;
 };
 
 struct ModelEnumeration {
@@ -94,7 +95,7 @@ inline const std::vector<ModelType>& types() {
   static const std::vector<ModelType> all = {
       {"word",
        kORTSingleMonad,
-       {{"surface", kString, false, nullptr},
+       {{"surface", kString, false, nullptr, true},
         {"lemma", kString, true, nullptr},
         {"pos", kEnumeration, false, "part_of_speech"},
         {"freq", kInteger, false, nullptr}}},
@@ -205,8 +206,10 @@ private:
           infos.emplace_back(f.name, "", FEATURE_TYPE_INTEGER, "0");
           break;
         case kString:
-          infos.emplace_back(
-              f.name, "", FEATURE_TYPE_STRING | (f.fromSet ? FEATURE_TYPE_FROM_SET : 0), "");
+          infos.emplace_back(f.name, "",
+                             FEATURE_TYPE_STRING | (f.fromSet ? FEATURE_TYPE_FROM_SET : 0) |
+                                 (f.withIndex ? FEATURE_TYPE_WITH_INDEX : 0),
+                             "");
           break;
         case kEnumeration:
           infos.emplace_back(f.name, "", enum_ids.at(f.enumeration) | FEATURE_TYPE_ENUM,
@@ -323,15 +326,21 @@ struct BlockString {
  * Text forms.
  */
 
+/* A string as TQL reads it: between single quotes, where every byte
+ * stands for itself, or, when it holds a single quote, between double
+ * quotes with escapes. */
 inline std::string quoted(const std::string& text) {
-  std::string out = "'";
+  if (text.find('\'') == std::string::npos) {
+    return "'" + text + "'";
+  }
+  std::string out = "\"";
   for (char c : text) {
-    if (c == '\'' || c == '\\') {
+    if (c == '"' || c == '\\') {
       out += '\\';
     }
     out += c;
   }
-  return out + "'";
+  return out + "\"";
 }
 
 inline std::string constraintText(const Constraint& c, int32_t type) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "monadex/tql/tql_statement.h"
 #include "support_exception.h"
 #include "support_sheaves.h"
+#include "support_temp_folder.h"
 #include "support_tql_run.h"
 
 namespace {
@@ -60,6 +62,14 @@ private:
 };
 
 void deleteStatement(Statement* statement) { delete statement; }
+
+/* A backend that does not wait for a lock another connection holds. */
+class ImpatientDB : public SQLite3OmfDB {
+public:
+  explicit ImpatientDB(const std::string& path) : SQLite3OmfDB(path, "") {
+    connection().setBusyTimeout(0);
+  }
+};
 
 /* An execution environment on a database with no file, writing to a
  * string. */
@@ -356,5 +366,52 @@ TEST(MonadexEnv, EnumerationConstantNamesAsTheDatabaseHasThem) {
   }
   bool db_success = false;
   EXPECT_EQ(env.getEnumConstNameFromValue(2, "psp", db_success), "verb");
+  EXPECT_TRUE(db_success);
+}
+
+
+/* A USE that meets another connection's exclusive lock fails and says so.
+ * It has closed the database that was open: the statements after it say
+ * that none is open, until a USE opens one again. */
+TEST(Driver, StatementsAfterAFailedUseSayWhy) {
+  TempFolder folder;
+  const std::string path = folder.file("locked.db");
+  {
+    SQLite3OmfDB creator("omf", "");
+    ASSERT_TRUE(creator.createDatabase(path, kCSUTF8, "")) << creator.errorMessage();
+  }
+  ImpatientDB db(path);
+  std::ostringstream stream;
+  OmfOutput out(kCSUTF8, &stream, kOKConsole, 3);
+  TQLExecEnv env(&db, &out);
+  const auto run = [&](const std::string& text, bool& db_success) {
+    CapturedStandardStreams streams;
+    bool compiler_success = false;
+    db_success = executeTQLText(&env, text, compiler_success, false, true, nullptr);
+    EXPECT_TRUE(compiler_success) << text;
+    return streams.err();
+  };
+  const std::string use = "USE DATABASE '" + path + "' GO";
+  bool db_success = false;
+  run("CREATE OBJECT TYPE [word] GO", db_success);
+  ASSERT_TRUE(db_success);
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_NE(run(use, db_success).find("\ndatabase is locked\n"), std::string::npos);
+  EXPECT_FALSE(db_success);
+  for (const char* text : {"SELECT ALL OBJECTS WHERE [word] GO", "SELECT OBJECT TYPES GO",
+                           "CREATE OBJECT TYPE [phrase] GO", "SELECT MIN_M GO"}) {
+    const std::string err = run(text, db_success);
+    EXPECT_FALSE(db_success) << text;
+    EXPECT_NE(err.find("\nNo database is open.\n"), std::string::npos) << text << "\n" << err;
+  }
+
+  ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+  EXPECT_EQ(run(use, db_success), "");
+  EXPECT_TRUE(db_success);
+  EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [word] GO", db_success), "");
   EXPECT_TRUE(db_success);
 }

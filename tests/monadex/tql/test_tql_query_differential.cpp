@@ -127,22 +127,13 @@ ModelDatabase makeDatabase(Random& random) {
   return db;
 }
 
-/* A database of makeDatabase cut into a few clusters with long empty
- * stretches between them.  The mapping keeps the order of the monads, so
- * phrases may gain ranges; a clause stays one range and spans the
- * stretches it crosses. */
-ModelDatabase makeSparseDatabase(Random& random) {
-  const ModelDatabase dense = makeDatabase(random);
-  const monad_m last = dense.maxMonad();
-  const monad_m first_cut = random.between(2, last / 2);
-  const monad_m second_cut = random.between(last / 2 + 1, last);
-  const monad_m first_shift = random.between(20, 200);
-  const monad_m second_shift = first_shift + random.between(20, 200);
-  auto map = [&](monad_m m) {
-    return m < first_cut ? m : (m < second_cut ? m + first_shift : m + second_shift);
-  };
-  ModelDatabase sparse;
-  for (ModelObject o : dense.objects()) {
+/* The objects of db with their monads mapped in order, so that phrases
+ * may gain ranges; a clause stays one range and spans the monads it
+ * crosses. */
+template <class Map>
+ModelDatabase remapped(const ModelDatabase& db, Map map) {
+  ModelDatabase result;
+  for (ModelObject o : db.objects()) {
     Monads mapped;
     if (o.type == kClause) {
       for (monad_m m = map(o.first()); m <= map(o.last()); ++m) {
@@ -154,10 +145,50 @@ ModelDatabase makeSparseDatabase(Random& random) {
       }
     }
     o.monads = mapped;
-    sparse.add(o);
+    result.add(o);
   }
-  sparse.sort();
-  return sparse;
+  result.sort();
+  return result;
+}
+
+/* A database of makeDatabase cut into a few clusters with long empty
+ * stretches between them. */
+ModelDatabase makeSparseDatabase(Random& random) {
+  const ModelDatabase dense = makeDatabase(random);
+  const monad_m last = dense.maxMonad();
+  const monad_m first_cut = random.between(2, last / 2);
+  const monad_m second_cut = random.between(last / 2 + 1, last);
+  const monad_m first_shift = random.between(20, 200);
+  const monad_m second_shift = first_shift + random.between(20, 200);
+  return remapped(dense, [&](monad_m m) {
+    return m < first_cut ? m : (m < second_cut ? m + first_shift : m + second_shift);
+  });
+}
+
+/* A database of makeDatabase with holes of a monad or two before about a
+ * third of its monads: most phrases have gaps, and clauses span holes. */
+ModelDatabase makeGappedDatabase(Random& random) {
+  const ModelDatabase dense = makeDatabase(random);
+  std::vector<monad_m> shift(dense.maxMonad() + 1, 0);
+  for (size_t m = 2; m < shift.size(); ++m) {
+    shift[m] = shift[m - 1] + (random.chance(35) ? random.between(1, 2) : 0);
+  }
+  return remapped(dense, [&](monad_m m) { return m + shift[m]; });
+}
+
+/* How the objects of a random database lie. */
+enum eLayout { kDense, kSparse, kGapped };
+
+ModelDatabase makeDatabaseLaidOut(Random& random, eLayout layout) {
+  switch (layout) {
+    case kSparse:
+      return makeSparseDatabase(random);
+    case kGapped:
+      return makeGappedDatabase(random);
+    case kDense:
+      break;
+  }
+  return makeDatabase(random);
 }
 
 std::string databaseText(const ModelDatabase& db) {
@@ -204,7 +235,8 @@ public:
         m_leaning(leaning),
         m_chains(chains),
         m_followed(followed),
-        m_powers(powers) {}
+        m_powers(powers),
+        m_notExists(false) {}
 
   std::unique_ptr<BlockString> query() {
     return blockString(0, -1, std::vector<Visible>(), m_random.chance(often(15)) ? 2 : 1);
@@ -314,7 +346,119 @@ public:
     return e;
   }
 
+  /* A query each of whose sequences, at every depth, holds a NOTEXIST
+   * block at any place: first, between object blocks or last, with a gap,
+   * an optional gap or nothing right before and right after it. */
+  std::unique_ptr<BlockString> notExistQuery() {
+    m_notExists = true;
+    std::unique_ptr<BlockString> drawn = query();
+    m_notExists = false;
+    return drawn;
+  }
+
+  /* Two or three blocks of one type (phrases of several ranges, or
+   * clauses) in a sequence, as alternatives, or both, with no constraint
+   * or one they share, each with one of a few inner contexts whose words
+   * share their constraint: blocks with one query key, whose inner blocks
+   * have one key too, and some of whose inner contexts need a gap.
+   * Sometimes all inside a clause. */
+  std::unique_ptr<BlockString> sameTypeBlocks() {
+    const bool in_clause = m_random.chance(25);
+    const int32_t type = in_clause || m_random.chance(70) ? kPhrase : kClause;
+    const int32_t value = m_random.chance(50) ? -1 : m_random.below(3);
+    const int32_t part = m_random.chance(50) ? -1 : m_random.below(5);
+    const int32_t count = m_random.between(2, 3);
+    /* The blocks from split on are alternatives, those before one
+     * sequence. */
+    const int32_t split = m_random.between(1, count);
+    std::unique_ptr<BlockString> bs(new BlockString());
+    bs->alternatives.emplace_back();
+    for (int32_t i = 0; i < count; ++i) {
+      if (i >= split) {
+        bs->alternatives.emplace_back();
+      }
+      Element e = withConstraint(blockOf(type), type == kPhrase ? "kind" : "level", value);
+      e.block->inner = sameTypeInner(part);
+      bs->alternatives.back().push_back(std::move(e));
+    }
+    if (!in_clause) {
+      return bs;
+    }
+    Element clause = blockOf(kClause);
+    clause.block->inner = std::move(bs);
+    std::unique_ptr<BlockString> outer(new BlockString());
+    outer->alternatives.emplace_back();
+    outer->alternatives.back().push_back(std::move(clause));
+    return outer;
+  }
+
 private:
+  /* A block of the kind; a gap retrieves nothing. */
+  static Element blockOf(int32_t type, Block::eKind kind = Block::kObject) {
+    Element e;
+    e.block.reset(new Block());
+    e.block->kind = kind;
+    e.block->type = type;
+    if (kind == Block::kGap || kind == Block::kOptGap) {
+      e.block->retrieval = 0;
+    }
+    return e;
+  }
+
+  /* The block with feature = value; as it was for a negative value. */
+  static Element withConstraint(Element e, const std::string& feature, int32_t value) {
+    if (value >= 0) {
+      e.block->constraint.reset(new Constraint());
+      e.block->constraint->feature = feature;
+      e.block->constraint->value.number = value;
+    }
+    return e;
+  }
+
+  /* One of a few inner contexts for sameTypeBlocks, its words of the part
+   * of speech part (any for a negative part). */
+  std::unique_ptr<BlockString> sameTypeInner(int32_t part) {
+    const auto word = [&] { return withConstraint(blockOf(kWord), "pos", part); };
+    const auto gap = [] { return blockOf(kWord, Block::kGap); };
+    const auto optional_gap = [] { return blockOf(kWord, Block::kOptGap); };
+    std::unique_ptr<BlockString> bs(new BlockString());
+    bs->alternatives.emplace_back();
+    Sequence& seq = bs->alternatives.back();
+    switch (m_random.below(7)) {
+      case 0:
+        return nullptr;
+      case 1:
+        seq.push_back(word());
+        break;
+      case 2:
+        seq.push_back(gap());
+        seq.push_back(word());
+        break;
+      case 3:
+        seq.push_back(word());
+        seq.push_back(gap());
+        seq.push_back(word());
+        break;
+      case 4:
+        seq.push_back(word());
+        bs->alternatives.emplace_back();
+        bs->alternatives.back().push_back(gap());
+        bs->alternatives.back().push_back(word());
+        break;
+      case 5:
+        seq.push_back(optional_gap());
+        seq.push_back(withConstraint(blockOf(kWord, Block::kNotExist), "pos",
+                                     part < 0 ? 1 : part));
+        seq.push_back(optional_gap());
+        break;
+      default:
+        seq.push_back(word());
+        seq.push_back(gap());
+        break;
+    }
+    return bs;
+  }
+
   static std::string integerFeatureOf(int32_t type) {
     for (const ModelFeature& f : types()[type].features) {
       if (f.kind == kInteger) {
@@ -336,6 +480,9 @@ private:
   }
 
   Sequence sequence(int32_t depth, int32_t outer, std::vector<Visible> visible) {
+    if (m_notExists) {
+      return notExistSequence(depth, outer, visible);
+    }
     const int32_t length = m_chains || m_powers ? m_random.between(2, depth == 0 ? 4 : 3)
                                                 : m_random.between(1, depth == 0 ? 3 : 2);
     Sequence seq;
@@ -381,6 +528,64 @@ private:
     return seq;
   }
 
+  /* Object blocks (none to two) and one NOTEXIST block at any place
+   * among them, with a gap or an optional gap right before and after it
+   * more often than not; no two gaps in a row.  At the top, where a gap
+   * needs an IN set of several ranges, most gaps are optional; half of the
+   * NOTEXIST blocks ask for two comparisons, so that they find nothing
+   * more often. */
+  Sequence notExistSequence(int32_t depth, int32_t outer, std::vector<Visible> visible) {
+    enum eSlot { kSlotObject, kSlotNotExist, kSlotGap };
+    std::vector<eSlot> slots;
+    const int32_t objects = m_random.between(0, depth == 0 ? 2 : 1);
+    const int32_t place = m_random.between(0, objects);
+    for (int32_t i = 0; i <= objects; ++i) {
+      if (i != place) {
+        if (!slots.empty() && slots.back() != kSlotGap && m_random.chance(20)) {
+          slots.push_back(kSlotGap);
+        }
+        slots.push_back(kSlotObject);
+        continue;
+      }
+      if (m_random.chance(60)) {
+        slots.push_back(kSlotGap);
+      }
+      slots.push_back(kSlotNotExist);
+      if (m_random.chance(60)) {
+        slots.push_back(kSlotGap);
+      }
+    }
+    Sequence seq;
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const bool first = i == 0;
+      const bool last = i + 1 == slots.size();
+      switch (slots[i]) {
+        case kSlotGap:
+          seq.push_back(gap(depth, outer, visible, depth == 0 ? 75 : 50));
+          break;
+        case kSlotNotExist: {
+          Element e = notExist(depth, outer, visible, first, last);
+          if (m_random.chance(50)) {
+            std::unique_ptr<Constraint> both(new Constraint());
+            both->kind = Constraint::kAnd;
+            both->left = std::move(e.block->constraint);
+            both->right = comparison(e.block->type, visible);
+            e.block->constraint = std::move(both);
+          }
+          seq.push_back(std::move(e));
+          break;
+        }
+        case kSlotObject:
+          seq.push_back(objectElement(depth, outer, visible, first, last, false));
+          break;
+      }
+    }
+    for (size_t i = 0; i + 1 < seq.size(); ++i) {
+      seq[i].adjacentToNext = m_random.chance(15);
+    }
+    return seq;
+  }
+
   /* A chance in percent, raised when leaning. */
   int32_t often(int32_t percent) const { return m_leaning ? percent * 3 : percent; }
 
@@ -388,10 +593,12 @@ private:
     return e.block && (e.block->kind == Block::kGap || e.block->kind == Block::kOptGap);
   }
 
-  Element gap(int32_t depth, int32_t outer, const std::vector<Visible>& visible) {
+  /* A gap, in percent of the cases an optional one. */
+  Element gap(int32_t depth, int32_t outer, const std::vector<Visible>& visible,
+              int32_t optional = 50) {
     Element e;
     e.block.reset(new Block());
-    e.block->kind = m_random.chance(50) ? Block::kGap : Block::kOptGap;
+    e.block->kind = m_random.chance(100 - optional) ? Block::kGap : Block::kOptGap;
     e.block->retrieval = m_random.chance(30) ? 1 : 0;
     if (e.block->kind == Block::kGap && depth < 2 && m_random.chance(25)) {
       e.block->inner = blockString(depth + 1, outer, visible, 1);
@@ -638,6 +845,8 @@ private:
   bool m_chains;
   bool m_followed;
   bool m_powers;
+  /* Every sequence drawn by notExistSequence. */
+  bool m_notExists;
 };
 
 /* An IN set of one to three ranges, some of it past the last monad; over
@@ -659,6 +868,16 @@ Monads inSet(Random& random, monad_m last_monad, bool sparse, std::string& text)
   return set;
 }
 
+/* A monad-set literal with a range whose last monad lies before its
+ * first, or past 2^31, where it reads as a negative number. */
+std::string invertedInSet(Random& random) {
+  const monad_m first = random.between(2, 20);
+  const std::string inverted =
+      std::to_string(first) + "-" +
+      (random.chance(25) ? std::string("2576854192") : std::to_string(random.between(1, first - 1)));
+  return random.chance(50) ? "{ " + inverted + " }" : "{ 1, " + inverted + " }";
+}
+
 /*
  * The test.
  */
@@ -669,12 +888,16 @@ struct Outcome {
 };
 
 /* The query's sheaf from the engine must equal the model's; label names
- * the query in a failure. */
+ * the query in a failure.  refused, when not empty, is a statement run
+ * before the query in the same text, which must fail while weeding with
+ * an inverted range of its monad set, and not keep the query from
+ * running. */
 void expectAgreement(EngineOnNewDatabase& engine, const ModelDatabase& model,
                      BlockString& query, const std::string& in_text,
                      const Monads* in_set, int32_t max_range, const std::string& label,
-                     Outcome& outcome) {
-  std::string text = "SELECT ALL OBJECTS";
+                     Outcome& outcome, const std::string& refused = "") {
+  std::string text = refused.empty() ? "" : refused + " ";
+  text += "SELECT ALL OBJECTS";
   if (in_set) {
     text += " IN " + in_text;
   }
@@ -693,8 +916,17 @@ void expectAgreement(EngineOnNewDatabase& engine, const ModelDatabase& model,
   if (expected != "FAIL" && expected != "()") {
     ++outcome.nonEmpty;
   }
-  ASSERT_TRUE(run.db_success && run.compiler_success) << label << ": " << text << "\n"
-                                                      << run.err;
+  if (refused.empty()) {
+    ASSERT_TRUE(run.db_success && run.compiler_success) << label << ": " << text << "\n"
+                                                        << run.err;
+  } else {
+    ASSERT_TRUE(run.db_success && !run.compiler_success) << label << ": " << text;
+    ASSERT_NE(run.err.find("Weeding failed with compiler error\nRange in monad set must be "
+                           "monotonic"),
+              std::string::npos)
+        << label << ": " << text << "\n"
+        << run.err;
+  }
   ASSERT_EQ(expected, found) << label << ": " << text << "\n"
                              << "database:\n"
                              << databaseText(model);
@@ -725,11 +957,12 @@ void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
 }
 
 /* A query a test drew, and the IN set it runs in (none when in_set is
- * null). */
+ * null); refused as for expectAgreement. */
 struct Drawn {
   std::unique_ptr<BlockString> query;
   std::string in_text;
   std::unique_ptr<Monads> in_set;
+  std::string refused;
 };
 
 /* A random database for a test that draws its own queries: the model,
@@ -737,26 +970,27 @@ struct Drawn {
  * draws.  agree() runs one query on both, labelled with the test's seed
  * number. */
 struct RandomDatabase {
-  RandomDatabase(uint32_t random_seed, bool is_sparse, uint32_t seed_number)
+  RandomDatabase(uint32_t random_seed, eLayout database_layout, uint32_t seed_number)
       : random(random_seed),
-        sparse(is_sparse),
-        model(sparse ? makeSparseDatabase(random) : makeDatabase(random)),
+        layout(database_layout),
+        model(makeDatabaseLaidOut(random, layout)),
         engine(kOKConsole),
         maker(random, false),
         seed(seed_number) {}
 
   bool written() { return model.write(engine.db()); }
   void drawInSet(Drawn& drawn) {
-    drawn.in_set.reset(new Monads(inSet(random, model.maxMonad(), sparse, drawn.in_text)));
+    drawn.in_set.reset(
+        new Monads(inSet(random, model.maxMonad(), layout == kSparse, drawn.in_text)));
   }
-  void agree(BlockString& query, int32_t q, const std::string& in_text, const Monads* in_set,
-             Outcome& outcome) {
-    expectAgreement(engine, model, query, in_text, in_set, kNoLimit,
-                    "seed " + std::to_string(seed) + ", query " + std::to_string(q), outcome);
+  void agree(const Drawn& drawn, int32_t q, Outcome& outcome) {
+    expectAgreement(engine, model, *drawn.query, drawn.in_text, drawn.in_set.get(), kNoLimit,
+                    "seed " + std::to_string(seed) + ", query " + std::to_string(q), outcome,
+                    drawn.refused);
   }
 
   Random random;
-  const bool sparse;
+  const eLayout layout;
   const ModelDatabase model;
   EngineOnNewDatabase engine;
   QueryMaker maker;
@@ -764,15 +998,15 @@ struct RandomDatabase {
 };
 
 /* The random databases a test draws its queries on: database n (from 1)
- * is made from seed base + n * step, and sparse where sparse(n) holds. */
+ * is made from seed base + n * step, laid out as layout(n) says. */
 struct RandomDatabases {
   uint32_t count;
   uint32_t base;
   uint32_t step;
-  bool (*sparse)(uint32_t n);
+  eLayout (*layout)(uint32_t n);
 };
 
-bool everyOther(uint32_t n) { return n % 2 == 0; }
+eLayout everyOther(uint32_t n) { return n % 2 == 0 ? kSparse : kDense; }
 
 /* Runs queries queries on each database, the query q drawn by
  * draw(db, q), each against the model. */
@@ -780,11 +1014,11 @@ template <class Draw>
 void agreeOnRandomDatabases(const RandomDatabases& databases, int32_t queries, Draw draw,
                             Outcome& outcome) {
   for (uint32_t n = 1; n <= databases.count; ++n) {
-    RandomDatabase db(databases.base + n * databases.step, databases.sparse(n), n);
+    RandomDatabase db(databases.base + n * databases.step, databases.layout(n), n);
     ASSERT_TRUE(db.written()) << db.engine.db().errorMessage();
     for (int32_t q = 0; q < queries; ++q) {
       const Drawn drawn = draw(db, q);
-      db.agree(*drawn.query, q, drawn.in_text, drawn.in_set.get(), outcome);
+      db.agree(drawn, q, outcome);
       if (::testing::Test::HasFatalFailure()) {
         return;
       }
@@ -962,10 +1196,10 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
   };
   Outcome outcome;
   agreeOnRandomDatabases(
-      {12, 20261217, 17, [](uint32_t n) { return n % 3 != 0; }},
+      {12, 20261217, 17, [](uint32_t n) { return n % 3 != 0 ? kSparse : kDense; }},
       static_cast<int32_t>(queries.size()),
       [&](RandomDatabase&, int32_t q) {
-        return Drawn{queries[q](), "", nullptr};
+        return Drawn{queries[q](), "", nullptr, ""};
       },
       outcome);
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
@@ -1091,12 +1325,13 @@ TEST(QueryDifferential, SequencesOfPlainBlocksAgreeWithTheBruteForceModel) {
 TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel) {
   Outcome outcome;
   agreeOnRandomDatabases(
-      {8, 20261216, 13, [](uint32_t) { return true; }}, 24,
+      {8, 20261216, 13, [](uint32_t) { return kSparse; }}, 24,
       [](RandomDatabase& db, int32_t q) {
         const int32_t outer = q % 2 == 0 ? kPhrase : kClause;
         std::unique_ptr<BlockString> inner =
             q < 4 ? wordGapWord(q >= 2) : db.maker.innerContext(outer);
-        return Drawn{oneSequence(sequenceOf(objectOf(outer, std::move(inner)))), "", nullptr};
+        return Drawn{oneSequence(sequenceOf(objectOf(outer, std::move(inner)))), "", nullptr,
+                     ""};
       },
       outcome);
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
@@ -1287,6 +1522,259 @@ TEST(QueryDifferential, NotExistDecidedInTheOuterFetchAgreesWithTheModel) {
   EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
 }
 
+/* NOTEXIST blocks at any place in their contexts, outer and inner, with
+ * gaps and optional gaps before and after them; and blocks of one type
+ * with one query key in sequences and alternatives, outer and inner, some
+ * of whose inner contexts need a gap.  Some queries run within an IN set,
+ * some after a statement refused for an inverted range of its IN set.  On
+ * dense, sparse and gapped databases. */
+TEST(QueryDifferential, NotExistAnywhereAndBlocksOfOneTypeAgreeWithTheModel) {
+  Outcome outcome;
+  agreeOnRandomDatabases(
+      {12, 20261219, 23, [](uint32_t n) { return static_cast<eLayout>(n % 3); }}, 30,
+      [](RandomDatabase& db, int32_t q) {
+        Drawn drawn;
+        drawn.query = q % 2 == 0 ? db.maker.notExistQuery() : db.maker.sameTypeBlocks();
+        if (db.random.chance(db.layout == kGapped ? 50 : 30)) {
+          db.drawInSet(drawn);
+        }
+        if (db.random.chance(10)) {
+          drawn.refused =
+              "SELECT ALL OBJECTS IN " + invertedInSet(db.random) + " WHERE [word] GO";
+        }
+        return drawn;
+      },
+      outcome);
+  /* Many of the NOTEXIST blocks find something, and many queries find
+   * nothing (which is compared too). */
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 6);
+}
+
+/* Queries whose answers are known, on a hand-built database: the model
+ * must give each answer, and the engine what the model gives.  in lists
+ * the monads of the IN set (none: no IN clause). */
+struct KnownAnswer {
+  std::function<std::unique_ptr<BlockString>()> query;
+  std::vector<monad_m> in;
+  const char* answer;
+};
+
+void expectKnownAnswers(const ModelDatabase& model, const std::vector<KnownAnswer>& cases) {
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+  Outcome outcome;
+  for (const KnownAnswer& c : cases) {
+    const Monads in_set(c.in.begin(), c.in.end());
+    const Monads* in = c.in.empty() ? nullptr : &in_set;
+    std::unique_ptr<BlockString> query = c.query();
+    const std::string text = blockStringText(*query);
+    EXPECT_EQ(c.answer, sheafText(Evaluator(model, kNoLimit).evaluate(*query, in)))
+        << "the model on " << text;
+    expectAgreement(engine, model, *c.query(), monadsText(in_set), in, kNoLimit, text,
+                    outcome);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
+    }
+  }
+}
+
+/* Words 1 to 5 (freq 1 to 5) of the given parts of speech, and phrases 10
+ * and 11 of the given monads. */
+ModelDatabase wordsAndTwoPhrases(const std::vector<int32_t>& parts,
+                                 const std::vector<monad_m>& phrase_10,
+                                 const std::vector<monad_m>& phrase_11) {
+  ModelDatabase model;
+  for (monad_m m = 1; m <= 5; ++m) {
+    ModelObject word = casaWord(m, m);
+    word.values[2].number = parts[m - 1];
+    word.values[3].number = m;
+    model.add(word);
+  }
+  model.add(plainPhrase(10, phrase_10));
+  model.add(plainPhrase(11, phrase_11));
+  model.sort();
+  return model;
+}
+
+/* [gap] or [gap? ], retrieving nothing. */
+Element plainGap(Block::eKind kind) {
+  Element e = blockElement(kind);
+  e.block->retrieval = 0;
+  return e;
+}
+
+Element notExistOfPart(int32_t part) {
+  Element e = wordOfPart(part);
+  e.block->kind = Block::kNotExist;
+  return e;
+}
+
+/* A NOTEXIST that is not the first block of its context looks from its
+ * start monad on, so its answer changes with the start monad, also where
+ * only optional gaps surround it: phrase 10 {1-3} holds no verb from
+ * monad 2 on, phrase 11 {4-5} holds the verb at 5 from every start. */
+TEST(QueryDifferential, NotExistAfterTheFirstBlockLooksFromEachStartMonad) {
+  const int32_t kNoun = 0;
+  const int32_t kVerb = 1;
+  const ModelDatabase model =
+      wordsAndTwoPhrases({kVerb, kNoun, kNoun, kNoun, kVerb}, {1, 2, 3}, {4, 5});
+  const auto optional_gap = [] { return plainGap(Block::kOptGap); };
+  const auto surrounded = [&] {
+    return alternativesOf(sequenceOf(optional_gap(), notExistOfPart(kVerb), optional_gap()));
+  };
+  const auto after_gap = [&] {
+    return alternativesOf(sequenceOf(optional_gap(), notExistOfPart(kVerb)));
+  };
+  expectKnownAnswers(
+      model,
+      {
+          {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, surrounded()))); },
+           {},
+           "(< phrase#10{1-3}[()] >)"},
+          {surrounded, {1, 2, 3, 4}, "()"},
+          {surrounded, {}, "FAIL"},
+          {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, after_gap()))); },
+           {},
+           "(< phrase#10{1-3}[()] >)"},
+      });
+}
+
+/* An outer block whose inner alternatives all need a [gap] fetches only
+ * its objects of several ranges, and its inner blocks only within their
+ * bounds: another outer block of the same type, whose inner blocks have
+ * the same text, must not take those for all its inner candidates.
+ * Phrase 10 {1, 3} has a gap, phrase 11 {4-5} none. */
+TEST(QueryDifferential, InnerBlocksOfOuterBlocksThatNeedAGapFetchTheirOwn) {
+  const ModelDatabase model = wordsAndTwoPhrases({0, 0, 0, 0, 0}, {1, 3}, {4, 5});
+  const auto word = [] { return blockElement(Block::kObject); };
+  const auto gap_then_word = [&] {
+    return objectOf(kPhrase, alternativesOf(sequenceOf(plainGap(Block::kGap), word())));
+  };
+  const auto word_alone = [&] { return objectOf(kPhrase, alternativesOf(sequenceOf(word()))); };
+  expectKnownAnswers(
+      model,
+      {
+          {[&] { return alternativesOf(sequenceOf(gap_then_word(), word_alone())); },
+           {},
+           "(< phrase#10{1,3}[(< word#3{3} >)] phrase#11{4-5}[(< word#4{4} >< word#5{5} >)] >)"},
+          {[&] {
+             return alternativesOf(sequenceOf(gap_then_word()), sequenceOf(word_alone()));
+           },
+           {},
+           "(< phrase#10{1,3}[(< word#3{3} >)] >< phrase#10{1,3}[(< word#1{1} >< word#3{3} "
+           ">)] >< phrase#11{4-5}[(< word#4{4} >< word#5{5} >)] >)"},
+          {[&] { return alternativesOf(sequenceOf(word_alone(), gap_then_word())); },
+           {},
+           "FAIL"},
+          {[&] {
+             return alternativesOf(sequenceOf(word_alone()), sequenceOf(gap_then_word()));
+           },
+           {},
+           "(< phrase#10{1,3}[(< word#1{1} >< word#3{3} >)] >< phrase#10{1,3}[(< word#3{3} "
+           ">)] >< phrase#11{4-5}[(< word#4{4} >< word#5{5} >)] >)"},
+      });
+}
+
+/*
+ * Patterns whose every match begins with a literal prefix narrow the
+ * fetch to the prefix's range of the feature's index: the surface (WITH
+ * INDEX) where the range holds at most a tenth of the words, the lemma's
+ * string set always.  Rare and absent prefixes, prefixes that end inside
+ * a character of two bytes, and their neighbours that must not narrow
+ * (an optional last byte, alternatives, a pattern unanchored in one
+ * alternative); under ~ and !~, NOT and OR, in sequences, inside
+ * phrases and clauses and under NOTEXIST, within IN sets.
+ */
+const char* const kAnchoredPatterns[] = {
+    "^casas", "^cas", "^perrob", "^gaton",  "^ni\xC3\xB1os", "^ni\xC3\xB1", "^ni\xC3",
+    "^ir",    "^x",   "^gatos?", "^c(a|e)", "^(ca|pe)",      "^ca|^pe",     "^ir|a$",
+    "^s.r",   "^la$", "^d",      "^\\."};
+
+std::unique_ptr<Constraint> anchoredComparison(Random& random) {
+  std::unique_ptr<Constraint> c(new Constraint());
+  c->feature = random.chance(60) ? "surface" : "lemma";
+  c->op = random.chance(80) ? kMatch : kNoMatch;
+  c->value.text = random.pick(kAnchoredPatterns);
+  return c;
+}
+
+std::unique_ptr<Constraint> joined(Constraint::eKind kind, std::unique_ptr<Constraint> left,
+                                   std::unique_ptr<Constraint> right) {
+  std::unique_ptr<Constraint> both(new Constraint());
+  both->kind = kind;
+  both->left = std::move(left);
+  both->right = std::move(right);
+  return both;
+}
+
+Element wordMatching(Random& random, Block::eKind kind = Block::kObject) {
+  Element e = blockElement(kind);
+  std::unique_ptr<Constraint> c = anchoredComparison(random);
+  switch (random.below(5)) {
+    case 0:
+      c = joined(Constraint::kOr, std::move(c), anchoredComparison(random));
+      break;
+    case 1: {
+      std::unique_ptr<Constraint> pos(new Constraint());
+      pos->feature = "pos";
+      pos->op = random.chance(50) ? kEq : kNe;
+      pos->value.number = random.below(5);
+      c = joined(Constraint::kAnd, std::move(c), std::move(pos));
+      break;
+    }
+    case 2: {
+      std::unique_ptr<Constraint> negated(new Constraint());
+      negated->kind = Constraint::kNot;
+      negated->left = joined(Constraint::kOr, std::move(c), anchoredComparison(random));
+      c = std::move(negated);
+      break;
+    }
+    default:
+      break;
+  }
+  e.block->constraint = std::move(c);
+  return e;
+}
+
+TEST(QueryDifferential, AnchoredPatternsAgreeWithTheBruteForceModel) {
+  Outcome outcome;
+  agreeOnRandomDatabases(
+      {9, 20261239, 23, [](uint32_t n) { return static_cast<eLayout>(n % 3); }}, 40,
+      [](RandomDatabase& db, int32_t q) {
+        Drawn drawn;
+        Random& random = db.random;
+        if (random.chance(25)) {
+          db.drawInSet(drawn);
+        }
+        const int32_t outer = random.chance(50) ? kPhrase : kClause;
+        switch (q % 5) {
+          case 0:
+            drawn.query = oneSequence(sequenceOf(wordMatching(random)));
+            break;
+          case 1:
+            drawn.query =
+                oneSequence(sequenceOf(blockElement(Block::kObject), wordMatching(random)));
+            break;
+          case 2:
+            drawn.query = oneSequence(
+                sequenceOf(objectOf(outer, oneSequence(sequenceOf(wordMatching(random))))));
+            break;
+          case 3:
+            drawn.query = oneSequence(sequenceOf(objectOf(
+                outer, oneSequence(sequenceOf(wordMatching(random, Block::kNotExist))))));
+            break;
+          default:
+            drawn.query =
+                alternativesOf(sequenceOf(wordMatching(random)),
+                               sequenceOf(wordMatching(random), wordMatching(random)));
+            break;
+        }
+        return drawn;
+      },
+      outcome);
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+}
+
 /* Three words at the ends of the monads a database may hold: the forms
  * whose start monads once came from the span walked all 2100000000 of
  * them.  The answers are small enough to read: words 1, 2 and 3 at
@@ -1328,6 +1816,12 @@ TEST(QueryDifferential, ObjectsFarApartAreFoundWithoutWalkingTheSpan) {
       {"SELECT ALL OBJECTS IN {1, 2099999999-2100000000} WHERE [gap? ] [word freq > 1] GO",
        "(< word#2{2099999999} >< word#2{2099999999} >< word#3{2100000000} >)"},
       {"SELECT ALL OBJECTS WHERE [word freq = 2] OR [gap? ] GO", "(< word#2{2099999999} >)"},
+      /* A NOTEXIST after the first block, with only an optional gap
+       * after it, matches from some monad on or nowhere. */
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 7] [gap? ] GO", "()"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 1] [gap? ] GO", "()"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 3] [gap? ] GO", "FAIL"},
+      {"SELECT ALL OBJECTS WHERE [gap? ] NOTEXIST [word freq = 2] GO", "()"},
   };
   for (const auto& c : cases) {
     const TQLRun run = engine.run(c.query, false, true);

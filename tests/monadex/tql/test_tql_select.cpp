@@ -307,6 +307,36 @@ TEST_F(Select, SubstrateRangeAndFlatSheaf) {
   EXPECT_EQ(types, "word phrase ");
 }
 
+/* A range of the IN set whose last monad lies before its first (as one
+ * past 2^31 does, read as a negative number) is refused while weeding, as
+ * every other statement refuses it, and the statements after it run. */
+TEST_F(Select, AnInvertedRangeOfTheInSetIsACompileError) {
+  const struct {
+    const char* in;
+    const char* offending;
+  } cases[] = {
+      {"{5-3}", "5-3"},
+      {"{3-2576854192}", "3--1718113104"},
+      {"{1-2, 8-6}", "8-6"},
+  };
+  for (const auto& c : cases) {
+    const std::string select = std::string("SELECT ALL OBJECTS IN ") + c.in + " WHERE [Word] GO";
+    const Run refused = run(select);
+    EXPECT_TRUE(refused.db_success) << c.in;
+    EXPECT_FALSE(refused.compiler_success) << c.in;
+    EXPECT_EQ(refused.error,
+              std::string("Weeding failed with compiler error\n"
+                          "Range in monad set must be monotonic (i.e., in 'A - B',\n"
+                          "B must be greater than or equal to A).\n"
+                          "The offending mse was ") +
+                  c.offending + ".\n")
+        << c.in;
+    const Run next = run(select + " SELECT ALL OBJECTS WHERE [Word pos = verb] GO");
+    EXPECT_FALSE(next.compiler_success) << c.in;
+    EXPECT_EQ(next.sheaf, "(3)(7)") << c.in;
+  }
+}
+
 TEST_F(Select, StoredMonadSetsAndFlatSheafTypesAreLookedUp) {
   SetOfMonads odd(1, 1);
   odd.add(3, 3);

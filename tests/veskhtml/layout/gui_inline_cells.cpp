@@ -2,6 +2,10 @@
 // adjacency rule, selected character ranges, selection and colour drawing,
 // pictures (scale, resampling, the missing-image look), rules, breaks and
 // negative space.
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <wx/artprov.h>
@@ -147,6 +151,101 @@ TEST(Words, CharacterRangeMeasuredByTheDeviceContext) {
   EXPECT_EQ(wxPoint(i, j), wxPoint(1, 3));
   word->SelectionCharRange(canvas.dc(), wxPoint(letter / 2 - 1, 2), wxDefaultPosition, &i, &j);
   EXPECT_EQ(wxPoint(i, j), wxPoint(0, 4));
+}
+
+// The character range as the walk defines it: characters measured alone,
+// taken from the start while the point, less their widths, reaches each
+// one's middle.
+wxPoint WalkedRange(const std::vector<int>& widths, const wxPoint& corner, int word_height,
+                    const wxPoint& from, const wxPoint& to) {
+  int64_t word_width = 0;
+  for (int width : widths) word_width += width;
+  wxPoint start = from == wxDefaultPosition ? wxPoint(-1, -1) : from - corner;
+  wxPoint end = to == wxDefaultPosition ? wxPoint(int(word_width), -1) : to - corner;
+  if (from != wxDefaultPosition && to != wxDefaultPosition && start.x > end.x)
+    std::swap(start, end);
+  const int64_t x1 = start.y < 0 ? 0 : start.x;
+  const int64_t x2 = end.y >= word_height ? word_width : end.x;
+  auto walk = [&widths](int at, int64_t x, int64_t* counted) {
+    while (x > 0 && at < int(widths.size())) {
+      const int64_t width = widths[at];
+      x -= width;
+      if (x >= -(width / 2)) {
+        ++at;
+        *counted += width;
+      }
+      if (x <= 0) break;
+    }
+    return at;
+  };
+  int64_t counted = 0, ignored = 0;
+  const int i = walk(0, x1, &counted);
+  return wxPoint(i, walk(i, x2 - counted, &ignored));
+}
+
+// Random words of letters 0 to 9 pixels wide and random points, in both
+// orders and past both ends: the range found is the walk's.
+TEST(Words, CharacterRangeIsTheWalks) {
+  const std::string letters = "ilmwz.";
+  const int widths[] = {2, 1, 9, 8, 0, 3};
+  std::mt19937 random(40);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::vector<int> letter_widths;
+    for (int k = pick(0, 30); k > 0; --k) {
+      const int letter = pick(0, int(letters.size()) - 1);
+      text += letters[letter];
+      letter_widths.push_back(widths[letter]);
+    }
+    int total = 0;
+    for (int width : letter_widths) total += width;
+    VeskHtmlContainerCell root;
+    root.SetIndents(20, 0, 30, 0);
+    auto* word = new FixedWordCell(text, total, 10);
+    root.AppendCell(word);
+    root.Layout(10000);
+    const wxPoint corner = word->GetAbsPos();
+    auto point = [&]() {
+      if (pick(0, 9) == 0) return wxDefaultPosition;
+      const int ys[] = {-1, 0, 5, 9, 10};
+      return corner + wxPoint(pick(-5, total + 5), ys[pick(0, 4)]);
+    };
+    const wxPoint from = point(), to = point();
+    int i = -7, j = -7;
+    word->SelectionCharRange(
+        [&](const wxString& piece) {
+          return widths[letters.find(char(piece[0].GetValue()))] * int(piece.length());
+        },
+        from, to, &i, &j);
+    EXPECT_EQ(wxPoint(i, j), WalkedRange(letter_widths, corner, 10, from, to))
+        << text << " from " << from.x - corner.x << "," << from.y - corner.y << " to "
+        << to.x - corner.x << "," << to.y - corner.y;
+  }
+}
+
+// A drag over a word of 100 000 letters: its letters are measured once for
+// the word, not again at every step of the drag.
+TEST(Words, ALongWordIsMeasuredOnceNotAtEveryDragStep) {
+  const int length = 100000;
+  VeskHtmlContainerCell root;
+  auto* word = new FixedWordCell(wxString(length, 'a'), 6 * length, 10);
+  root.AppendCell(word);
+  root.Layout(1000);
+  int measured = 0;
+  auto measure = [&measured](const wxString& piece) {
+    measured += int(piece.length());
+    return 6 * int(piece.length());
+  };
+  for (int step = 1; step <= 20; ++step) {
+    const int x = step * 6 * (length / 21);
+    int i = -1, j = -1;
+    word->SelectionCharRange(measure, wxPoint(3, 5), wxPoint(x, 5), &i, &j);
+    EXPECT_EQ(wxPoint(i, j), wxPoint(1, (x + 3) / 6)) << step;
+  }
+  EXPECT_LE(measured, 2) << "letters measured in 20 steps";
 }
 
 TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {
@@ -384,29 +483,35 @@ TEST_F(Pictures, DescentFollowsTheAlignment) {
         << c.align;
 }
 
+// A picture at another size than its own is drawn scaled from the loaded
+// picture, which stays as it was loaded.
 TEST_F(Pictures, DrawnAtTheirCellSize) {
   const struct {
     const char* location;
     double scale;
     int width, height;
-    bool resampled;
   } cases[] = {
-      {"memory:halves.png", 1, -1, -1, false},
-      {"memory:wide.png", 2, 100, 50, false},  // high resolution: no resampling
-      {"memory:halves.png", 1, 80, 30, true},
+      {"memory:halves.png", 1, -1, -1},
+      {"memory:wide.png", 2, 100, 50},  // high resolution: its own size
+      {"memory:halves.png", 1, 80, 30},
+      {"memory:halves.png", 1, 20, 8},
   };
   for (const auto& c : cases) {
     auto cell = Make(c.location, c.scale, c.width, c.height);
     cell->SetPosition(3, 4);
     const wxBitmap* loaded = cell->GetBitmap();
+    const wxBitmap loaded_copy = *loaded;
     Canvas canvas(200, 100);
     VeskHtmlPaintInfo info;
-    cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
+    for (int pass = 0; pass < 2; ++pass) {
+      cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
+      EXPECT_EQ(cell->GetBitmap(), loaded) << c.location;
+      EXPECT_TRUE(cell->GetBitmap()->IsSameAs(loaded_copy)) << c.location;
+    }
     const int left = 13, top = 14, w = cell->GetWidth(), h = cell->GetHeight();
-    EXPECT_EQ(cell->GetBitmap() != loaded, c.resampled) << c.location;
     wxImage image = canvas.Snapshot();
     auto at = [&image](int x, int y) { return PixelText(image, x, y); };
-    // Away from the red-blue edge, which resampling blends.
+    // Away from the red-blue edge, which scaling may blend.
     EXPECT_EQ(at(left, top), ColourText(*wxRED)) << c.location;
     EXPECT_EQ(at(left + w / 4, top + h - 1), ColourText(*wxRED)) << c.location;
     EXPECT_EQ(at(left + 3 * w / 4, top), ColourText(*wxBLUE)) << c.location;
@@ -414,10 +519,6 @@ TEST_F(Pictures, DrawnAtTheirCellSize) {
     EXPECT_EQ(at(left + w, top + 1), ColourText(*wxWHITE)) << c.location;
     EXPECT_EQ(at(left + 1, top + h), ColourText(*wxWHITE)) << c.location;
     EXPECT_EQ(at(left - 1, top), ColourText(*wxWHITE)) << c.location;
-
-    const wxBitmap* drawn = cell->GetBitmap();
-    cell->Draw(canvas.dc(), 10, 10, 0, 99, info);
-    EXPECT_EQ(cell->GetBitmap(), drawn) << "resampled once only: " << c.location;
   }
 }
 

@@ -4,12 +4,14 @@
 // their first baselines.  Content is made of pictures that do not open:
 // they stand in at the size the page gives, so every position below is
 // worked out by hand.
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gui_test.h"
+#include "heap_use.h"
 #include "vesk_page.h"
 #include "veskhtml/layout/list.h"
 #include "veskhtml/layout/rendering_style.h"
@@ -178,15 +180,97 @@ TEST(Tables, HostileSpansAndGrids) {
     EXPECT_EQ(laid.table->GetNumCols(), c.cols) << c.cell;
     EXPECT_GT(laid.table->GetHeight(), 0) << c.cell;
   }
-  // One slot more ends the parse, and nothing is kept.
-  const ParsedPage parsed = ParsePage(
-      Page("<table><tr><td colspan='1000' rowspan='1000'>x</td><td>y</td></tr></table>"));
+  // Beside a span of 1000 by 1000 slots a cell takes the next column.
+  Laid beside("<table><tr><td colspan='1000' rowspan='1000'>x</td><td>y</td></tr></table>",
+              800);
+  ASSERT_NE(beside.table, nullptr);
+  EXPECT_EQ(beside.table->GetNumCols(), 1001);
+  EXPECT_EQ(beside.table->GetSlot(0, 1000).state, kSlotCell);
+  // A grid wider than its limit ends the parse, and nothing is kept.
+  std::string wide = "<table><tr>";
+  for (int k = 0; k <= VeskHtmlTableCell::kMaxColumns / VeskHtmlTableCell::kMaxSpan; ++k)
+    wide += "<td colspan='1000'/>";
+  const ParsedPage parsed = ParsePage(Page(wide + "</tr></table>"));
   EXPECT_FALSE(parsed.ok);
   EXPECT_EQ(parsed.error, "Table too large");
   EXPECT_EQ(parsed.root, nullptr);
-  std::string wide = "<table><tr>";
-  for (int k = 0; k < 1001; ++k) wide += "<td rowspan='1000'/>";
-  EXPECT_EQ(ParsePage(Page(wide + "</tr></table>")).error, "Table too large");
+}
+
+// Where random tables place their cells, beside a grid of every slot
+// filled by the plain rule: a cell takes the first slot of its row after
+// the row's previous cell that no span covers, and covers its span.
+TEST(Tables, PlacesCellsAsAGridOfEverySlotDoes) {
+  std::mt19937 random(20240613);
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::vector<int>> grid;  // state per slot: 0 covered, 1 cell, 2 free
+    std::vector<std::pair<int, int>> starts;
+    std::string body = "<table>";
+    const int rows = 1 + int(random() % 6);
+    int row = -1;  // a tr without cells makes no row
+    for (int tr = 0; tr < rows; ++tr) {
+      body += "<tr>";
+      int column = -1;
+      const int cells = int(random() % 5);
+      if (cells > 0) ++row;
+      if (int(grid.size()) < row + 1) grid.resize(row + 1);
+      for (int k = 0; k < cells; ++k) {
+        const int colspan = 1 + int(random() % 4), rowspan = 1 + int(random() % 4);
+        body += "<td colspan='" + std::to_string(colspan) + "' rowspan='" +
+                std::to_string(rowspan) + "'>x</td>";
+        do {
+          ++column;
+        } while (column < int(grid[row].size()) && grid[row][column] != 2);
+        if (int(grid.size()) < row + rowspan) grid.resize(row + rowspan);
+        for (int r = row; r < row + rowspan; ++r) {
+          if (int(grid[r].size()) < column + colspan) grid[r].resize(column + colspan, 2);
+          for (int c = column; c < column + colspan; ++c) grid[r][c] = 0;
+        }
+        grid[row][column] = 1;
+        starts.emplace_back(row, column);
+      }
+      body += "</tr>";
+    }
+    body += "</table>";
+    if (starts.empty()) continue;
+    Laid laid(body, 600);
+    ASSERT_NE(laid.table, nullptr) << body;
+    int columns = 0;
+    for (const auto& line : grid) columns = std::max(columns, int(line.size()));
+    EXPECT_EQ(laid.table->GetNumCols(), columns) << body;
+    EXPECT_EQ(laid.table->GetNumRows(), int(grid.size())) << body;
+    for (int r = 0; r < int(grid.size()); ++r) {
+      for (int c = 0; c < columns; ++c) {
+        const int state = c < int(grid[r].size()) ? grid[r][c] : 2;
+        EXPECT_EQ(laid.table->GetSlot(r, c).state, state) << body << " slot " << r << "," << c;
+      }
+    }
+    std::vector<const VeskHtmlCell*> cells;
+    for (const VeskHtmlCell* cell = laid.table->GetFirstChild(); cell; cell = cell->GetNext())
+      cells.push_back(cell);
+    ASSERT_EQ(cells.size(), starts.size()) << body;
+    for (size_t k = 0; k < starts.size(); ++k) {
+      const VeskHtmlTableCellInfo slot =
+          laid.table->GetSlot(starts[k].first, starts[k].second);
+      EXPECT_EQ(slot.cell, cells[k]) << body << " cell " << k;
+      EXPECT_EQ(cells[k]->GetPosX(), laid.table->GetColumn(starts[k].second).leftPos) << body;
+    }
+  }
+}
+
+// A span covers its slots without memory for them: tables of 1000 by 1000
+// spans cost what their cells cost, whatever their numbers say.
+TEST(Tables, SpansHoldNoMemoryForTheSlotsTheyCover) {
+  std::string body;
+  for (int k = 0; k < 4; ++k)
+    body += "<table><tr><td colspan='1000' rowspan='1000'>x</td></tr></table>";
+  ParsePage(Page(body));  // the toolkit's caches filled
+  const HeapGrowth growth;
+  Laid laid(body, 800);
+  ASSERT_NE(laid.table, nullptr);
+  EXPECT_EQ(laid.table->GetNumRows(), 1000);
+  EXPECT_EQ(laid.table->GetNumCols(), 1000);
+  EXPECT_GT(laid.table->GetHeight(), 2000) << "a spacing per spanned row";
+  EXPECT_LT(growth.bytes(), 4 * 16 * 1024) << "bytes per table: " << growth.bytes() / 4;
 }
 
 TEST(Tables, VerticalAlignmentInARow) {

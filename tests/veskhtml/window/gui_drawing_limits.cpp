@@ -15,6 +15,7 @@
 #include <wx/image.h>
 
 #include "gui_test.h"
+#include "heap_use.h"
 #include "vesk_page.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
@@ -168,6 +169,41 @@ TEST_F(DrawingLimits, PicturesStatedLargerThanTheWindow) {
     }
     ASSERT_NE(cell.GetBitmap(), nullptr);
     EXPECT_EQ(cell.GetBitmap()->GetWidth(), 40) << "the loaded picture stays";
+  }
+}
+
+// A picture drawn at a size of its page's choosing makes the part in view
+// and keeps nothing of that size: a missing picture's stand-in and a
+// picture of 40 by 20 stated 4096 pixels square cost the window's pixels.
+TEST_F(DrawingLimits, PicturesStatedLargeCostOnlyThePartInView) {
+  const struct {
+    const char* location;
+    int width, height;
+    bool red;  // the part in view is the picture's red half
+  } cases[] = {
+      {nullptr, 4096, 4096, false},
+      {"memory:limits-halves.png", 4096, 4096, true},
+      {"memory:limits-halves.png", 3000, 4000, true},
+  };
+  for (const auto& c : cases) {
+    wxFileSystem fs;
+    std::unique_ptr<wxFSFile> file(c.location ? fs.OpenFile(c.location) : nullptr);
+    Canvas canvas(200, 100, kGrey);
+    {
+      // The toolkit's caches filled by a picture of that kind at a small size.
+      VeskHtmlImageCell small(file.get(), 1, 50, 50, 1, kAlignBottom, "");
+      Draw(small, canvas, 0, 0, 0, 99);
+      if (file) file.reset(fs.OpenFile(c.location));
+    }
+    const HeapGrowth growth;
+    VeskHtmlImageCell cell(file.get(), 1, c.width, c.height, 1, kAlignBottom, "");
+    for (int pass = 0; pass < 3; ++pass) Draw(cell, canvas, -pass, 0, 0, 99);
+    EXPECT_LT(growth.bytes(), 1 << 20) << c.width << "x" << c.height;
+    if (c.red) {
+      const wxImage image = canvas.Snapshot();
+      EXPECT_EQ(PixelText(image, 10, 10), ColourText(*wxRED));
+      EXPECT_EQ(PixelText(image, 199, 99), ColourText(*wxRED));
+    }
   }
 }
 

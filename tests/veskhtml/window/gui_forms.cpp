@@ -311,6 +311,32 @@ TEST_F(Forms, PagesThatMakeNoPanel) {
   EXPECT_TRUE(Panels().empty());
 }
 
+// A page shows at most a budget of native controls and of choices in them;
+// the rest are left out, the page is shown and its forms still submit
+// every control.
+TEST_F(Forms, APageShowsAtMostItsBudgetOfControls) {
+  std::string body = "<form action='a'><select name='list'>";
+  for (int k = 0; k < kMaxShownOptions + 200; ++k)
+    body += "<option value='" + std::to_string(k) + "' label='" + std::to_string(k) + "'/>";
+  body += "</select><radiobox name='radio'><option value='r'/></radiobox>";
+  for (int k = 0; k < kMaxFormPanels; ++k)
+    body += "<input type='text' name='t" + std::to_string(k) + "' value='x'/>";
+  body += "<input type='submit' value='Go'/></form><p>after</p>";
+  Set(body);
+  EXPECT_EQ(Panels().size(), size_t(kMaxFormPanels));
+  EXPECT_EQ(Control(1, "list")->comboPanel->GetComboBox()->GetCount(),
+            unsigned(kMaxShownOptions));
+  EXPECT_EQ(Control(1, "radio")->radioPanel, nullptr) << "no choice left to show";
+  EXPECT_NE(Control(1, "t" + std::to_string(kMaxFormPanels - 2))->textPanel, nullptr);
+  EXPECT_EQ(Control(1, "t" + std::to_string(kMaxFormPanels - 1))->textPanel, nullptr);
+  EXPECT_EQ(Control(1, "submit")->cell, nullptr);
+  const VeskHtmlFormValues values = Form(1).getValues();
+  EXPECT_EQ(values.size(), size_t(kMaxFormPanels + 3));
+  EXPECT_EQ(values.at("radio"), "r");
+  EXPECT_EQ(values.at("submit"), "Go");
+  EXPECT_NE(html->GetRootCell(), nullptr);
+}
+
 TEST(FormRecords, ValuesByKind) {
   VeskHtmlForm form(3);
   VeskHtmlFormControl* hidden = form.addControl("h", kHidden, -1, -1);

@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 
 #include "gui_test.h"
+#include "heap_use.h"
 #include "vesk_page.h"
 #include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/window/html_handler.h"
@@ -44,6 +45,23 @@ TEST(Hostile, UnmatchedAndCrossedEndTags) {
   const ParsedPage parsed = ParsePage(Page("<b>x</body>y"));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   EXPECT_EQ(Dump(parsed.root.get()), "{{'x'}}");
+}
+
+// An empty paragraph costs its cells and nothing besides: its container,
+// the records of its two tags, four colour and two font cells, eleven
+// blocks of the heap.
+TEST(Hostile, EmptyParagraphsCostTheirCellsOnly) {
+  const int count = 20000;
+  std::string body;
+  for (int k = 0; k < count; ++k) body += "<p/>";
+  ParsePage(Page("<p/>"));  // the toolkit's caches filled
+  const HeapGrowth growth;
+  const ParsedPage parsed = ParsePage(Page(body));
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  const long long cells =
+      sizeof(VeskHtmlContainerCell) + 2 * (sizeof(VeskHtmlTagCell) + sizeof(VeskMiniDOMTag)) +
+      4 * sizeof(VeskHtmlColourCell) + 2 * sizeof(VeskHtmlFontCell) + 11 * kHeapBlockShare;
+  EXPECT_LE(growth.bytes() / count, cells);
 }
 
 // Stray end tags below a deep nesting: each is answered without a search.

@@ -13,6 +13,7 @@
 #include <wx/zipstrm.h>
 
 #include "gui_test.h"
+#include "heap_use.h"
 #include "vesk_page.h"
 
 namespace {
@@ -42,6 +43,7 @@ protected:
     wxMemoryFSHandler::AddFile("pic.png", Plain(20, 10, *wxRED), wxBITMAP_TYPE_PNG);
     wxMemoryFSHandler::AddFile("pic.png@2x", Plain(40, 20, *wxBLUE), wxBITMAP_TYPE_PNG);
     wxMemoryFSHandler::AddFile("only.png", Plain(20, 10, *wxRED), wxBITMAP_TYPE_PNG);
+    wxMemoryFSHandler::AddFile("square.png", Plain(64, 64, *wxRED), wxBITMAP_TYPE_PNG);
     // The same picture in an archive and as a local file, both of which
     // the file system could open.
     const std::string png = PngBytes(Plain(20, 10, *wxRED));
@@ -58,7 +60,7 @@ protected:
     Plain(20, 10, *wxRED).SaveFile(local_path, wxBITMAP_TYPE_PNG);
   }
   static void TearDownTestSuite() {
-    for (const char* name : {"pic.png", "pic.png@2x", "only.png", "pics.zip"})
+    for (const char* name : {"pic.png", "pic.png@2x", "only.png", "square.png", "pics.zip"})
       wxMemoryFSHandler::RemoveFile(name);
     delete wxFileSystem::RemoveHandler(archives);
     wxRemoveFile(local_path);
@@ -166,6 +168,29 @@ TEST_F(Images, SizeAlignmentDescentAndLink) {
   }
   // An img without a source makes nothing.
   EXPECT_TRUE(Pictures("<img width='20' height='20' align='center'/>").empty());
+}
+
+// A page that names a picture many times decodes it once: its cells show
+// one bitmap, and a further reference costs its cell, not the picture.
+TEST_F(Images, APictureNamedManyTimesIsDecodedOnce) {
+  std::string body;
+  for (int k = 0; k < 500; ++k)
+    body +=
+        "<img src='memory:square.png'/><img src='memory:pic.png'/><img src='memory:none'/>";
+  for (double scale : {1.0, 2.0}) {
+    Pictures(body, scale);  // the toolkit's caches filled
+    parsed = ParsedPage();
+    const HeapGrowth growth;
+    const auto cells = Pictures(body, scale);
+    ASSERT_EQ(cells.size(), 1500u);
+    for (size_t k = 3; k < cells.size(); ++k) {
+      ASSERT_NE(cells[k]->GetBitmap(), nullptr) << k;
+      EXPECT_TRUE(cells[k]->GetBitmap()->IsSameAs(*cells[k % 3]->GetBitmap())) << k;
+    }
+    EXPECT_EQ(CornerColour(cells[1]), scale == 2 ? "0,0,255" : "255,0,0");
+    EXPECT_EQ(cells[1]->GetWidth(), 20);
+    EXPECT_LT(growth.bytes(), 1500 * 2048) << "bytes per reference: " << growth.bytes() / 1500;
+  }
 }
 
 TEST_F(Images, RaisedInsideSuperscriptUnlessGivenADescent) {

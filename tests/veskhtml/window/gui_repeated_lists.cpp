@@ -1,11 +1,14 @@
-// A list name repeated on a page: the one control of that name shows every
-// option in one list, made once, and submits the choice made there.
+// A list or radio box name repeated on a page: the one control of that
+// name shows every option in the list or radio box shown first, made once
+// (a radio box once more at the end of the page), and submits the choice
+// made there.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/radiobox.h>
 
 #include "gui_test.h"
 #include "vesk_page.h"
@@ -15,38 +18,53 @@
 
 namespace {
 
-int PanelCount(VeskHtmlWindow* html) {
-  int count = 0;
-  for (wxWindow* child : html->GetChildren()) count += child->GetName() == "panel";
-  return count;
-}
+class RepeatedLists : public testing::Test {
+protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "repeated names");
+    frame->SetClientSize(400, 300);
+    html = new VeskHtmlWindow(frame);
+    frame->Show();
+    PumpEvents();
+  }
+  void TearDown() override { delete frame; }
 
-TEST(RepeatedLists, FurtherOptionsGoToTheListShownFirst) {
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "lists");
-  frame->SetClientSize(400, 300);
-  VeskHtmlWindow* html = new VeskHtmlWindow(frame);
-  frame->Show();
-  PumpEvents();
+  void Set(const std::string& body) {
+    std::string error;
+    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
+  }
+  int PanelCount() const {
+    int count = 0;
+    for (wxWindow* child : html->GetChildren()) count += child->GetName() == "panel";
+    return count;
+  }
+  // The option of value v<k> and label l<k>, written selected when k is
+  // `selected`.
+  static std::string Option(int k, int selected) {
+    const std::string number = std::to_string(k);
+    return "<option value='v" + number + "' label='l" + number + "'" +
+           (k == selected ? " selected=''" : "") + "/>";
+  }
 
+  wxFrame* frame;
+  VeskHtmlWindow* html;
+};
+
+TEST_F(RepeatedLists, FurtherOptionsGoToTheListShownFirst) {
   const struct {
     int lists;
     int selected;  // the option written selected; -1 none
   } cases[] = {{2, -1}, {3, 1}, {1000, 998}};
   for (const auto& c : cases) {
     std::string body = "<form action='a'>";
-    for (int k = 0; k < c.lists; ++k) {
-      const std::string number = std::to_string(k);
-      body += "<select name='s'><option value='v" + number + "' label='l" + number + "'" +
-              (k == c.selected ? " selected=''" : "") + "/></select>";
-    }
-    body += "<input type='submit'/></form>";
-    std::string error;
-    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
+    for (int k = 0; k < c.lists; ++k)
+      body += "<select name='s'>" + Option(k, c.selected) + "</select>";
+    Set(body + "<input type='submit'/></form>");
 
     const VeskHtmlFormControl* control = html->GetFormsMap()->at(1)->findControl("s");
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->options.size(), size_t(c.lists));
-    EXPECT_EQ(PanelCount(html), 2) << "one list and the button, " << c.lists << " lists";
+    EXPECT_EQ(PanelCount(), 2) << "one list and the button, " << c.lists << " lists";
     wxComboBox* combo = control->comboPanel->GetComboBox();
     ASSERT_EQ(combo->GetCount(), unsigned(c.lists));
     EXPECT_EQ(combo->GetString(c.lists - 1), "l" + std::to_string(c.lists - 1));
@@ -55,7 +73,36 @@ TEST(RepeatedLists, FurtherOptionsGoToTheListShownFirst) {
     combo->SetSelection(c.lists - 1);
     EXPECT_EQ(control->getValue(), "v" + std::to_string(c.lists - 1));
   }
-  delete frame;
+}
+
+TEST_F(RepeatedLists, FurtherChoicesGoToTheRadioBoxShownFirst) {
+  const struct {
+    const char* repeated;  // the element that repeats the radio box's name
+    int times;
+    int selected;  // the option written selected; -1 none
+  } cases[] = {{"radiobox", 1, -1}, {"radiobox", 199, 150}, {"select", 300, 2}};
+  for (const auto& c : cases) {
+    std::string body =
+        "<form action='a'><radiobox name='r'>" + Option(0, c.selected) + "</radiobox>";
+    for (int k = 1; k <= c.times; ++k)
+      body += std::string("<") + c.repeated + " name='r'>" + Option(k, c.selected) + "</" +
+              c.repeated + ">";
+    Set(body + "<input type='submit'/></form>");
+
+    const VeskHtmlFormControl* control = html->GetFormsMap()->at(1)->findControl("r");
+    ASSERT_NE(control, nullptr);
+    const int choices = c.times + 1;
+    ASSERT_EQ(control->options.size(), size_t(choices));
+    EXPECT_EQ(PanelCount(), 2) << "one radio box and the button, " << c.times;
+    wxRadioBox* radio = control->radioPanel->GetRadioBox();
+    ASSERT_EQ(radio->GetCount(), unsigned(choices));
+    EXPECT_EQ(radio->GetString(choices - 1), "l" + std::to_string(choices - 1));
+    const int chosen = c.selected < 0 ? 0 : c.selected;
+    EXPECT_EQ(radio->GetSelection(), chosen) << c.times;
+    EXPECT_EQ(control->getValue(), "v" + std::to_string(chosen));
+    radio->SetSelection(choices - 1);
+    EXPECT_EQ(control->getValue(), "v" + std::to_string(choices - 1));
+  }
 }
 
 }  // namespace

@@ -13,9 +13,10 @@
  * - It returns true when the database answered and false on failure; with
  *   no connection it returns false at once and writes no text.
  * - On failure it appends a text to the local error text (class and method,
- *   then the failed SQL or the failed step; see the fail* helpers), releases
- *   the connection's current statement and returns false.  Texts accumulate
- *   until clearLocalError.
+ *   then the failed SQL or the failed step; see the fail* helpers, which add
+ *   "No database is open." when the connection's file failed to open),
+ *   releases the connection's current statement and returns false.  Texts
+ *   accumulate until clearLocalError.
  * - A NULL column read from the backend is a failure of the reading
  *   operation, never an exception that leaves it.
  * - An operation that must be atomic holds an OwnTransaction: it begins a
@@ -430,6 +431,18 @@ public:
   virtual bool dropIndicesOnOTObjects(const std::string& object_type_name);
   virtual bool dropMonadIndexOnOTObjects(const std::string& object_type_name);
   virtual bool createSequenceTables();
+
+  /* Added after the operations above.  Whether the objects of a type whose
+   * string feature (stored as text, not FROM SET) lies from lower on and
+   * below upper (no bound above when it is "") are few enough to be read
+   * through the feature's index rather than by a pass over them all: the
+   * index is there, and the range holds at most a tenth of the type's
+   * objects.  A pre-query narrows a pattern's strings to such a range only
+   * then.  The base cannot tell and answers false; so does a failure, with
+   * the failure text of any query. */
+  virtual bool featureIndexNarrows(const std::string& object_type_name,
+                                   const std::string& feature_name, const std::string& lower,
+                                   const std::string& upper);
 
   /* getFeatureValues, with the string object of every text value carved
    * from arena when one is given: the fetches into an instance set, whose

@@ -96,6 +96,9 @@ public:
 
   /* The first monad it would give; MAX_MONAD + 1 past the end. */
   int64_t firstMonad() const;
+  /* The last monad it would give before it is narrowed; only while
+   * firstMonad is not past the end. */
+  monad_m lastMonad() const { return m_remaining.last(); }
   /* From the first monad on, only the monads that one of sources gives
    * (none when sources is empty). */
   void narrowTo(StartSources sources);

@@ -81,6 +81,10 @@ public:
                                    eObjectRangeType range_type) override;
   bool dropMonadIndexOnOTObjects(const std::string& object_type_name) override;
   bool createSequenceTables() override;
+  /* Counted in the index itself (sqlite3omfdb_index_ranges.cpp). */
+  bool featureIndexNarrows(const std::string& object_type_name,
+                           const std::string& feature_name, const std::string& lower,
+                           const std::string& upper) override;
 
   /* Writes one object of createObjects. */
   virtual bool createObjectsOT_objects(const std::string& object_type_name_lower,

@@ -83,7 +83,9 @@ public:
   void SetDescent(int descent);
   bool IsVisible() const { return m_visible; }
   // The cell's corner in page coordinates: its own and every ancestor's
-  // position summed.
+  // position summed in 64 bits, since a page's sums may pass the integer
+  // range; GetAbsPos clamps it into that range.
+  VeskPagePoint GetPagePos() const;
   wxPoint GetAbsPos() const;
 
   VeskHtmlCell* GetNext() const { return m_next; }
@@ -102,13 +104,14 @@ public:
   void SetScriptMode(int mode, int baseline);
 
   bool IsSplittable() const { return m_splittable; }
-  const wxBitmap& GetBackgroundImage() const { return m_backgroundImage; }
-  int GetBackgroundRepeat() const { return m_backgroundRepeat; }
 
 protected:
-  bool m_visible;
+  // A page holds a great many cells: the fields are ordered so that they
+  // pack, and the background picture, which only containers draw, is the
+  // container's.
   VeskHtmlCell* m_next;
   VeskHtmlContainerCell* m_parent;
+  std::unique_ptr<VeskHtmlLinkInfo> m_link;
   int m_width;
   int m_height;
   int m_descent;
@@ -116,26 +119,26 @@ protected:
   int m_y;
   int m_scriptMode;
   int m_scriptBaseline;
-  std::unique_ptr<VeskHtmlLinkInfo> m_link;
+  bool m_visible;
   bool m_splittable;
-  wxBitmap m_backgroundImage;
-  int m_backgroundRepeat;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlCell);
 };
 
 // Marks where a block element starts or ends, so that text taken from the
-// cells keeps the element.  No size, draws nothing.
+// cells keeps the element.  No size, draws nothing.  A record without
+// attributes may be shared by the cells of every such tag of a page.
 class VeskHtmlTagCell : public VeskHtmlCell {
 public:
   // Takes ownership of the tag (null allowed).
   explicit VeskHtmlTagCell(VeskMiniDOMTag* tag);
+  explicit VeskHtmlTagCell(std::shared_ptr<const VeskMiniDOMTag> tag);
   ~VeskHtmlTagCell() override;
   wxString GetText() const override;
   const VeskMiniDOMTag* GetTag() const { return m_tag.get(); }
 
 private:
-  std::unique_ptr<VeskMiniDOMTag> m_tag;
+  std::shared_ptr<const VeskMiniDOMTag> m_tag;
 };
 
 #endif

@@ -106,6 +106,8 @@ public:
   const wxColour& GetBorderColour2(int side) const { return m_borderColour2[side]; }
   int GetLastLayoutWidth() const { return m_lastLayoutWidth; }
   VeskHtmlCell* GetLastChild() const { return m_lastChild; }
+  const wxBitmap& GetBackgroundImage() const { return m_backgroundImage; }
+  int GetBackgroundRepeat() const { return m_backgroundRepeat; }
 
 protected:
   bool m_fitContent;
@@ -134,6 +136,8 @@ protected:
   int m_unwrappedWidth;
   int m_direction;
   int m_fixedHeight;
+  wxBitmap m_backgroundImage;
+  int m_backgroundRepeat;
 
 private:
   struct Line;
@@ -141,7 +145,7 @@ private:
   int VisibleBottom(int top, int band_bottom) const;
   void DrawBackground(wxDC& dc, int x, int y, int band_top, int band_bottom);
   void DrawBackgroundImage(wxDC& dc, int x, int y, int band_top, int band_bottom);
-  void DrawBorders(wxDC& dc, int x, int y);
+  void DrawBorders(wxDC& dc, int x, int y, int band_top, int band_bottom);
   void ClearSpacingFrom(bool from_top);
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlContainerCell);

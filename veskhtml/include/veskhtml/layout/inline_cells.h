@@ -6,8 +6,10 @@
 #ifndef VESKHTML_INLINE_CELLS_H
 #define VESKHTML_INLINE_CELLS_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>
@@ -17,10 +19,17 @@
 #include <wx/image.h>
 
 #include "veskhtml/layout/cell.h"
+#include "veskhtml/layout/picture.h"
 
 class wxFSFile;
 
 // One word, or one space, measured with the device context's current font.
+//
+// A tab (only PRE and PRE-WRAP keep them) moves on to the next tab stop,
+// every eight spaces of the font from the start of the word, as the
+// display system's text layout would place it; the cell places its tabs
+// itself and hands the toolkit only the pieces between them, since that
+// layout looks at every earlier tab for each one.
 class VeskHtmlWordCell : public VeskHtmlCell {
 public:
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
@@ -45,7 +54,12 @@ public:
   // The characters [i, j) of the word that a selection from `from` to `to`
   // (page coordinates; wxDefaultPosition when the selection goes on past
   // that side) covers.  A point selects a character when it lies at or
-  // beyond the character's middle.  Both indices lie in [0, length].
+  // beyond the character's middle; characters are measured alone, a tab as
+  // far as its tab stop.  Both indices lie in [0, length].
+  //
+  // The characters' edges are measured once, with the first measurer
+  // given (a word is always drawn in one font), and then searched by
+  // bisection: a drag over a long word costs no measuring per step.
   void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to, int* i,
                           int* j) const;
   void SelectionCharRange(const Measurer& measure, const wxPoint& from, const wxPoint& to,
@@ -53,16 +67,30 @@ public:
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
-  // A word of a given size, not measured (the handler's space cells).
+  // A word of a given size, not measured (the handler's space cells and
+  // words without tabs).
   VeskHtmlWordCell(const wxString& word, int width, int height, int descent);
 
 protected:
-  wxString m_word;
+  // The flag first: it takes the tail of the cell's fields.
   bool m_allowBreakBefore;
+  wxString m_word;
 
 private:
-  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool* runs_on);
+  int PlaceTabs(wxDC& dc);
+  void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool shows,
+                             bool* runs_on);
+  // Draws the characters [from, to) where they stand in the word.
+  void DrawTabbedRange(wxDC& dc, int left, int top, int from, int to);
   void FillJustifiedGap(wxDC& dc, int x, int y);
+  const std::vector<int64_t>& CharEdges(const Measurer& measure) const;
+
+  // Only for a word with tabs: where each piece between two tabs starts,
+  // in pixels from the word's left edge (the first piece at 0).
+  std::unique_ptr<std::vector<int>> m_pieceStarts;
+  // The left edge of every character and, last, the word's end, as the
+  // selection measures them; made on first use.
+  mutable std::unique_ptr<std::vector<int64_t>> m_charEdges;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlWordCell);
 };
@@ -91,9 +119,8 @@ public:
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
 private:
+  uint8_t m_flags;  // first: it takes the tail of the cell's fields
   wxColour m_colour;
-  int m_flags;
-  wxBrush m_brush;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlColourCell);
 };
@@ -108,8 +135,8 @@ public:
   void DrawInvisible(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info) override;
 
 private:
+  bool m_underlined;  // first: it takes the tail of the cell's fields
   wxFont m_font;
-  bool m_underlined;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlFontCell);
 };
@@ -117,15 +144,24 @@ private:
 // A picture.  Width and height are -1 when the page gave none.  A picture
 // that cannot be opened or decoded shows the toolkit's missing-image art,
 // framed when the page gave a size.  Sizes are clamped to 0..32767.
+//
+// The cell shows a picture it may share with other cells (picture.h).  At
+// a size other than the picture's own it draws the part in view only, each
+// pixel averaged from the picture's pixels beneath it (at most four by
+// four of them) or, enlarged, the one under its centre; so time and memory
+// follow the window, not the size the page states, and the picture stays
+// as it was loaded.
 class VeskHtmlImageCell : public VeskHtmlCell {
 public:
   // The largest picture side in page pixels.
   static const int kMaxImageSide = 32767;
-  // The largest side a picture is resampled to as a whole; a larger picture
-  // is resampled for the part that shows, at each paint that shows another.
-  static const int kMaxResampledSide = 4096;
 
+  // Loads the first picture of the input (null: the location did not
+  // open) at that image scale.
   VeskHtmlImageCell(wxFSFile* input, double image_scale, int width, int height,
+                    double display_scale, int align, const wxString& map_name);
+  // Shows a picture already decoded; null shows the missing-image art.
+  VeskHtmlImageCell(std::shared_ptr<VeskHtmlPicture> picture, int width, int height,
                     double display_scale, int align, const wxString& map_name);
   ~VeskHtmlImageCell() override;
 
@@ -133,19 +169,16 @@ public:
             VeskHtmlPaintInfo& info) override;
   VeskHtmlLinkInfo* GetLinkAt(int x, int y) const override;
 
-  const wxBitmap* GetBitmap() const { return m_bitmap.get(); }
+  const wxBitmap* GetBitmap() const { return m_picture ? &m_picture->GetBitmap() : nullptr; }
   int GetImageWidth() const { return m_imageWidth; }
   int GetImageHeight() const { return m_imageHeight; }
   bool ShowsFrame() const { return m_showFrame; }
   double GetDisplayScale() const { return m_displayScale; }
 
 private:
-  void DrawVisiblePart(wxDC& dc, int left, int top, int band_top, int band_bottom);
+  void DrawScaledPart(wxDC& dc, int left, int top, int band_top, int band_bottom);
 
-  std::unique_ptr<wxBitmap> m_bitmap;
-  std::unique_ptr<wxImage> m_source;  // m_bitmap's pixels, for the visible parts
-  std::unique_ptr<wxBitmap> m_part;   // the part drawn last, at the cell's size
-  wxRect m_partRect;                  // where m_part lies in the cell
+  std::shared_ptr<VeskHtmlPicture> m_picture;
   int m_imageWidth;
   int m_imageHeight;
   bool m_showFrame;

@@ -10,6 +10,8 @@
 #ifndef VESKHTML_RENDERING_STYLE_H
 #define VESKHTML_RENDERING_STYLE_H
 
+#include <cstdint>
+
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 
@@ -58,5 +60,13 @@ void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected);
 // its surface shows: nothing drawn outside it can be seen, so cells that
 // would make bitmaps for what they draw make them for this part only.
 wxRect VeskDrawableArea(const wxDC& dc);
+
+// The part of a rectangle, given in logical coordinates of any size, that
+// the device context's surface shows, widened by 2 pixels on every side so
+// that a pen's stroke along a cut edge stays out of sight; empty when none
+// of it shows.  Drawing only this part keeps every coordinate the toolkit
+// is handed within its integers, however far the rectangle reaches.
+wxRect VeskVisiblePart(const wxDC& dc, int64_t left, int64_t top, int64_t width,
+                       int64_t height);
 
 #endif

@@ -9,6 +9,8 @@
 #ifndef VESKHTML_SHARED_H
 #define VESKHTML_SHARED_H
 
+#include <cstdint>
+
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/cursor.h>
@@ -37,6 +39,16 @@ enum eBackgroundRepeat { kRepeatNone = 0, kRepeatX = 1, kRepeatY = 2, kRepeatBot
 enum eBorderStyle { kBorderNone = 0, kBorderSolid = 1, kBorderOutset = 2 };
 
 enum eHtmlCursorKind { kCursorDefault = 0, kCursorLink = 1, kCursorText = 2 };
+
+// A point of the page in 64 bits.  Positions are stored relative to the
+// parent in 32 bits; their sums down a deep or huge page, and a position
+// plus a size, may pass that range.
+struct VeskPagePoint {
+  int64_t x;
+  int64_t y;
+  // Each coordinate clamped into the integer range.
+  wxPoint Clamped() const;
+};
 
 class VeskHtmlLinkInfo : public wxObject {
 public:

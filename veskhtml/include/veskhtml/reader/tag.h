@@ -22,30 +22,49 @@
 
 class wxColour;
 
+// The name of a parameter as the readers take it.  The widget's own names
+// are ASCII literals, looked up as they are: making a string of each, the
+// way a page of many blocks asks for them, would cost more than the look
+// up.  Any other name is a string, looked up upper-cased.  Either is only
+// referred to: it must outlive the call.
+class VeskParamName {
+public:
+  VeskParamName(const char* ascii) : m_ascii(ascii), m_text(nullptr) {}
+  VeskParamName(const wxString& text) : m_ascii(nullptr), m_text(&text) {}
+  // The index of the first of these upper-cased names that is this name
+  // without regard to case; wxNOT_FOUND when none is.
+  int FindIn(const wxArrayString& upper_names) const;
+
+private:
+  const char* m_ascii;
+  const wxString* m_text;
+};
+
 class VeskHtmlTag : public wxObject {
 public:
   VeskHtmlTag(const wxString& name, const VeskAttributeMap& attributes);
   ~VeskHtmlTag() override;
 
   wxString GetName() const { return m_name; }
-  bool HasParam(const wxString& name) const;
+  bool HasParam(const VeskParamName& name) const;
   // The first value whose name matches without regard to case; empty when
   // there is none.
-  wxString GetParam(const wxString& name) const;
+  wxString GetParam(const VeskParamName& name) const;
 
   // A whole number with an optional "PX" suffix.
-  bool GetParamAsInt(const wxString& name, int32_t* value) const;
+  bool GetParamAsInt(const VeskParamName& name, int32_t* value) const;
   // A whole number with a "%" (percent flag set) or "PX" suffix.  The
   // percent flag is written whenever the parameter is present.
-  bool GetParamAsLength(const wxString& name, int32_t* value, bool* is_percent) const;
+  bool GetParamAsLength(const VeskParamName& name, int32_t* value, bool* is_percent) const;
   // A length in inches ("IN"), pixels ("PX") or a bare decimal number,
   // truncated toward zero and clamped to +-kVeskMaxLength (values.h).
-  bool GetParamAsPixels(const wxString& name, int32_t* value, double pixels_per_inch) const;
+  bool GetParamAsPixels(const VeskParamName& name, int32_t* value,
+                        double pixels_per_inch) const;
   // GetStringAsColour of GetParam(name).
-  bool GetParamAsColour(const wxString& name, wxColour* colour) const;
+  bool GetParamAsColour(const VeskParamName& name, wxColour* colour) const;
 
 private:
-  int FindParam(const wxString& name) const;
+  int FindParam(const VeskParamName& name) const;
 
   wxString m_name;
   wxArrayString m_paramNames;

@@ -7,8 +7,8 @@
 // a text that does not read is tried once more with every "." made a ","
 // in the user's locale.  Infinities and NaN never read.
 //
-// Lengths taken from a page are clamped to +-kVeskMaxLength so that no
-// attribute can overflow a sum in layout.
+// Lengths taken from a page, in pixels or in percent, are clamped to
+// +-kVeskMaxLength so that no attribute can overflow a sum in layout.
 //
 // wxBase only.
 #ifndef VESKHTML_VALUES_H

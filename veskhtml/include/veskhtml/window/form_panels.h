@@ -8,11 +8,12 @@
 // scroll (VeskHtmlWindow::PlacePanels); drawing moves no window.
 //
 // Submitting: the button, Enter in a text field and a choice in a list
-// that submits on select post VESKHTML_FORM_SUBMIT to the HTML window, with
-// the form number as the event's integer and the page generation the panel
-// was made for as its extra long; the window handles it on a later turn of
-// the event loop and drops it when another page has been set meanwhile.  A
-// list posts only after its selection event has finished.
+// that submits on select ask the HTML window to submit their form
+// (VeskHtmlWindow::PostFormSubmit), with the page generation the panel was
+// made for; the window takes the form's values then and posts
+// VESKHTML_FORM_SUBMIT, handles it on a later turn of the event loop and
+// drops it when another page has been set meanwhile.  A list asks only
+// after its selection event has finished.
 //
 // GUI thread only.
 #ifndef VESKHTML_FORM_PANELS_H
@@ -52,7 +53,7 @@ public:
   // `window` may be null (a panel outside an HTML window): posting then
   // reports the toolkit's "need an object to post event to".
   VeskHtmlSubmitter(VeskHtmlWindow* window, int form_number);
-  // Posts VESKHTML_FORM_SUBMIT to the window.
+  // Asks the window to submit the form.
   void PostSubmit();
 
   VeskHtmlWindow* GetHtmlWindow() const { return m_htmlWindow; }
@@ -99,9 +100,16 @@ public:
   VeskHtmlRadioBoxPanel(bool enabled, int selection, wxWindow* parent, int id,
                         const wxArrayString& choices, int width);
   wxRadioBox* GetRadioBox() const { return m_radioBox; }
+  // Makes the radio box again with these choices, as enabled as it was,
+  // the selection chosen when it is one of them.
+  void ShowChoices(const wxArrayString& choices, int selection);
 
 private:
+  wxRadioBox* MakeRadioBox(const wxArrayString& choices);
+  void ShowSelection(bool enabled, int selection);
+
   wxRadioBox* m_radioBox;
+  int m_width;
 };
 
 class VeskHtmlComboBoxPanel : public wxPanel, public VeskHtmlSubmitter {

@@ -54,12 +54,19 @@ public:
   std::string getValue() const;
   // Makes the panel that shows the control, as a child of `parent` (the
   // HTML window), and the widget cell that stands for it; null for a hidden
-  // value.  Throws VeskException "realizeCell(0)" without a parent.
-  VeskHtmlWidgetCell* realizeCell(wxWindow* parent);
-  // Adds the options that the list's panel does not show yet to it, and
-  // selects the initial choice when it is one of them.  Lists only, once
-  // realised.
-  void showNewOptions();
+  // value.  A radio box or list shows its first `max_choices` options at
+  // most.  Throws VeskException "realizeCell(0)" without a parent.
+  VeskHtmlWidgetCell* realizeCell(wxWindow* parent, size_t max_choices = size_t(-1));
+  // Adds the options that the list's panel does not show yet to it, at
+  // most `max_more` of them, and selects the initial choice when it is one
+  // of them; the number added.  Lists only, once realised.
+  size_t showNewOptions(size_t max_more);
+  // Makes the radio box of the radio box's panel again with the options it
+  // did not show yet, at most `max_more` of them; the number added.  Radio
+  // boxes only, once realised.
+  size_t showNewChoices(size_t max_more);
+  // The choices the control's radio box or list shows; 0 for other kinds.
+  size_t shownChoices() const;
 
   int formNumber;
   int kind;                                                  // eFormControlKind
@@ -101,6 +108,15 @@ public:
 
 // Form number to form, owned.
 typedef std::map<int, std::unique_ptr<VeskHtmlForm>> VeskHtmlFormsMap;
+
+// The budget of a page: at most kMaxFormPanels of its controls get a panel
+// with a native control, and its radio boxes and lists show at most
+// kMaxShownOptions choices together.  The controls past it are left out of
+// the page (a radio box or list with choices but none left to show
+// included), and further choices of a control that shows are left out of
+// it; each keeps its record, so its form still submits it.
+const int kMaxFormPanels = 100;
+const int kMaxShownOptions = 1000;
 
 // Window identifiers of form-control panels are counted from here anew for
 // every page.

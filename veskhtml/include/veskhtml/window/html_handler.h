@@ -33,8 +33,9 @@
 //
 // Forms: the handler numbers the forms of a page from 1, records their
 // controls (forms.h) and realises each control with a panel in the
-// structure's window (form_panels.h); a parse without a window that meets a
-// control to realise fails.  Controls before the first form make nothing.
+// structure's window (form_panels.h), within the page's budget of panels
+// and choices (forms.h); a parse without a window that meets a control to
+// realise fails.  Controls before the first form make nothing.
 //
 // GUI thread only: the handler measures with the structure's device context.
 #ifndef VESKHTML_HTML_HANDLER_H
@@ -49,7 +50,6 @@
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/hashmap.h>
-#include <wx/image.h>
 #include <wx/string.h>
 
 #include "veskhtml/layout/shared.h"
@@ -62,6 +62,7 @@ class VeskHtmlContainerCell;
 class VeskHtmlForm;
 class VeskHtmlFormControl;
 class VeskHtmlListCell;
+class VeskHtmlPicture;
 class VeskHtmlTableCell;
 class VeskHtmlTag;
 class VeskHtmlWordCell;
@@ -198,8 +199,15 @@ private:
   void StartOption(const VeskAttributeMap& attributes);
   void EndControl();
   VeskHtmlForm* CurrentForm() const;
+  // Whether the page's budget leaves the control a panel (and a radio box
+  // or list with options some choice to show).
+  bool CanShow(const VeskHtmlFormControl* control) const;
+  // The choices the page's budget leaves to show.
+  size_t OptionsLeft() const;
   // Appends the control's widget cell, when it makes one.
   VeskHtmlCell* RealizeControl(VeskHtmlFormControl* control);
+  // Shows the options that radio boxes shown already were given later.
+  void ShowGrownRadioBoxes();
   // Pictures (handler_images.cpp).
   void StartImage(const std::string& name, const VeskAttributeMap& attributes);
   // Throws when a container made in `parent` would nest too deeply.
@@ -216,9 +224,13 @@ private:
   // Opens a picture location that the location check allows through the
   // structure's file system; null when it is refused or does not open.
   std::unique_ptr<wxFSFile> OpenLocation(const wxString& location) const;
-  // OpenLocation and decoding; true when it opened, *image valid when it
-  // also decoded.
-  bool LoadImage(const wxString& location, wxImage* image) const;
+  // A location of the page, opened and decoded at that image scale the
+  // first time the page names it.
+  struct PictureEntry {
+    bool opened = false;
+    std::shared_ptr<VeskHtmlPicture> picture;  // null when it did not decode
+  };
+  const PictureEntry& PictureAt(const wxString& location, double image_scale);
 
   VeskHtmlParsingStructure* m_structure;
   int m_magnification;
@@ -247,6 +259,9 @@ private:
   int m_listCounter;          // the next item's number; 0 for bullets
   int m_formNumber;           // the last form opened; 0 before the first
   std::string m_controlName;  // the select or radiobox whose options follow
+  int m_formPanels;           // the panels made for this page
+  int m_shownOptions;         // the choices their radio boxes and lists show
+  std::vector<VeskHtmlFormControl*> m_grownRadioBoxes;  // shown, then given more options
   int m_charWidth;
   int m_charHeight;
   std::map<std::string, wxFont> m_fontCache;
@@ -267,6 +282,11 @@ private:
   int m_spaceDescent;
   bool m_skipLeadingSpace;
   VeskHtmlWordCell* m_lastWord;
+  // The records of tags without attributes, by name and kind.
+  std::map<std::pair<std::string, int32_t>, std::shared_ptr<const VeskMiniDOMTag>>
+      m_tagRecords;
+  typedef std::pair<wxString, double> PictureKey;
+  std::map<PictureKey, PictureEntry> m_pictures;  // this page's, by location and scale
 };
 
 #endif

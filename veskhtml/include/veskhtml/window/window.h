@@ -2,10 +2,11 @@
 //
 // Setting a page runs the whole pipeline: the text is parsed into a cell
 // tree (VeskHtmlParsingStructure::Parse), the root is laid out for the
-// client width, the scroll bars are sized in 16-pixel units, and the window
-// is repainted from an off-screen buffer.  A page set before the native
-// window exists is kept and shown once it does.  A page that does not
-// parse leaves no tree: nothing is drawn until the next page.
+// client width, the scroll bars are sized in 16-pixel units (reaching at
+// most kMaxPageExtent pixels of the page), and the window is repainted
+// from an off-screen buffer.  A page set before the native window exists
+// is kept and shown once it does.  A page that does not parse leaves no
+// tree: nothing is drawn until the next page.
 //
 // Links: a released button over a linked cell becomes a cell event, then
 // the cell's link, then a VeskHtmlLinkEvent (events.h); a link that nobody
@@ -16,11 +17,14 @@
 // anchor it was last scrolled to across re-layouts (resize, magnification).
 //
 // Forms: the page's form controls are panels, children of the window,
-// placed over their cells after every layout and every scroll.  A control
-// that submits posts VESKHTML_FORM_SUBMIT; on a later turn of the event
-// loop the window reads the form's values and calls OnFormSubmit with them,
-// "GET" and the form's action, unless another page has been set meanwhile
-// (every page setting counts a new page generation).
+// placed over their cells after every layout and every scroll.  Focusing
+// the window focuses the page's first control that can take the keys.  A
+// control that submits asks PostFormSubmit, which takes the form's values
+// at once and posts VESKHTML_FORM_SUBMIT; on a later turn of the event loop
+// the window calls OnFormSubmit with those values, "GET" and the form's
+// action, unless another page has been set meanwhile (every page setting
+// counts a new page generation).  Keys that reach the page in between
+// (typed right after Enter) change nothing that is sent.
 //
 // Selection (unless VESKHTML_NO_SELECTION): a drag with the left button
 // selects from where it started to the pointer once the pointer has moved
@@ -35,9 +39,9 @@
 #ifndef VESKHTML_WINDOW_H
 #define VESKHTML_WINDOW_H
 
+#include <map>
 #include <memory>
 #include <string>
-
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -69,6 +73,12 @@ class VeskHtmlWindow : public wxScrolledWindow,
 public:
   // The scroll unit in pixels.
   static constexpr int kScrollUnit = 16;
+  // How far the scroll bars reach across and down, in pixels.  A page may
+  // be laid out larger than the toolkit counts scroll positions in pixels
+  // (an int): the part beyond this is cut off, as a page is below the
+  // window without scroll bars.  The margin to the integer limit leaves
+  // room for the client area and for a pointer outside it.
+  static constexpr int kMaxPageExtent = 0x7F000000;
 
   // The window is created later with Create.
   VeskHtmlWindow();
@@ -147,8 +157,18 @@ public:
   // Places every form-control panel over its cell, moving only those whose
   // rectangle changed.
   void PlacePanels();
+  // The keyboard focus, for the window and its page: a control of the
+  // page that holds it keeps it; otherwise it goes to the page's first
+  // control, in page order, that is enabled and shown, and to the window
+  // itself when the page has none.  So the keys of a new page reach its
+  // first choice at once.
+  void SetFocus() override;
   // Counts the pages set; a submit posted for an older page is dropped.
   long GetPageGeneration() const { return m_pageGeneration; }
+  // Takes the values of the form of the page of that generation now and
+  // posts VESKHTML_FORM_SUBMIT for it.  A second request for the same form
+  // before the first is handled leaves the first one's values in place.
+  void PostFormSubmit(int form_number, long generation);
 
   // Paints the visible band of the page into `dc` (a buffer the size of
   // the client area): background, then cells.  Nothing under the drawing
@@ -207,6 +227,8 @@ private:
   void Init();
   void LayoutForScrollBars();
   wxPoint PagePosition(const wxPoint& client) const;
+  // The page point at the client area's corner: the view start in pixels.
+  VeskPagePoint ViewOffset() const;
   // The drag's selection for the pointer at page point (x, y) over `cell`.
   void ExtendSelection(const wxPoint& point, VeskHtmlCell* cell);
   // Ends a drag: the capture goes, the flag clears.
@@ -217,6 +239,8 @@ private:
   void ForgetPage();
 
   std::unique_ptr<VeskHtmlFormsMap> m_forms;
+  // The values of the forms whose submission is on its way, by number.
+  std::map<int, VeskHtmlFormValues> m_submittedValues;
   bool m_created;
   bool m_pagePending;
   wxString m_pageSource;

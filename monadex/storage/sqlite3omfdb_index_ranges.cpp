@@ -1,0 +1,66 @@
+/*
+ * Whether a range of a string feature is narrow enough for its index.
+ *
+ * SQLite keeps no statistics unless asked to, so its planner takes any
+ * range on an indexed column for a small part of the table and reads it
+ * through the index.  For a narrow range that is what pays; but an object
+ * read through the index costs a lookup in the table, several times what
+ * reading it in a pass over the table costs, and a range that holds a
+ * large part of the objects (a one-letter prefix, a prefix most values
+ * share) would read slower than the pass it replaces.  So the range is
+ * counted first, in the index alone, no further than the tenth of the
+ * objects beyond which it would not pay; the table's count comes from
+ * SQLite's count of the whole table, which reads no rows.
+ */
+#include "monadex/storage/sqlite3omfdb.h"
+
+#include <cstdint>
+
+#include "monadex/foundation/string_func.h"
+
+namespace {
+
+/* A range of at most a tenth of the objects is read through the index. */
+const int32_t kNarrowingShare = 10;
+
+}  // namespace
+
+bool SQLite3OmfDB::featureIndexNarrows(const std::string& object_type_name,
+                                       const std::string& feature_name,
+                                       const std::string& lower, const std::string& upper) {
+  static const char METHOD[] = "SQLite3OmfDB::featureIndexNarrows";
+  if (!m_pConnection || !isIdentifier(object_type_name) || !isIdentifier(feature_name)) {
+    return false;
+  }
+  std::string table;
+  std::string index;
+  getFeatureIndexNames(object_type_name, feature_name, table, index);
+  table = normalizeTableName(table, false);
+  index = shortenNameIfTooLong(index);
+  bool found = false;
+  int32_t indices = 0;
+  int32_t objects = 0;
+  if (!selectFirstInteger(METHOD,
+                          "SELECT count(*) FROM sqlite_master\n"
+                          "WHERE type = 'index' AND name = " +
+                              escapeStringForSQL(index) + " COLLATE NOCASE",
+                          found, indices) ||
+      indices == 0 ||
+      !selectFirstInteger(METHOD, "SELECT count(*) FROM " + table, found, objects)) {
+    return false;
+  }
+  const std::string column = encodeFeatureName(feature_name);
+  std::string range = column + " >= " + escapeStringForSQL(lower);
+  if (!upper.empty()) {
+    range += " AND " + column + " < " + escapeStringForSQL(upper);
+  }
+  /* A row past the first tenth: the range holds more. */
+  bool beyond = false;
+  int32_t one = 0;
+  return selectFirstInteger(METHOD,
+                            "SELECT 1 FROM " + table + " INDEXED BY " + index + "\nWHERE " +
+                                range + " LIMIT 1 OFFSET " +
+                                long2string(objects / kNarrowingShare),
+                            beyond, one) &&
+         !beyond;
+}

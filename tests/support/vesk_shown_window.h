@@ -1,0 +1,42 @@
+// A fixture for display tests of one page at a time: a VeskHtmlWindow
+// filling the 400 x 300 client area of a shown frame of its own, made
+// before each test and destroyed after it.  Needs a display (gui.cmake).
+#ifndef TESTS_SUPPORT_VESK_SHOWN_WINDOW_H
+#define TESTS_SUPPORT_VESK_SHOWN_WINDOW_H
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "gui_test.h"
+#include "vesk_page.h"
+#include "veskhtml/window/window.h"
+
+class ShownWindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "page");
+    frame->SetClientSize(400, 300);
+    html = new VeskHtmlWindow(frame);
+    frame->Show();
+    PumpEvents();
+  }
+  void TearDown() override {
+    if (html->HasCapture()) html->ReleaseMouse();  // a drag may be under way
+    delete frame;
+    PumpEvents();
+  }
+
+  // Sets the page made of this body; it must parse.
+  void Set(const std::string& body) {
+    std::string error;
+    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
+  }
+
+  wxFrame* frame = nullptr;
+  VeskHtmlWindow* html = nullptr;
+};
+
+#endif
