@@ -453,6 +453,13 @@ const char kVerbs[] = "SELECT object_id_d FROM word_objects WHERE ftr_pos = 1";
 
 const char kSurface[] = "SELECT object_id_d FROM word_objects\nWHERE ftr_surface = ?1";
 
+/* A pattern whose matches begin with a prefix, read in the prefix's range
+ * on the surface's index: ?1 the prefix, ?2 its upper bound, ?3 the
+ * pattern. */
+const char kNarrowedPattern[] =
+    "SELECT object_id_d FROM word_objects\n"
+    "WHERE ftr_surface >= ?1 AND ftr_surface < ?2 AND ftr_surface REGEXP ?3";
+
 /* The eight queries, and the rare word asked for another word in each
  * round, which no cache of statements by their text can serve; rare holds
  * surfaces that occur only a few times (the first is the rare word). */
@@ -493,25 +500,21 @@ std::vector<Query> makeQueries(const std::vector<std::string>& rare) {
                               "JOIN word_objects b ON b.first_monad = a.first_monad + 1\n"
                               "WHERE a.ftr_pos = 1 AND b.ftr_surface = a.ftr_surface")});
   queries.push_back({"RegularExpression", select("[word surface ~ '^re.*ndo$']"),
-                     plainSQL("SELECT object_id_d FROM word_objects\n"
-                              "WHERE ftr_surface REGEXP '^re.*ndo$'")});
+                     boundSQL(kNarrowedPattern, {{"re", "rf", "^re.*ndo$"}})});
   return queries;
 }
 
 /*
  * Patterns with and without a literal prefix.  The hand-written SQL keeps
  * its statement prepared and binds its values, as a careful hand would;
- * for the anchored pattern it narrows by the prefix on the surface's index
- * (the strings from "re" up to "rf"), for the unanchored one it can only
- * pass over every word with REGEXP.
+ * for the anchored pattern (as for RegularExpression's) it narrows by the
+ * prefix on the surface's index (the strings from "re" up to "rf"), for
+ * the unanchored one it can only pass over every word with REGEXP.
  */
 
 void addPatternQueries(std::vector<Query>& queries) {
   queries.push_back({"AnchoredPattern", select("[word surface ~ '^re']"),
-                     boundSQL("SELECT object_id_d FROM word_objects\n"
-                              "WHERE ftr_surface >= ?1 AND ftr_surface < ?2\n"
-                              "  AND ftr_surface REGEXP ?3",
-                              {{"re", "rf", "^re"}})});
+                     boundSQL(kNarrowedPattern, {{"re", "rf", "^re"}})});
   queries.push_back({"UnanchoredPattern", select("[word surface ~ 'ndo$']"),
                      boundSQL("SELECT object_id_d FROM word_objects\n"
                               "WHERE ftr_surface REGEXP ?1",
