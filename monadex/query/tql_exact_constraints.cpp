@@ -10,13 +10,16 @@
  * sides certainly agree: a stored number (integer, id_d, enumeration, not
  * a list) compared with a number of its kind by =, <>, <, <=, > or >=, or
  * IN a non-empty list of numbers or constants; and a stored text (not from
- * a string set) compared with a text by = or <>.  Such columns always hold
- * a value: they are declared NOT NULL, and a feature added later gets its
- * default in every row.  SQLite compares integers as the evaluation does,
- * and texts byte for byte (the columns take the default collation), as
- * the evaluation compares its strings; no stored text holds a zero byte,
- * where the evaluation would stop reading.  Computed features, lists,
- * regular expressions, string sets and object references are left out.
+ * a string set) compared with a text by = or <>, or matched by ~ or !~.
+ * Such columns always hold a value: they are declared NOT NULL, and a
+ * feature added later gets its default in every row.  SQLite compares
+ * integers as the evaluation does, and texts byte for byte (the columns
+ * take the default collation), as the evaluation compares its strings; its
+ * REGEXP is the evaluation's own matcher (TQLRegex), compiled from the
+ * same pattern and run on the same bytes, and a failed match is no match
+ * on both sides; no stored text holds a zero byte, where the evaluation
+ * would stop reading.  Computed features, lists, patterns on a string
+ * set, string sets and object references are left out.
  * AND, OR, NOT and parentheses of exact comparisons are exact, as long as
  * the whole tree made it into the pre-query.
  */
@@ -34,11 +37,15 @@ bool isOrderOrEquality(eComparisonOp op) {
          op == kGreaterThan || op == kGreaterThanOrEqual;
 }
 
-/* A stored text compared with a text value for equality. */
-bool exactTextComparison(const FeatureComparison* comparison, FEATURE_TYPE type) {
+/* A stored text compared with a text value for equality, or matched by a
+ * pattern where SQL has REGEXP. */
+bool exactTextComparison(OmfDB* db, const FeatureComparison* comparison, FEATURE_TYPE type) {
   const eComparisonOp op = comparison->getComparisonOp();
   const Value* value = comparison->getValue();
-  return (type & FEATURE_TYPE_FROM_SET) == 0 && (op == kEqual || op == kNotEqual) &&
+  const bool equality = op == kEqual || op == kNotEqual;
+  const bool pattern = (op == kTilde || op == kNotTilde) &&
+                       db->comparisonOpIsSupported(op, db->getEVKindFromFeatureType(type));
+  return (type & FEATURE_TYPE_FROM_SET) == 0 && (equality || pattern) &&
          value != nullptr && value->getKind() == kValString &&
          value->getString().find('\0') == std::string::npos &&
          comparison->getIntegerList() == nullptr && comparison->getEnumConstList() == nullptr;
@@ -52,7 +59,7 @@ bool exactComparison(OmfDB* db, const FeatureComparison* comparison) {
   const FEATURE_TYPE type = info.getType();
   const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
   if (base == FEATURE_TYPE_STRING || base == FEATURE_TYPE_ASCII) {
-    return exactTextComparison(comparison, type);
+    return exactTextComparison(db, comparison, type);
   }
   const bool enumeration = base == FEATURE_TYPE_ENUM;
   if (!enumeration && base != FEATURE_TYPE_INTEGER && base != FEATURE_TYPE_ID_D) {

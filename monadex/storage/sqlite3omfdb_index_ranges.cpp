@@ -42,6 +42,9 @@ bool SQLite3OmfDB::featureIndexNarrows(const std::string& object_type_name,
   if (!m_pConnection || !isIdentifier(object_type_name) || !isIdentifier(feature_name)) {
     return false;
   }
+  /* The pre-query is made before the query's own group begins: this
+   * group reads the version and counts in one read transaction. */
+  ReadGroup group(*this);
   uint64_t version = 0;
   const bool versioned = m_pConnection->readVersion(version);
   NarrowingKey key(object_type_name, feature_name, lower, upper);
