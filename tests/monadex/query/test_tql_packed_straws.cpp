@@ -55,6 +55,24 @@ std::unique_ptr<PackedStraws> somePacked(ObjectBlockBase* block) {
 
 const char kReadOrder[] = "[7@1][104@1-2,4-5][3@2-3][9@4]";
 
+/* How many entries of packed, and of a copy of it, read back other than
+ * expected(i) says: the id_d and monads of entry i. */
+template <typename Expected>
+int wrongReadBacks(const PackedStraws& packed, Expected expected) {
+  const PackedStraws copy(packed);
+  const PackedStraws* const both[] = {&packed, &copy};
+  int wrong = 0;
+  SetOfMonads monads;
+  for (int64_t i = 0; i < packed.size(); ++i) {
+    const std::pair<int, SetOfMonads> wanted = expected(static_cast<int>(i));
+    for (const PackedStraws* read : both) {
+      read->monadsAt(i, monads);
+      wrong += read->idAt(i) != wanted.first || monads != wanted.second;
+    }
+  }
+  return wrong;
+}
+
 class PackedStrawsTest : public ::testing::Test {
 protected:
   PackedStrawsTest() : m_word(makeBlock("word", 10, kRetrieve)) {}
@@ -166,17 +184,11 @@ TEST_F(PackedStrawsTest, ManyStrawsReadBackInOrderWhateverTheirNumber) {
       }
       packed->finish();
       ASSERT_EQ(packed->size(), count);
-      const PackedStraws copy(*packed);
-      const PackedStraws* const both[] = {packed.get(), &copy};
-      int wrong = 0;
-      SetOfMonads monads;
-      for (int i = 0; i < count; ++i) {
-        for (const PackedStraws* read : both) {
-          read->monadsAt(i, monads);
-          wrong += read->idAt(i) != 1001 + i || monads != SetOfMonads(i + 1, i + 2);
-        }
-      }
-      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(wrongReadBacks(*packed,
+                               [](int i) {
+                                 return std::make_pair(1001 + i, SetOfMonads(i + 1, i + 2));
+                               }),
+                0);
     }
   }
 }
@@ -225,16 +237,8 @@ TEST_F(PackedStrawsTest, EveryShapeOfMonadsReadsBackInEveryChunk) {
     }
     packed->finish();
     ASSERT_EQ(packed->size(), count);
-    const PackedStraws copy(*packed);
-    const PackedStraws* const both[] = {packed.get(), &copy};
-    int wrong = 0;
-    SetOfMonads monads;
-    for (int i = 0; i < count; ++i) {
-      for (const PackedStraws* read : both) {
-        read->monadsAt(i, monads);
-        wrong += read->idAt(i) != 10 + i || monads != monadsOf(i);
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongReadBacks(*packed,
+                             [&](int i) { return std::make_pair(10 + i, monadsOf(i)); }),
+              0);
   }
 }

@@ -766,10 +766,10 @@ TEST_F(ConnectionTest, ARefusedRepeatedStatementReportsTheLibrarysText) {
 
 namespace {
 
-/* Column 0 of every row of a query, as text. */
-std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& sql) {
+/* Column 0 of every row of the query just run, as text; then the query
+ * is finalized. */
+std::vector<std::string> rowsOfColumn0(SQLite3OmfConnection& conn) {
   std::vector<std::string> values;
-  EXPECT_TRUE(conn.execSelect(sql)) << conn.getLocalError();
   bool more = conn.hasMoreTuples();
   while (more) {
     std::string value;
@@ -781,21 +781,18 @@ std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& 
   return values;
 }
 
+/* Column 0 of every row of a query, as text. */
+std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& sql) {
+  EXPECT_TRUE(conn.execSelect(sql)) << conn.getLocalError();
+  return rowsOfColumn0(conn);
+}
+
 /* Column 0 of every row of a bound query, as text. */
 std::vector<std::string> boundColumn0(SQLite3OmfConnection& conn, const std::string& literal,
                                       const std::string& shape,
                                       const std::vector<int32_t>& numbers) {
-  std::vector<std::string> values;
   EXPECT_TRUE(conn.execSelectBound(literal, shape, numbers)) << conn.getLocalError();
-  bool more = conn.hasMoreTuples();
-  while (more) {
-    std::string value;
-    EXPECT_TRUE(conn.accessTuple(0, value));
-    values.push_back(value);
-    EXPECT_TRUE(conn.getNextTuple(more));
-  }
-  conn.finalize();
-  return values;
+  return rowsOfColumn0(conn);
 }
 
 typedef std::vector<std::string> Texts;
