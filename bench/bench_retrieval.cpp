@@ -7,9 +7,10 @@
  * the same file, prepared once and kept, then bound, stepped and reset per
  * fetch as a program without the layer would (the layer keeps its
  * statements prepared too), its rows read through the SQLite API into
- * plain records of the same values.  Both sides open the file the same way (read
- * and write for ours, read-only for the reference, both without SQLite's
- * per-call mutex) and read it through page caches of the same size.  The windows move through the corpus by a fixed
+ * plain records of the same values.  Both sides open the file the same
+ * way (read and write for ours, read-only for the reference, both without
+ * SQLite's per-call mutex) and read it through page caches of the same
+ * size.  The windows move through the corpus by a fixed
  * sequence.  The run ends with the median ratio of each pair and window,
  * and with the time per object of ours and of SQLite: the slope of the
  * time over the objects found, fitted over the windows.
