@@ -83,9 +83,10 @@ void perRange(benchmark::State& state, int64_t ranges) {
   state.counters["ranges"] = static_cast<double>(ranges);
 }
 
-/* Both sides must have built the same set, range for range, or the
- * comparison is void. */
-void checkSame(benchmark::State& state, const SetOfMonads& ours, const IclSet& theirs) {
+/* Both sides must make the same set, range for range, or the comparison
+ * is void: each benchmark asks before anything is timed, and stops at
+ * once when they differ. */
+bool sameSets(benchmark::State& state, const SetOfMonads& ours, const IclSet& theirs) {
   bool same = ours.rangeCount() == boost::icl::interval_count(theirs);
   SOMConstIterator range = ours.constIterator();
   for (auto it = theirs.begin(); same && it != theirs.end(); ++it) {
@@ -95,6 +96,7 @@ void checkSame(benchmark::State& state, const SetOfMonads& ours, const IclSet& t
   if (!same) {
     state.SkipWithError("the two sets differ");
   }
+  return same;
 }
 
 /* ---------------------------------------------------------------- */
@@ -107,6 +109,9 @@ Ranges sized(int n) { return ascendingRanges(n, 0, 3); }
 
 void BuildAscendingList(benchmark::State& state) {
   const Ranges ranges = sized(static_cast<int>(state.range(0)));
+  if (!sameSets(state, listOf(ranges), iclOf(ranges))) {
+    return;
+  }
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     return secondsOf([&] {
       if (ours) {
@@ -159,6 +164,20 @@ void BuildInOrder(benchmark::State& state, Way way, Order order) {
   const std::vector<MonadSetElement> elements = elementsOf(ranges);
   const std::string text = textOf(ranges);
   SetOfMonads set;
+  auto build = [&] {
+    if (way == kBatch) {
+      set.clear();
+      set.addRanges(elements);
+    } else if (way == kText) {
+      set.fromString(text);
+    } else {
+      set = SetOfMonads(treeOf(ranges));
+    }
+  };
+  build();
+  if (!sameSets(state, set, iclOf(ranges))) {
+    return;
+  }
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     return secondsOf([&] {
       if (!ours) {
@@ -166,19 +185,11 @@ void BuildInOrder(benchmark::State& state, Way way, Order order) {
         benchmark::DoNotOptimize(theirs.iterative_size());
         return true;
       }
-      if (way == kBatch) {
-        set.clear();
-        set.addRanges(elements);
-      } else if (way == kText) {
-        set.fromString(text);
-      } else {
-        set = SetOfMonads(treeOf(ranges));
-      }
+      build();
       benchmark::DoNotOptimize(set.last());
       return true;
     });
   });
-  checkSame(state, set, iclOf(ranges));
   perRange(state, kManyRanges);
 }
 
@@ -202,6 +213,11 @@ void UnionList(benchmark::State& state) {
   const SetOfMonads b = listOf(data(5));
   const IclSet icl_a = iclOf(data(0));
   const IclSet icl_b = iclOf(data(5));
+  SetOfMonads check = a;
+  check.unionWith(b);
+  if (!sameSets(state, check, icl_a + icl_b)) {
+    return;
+  }
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     return ours ? onCopy(a,
                          [&](SetOfMonads& result) {
@@ -213,9 +229,6 @@ void UnionList(benchmark::State& state) {
                     benchmark::DoNotOptimize(result.iterative_size());
                   });
   });
-  SetOfMonads check = a;
-  check.unionWith(b);
-  checkSame(state, check, icl_a + icl_b);
   perRange(state, 2 * kRanges);
 }
 
@@ -224,6 +237,11 @@ void UnionTree(benchmark::State& state) {
   const TreeSetOfMonads b = treeOf(data(5));
   const IclSet icl_a = iclOf(data(0));
   const IclSet icl_b = iclOf(data(5));
+  TreeSetOfMonads check = a;
+  check.unionWith(b);
+  if (!sameSets(state, SetOfMonads(check), icl_a + icl_b)) {
+    return;
+  }
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     return ours ? onCopy(a,
                          [&](TreeSetOfMonads& result) {
@@ -235,9 +253,6 @@ void UnionTree(benchmark::State& state) {
                     benchmark::DoNotOptimize(result.iterative_size());
                   });
   });
-  TreeSetOfMonads check = a;
-  check.unionWith(b);
-  checkSame(state, SetOfMonads(check), icl_a + icl_b);
   perRange(state, 2 * kRanges);
 }
 
@@ -246,6 +261,9 @@ void IntersectList(benchmark::State& state) {
   const SetOfMonads b = listOf(data(5));
   const IclSet icl_a = iclOf(data(0));
   const IclSet icl_b = iclOf(data(5));
+  if (!sameSets(state, SetOfMonads::intersect(a, b), icl_a & icl_b)) {
+    return;
+  }
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     return secondsOf([&] {
       if (ours) {
@@ -258,7 +276,6 @@ void IntersectList(benchmark::State& state) {
       return true;
     });
   });
-  checkSame(state, SetOfMonads::intersect(a, b), icl_a & icl_b);
   perRange(state, 2 * kRanges);
 }
 
@@ -267,6 +284,11 @@ void DifferenceList(benchmark::State& state) {
   const SetOfMonads b = listOf(data(5));
   const IclSet icl_a = iclOf(data(0));
   const IclSet icl_b = iclOf(data(5));
+  SetOfMonads check = a;
+  check.difference(b);
+  if (!sameSets(state, check, icl_a - icl_b)) {
+    return;
+  }
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     return ours ? onCopy(a,
                          [&](SetOfMonads& result) {
@@ -278,9 +300,6 @@ void DifferenceList(benchmark::State& state) {
                     benchmark::DoNotOptimize(result.iterative_size());
                   });
   });
-  SetOfMonads check = a;
-  check.difference(b);
-  checkSame(state, check, icl_a - icl_b);
   perRange(state, 2 * kRanges);
 }
 

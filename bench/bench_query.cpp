@@ -9,21 +9,27 @@
  * (parsing, the checking passes, the instance fetches and retrieval, then a
  * walk over the sheaf), and beside it the SQL that a programmer who knows
  * the tables would write for the same matches, run on the same file
- * through plain SQLite, its rows walked.  Where plain SQL cannot say
- * something (the ranges of a clause, a regular expression) the reference
- * does that part in C++ or through a REGEXP function on PCRE2, the library
- * the engine uses too, JIT-compiled with one match block as the engine's.
- * Two more set a pattern with a literal prefix and one without beside SQL
- * that keeps its statement prepared and binds its values; the first
- * narrows by the prefix on the surface's index, as the engine does.
+ * through plain SQLite, its rows walked.  The engine keeps its last
+ * statements prepared, so the reference keeps each of its statements
+ * prepared too and binds the word it asks for.  A ninth query asks for a
+ * rare word as the first does, but for another word in each round (400 in
+ * turn), which no cache of statements by their text can serve.  Where plain
+ * SQL cannot say something (the ranges of a clause, a regular expression)
+ * the reference does that part in C++ or through a REGEXP function on
+ * PCRE2, the library the engine uses too, JIT-compiled with one match block
+ * as the engine's.  Two more set a pattern with a literal prefix and one
+ * without beside SQL that keeps its statement prepared and binds its
+ * values; the first narrows by the prefix on the surface's index, as the
+ * engine does.
  *
  * Before anything is timed, each query's matches on both sides (the id_ds
  * of every straw, inner straws included, as tuples) must be equal and not
- * empty, on every corpus; then the peak memory of the frequent enumeration
- * is printed beside that of the hand-written SQL's result set in memory.
- * The run ends with the median ratio of ours to the reference per query on
- * 1 000 000 words (the goal is at most 1.5), and with each query's times
- * over the corpus sizes and their slope per word.
+ * empty, in every round and on every corpus; then what the frequent
+ * enumeration keeps once its answer is complete is printed beside what the
+ * hand-written SQL keeps of its result in memory.  The run ends with the
+ * median ratio of ours to the reference per query and corpus (the goal is
+ * at most 1.5, and 2 with a new word each round), and with each query's
+ * times over the corpus sizes and their slope per word.
  */
 #include <benchmark/benchmark.h>
 
@@ -37,10 +43,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
+#include <map>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,13 +159,9 @@ int64_t walk(const Sheaf& sheaf) {
 
 class Ours {
 public:
-  explicit Ours(const std::string& path) {
-    /* The environment's start-up writes nothing we need. */
-    std::ostringstream quiet;
-    std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
-    m_env.reset(new MonadexEnv(kOKConsole, kCSUTF8, "", "", "", path, kSQLite3));
-    std::cout.rdbuf(out);
-  }
+  /* Nothing is printed: the statements run without a result document. */
+  explicit Ours(const std::string& path)
+      : m_env(new MonadexEnv(kOKConsole, kCSUTF8, "", "", "", path, kSQLite3)) {}
 
   bool ok() { return m_env->connectionOk(); }
 
@@ -251,115 +252,165 @@ void regexpFunction(sqlite3_context* context, int, sqlite3_value** args) {
   }
 }
 
+/* The hand-written SQL keeps every statement prepared, as the engine keeps
+ * its own (32 of them, keyed by their text): a round binds its values,
+ * steps the statement and resets it. */
 class Reference {
 public:
   explicit Reference(const std::string& path) : m_db(nullptr) {
-    m_ok = query_corpus::openReference(path, &m_db) &&
+    m_ok = bench_support::openReference(path, &m_db) &&
            sqlite3_create_function(m_db, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    nullptr, regexpFunction, nullptr, nullptr) == SQLITE_OK;
   }
-  ~Reference() { sqlite3_close(m_db); }
+  ~Reference() {
+    for (auto& kept : m_statements) sqlite3_finalize(kept.second);
+    sqlite3_close(m_db);
+  }
   Reference(const Reference&) = delete;
   Reference& operator=(const Reference&) = delete;
 
   bool ok() const { return m_ok; }
-  sqlite3* db() { return m_db; }
 
-  /* Runs sql; each row's integer columns go to row (which may be null). */
-  bool select(const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &statement,
-                           nullptr) != SQLITE_OK) {
+  /* The statement of sql, prepared at its first use and kept; null when it
+   * does not prepare. */
+  sqlite3_stmt* statement(const std::string& sql) {
+    sqlite3_stmt*& kept = m_statements[sql];
+    if (kept == nullptr &&
+        sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &kept, nullptr) !=
+            SQLITE_OK) {
       std::fprintf(stderr, "%s\n%s\n", sql.c_str(), sqlite3_errmsg(m_db));
+      sqlite3_finalize(kept);
+      m_statements.erase(sql);
+      return nullptr;
+    }
+    return kept;
+  }
+
+  /* Runs sql with ?1, ?2 ... bound to texts when they are given; each row
+   * goes to row. */
+  bool select(const std::string& sql, const std::function<void(sqlite3_stmt*)>& row,
+              const std::vector<std::string>* texts = nullptr) {
+    sqlite3_stmt* prepared = statement(sql);
+    if (prepared == nullptr) {
       return false;
     }
-    int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-      row(statement);
+    for (size_t i = 0; texts != nullptr && i < texts->size(); ++i) {
+      const std::string& text = (*texts)[i];
+      sqlite3_bind_text(prepared, static_cast<int>(i) + 1, text.data(),
+                        static_cast<int>(text.size()), SQLITE_STATIC);
     }
-    sqlite3_finalize(statement);
+    int result;
+    while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
+      row(prepared);
+    }
+    sqlite3_reset(prepared);
     return result == SQLITE_DONE;
   }
 
-  /* The first column of the first row as text; "" when none. */
-  std::string text(const std::string& sql) {
-    std::string value;
+  /* The first column of each row as text. */
+  std::vector<std::string> texts(const std::string& sql) {
+    std::vector<std::string> values;
     select(sql, [&](sqlite3_stmt* s) {
-      if (value.empty()) value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      values.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     });
-    return value;
+    return values;
   }
 
 private:
   sqlite3* m_db;
   bool m_ok;
+  std::map<std::string, sqlite3_stmt*> m_statements;
 };
 
+/* How the reference answers a query: in the round given (the rounds of a
+ * query that asks for another word each time take the words in turn),
+ * with the matches into out when it is not null. */
+typedef std::function<bool(Reference&, size_t round, Matches* out)> ReferenceRound;
+
+/* The id_ds of one match per row, as the columns of the row. */
+bool readMatches(Reference& reference, const std::string& sql,
+                 const std::vector<std::string>* texts, Matches* out) {
+  int64_t sum = 0;
+  const bool done = reference.select(
+      sql,
+      [&](sqlite3_stmt* s) {
+        const int columns = sqlite3_column_count(s);
+        Match match;
+        for (int c = 0; c < columns; ++c) {
+          const int32_t id = sqlite3_column_int(s, c);
+          sum += id;
+          if (out != nullptr) match.push_back(id);
+        }
+        if (out != nullptr) out->push_back(match);
+      },
+      texts);
+  benchmark::DoNotOptimize(sum);
+  return done;
+}
+
 /* A plain SELECT whose columns are the id_ds of one match. */
-std::function<bool(Reference&, Matches*)> plainSQL(const std::string& sql) {
-  return [sql](Reference& reference, Matches* out) {
-    int64_t sum = 0;
-    const bool done = reference.select(sql, [&](sqlite3_stmt* s) {
-      const int columns = sqlite3_column_count(s);
-      Match match;
-      for (int c = 0; c < columns; ++c) {
-        const int32_t id = sqlite3_column_int(s, c);
-        sum += id;
-        if (out != nullptr) match.push_back(id);
-      }
-      if (out != nullptr) out->push_back(match);
-    });
-    benchmark::DoNotOptimize(sum);
-    return done;
+ReferenceRound plainSQL(const std::string& sql) {
+  return [sql](Reference& reference, size_t, Matches* out) {
+    return readMatches(reference, sql, nullptr, out);
   };
+}
+
+/* The same with ?1, ?2 ... bound to the round's texts (the rounds take
+ * the lists in turn). */
+ReferenceRound boundSQL(const std::string& sql,
+                        const std::vector<std::vector<std::string>>& rounds) {
+  return [sql, rounds](Reference& reference, size_t round, Matches* out) {
+    return readMatches(reference, sql, &rounds[round % rounds.size()], out);
+  };
+}
+
+/* One round for each word, that word bound as ?1. */
+std::vector<std::vector<std::string>> eachWord(const std::vector<std::string>& words) {
+  std::vector<std::vector<std::string>> rounds;
+  for (const std::string& word : words) rounds.push_back({word});
+  return rounds;
 }
 
 /* A verb right before a gap of a clause (the embedded clause) and the word
  * right after it: the clauses of several ranges from SQL, their gaps found
  * here, the two words looked up by monad. */
-bool gapReference(Reference& reference, Matches* out) {
-  sqlite3_stmt* verb = nullptr;
-  sqlite3_stmt* word = nullptr;
-  bool ok = sqlite3_prepare_v2(reference.db(),
-                               "SELECT object_id_d FROM word_objects\n"
-                               "WHERE first_monad = ?1 AND ftr_pos = 1",
-                               -1, &verb, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(reference.db(),
-                               "SELECT object_id_d FROM word_objects WHERE first_monad = ?1",
-                               -1, &word, nullptr) == SQLITE_OK;
+bool gapReference(Reference& reference, size_t, Matches* out) {
+  sqlite3_stmt* verb = reference.statement(
+      "SELECT object_id_d FROM word_objects\n"
+      "WHERE first_monad = ?1 AND ftr_pos = 1");
+  sqlite3_stmt* word =
+      reference.statement("SELECT object_id_d FROM word_objects WHERE first_monad = ?1");
+  if (verb == nullptr || word == nullptr) {
+    return false;
+  }
   int64_t sum = 0;
   SetOfMonads monads;
-  ok = ok &&
-       reference.select(
-           "SELECT object_id_d, monads FROM clause_objects WHERE instr(monads, 'y') > 0",
-           [&](sqlite3_stmt* clause) {
-             monads.clear();
-             monads.fromCompactString(
-                 reinterpret_cast<const char*>(sqlite3_column_text(clause, 1)));
-             SOMConstIterator ranges = monads.constIterator();
-             monad_m previous_last = 0;
-             bool first = true;
-             while (ranges.hasNext()) {
-               const MonadSetElement& range = ranges.next();
-               if (!first) {
-                 sqlite3_bind_int(verb, 1, previous_last);
-                 sqlite3_bind_int(word, 1, range.first());
-                 if (sqlite3_step(verb) == SQLITE_ROW && sqlite3_step(word) == SQLITE_ROW) {
-                   const int32_t ids[] = {sqlite3_column_int(clause, 0),
-                                          sqlite3_column_int(verb, 0),
-                                          sqlite3_column_int(word, 0)};
-                   sum += ids[0] + ids[1] + ids[2];
-                   if (out != nullptr) out->push_back(Match(ids, ids + 3));
-                 }
-                 sqlite3_reset(verb);
-                 sqlite3_reset(word);
-               }
-               first = false;
-               previous_last = range.last();
-             }
-           });
-  sqlite3_finalize(verb);
-  sqlite3_finalize(word);
+  const bool ok = reference.select(
+      "SELECT object_id_d, monads FROM clause_objects WHERE instr(monads, 'y') > 0",
+      [&](sqlite3_stmt* clause) {
+        monads.clear();
+        monads.fromCompactString(reinterpret_cast<const char*>(sqlite3_column_text(clause, 1)));
+        SOMConstIterator ranges = monads.constIterator();
+        monad_m previous_last = 0;
+        bool first = true;
+        while (ranges.hasNext()) {
+          const MonadSetElement& range = ranges.next();
+          if (!first) {
+            sqlite3_bind_int(verb, 1, previous_last);
+            sqlite3_bind_int(word, 1, range.first());
+            if (sqlite3_step(verb) == SQLITE_ROW && sqlite3_step(word) == SQLITE_ROW) {
+              const int32_t ids[] = {sqlite3_column_int(clause, 0),
+                                     sqlite3_column_int(verb, 0), sqlite3_column_int(word, 0)};
+              sum += ids[0] + ids[1] + ids[2];
+              if (out != nullptr) out->push_back(Match(ids, ids + 3));
+            }
+            sqlite3_reset(verb);
+            sqlite3_reset(word);
+          }
+          first = false;
+          previous_last = range.last();
+        }
+      });
   benchmark::DoNotOptimize(sum);
   return ok;
 }
@@ -368,14 +419,29 @@ bool gapReference(Reference& reference, Matches* out) {
  * The queries.
  */
 
+/* A query as both sides ask it in each round: the TQL of round r is
+ * tqls[r % tqls.size()], and the reference answers the same round. */
 struct Query {
   const char* name;
-  std::string tql;
-  std::function<bool(Reference&, Matches*)> reference;
+  std::vector<std::string> tqls;
+  ReferenceRound reference;
+  /* The most its median ratio of ours to the reference may be. */
+  double goal = 1.5;
+
+  const std::string& tql(size_t round) const { return tqls[round % tqls.size()]; }
 };
 
-std::string select(const std::string& topograph) {
-  return "SELECT ALL OBJECTS WHERE " + topograph + " GO";
+std::vector<std::string> select(const std::string& topograph) {
+  return {"SELECT ALL OBJECTS WHERE " + topograph + " GO"};
+}
+
+/* The rare-word query of each word. */
+std::vector<std::string> selectSurfaces(const std::vector<std::string>& words) {
+  std::vector<std::string> tqls;
+  for (const std::string& word : words) {
+    tqls.push_back(select("[word surface = '" + word + "']").front());
+  }
+  return tqls;
 }
 
 std::string lemmaId(const std::string& lemma) {
@@ -385,13 +451,24 @@ std::string lemmaId(const std::string& lemma) {
 /* The frequent enumeration's hand-written SQL: every verb. */
 const char kVerbs[] = "SELECT object_id_d FROM word_objects WHERE ftr_pos = 1";
 
-/* The eight queries; rare is a surface that occurs only a few times. */
-std::vector<Query> makeQueries(const std::string& rare) {
+const char kSurface[] = "SELECT object_id_d FROM word_objects\nWHERE ftr_surface = ?1";
+
+/* A pattern whose matches begin with a prefix, read in the prefix's range
+ * on the surface's index: ?1 the prefix, ?2 its upper bound, ?3 the
+ * pattern. */
+const char kNarrowedPattern[] =
+    "SELECT object_id_d FROM word_objects\n"
+    "WHERE ftr_surface >= ?1 AND ftr_surface < ?2 AND ftr_surface REGEXP ?3";
+
+/* The eight queries, and the rare word asked for another word in each
+ * round, which no cache of statements by their text can serve; rare holds
+ * surfaces that occur only a few times (the first is the rare word). */
+std::vector<Query> makeQueries(const std::vector<std::string>& rare) {
   std::vector<Query> queries;
-  queries.push_back({"RareWord", select("[word surface = '" + rare + "']"),
-                     plainSQL("SELECT object_id_d FROM word_objects\n"
-                              "WHERE ftr_surface = '" +
-                              rare + "'")});
+  queries.push_back(
+      {"RareWord", selectSurfaces({rare.front()}), boundSQL(kSurface, {{rare.front()}})});
+  queries.push_back(
+      {"NewWordEachRound", selectSurfaces(rare), boundSQL(kSurface, eachWord(rare)), 2.0});
   queries.push_back({"FrequentEnumeration", select("[word pos = verb]"), plainSQL(kVerbs)});
   queries.push_back({"WordSequence",
                      select("[word pos = article] [word pos = noun] [word pos = adjective]"),
@@ -423,73 +500,25 @@ std::vector<Query> makeQueries(const std::string& rare) {
                               "JOIN word_objects b ON b.first_monad = a.first_monad + 1\n"
                               "WHERE a.ftr_pos = 1 AND b.ftr_surface = a.ftr_surface")});
   queries.push_back({"RegularExpression", select("[word surface ~ '^re.*ndo$']"),
-                     plainSQL("SELECT object_id_d FROM word_objects\n"
-                              "WHERE ftr_surface REGEXP '^re.*ndo$'")});
+                     boundSQL(kNarrowedPattern, {{"re", "rf", "^re.*ndo$"}})});
   return queries;
 }
 
 /*
  * Patterns with and without a literal prefix.  The hand-written SQL keeps
  * its statement prepared and binds its values, as a careful hand would;
- * for the anchored pattern it narrows by the prefix on the surface's index
- * (the strings from "re" up to "rf"), for the unanchored one it can only
- * pass over every word with REGEXP.
+ * for the anchored pattern (as for RegularExpression's) it narrows by the
+ * prefix on the surface's index (the strings from "re" up to "rf"), for
+ * the unanchored one it can only pass over every word with REGEXP.
  */
-
-/* A SELECT of id_ds kept prepared on the reference's connection, made at
- * its first round; each round binds the texts and steps it. */
-class KeptSelect {
-public:
-  KeptSelect(const std::string& sql, std::vector<std::string> texts)
-      : m_sql(sql), m_texts(std::move(texts)) {}
-  ~KeptSelect() { sqlite3_finalize(m_statement); }
-  KeptSelect(const KeptSelect&) = delete;
-  KeptSelect& operator=(const KeptSelect&) = delete;
-
-  bool round(Reference& reference, Matches* out) {
-    if (m_statement == nullptr && sqlite3_prepare_v2(reference.db(), m_sql.c_str(), -1,
-                                                     &m_statement, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "%s\n%s\n", m_sql.c_str(), sqlite3_errmsg(reference.db()));
-      return false;
-    }
-    for (size_t i = 0; i < m_texts.size(); ++i) {
-      sqlite3_bind_text(m_statement, static_cast<int>(i) + 1, m_texts[i].data(),
-                        static_cast<int>(m_texts[i].size()), SQLITE_STATIC);
-    }
-    int64_t sum = 0;
-    int result;
-    while ((result = sqlite3_step(m_statement)) == SQLITE_ROW) {
-      const int32_t id = sqlite3_column_int(m_statement, 0);
-      sum += id;
-      if (out != nullptr) out->push_back(Match(1, id));
-    }
-    sqlite3_reset(m_statement);
-    benchmark::DoNotOptimize(sum);
-    return result == SQLITE_DONE;
-  }
-
-private:
-  std::string m_sql;
-  std::vector<std::string> m_texts;
-  sqlite3_stmt* m_statement = nullptr;
-};
-
-std::function<bool(Reference&, Matches*)> keptSelect(const std::string& sql,
-                                                     std::vector<std::string> texts) {
-  std::shared_ptr<KeptSelect> kept = std::make_shared<KeptSelect>(sql, std::move(texts));
-  return [kept](Reference& reference, Matches* out) { return kept->round(reference, out); };
-}
 
 void addPatternQueries(std::vector<Query>& queries) {
   queries.push_back({"AnchoredPattern", select("[word surface ~ '^re']"),
-                     keptSelect("SELECT object_id_d FROM word_objects\n"
-                                "WHERE ftr_surface >= ?1 AND ftr_surface < ?2\n"
-                                "  AND ftr_surface REGEXP ?3",
-                                {"re", "rf", "^re"})});
+                     boundSQL(kNarrowedPattern, {{"re", "rf", "^re"}})});
   queries.push_back({"UnanchoredPattern", select("[word surface ~ 'ndo$']"),
-                     keptSelect("SELECT object_id_d FROM word_objects\n"
-                                "WHERE ftr_surface REGEXP ?1",
-                                {"ndo$"})});
+                     boundSQL("SELECT object_id_d FROM word_objects\n"
+                              "WHERE ftr_surface REGEXP ?1",
+                              {{"ndo$"}})});
 }
 
 /* One corpus and both sides on it, set up by ready(). */
@@ -511,17 +540,21 @@ std::string benchmarkName(const Query& query, int32_t words) {
   return "BM_" + std::string(query.name) + "/" + std::to_string(words);
 }
 
+/* Both sides answer the same round of the query in turn; then the next
+ * round. */
 void runQuery(benchmark::State& state, const Corpus& corpus, size_t index) {
   const Query& query = corpus.queries[index];
+  size_t turns = 0;
   bench_support::runInterleaved(state, [&](bool ours) {
-    return ours ? corpus.ours->round(query.tql) : query.reference(*corpus.reference, nullptr);
+    const size_t round = turns++ / 2;
+    return ours ? corpus.ours->round(query.tql(round))
+                : query.reference(*corpus.reference, round, nullptr);
   });
 }
 
-/* Memory in use since start(), as the heap (with the reused arena chunks)
- * and SQLite count it: the peak of each, and of the heap what is still in
- * use. */
-class MemoryPeak {
+/* Memory taken since start(), as the heap (with the reused arena chunks)
+ * and SQLite count it: what is still in use at stop(), and the peak. */
+class MemoryUse {
 public:
   void start() {
     m_sqliteBefore = sqlite3_memory_used();
@@ -533,58 +566,58 @@ public:
   }
   void stop() {
     g_counting = false;
-    heapKept = inUseWithChunks();
-    heapPeak = std::max(g_peak, heapKept);
-    sqlitePeak = sqlite3_memory_highwater(0) - m_sqliteBefore;
+    const int64_t heap_kept = inUseWithChunks();
+    const int64_t sqlite_kept = sqlite3_memory_used() - m_sqliteBefore;
+    kept = heap_kept + sqlite_kept;
+    peak = std::max(g_peak, heap_kept) + (sqlite3_memory_highwater(0) - m_sqliteBefore);
   }
-  double megabytes() const { return static_cast<double>(heapPeak + sqlitePeak) / 1e6; }
 
-  int64_t heapPeak = 0;
-  int64_t heapKept = 0;
-  int64_t sqlitePeak = 0;
+  int64_t kept = 0;
+  int64_t peak = 0;
 
 private:
   sqlite3_int64 m_sqliteBefore = 0;
 };
 
-/* The peak memory of the frequent enumeration (every verb) beside that of
- * the hand-written SQL reading its result set into memory (the id_ds, in a
- * vector): each the peak of the heap and of SQLite while it runs, added
- * up.  Ours keeps its sheaf; the vector is what the reference keeps. */
-bool printPeakMemory(Corpus& corpus) {
-  MemoryPeak ours;
+double megabytes(int64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+/* What the frequent enumeration (every verb) keeps once its answer is
+ * complete, beside what the hand-written SQL keeps of its result read
+ * into memory (the id_ds, in a vector as it grew): the sheaf on our side,
+ * the vector on the other, each with what SQLite kept since the start.
+ * The peaks while they run follow, for information only: the reference's
+ * is caught while its vector doubles. */
+bool printKeptMemory(Corpus& corpus) {
+  const std::string verbs = select("[word pos = verb]").front();
+  MemoryUse ours;
   ours.start();
-  std::unique_ptr<Sheaf> sheaf = corpus.ours->run(select("[word pos = verb]"));
+  std::unique_ptr<Sheaf> sheaf = corpus.ours->run(verbs);
   ours.stop();
   if (!sheaf) {
     std::fputs("The frequent enumeration did not run.\n", stderr);
     return false;
   }
-  const int64_t ours_kept = ours.heapKept;
   sheaf.reset();
 
-  MemoryPeak theirs;
+  MemoryUse theirs;
   std::vector<int32_t> ids;
   theirs.start();
   const bool done = corpus.reference->select(
       kVerbs, [&](sqlite3_stmt* row) { ids.push_back(sqlite3_column_int(row, 0)); });
   theirs.stop();
-  if (!done) {
+  if (!done || theirs.kept <= 0) {
     return false;
   }
-  std::printf("\nPeak memory of the frequent enumeration, %d words, %zu matches (goal: at "
-              "most 2x):\n"
-              "  ours %.2f MB (heap and arena chunks %.2f MB, of which the sheaf keeps "
-              "%.2f MB; SQLite %.2f MB)\n"
-              "  hand-written SQL's result set in memory %.2f MB (heap %.2f MB; SQLite %.2f "
-              "MB)\n"
-              "  ratio %.2f\n\n",
-              corpus.words, ids.size(), ours.megabytes(),
-              static_cast<double>(ours.heapPeak) / 1e6, static_cast<double>(ours_kept) / 1e6,
-              static_cast<double>(ours.sqlitePeak) / 1e6, theirs.megabytes(),
-              static_cast<double>(theirs.heapPeak) / 1e6,
-              static_cast<double>(theirs.sqlitePeak) / 1e6,
-              theirs.megabytes() > 0 ? ours.megabytes() / theirs.megabytes() : 0.0);
+  std::printf("\nMemory kept by the frequent enumeration once its answer is complete, %d "
+              "words, %zu matches\n"
+              "(goal: ours at most 2x):\n"
+              "  ours (the sheaf)                      %.2f MB\n"
+              "  hand-written SQL (a vector of id_ds)  %.2f MB\n"
+              "  ratio %.2f\n"
+              "  peaks while running: ours %.2f MB, hand-written SQL %.2f MB\n\n",
+              corpus.words, ids.size(), megabytes(ours.kept), megabytes(theirs.kept),
+              static_cast<double>(ours.kept) / static_cast<double>(theirs.kept),
+              megabytes(ours.peak), megabytes(theirs.peak));
   std::fflush(stdout);
   return true;
 }
@@ -606,32 +639,41 @@ std::unique_ptr<Corpus> checkedCorpus(int32_t words) {
     std::fputs("The query corpus could not be opened.\n", stderr);
     return nullptr;
   }
-  const std::string rare =
-      corpus->reference->text("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
-                              "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 1");
+  const std::vector<std::string> rare =
+      corpus->reference->texts("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
+                               "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 400");
+  if (rare.size() < 400) {
+    std::fputs("The corpus has too few rare words.\n", stderr);
+    return nullptr;
+  }
   corpus->queries = makeQueries(rare);
   addPatternQueries(corpus->queries);
   std::printf("Corpus of %d words:\n", words);
   for (const Query& query : corpus->queries) {
-    Matches ours;
-    Matches theirs;
-    if (!query.reference(*corpus->reference, &theirs)) {
-      std::fprintf(stderr, "%s: the reference did not run\n", query.name);
-      return nullptr;
+    size_t matches = 0;
+    for (size_t round = 0; round < query.tqls.size(); ++round) {
+      Matches ours;
+      Matches theirs;
+      if (!query.reference(*corpus->reference, round, &theirs)) {
+        std::fprintf(stderr, "%s: the reference did not run\n", query.name);
+        return nullptr;
+      }
+      if (!corpus->ours->matches(query.tql(round), ours)) {
+        std::fprintf(stderr, "%s did not run (the reference finds %zu matches): %s\n",
+                     query.name, theirs.size(), query.tql(round).c_str());
+        return nullptr;
+      }
+      std::sort(ours.begin(), ours.end());
+      std::sort(theirs.begin(), theirs.end());
+      if (ours != theirs || ours.empty()) {
+        std::fprintf(stderr, "%s: different matches (ours %zu, the reference %zu): %s\n",
+                     query.name, ours.size(), theirs.size(), query.tql(round).c_str());
+        return nullptr;
+      }
+      matches += ours.size();
     }
-    if (!corpus->ours->matches(query.tql, ours)) {
-      std::fprintf(stderr, "%s did not run (the reference finds %zu matches): %s\n",
-                   query.name, theirs.size(), query.tql.c_str());
-      return nullptr;
-    }
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    if (ours != theirs || ours.empty()) {
-      std::fprintf(stderr, "%s: different matches (ours %zu, the reference %zu): %s\n",
-                   query.name, ours.size(), theirs.size(), query.tql.c_str());
-      return nullptr;
-    }
-    std::printf("  %-20s %8zu matches  %s\n", query.name, ours.size(), query.tql.c_str());
+    std::printf("  %-20s %8zu matches  %s%s\n", query.name, matches, query.tql(0).c_str(),
+                query.tqls.size() > 1 ? " (and other words in turn)" : "");
   }
   std::fflush(stdout);
   return corpus;
@@ -660,7 +702,7 @@ bool ready() {
     }
     corpora().push_back(std::move(corpus));
   }
-  if (!printPeakMemory(*corpora().front())) {
+  if (!printKeptMemory(*corpora().front())) {
     return false;
   }
   for (const std::unique_ptr<Corpus>& corpus : corpora()) {
@@ -681,10 +723,13 @@ void printRatios(const RatioReporter& reporter) {
   if (all.empty()) {
     return;
   }
-  std::printf("\nMedian ratio of ours to the hand-written SQL, %d words (goal: at most 1.5):\n",
-              all.front()->words);
-  for (const Query& query : all.front()->queries) {
-    reporter.printRatio(benchmarkName(query, all.front()->words), 1.5);
+  for (const std::unique_ptr<Corpus>& corpus : all) {
+    std::printf("\nMedian ratio of ours to the hand-written SQL, %d words (goal: at most 1.5; "
+                "a new word each round, 2):\n",
+                corpus->words);
+    for (const Query& query : corpus->queries) {
+      reporter.printRatio(benchmarkName(query, corpus->words), query.goal);
+    }
   }
   std::vector<const Corpus*> sizes;
   for (const std::unique_ptr<Corpus>& corpus : all) sizes.push_back(corpus.get());

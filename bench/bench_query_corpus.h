@@ -35,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "monadex/foundation/enum_const_cache.h"
@@ -44,22 +43,9 @@
 #include "monadex/omfdb/infos.h"
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/omfdb/omfdb.h"
-#include "monadex/storage/sqlite3conn.h"
 #include "monadex/storage/sqlite3omfdb.h"
 
 namespace query_corpus {
-
-/* Opens the file for the hand-written SQL that reads it beside the engine:
- * read-only, with the pragmas every engine connection sets, so that both
- * sides read through page caches of the same size.  The caller closes *db
- * whatever the answer. */
-inline bool openReference(const std::string& path, sqlite3** db) {
-  const std::string pragmas = "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -" +
-                              std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
-  return sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                         nullptr) == SQLITE_OK &&
-         sqlite3_exec(*db, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 const int32_t kCorpusVersion = 1;
 const int32_t kDefaultWords = 1000000;

@@ -7,21 +7,21 @@
  *
  * Each query runs from text to sheaf through the engine, beside the SQL a
  * programmer would write for the same answer on the same file, run through
- * plain SQLite with its statement prepared once.  Before anything is timed
- * both sides' answers (the id_ds of the words found) must be equal.
+ * plain SQLite with its statement prepared once.  Each query has a known
+ * answer that holds (a failed query gives none): its straws, each with the
+ * id_ds of its words, and before anything is timed both sides must give
+ * it.  A NOTEXIST alone that holds has no straw to show, which a failed
+ * query would not tell apart from an empty list of words.
  */
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench_query_corpus.h"
 #include "bench_support.h"
 #include "monadex/query/tql_sheaf.h"
 #include "monadex/tql/monadex_environment.h"
@@ -32,45 +32,60 @@ using bench_support::RatioReporter;
 
 typedef std::vector<int32_t> Ids;
 
-/* The id_ds of the objects a sheaf holds, in order. */
-void addIds(const Sheaf& sheaf, Ids& out) {
+/* Whether the query holds, and the id_ds of each straw's words, straw by
+ * straw. */
+struct Answer {
+  bool holds = false;
+  std::vector<Ids> straws;
+
+  bool operator==(const Answer& other) const {
+    return holds == other.holds && straws == other.straws;
+  }
+};
+
+/* The answer of a sheaf. */
+Answer answerOf(const Sheaf& sheaf) {
+  Answer answer;
+  answer.holds = !sheaf.isFail();
   SheafConstIterator straws = sheaf.constIterator();
   while (straws.hasNext()) {
+    Ids ids;
     StrawConstIterator mos = straws.next()->constIterator();
     while (mos.hasNext()) {
       const MatchedObject* mo = mos.next();
       if (mo->isObject()) {
-        out.push_back(mo->getID_D());
+        ids.push_back(mo->getID_D());
       }
     }
+    answer.straws.push_back(ids);
   }
+  return answer;
 }
 
 class Ours {
 public:
-  explicit Ours(const std::string& path) {
-    std::ostringstream quiet;
-    std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
-    m_env.reset(new MonadexEnv(kOKConsole, kCSUTF8, "", "", "", "", kSQLite3));
+  /* Nothing is printed: the statements run without a result document. */
+  explicit Ours(const std::string& path)
+      : m_env(new MonadexEnv(kOKConsole, kCSUTF8, "", "", "", "", kSQLite3)) {
     m_ok = run("CREATE DATABASE '" + path + "' GO USE DATABASE '" + path +
                "' GO CREATE OBJECT TYPE [word n : integer;] GO "
                "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word n := 1;] GO "
                "CREATE OBJECT FROM MONADS = {2099999999} WITH ID_D = 2 [word n := 2;] GO "
                "CREATE OBJECT FROM MONADS = {2100000000} WITH ID_D = 3 [word n := 3;] GO");
-    std::cout.rdbuf(out);
   }
 
   bool ok() const { return m_ok; }
 
-  /* The statement's words, or false when it failed. */
-  bool ids(const std::string& tql, Ids& out) {
+  /* The statement's answer, or false when it did not run. */
+  bool answer(const std::string& tql, Answer& out) {
     if (!run(tql)) {
       return false;
     }
     std::unique_ptr<Sheaf> sheaf(m_env->takeOverSheaf());
-    if (sheaf && !sheaf->isFail()) {
-      addIds(*sheaf, out);
+    if (!sheaf) {
+      return false;
     }
+    out = answerOf(*sheaf);
     return true;
   }
 
@@ -87,7 +102,7 @@ private:
 class Reference {
 public:
   explicit Reference(const std::string& path) : m_db(nullptr) {
-    m_ok = query_corpus::openReference(path, &m_db);
+    m_ok = bench_support::openReference(path, &m_db);
   }
   ~Reference() {
     for (sqlite3_stmt* statement : m_statements) {
@@ -100,7 +115,7 @@ public:
 
   bool ok() const { return m_ok; }
 
-  /* Prepares sql once; its number for ids(). */
+  /* Prepares sql once; its number for answer(). */
   int prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
@@ -111,12 +126,23 @@ public:
     return static_cast<int>(m_statements.size()) - 1;
   }
 
-  /* The first column of every row. */
-  bool ids(int number, Ids& out) {
+  /* The query holds when it gives a row.  Each row is a straw of the
+   * id_ds in its columns, but for a row of one NULL: the answer of a query
+   * that holds without straws. */
+  bool answer(int number, Answer& out) {
     sqlite3_stmt* statement = m_statements[number];
+    out = Answer();
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-      out.push_back(sqlite3_column_int(statement, 0));
+      out.holds = true;
+      if (sqlite3_column_type(statement, 0) == SQLITE_NULL) {
+        continue;
+      }
+      Ids ids;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        ids.push_back(sqlite3_column_int(statement, c));
+      }
+      out.straws.push_back(ids);
     }
     sqlite3_reset(statement);
     return result == SQLITE_DONE;
@@ -132,6 +158,7 @@ struct Query {
   const char* name;
   std::string tql;
   std::string sql;
+  Answer known;
   int prepared;
 };
 
@@ -147,23 +174,25 @@ Setup& setup() {
 }
 
 /* Three queries that once walked the span, and one whose first block
- * always followed its candidates, for comparison. */
+ * always followed its candidates, for comparison.  The leading NOTEXIST
+ * alone holds (no word has n = 5), without straws. */
 std::vector<Query> makeQueries() {
   return {
       {"Or", "SELECT ALL OBJECTS WHERE [word n = 1] OR [word n = 3] GO",
        "SELECT object_id_d FROM word_objects WHERE ftr_n = 1 OR ftr_n = 3 "
        "ORDER BY first_monad",
-       -1},
+       {true, {{1}, {3}}}, -1},
       {"LeadingNotExist", "SELECT ALL OBJECTS WHERE NOTEXIST [word n = 5] [word n = 3] GO",
        "SELECT object_id_d FROM word_objects WHERE ftr_n = 3 AND NOT EXISTS "
        "(SELECT 1 FROM word_objects WHERE ftr_n = 5)",
-       -1},
+       {true, {{3}}}, -1},
       {"LeadingNotExistAlone", "SELECT ALL OBJECTS WHERE NOTEXIST [word n = 5] GO",
-       "SELECT object_id_d FROM word_objects WHERE ftr_n = 5", -1},
+       "SELECT NULL WHERE NOT EXISTS (SELECT 1 FROM word_objects WHERE ftr_n = 5)", {true, {}},
+       -1},
       {"LeadingOptionalGap", "SELECT ALL OBJECTS WHERE [gap? ] [word n = 3] GO",
-       "SELECT object_id_d FROM word_objects WHERE ftr_n = 3", -1},
+       "SELECT object_id_d FROM word_objects WHERE ftr_n = 3", {true, {{3}}}, -1},
       {"ObjectBlock", "SELECT ALL OBJECTS WHERE [word n = 3] GO",
-       "SELECT object_id_d FROM word_objects WHERE ftr_n = 3", -1},
+       "SELECT object_id_d FROM word_objects WHERE ftr_n = 3", {true, {{3}}}, -1},
   };
 }
 
@@ -171,10 +200,10 @@ void runQuery(benchmark::State& state, size_t index) {
   Setup& s = setup();
   const Query& query = s.queries[index];
   bench_support::runInterleaved(state, [&](bool ours) {
-    Ids ids;
+    Answer answer;
     const bool done =
-        ours ? s.ours->ids(query.tql, ids) : s.reference->ids(query.prepared, ids);
-    benchmark::DoNotOptimize(ids.data());
+        ours ? s.ours->answer(query.tql, answer) : s.reference->answer(query.prepared, answer);
+    benchmark::DoNotOptimize(answer.straws.data());
     return done;
   });
 }
@@ -195,19 +224,24 @@ bool ready() {
   s.queries = makeQueries();
   for (Query& query : s.queries) {
     query.prepared = s.reference->prepare(query.sql);
-    Ids ours;
-    Ids theirs;
-    if (query.prepared < 0 || !s.reference->ids(query.prepared, theirs) ||
-        !s.ours->ids(query.tql, ours)) {
+    Answer ours;
+    Answer theirs;
+    if (query.prepared < 0 || !s.reference->answer(query.prepared, theirs) ||
+        !s.ours->answer(query.tql, ours)) {
       std::fprintf(stderr, "%s did not run\n", query.name);
       return false;
     }
-    if (ours != theirs) {
-      std::fprintf(stderr, "%s: different answers (ours %zu, the reference %zu)\n", query.name,
-                   ours.size(), theirs.size());
+    if (!query.known.holds || !(ours == query.known) || !(theirs == query.known)) {
+      std::fprintf(stderr,
+                   "%s: not the known answer (%zu straws; ours %s %zu, the reference %s "
+                   "%zu)\n",
+                   query.name, query.known.straws.size(), ours.holds ? "holds" : "fails",
+                   ours.straws.size(), theirs.holds ? "holds" : "fails",
+                   theirs.straws.size());
       return false;
     }
-    std::printf("%-22s %zu words  %s\n", query.name, ours.size(), query.tql.c_str());
+    std::printf("%-22s holds, %zu straws  %s\n", query.name, ours.straws.size(),
+                query.tql.c_str());
   }
   for (size_t i = 0; i < s.queries.size(); ++i) {
     benchmark::RegisterBenchmark(("BM_FarApart_" + std::string(s.queries[i].name)).c_str(),

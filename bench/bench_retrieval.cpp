@@ -7,9 +7,10 @@
  * the same file, prepared once and kept, then bound, stepped and reset per
  * fetch as a program without the layer would (the layer keeps its
  * statements prepared too), its rows read through the SQLite API into
- * plain records of the same values.  Both sides open the file the same way (read
- * and write for ours, read-only for the reference, both without SQLite's
- * per-call mutex).  The windows move through the corpus by a fixed
+ * plain records of the same values.  Both sides open the file the same
+ * way (read and write for ours, read-only for the reference, both without
+ * SQLite's per-call mutex) and read it through page caches of the same
+ * size.  The windows move through the corpus by a fixed
  * sequence.  The run ends with the median ratio of each pair and window,
  * and with the time per object of ours and of SQLite: the slope of the
  * time over the objects found, fitted over the windows.
@@ -222,10 +223,7 @@ private:
 class Reference {
 public:
   Reference() : m_db(nullptr), m_ok(false), m_longestPhrase(0) {
-    if (sqlite3_open_v2(CorpusFile::get().path().c_str(), &m_db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
-        sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
+    if (!bench_support::openReference(CorpusFile::get().path(), &m_db) ||
         !readLongestPhrase()) {
       return;
     }

@@ -1,14 +1,16 @@
 /*
  * What the benchmarks that set ours beside a reference share: a private
- * folder for their database files, the interleaved timing of ours and the
- * reference, and the main that runs the benchmarks through a reporter that
- * ends the run with the median ratio of each pair.
+ * folder for their database files, the connection of a hand-written SQL
+ * reference, the interleaved timing of ours and the reference, and the main
+ * that runs the benchmarks through a reporter that ends the run with the
+ * median ratio of each pair.
  */
 #ifndef BENCH_SUPPORT_H
 #define BENCH_SUPPORT_H
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "monadex/storage/sqlite3conn.h"
 
 namespace bench_support {
 
@@ -55,6 +60,18 @@ private:
   std::string m_path;
   std::vector<std::string> m_files;
 };
+
+/* Opens a database file for the hand-written SQL that reads it beside the
+ * engine: read-only, without SQLite's per-call mutex, with the pragmas
+ * every engine connection sets, so that both sides read through page
+ * caches of the same size.  The caller closes *db whatever the answer. */
+inline bool openReference(const std::string& path, sqlite3** db) {
+  const std::string pragmas = "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -" +
+                              std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
+  return sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                         nullptr) == SQLITE_OK &&
+         sqlite3_exec(*db, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 /*
  * Ours beside a reference, honestly: every iteration of a benchmark runs
@@ -224,7 +241,11 @@ private:
 /* The main of such a benchmark program: runs the benchmarks chosen on the
  * command line, then print_ratios.  ready, when given, runs once the
  * arguments are known to be right; false from it ends the program before
- * anything is timed. */
+ * anything is timed.
+ *
+ * The reporter writes through std::cout, the programs through stdio; the
+ * engine's output writer unties the two for the whole process, so each is
+ * flushed before the other writes. */
 inline int runBenchmarks(int argc, char** argv, RatioReporter::Clock clock,
                          const std::function<void(const RatioReporter&)>& print_ratios,
                          const std::function<bool()>& ready = nullptr) {
@@ -235,9 +256,12 @@ inline int runBenchmarks(int argc, char** argv, RatioReporter::Clock clock,
   if (ready && !ready()) {
     return 1;
   }
+  std::fflush(stdout);
   RatioReporter reporter(clock);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::cout.flush();
   print_ratios(reporter);
+  std::fflush(stdout);
   benchmark::Shutdown();
   return 0;
 }

@@ -646,32 +646,57 @@ void SetOfMonads::fromCompactString(const std::string& compact) {
   if (compact.empty()) {
     return;
   }
-  uint32_t value = 0;
-  uint32_t anchor = 0;
-  uint32_t range_first = 0;
-  bool in_range = false; /* the last letter seen was "z" */
-  RangeReader ranges(*this);
-  auto end_range = [&]() {
-    anchor += value;
-    ranges.take(static_cast<monad_m>(in_range ? range_first : anchor),
-                static_cast<monad_m>(anchor));
-    value = 0;
-    in_range = false;
-  };
-  for (const char c : compact) {
-    if (c == 'z') {
-      range_first = value + anchor;
-      anchor = range_first;
+  /* The ranges of the text, in the order written, each to take. */
+  const auto read = [&compact](auto&& take) {
+    uint32_t value = 0;
+    uint32_t anchor = 0;
+    uint32_t range_first = 0;
+    bool in_range = false; /* the last letter seen was "z" */
+    auto end_range = [&]() {
+      anchor += value;
+      take(static_cast<monad_m>(in_range ? range_first : anchor), static_cast<monad_m>(anchor));
       value = 0;
-      in_range = true;
-    } else if (c == 'y') {
-      end_range();
-    } else {
-      const int32_t digit = static_cast<int32_t>(static_cast<int8_t>(c)) - 48;
-      value = value * 64u + static_cast<uint32_t>(digit);
+      in_range = false;
+    };
+    for (const char c : compact) {
+      if (c == 'z') {
+        range_first = value + anchor;
+        anchor = range_first;
+        value = 0;
+        in_range = true;
+      } else if (c == 'y') {
+        end_range();
+      } else {
+        const int32_t digit = static_cast<int32_t>(static_cast<int8_t>(c)) - 48;
+        value = value * 64u + static_cast<uint32_t>(digit);
+      }
     }
+    end_range();
+  };
+  /* A stored set was written in order, its ranges apart: into an empty set
+   * they go straight, the list taking its room once (every fetched object
+   * of several ranges is read so).  Any other text, or a set that holds
+   * ranges already, goes through the general reader. */
+  if (isEmpty()) {
+    m_ranges.reserve(static_cast<uint32_t>(std::count(compact.begin(), compact.end(), 'y')) +
+                     1);
+    bool in_order = true;
+    read([&](monad_m first, monad_m last) {
+      if (!in_order || last < first ||
+          (!m_ranges.isEmpty() && first <= after(m_ranges.last().last()))) {
+        in_order = false;
+        return;
+      }
+      m_ranges.append(MSE(first, last));
+    });
+    if (in_order) {
+      refreshBounds();
+      return;
+    }
+    m_ranges.clear();
   }
-  end_range();
+  RangeReader ranges(*this);
+  read([&](monad_m first, monad_m last) { ranges.take(first, last); });
   ranges.finish();
 }
 

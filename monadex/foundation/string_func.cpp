@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "monadex/foundation/arena.h"
@@ -205,14 +206,31 @@ std::string stripWhitespace(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-static bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+namespace {
+
+/* The bytes of identifiers: 1 for a letter or '_', 2 for a digit.  Every
+ * name that reaches SQL is checked, several times a statement. */
+struct IdentifierBytes {
+  uint8_t of[256];
+
+  constexpr IdentifierBytes() : of() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      of[c] = letter ? 1 : (c >= '0' && c <= '9' ? 2 : 0);
+    }
+  }
+};
+
+constexpr IdentifierBytes kIdentifierBytes;
+
+}  // namespace
 
 bool isIdentifier(const std::string& text) {
-  if (text.empty() || !(text[0] == '_' || isAsciiLetter(text[0]))) {
+  if (text.empty() || kIdentifierBytes.of[static_cast<unsigned char>(text[0])] != 1) {
     return false;
   }
   for (char c : text) {
-    if (!(c == '_' || isAsciiLetter(c) || (c >= '0' && c <= '9'))) {
+    if (kIdentifierBytes.of[static_cast<unsigned char>(c)] == 0) {
       return false;
     }
   }

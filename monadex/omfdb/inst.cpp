@@ -194,15 +194,31 @@ bool InstSkipList::containsObject(monad_m first, id_d_t id_d) const {
   return false;
 }
 
-/* A visited body holds no more than its skip list's ends. */
-InstBody::InstBody(const std::vector<std::string>& featureNames, Visitor visitor)
-    : m_featureNames(featureNames),
+InstBody::InstBody(std::vector<std::string> featureNames, Visitor visitor)
+    : m_featureNames(std::move(featureNames)),
       m_visitor(std::move(visitor)),
-      m_skipList(m_visitor ? InstSkipList::kVisitedChunkSize : InstSkipList::kArenaChunkSize),
       m_isCached(false),
       m_smallestFirst(MAX_MONAD),
       m_largestLast(0),
-      m_isFrozen(false) {}
+      m_isFrozen(false) {
+  if (!m_visitor) {
+    m_skipList.emplace(int32_t{InstSkipList::kArenaChunkSize});
+  }
+}
+
+const InstSkipList& InstBody::skipList() const {
+  if (!m_skipList) {
+    throwInstError("A visited Inst keeps no objects");
+  }
+  return *m_skipList;
+}
+
+InstSkipList& InstBody::skipList() {
+  if (!m_skipList) {
+    throwInstError("A visited Inst keeps no objects");
+  }
+  return *m_skipList;
+}
 
 void InstBody::addObject(InstObject* object, monad_m first, monad_m last) {
   if (m_isFrozen) {
@@ -214,18 +230,18 @@ void InstBody::addObject(InstObject* object, monad_m first, monad_m last) {
   if (last > m_largestLast) {
     m_largestLast = last;
   }
-  m_skipList.insert(object, first);
+  skipList().insert(object, first);
 }
 
 void InstBody::setIsFrozen(bool isFrozen) {
   m_isFrozen = isFrozen;
-  if (isFrozen) {
-    m_end = m_skipList.end();
+  if (isFrozen && m_skipList) {
+    m_end = m_skipList->end();
   }
 }
 
 void InstBody::findStartingAt(monad_m m, InstSkipListConstIterator& out) const {
-  out = m_skipList.findFirstAtOrAfter(m);
+  out = skipList().findFirstAtOrAfter(m);
   if (out.currentFirstMonad() != m) {
     out = endIterator();
   }
@@ -233,7 +249,7 @@ void InstBody::findStartingAt(monad_m m, InstSkipListConstIterator& out) const {
 
 void InstBody::getMonadRanges(TreeSetOfMonads& out) const {
   out.clear();
-  InstSkipListConstIterator it = m_skipList.begin();
+  InstSkipListConstIterator it = skipList().begin();
   while (it.hasNext()) {
     const InstObject* object = it.next();
     out.add(object->first(), object->last());
@@ -263,7 +279,11 @@ Inst::Inst(const std::vector<std::string>& featureNames)
       m_pBody(new InstBody(featureNames, nullptr)),
       m_ownedBody(m_pBody) {}
 
-Inst::Inst(const std::list<FeatureInfo>& features) : Inst(humanReadableNames(features)) {}
+Inst::Inst(const std::list<FeatureInfo>& features)
+    : m_windowFirst(MAX_MONAD),
+      m_windowLast(0),
+      m_pBody(new InstBody(humanReadableNames(features), nullptr)),
+      m_ownedBody(m_pBody) {}
 
 Inst::Inst(const std::list<FeatureInfo>& features, InstBody::Visitor visitor)
     : m_windowFirst(MAX_MONAD),

@@ -400,7 +400,7 @@ const std::string& OmfFFeatures::getPrequeryString(OmfDB* pDB) {
   if (!m_pCachedText) {
     PrequeryWriter writer(pDB);
     std::string text = writer.write(this);
-    m_pCachedText.reset(new std::string(writer.fitsTheDatabase() ? std::move(text) : ""));
+    m_pCachedText.emplace(writer.fitsTheDatabase() ? std::move(text) : std::string());
   }
   return *m_pCachedText;
 }

@@ -7,6 +7,7 @@
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_feature_vectors.h"
 #include "omfdb_rows.h"
 
 namespace {
@@ -26,9 +27,10 @@ OmfDB::OmfDB(eBackendKind backend_kind)
       m_localError(),
       m_enumTableCache(new Table()),
       m_enumConstCache(new EnumConstCache()),
-      m_featureTableCache(new Table()),
+      m_featureCache(),
       m_objectTypeCache(),
       m_stringSetCache(new StringSetCache()),
+      m_featureVectorsCache(new FeatureVectorsCache()),
       m_schemaVersion(OMF_SCHEMA_VERSION),
       m_backendKind(backend_kind),
       m_maxTableNameLength(63) {}
@@ -39,8 +41,9 @@ OmfDB::~OmfDB() {
   m_pConnection.reset();
   m_enumTableCache.reset();
   m_enumConstCache.reset();
-  m_featureTableCache.reset();
+  m_featureCache.clear();
   m_stringSetCache.reset();
+  m_featureVectorsCache.reset();
   m_objectTypeCache.clear();
 }
 
@@ -171,10 +174,11 @@ std::string OmfDB::errorMessage() {
 
 void OmfDB::emptyCaches() {
   m_enumTableCache->clear();
-  m_featureTableCache->clear();
+  m_featureCache.clear();
   m_enumConstCache->clear();
   m_objectTypeCache.clear();
   m_stringSetCache->clear();
+  m_featureVectorsCache->clear();
   m_allMonads = AllMonadsRead();
 }
 

@@ -66,13 +66,18 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
   }
   names.assign(features_to_get.size(), std::string());
   cache_entries.assign(features_to_get.size(), nullptr);
-  from_tables = normalizeTableName(object_type_name + "_objects", true) + " OS";
+  types.reserve(types.size() + features_to_get.size());
+  from_tables = normalizeTableName(object_type_name + "_objects", true);
+  from_tables += " OS";
 
+  /* Every fetch makes these: the names are lowercased once, and the
+   * columns appended where they go. */
   const uint32_t max_joins = getMaxStringSetJoins();
   uint32_t joins = 0;
   size_t i = 0;
+  std::string nm;
   for (const FeatureInfo& feature : features_to_get) {
-    const std::string nm = lowercaseCopyOf(feature.getRetrievedFeatureName());
+    lowercaseCopy(feature.getRetrievedFeatureName(), nm);
     const FEATURE_TYPE type = feature.getRetrievedType();
     if (nm == "self") {
       select_columns += ", OS.object_id_d";
@@ -99,8 +104,9 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
       if (!checkIdentifier(METHOD, nm)) {
         return false;
       }
-      const std::string column = encodeFeatureName(nm);
-      if (featureTypeIsFromSet(type) && joins < max_joins) {
+      const bool from_set = featureTypeIsFromSet(type);
+      if (from_set && joins < max_joins) {
+        const std::string column = "ftr_" + nm;
         const std::string alias = "FIFS" + unsigned2string(joins++);
         select_columns += ", " + alias + ".string_value";
         if (!join_condition.empty()) {
@@ -111,14 +117,15 @@ bool OmfDB::getFeatureVectors(const std::list<FeatureInfo>& features_to_get,
                        normalizeTableName(stringSetTableName(object_type_name, column), true) +
                        " " + alias;
       } else {
-        select_columns += ", OS." + column;
-        if (featureTypeIsFromSet(type)) {
+        select_columns += ", OS.ftr_";
+        select_columns += nm;
+        if (from_set) {
           if (!loadStringSetIntoCache(object_type_name, object_type_id, nm)) {
             appendLocalError(std::string(METHOD) + ": getting string set cache for " +
                              object_type_name + "." + nm + " failed.\n");
             return false;
           }
-          cache_entries[i] = m_stringSetCache->getEntry(object_type_id, column);
+          cache_entries[i] = m_stringSetCache->getEntry(object_type_id, "ftr_" + nm);
         }
       }
       names[i] = nm;

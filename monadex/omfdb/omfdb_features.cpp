@@ -33,13 +33,6 @@ const char SOURCE[] = "omfdb";
 /* GET FEATURES asks for this many objects in one query. */
 const size_t FEATURES_BATCH_SIZE = 20;
 
-/* Columns of the feature cache, counted from 1. */
-const int32_t CACHE_OBJECT_TYPE_ID = 1;
-const int32_t CACHE_FEATURE_NAME = 2;
-const int32_t CACHE_FEATURE_TYPE = 3;
-const int32_t CACHE_DEFAULT_VALUE = 4;
-const int32_t CACHE_COMPUTED = 5;
-
 /* Stored feature names carry this in front of the name. */
 const size_t FEATURE_PREFIX_LENGTH = 4;
 
@@ -126,17 +119,22 @@ void OmfDB::makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& f
 void OmfDB::addFeatureToTableCache(id_d_t object_type_id, const std::string& feature_name,
                                    FEATURE_TYPE feature_type, const std::string& default_value,
                                    bool is_computed) {
-  m_featureTableCache->appendRow({id_d2string(object_type_id), lowercaseCopyOf(feature_name),
-                                  id_d2string(feature_type), default_value,
-                                  bool2string(is_computed)});
+  m_featureCache[object_type_id].push_back(
+      CachedFeature{lowercaseCopyOf(feature_name), feature_type, default_value, is_computed});
 }
 
-/* The name is found in any case of A-Z. */
-TableIterator OmfDB::findCachedFeature(id_d_t object_type_id,
-                                       const std::string& feature_name) {
-  return m_featureTableCache->findTwoColumns(feature_name, CACHE_FEATURE_NAME,
-                                             id_d2string(object_type_id), CACHE_OBJECT_TYPE_ID,
-                                             true);
+const OmfDB::CachedFeature* OmfDB::findCachedFeature(id_d_t object_type_id,
+                                                     const std::string& feature_name) const {
+  const auto type = m_featureCache.find(object_type_id);
+  if (type == m_featureCache.end()) {
+    return nullptr;
+  }
+  for (const CachedFeature& feature : type->second) {
+    if (strcmpNocase(feature.lowerName, feature_name) == 0) {
+      return &feature;
+    }
+  }
+  return nullptr;
 }
 
 void OmfDB::addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
@@ -144,7 +142,7 @@ void OmfDB::addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
                                            FEATURE_TYPE feature_type,
                                            const std::string& default_value,
                                            bool is_computed) {
-  if (!findCachedFeature(object_type_id, feature_name).hasNext()) {
+  if (findCachedFeature(object_type_id, feature_name) == nullptr) {
     addFeatureToTableCache(object_type_id, feature_name, feature_type, default_value,
                            is_computed);
   }
@@ -152,18 +150,24 @@ void OmfDB::addFeatureToTableCacheIfAbsent(id_d_t object_type_id,
 
 void OmfDB::removeFeatureFromTableCache(id_d_t object_type_id,
                                         const std::string& feature_name) {
-  TableIterator row = findCachedFeature(object_type_id, feature_name);
-  if (row.hasNext()) {
-    m_featureTableCache->erase(row);
+  const auto type = m_featureCache.find(object_type_id);
+  if (type == m_featureCache.end()) {
+    return;
+  }
+  std::vector<CachedFeature>& features = type->second;
+  for (auto feature = features.begin(); feature != features.end(); ++feature) {
+    if (strcmpNocase(feature->lowerName, feature_name) == 0) {
+      features.erase(feature);
+      break;
+    }
+  }
+  if (features.empty()) {
+    m_featureCache.erase(type);
   }
 }
 
 void OmfDB::removeFeaturesFromTableCache(id_d_t object_type_id) {
-  const std::string id_text = id_d2string(object_type_id);
-  for (TableIterator row = m_featureTableCache->find(id_text, CACHE_OBJECT_TYPE_ID, false);
-       row.hasNext(); row = m_featureTableCache->find(id_text, CACHE_OBJECT_TYPE_ID, false)) {
-    m_featureTableCache->erase(row);
-  }
+  m_featureCache.erase(object_type_id);
 }
 
 /*
@@ -480,11 +484,10 @@ bool OmfDB::featureExists(const std::string& feature_name, id_d_t object_type_id
     return true;
   }
 
-  TableIterator cached = findCachedFeature(object_type_id, feature_name);
-  if (cached.hasNext()) {
-    feature_type = string2long(m_featureTableCache->getColumn(cached, CACHE_FEATURE_TYPE));
-    default_value = m_featureTableCache->getColumn(cached, CACHE_DEFAULT_VALUE);
-    is_computed = string2bool(m_featureTableCache->getColumn(cached, CACHE_COMPUTED));
+  if (const CachedFeature* cached = findCachedFeature(object_type_id, feature_name)) {
+    feature_type = cached->type;
+    default_value = cached->defaultValue;
+    is_computed = cached->isComputed;
     exists = true;
     return true;
   }
@@ -515,18 +518,11 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id, std::list<FeatureInf
   if (!m_pConnection) {
     return false;
   }
-  const std::string id_text = id_d2string(object_type_id);
-  bool cached = false;
-  for (TableIterator row = m_featureTableCache->iterator(); row.hasNext();) {
-    const TableRow& cells = row.next();
-    if (cells.getColumn(CACHE_OBJECT_TYPE_ID) == id_text) {
-      features.emplace_back(cells.getColumn(CACHE_FEATURE_NAME), "",
-                            string2long(cells.getColumn(CACHE_FEATURE_TYPE)),
-                            cells.getColumn(CACHE_DEFAULT_VALUE));
-      cached = true;
+  const auto cached = m_featureCache.find(object_type_id);
+  if (cached != m_featureCache.end()) {
+    for (const CachedFeature& feature : cached->second) {
+      features.emplace_back(feature.lowerName, "", feature.type, feature.defaultValue);
     }
-  }
-  if (cached) {
     return true;
   }
 

@@ -34,6 +34,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -44,6 +45,7 @@
 #include "monadex/omfdb/inst.h"
 #include "monadex/omfdb/omf_connection.h"
 #include "monadex/omfdb/string_set_cache.h"
+#include "omfdb_feature_vectors.h"
 #include "omfdb_rows.h"
 
 namespace {
@@ -63,22 +65,47 @@ bool isOwnMonads(const std::string& monad_set_name) {
   return strcmpNocase(monad_set_name, "monads") == 0;
 }
 
-/* The SQL pieces of the features to get (getFeatureVectors). */
-struct FeatureVectors {
-  std::string columns;
-  std::vector<FEATURE_TYPE> types;
-  std::vector<std::string> names;
-  std::vector<StringSetCacheEntry*> cacheEntries;
-  std::string joinCondition;
-  std::string fromTables;
+}  // namespace
+
+/* What the fetches use of the layer beyond its public interface: its
+ * cache of feature vectors and the generation of its string-set cache. */
+class OmfDBFetchAccess {
+public:
+  static FeatureVectorsCache& vectorsCache(OmfDB& db) { return *db.m_featureVectorsCache; }
+  static uint32_t stringSetGeneration(OmfDB& db) { return db.m_stringSetCache->getGeneration(); }
 };
 
+namespace {
+
+/* The SQL pieces of the features to get (getFeatureVectors), kept for the
+ * next fetches of the same features unless making them looked at the
+ * database (a table name too long) or joined string sets. */
 bool makeFeatureVectors(OmfDB& db, const std::list<FeatureInfo>& features_to_get,
                         const std::string& lower_name, id_d_t object_type_id,
-                        eObjectRangeType range_type, FeatureVectors& vectors) {
-  return db.getFeatureVectors(features_to_get, lower_name, object_type_id, range_type,
-                              vectors.columns, vectors.types, vectors.names,
-                              vectors.cacheEntries, vectors.joinCondition, vectors.fromTables);
+                        eObjectRangeType range_type,
+                        std::shared_ptr<const FeatureVectors>& vectors) {
+  FeatureVectorsCache& cache = OmfDBFetchAccess::vectorsCache(db);
+  const FeatureVectorsCache::Key key{lower_name, object_type_id, range_type,
+                                     OmfDBFetchAccess::stringSetGeneration(db),
+                                     &features_to_get};
+  vectors = cache.find(key);
+  if (vectors) {
+    return true;
+  }
+  std::shared_ptr<FeatureVectors> made(new FeatureVectors);
+  if (!db.getFeatureVectors(features_to_get, lower_name, object_type_id, range_type,
+                            made->columns, made->types, made->names, made->cacheEntries,
+                            made->joinCondition, made->fromTables)) {
+    return false;
+  }
+  const size_t objects_table = lower_name.size() + std::strlen("_objects");
+  if (made->joinCondition.empty() &&
+      objects_table <= static_cast<size_t>(db.getMaxTableNameLength()) &&
+      key.stringSetGeneration == OmfDBFetchAccess::stringSetGeneration(db)) {
+    cache.add(key, made);
+  }
+  vectors = std::move(made);
+  return true;
 }
 
 /*
@@ -91,7 +118,7 @@ bool makeFeatureVectors(OmfDB& db, const std::list<FeatureInfo>& features_to_get
 struct FetchPlan {
   OmfDB* db;
   const std::list<FeatureInfo>* features;
-  FeatureVectors vectors;
+  std::shared_ptr<const FeatureVectors> vectors;
   /* The range type the values are read for (getFeatureValues). */
   eObjectRangeType valueRangeType;
   /* The objects' own monads as one range in columns: the range type
@@ -113,8 +140,8 @@ void setMonadColumns(FetchPlan& plan, bool own_monads, eObjectRangeType stored_r
  * the FROM list, each ending in a line feed. */
 std::string selectHead(const FetchPlan& plan, const std::string& monad_set_name) {
   std::string head;
-  head.reserve(64 + monad_set_name.size() + plan.vectors.columns.size() +
-               plan.vectors.fromTables.size());
+  head.reserve(64 + monad_set_name.size() + plan.vectors->columns.size() +
+               plan.vectors->fromTables.size());
   head += "SELECT OS.object_id_d, ";
   if (!isOwnMonads(monad_set_name)) {
     head += "OS.";
@@ -126,9 +153,9 @@ std::string selectHead(const FetchPlan& plan, const std::string& monad_set_name)
   } else {
     head += "OS.first_monad";
   }
-  head += plan.vectors.columns;
+  head += plan.vectors->columns;
   head += "\nFROM ";
-  head += plan.vectors.fromTables;
+  head += plan.vectors->fromTables;
   head += '\n';
   return head;
 }
@@ -173,8 +200,8 @@ bool addFetchedObject(const FetchPlan& plan, InstBody& body, FetchedRow& fetched
   const InstBody::ObjectRoom room = body.allocateObjectRoom(count);
   if (count > 0 &&
       !plan.db->readFeatureValues(count, plan.valueRangeType, plan.firstValueColumn,
-                                  *plan.features, plan.vectors.types, plan.vectors.names,
-                                  plan.vectors.cacheEntries, room.values, &body.getArena())) {
+                                  *plan.features, plan.vectors->types, plan.vectors->names,
+                                  plan.vectors->cacheEntries, room.values, &body.getArena())) {
     return false;
   }
   InstObject* object;
@@ -197,15 +224,16 @@ namespace {
  * in room for one: its values are built over the same storage row after
  * row, and texts go to an arena that is emptied after each.  The arena's
  * chunk stays under 1 KiB, a quick request of the heap; a longer text
- * takes a chunk of its own, given back with the row. */
+ * takes a chunk of its own, given back with the row.  A fetch without
+ * values needs neither room nor arena. */
 template <class Keep>
 bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& query, Keep keep,
                   const InstBody::Visitor& visit) {
   const int32_t count = static_cast<int32_t>(plan.features->size());
   std::vector<std::aligned_storage<sizeof(OmfValue), alignof(OmfValue)>::type> room(
-      static_cast<size_t>(std::max(count, 1)));
+      static_cast<size_t>(count));
   OmfValue* values = count > 0 ? reinterpret_cast<OmfValue*>(room.data()) : nullptr;
-  Arena texts(960);
+  std::unique_ptr<Arena> texts(count > 0 ? new Arena(960) : nullptr);
   FetchedRow fetched;
   return forEachRow(*plan.db, method, query, [&](OmfConnection& row) {
     if (!readFetchedRow(row, plan, fetched)) {
@@ -216,8 +244,8 @@ bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& q
     }
     if (count > 0 &&
         !plan.db->readFeatureValues(count, plan.valueRangeType, plan.firstValueColumn,
-                                    *plan.features, plan.vectors.types, plan.vectors.names,
-                                    plan.vectors.cacheEntries, values, &texts)) {
+                                    *plan.features, plan.vectors->types, plan.vectors->names,
+                                    plan.vectors->cacheEntries, values, texts.get())) {
       return false;
     }
     /* The object destroys the values in place as it goes. */
@@ -228,7 +256,9 @@ bool visitObjects(const FetchPlan& plan, const char* method, const BoundQuery& q
       const InstObject object(fetched.id_d, fetched.first, fetched.last, values, count);
       visit(object);
     }
-    texts.clear();
+    if (texts) {
+      texts->clear();
+    }
     return true;
   });
 }
@@ -351,7 +381,7 @@ bool OmfDB::fetchInst(const std::string& object_type_name, id_d_t object_type_id
    * own; the window restricts by first monad only. */
   const std::string first_column =
       named_set ? "OS.first_monad_" + encodeFeatureName(monad_set_name) : "OS.first_monad";
-  const std::string& join_condition = plan.vectors.joinCondition;
+  const std::string& join_condition = plan.vectors->joinCondition;
   const std::string head = selectHead(plan, monad_set_name);
   BoundQuery query;
   query.reserve(head.size() + join_condition.size() + pre_query_string.size() +
@@ -418,7 +448,7 @@ bool fetchObjectsHavingMonadsInRange(FetchPlan& plan, monad_m first, monad_m las
   const bool restrict_monads =
       !own_monads || first != all_m_1.first() || last != all_m_1.last();
 
-  const std::string& join_condition = plan.vectors.joinCondition;
+  const std::string& join_condition = plan.vectors->joinCondition;
   BoundQuery query;
   query.append(selectHead(plan, monad_set_name));
   if (!join_condition.empty() || !pre_query_string.empty() || restrict_monads) {
@@ -500,11 +530,11 @@ bool fetchObjectsFromSingleUniqueMonadOT(OmfDB& db, const std::string& object_ty
   setMonadColumns(plan, true, kORTSingleMonad);
   plan.setsKept = false;
 
-  std::string head = selectHead(plan, "monads") + "WHERE " + plan.vectors.joinCondition;
+  std::string head = selectHead(plan, "monads") + "WHERE " + plan.vectors->joinCondition;
   if (!pre_query_string.empty()) {
-    head += (plan.vectors.joinCondition.empty() ? "(" : " AND (") + pre_query_string + ")";
+    head += (plan.vectors->joinCondition.empty() ? "(" : " AND (") + pre_query_string + ")";
   }
-  if (!plan.vectors.joinCondition.empty() || !pre_query_string.empty()) {
+  if (!plan.vectors->joinCondition.empty() || !pre_query_string.empty()) {
     head += " AND ";
   }
 
@@ -701,7 +731,7 @@ std::unique_ptr<InstStartFetch> OmfDB::prepareInstStartFetch(
   setMonadColumns(plan, true, range_type);
   plan.setsKept = range_type == kORTMultipleRange;
 
-  const std::string& join_condition = plan.vectors.joinCondition;
+  const std::string& join_condition = plan.vectors->joinCondition;
   std::string head = selectHead(plan, "monads") + "WHERE ";
   if (!join_condition.empty()) {
     head += join_condition + " AND ";
@@ -815,14 +845,12 @@ bool InstStartFetch::run(Inst* inst) {
   ReadGroup group(*plan.db);
   if (m_plan->cache->getGeneration() != m_plan->cacheGeneration) {
     m_plan->cacheGeneration = m_plan->cache->getGeneration();
-    FeatureVectors vectors;
     if (!makeFeatureVectors(*plan.db, *plan.features, m_plan->lowerName,
-                            m_plan->objectTypeId, plan.valueRangeType, vectors)) {
+                            m_plan->objectTypeId, plan.valueRangeType, plan.vectors)) {
       plan.db->appendLocalError(std::string(START_EXEC_METHOD) +
                                 ": getting feature vectors failed.\n");
       return false;
     }
-    plan.vectors = vectors;
   }
   return fetchObjects(m_plan->plan, START_EXEC_METHOD, m_plan->query, *inst->getBody(),
                       [](const FetchedRow&) { return true; });

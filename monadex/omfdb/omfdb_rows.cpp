@@ -3,6 +3,8 @@
  */
 #include "omfdb_rows.h"
 
+#include <charconv>
+
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omf_connection.h"
@@ -57,7 +59,12 @@ RowReader appendColumn0(std::list<T>& values) {
 
 }  // namespace
 
+/* A query binds a window's two bounds, seldom more. */
 void BoundQuery::appendNumber(int32_t number) {
+  if (m_numbers.empty()) {
+    m_numbers.reserve(4);
+    m_places.reserve(4);
+  }
   m_places.push_back(m_shape.size());
   m_shape += '?';
   m_numbers.push_back(number);
@@ -71,10 +78,14 @@ const std::string& BoundQuery::text() const {
   }
   if (m_textShapeLength != m_shape.size()) {
     m_text.clear();
+    m_text.reserve(m_shape.size() + 11 * m_numbers.size());
     size_t from = 0;
     for (size_t i = 0; i < m_numbers.size(); ++i) {
       m_text.append(m_shape, from, m_places[i] - from);
-      m_text += long2string(m_numbers[i]);
+      char digits[16];
+      const std::to_chars_result written =
+          std::to_chars(digits, digits + sizeof digits, m_numbers[i]);
+      m_text.append(digits, written.ptr);
       from = m_places[i] + 1;
     }
     m_text.append(m_shape, from, std::string::npos);
@@ -115,10 +126,13 @@ bool forEachRow(OmfDB& db, const std::string& method, const std::string& sql,
   return readEachRow(db, method, read_row);
 }
 
+/* A connection that binds is given the shape for the literal text too:
+ * that text is made only for a failure's report. */
 bool forEachRow(OmfDB& db, const std::string& method, const BoundQuery& query,
                 const RowReader& read_row) {
-  if (!OmfDBRowAccess::connection(db).execSelectBound(query.text(), query.shape(),
-                                                      query.numbers())) {
+  OmfConnection& connection = OmfDBRowAccess::connection(db);
+  const std::string& text = connection.bindsParameters() ? query.shape() : query.text();
+  if (!connection.execSelectBound(text, query.shape(), query.numbers())) {
     return OmfDBRowAccess::failQuery(db, method, query.text());
   }
   return readEachRow(db, method, read_row);

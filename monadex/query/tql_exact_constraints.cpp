@@ -9,14 +9,19 @@
  * So this test is conservative.  A comparison is exact only where both
  * sides certainly agree: a stored number (integer, id_d, enumeration, not
  * a list) compared with a number of its kind by =, <>, <, <=, > or >=, or
- * IN a non-empty list of numbers or constants.  Such columns always hold a
- * value (a feature added later gets its default in every row), and SQLite
- * compares integers as the evaluation does.  Texts are left out: a text
- * feature added to a type later is NULL in the rows before, which SQL
- * compares differently from the value the evaluation reads.  So are
- * computed features, lists, regular expressions, string sets and object
- * references.  AND, OR, NOT and parentheses of exact comparisons are
- * exact, as long as the whole tree made it into the pre-query.
+ * IN a non-empty list of numbers or constants; and a stored text (not from
+ * a string set) compared with a text by = or <>, or matched by ~ or !~.
+ * Such columns always hold a value: they are declared NOT NULL, and a
+ * feature added later gets its default in every row.  SQLite compares
+ * integers as the evaluation does, and texts byte for byte (the columns
+ * take the default collation), as the evaluation compares its strings; its
+ * REGEXP is the evaluation's own matcher (TQLRegex), compiled from the
+ * same pattern and run on the same bytes, and a failed match is no match
+ * on both sides; no stored text holds a zero byte, where the evaluation
+ * would stop reading.  Computed features, lists, patterns on a string
+ * set, string sets and object references are left out.
+ * AND, OR, NOT and parentheses of exact comparisons are exact, as long as
+ * the whole tree made it into the pre-query.
  */
 #include "monadex/query/tql_exact_constraints.h"
 
@@ -32,6 +37,20 @@ bool isOrderOrEquality(eComparisonOp op) {
          op == kGreaterThan || op == kGreaterThanOrEqual;
 }
 
+/* A stored text compared with a text value for equality, or matched by a
+ * pattern where SQL has REGEXP. */
+bool exactTextComparison(OmfDB* db, const FeatureComparison* comparison, FEATURE_TYPE type) {
+  const eComparisonOp op = comparison->getComparisonOp();
+  const Value* value = comparison->getValue();
+  const bool equality = op == kEqual || op == kNotEqual;
+  const bool pattern = (op == kTilde || op == kNotTilde) &&
+                       db->comparisonOpIsSupported(op, db->getEVKindFromFeatureType(type));
+  return (type & FEATURE_TYPE_FROM_SET) == 0 && (equality || pattern) &&
+         value != nullptr && value->getKind() == kValString &&
+         value->getString().find('\0') == std::string::npos &&
+         comparison->getIntegerList() == nullptr && comparison->getEnumConstList() == nullptr;
+}
+
 bool exactComparison(OmfDB* db, const FeatureComparison* comparison) {
   const FeatureInfo& info = comparison->getFeatureInfo();
   if (info.getIsComputed()) {
@@ -39,6 +58,9 @@ bool exactComparison(OmfDB* db, const FeatureComparison* comparison) {
   }
   const FEATURE_TYPE type = info.getType();
   const FEATURE_TYPE base = type & FEATURE_TYPE_BASE_MASK;
+  if (base == FEATURE_TYPE_STRING || base == FEATURE_TYPE_ASCII) {
+    return exactTextComparison(db, comparison, type);
+  }
   const bool enumeration = base == FEATURE_TYPE_ENUM;
   if (!enumeration && base != FEATURE_TYPE_INTEGER && base != FEATURE_TYPE_ID_D) {
     return false;

@@ -129,15 +129,18 @@ const std::vector<FTerm*>& FFeatures::termsInWrittenOrder() const {
 
 /* NOT and parentheses nest as deep as the parser's stack allows; the
  * chains at each level are walked in loops. */
-std::vector<FeatureComparison*> FFeatures::comparisonsInWrittenOrder() const {
-  std::vector<FeatureComparison*> comparisons;
+const std::vector<FeatureComparison*>& FFeatures::comparisonsInWrittenOrder() const {
+  std::vector<FeatureComparison*>& comparisons = m_written_comparisons;
+  if (!comparisons.empty()) {
+    return comparisons;
+  }
   for (const FTerm* term : termsInWrittenOrder()) {
     for (const FFactor* factor : term->factorsInWrittenOrder()) {
       while (factor->getNegated()) {
         factor = factor->getNegated();
       }
       if (factor->getParenthesised()) {
-        const std::vector<FeatureComparison*> inner =
+        const std::vector<FeatureComparison*>& inner =
             factor->getParenthesised()->comparisonsInWrittenOrder();
         comparisons.insert(comparisons.end(), inner.begin(), inner.end());
       } else {

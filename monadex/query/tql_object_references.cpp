@@ -78,7 +78,7 @@ bool BlockString::symbolObjectReferences(TQLExecEnv* env, bool& result,
   if (!m_next) {
     return m_sequence->symbolObjectReferences(env, result, visible);
   }
-  return checkEach(chainNodes(this, &BlockString::getNext), result,
+  return checkChain(this, &BlockString::getNext, result,
                    [&](BlockString* alternative) {
                      ObjectReferenceNames own(visible);
                      return alternative->m_sequence->symbolObjectReferences(env, result, own);
@@ -87,7 +87,7 @@ bool BlockString::symbolObjectReferences(TQLExecEnv* env, bool& result,
 
 bool BlockString2::symbolObjectReferences(TQLExecEnv* env, bool& result,
                                           ObjectReferenceNames& visible) {
-  return checkEach(chainNodes(this, &BlockString2::getNext), result,
+  return checkChain(this, &BlockString2::getNext, result,
                    [&](BlockString2* element) {
                      return element->m_element->symbolObjectReferences(env, result, visible);
                    });

@@ -1,6 +1,6 @@
 /*
- * Packed straws: entries of id_d and monads in chunks, put in reading
- * order once they are all there.
+ * Packed straws: entries of id_d and monads in chunks of columns, put in
+ * reading order once they are all there.
  */
 #include "monadex/query/tql_packed_straws.h"
 
@@ -16,35 +16,56 @@ PackedStraws::PackedStraws(ObjectBlockBase* block)
 PackedStraws::PackedStraws(const PackedStraws& other)
     : m_firstCapacity(other.m_firstCapacity),
       m_count(other.m_count),
-      m_sets(other.m_sets),
+      m_wide(other.m_wide),
       m_block(other.m_block),
       m_sorted(other.m_sorted) {
-  for (const std::unique_ptr<Entry[]>& chunk : other.m_chunks) {
-    const int32_t capacity = m_chunks.empty() ? m_firstCapacity : kChunkEntries;
-    m_chunks.emplace_back(new Entry[capacity]);
-    std::copy(chunk.get(), chunk.get() + capacity, m_chunks.back().get());
+  for (size_t c = 0; c < other.m_chunks.size(); ++c) {
+    const Chunk& chunk = other.m_chunks[c];
+    const int32_t capacity = capacityOf(c);
+    m_chunks.push_back(newChunk(capacity, chunk.spans != nullptr));
+    std::copy(chunk.ids.get(), chunk.ids.get() + capacity, m_chunks.back().ids.get());
+    std::copy(chunk.firsts.get(), chunk.firsts.get() + capacity, m_chunks.back().firsts.get());
+    if (chunk.spans) {
+      std::copy(chunk.spans.get(), chunk.spans.get() + capacity, m_chunks.back().spans.get());
+    }
   }
 }
 
 PackedStraws::~PackedStraws() {}
 
-PackedStraws::Entry& PackedStraws::slotFor(int64_t i) {
+PackedStraws::Chunk PackedStraws::newChunk(int32_t capacity, bool spans) {
+  Chunk chunk;
+  chunk.ids.reset(new id_d_t[capacity]);
+  chunk.firsts.reset(new monad_m[capacity]);
+  if (spans) {
+    chunk.spans.reset(new uint8_t[capacity]());
+  }
+  return chunk;
+}
+
+PackedStraws::Chunk& PackedStraws::chunkFor(int64_t i) {
   const size_t chunk = static_cast<size_t>(i / kChunkEntries);
   if (chunk == 0 && i >= m_firstCapacity) {
     growFirstChunk();
   } else if (chunk == m_chunks.size()) {
-    m_chunks.emplace_back(new Entry[kChunkEntries]);
+    m_chunks.push_back(newChunk(kChunkEntries, false));
   }
-  return m_chunks[chunk][i % kChunkEntries];
+  return m_chunks[chunk];
 }
 
 /* Twice the room, up to a full chunk, with the entries there copied. */
 void PackedStraws::growFirstChunk() {
   const int32_t capacity =
       m_firstCapacity == 0 ? kFirstEntries : std::min(2 * m_firstCapacity, kChunkEntries);
-  std::unique_ptr<Entry[]> grown(new Entry[capacity]);
+  const bool spans = !m_chunks.empty() && m_chunks[0].spans != nullptr;
+  Chunk grown = newChunk(capacity, spans);
   if (!m_chunks.empty()) {
-    std::copy(m_chunks[0].get(), m_chunks[0].get() + m_firstCapacity, grown.get());
+    const Chunk& old = m_chunks[0];
+    std::copy(old.ids.get(), old.ids.get() + m_firstCapacity, grown.ids.get());
+    std::copy(old.firsts.get(), old.firsts.get() + m_firstCapacity, grown.firsts.get());
+    if (spans) {
+      std::copy(old.spans.get(), old.spans.get() + m_firstCapacity, grown.spans.get());
+    }
     m_chunks[0] = std::move(grown);
   } else {
     m_chunks.push_back(std::move(grown));
@@ -52,46 +73,85 @@ void PackedStraws::growFirstChunk() {
   m_firstCapacity = capacity;
 }
 
-void PackedStraws::add(id_d_t id_d, const SetOfMonads& monads) {
-  Entry added{id_d, monads.first(), monads.last()};
-  if (!monads.hasOnlyOneRange()) {
-    added.last = static_cast<monad_m>(-1 - static_cast<int64_t>(m_sets.size()));
-    m_sets.push_back(monads);
+PackedStraws::Entry PackedStraws::entry(int64_t i) const {
+  const Chunk& chunk = m_chunks[static_cast<size_t>(i / kChunkEntries)];
+  const int64_t at = i % kChunkEntries;
+  const uint8_t span = chunk.spans ? chunk.spans[at] : 0;
+  return Entry{chunk.ids[at], chunk.firsts[at], span, -1};
+}
+
+/* Entry i takes the entry's values; its room is there already.  A span
+ * other than 0 gives its chunk the column of spans. */
+void PackedStraws::put(int64_t i, const Entry& entry) {
+  Chunk& chunk = m_chunks[static_cast<size_t>(i / kChunkEntries)];
+  const int64_t at = i % kChunkEntries;
+  chunk.ids[at] = entry.id_d;
+  chunk.firsts[at] = entry.first;
+  if (entry.span != 0 && !chunk.spans) {
+    chunk.spans.reset(new uint8_t[capacityOf(static_cast<size_t>(i / kChunkEntries))]());
   }
+  if (chunk.spans) {
+    chunk.spans[at] = entry.span;
+  }
+}
+
+void PackedStraws::add(id_d_t id_d, const SetOfMonads& monads) {
+  const int64_t reach = static_cast<int64_t>(monads.last()) - monads.first();
+  const bool wide = !monads.hasOnlyOneRange() || reach >= kWide;
+  const Entry added{id_d, monads.first(), wide ? kWide : static_cast<uint8_t>(reach), -1};
   if (m_count > 0 && !before(entry(m_count - 1), added)) {
     m_sorted = false;
   }
-  slotFor(m_count) = added;
+  chunkFor(m_count);
+  if (wide) {
+    m_wide.emplace_back(m_count, monads);
+  }
+  put(m_count, added);
   ++m_count;
 }
 
 /* Fetches deliver the rows in order, unless they read them through the
  * index of a feature (a pattern's prefix range): then a copy is sorted,
- * with the order inlined, and put back. */
+ * with the order inlined, and put back, the wide sets in their new order. */
 void PackedStraws::finish() {
   if (m_sorted) {
     return;
   }
   std::vector<Entry> all;
   all.reserve(static_cast<size_t>(m_count));
+  size_t wide = 0;
   for (int64_t i = 0; i < m_count; ++i) {
-    all.push_back(entry(i));
+    Entry e = entry(i);
+    if (e.span == kWide) {
+      e.wide = static_cast<int64_t>(wide++);
+    }
+    all.push_back(e);
   }
   std::sort(all.begin(), all.end(),
             [](const Entry& a, const Entry& b) { return before(a, b); });
+  std::vector<std::pair<int64_t, SetOfMonads>> sets;
+  sets.reserve(m_wide.size());
   for (int64_t i = 0; i < m_count; ++i) {
-    slotFor(i) = all[static_cast<size_t>(i)];
+    const Entry& e = all[static_cast<size_t>(i)];
+    put(i, e);
+    if (e.span == kWide) {
+      sets.emplace_back(i, std::move(m_wide[static_cast<size_t>(e.wide)].second));
+    }
   }
+  m_wide.swap(sets);
   m_sorted = true;
 }
 
 void PackedStraws::monadsAt(int64_t i, SetOfMonads& monads) const {
-  const Entry& e = entry(i);
-  if (e.last >= 0) {
-    monads = SetOfMonads(e.first, e.last);
+  const Entry e = entry(i);
+  if (e.span != kWide) {
+    monads = SetOfMonads(e.first, e.first + e.span);
     return;
   }
-  monads = m_sets[static_cast<size_t>(-1 - static_cast<int64_t>(e.last))];
+  const auto found = std::lower_bound(
+      m_wide.begin(), m_wide.end(), i,
+      [](const std::pair<int64_t, SetOfMonads>& wide, int64_t at) { return wide.first < at; });
+  monads = found->second;
 }
 
 /*

@@ -598,9 +598,13 @@ void collectGapBlock(GapBlock* gap, ObjectBlockCopies& copies) {
   }
 }
 
+/* Every statement walks its blocks here: along the chains, without lists
+ * of their nodes. */
 void collectBlockString(BlockString* block_string, ObjectBlockCopies& copies) {
-  for (BlockString* alternative : alternativesOf(block_string)) {
-    for (BlockString2* element : elementsOf(alternative)) {
+  for (BlockString* alternative = block_string; alternative;
+       alternative = alternative->getNext()) {
+    for (BlockString2* element = alternative->getBlockString2(); element;
+         element = element->getNext()) {
       const BlockString0* content = element->getBlockString1()->getBlockString0();
       if (content->getBlockString()) {
         collectBlockString(content->getBlockString(), copies);
@@ -636,8 +640,10 @@ void collectBlocks(Blocks* blocks, ObjectBlockCopies& copies) {
 }
 
 void collectMonadSetNamesOf(BlockString* block_string, std::set<std::string>& names) {
-  for (BlockString* alternative : alternativesOf(block_string)) {
-    for (BlockString2* element : elementsOf(alternative)) {
+  for (BlockString* alternative = block_string; alternative;
+       alternative = alternative->getNext()) {
+    for (BlockString2* element = alternative->getBlockString2(); element;
+         element = element->getNext()) {
       const BlockString0* content = element->getBlockString1()->getBlockString0();
       if (content->getBlockString()) {
         collectMonadSetNamesOf(content->getBlockString(), names);

@@ -47,14 +47,14 @@ bool UnorderedGroupNode::symbol(TQLExecEnv* env, bool& result) {
 }
 
 bool BlockString::symbol(TQLExecEnv* env, bool& result) {
-  return checkEach(
-      chainNodes(this, &BlockString::getNext), result,
+  return checkChain(
+      this, &BlockString::getNext, result,
       [&](BlockString* alternative) { return alternative->m_sequence->symbol(env, result); });
 }
 
 bool BlockString2::symbol(TQLExecEnv* env, bool& result) {
-  return checkEach(
-      chainNodes(this, &BlockString2::getNext), result,
+  return checkChain(
+      this, &BlockString2::getNext, result,
       [&](BlockString2* element) { return element->m_element->symbol(env, result); });
 }
 

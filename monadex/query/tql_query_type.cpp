@@ -41,7 +41,7 @@ bool UnorderedGroupNode::type(TQLExecEnv* env, bool gap_insertion_off, bool& res
 }
 
 bool BlockString::type(TQLExecEnv* env, bool gap_insertion_off, bool& result) {
-  return checkEach(chainNodes(this, &BlockString::getNext), result,
+  return checkChain(this, &BlockString::getNext, result,
                    [&](BlockString* alternative) {
                      return alternative->m_sequence->type(env, gap_insertion_off, result);
                    });

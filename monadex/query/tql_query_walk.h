@@ -58,6 +58,22 @@ bool checkEach(const Nodes& nodes, bool& result, Step step) {
   return true;
 }
 
+/* checkEach over the chain from first along next, walked as it goes: for
+ * steps that leave the chain's links as they are, which then needs no
+ * list of its nodes. */
+template <typename Node, typename Step>
+bool checkChain(Node* first, Node* (Node::*next)() const, bool& result, Step step) {
+  for (Node* node = first; node; node = (node->*next)()) {
+    if (!step(node)) {
+      return false;
+    }
+    if (!result) {
+      return true;
+    }
+  }
+  return true;
+}
+
 /* One step of a node's check, called where it stands: the step is not
  * copied (a std::function would take it to the heap, for every node of
  * every statement), so it must outlive the call, as the caller's

@@ -7,6 +7,7 @@
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/storage/page_codec.h"
+#include "query_shape.h"
 #include "sqlite_regexp.h"
 #include "statement_cache.h"
 
@@ -29,6 +30,24 @@ const char TRANSACTION_LOST[] =
     "back; end it before going on.";
 
 bool isBusy(int result) { return (result & 0xff) == SQLITE_BUSY; }
+
+/* Binds the parameters in order; SQLite's result of the first that fails.
+ * The texts must outlive the statement's steps. */
+int bindParameters(sqlite3_stmt* statement, const std::vector<SQLite3Parameter>& parameters) {
+  int index = 1;
+  for (const SQLite3Parameter& parameter : parameters) {
+    const int result =
+        parameter.isText
+            ? sqlite3_bind_text(statement, index, parameter.text.data(),
+                                static_cast<int>(parameter.text.size()), SQLITE_STATIC)
+            : sqlite3_bind_int(statement, index, parameter.number);
+    if (result != SQLITE_OK) {
+      return result;
+    }
+    ++index;
+  }
+  return SQLITE_OK;
+}
 
 /* How many queries, and how many repeated and internal statements, a
  * connection keeps prepared. */
@@ -296,6 +315,8 @@ bool SQLite3OmfConnection::execSelect(const std::string& query) {
   return getNextTuple(more_tuples);
 }
 
+bool SQLite3OmfConnection::bindsParameters() const { return true; }
+
 bool SQLite3OmfConnection::execSelectBound(const std::string& query, const std::string& shape,
                                            const std::vector<int32_t>& numbers) {
   m_announcedQuery = &query;
@@ -307,17 +328,31 @@ bool SQLite3OmfConnection::execSelectBound(const std::string& query, const std::
 }
 
 /*
- * The kept statement of the text, or a new one from the legacy preparer
- * (its statements step with the results that takeStepResult knows), with
- * the numbers bound.  A shape whose parameters do not match its numbers
- * never runs: that would be a fault of its maker.
+ * The kept statement of the text's shape, or a new one from the legacy
+ * preparer (its statements step with the results that takeStepResult
+ * knows), with the parameters bound.  A text whose shape cannot be made
+ * is its own shape, with the numbers as its parameters.  A shape whose
+ * parameters do not match its numbers never runs: that would be a fault
+ * of its maker.
  */
 bool SQLite3OmfConnection::prepareQuery(const std::string& text,
                                         const std::vector<int32_t>* numbers) {
-  KeptStatement* kept = m_queries->take(text);
+  /* A text without a literal is its own shape. */
+  const bool shaped = text.find('\'') != std::string::npos &&
+                      makeQueryShape(text, numbers, m_shape, m_parameters);
+  if (!shaped) {
+    const size_t count = numbers != nullptr ? numbers->size() : 0;
+    m_parameters.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      m_parameters[i].isText = false;
+      m_parameters[i].number = (*numbers)[i];
+    }
+  }
+  const std::string& shape = shaped ? m_shape : text;
+  KeptStatement* kept = m_queries->take(shape);
   if (kept == nullptr) {
     sqlite3_stmt* statement = nullptr;
-    const int prepared = sqlite3_prepare(m_pDB, text.c_str(), -1, &statement, nullptr);
+    const int prepared = sqlite3_prepare(m_pDB, shape.c_str(), -1, &statement, nullptr);
     if (prepared != SQLITE_OK) {
       sqlite3_finalize(statement);
       failPrepare(prepared);
@@ -328,29 +363,23 @@ bool SQLite3OmfConnection::prepareQuery(const std::string& text,
        * kept, and there is no statement to step. */
       return true;
     }
-    kept = m_queries->add(text, statement);
+    kept = m_queries->add(shape, statement);
   }
   m_current = kept;
   m_pStmt = kept->statement;
-  m_numbers.clear();
-  if (numbers != nullptr) {
-    m_numbers = *numbers;
-  }
-  if (sqlite3_bind_parameter_count(m_pStmt) != static_cast<int>(m_numbers.size())) {
+  if (sqlite3_bind_parameter_count(m_pStmt) != static_cast<int>(m_parameters.size())) {
     MONADEX_THROW(MonadexException, SOURCE,
                   "The shape of a query does not have a parameter for each of its numbers.");
   }
   m_firstStep = true;
-  return bindNumbers();
+  return bindParameters();
 }
 
-bool SQLite3OmfConnection::bindNumbers() {
-  for (size_t i = 0; i < m_numbers.size(); ++i) {
-    if (sqlite3_bind_int(m_pStmt, static_cast<int>(i) + 1, m_numbers[i]) != SQLITE_OK) {
-      appendLocalError(sqlite3_errmsg(m_pDB));
-      finalize();
-      return false;
-    }
+bool SQLite3OmfConnection::bindParameters() {
+  if (::bindParameters(m_pStmt, m_parameters) != SQLITE_OK) {
+    appendLocalError(sqlite3_errmsg(m_pDB));
+    finalize();
+    return false;
   }
   return true;
 }
@@ -382,7 +411,7 @@ int SQLite3OmfConnection::stepFirst() {
   sqlite3_finalize(m_current->statement);
   m_current->statement = statement;
   m_pStmt = statement;
-  if (!bindNumbers()) {
+  if (!bindParameters()) {
     return SQLITE_ERROR;
   }
   return sqlite3_step(m_pStmt);
@@ -759,19 +788,8 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     kept = m_repeated->add(sql, statement);
   }
   sqlite3_stmt* statement = kept->statement;
-  int index = 1;
-  int result = SQLITE_OK;
-  for (const SQLite3Parameter& parameter : parameters) {
-    /* The texts outlive the step, after which the bindings are cleared. */
-    result = parameter.isText
-                 ? sqlite3_bind_text(statement, index, parameter.text.data(),
-                                     static_cast<int>(parameter.text.size()), SQLITE_STATIC)
-                 : sqlite3_bind_int(statement, index, parameter.number);
-    if (result != SQLITE_OK) {
-      break;
-    }
-    ++index;
-  }
+  /* The texts outlive the step, after which the bindings are cleared. */
+  int result = ::bindParameters(statement, parameters);
   if (result == SQLITE_OK) {
     result = sqlite3_step(statement);
   }

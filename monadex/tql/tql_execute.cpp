@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/omf_output.h"
@@ -205,6 +206,8 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
   bool compiler_overall = true;
   {
     std::string text;
+    /* Room for a statement of the usual size and its " GO". */
+    text.reserve(256);
     do {
       splitter.scan(text);
       if (isBlank(text)) {
@@ -319,9 +322,9 @@ bool runPasses(TQLExecEnv* env, bool& compiler_success) {
   TQLError& error = env->getError();
   /* A query reads min_m, max_m and every candidate set in one transaction
    * instead of one each. */
-  std::unique_ptr<ReadGroup> group;
+  std::optional<ReadGroup> group;
   if (statement->readsOnly() && env->getDB()) {
-    group.reset(new ReadGroup(*env->getDB()));
+    group.emplace(*env->getDB());
   }
 
   statement->weed(compiler_success);

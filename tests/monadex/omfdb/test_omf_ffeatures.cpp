@@ -572,6 +572,43 @@ TEST_F(PrefixNarrowingTest, RangeWhereTheIndexPays) {
   EXPECT_EQ(db().layerError(), "");
 }
 
+/* The answer of the count is kept while the database stays the version
+ * it was counted in (as in a query's group of reads): a change here, or
+ * by another connection, asks again. */
+TEST_F(PrefixNarrowingTest, KeptAnswerOnlyForTheVersionCounted) {
+  const FEATURE_TYPE indexed = FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX;
+  const std::string narrowed =
+      "(OS.ftr_surface >= 're' AND OS.ftr_surface < 'rf' AND OS.ftr_surface REGEXP '^re')";
+  const std::string plain = "OS.ftr_surface REGEXP '^re'";
+  db().beginReadGroup();
+  EXPECT_EQ(render("surface", indexed, "^re"), narrowed);
+  EXPECT_EQ(render("surface", indexed, "^re"), narrowed);
+  /* Words 41 to 44 begin with "re" too: eight of 44, above a tenth. */
+  for (monad_m m = 41; m <= 44; ++m) {
+    const std::string text = "re" + std::to_string(m);
+    ASSERT_TRUE(db().createObject(m, "word", m_type, SetOfMonads(m, m), kORTSingleMonad,
+                                  {FeatureInfo("surface", "", indexed, text),
+                                   FeatureInfo("gloss", "", FEATURE_TYPE_STRING, text),
+                                   FeatureInfo("lemma", "", FROM_SET_STRING, text)}))
+        << db().errorMessage();
+  }
+  EXPECT_EQ(render("surface", indexed, "^re"), plain);
+  db().endReadGroup();
+
+  /* Another connection takes them away again; then the index. */
+  OmfDBProbe<SQLite3OmfDB> other(m_path, "");
+  ASSERT_TRUE(other.connectionOk());
+  other.run("DELETE FROM word_objects WHERE first_monad > 40");
+  db().beginReadGroup();
+  EXPECT_EQ(render("surface", indexed, "^re"), narrowed);
+  db().endReadGroup();
+  ASSERT_TRUE(other.dropIndicesOnOTObjects("word"));
+  db().beginReadGroup();
+  EXPECT_EQ(render("surface", indexed, "^re"), plain);
+  EXPECT_EQ(selected(render("surface", indexed, "^re")), "1 2 3 4");
+  db().endReadGroup();
+}
+
 /*
  * The absent backends make no nodes, and free what they are given.
  */

@@ -29,12 +29,14 @@ public:
    * joined by "|", in cache order. */
   std::string cachedFeatures(id_d_t object_type_id) {
     std::string rows;
-    for (TableIterator row = m_featureTableCache->iterator(); row.hasNext();) {
-      const TableRow& cells = row.next();
-      if (cells.getColumn(1) == id_d2string(object_type_id)) {
-        rows += (rows.empty() ? "" : "|") + cells.getColumn(2) + ":" + cells.getColumn(3) +
-                ":" + cells.getColumn(4) + ":" + cells.getColumn(5);
-      }
+    const auto type = m_featureCache.find(object_type_id);
+    if (type == m_featureCache.end()) {
+      return rows;
+    }
+    for (const CachedFeature& feature : type->second) {
+      rows += (rows.empty() ? "" : "|") + feature.lowerName + ":" +
+              std::to_string(feature.type) + ":" + feature.defaultValue + ":" +
+              (feature.isComputed ? "1" : "0");
     }
     return rows;
   }

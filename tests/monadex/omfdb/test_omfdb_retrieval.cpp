@@ -27,6 +27,8 @@ class RecordingConnection : public SQLite3OmfConnection {
 public:
   RecordingConnection() : SQLite3OmfConnection("omf", "") {}
 
+  /* It reads the literal text of every query, numbers and all. */
+  bool bindsParameters() const override { return false; }
   bool execSelect(const std::string& query) override {
     queries.push_back(query);
     m_inSelect = true;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "monadex/query/tql_packed_straws.h"
 #include "monadex/query/tql_sheaf.h"
@@ -51,6 +54,24 @@ std::unique_ptr<PackedStraws> somePacked(ObjectBlockBase* block) {
 }
 
 const char kReadOrder[] = "[7@1][104@1-2,4-5][3@2-3][9@4]";
+
+/* How many entries of packed, and of a copy of it, read back other than
+ * expected(i) says: the id_d and monads of entry i. */
+template <typename Expected>
+int wrongReadBacks(const PackedStraws& packed, Expected expected) {
+  const PackedStraws copy(packed);
+  const PackedStraws* const both[] = {&packed, &copy};
+  int wrong = 0;
+  SetOfMonads monads;
+  for (int64_t i = 0; i < packed.size(); ++i) {
+    const std::pair<int, SetOfMonads> wanted = expected(static_cast<int>(i));
+    for (const PackedStraws* read : both) {
+      read->monadsAt(i, monads);
+      wrong += read->idAt(i) != wanted.first || monads != wanted.second;
+    }
+  }
+  return wrong;
+}
 
 class PackedStrawsTest : public ::testing::Test {
 protected:
@@ -163,17 +184,61 @@ TEST_F(PackedStrawsTest, ManyStrawsReadBackInOrderWhateverTheirNumber) {
       }
       packed->finish();
       ASSERT_EQ(packed->size(), count);
-      const PackedStraws copy(*packed);
-      const PackedStraws* const both[] = {packed.get(), &copy};
-      int wrong = 0;
-      SetOfMonads monads;
-      for (int i = 0; i < count; ++i) {
-        for (const PackedStraws* read : both) {
-          read->monadsAt(i, monads);
-          wrong += read->idAt(i) != 1001 + i || monads != SetOfMonads(i + 1, i + 2);
-        }
-      }
-      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(wrongReadBacks(*packed,
+                               [](int i) {
+                                 return std::make_pair(1001 + i, SetOfMonads(i + 1, i + 2));
+                               }),
+                0);
     }
+  }
+}
+
+/* Objects of one monad, of short and long ranges and of several ranges,
+ * in every chunk and in runs of one kind (a chunk of one-monad objects
+ * keeps no reach): each reads back its own monads, added in order,
+ * backwards, and shuffled, and so does a copy. */
+TEST_F(PackedStrawsTest, EveryShapeOfMonadsReadsBackInEveryChunk) {
+  const int count = 9000;
+  /* The monads of object i: runs of 5000 one-monad objects, then a run
+   * of every shape in turn. */
+  auto monadsOf = [](int i) {
+    const monad_m first = 1000 * (i + 1);
+    if (i < 5000) {
+      return SetOfMonads(first, first);
+    }
+    switch (i % 5) {
+      case 0:
+        return SetOfMonads(first, first);
+      case 1:
+        return SetOfMonads(first, first + 254);
+      case 2:
+        return SetOfMonads(first, first + 255);
+      case 3: {
+        SetOfMonads split(first, first + 1);
+        split.add(first + 3, first + 900);
+        return split;
+      }
+      default:
+        return SetOfMonads(first, first + 1);
+    }
+  };
+  for (const int order : {0, 1, 2}) {
+    SCOPED_TRACE(order);
+    std::vector<int> added(count);
+    for (int i = 0; i < count; ++i) {
+      added[i] = order == 1 ? count - 1 - i : i;
+    }
+    if (order == 2) {
+      std::shuffle(added.begin(), added.end(), std::mt19937(3));
+    }
+    std::unique_ptr<PackedStraws> packed(new PackedStraws(m_word.get()));
+    for (const int i : added) {
+      packed->add(10 + i, monadsOf(i));
+    }
+    packed->finish();
+    ASSERT_EQ(packed->size(), count);
+    EXPECT_EQ(wrongReadBacks(*packed,
+                             [&](int i) { return std::make_pair(10 + i, monadsOf(i)); }),
+              0);
   }
 }

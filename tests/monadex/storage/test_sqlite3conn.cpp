@@ -766,10 +766,10 @@ TEST_F(ConnectionTest, ARefusedRepeatedStatementReportsTheLibrarysText) {
 
 namespace {
 
-/* Column 0 of every row of a query, as text. */
-std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& sql) {
+/* Column 0 of every row of the query just run, as text; then the query
+ * is finalized. */
+std::vector<std::string> rowsOfColumn0(SQLite3OmfConnection& conn) {
   std::vector<std::string> values;
-  EXPECT_TRUE(conn.execSelect(sql)) << conn.getLocalError();
   bool more = conn.hasMoreTuples();
   while (more) {
     std::string value;
@@ -779,6 +779,20 @@ std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& 
   }
   conn.finalize();
   return values;
+}
+
+/* Column 0 of every row of a query, as text. */
+std::vector<std::string> column0(SQLite3OmfConnection& conn, const std::string& sql) {
+  EXPECT_TRUE(conn.execSelect(sql)) << conn.getLocalError();
+  return rowsOfColumn0(conn);
+}
+
+/* Column 0 of every row of a bound query, as text. */
+std::vector<std::string> boundColumn0(SQLite3OmfConnection& conn, const std::string& literal,
+                                      const std::string& shape,
+                                      const std::vector<int32_t>& numbers) {
+  EXPECT_TRUE(conn.execSelectBound(literal, shape, numbers)) << conn.getLocalError();
+  return rowsOfColumn0(conn);
 }
 
 typedef std::vector<std::string> Texts;
@@ -835,17 +849,7 @@ TEST_F(ConnectionTest, ABoundQueryGivesTheRowsOfItsLiteralText) {
     const std::string literal = "SELECT a FROM t WHERE a >= " + std::to_string(window.first) +
                                 " AND a <= " + std::to_string(window.second) + " ORDER BY a";
     const Texts expected = column0(conn(), literal);
-    ASSERT_TRUE(conn().execSelectBound(literal, shape, {window.first, window.second}));
-    Texts rows;
-    bool more = conn().hasMoreTuples();
-    while (more) {
-      std::string value;
-      ASSERT_TRUE(conn().accessTuple(0, value));
-      rows.push_back(value);
-      ASSERT_TRUE(conn().getNextTuple(more));
-    }
-    conn().finalize();
-    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(boundColumn0(conn(), literal, shape, {window.first, window.second}), expected);
   }
   /* A shape that does not take its numbers is a fault of its maker. */
   EXPECT_THROW(
@@ -854,6 +858,78 @@ TEST_F(ConnectionTest, ABoundQueryGivesTheRowsOfItsLiteralText) {
   conn().finalize();
   EXPECT_FALSE(conn().execSelect("  "));
   EXPECT_EQ(conn().getLocalError(), "");
+}
+
+namespace {
+
+/* Column 0 of every row of a query run as it is, through a plain handle. */
+std::vector<std::string> plainColumn0(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> values;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db) << "\n" << sql;
+  while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    values.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return values;
+}
+
+}  // namespace
+
+/* Queries that differ only in their string literals share one statement,
+ * each literal bound as a parameter; every such query gives the rows of
+ * its text as it is, whatever its literals hold and whatever stands around
+ * them (quoted names, blobs, comments, numbers bound beside them), and a
+ * text whose literals cannot be told apart runs as it is. */
+TEST_F(ConnectionTest, QueriesThatDifferInTheirStringsGiveTheRowsOfTheirText) {
+  ASSERT_TRUE(conn().execCommand(
+      "CREATE TABLE t (a TEXT, \"it's\" INTEGER, n INTEGER);"
+      "INSERT INTO t VALUES ('x', 1, 1), ('it''s', 2, 2), ('', 3, 3), ('a?b', 4, 4),"
+      " ('c;d', 5, 5), ('--e', 6, 6), ('A', 7, 7), ('ñu', 8, 8), ('x''', 9, 9)"));
+  const char* const queries[] = {
+      "SELECT n FROM t WHERE a = 'x'",
+      "SELECT n FROM t WHERE a = 'it''s'",
+      "SELECT n FROM t WHERE a = ''",
+      "SELECT n FROM t WHERE a = 'a?b'",
+      "SELECT n FROM t WHERE a = 'c;d'",
+      "SELECT n FROM t WHERE a = '--e' -- a comment with ' in it\n ORDER BY n",
+      "SELECT n FROM t WHERE a = 'x''' /* ' */",
+      "SELECT n FROM t WHERE a IN ('x', 'A', 'ñu') ORDER BY n",
+      "SELECT \"it's\" FROM t WHERE a = 'A'",
+      "SELECT [it's] FROM t WHERE `a` = 'ñu'",
+      "SELECT n FROM t WHERE CAST(a AS BLOB) = X'41'",
+      "  select 'lit' || a FROM t WHERE n = 3",
+      "WITH w AS (SELECT a FROM t WHERE n < 3) SELECT a FROM w WHERE a <> 'x'",
+      "SELECT n FROM t WHERE a = 'x'; SELECT 'other'",
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* query : queries) {
+      EXPECT_EQ(column0(conn(), query), plainColumn0(m_path, query)) << query;
+    }
+  }
+  /* A pattern reaches the connection's REGEXP as it would as a literal. */
+  EXPECT_EQ(column0(conn(), "SELECT n FROM t WHERE a REGEXP '^[xA]' ORDER BY n"),
+            Texts({"1", "7", "9"}));
+  EXPECT_EQ(column0(conn(), "SELECT n FROM t WHERE a REGEXP '''$' ORDER BY n"), Texts({"9"}));
+  /* A bound query's numbers and its string literals are parameters in the
+   * order of the text. */
+  const std::string shape = "SELECT a FROM t WHERE n >= ? AND a <> 'x' AND n <= ? ORDER BY n";
+  for (const auto& window : {std::make_pair(1, 3), std::make_pair(2, 9)}) {
+    const std::string literal = "SELECT a FROM t WHERE n >= " + std::to_string(window.first) +
+                                " AND a <> 'x' AND n <= " + std::to_string(window.second) +
+                                " ORDER BY n";
+    EXPECT_EQ(boundColumn0(conn(), literal, shape, {window.first, window.second}),
+              plainColumn0(m_path, literal))
+        << literal;
+  }
+  /* A literal left open fails as the text does. */
+  EXPECT_FALSE(conn().execSelect("SELECT n FROM t WHERE a = 'x"));
+  EXPECT_EQ(conn().getLocalError(), "unrecognized token: \"'x\"");
 }
 
 /* The queries of a group share one read transaction: a writer on another

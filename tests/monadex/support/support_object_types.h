@@ -36,13 +36,8 @@ public:
 
   /* Rows of the feature cache for an object type id. */
   int featureCacheRows(id_d_t object_type_id) {
-    int rows = 0;
-    for (TableIterator row = m_featureTableCache->iterator(); row.hasNext();) {
-      if (row.next().getColumn(1) == std::to_string(object_type_id)) {
-        ++rows;
-      }
-    }
-    return rows;
+    const auto type = m_featureCache.find(object_type_id);
+    return type == m_featureCache.end() ? 0 : static_cast<int>(type->second.size());
   }
 
   /* Every row of a query, its columns joined by "|", rows by ";". */

@@ -75,7 +75,7 @@ public:
   /* One entry in each of the five caches. */
   void fillCaches() {
     this->m_enumTableCache->append("65536");
-    this->m_featureTableCache->append("65536");
+    this->m_featureCache[65536].push_back({"colour", 0, "", false});
     this->m_enumConstCache->addEnumConst(65536, "colour", EnumConstInfo("red", 1, true));
     this->m_objectTypeCache["word"] = ObjectTypeCacheEntry{131072, 8, 1};
     this->m_stringSetCache->addString(131072, "ftr_surface", 1, "walk");
@@ -84,7 +84,7 @@ public:
   /* How many of the five caches hold something. */
   int cachesInUse() {
     return (this->m_enumTableCache->iterator().hasNext() ? 1 : 0) +
-           (this->m_featureTableCache->iterator().hasNext() ? 1 : 0) +
+           (this->m_featureCache.empty() ? 0 : 1) +
            (this->m_enumConstCache->findByValue(65536, 1) != nullptr ? 1 : 0) +
            (this->m_objectTypeCache.empty() ? 0 : 1) +
            (this->m_stringSetCache->entryCount() != 0 ? 1 : 0);

@@ -1,8 +1,10 @@
 /*
  * Which constraints a block's pre-query states exactly: numbers compared
- * with numbers of their kind, and AND, OR, NOT of such comparisons, but
- * no text, regular expression, list, computed feature or object
- * reference, and nothing where one part of the tree is of those.
+ * with numbers of their kind, stored texts compared with texts for
+ * equality or matched by a pattern, and AND, OR, NOT of such comparisons,
+ * but no other text comparison, string set (nor a pattern on one), list,
+ * computed feature or object reference, and nothing where one part of the
+ * tree is of those.
  */
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ class ExactConstraints : public TypedWordDatabaseTest {};
 
 }  // namespace
 
-TEST_F(ExactConstraints, OnlyNumbersComparedWithNumbersAreExact) {
+TEST_F(ExactConstraints, OnlyNumbersTextEqualitiesAndPatternsAreExact) {
   /* The block looked at is the last object block of the query. */
   const struct {
     const char* query;
@@ -34,18 +36,26 @@ TEST_F(ExactConstraints, OnlyNumbersComparedWithNumbersAreExact) {
       {"[Word n IN (1, 2)]", true},
       {"[Word pos IN (verb, noun)]", true},
       {"[Word pos = noun AND n > 1 OR NOT (cas = nom OR head <= 4)]", true},
-      {"[Word lemma = 'a']", false},
-      {"[Word lemma <> 'a']", false},
+      {"[Word lemma = 'a']", true},
+      {"[Word lemma <> 'a']", true},
+      {"[Word lemma = '']", true},
+      {"[Word lemma < 'a']", false},
+      {"[Word lemma >= 'a']", false},
       {"[Word surface = 'a']", false},
       {"[Word surface < 'a']", false},
-      {"[Word lemma ~ 'a']", false},
+      {"[Word lemma ~ 'a']", true},
+      {"[Word lemma !~ '^a']", true},
+      {"[Word surface ~ 'a']", false},
       {"[Word nums HAS 3]", false},
       {"[Word nums = (1, 2)]", false},
       {"[Word poss HAS noun]", false},
       {"[Word first_monad >= 10]", false},
-      {"[Word pos = noun AND lemma = 'x']", false},
-      {"[Word pos = noun OR lemma ~ 'x']", false},
-      {"[Word NOT (lemma = 'x') AND n = 1]", false},
+      {"[Word pos = noun AND lemma = 'x']", true},
+      {"[Word pos = noun AND lemma > 'x']", false},
+      {"[Word pos = noun OR lemma ~ 'x']", true},
+      {"[Word pos = noun OR surface ~ 'x']", false},
+      {"[Word NOT (lemma = 'x') AND n = 1]", true},
+      {"[Word NOT (surface = 'x') AND n = 1]", false},
       {"[Word AS w n = 1] [Word n = w.n]", false},
       {"[Word AS w n = 1] [Word pos = w.pos AND n = 2]", false},
   };

@@ -21,6 +21,7 @@
 #include <list>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,11 +96,6 @@ public:
   static const int32_t kMaxLevel = 17;
   /* The arena of nodes, objects and values. */
   static const int32_t kArenaChunkSize = 524288;
-  /* The arena of a visited Inst, which keeps no objects: room for the two
-   * end nodes, and small enough that taking it is a quick request of the
-   * heap (one of 1 KiB or more first sweeps the heap's free small blocks
-   * together). */
-  static const int32_t kVisitedChunkSize = 512;
   /* The sentinel's monads lie above every monad, so every search stops at
    * the NIL node. */
   static const monad_m kSentinelMonad = 0x7fffffff;
@@ -167,7 +163,7 @@ public:
    * be added, or its destructor is never run. */
   template <typename... Args>
   InstObject* newInstObject(Args&&... args) {
-    void* room = m_skipList.getArena().allocate(sizeof(InstObject));
+    void* room = getArena().allocate(sizeof(InstObject));
     return new (room) InstObject(std::forward<Args>(args)...);
   }
   /* Room for an InstObject followed by its count values, carved at once:
@@ -180,25 +176,27 @@ public:
   ObjectRoom allocateObjectRoom(int32_t count) {
     const int32_t object_size = static_cast<int32_t>(sizeof(InstObject));
     static_assert(sizeof(InstObject) % alignof(OmfValue) == 0, "values follow the object");
-    char* room = static_cast<char*>(m_skipList.getArena().allocate(
-        object_size + count * static_cast<int32_t>(sizeof(OmfValue))));
+    char* room = static_cast<char*>(
+        getArena().allocate(object_size + count * static_cast<int32_t>(sizeof(OmfValue))));
     return {room, count > 0 ? reinterpret_cast<OmfValue*>(room + object_size) : nullptr};
   }
   /* A set of monads carved from the arena, taken from monads, for an
    * object made with setInArena. */
   SetOfMonads* newSetInArena(SetOfMonads&& monads) {
-    void* room = m_skipList.getArena().allocate(sizeof(SetOfMonads));
+    void* room = getArena().allocate(sizeof(SetOfMonads));
     return new (room) SetOfMonads(std::move(monads));
   }
-  Arena& getArena() { return m_skipList.getArena(); }
+  /* A visited Inst keeps no objects and has no arena: asking for it, or
+   * for its skip list, raises MonadexException. */
+  Arena& getArena() { return skipList().getArena(); }
   /* Room for count values, to be constructed in place. */
   OmfValue* allocateValues(int32_t count) {
     return static_cast<OmfValue*>(
-        m_skipList.getArena().allocate(count * static_cast<int32_t>(sizeof(OmfValue))));
+        getArena().allocate(count * static_cast<int32_t>(sizeof(OmfValue))));
   }
 
   const std::vector<std::string>& getFeatureNames() const { return m_featureNames; }
-  const InstSkipList& getSkipList() const { return m_skipList; }
+  const InstSkipList& getSkipList() const { return skipList(); }
 
   bool getIsCached() const { return m_isCached; }
   void setIsCached(bool isCached) { m_isCached = isCached; }
@@ -215,16 +213,20 @@ public:
   void getMonadBounds(TreeSetOfMonads& out) const;
 
   InstSkipListConstIterator endIterator() const {
-    return m_isFrozen ? m_end : m_skipList.end();
+    return m_isFrozen ? m_end : skipList().end();
   }
 
 private:
   friend class Inst;
-  InstBody(const std::vector<std::string>& featureNames, Visitor visitor);
+  InstBody(std::vector<std::string> featureNames, Visitor visitor);
+
+  const InstSkipList& skipList() const;
+  InstSkipList& skipList();
 
   std::vector<std::string> m_featureNames;
   Visitor m_visitor;
-  InstSkipList m_skipList;
+  /* None for a visited Inst, which hands its objects on as they come. */
+  std::optional<InstSkipList> m_skipList;
   bool m_isCached;
   monad_m m_smallestFirst;
   monad_m m_largestLast;

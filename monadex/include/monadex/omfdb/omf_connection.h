@@ -78,6 +78,11 @@ public:
    * none to tell (outside a group, or in a transaction of the caller's);
    * by default always. */
   virtual bool readVersion(uint64_t& version);
+  /* Whether execSelectBound runs the shape with the numbers bound, and
+   * reads its query text for nothing else: then a caller may give the
+   * shape in its place and make the literal text only for a failure's
+   * report.  By default false. */
+  virtual bool bindsParameters() const;
 
   void appendLocalError(const std::string& text) { m_local_errormessage += text; }
   std::string getLocalError() const { return m_local_errormessage; }

@@ -14,16 +14,19 @@
  * Nodes are made only by the factories of OmfDB (newOmfComparison ...
  * newOmfFFeatures).  Every node owns its children; a comparison owns its
  * value and its copy of the enumeration constants, but not its integer
- * list, which belongs to the query.
+ * list, which belongs to the query.  A query makes and drops a tree for
+ * each of its blocks, so the nodes are kept blocks (kept_blocks.h).
  */
 #ifndef OMF_FFEATURES_H
 #define OMF_FFEATURES_H
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "monadex/foundation/enum_const_cache.h"
+#include "monadex/foundation/kept_blocks.h"
 #include "monadex/foundation/monadex_types.h"
 #include "monadex/foundation/omf_value.h"
 
@@ -32,7 +35,7 @@ class OmfDB;
 
 /* One feature compared with a value, with IN over an integer list, or with
  * IN over enumeration constants. */
-class OmfComparison {
+class OmfComparison : public KeptBlock {
 public:
   virtual ~OmfComparison();
   OmfComparison(const OmfComparison&) = delete;
@@ -72,7 +75,7 @@ class OmfFFactor;
 class PrequeryWriter;
 
 /* rest OR term; without a rest, just the term. */
-class OmfFFeatures {
+class OmfFFeatures : public KeptBlock {
 public:
   ~OmfFFeatures();
   OmfFFeatures(const OmfFFeatures&) = delete;
@@ -94,11 +97,11 @@ private:
 
   std::unique_ptr<OmfFTerm> m_pTerm;
   std::unique_ptr<OmfFFeatures> m_pRest;
-  std::unique_ptr<std::string> m_pCachedText;
+  std::optional<std::string> m_pCachedText;
 };
 
 /* rest AND factor; without a rest, just the factor. */
-class OmfFTerm {
+class OmfFTerm : public KeptBlock {
 public:
   ~OmfFTerm();
   OmfFTerm(const OmfFTerm&) = delete;
@@ -116,7 +119,7 @@ private:
 };
 
 /* NOT (factor), (features) or a comparison: exactly one of the three. */
-class OmfFFactor {
+class OmfFFactor : public KeptBlock {
 public:
   ~OmfFFactor();
   OmfFFactor(const OmfFFactor&) = delete;

@@ -61,6 +61,7 @@ class OmfFFeatures;
 class OmfFTerm;
 class SetOfMonads;
 class StringSetCache;
+class FeatureVectorsCache;
 class StringSetCacheEntry;
 
 /* The schema version that new databases get. */
@@ -650,10 +651,18 @@ protected:
   void addObjectTypeToCache(id_d_t object_type_id, const std::string& lower_name,
                             int32_t flags, int32_t largest_object_length);
 
-  /* The feature cache: one row per known feature (object type id, name,
-   * type code, default value, computed).  Once a type's features were read
-   * from the database the cache holds all of them, so every feature created
-   * adds its row and every feature dropped removes it. */
+  /* The feature cache: per object type id, its known features in the order
+   * they became known (name, type code, default value, computed).  Once a
+   * type's features were read from the database the cache holds all of
+   * them, so every feature created adds its entry and every feature
+   * dropped removes it.  A statement looks its features up here, so a
+   * lookup goes straight to the type's few features. */
+  struct CachedFeature {
+    std::string lowerName;
+    FEATURE_TYPE type;
+    std::string defaultValue;
+    bool isComputed;
+  };
   void addFeatureToTableCache(id_d_t object_type_id, const std::string& feature_name,
                               FEATURE_TYPE feature_type, const std::string& default_value,
                               bool is_computed);
@@ -661,19 +670,23 @@ protected:
                                       FEATURE_TYPE feature_type,
                                       const std::string& default_value, bool is_computed);
   void removeFeatureFromTableCache(id_d_t object_type_id, const std::string& feature_name);
-  /* Every row of the type's features. */
+  /* Every entry of the type's features. */
   void removeFeaturesFromTableCache(id_d_t object_type_id);
-  /* The cache row of one feature of a type. */
-  TableIterator findCachedFeature(id_d_t object_type_id, const std::string& feature_name);
+  /* The cache entry of one feature of a type (its name in any case of
+   * A-Z), or null. */
+  const CachedFeature* findCachedFeature(id_d_t object_type_id,
+                                         const std::string& feature_name) const;
 
   std::unique_ptr<OmfConnection> m_pConnection;
   std::string m_localError;
   std::unique_ptr<Table> m_enumTableCache;
   std::unique_ptr<EnumConstCache> m_enumConstCache;
-  std::unique_ptr<Table> m_featureTableCache;
+  std::map<id_d_t, std::vector<CachedFeature>> m_featureCache;
   /* By lower-cased object type name. */
   std::map<std::string, ObjectTypeCacheEntry> m_objectTypeCache;
   std::unique_ptr<StringSetCache> m_stringSetCache;
+  /* The feature vectors of the last fetches (omfdb_feature_vectors.h). */
+  std::unique_ptr<FeatureVectorsCache> m_featureVectorsCache;
   int32_t m_schemaVersion;
   /* min_m and max_m as last read, and the version of the database they
    * were read from (OmfConnection::readVersion). */
@@ -746,6 +759,8 @@ private:
   /* The row readers beside the layer's sources (omfdb_rows.h) run their
    * queries on the connection and fail with the layer's failure texts. */
   friend class OmfDBRowAccess;
+  /* The fetches (omfdb_fetch.cpp) keep their feature vectors here. */
+  friend class OmfDBFetchAccess;
 };
 
 /*

@@ -343,8 +343,9 @@ public:
    * first call (the chain does not change after parsing). */
   const std::vector<FTerm*>& termsInWrittenOrder() const;
   /* Every comparison below, in the written order, through NOT and
-   * parentheses: the order in which the passes visit them. */
-  std::vector<FeatureComparison*> comparisonsInWrittenOrder() const;
+   * parentheses: the order in which the passes visit them.  Made on the
+   * first call and kept, as the terms are: every pass asks. */
+  const std::vector<FeatureComparison*>& comparisonsInWrittenOrder() const;
 
   /* The node number of the element enclosing the block, -1 at the top of
    * the query; set by the weed pass. */
@@ -412,6 +413,7 @@ private:
   std::vector<int32_t> m_referenced_blocks;
   std::vector<bool> m_referenced_bits;
   mutable std::vector<FTerm*> m_written_terms;
+  mutable std::vector<FeatureComparison*> m_written_comparisons;
 };
 
 #endif

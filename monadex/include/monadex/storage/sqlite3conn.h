@@ -25,9 +25,11 @@
  * connection must therefore never be used by two threads at once.
  *
  * Statements are kept: execSelect parses a text once and keeps the
- * statement (by its text, the 32 used last) for the next call with the
- * same text, and execSelectBound keeps the shape, so repeated fetches parse
- * nothing.  Queries use SQLite's legacy preparer, whose statements step
+ * statement (by its shape, the 32 used last) for the next call with the
+ * same shape, so repeated fetches parse nothing.  The shape of a query is
+ * its text with its string literals taken out and bound as parameters
+ * (query_shape.h), and for execSelectBound its numbers as well: a query
+ * asked again for another word is parsed once.  Queries use SQLite's legacy preparer, whose statements step
  * with the results that the row operations know.  A kept statement never
  * runs against a schema it was not prepared for: SQLite checks the schema
  * when a statement starts, a legacy statement then fails its first step
@@ -56,7 +58,8 @@ struct sqlite3_stmt;
 class StatementCache;
 struct KeptStatement;
 
-/* The value of one parameter ("?") of a repeated statement. */
+/* The value of one parameter ("?") of a statement: of a repeated one, or
+ * of a query once its shape is made (query_shape.h). */
 struct SQLite3Parameter {
   bool isText;
   int32_t number;
@@ -101,6 +104,8 @@ public:
   void beginReadGroup() override;
   void endReadGroup() override;
   bool readVersion(uint64_t& version) override;
+  /* True: the literal text of execSelectBound only names its shape. */
+  bool bindsParameters() const override;
 
   /* Closes the file in use (committing an open transaction) and opens
    * db_name; unless create is set the file must exist already.  With
@@ -143,7 +148,7 @@ protected:
 private:
   bool openDatabase(const std::string& path, const std::string& key);
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
-  bool bindNumbers();
+  bool bindParameters();
   int stepFirst();
   void beginGroupTransaction();
   void endGroupTransaction();
@@ -175,9 +180,11 @@ private:
   /* The current statement when it is a kept query; else m_pStmt is
    * owned. */
   KeptStatement* m_current;
-  /* The numbers bound to the current query, for a statement prepared
-   * again; whether it has not been stepped since. */
-  std::vector<int32_t> m_numbers;
+  /* The shape of the current query and the parameters bound to it, kept
+   * for a statement prepared again (and their room for the next query);
+   * whether it has not been stepped since. */
+  std::string m_shape;
+  std::vector<SQLite3Parameter> m_parameters;
   bool m_firstStep;
   /* The query that execSelectBound announced to execSelect. */
   const std::string* m_announcedQuery;

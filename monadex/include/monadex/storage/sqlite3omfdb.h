@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "monadex/omfdb/omfdb.h"
@@ -140,6 +141,19 @@ private:
   std::vector<SQLite3Parameter> m_objectValues;
   /* Set while createObjects runs. */
   std::unique_ptr<InsertPlan> m_insertPlan;
+
+  /* featureIndexNarrows counts in the index; its answers are kept, by
+   * type, feature, lower and upper bound, with the version of the database
+   * they were counted in (OmfConnection::readVersion), and taken only
+   * while the database is still that version. */
+  bool countIndexNarrows(const std::string& object_type_name, const std::string& feature_name,
+                         const std::string& lower, const std::string& upper, bool& narrows);
+  struct NarrowingAnswer {
+    uint64_t version;
+    bool narrows;
+  };
+  typedef std::tuple<std::string, std::string, std::string, std::string> NarrowingKey;
+  std::map<NarrowingKey, NarrowingAnswer> m_narrowingAnswers;
 };
 
 #endif
