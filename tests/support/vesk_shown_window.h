@@ -8,6 +8,7 @@
 #define TESTS_SUPPORT_VESK_SHOWN_WINDOW_H
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,15 @@ protected:
   void Set(const std::string& body) {
     std::string error;
     ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
+  }
+
+  // The window's form-control panels (its children named "panel"), in
+  // creation order.
+  std::vector<wxWindow*> Panels() const {
+    std::vector<wxWindow*> panels;
+    for (wxWindow* child : html->GetChildren())
+      if (child->GetName() == "panel") panels.push_back(child);
+    return panels;
   }
 
   wxFrame* frame = nullptr;

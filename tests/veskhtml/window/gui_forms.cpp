@@ -64,14 +64,6 @@ protected:
     return Form(form).findControl(name);
   }
 
-  // The window's panels (its children named "panel"), in creation order.
-  std::vector<wxWindow*> Panels() {
-    std::vector<wxWindow*> panels;
-    for (wxWindow* child : html->GetChildren())
-      if (child->GetName() == "panel") panels.push_back(child);
-    return panels;
-  }
-
   // Clicks a button as the toolkit would: its command event, from the
   // button up to the panel.
   static void Click(wxButton* button) {
