@@ -180,8 +180,8 @@ TEST_F(Window, MagnificationAndResizeComeBackToTheOpenedAnchor) {
 TEST_F(Window, AnchorPositions) {
   // Anchors sit at the foot of their line: the first line holds only "top".
   SetWhole(Page("<a name='top'/><br/><div height='40'></div><a name='forty'/>"
-           "<div height='2000'></div><a name='deep'/><div height='600'></div>",
-           "padding='0'"));
+                "<div height='2000'></div><a name='deep'/><div height='600'></div>",
+                "padding='0'"));
   ASSERT_EQ(PageY(Anchor("top")), 0);
   ASSERT_EQ(PageY(Anchor("forty")), 40);
   html->Scroll(0, 5);
@@ -198,7 +198,7 @@ TEST_F(Window, AnchorPositions) {
 
 TEST_F(Window, LoadPageWithinThePage) {
   SetWhole(Page("<a name=''/>" + std::string("<div height='900'></div><a name='mid'/>") +
-           "<div height='900'></div>"));
+                "<div height='900'></div>"));
   const VeskHtmlContainerCell* root = html->GetRootCell();
   std::string error;
   EXPECT_TRUE(html->LoadPage("#mid", error));
@@ -313,8 +313,8 @@ TEST_F(Painting, Tiles) {
       {"no-repeat", 1, 1},
   };
   for (const auto& c : cases) {
-    SetWhole(Page("", std::string("background='memory:tile.png' background-repeat='") + c.repeat +
-                     "' bgcolor='#00ff00'"));
+    SetWhole(Page("", std::string("background='memory:tile.png' background-repeat='") +
+                          c.repeat + "' bgcolor='#00ff00'"));
     const wxImage painted = Paint();
     int across = 0, down = 0;
     for (int k = 0; k < 100; k += 16) across += PixelText(painted, k, 0) == "0,0,255";
