@@ -7,6 +7,7 @@
 #include <wx/image.h>
 
 #include "gui_test.h"
+#include "vesk_page.h"
 #include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
 
