@@ -67,6 +67,13 @@ namespace {
 
 using bench_support::runInterleaved;
 
+const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
+
+// The page of this body.
+std::string PageOf(const std::string& body) {
+  return "<?xml version='1.0' encoding='utf-8'?><html><body>" + body + "</body></html>";
+}
+
 // ---------------------------------------------------------------------------
 // Nested lists
 
@@ -76,8 +83,7 @@ wxString NestedPage(int levels, const std::string& open, const std::string& clos
   for (int k = 0; k < levels; ++k) body += open;
   body += "x";
   for (int k = 0; k < levels; ++k) body += close;
-  return wxString::FromUTF8("<?xml version='1.0' encoding='utf-8'?><html><body>" + body +
-                            "</body></html>");
+  return wxString::FromUTF8(PageOf(body));
 }
 
 wxString NestedListPage(int levels) { return NestedPage(levels, "<ul><li>a ", "</li></ul>"); }
@@ -260,8 +266,7 @@ bool ShowPage(bool ours, const wxString& page) {
 // The heap the page keeps set and painted, in MB; less than 0 when it
 // could not be set.
 double KeptMB(bool ours, const wxString& page) {
-  const wxString empty("<?xml version='1.0' encoding='utf-8'?><html><body></body></html>");
-  ShowPage(ours, empty);
+  ShowPage(ours, kEmptyPage);
   const double before = double(HeapInUse());
   if (!ShowPage(ours, page)) return -1;
   return (double(HeapInUse()) - before) / 1e6;
@@ -271,8 +276,7 @@ double KeptMB(bool ours, const wxString& page) {
 void BM_HostilePage(benchmark::State& state, int which) {
   AddBenchPicture();
   const HostilePage& hostile = Hostile(which);
-  const std::string text =
-      "<?xml version='1.0' encoding='utf-8'?><html><body>" + hostile.body + "</body></html>";
+  const std::string text = PageOf(hostile.body);
   const wxString page = wxString::FromUTF8(text);
   const double ours_mb = KeptMB(true, page);
   if (ours_mb < 0) {
@@ -398,14 +402,6 @@ BENCHMARK(BM_ParseLargePage)
 
 // ---------------------------------------------------------------------------
 // Hostile pages
-
-
-const char kEmptyPage[] = "<?xml version='1.0' encoding='utf-8'?><html><body></body></html>";
-
-std::string PageOf(const std::string& body) {
-  return "<?xml version='1.0' encoding='utf-8'?><html><body>" + body + "</body></html>";
-}
-
 
 // Lets a window paint what it has to, at once.
 void Paint(wxWindow* window) {

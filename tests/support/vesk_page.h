@@ -23,6 +23,7 @@
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
 #include "veskhtml/layout/list.h"
+#include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/layout/shared.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/measuring_dc.h"
@@ -59,6 +60,17 @@ inline ParsedPage ParsePage(const std::string& page, int magnification = 100,
   parsed.root.reset(static_cast<VeskHtmlContainerCell*>(structure.TakeRootCell()));
   parsed.pageBackground = structure.GetPageBackgroundColour();
   return parsed;
+}
+
+// Draws the cell (and what it holds) at (x, y) for the band [band_top,
+// band_bottom] in the default rendering style, without a selection.
+inline void DrawCell(VeskHtmlCell& cell, wxDC& dc, int x, int y, int band_top, int band_bottom,
+                     bool underline = false) {
+  VeskDefaultHtmlRenderingStyle style;
+  VeskHtmlPaintInfo info;
+  info.style = &style;
+  info.underline = underline;
+  cell.Draw(dc, x, y, band_top, band_bottom, info);
 }
 
 enum { kDumpWords = 0, kDumpStyle = 1 };

@@ -1,10 +1,14 @@
 // A fixture for display tests of one page at a time: a VeskHtmlWindow
 // filling the 400 x 300 client area of a shown frame of its own, made
 // before each test and destroyed after it.  Needs a display (gui.cmake).
+//
+// Tests that watch what the window does (its submissions) give it as
+// their own subclass of VeskHtmlWindow, made from the parent alone.
 #ifndef TESTS_SUPPORT_VESK_SHOWN_WINDOW_H
 #define TESTS_SUPPORT_VESK_SHOWN_WINDOW_H
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,12 +18,13 @@
 #include "vesk_page.h"
 #include "veskhtml/window/window.h"
 
-class ShownWindowTest : public testing::Test {
+template <class HtmlWindow>
+class ShownWindowTestOf : public testing::Test {
 protected:
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "page");
     frame->SetClientSize(400, 300);
-    html = new VeskHtmlWindow(frame);
+    html = new HtmlWindow(frame);
     frame->Show();
     PumpEvents();
   }
@@ -35,8 +40,19 @@ protected:
     ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
   }
 
+  // The window's form-control panels (its children named "panel"), in
+  // creation order.
+  std::vector<wxWindow*> Panels() const {
+    std::vector<wxWindow*> panels;
+    for (wxWindow* child : html->GetChildren())
+      if (child->GetName() == "panel") panels.push_back(child);
+    return panels;
+  }
+
   wxFrame* frame = nullptr;
-  VeskHtmlWindow* html = nullptr;
+  HtmlWindow* html = nullptr;
 };
+
+typedef ShownWindowTestOf<VeskHtmlWindow> ShownWindowTest;
 
 #endif

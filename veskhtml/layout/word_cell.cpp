@@ -237,15 +237,12 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
   // only the part the target shows is drawn.
   if (info.underline) {
     const int64_t baseline = int64_t(top) + m_height - m_descent;
-    const wxRect area = VeskDrawableArea(dc);
-    const int64_t from = std::max<int64_t>(left, int64_t(area.GetLeft()) - 2);
-    const int64_t to =
-        std::min(int64_t(left) + m_width + 1, int64_t(area.GetLeft()) + area.GetWidth() + 2);
-    if (from < to && baseline >= area.GetTop() - 1 &&
-        baseline <= int64_t(area.GetTop()) + area.GetHeight()) {
+    const wxRect line = VeskVisiblePart(dc, left, baseline, int64_t(m_width) + 1, 1);
+    if (!line.IsEmpty()) {
       const wxColour colour = info.fgColour.IsOk() ? info.fgColour : *wxBLACK;
       dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-      dc.DrawLine(int(from), int(baseline), int(to), int(baseline));
+      dc.DrawLine(line.GetLeft(), line.GetTop(), line.GetLeft() + line.GetWidth(),
+                  line.GetTop());
       dc.SetPen(wxNullPen);
     }
   }

@@ -7,6 +7,7 @@
 #include <wx/image.h>
 
 #include "gui_test.h"
+#include "vesk_page.h"
 #include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
 
@@ -21,13 +22,6 @@ void MakeBox(VeskHtmlContainerCell& box, int width, int height) {
   box.SetWidthFloat(width, kUnitsPixels);
   box.SetFixedHeight(height);
   box.Layout(1000);
-}
-
-void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int band_top, int band_bottom) {
-  VeskDefaultHtmlRenderingStyle style;
-  VeskHtmlPaintInfo info;
-  info.style = &style;
-  cell.Draw(canvas.dc(), x, y, band_top, band_bottom, info);
 }
 
 // A 4 by 4 tile: two rows blue over two rows green.
@@ -51,7 +45,7 @@ TEST(Drawing, BackgroundFillsTheBoxWithinTheBand) {
   box.Layout(1000);
   {
     Canvas canvas(60, 60, kGrey);
-    Draw(box, canvas, 5, 5, 0, 59);
+    DrawCell(box, canvas.dc(), 5, 5, 0, 59);
     wxImage image = canvas.Snapshot();
     EXPECT_PIXEL(image, 5, 5, *wxRED);
     EXPECT_PIXEL(image, 44, 34, *wxRED);
@@ -61,7 +55,7 @@ TEST(Drawing, BackgroundFillsTheBoxWithinTheBand) {
   }
   {
     Canvas canvas(60, 60, kGrey);
-    Draw(box, canvas, 5, 5, 10, 14);
+    DrawCell(box, canvas.dc(), 5, 5, 10, 14);
     wxImage image = canvas.Snapshot();
     EXPECT_PIXEL(image, 20, 9, kGrey);
     EXPECT_PIXEL(image, 20, 10, *wxRED);
@@ -72,7 +66,7 @@ TEST(Drawing, BackgroundFillsTheBoxWithinTheBand) {
   EXPECT_FALSE(box.HasBackground());
   EXPECT_FALSE(box.GetBackgroundColour().IsOk());
   Canvas canvas(60, 60, kGrey);
-  Draw(box, canvas, 5, 5, 0, 59);
+  DrawCell(box, canvas.dc(), 5, 5, 0, 59);
   EXPECT_EQ(ColourText(canvas.Pixel(20, 20)), ColourText(kGrey));
 }
 
@@ -84,7 +78,7 @@ TEST(Drawing, Borders) {
   box.SetBorder(2, kBorderSolid, 1, kBlue, wxNullColour);
   box.SetBorder(3, kBorderSolid, 1, *wxBLACK, wxNullColour);
   Canvas canvas(60, 60);
-  Draw(box, canvas, 5, 5, 0, 59);
+  DrawCell(box, canvas.dc(), 5, 5, 0, 59);
   wxImage image = canvas.Snapshot();
   EXPECT_PIXEL(image, 20, 5, *wxRED);
   EXPECT_PIXEL(image, 44, 20, kGreen);
@@ -102,7 +96,7 @@ TEST(Drawing, Borders) {
   for (int side = 0; side < 4; ++side)
     outset.SetBorder(side, kBorderOutset, 1, wxColour(150, 90, 30), wxNullColour);
   Canvas second(60, 60);
-  Draw(outset, second, 5, 5, 0, 59);
+  DrawCell(outset, second.dc(), 5, 5, 0, 59);
   image = second.Snapshot();
   EXPECT_PIXEL(image, 20, 5, wxColour(150, 90, 30));
   EXPECT_PIXEL(image, 5, 20, wxColour(150, 90, 30));
@@ -115,7 +109,7 @@ TEST(Drawing, Borders) {
   none.SetBorder(0, kBorderNone, 3, *wxRED, wxNullColour);
   none.SetBorder(2, kBorderSolid, 1, kBlue, wxNullColour);
   Canvas third(60, 60);
-  Draw(none, third, 5, 5, 0, 59);
+  DrawCell(none, third.dc(), 5, 5, 0, 59);
   image = third.Snapshot();
   EXPECT_PIXEL(image, 20, 5, *wxWHITE);
   EXPECT_PIXEL(image, 20, 34, kBlue);
@@ -126,7 +120,7 @@ TEST(Drawing, TiledBackgroundsCoverTheVisibleBandInPhase) {
   MakeBox(box, 20, 30);
   box.SetBackgroundImage(Tile(), kRepeatBoth);
   Canvas canvas(30, 40, kGrey);
-  Draw(box, canvas, 0, 3, 10, 25);  // the box spans rows 3 to 32
+  DrawCell(box, canvas.dc(), 0, 3, 10, 25);  // the box spans rows 3 to 32
   wxImage image = canvas.Snapshot();
   for (int y = 0; y < 40; ++y) {
     const bool in_band = y >= 10 && y <= 25;
@@ -156,7 +150,7 @@ TEST(Drawing, BackgroundPicturesWithoutRepeatOrAlongOneAxis) {
     MakeBox(box, 20, 12);
     box.SetBackgroundImage(Tile(), c.repeat);
     Canvas canvas(30, 30, kGrey);
-    Draw(box, canvas, 0, 0, 0, 29);
+    DrawCell(box, canvas.dc(), 0, 0, 0, 29);
     wxImage image = canvas.Snapshot();
     EXPECT_PIXEL(image, c.x, c.y, c.colour) << " repeat " << c.repeat;
   }

@@ -66,13 +66,6 @@ protected:
     wxMemoryFSHandler::RemoveFile("limits-halves.png");
   }
 
-  void Draw(VeskHtmlCell& cell, Canvas& canvas, int x, int y, int band_top, int band_bottom) {
-    VeskDefaultHtmlRenderingStyle style;
-    VeskHtmlPaintInfo info;
-    info.style = &style;
-    cell.Draw(canvas.dc(), x, y, band_top, band_bottom, info);
-  }
-
   // The page in a window, painted at its top and at its end: positions
   // beyond the integer range are clamped, never wrapped.
   void PaintAtBothEnds(const std::string& body) {
@@ -122,7 +115,7 @@ TEST_F(DrawingLimits, TiledBackgroundsWiderThanABitmapCanBe) {
     box.SetBackgroundImage(wxBitmap(Quarters()), kRepeatBoth);
     Canvas canvas(30, 40, kGrey);
     const int x = 20 - width;  // the box's last column lands on canvas column 19
-    Draw(box, canvas, x, 3, 10, 25);
+    DrawCell(box, canvas.dc(), x, 3, 10, 25);
     const wxImage image = canvas.Snapshot();
     for (int y = 0; y < 40; ++y) {
       for (int column = 0; column < 30; ++column) {
@@ -154,7 +147,7 @@ TEST_F(DrawingLimits, PicturesStatedLargerThanTheWindow) {
       // part), then at column 60.
       const int at = pass < 2 ? 100 : 60;
       Canvas canvas(200, 100, kGrey);
-      Draw(cell, canvas, at - middle, -1000, 0, 49);
+      DrawCell(cell, canvas.dc(), at - middle, -1000, 0, 49);
       const wxImage image = canvas.Snapshot();
       for (int column = 0; column < 200; column += 7) {
         if (column > at - 3 && column < at + 3) continue;
@@ -192,12 +185,12 @@ TEST_F(DrawingLimits, PicturesStatedLargeCostOnlyThePartInView) {
     {
       // The toolkit's caches filled by a picture of that kind at a small size.
       VeskHtmlImageCell small(file.get(), 1, 50, 50, 1, kAlignBottom, "");
-      Draw(small, canvas, 0, 0, 0, 99);
+      DrawCell(small, canvas.dc(), 0, 0, 0, 99);
       if (file) file.reset(fs.OpenFile(c.location));
     }
     const HeapGrowth growth;
     VeskHtmlImageCell cell(file.get(), 1, c.width, c.height, 1, kAlignBottom, "");
-    for (int pass = 0; pass < 3; ++pass) Draw(cell, canvas, -pass, 0, 0, 99);
+    for (int pass = 0; pass < 3; ++pass) DrawCell(cell, canvas.dc(), -pass, 0, 0, 99);
     EXPECT_LT(growth.bytes(), 1 << 20) << c.width << "x" << c.height;
     if (c.red) {
       const wxImage image = canvas.Snapshot();

@@ -78,6 +78,10 @@ protected:
   void Press(int key, int modifiers = wxMOD_NONE) {
     wxUIActionSimulator user;
     user.Char(key, modifiers);
+    Settle();
+  }
+  // Lets the X server's key events arrive and be handled.
+  static void Settle() {
     for (int i = 0; i < 5; ++i) {
       PumpEvents();
       wxMilliSleep(10);
@@ -228,10 +232,7 @@ TEST_F(FormKeys, KeysTypedAfterEnterChangeNothingSent) {
     html->submitted.clear();
     wxUIActionSimulator user;
     for (const int key : c.keys) user.Char(key);
-    for (int i = 0; i < 5; ++i) {
-      PumpEvents();
-      wxMilliSleep(10);
-    }
+    Settle();
     ASSERT_EQ(html->submitted.size(), 1u) << c.person;
     EXPECT_EQ(html->submitted[0].at("person"), c.person);
     EXPECT_EQ(html->submitted[0].at("number"), c.number);

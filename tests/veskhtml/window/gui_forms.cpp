@@ -10,12 +10,11 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
-#include <wx/frame.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
 #include "gui_test.h"
-#include "vesk_page.h"
+#include "vesk_shown_window.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/forms.h"
 #include "veskhtml/window/window.h"
@@ -53,25 +52,8 @@ const char kQuestion[] =
     "<input type='text' name='typed' value='yo' size='20'/>"
     "<input type='submit' value='Check answer'/></form>";
 
-class Forms : public testing::Test {
+class Forms : public ShownWindowTestOf<RecordingHtmlWindow> {
 protected:
-  void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "forms");
-    frame->SetClientSize(400, 300);
-    html = new RecordingHtmlWindow(frame);
-    frame->Show();
-    PumpEvents();
-  }
-  void TearDown() override {
-    delete frame;
-    PumpEvents();
-  }
-
-  void Set(const std::string& body) {
-    std::string error;
-    ASSERT_TRUE(html->SetPage(wxString::FromUTF8(Page(body)), error)) << error;
-  }
-
   const VeskHtmlForm& Form(int number) {
     static const VeskHtmlForm none(0);
     const VeskHtmlFormsMap* forms = html->GetFormsMap();
@@ -80,14 +62,6 @@ protected:
   }
   VeskHtmlFormControl* Control(int form, const std::string& name) {
     return Form(form).findControl(name);
-  }
-
-  // The window's panels (its children named "panel"), in creation order.
-  std::vector<wxWindow*> Panels() {
-    std::vector<wxWindow*> panels;
-    for (wxWindow* child : html->GetChildren())
-      if (child->GetName() == "panel") panels.push_back(child);
-    return panels;
   }
 
   // Clicks a button as the toolkit would: its command event, from the
@@ -102,9 +76,6 @@ protected:
         dynamic_cast<VeskHtmlButtonPanel*>(Control(form, "submit")->cell->GetWindow());
     return panel ? panel->GetButton() : nullptr;
   }
-
-  wxFrame* frame;
-  RecordingHtmlWindow* html;
 };
 
 TEST_F(Forms, TheRecordsOfAQuestionPage) {

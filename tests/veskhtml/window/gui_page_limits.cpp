@@ -87,15 +87,6 @@ std::vector<Shape> Recorded(int width, int height, Draw draw) {
   return shapes;
 }
 
-void DrawTree(VeskHtmlCell& cell, wxDC& dc, int x, int y, int band_top, int band_bottom,
-              bool underline = false) {
-  VeskDefaultHtmlRenderingStyle style;
-  VeskHtmlPaintInfo info;
-  info.style = &style;
-  info.underline = underline;
-  cell.Draw(dc, x, y, band_top, band_bottom, info);
-}
-
 // A page 100 000 pixels of border wide: only filled rectangles within the
 // drawing's 400 x 300, nothing stroked.
 TEST(PageLimits, WideBordersAreFilledWhereTheyShow) {
@@ -110,7 +101,7 @@ TEST(PageLimits, WideBordersAreFilledWhereTheyShow) {
     ASSERT_TRUE(parsed.ok) << parsed.error;
     parsed.root->Layout(400);
     const std::vector<Shape> shapes =
-        Recorded(400, 300, [&](wxDC& dc) { DrawTree(*parsed.root, dc, 0, 0, 0, 299); });
+        Recorded(400, 300, [&](wxDC& dc) { DrawCell(*parsed.root, dc, 0, 0, 0, 299); });
     int rectangles = 0;
     for (const Shape& shape : shapes) {
       if (shape.name == "text") continue;
@@ -145,7 +136,7 @@ TEST(PageLimits, BorderFootprints) {
     box.SetBorder(c.side, kBorderSolid, c.width, *wxBLACK, *wxBLACK);
     box.Layout(100);
     Canvas canvas(100, 80);
-    DrawTree(box, canvas.dc(), 20, 20, 0, 79);
+    DrawCell(box, canvas.dc(), 20, 20, 0, 79);
     const wxImage image = canvas.Snapshot();
     for (int y = 0; y < 80; ++y) {
       for (int x = 0; x < 100; ++x) {
@@ -177,7 +168,7 @@ TEST(PageLimits, TabsArePlacedByTheWidget) {
 
     const std::vector<Shape> shapes = Recorded(400, 100, [&](wxDC& dc) {
       dc.SetFont(font);
-      DrawTree(root, dc, 10, 0, 0, 99);
+      DrawCell(root, dc, 10, 0, 0, 99);
     });
     std::vector<std::string> pieces;
     std::vector<double> starts;
@@ -204,7 +195,7 @@ TEST(PageLimits, UnderlinesNearTheIntegerLimit) {
     root.AppendCell(word);
     root.Layout(100);
     Canvas canvas(100, 40);
-    DrawTree(*word, canvas.dc(), c.x, 0, 0, 39, true);
+    DrawCell(*word, canvas.dc(), c.x, 0, 0, 39, true);
     const wxImage image = canvas.Snapshot();
     int inked = 0;
     for (int y = 0; y < 40; ++y)

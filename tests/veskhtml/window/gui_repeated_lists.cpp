@@ -19,11 +19,6 @@ namespace {
 
 class RepeatedLists : public ShownWindowTest {
 protected:
-  int PanelCount() const {
-    int count = 0;
-    for (wxWindow* child : html->GetChildren()) count += child->GetName() == "panel";
-    return count;
-  }
   // The option of value v<k> and label l<k>, written selected when k is
   // `selected`.
   static std::string Option(int k, int selected) {
@@ -47,7 +42,7 @@ TEST_F(RepeatedLists, FurtherOptionsGoToTheListShownFirst) {
     const VeskHtmlFormControl* control = html->GetFormsMap()->at(1)->findControl("s");
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->options.size(), size_t(c.lists));
-    EXPECT_EQ(PanelCount(), 2) << "one list and the button, " << c.lists << " lists";
+    EXPECT_EQ(Panels().size(), 2u) << "one list and the button, " << c.lists << " lists";
     wxComboBox* combo = control->comboPanel->GetComboBox();
     ASSERT_EQ(combo->GetCount(), unsigned(c.lists));
     EXPECT_EQ(combo->GetString(c.lists - 1), "l" + std::to_string(c.lists - 1));
@@ -76,7 +71,7 @@ TEST_F(RepeatedLists, FurtherChoicesGoToTheRadioBoxShownFirst) {
     ASSERT_NE(control, nullptr);
     const int choices = c.times + 1;
     ASSERT_EQ(control->options.size(), size_t(choices));
-    EXPECT_EQ(PanelCount(), 2) << "one radio box and the button, " << c.times;
+    EXPECT_EQ(Panels().size(), 2u) << "one radio box and the button, " << c.times;
     wxRadioBox* radio = control->radioPanel->GetRadioBox();
     ASSERT_EQ(radio->GetCount(), unsigned(choices));
     EXPECT_EQ(radio->GetString(choices - 1), "l" + std::to_string(choices - 1));

@@ -10,13 +10,13 @@
 #include <wx/fs_mem.h>
 
 #include "gui_test.h"
-#include "vesk_page.h"
+#include "vesk_shown_window.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/window/window.h"
 
 namespace {
 
-class Window : public testing::Test {
+class Window : public ShownWindowTest {
 protected:
   static void SetUpTestSuite() {
     wxFileSystem::AddHandler(new wxMemoryFSHandler);
@@ -30,19 +30,8 @@ protected:
     wxMemoryFSHandler::RemoveFile("broken.html");
   }
 
-  void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "window");
-    frame->SetClientSize(400, 300);
-    html = new VeskHtmlWindow(frame);
-    frame->Show();
-    PumpEvents();
-  }
-  void TearDown() override {
-    delete frame;
-    PumpEvents();
-  }
-
-  void Set(const std::string& page) {
+  // Sets a whole page (Set takes a body); it must parse.
+  void SetWhole(const std::string& page) {
     std::string error;
     ASSERT_TRUE(html->SetPage(wxString::FromUTF8(page), error)) << error;
   }
@@ -79,9 +68,6 @@ protected:
               std::to_string(k) + "</p>";
     return Page(body);
   }
-
-  wxFrame* frame;
-  VeskHtmlWindow* html;
 };
 
 TEST_F(Window, AFreshWindowShowsTheEmptyPage) {
@@ -91,7 +77,7 @@ TEST_F(Window, AFreshWindowShowsTheEmptyPage) {
   EXPECT_EQ(html->GetFormsMap(), nullptr);
   // Every page counts its controls from the first identifier again.
   nextControlId = kFirstControlId + 10;
-  Set(Page("x"));
+  SetWhole(Page("x"));
   EXPECT_EQ(nextControlId, kFirstControlId);
 }
 
@@ -112,14 +98,14 @@ TEST_F(Window, ThePendingPage) {
 }
 
 TEST_F(Window, AFailedParseLeavesNoPage) {
-  Set(Page("x"));
+  SetWhole(Page("x"));
   std::string error;
   EXPECT_FALSE(html->SetPage(Page("<p>cut"), error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(html->GetRootCell(), nullptr);
   EXPECT_EQ(html->GetFormsMap(), nullptr);
   EXPECT_FALSE(html->ScrollToAnchor("x"));
-  Set(Page("y"));
+  SetWhole(Page("y"));
   EXPECT_EQ(Dump(html->GetRootCell()), "{{'y'}}");
 }
 
@@ -133,7 +119,7 @@ TEST_F(Window, ScrollBarThreshold) {
   auto page_of_height = [](int height) {
     return Page("<div height='" + std::to_string(height) + "'></div>", "padding='0'");
   };
-  Set(page_of_height(50));
+  SetWhole(page_of_height(50));
   ASSERT_EQ(html->GetRootCell()->GetHeight(), 50);
 
   const struct {
@@ -141,7 +127,7 @@ TEST_F(Window, ScrollBarThreshold) {
   } cases[] = {
       {client_height - line, 1}, {client_height - line + 1, 16}, {2 * client_height, 16}};
   for (const auto& c : cases) {
-    Set(page_of_height(c.height));
+    SetWhole(page_of_height(c.height));
     int unit_x = 0, unit_y = 0;
     html->GetScrollPixelsPerUnit(&unit_x, &unit_y);
     EXPECT_EQ(unit_x, VeskHtmlWindow::kScrollUnit) << c.height;
@@ -166,7 +152,7 @@ TEST_F(Window, NoScrollBarsCutThePageOff) {
 }
 
 TEST_F(Window, MagnificationAndResizeComeBackToTheOpenedAnchor) {
-  Set(LongPage(80, 40));
+  SetWhole(LongPage(80, 40));
   ASSERT_TRUE(html->ScrollToAnchor("mid"));
   const int first_y = PageY(Anchor("mid"));
   EXPECT_EQ(ViewY(), first_y / 16 - 1);
@@ -184,7 +170,7 @@ TEST_F(Window, MagnificationAndResizeComeBackToTheOpenedAnchor) {
   EXPECT_EQ(ViewY(), PageY(Anchor("mid")) / 16 - 1);
 
   // A new page forgets the anchor; a resize then stays at the top.
-  Set(LongPage(80, 40));
+  SetWhole(LongPage(80, 40));
   EXPECT_EQ(html->GetOpenedAnchor(), "");
   frame->SetClientSize(320, 240);
   PumpEvents();
@@ -193,9 +179,9 @@ TEST_F(Window, MagnificationAndResizeComeBackToTheOpenedAnchor) {
 
 TEST_F(Window, AnchorPositions) {
   // Anchors sit at the foot of their line: the first line holds only "top".
-  Set(Page("<a name='top'/><br/><div height='40'></div><a name='forty'/>"
-           "<div height='2000'></div><a name='deep'/><div height='600'></div>",
-           "padding='0'"));
+  SetWhole(Page("<a name='top'/><br/><div height='40'></div><a name='forty'/>"
+                "<div height='2000'></div><a name='deep'/><div height='600'></div>",
+                "padding='0'"));
   ASSERT_EQ(PageY(Anchor("top")), 0);
   ASSERT_EQ(PageY(Anchor("forty")), 40);
   html->Scroll(0, 5);
@@ -211,8 +197,8 @@ TEST_F(Window, AnchorPositions) {
 }
 
 TEST_F(Window, LoadPageWithinThePage) {
-  Set(Page("<a name=''/>" + std::string("<div height='900'></div><a name='mid'/>") +
-           "<div height='900'></div>"));
+  SetWhole(Page("<a name=''/>" + std::string("<div height='900'></div><a name='mid'/>") +
+                "<div height='900'></div>"));
   const VeskHtmlContainerCell* root = html->GetRootCell();
   std::string error;
   EXPECT_TRUE(html->LoadPage("#mid", error));
@@ -302,7 +288,7 @@ protected:
 };
 
 TEST_F(Painting, PageColour) {
-  Set(Page("", "bgcolor='#204060'"));
+  SetWhole(Page("", "bgcolor='#204060'"));
   const wxImage painted = Paint();
   EXPECT_EQ(PixelText(painted, 0, 0), "32,64,96");
   EXPECT_EQ(PixelText(painted, 99, 79), "32,64,96");
@@ -327,8 +313,8 @@ TEST_F(Painting, Tiles) {
       {"no-repeat", 1, 1},
   };
   for (const auto& c : cases) {
-    Set(Page("", std::string("background='memory:tile.png' background-repeat='") + c.repeat +
-                     "' bgcolor='#00ff00'"));
+    SetWhole(Page("", std::string("background='memory:tile.png' background-repeat='") +
+                          c.repeat + "' bgcolor='#00ff00'"));
     const wxImage painted = Paint();
     int across = 0, down = 0;
     for (int k = 0; k < 100; k += 16) across += PixelText(painted, k, 0) == "0,0,255";
@@ -340,14 +326,14 @@ TEST_F(Painting, Tiles) {
         << c.repeat;
   }
   // A masked tile shows the window's colour through the mask.
-  Set(Page("", "background='memory:masked.png' bgcolor='#00ff00'"));
+  SetWhole(Page("", "background='memory:masked.png' bgcolor='#00ff00'"));
   const wxImage painted = Paint();
   EXPECT_EQ(PixelText(painted, 1, 1), "255,0,0");
   EXPECT_EQ(PixelText(painted, 12, 1), "0,255,0");
 }
 
 TEST_F(Painting, NothingUnderTheLockOrAfterAFailedParse) {
-  Set(Page("x", "bgcolor='#204060'"));
+  SetWhole(Page("x", "bgcolor='#204060'"));
   html->LockDrawing();
   EXPECT_EQ(PixelText(Paint(), 50, 40), "255,0,255");
   html->Refresh();
@@ -369,7 +355,7 @@ class Mouse : public Window {
 protected:
   void SetUp() override {
     Window::SetUp();
-    Set(kPage);
+    SetWhole(kPage);
   }
 
   // The client point at the middle of a word.
@@ -456,7 +442,7 @@ TEST_F(Mouse, ALinkHandlerSetsANewPageMidClick) {
   Send(wxEVT_LEFT_UP, At("link"));
   EXPECT_EQ(Dump(html->GetRootCell()), "{{'replaced'}}");
 
-  Set(kPage);
+  SetWhole(kPage);
   pass_on = true;
   Send(wxEVT_LEFT_UP, At("link"));
   EXPECT_EQ(html->GetOpenedPage(), "memory:second.html");
@@ -513,7 +499,7 @@ TEST_F(Mouse, HoverCursors) {
 
   // A new page forgets the cell under the pointer.
   cursor_after_move(At("link"));
-  Set(Page("<a href='x'>link</a> plain"));
+  SetWhole(Page("<a href='x'>link</a> plain"));
   Send(wxEVT_MOTION, At("plain"));
   html->OnInternalIdle();
   EXPECT_TRUE(html->GetCursor().IsSameAs(html->GetStockCursor(kCursorText)));
