@@ -1694,6 +1694,41 @@ TEST(QueryDifferential, InnerBlocksOfOuterBlocksThatNeedAGapFetchTheirOwn) {
       });
 }
 
+/* WITH MAX RANGE bounds the power blocks of the query's own context, not
+ * those inside an object: [word] .. <= 2 [word] inside phrase 10 {1-4}
+ * skips up to two monads under a max range of 1, while at the top the
+ * same power block skips at most one. */
+TEST(QueryDifferential, MaxRangeBoundsOnlyTheOutermostPowerBlocks) {
+  const ModelDatabase model = wordsAndTwoPhrases({0, 0, 0, 0, 0}, {1, 2, 3, 4}, {5});
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+  const auto word_power_word = [] {
+    Element power = blockElement(Block::kPower);
+    power.block->upper = 2;
+    power.block->powerText = ".. <= 2";
+    return alternativesOf(
+        sequenceOf(blockElement(Block::kObject), std::move(power), blockElement(Block::kObject)));
+  };
+  const struct {
+    std::function<std::unique_ptr<BlockString>()> query;
+    const char* answer;
+  } cases[] = {
+      {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, word_power_word()))); },
+       "(< phrase#10{1-4}[(< word#1{1} word#2{2} >< word#1{1} word#3{3} >< word#1{1} word#4{4} "
+       ">< word#2{2} word#3{3} >< word#2{2} word#4{4} >< word#3{3} word#4{4} >)] >)"},
+      {word_power_word,
+       "(< word#1{1} word#2{2} >< word#1{1} word#3{3} >< word#2{2} word#3{3} >< word#2{2} "
+       "word#4{4} >< word#3{3} word#4{4} >< word#3{3} word#5{5} >< word#4{4} word#5{5} >)"},
+  };
+  Outcome outcome;
+  for (const auto& c : cases) {
+    std::unique_ptr<BlockString> query = c.query();
+    EXPECT_EQ(c.answer, sheafText(Evaluator(model, 1).evaluate(*query, nullptr)))
+        << "the model on " << blockStringText(*query);
+    expectAgreement(engine, model, *query, "", nullptr, 1, blockStringText(*query), outcome);
+  }
+}
+
 /*
  * Patterns whose every match begins with a literal prefix narrow the
  * fetch to the prefix's range of the feature's index: the surface (WITH
