@@ -613,6 +613,17 @@ private:
                        e.block->kind == Block::kPower);
   }
 
+  /* The inner blocks of an object or a gap: the query's max range bounds
+   * the power blocks of the outermost context only. */
+  ModelSheaf innerBlocks(const BlockString& bs, monad_m u_first, monad_m u_last,
+                         const Monads& su, const Bindings& bindings) {
+    const int32_t outer_range = m_maxRange;
+    m_maxRange = kNoLimit;
+    ModelSheaf sheaf = blocks(bs, u_first, u_last, su, bindings);
+    m_maxRange = outer_range;
+    return sheaf;
+  }
+
   /* A context: every start monad, the straws found there with only their
    * retrieved matches. */
   ModelSheaf blocks(const BlockString& bs, monad_m u_first, monad_m u_last, const Monads& su,
@@ -827,7 +838,7 @@ private:
     mo.retrieval = b.retrieval;
     mo.monads = range;
     if (b.inner) {
-      mo.inner = std::make_shared<ModelSheaf>(blocks(*b.inner, sm, g, range, bindings));
+      mo.inner = std::make_shared<ModelSheaf>(innerBlocks(*b.inner, sm, g, range, bindings));
       if (mo.inner->failed) {
         return false;
       }
@@ -867,7 +878,7 @@ private:
       mo.monads = o.monads;
       if (b.inner) {
         mo.inner =
-            std::make_shared<ModelSheaf>(blocks(*b.inner, o.first(), o.last(), o.monads, own));
+            std::make_shared<ModelSheaf>(innerBlocks(*b.inner, o.first(), o.last(), o.monads, own));
         if (mo.inner->failed) {
           continue;
         }
@@ -926,7 +937,7 @@ private:
       return false;
     }
     if (b.inner) {
-      return !blocks(*b.inner, o.first(), o.last(), o.monads, bindings).failed;
+      return !innerBlocks(*b.inner, o.first(), o.last(), o.monads, bindings).failed;
     }
     return true;
   }

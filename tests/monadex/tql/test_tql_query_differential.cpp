@@ -13,10 +13,15 @@
  *
  * Everything comes from fixed seeds, so a failure is reproduced by running
  * the test again; its message holds the seed, the query and the database.
+ * MORPHODRILL_DIFFERENTIAL_SEED=n in the environment adds n to every seed
+ * (0 when unset), so that the same tests draw other databases and
+ * queries; a failure then names the seed it drew from and the n that
+ * reproduces it.
  */
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -34,9 +39,24 @@ const char* const kLemmas[] = {"casa", "perro", "ser", "ir", "de", "la", "niño"
 const char* const kSuffixes[] = {"", "s", "ba", "n"};
 const char* const kPatterns[] = {"^ca", "o$", "r.o", "[dl]e", "ñ", "^[a-m]", "a"};
 
+/* The number MORPHODRILL_DIFFERENTIAL_SEED holds, added to every seed. */
+uint32_t seedOffset() {
+  static const uint32_t offset = [] {
+    const char* text = std::getenv("MORPHODRILL_DIFFERENTIAL_SEED");
+    return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 0u;
+  }();
+  return offset;
+}
+
+/* The seed a Random made from seed draws from, and how to draw it again. */
+std::string seedLabel(uint32_t seed) {
+  return "seed " + std::to_string(seed + seedOffset()) +
+         " (MORPHODRILL_DIFFERENTIAL_SEED=" + std::to_string(seedOffset()) + ")";
+}
+
 class Random {
 public:
-  explicit Random(uint32_t seed) : m_engine(seed) {}
+  explicit Random(uint32_t seed) : m_engine(seed + seedOffset()) {}
   /* A number from 0 to n - 1. */
   int32_t below(int32_t n) {
     return static_cast<int32_t>(m_engine() % static_cast<uint32_t>(n));
@@ -949,7 +969,7 @@ void runDatabase(uint32_t seed, int32_t queries, bool sparse, Outcome& outcome,
     }
     const int32_t max_range = random.chance(15) ? random.between(1, 5) : kNoLimit;
     expectAgreement(engine, model, *query, in_text, in_set.get(), max_range,
-                    "seed " + std::to_string(seed) + ", query " + std::to_string(q), outcome);
+                    seedLabel(seed) + ", query " + std::to_string(q), outcome);
     if (::testing::Test::HasFatalFailure()) {
       return;
     }
@@ -967,8 +987,8 @@ struct Drawn {
 
 /* A random database for a test that draws its own queries: the model,
  * an engine holding it (check written()), and a query maker on the same
- * draws.  agree() runs one query on both, labelled with the test's seed
- * number. */
+ * draws.  agree() runs one query on both, labelled with the database's
+ * number and seed. */
 struct RandomDatabase {
   RandomDatabase(uint32_t random_seed, eLayout database_layout, uint32_t seed_number)
       : random(random_seed),
@@ -976,7 +996,7 @@ struct RandomDatabase {
         model(makeDatabaseLaidOut(random, layout)),
         engine(kOKConsole),
         maker(random, false),
-        seed(seed_number) {}
+        label("database " + std::to_string(seed_number) + ", " + seedLabel(random_seed)) {}
 
   bool written() { return model.write(engine.db()); }
   void drawInSet(Drawn& drawn) {
@@ -985,8 +1005,7 @@ struct RandomDatabase {
   }
   void agree(const Drawn& drawn, int32_t q, Outcome& outcome) {
     expectAgreement(engine, model, *drawn.query, drawn.in_text, drawn.in_set.get(), kNoLimit,
-                    "seed " + std::to_string(seed) + ", query " + std::to_string(q), outcome,
-                    drawn.refused);
+                    label + ", query " + std::to_string(q), outcome, drawn.refused);
   }
 
   Random random;
@@ -994,7 +1013,7 @@ struct RandomDatabase {
   const ModelDatabase model;
   EngineOnNewDatabase engine;
   QueryMaker maker;
-  const uint32_t seed;
+  const std::string label;
 };
 
 /* The random databases a test draws its queries on: database n (from 1)
@@ -1126,7 +1145,7 @@ TEST(QueryDifferential, ContextsThatNeedAGapAgreeWithTheBruteForceModel) {
         Sequence sequence;
         sequence.push_back(blockElement(Block::kObject, outer, wordGapWord(second)));
         expectAgreement(engine, model, *oneSequence(std::move(sequence)), "", nullptr,
-                        kNoLimit, "seed " + std::to_string(seed), outcome);
+                        kNoLimit, seedLabel(20261215 + seed), outcome);
         if (HasFatalFailure()) {
           return;
         }
@@ -1434,7 +1453,7 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
             sheaves[side] = engineSheafText(sheaf.get());
           }
           EXPECT_EQ(sheaves[0], sheaves[1])
-              << "seed " << seed << ": " << text_of(query, pair[1]);
+              << seedLabel(20261218 + seed) << ": " << text_of(query, pair[1]);
           ++outcome.queries;
           outcome.nonEmpty += sheaves[0] != "FAIL" && sheaves[0] != "()";
         }
@@ -1673,6 +1692,41 @@ TEST(QueryDifferential, InnerBlocksOfOuterBlocksThatNeedAGapFetchTheirOwn) {
            "(< phrase#10{1,3}[(< word#1{1} >< word#3{3} >)] >< phrase#10{1,3}[(< word#3{3} "
            ">)] >< phrase#11{4-5}[(< word#4{4} >< word#5{5} >)] >)"},
       });
+}
+
+/* WITH MAX RANGE bounds the power blocks of the query's own context, not
+ * those inside an object: [word] .. <= 2 [word] inside phrase 10 {1-4}
+ * skips up to two monads under a max range of 1, while at the top the
+ * same power block skips at most one. */
+TEST(QueryDifferential, MaxRangeBoundsOnlyTheOutermostPowerBlocks) {
+  const ModelDatabase model = wordsAndTwoPhrases({0, 0, 0, 0, 0}, {1, 2, 3, 4}, {5});
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+  const auto word_power_word = [] {
+    Element power = blockElement(Block::kPower);
+    power.block->upper = 2;
+    power.block->powerText = ".. <= 2";
+    return alternativesOf(
+        sequenceOf(blockElement(Block::kObject), std::move(power), blockElement(Block::kObject)));
+  };
+  const struct {
+    std::function<std::unique_ptr<BlockString>()> query;
+    const char* answer;
+  } cases[] = {
+      {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, word_power_word()))); },
+       "(< phrase#10{1-4}[(< word#1{1} word#2{2} >< word#1{1} word#3{3} >< word#1{1} word#4{4} "
+       ">< word#2{2} word#3{3} >< word#2{2} word#4{4} >< word#3{3} word#4{4} >)] >)"},
+      {word_power_word,
+       "(< word#1{1} word#2{2} >< word#1{1} word#3{3} >< word#2{2} word#3{3} >< word#2{2} "
+       "word#4{4} >< word#3{3} word#4{4} >< word#3{3} word#5{5} >< word#4{4} word#5{5} >)"},
+  };
+  Outcome outcome;
+  for (const auto& c : cases) {
+    std::unique_ptr<BlockString> query = c.query();
+    EXPECT_EQ(c.answer, sheafText(Evaluator(model, 1).evaluate(*query, nullptr)))
+        << "the model on " << blockStringText(*query);
+    expectAgreement(engine, model, *query, "", nullptr, 1, blockStringText(*query), outcome);
+  }
 }
 
 /*
