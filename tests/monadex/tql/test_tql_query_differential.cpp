@@ -16,7 +16,8 @@
  * MORPHODRILL_DIFFERENTIAL_SEED=n in the environment adds n to every seed
  * (0 when unset), so that the same tests draw other databases and
  * queries; a failure then names the seed it drew from and the n that
- * reproduces it.
+ * reproduces it, and a test's check that enough of its queries find
+ * something asks only for some.
  */
 #include <gtest/gtest.h>
 
@@ -907,6 +908,14 @@ struct Outcome {
   int32_t nonEmpty = 0;
 };
 
+/* The draws are worth their time: more than one query in `share` finds
+ * something.  The shares are those of the fixed seeds; drawn from other
+ * seeds, a test only asks that some query finds something. */
+void expectFoundSome(const Outcome& outcome, int32_t share) {
+  EXPECT_GT(outcome.nonEmpty, seedOffset() == 0 ? outcome.queries / share : 0)
+      << "of " << outcome.queries << " queries";
+}
+
 /* The query's sheaf from the engine must equal the model's; label names
  * the query in a failure.  refused, when not empty, is a statement run
  * before the query in the same text, which must fail while weeding with
@@ -1115,7 +1124,7 @@ TEST(QueryDifferential, RandomQueriesAgreeWithTheBruteForceModel) {
   }
   /* The generator must give queries that find something, or the
    * comparison would prove little. */
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+  expectFoundSome(outcome, 3);
 }
 
 TEST(QueryDifferential, SparseDatabasesAgreeWithTheBruteForceModel) {
@@ -1126,7 +1135,7 @@ TEST(QueryDifferential, SparseDatabasesAgreeWithTheBruteForceModel) {
       return;
     }
   }
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 4);
+  expectFoundSome(outcome, 4);
 }
 
 /* A context whose every alternative needs a gap of its substrate finds
@@ -1153,7 +1162,7 @@ TEST(QueryDifferential, ContextsThatNeedAGapAgreeWithTheBruteForceModel) {
     }
   }
   /* Half of the queries need a gap: some of those must find one. */
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
+  expectFoundSome(outcome, 2);
 }
 
 /* A block followed by a [gap] can match only where a gap of its substrate
@@ -1221,7 +1230,7 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
         return Drawn{queries[q](), "", nullptr, ""};
       },
       outcome);
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
+  expectFoundSome(outcome, 2);
 }
 
 /* The hand-built databases below: a word "casa" at one monad, and a
@@ -1315,7 +1324,7 @@ TEST(QueryDifferential, ChainsOfBlocksAgreeWithTheBruteForceModel) {
       return;
     }
   }
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 5);
+  expectFoundSome(outcome, 5);
 }
 
 /* A sequence of plain object blocks fetches for its first block only the
@@ -1333,7 +1342,7 @@ TEST(QueryDifferential, SequencesOfPlainBlocksAgreeWithTheBruteForceModel) {
     }
   }
   /* Most queries have an IN set, within which fewer sequences fit. */
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 8);
+  expectFoundSome(outcome, 8);
 }
 
 /* Where the outer objects tried are few against the monads they span (the
@@ -1353,7 +1362,7 @@ TEST(QueryDifferential, LeadingInnerBlocksFetchedPerOuterObjectAgreeWithTheModel
                      ""};
       },
       outcome);
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+  expectFoundSome(outcome, 3);
 }
 
 /* A query of one plain block is answered in one pass over its candidates
@@ -1373,7 +1382,7 @@ TEST(QueryDifferential, LoneBlocksAgreeWithTheBruteForceModel) {
         return drawn;
       },
       outcome);
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 2);
+  expectFoundSome(outcome, 2);
 }
 
 /* Power blocks in chains of blocks, after and before other elements,
@@ -1388,7 +1397,7 @@ TEST(QueryDifferential, PowerBlocksAgreeWithTheBruteForceModel) {
       return;
     }
   }
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 5);
+  expectFoundSome(outcome, 5);
 }
 
 /* WITH MAX RANGE N MONADS lowers the bounds of every power block of the
@@ -1460,7 +1469,7 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
       }
     }
   }
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+  expectFoundSome(outcome, 3);
 }
 
 /* An inner context that is one NOTEXIST block alone is answered by one
@@ -1485,7 +1494,7 @@ TEST(QueryDifferential, LoneNotExistInsideObjectsAgreesWithTheModel) {
         return drawn;
       },
       outcome);
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+  expectFoundSome(outcome, 3);
 }
 
 /* Inner contexts of one NOTEXIST block, most of which the outer block's
@@ -1538,7 +1547,7 @@ TEST(QueryDifferential, NotExistDecidedInTheOuterFetchAgreesWithTheModel) {
         return drawn;
       },
       outcome);
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+  expectFoundSome(outcome, 3);
 }
 
 /* NOTEXIST blocks at any place in their contexts, outer and inner, with
@@ -1566,7 +1575,7 @@ TEST(QueryDifferential, NotExistAnywhereAndBlocksOfOneTypeAgreeWithTheModel) {
       outcome);
   /* Many of the NOTEXIST blocks find something, and many queries find
    * nothing (which is compared too). */
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 6);
+  expectFoundSome(outcome, 6);
 }
 
 /* Queries whose answers are known, on a hand-built database: the model
@@ -1826,7 +1835,7 @@ TEST(QueryDifferential, AnchoredPatternsAgreeWithTheBruteForceModel) {
         return drawn;
       },
       outcome);
-  EXPECT_GT(outcome.nonEmpty, outcome.queries / 3);
+  expectFoundSome(outcome, 3);
 }
 
 /* Three words at the ends of the monads a database may hold: the forms
