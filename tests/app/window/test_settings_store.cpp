@@ -82,7 +82,7 @@ void runTheProgram() {
   EXPECT_EQ(readDatabaseKey(), kDefaultDatabaseKey);
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   EXPECT_TRUE(counters->GetPlaySounds());
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   counters->SetPlaySounds(false);
   counters->SavePreferences();
 }
@@ -187,7 +187,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
   writeWholeFile(home.storeFile(), "[Update]\nWebSite=http://first.test/\n");
   EXPECT_EQ(GetWebSiteAddress(), "http://first.test/");
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
 
   writeWholeFile(home.storeFile(), "# my notes\n"
                                    "[Update]\n"
@@ -199,7 +199,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
   EXPECT_EQ(GetUpdateHost(), "updates.example.test");
   EXPECT_EQ(readDatabaseKey(), "0x01020304 0x00050607");
 
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 6));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 6), IfLocked::kTryLater);
   counters->SetPlaySounds(false);
   counters.reset();
   EXPECT_EQ(home.storeText(), "# my notes\n"
@@ -217,7 +217,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
  * file the program may not replace is no failure then. */
 TEST(SettingsStore, AWriteThatChangesNothingLeavesTheFileAlone) {
   const TempConfigHome home;
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   struct stat first;
   ASSERT_EQ(::stat(home.storeFile().c_str(), &first), 0);
   EXPECT_TRUE(WriteSetting("/Update/DateOfLastCheck", wxString("2024-3-5")));
@@ -243,7 +243,7 @@ struct RunSaw {
 RunSaw runWithSoundsOff() {
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   const RunSaw saw{counters->GetPlaySounds(), GetWebSiteAddress()};
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   counters->SetPlaySounds(false);
   counters->SavePreferences();
   return saw;
@@ -461,7 +461,7 @@ TEST(SettingsStore, AStartParsesTheFileOnceAndSeesEveryEdit) {
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   EXPECT_EQ(GetUpdateHost(), "");
   EXPECT_EQ(GetWebSiteAddress(), "http://a.test/");
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   EXPECT_EQ(SettingsParseCount() - parses, 1u);
   EXPECT_FALSE(counters->GetPlaySounds());
 
@@ -608,6 +608,35 @@ TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
                       " is locked by another process: the change is dropped and the program "
                       "goes on with the file's values.\n");
   EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
+}
+
+/* A write that must not hold the program up (the date a start stores)
+ * only tries the lock: while another process holds it, the write is put
+ * off without a word, or, on its last try, dropped with the line that a
+ * write that waited says. */
+TEST(SettingsStore, AWriteThatMustNotWaitOnlyTriesTheLock) {
+  const TempConfigHome home;
+  writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
+  const int held = ::open(home.storeFile().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const int32_t day = daysSince2000(2024, 3, 5);
+  const size_t waits = SettingsLockWaits();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kTryLater), SettingWrite::kLocked);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kDrop), SettingWrite::kFailed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The settings file " + home.storeFile() +
+                " is locked by another process: the change is dropped and the program goes on "
+                "with the file's values.\n");
+  EXPECT_EQ(SettingsLockWaits(), waits);
+  EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
+
+  ::close(held);
+  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kTryLater), SettingWrite::kStored);
+  EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\nDateOfLastCheck=2024-3-5\n");
 }
 
 /* A settings file that is a link (a dotfiles folder) stays a link, and
