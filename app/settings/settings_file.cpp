@@ -3,12 +3,14 @@
  */
 #include "settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +22,13 @@ namespace {
 
 /* The symbolic links a path may run through, as the system allows. */
 const int kMaxLinks = 40;
+
+/* What mkstemp makes of the file's name for its temporary copy: six
+ * letters or digits after a dot. */
+const char kCopySuffix[] = ".XXXXXX";
+const size_t kCopySuffixLength = sizeof(kCopySuffix) - 1;
+
+size_t g_lockWaits = 0;
 
 /* Reads the open file from its start, within the limit.  The size is
  * checked first, so that a huge or sparse file is never read, and the
@@ -77,12 +86,74 @@ bool lockBefore(int fd, int64_t deadline) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || nowMs() >= deadline) return false;
+    ++g_lockWaits;
     ::usleep(pause);
     if (pause < 50000) pause *= 2;
   }
 }
 
+/* The folder of a path and its last name. */
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool isLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+/* Whether the name is one that mkstemp makes for a copy of the file. */
+bool isCopyName(const std::string& name, const std::string& file_name) {
+  if (name.size() != file_name.size() + kCopySuffixLength ||
+      name.compare(0, file_name.size(), file_name) != 0 || name[file_name.size()] != '.') {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(file_name.size()) + 1,
+                     name.end(), isLetterOrDigit);
+}
+
+/* Removes the copy if it is a plain file whose lock no writer holds.  The
+ * name is checked again once locked, so that what goes is what was
+ * found dead. */
+void removeIfDead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened, named;
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+    ::unlink(path.c_str());
+  }
+  ::close(fd);
+}
+
+/* Gives the new file the old one's owner and group where they differ,
+ * which only root, or an owner moving the file to another of its groups,
+ * may do. */
+bool keepOwner(int fd, const struct stat& file) {
+  struct stat made;
+  if (::fstat(fd, &made) == 0 && made.st_uid == file.st_uid && made.st_gid == file.st_gid) {
+    return true;
+  }
+  return ::fchown(fd, file.st_uid, file.st_gid) == 0;
+}
+
+/* Brings the folder's new entry to the disk, so that the rename lasts.  A
+ * file system that cannot sync a folder has the file in place all the
+ * same, so a failure here is let be. */
+void syncFolder(const std::string& file) {
+  const int fd = ::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
+
+size_t SettingsLockWaits() { return g_lockWaits; }
 
 bool ReadSettingsFile(const std::string& file, std::string& bytes) {
   bytes.clear();
@@ -117,9 +188,9 @@ LockedSettingsFile::~LockedSettingsFile() {
   ::close(m_fd);
 }
 
-bool LockedSettingsFile::Lock(const std::string& file) {
+bool LockedSettingsFile::Lock(const std::string& file, int waitMs) {
   m_file = file;
-  const int64_t deadline = nowMs() + kLockWaitMs;
+  const int64_t deadline = nowMs() + waitMs;
   for (;;) {
     m_fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (m_fd < 0) return false;
@@ -143,23 +214,47 @@ bool LockedSettingsFile::Lock(const std::string& file) {
   }
 }
 
+/* Called with the file locked: a writer makes its copy only under that
+ * lock, and locks the copy too, so a copy whose lock can be had belongs
+ * to a writer that is gone. */
+void LockedSettingsFile::RemoveDeadWritersCopies() const {
+  const std::string folder = folderOf(m_file);
+  const std::string file_name = nameOf(m_file);
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const struct dirent* entry = ::readdir(entries)) {
+    if (isCopyName(entry->d_name, file_name)) removeIfDead(folder + "/" + entry->d_name);
+  }
+  ::closedir(entries);
+}
+
 bool LockedSettingsFile::Read(std::string& bytes) { return readOpenFile(m_fd, bytes); }
 
 bool LockedSettingsFile::ReadOnly() const {
   return (m_status.st_mode & S_IWUSR) == 0 || ::access(m_file.c_str(), W_OK) != 0;
 }
 
-bool LockedSettingsFile::Replace(const std::string& bytes) {
-  std::string temporary = m_file + ".XXXXXX";
-  const int fd = ::mkstemp(&temporary[0]);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAll(fd, bytes);
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), m_file.c_str()) == 0;
-  if (!ok) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
+bool LockedSettingsFile::HasOtherNames() const { return m_status.st_nlink > 1; }
+
+/* The copy is renamed while still open, so that its lock holds until it
+ * is the file; it is synced first, so that the name never leads to bytes
+ * not yet on the disk. */
+Replaced LockedSettingsFile::Replace(const std::string& bytes) {
+  std::string copy = m_file + kCopySuffix;
+  const int fd = ::mkostemp(&copy[0], O_CLOEXEC);
+  if (fd < 0) return Replaced::kFailed;
+  Replaced result = Replaced::kFailed;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (locked && !keepOwner(fd, m_status)) {
+    if (errno == EPERM) result = Replaced::kOwnerNotKept;
+  } else if (locked && ::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAll(fd, bytes) &&
+             ::fsync(fd) == 0 && ::rename(copy.c_str(), m_file.c_str()) == 0) {
+    result = Replaced::kDone;
   }
-  return ok;
+  const int error = errno;
+  if (result != Replaced::kDone) ::unlink(copy.c_str());
+  ::close(fd);
+  if (result == Replaced::kDone) syncFolder(m_file);
+  errno = error;
+  return result;
 }

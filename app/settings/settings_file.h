@@ -9,15 +9,29 @@
  *
  * A writer locks the file itself (flock) before it reads the file again,
  * and replaces it whole while it holds the lock: the new text goes into a
- * temporary file beside it, which is then renamed over it.  Every copy of
- * the program does so, so no copy's change is lost between another's
- * reading and renaming.  A writer that finds the file renamed while it
- * waited locks the new one.  The wait has a budget (kLockWaitMs); the
- * lock is only held while a write runs.
+ * temporary copy beside it, "<file>.XXXXXX", which is written, synced to
+ * the disk and then renamed over it, after which the folder is synced.
+ * Every copy of the program does so, so no copy's change is lost between
+ * another's reading and renaming, and a crash leaves the old text or the
+ * new, whole.  A writer that finds the file renamed while it waited locks
+ * the new one.  The wait has a budget, which may be none; the lock is
+ * only held while a write runs.
+ *
+ * A writer also holds a lock on its temporary copy from its making until
+ * it bears the file's name.  A copy whose lock no one holds was left by a
+ * writer that died (the system lets a lock go with its process), and the
+ * next writer removes it.  The file's own lock alone would not tell: a
+ * hand that deletes or renames the file while one writer works lets the
+ * next lock a new file at once.
+ *
+ * The replacement keeps the file's owner, group and permission bits.
+ * Where it cannot keep the owner and group (a user who may write another
+ * user's file, but not give that user a file), or where the file has
+ * other names (hard links), which a new file would leave on the old text,
+ * the file is not replaced at all.
  *
  * Where the settings path is a symbolic link, the writer works on the
- * file the link leads to, so the link stays and keeps leading there; the
- * replacement keeps the file's permission bits.
+ * file the link leads to, so the link stays and keeps leading there.
  *
  * Every function answers false with errno set when it fails.
  */
@@ -31,8 +45,12 @@
 
 /* The largest settings file read: 1 MiB. */
 extern const size_t kSettingsFileLimit;
-/* How long a writer waits for another copy's lock. */
+/* How long a writer waits for another copy's lock, at most. */
 extern const int kLockWaitMs;
+
+/* For tests: how many times this process paused to wait for a settings
+ * file's lock. */
+size_t SettingsLockWaits();
 
 /* The file's bytes (EFBIG when it is over the limit). */
 bool ReadSettingsFile(const std::string& file, std::string& bytes);
@@ -40,6 +58,13 @@ bool ReadSettingsFile(const std::string& file, std::string& bytes);
 /* The file the path leads to through symbolic links; the path itself
  * when it is no link.  A link to a missing file leads to that name. */
 std::string FollowLinks(const std::string& path);
+
+/* How a replacement ended. */
+enum class Replaced {
+  kDone,
+  kFailed,      /* errno tells why; the file is as it was */
+  kOwnerNotKept /* a new file could not have the file's owner and group */
+};
 
 /* The settings file, locked for one write. */
 class LockedSettingsFile {
@@ -49,8 +74,12 @@ public:
   LockedSettingsFile(const LockedSettingsFile&) = delete;
   LockedSettingsFile& operator=(const LockedSettingsFile&) = delete;
 
-  /* Locks the file (no link), making it empty when it is missing. */
-  bool Lock(const std::string& file);
+  /* Locks the file (no link), making it empty when it is missing; waits
+   * at most waitMs for another's lock, then fails with EWOULDBLOCK. */
+  bool Lock(const std::string& file, int waitMs);
+
+  /* Removes the temporary copies that dead writers left beside the file. */
+  void RemoveDeadWritersCopies() const;
 
   /* Its bytes now, as ReadSettingsFile reads them. */
   bool Read(std::string& bytes);
@@ -59,8 +88,12 @@ public:
    * permission for its owner, or none for this process. */
   bool ReadOnly() const;
 
-  /* Puts the bytes in its place, with its permission bits. */
-  bool Replace(const std::string& bytes);
+  /* Whether the file has other names than this one (hard links). */
+  bool HasOtherNames() const;
+
+  /* Puts the bytes in its place, with its owner, group and permission
+   * bits. */
+  Replaced Replace(const std::string& bytes);
 
 private:
   int m_fd;

@@ -53,6 +53,22 @@ void reportFailure(const std::string& file, const char* doing, int error) {
                    "): the program goes on with its defaults.");
 }
 
+/* Says why a write was dropped and what the program goes on with, which
+ * is what a read of the file gives now. */
+void reportDropped(const std::string& file, const std::string& why) {
+  std::string bytes;
+  if (ReadSettingsFile(file, bytes) && !bytes.empty()) {
+    report(file,
+           why + ": the change is dropped and the program goes on with the file's values.");
+  } else {
+    report(file, why + ": the program goes on with its defaults.");
+  }
+}
+
+std::string cannotBeWritten(int error) {
+  return std::string("cannot be written (") + std::strerror(error) + ")";
+}
+
 /* The text of the file's bytes, parsed only when they changed. */
 const SettingsText& textOf(const std::string& file, std::string bytes) {
   LastParse& last = lastParse();
@@ -104,6 +120,65 @@ bool makeFolder(const std::string& folder) {
   }
 }
 
+/* Writes the entry under the file's lock, waiting at most waitMs for
+ * another process's; a lock still held then is said only when the caller
+ * will not try again (say_locked). */
+SettingWrite writeEntry(const wxString& path, const wxString& value, int waitMs,
+                        bool say_locked) {
+  const std::string file = GetSettingsFilePath();
+  const size_t slash = file.rfind('/');
+  LockedSettingsFile locked;
+  if (!makeFolder(file.substr(0, slash == 0 ? 1 : slash)) ||
+      !locked.Lock(FollowLinks(file), waitMs)) {
+    if (errno != EWOULDBLOCK) {
+      reportDropped(file, cannotBeWritten(errno));
+      return SettingWrite::kFailed;
+    }
+    if (!say_locked) return SettingWrite::kLocked;
+    reportDropped(file, "is locked by another process");
+    return SettingWrite::kFailed;
+  }
+  locked.RemoveDeadWritersCopies();
+  std::string bytes;
+  if (!locked.Read(bytes)) {
+    reportDropped(file, cannotBeWritten(errno));
+    return SettingWrite::kFailed;
+  }
+  const SettingsText& text = textOf(file, std::move(bytes));
+  if (!text.editable()) return SettingWrite::kFailed;
+  std::string group, key, stored;
+  splitPath(path, group, key);
+  const std::string wanted(value.utf8_str());
+  if (text.Find(group, key, stored) && stored == wanted) return SettingWrite::kStored;
+  if (locked.ReadOnly()) {
+    report(file, "is read-only: the program reads it and never changes it.");
+    return SettingWrite::kFailed;
+  }
+  /* A new file in its place would leave the other names on the old text. */
+  if (locked.HasOtherNames()) {
+    reportDropped(file, "has more than one name (hard links), so it is not replaced");
+    return SettingWrite::kFailed;
+  }
+  const std::string edited = text.Edit(group, key, wanted);
+  if (g_writePause != nullptr) g_writePause();
+  /* The program never makes a file that it would not read. */
+  if (edited.size() > kSettingsFileLimit) {
+    reportDropped(file, cannotBeWritten(EFBIG));
+    return SettingWrite::kFailed;
+  }
+  switch (locked.Replace(edited)) {
+    case Replaced::kDone:
+      return SettingWrite::kStored;
+    case Replaced::kOwnerNotKept:
+      reportDropped(file, "cannot be replaced without changing its owner or group");
+      return SettingWrite::kFailed;
+    case Replaced::kFailed:
+      break;
+  }
+  reportDropped(file, cannotBeWritten(errno));
+  return SettingWrite::kFailed;
+}
+
 }  // namespace
 
 std::string GetSettingsFilePath() {
@@ -134,38 +209,15 @@ bool ReadSetting(const wxString& path, bool& value) {
 }
 
 bool WriteSetting(const wxString& path, const wxString& value) {
-  const std::string file = GetSettingsFilePath();
-  const size_t slash = file.rfind('/');
-  LockedSettingsFile locked;
-  std::string bytes;
-  if (!makeFolder(file.substr(0, slash == 0 ? 1 : slash)) || !locked.Lock(FollowLinks(file)) ||
-      !locked.Read(bytes)) {
-    reportFailure(file, "written", errno);
-    return false;
-  }
-  const SettingsText& text = textOf(file, std::move(bytes));
-  if (!text.editable()) return false;
-  std::string group, key, stored;
-  splitPath(path, group, key);
-  const std::string wanted(value.utf8_str());
-  if (text.Find(group, key, stored) && stored == wanted) return true;
-  if (locked.ReadOnly()) {
-    report(file, "is read-only: the program reads it and never changes it.");
-    return false;
-  }
-  const std::string edited = text.Edit(group, key, wanted);
-  if (g_writePause != nullptr) g_writePause();
-  /* The program never makes a file that it would not read. */
-  if (edited.size() > kSettingsFileLimit) errno = EFBIG;
-  if (edited.size() > kSettingsFileLimit || !locked.Replace(edited)) {
-    reportFailure(file, "written", errno);
-    return false;
-  }
-  return true;
+  return writeEntry(path, value, kLockWaitMs, true) == SettingWrite::kStored;
 }
 
 bool WriteSetting(const wxString& path, bool value) {
   return WriteSetting(path, wxString(value ? "1" : "0"));
+}
+
+SettingWrite WriteSettingNow(const wxString& path, const wxString& value, IfLocked if_locked) {
+  return writeEntry(path, value, 0, if_locked == IfLocked::kDrop);
 }
 
 size_t SettingsParseCount() { return g_parseCount; }

@@ -19,15 +19,22 @@
  * that changes nothing leaves the file alone.  Before a write the folder
  * is made, with every missing parent, for the user alone (mode 0700).
  * Where the file is a symbolic link, its target is read and replaced; the
- * file keeps its permission bits.
+ * file keeps its owner, group and permission bits.  A write also removes
+ * the temporary copies that writers killed while writing left beside the
+ * file.
  *
  * A file that cannot be read (it is no file, or over 1 MiB) leaves the
  * program on its defaults: reads find nothing and writes are dropped.  A
  * file with lines that cannot be read as UTF-8, or in UTF-16, gives what
  * can be read and is never written; a read-only file is read and never
- * written.  The first such case for a file is written to the standard
- * error stream as one line; later ones are silent, and no message box is
- * ever shown.
+ * written; nor is a file with other names (hard links), or one whose
+ * owner and group a new file of this process could not have.  A write
+ * that fails on a file it could read (a full disk, a file that would grow
+ * past 1 MiB, a lock held by another process) is dropped, and the program
+ * goes on with the file's values.  The first such case for a file is
+ * written to the standard error stream as one line, which says what the
+ * program goes on with; later ones are silent, and no message box is ever
+ * shown.
  *
  * Entries are named by their full path: group and entry, "/Update/Host".
  * The application's toolkit keeps no store of its own (MRDApp::OnInit).
@@ -55,9 +62,22 @@ bool ReadSetting(const wxString& path, wxString& value);
  * is absent, no number, or the file cannot be read. */
 bool ReadSetting(const wxString& path, bool& value);
 
-/* Stores the entry; false when it could not be stored. */
+/* Stores the entry; false when it could not be stored.  Waits a while
+ * (kLockWaitMs, settings_file.h) for another process's lock. */
 bool WriteSetting(const wxString& path, const wxString& value);
 bool WriteSetting(const wxString& path, bool value);
+
+/* How a write that does not wait for the lock ended. */
+enum class SettingWrite { kStored, kFailed, kLocked };
+/* What such a write does when another process holds the lock now. */
+enum class IfLocked {
+  kTryLater, /* answers kLocked, nothing written and nothing said */
+  kDrop      /* drops the change and says so, as WriteSetting does */
+};
+
+/* Stores the entry as WriteSetting does, but only tries the lock, so that
+ * a caller that must not be held up can try again later. */
+SettingWrite WriteSettingNow(const wxString& path, const wxString& value, IfLocked if_locked);
 
 /* For tests: how many times this process parsed a settings file. */
 size_t SettingsParseCount();

@@ -22,9 +22,10 @@
  * Settings live in the program's settings store (settings_store.h):
  * $XDG_CONFIG_HOME/MorphodrillSpanishApp.conf (~/.config when the
  * variable is unset), its folder made when missing; a store that cannot
- * be written leaves the program on its defaults.  No exception of an
- * event handler leaves the event loop: its text goes to the standard
- * error stream and the program carries on.
+ * be written leaves the program on the file's values, or on its defaults
+ * where the file cannot be read either.  No exception of an event handler
+ * leaves the event loop: its text goes to the standard error stream and
+ * the program carries on.
  */
 #ifndef MRD_APP_H
 #define MRD_APP_H
@@ -46,6 +47,7 @@ class MRDAnswerCounters;
 class MRDEnv;
 class MRDFrame;
 class UpdateFetcher;
+class wxTimer;
 
 /* The program's version, which the update check asks about. */
 extern const char kProgramVersion[]; /* "1.8.0" */
@@ -77,7 +79,10 @@ public:
   virtual FontEnv* CreateFontEnv(int xResolution, int yResolution, double scale);
 
   /* Keeps today's UTC date and writes it to "/Update/DateOfLastCheck"
-   * (calendar_date.h's text) in the settings store. */
+   * (calendar_date.h's text) in the settings store, without waiting for
+   * another process's lock on the file: while one holds it, the date is
+   * tried again on a timer for as long as a write would wait, and at
+   * shut-down. */
   void StoreDateOfLastCheck();
 
   /* Sets the program directory from the process (program_dir.h).
@@ -138,6 +143,9 @@ private:
   std::unique_ptr<MRDAppState> m_state;
   std::vector<wxString> m_privateFonts;
   CalendarDate m_lastCheckDate;
+  /* The date of the start while the settings file is locked; null once
+   * it is written or dropped. */
+  std::unique_ptr<wxTimer> m_dateOfLastCheckRetry;
 
   wxDECLARE_CLASS(MRDApp);
   wxDECLARE_EVENT_TABLE();

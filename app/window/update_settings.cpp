@@ -31,6 +31,7 @@ std::string GetUpdateHost() {
 
 wxString GetWebSiteAddress() { return readUpdateSetting(kWebSiteEntry, kDefaultWebSite); }
 
-void WriteDateOfLastCheck(int32_t day) {
-  WriteSetting(wxString(kUpdateGroup) + kDateOfLastCheckEntry, wxString(dateText(day)));
+SettingWrite WriteDateOfLastCheck(int32_t day, IfLocked if_locked) {
+  return WriteSettingNow(wxString(kUpdateGroup) + kDateOfLastCheckEntry,
+                         wxString(dateText(day)), if_locked);
 }

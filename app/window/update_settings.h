@@ -22,6 +22,8 @@
 
 #include <wx/string.h>
 
+#include "settings_store.h"
+
 extern const char kUpdateGroup[];          /* "/Update/" */
 extern const char kUpdateHostEntry[];      /* "Host" */
 extern const char kWebSiteEntry[];         /* "WebSite" */
@@ -34,8 +36,9 @@ std::string GetUpdateHost();
 /* The web site's address. */
 wxString GetWebSiteAddress();
 
-/* Writes the date of the day since 2000 as the date of the last check;
- * nothing is stored when the settings file cannot be written. */
-void WriteDateOfLastCheck(int32_t day);
+/* Writes the date of the day since 2000 as the date of the last check,
+ * only trying the settings file's lock (WriteSettingNow); nothing is
+ * stored when the file cannot be written. */
+SettingWrite WriteDateOfLastCheck(int32_t day, IfLocked if_locked);
 
 #endif

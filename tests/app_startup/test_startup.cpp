@@ -5,7 +5,7 @@
  * icon and pictures, private fonts, the renderer for the screen and its
  * replacement, the settings file of a brand-new account, a home that
  * cannot hold it, what others store in it while the program runs, its one
- * parse at start and a huge one, an
+ * parse at start and a huge one, its lock held by another process, an
  * exception in an event handler, and what shut-down takes away.
  */
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stream.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include "mrd_env.h"
 #include "mrd_frame.h"
 #include "my_html_window.h"
+#include "settings_file.h"
 #include "settings_store.h"
 #include "support_base64.h"
 #include "support_pages.h"
@@ -265,6 +268,93 @@ TEST(Startup, AHugeSettingsFileIsSetAside) {
   EXPECT_EQ(after.st_size, before.st_size);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+/* Takes the settings file's lock as another process would (another copy
+ * in the middle of a write, a backup tool) until it goes. */
+class HeldSettingsLock {
+public:
+  explicit HeldSettingsLock(const std::string& file)
+      : m_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
+  }
+  ~HeldSettingsLock() { Release(); }
+  HeldSettingsLock(const HeldSettingsLock&) = delete;
+  HeldSettingsLock& operator=(const HeldSettingsLock&) = delete;
+  void Release() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+private:
+  int m_fd;
+};
+
+/* The lines of what a start said that speak of the settings file. */
+std::string settingsLines(const std::string& said) {
+  std::istringstream lines(said);
+  std::string settings;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("settings file") != std::string::npos) settings += line + "\n";
+  }
+  return settings;
+}
+
+/* The settings file's lock is held as the program starts: the start only
+ * tries it, so the window is not held back, and stores the date of the
+ * start once the lock is let go, without a word. */
+TEST(Startup, ALockedSettingsFileDoesNotHoldTheStartBack) {
+  const SettingsHome home;
+  wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
+  const std::string sounds_off = "[Options]\nPlaySounds=0\n";
+  writeWholeFile(home.settingsFile(), sounds_off);
+  HeldSettingsLock lock(home.settingsFile());
+  const DataRoot root(true);
+  DialogHook dialogs;
+  const size_t waits = SettingsLockWaits();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(startupApp().OnInit());
+  EXPECT_EQ(SettingsLockWaits(), waits); /* tried, never waited for */
+  EXPECT_FALSE(MRDApp::GetAnswerCounters()->GetPlaySounds());
+  EXPECT_EQ(readFile(home.settingsFile()), sounds_off);
+
+  lock.Release();
+  const CalendarDate date = startupApp().GetLastCheckDate();
+  const std::string stored = sounds_off + "[Update]\nDateOfLastCheck=" +
+                             dateText(daysSince2000(date.year, date.month, date.day)) + "\n";
+  for (int turn = 0; turn < 200 && readFile(home.settingsFile()) != stored; ++turn) {
+    PumpEventsFor(50);
+  }
+  EXPECT_EQ(readFile(home.settingsFile()), stored);
+  shutDown();
+  EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()), "");
+  EXPECT_EQ(readFile(home.settingsFile()), stored);
+}
+
+/* A lock held for good: the program runs as ever, and after the store's
+ * usual wait drops the date in one line that says what it goes on with;
+ * shut-down says nothing more. */
+TEST(Startup, ALockHeldForGoodDropsTheDateInOneLine) {
+  const SettingsHome home;
+  wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
+  const std::string sounds_off = "[Options]\nPlaySounds=0\n";
+  writeWholeFile(home.settingsFile(), sounds_off);
+  const HeldSettingsLock lock(home.settingsFile());
+  const DataRoot root(true);
+  DialogHook dialogs;
+  const size_t waits = SettingsLockWaits();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(startupApp().OnInit());
+  EXPECT_EQ(SettingsLockWaits(), waits);
+  PumpEventsFor(kLockWaitMs + 1000);
+  EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()),
+            "The settings file " + home.settingsFile() +
+                " is locked by another process: the change is dropped and the program goes on "
+                "with the file's values.\n");
+  testing::internal::CaptureStderr();
+  shutDown();
+  EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()), "");
+  EXPECT_EQ(readFile(home.settingsFile()), sounds_off);
 }
 
 TEST(Startup, PrivateFontsAndARendererReplacedWhole) {

@@ -5,7 +5,10 @@
  * says so in one line; a file edited by hand while the program runs,
  * whose entries survive the program's writes; files the toolkit's own
  * reader reads differently, odd bytes, huge files, links and read-only
- * files; and two copies of the program writing at the same moment.
+ * files; two copies of the program writing at the same moment; files
+ * of another user, group or with a second name; the copies writers
+ * killed while writing leave; what a failed write says; and a writer
+ * killed over and over.
  */
 #include <gtest/gtest.h>
 
@@ -14,23 +17,32 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "answer_counters.h"
 #include "calendar_date.h"
 #include "database_key.h"
+#include "settings_file.h"
 #include "settings_store.h"
 #include "support_config.h"
 #include "update_settings.h"
@@ -70,7 +82,7 @@ void runTheProgram() {
   EXPECT_EQ(readDatabaseKey(), kDefaultDatabaseKey);
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   EXPECT_TRUE(counters->GetPlaySounds());
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   counters->SetPlaySounds(false);
   counters->SavePreferences();
 }
@@ -175,7 +187,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
   writeWholeFile(home.storeFile(), "[Update]\nWebSite=http://first.test/\n");
   EXPECT_EQ(GetWebSiteAddress(), "http://first.test/");
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
 
   writeWholeFile(home.storeFile(), "# my notes\n"
                                    "[Update]\n"
@@ -187,7 +199,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
   EXPECT_EQ(GetUpdateHost(), "updates.example.test");
   EXPECT_EQ(readDatabaseKey(), "0x01020304 0x00050607");
 
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 6));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 6), IfLocked::kTryLater);
   counters->SetPlaySounds(false);
   counters.reset();
   EXPECT_EQ(home.storeText(), "# my notes\n"
@@ -205,7 +217,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
  * file the program may not replace is no failure then. */
 TEST(SettingsStore, AWriteThatChangesNothingLeavesTheFileAlone) {
   const TempConfigHome home;
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   struct stat first;
   ASSERT_EQ(::stat(home.storeFile().c_str(), &first), 0);
   EXPECT_TRUE(WriteSetting("/Update/DateOfLastCheck", wxString("2024-3-5")));
@@ -231,7 +243,7 @@ struct RunSaw {
 RunSaw runWithSoundsOff() {
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   const RunSaw saw{counters->GetPlaySounds(), GetWebSiteAddress()};
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   counters->SetPlaySounds(false);
   counters->SavePreferences();
   return saw;
@@ -449,7 +461,7 @@ TEST(SettingsStore, AStartParsesTheFileOnceAndSeesEveryEdit) {
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   EXPECT_EQ(GetUpdateHost(), "");
   EXPECT_EQ(GetWebSiteAddress(), "http://a.test/");
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
   EXPECT_EQ(SettingsParseCount() - parses, 1u);
   EXPECT_FALSE(counters->GetPlaySounds());
 
@@ -577,20 +589,54 @@ TEST(SettingsStore, TwoWritersAtTheSameMomentKeepBothEntries) {
 }
 
 /* A lock that another process never lets go of holds a write for a while
- * only: the write is dropped and said in one line. */
+ * only: the write is dropped and said in one line, which tells that the
+ * program goes on with what the file holds. */
 TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
   const TempConfigHome home;
   writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
   const int held = ::open(home.storeFile().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const size_t waits = SettingsLockWaits();
   testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteSetting("/Options/PlaySounds", false));
   const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GT(SettingsLockWaits(), waits);
+  EXPECT_EQ(GetUpdateHost(), "h.test");
   ::close(held);
-  EXPECT_EQ(lineCount(said), 1u) << said;
-  EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+  EXPECT_EQ(said, "The settings file " + home.storeFile() +
+                      " is locked by another process: the change is dropped and the program "
+                      "goes on with the file's values.\n");
   EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
+}
+
+/* A write that must not hold the program up (the date a start stores)
+ * only tries the lock: while another process holds it, the write is put
+ * off without a word, or, on its last try, dropped with the line that a
+ * write that waited says. */
+TEST(SettingsStore, AWriteThatMustNotWaitOnlyTriesTheLock) {
+  const TempConfigHome home;
+  writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
+  const int held = ::open(home.storeFile().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const int32_t day = daysSince2000(2024, 3, 5);
+  const size_t waits = SettingsLockWaits();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kTryLater), SettingWrite::kLocked);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kDrop), SettingWrite::kFailed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The settings file " + home.storeFile() +
+                " is locked by another process: the change is dropped and the program goes on "
+                "with the file's values.\n");
+  EXPECT_EQ(SettingsLockWaits(), waits);
+  EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
+
+  ::close(held);
+  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kTryLater), SettingWrite::kStored);
+  EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\nDateOfLastCheck=2024-3-5\n");
 }
 
 /* A settings file that is a link (a dotfiles folder) stays a link, and
@@ -666,6 +712,367 @@ TEST(SettingsStore, AReadOnlyFileIsLeftAlone) {
   expectUntouched(before, home.storeFile());
   EXPECT_EQ(readWholeFile(home.storeFile()), text);
   EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
+}
+
+/* The line a write that left the file as it was says. */
+std::string droppedLine(const std::string& file, const std::string& why) {
+  return "The settings file " + file + " " + why +
+         ": the change is dropped and the program goes on with the file's values.\n";
+}
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  int mode;
+};
+
+Owner ownerOf(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return Owner{0, 0, -1};
+  return Owner{status.st_uid, status.st_gid, static_cast<int>(status.st_mode & 07777)};
+}
+
+void expectOwner(const Owner& expected, const std::string& path) {
+  const Owner now = ownerOf(path);
+  EXPECT_EQ(now.uid, expected.uid);
+  EXPECT_EQ(now.gid, expected.gid);
+  EXPECT_EQ(now.mode, expected.mode);
+}
+
+/* Root started with a user's home (as sudo -E starts it) stores its
+ * settings in the user's file: the file stays the user's, with its group
+ * and its mode, and holds the new text. */
+TEST(SettingsStore, RootKeepsTheFilesOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const Owner cases[] = {{1234, 1234, 0600}, {1234, 0, 0640}, {0, 1234, 0660}};
+  for (const Owner& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uid) + ":" + std::to_string(c.gid));
+    const TempConfigHome home;
+    writeWholeFile(home.storeFile(), "[Options]\nPlaySounds=1\n");
+    ASSERT_EQ(::chown(home.storeFile().c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(::chmod(home.storeFile().c_str(), static_cast<mode_t>(c.mode)), 0);
+
+    testing::internal::CaptureStderr();
+    runWithSoundsOff();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(home.storeText(),
+              "[Options]\nPlaySounds=0\n[Update]\nDateOfLastCheck=2024-3-5\n");
+    expectOwner(c, home.storeFile());
+    EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
+  }
+}
+
+/* Runs the write in a process of a user who is not root; its exit status:
+ * 0 stored, 1 not stored, 2 the user cannot reach the folder. */
+int writeAsUser(uid_t user, const std::string& folder) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(3);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) ::_exit(2);
+    ::_exit(WriteSetting("/Options/PlaySounds", false) ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+/* A user who may write another's file, in a folder it may write, but may
+ * not give a file of its own that owner or group: the store leaves the
+ * file as it is and says so in one line. */
+TEST(SettingsStore, AFileWhoseOwnerCannotBeKeptIsLeftAndSaidInOneLine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of two other users takes root";
+  const uid_t writer = 1235;
+  const struct {
+    const char* what;
+    uid_t uid;
+    gid_t gid;
+  } cases[] = {
+      {"another user's file", 1234, 1234},
+      {"the writer's file in a group not its own", writer, 1234},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    ASSERT_EQ(::chmod(home.home().c_str(), 0777), 0);
+    const std::string text = "[Options]\nPlaySounds=1\n";
+    writeWholeFile(home.storeFile(), text);
+    ASSERT_EQ(::chown(home.storeFile().c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(::chmod(home.storeFile().c_str(), 0666), 0);
+    const FileState before = stateOf(home.storeFile());
+
+    testing::internal::CaptureStderr();
+    const int stored = writeAsUser(writer, home.home());
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(stored, 2) << "the test's folder is out of reach of user " << writer;
+    EXPECT_EQ(stored, 1);
+    expectUntouched(before, home.storeFile());
+    expectOwner(Owner{c.uid, c.gid, 0666}, home.storeFile());
+    EXPECT_EQ(readWholeFile(home.storeFile()), text);
+    EXPECT_EQ(said, droppedLine(home.storeFile(),
+                                "cannot be replaced without changing its owner or group"));
+    EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
+  }
+}
+
+/* A file with a second name (a hard link, say from a backup folder): a
+ * new file in its place would leave the other name on the old text, so
+ * the store leaves the file as it is and says so in one line. */
+TEST(SettingsStore, AFileWithASecondNameIsLeftAndSaidInOneLine) {
+  const TempConfigHome home;
+  const std::string text = "[Options]\nPlaySounds=0\n";
+  writeWholeFile(home.storeFile(), text);
+  std::filesystem::create_directory(home.file("backup"));
+  const std::string other = home.file("backup/morphodrill.conf");
+  ASSERT_EQ(::link(home.storeFile().c_str(), other.c_str()), 0);
+  const FileState before = stateOf(home.storeFile());
+
+  testing::internal::CaptureStderr();
+  const RunSaw saw = runWithSoundsOff();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(saw.sounds);
+  expectUntouched(before, home.storeFile());
+  EXPECT_EQ(stateOf(other).inode, before.inode);
+  EXPECT_EQ(readWholeFile(home.storeFile()), text);
+  EXPECT_EQ(said, droppedLine(home.storeFile(),
+                              "has more than one name (hard links), so it is not replaced"));
+  EXPECT_FALSE(newRun()->GetPlaySounds()); /* the file's value, not the default */
+  EXPECT_EQ(listing(home.home()),
+            (std::vector<std::string>{"MorphodrillSpanishApp.conf", "backup",
+                                      "backup/morphodrill.conf"}));
+}
+
+/* Keeps every file this process writes below the size (0: as it was), as
+ * a full disk would, while it lives. */
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t size) {
+    ::getrlimit(RLIMIT_FSIZE, &m_before);
+    m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = m_before;
+    if (size != 0) limit.rlim_cur = size;
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_before);
+    std::signal(SIGXFSZ, m_signal);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool set() const { return m_set; }
+
+private:
+  struct rlimit m_before;
+  void (*m_signal)(int);
+  bool m_set;
+};
+
+/* A write that fails says in its one line what the program goes on with:
+ * the file's values where it could read the file, its defaults where it
+ * could not. */
+TEST(SettingsStore, AFailedWriteSaysWhatTheProgramGoesOnWith) {
+  const std::string sounds_off = "[Options]\nPlaySounds=0\n";
+  const std::string comment = "# " + std::string(200 * 1024, 'x') + "\n";
+  const std::string at_the_cap =
+      sounds_off + "#" + std::string((size_t{1} << 20) - sounds_off.size() - 2, 'x') + "\n";
+  const struct {
+    const char* what;
+    std::string text; /* of the file; "": a folder in its place */
+    rlim_t sizeLimit; /* 0: none */
+    const char* line; /* after the file's name */
+    bool sounds;      /* read after the write */
+  } cases[] = {
+      {"a full disk", sounds_off + comment, 64 * 1024,
+       "cannot be written (File too large): the change is dropped and the program goes on "
+       "with the file's values.",
+       false},
+      {"a file at the 1 MiB cap", at_the_cap, 0,
+       "cannot be written (File too large): the change is dropped and the program goes on "
+       "with the file's values.",
+       false},
+      {"a folder in the file's place", "", 0,
+       "cannot be written (Is a directory): the program goes on with its defaults.", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    if (c.text.empty()) {
+      std::filesystem::create_directory(home.storeFile());
+    } else {
+      writeWholeFile(home.storeFile(), c.text);
+    }
+    const std::vector<std::string> before = listing(home.home());
+
+    testing::internal::CaptureStderr();
+    bool stored = true;
+    {
+      const FileSizeLimit limit(c.sizeLimit);
+      ASSERT_TRUE(limit.set());
+      stored = WriteSetting("/Update/Host", wxString("h.test"));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(said, "The settings file " + home.storeFile() + " " + c.line + "\n");
+    EXPECT_EQ(GetUpdateHost(), "");
+    EXPECT_EQ(newRun()->GetPlaySounds(), c.sounds);
+    EXPECT_EQ(listing(home.home()), before); /* no copy left beside it */
+    if (!c.text.empty()) {
+      EXPECT_EQ(home.storeText(), c.text);
+    }
+  }
+}
+
+/* A file that stands in for the copy a writer was writing when it was
+ * killed: a part of the settings. */
+void leaveCopy(const std::string& path) { writeWholeFile(path, "[Options]\nPlay"); }
+
+/* Writers killed while they wrote leave their copies beside the file; the
+ * next write removes them, but not the copy a live writer holds, nor any
+ * file that is not named as the store names its copies. */
+TEST(SettingsStore, TheNextWriteRemovesOnlyTheCopiesOfDeadWriters) {
+  const TempConfigHome home;
+  writeWholeFile(home.storeFile(), "[Options]\nPlaySounds=1\n");
+  const char* const dead[] = {"MorphodrillSpanishApp.conf.a1B2c3",
+                              "MorphodrillSpanishApp.conf.ZZZZZZ",
+                              "MorphodrillSpanishApp.conf.000000"};
+  const char* const others[] = {
+      "MorphodrillSpanishApp.conf.bak",
+      "MorphodrillSpanishApp.conf.a1B2c",
+      "MorphodrillSpanishApp.conf.a1B2c3d",
+      "MorphodrillSpanishApp.conf.a1B-c3",
+      "MorphodrillSpanishApp.conf.a1B2c3~",
+      "MorphodrillSpanishApp.confXa1B2c3",
+      "MorphodrillSpanishApp.conf~",
+      "xMorphodrillSpanishApp.conf.a1B2c3",
+      "Other.conf.a1B2c3",
+  };
+  for (const char* name : dead) leaveCopy(home.file(name));
+  for (const char* name : others) leaveCopy(home.file(name));
+  const std::string live = "MorphodrillSpanishApp.conf.Live42";
+  leaveCopy(home.file(live));
+  const int held = ::open(home.file(live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::filesystem::create_directory(home.file("MorphodrillSpanishApp.conf.Dir123"));
+  ASSERT_EQ(
+      ::symlink("Other.conf.a1B2c3", home.file("MorphodrillSpanishApp.conf.Lnk123").c_str()),
+      0);
+  std::vector<std::string> kept = listing(home.home());
+  for (const char* name : dead) kept.erase(std::find(kept.begin(), kept.end(), name));
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteSetting("/Options/PlaySounds", false));
+  EXPECT_EQ(listing(home.home()), kept);
+  EXPECT_EQ(readWholeFile(home.file("Other.conf.a1B2c3")), "[Options]\nPlay");
+
+  /* Its writer gone, the live copy goes with the next write. */
+  ::close(held);
+  EXPECT_TRUE(WriteSetting("/Options/PlaySounds", true));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  kept.erase(std::find(kept.begin(), kept.end(), live));
+  EXPECT_EQ(listing(home.home()), kept);
+  EXPECT_EQ(home.storeText(), "[Options]\nPlaySounds=1\n");
+}
+
+/* Where the settings path is a link, the copies lie beside the file it
+ * leads to, and are removed there. */
+TEST(SettingsStore, TheCopiesOfDeadWritersAreRemovedBesideTheLinkedFile) {
+  const TempConfigHome home;
+  std::filesystem::create_directory(home.file("dotfiles"));
+  writeWholeFile(home.file("dotfiles/morphodrill.conf"), "[Options]\nPlaySounds=1\n");
+  ASSERT_EQ(::symlink("dotfiles/morphodrill.conf", home.storeFile().c_str()), 0);
+  leaveCopy(home.file("dotfiles/morphodrill.conf.q1W2e3"));
+  leaveCopy(home.file("dotfiles/MorphodrillSpanishApp.conf.q1W2e3"));
+
+  EXPECT_TRUE(WriteSetting("/Options/PlaySounds", false));
+  EXPECT_EQ(listing(home.home()),
+            (std::vector<std::string>{"MorphodrillSpanishApp.conf", "dotfiles",
+                                      "dotfiles/MorphodrillSpanishApp.conf.q1W2e3",
+                                      "dotfiles/morphodrill.conf"}));
+  EXPECT_FALSE(newRun()->GetPlaySounds());
+}
+
+/* Waits until a name that the store gives its copies appears in the
+ * watched folder; false when none does within the time. */
+bool awaitCopy(int watch, int milliseconds) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  alignas(struct inotify_event) char events[4096];
+  while (std::chrono::steady_clock::now() < give_up) {
+    struct pollfd ready = {watch, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t length = ::read(watch, events, sizeof(events));
+    for (ssize_t at = 0; at < length;) {
+      const struct inotify_event* event = reinterpret_cast<struct inotify_event*>(events + at);
+      const std::string name = event->len > 0 ? event->name : "";
+      if (name.size() == 33 && name.compare(0, 27, "MorphodrillSpanishApp.conf.") == 0) {
+        return true;
+      }
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+/* The store's crash test: a writer of a 558 KB file killed over and over,
+ * every other time the moment its copy of the file appears, else at a
+ * random moment.  After every kill the file holds one whole text, one
+ * that a write stored, and the next write leaves nothing beside it. */
+TEST(SettingsStoreCrash, KilledWritersLeaveAWholeFileAndNoCopies) {
+  const TempConfigHome home;
+  const std::string head = "[Options]\nPlaySounds=1\n# " + std::string(558 * 1000, 'x') +
+                           "\n[Update]\nDateOfLastCheck=";
+  writeWholeFile(home.storeFile(), head + "2024-1-1\n");
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay(0, 20);
+  const int kills = 40;
+  int copies_left = 0;
+  for (int kill = 0; kill < kills; ++kill) {
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      ::close(started[0]);
+      for (int day = 1;; day = day % 28 + 1) {
+        if (!WriteSetting("/Update/DateOfLastCheck", wxString::Format("2024-2-%d", day))) {
+          ::_exit(1);
+        }
+        if (started[1] >= 0 && ::write(started[1], "w", 1) == 1) started[1] = -1;
+      }
+    }
+    ::close(started[1]);
+    char word = 0;
+    ASSERT_EQ(::read(started[0], &word, 1), 1) << "the writer ended before its first write";
+    ::close(started[0]);
+    if (kill % 2 == 0) {
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, home.home().c_str(), IN_CREATE), 0);
+      EXPECT_TRUE(awaitCopy(watch, 30000)) << "the writer made no copy";
+      ::close(watch);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    }
+    ASSERT_EQ(::kill(writer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before its kill";
+
+    const std::string text = home.storeText();
+    const size_t end = text.find('\n', head.size());
+    EXPECT_TRUE(text.compare(0, head.size(), head) == 0 && end + 1 == text.size() &&
+                text.compare(head.size(), 5, "2024-") == 0)
+        << "kill " << kill << " left " << text.size() << " bytes";
+    copies_left += static_cast<int>(listing(home.home()).size()) - 1;
+    ASSERT_TRUE(
+        WriteSetting("/Update/DateOfLastCheck", wxString::Format("2024-1-%d", kill % 28 + 1)));
+    ASSERT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"})
+        << "after kill " << kill;
+  }
+  std::cout << kills << " kills left " << copies_left
+            << " copies, each removed by the next write\n";
 }
 
 }  // namespace
