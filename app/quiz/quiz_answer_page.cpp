@@ -7,13 +7,16 @@
  * word as written (word_readings.h): the tags of the asked picture and of
  * every other picture of the same word, each with its own lemma.  The
  * answer is searched in each of those tag strings (":" tag ":"), where "^"
- * and "$" match nowhere; the first tag it matches makes it correct.  Only
- * an answer made of letters, digits, ':', '.' and '-' is searched at all:
- * any other text (an empty one, or one with an alternative that would
- * match anything) counts as wrong, plays no sound and gets no table of the
- * forms it would have fitted.  Where the readings belong to more than one
- * lemma, the page shows each lemma with its meaning, and each correct
- * answer with its lemma.
+ * and "$" match nowhere; the first tag it matches makes it correct
+ * (isRightAnswer, which the question page asks by as well).  Only an
+ * answer made of letters, digits, ':', '.' and '-' is searched at all:
+ * any other text (one with an alternative that would match anything)
+ * counts as wrong, plays no sound and gets no table of the forms it would
+ * have fitted.  A URL whose image or answer cannot be read at all
+ * (readAnswer) gets the question page's "Sorry!" page, with nothing
+ * recorded.  Where the readings belong to more than one lemma, the page
+ * shows each lemma with its meaning, and each correct answer with its
+ * lemma.
  *
  * The answer is recorded in the main window's counters before the page
  * is written, so its score table includes it; but each question of a run
@@ -33,16 +36,17 @@
  * view when the page appears, without scrolling the verdict away.
  */
 #include <list>
+#include <stdexcept>
 #include <vector>
 
 #include "answer_counters.h"
 #include "language_config.h"
+#include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "parts_of_speech.h"
 #include "quiz_fragments.h"
 #include "quiz_pages.h"
 #include "quiz_score.h"
-#include "tag_regex.h"
 #include "tag_strings.h"
 #include "word_readings.h"
 
@@ -70,13 +74,33 @@ int32_t plusOne(int32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
 }
 
-bool isCorrect(const std::string& answer, const std::vector<WordReading>& readings) {
-  if (!isTagLayout(answer)) return false;
-  const TagRegex regex(answer, TagRegex::kMatchNothing);
-  for (const WordReading& reading : readings) {
-    if (regex.matchesIn(reading.tag, wxRE_NOTBOL | wxRE_NOTEOL)) return true;
+/* What the page reads from its URL before it records anything. */
+struct GivenAnswer {
+  std::vector<WordReading> readings; /* of the asked word */
+  std::string answer;                /* the tag pattern */
+  std::string answerText;            /* its description */
+};
+
+/* Reads the asked word and the answer.  False when the URL names no image
+ * of the language, or an answer that no question offers: one without a
+ * part of speech, with a code that has no name, shorter than its layout,
+ * or a full parse that leaves a feature out.  Only a URL made by hand
+ * carries such values; its page says "Sorry!" and records nothing. */
+bool readAnswer(const std::string& language, const QuizParams& params,
+                const std::string& number_text, bool full_parse, GivenAnswer& given) {
+  try {
+    given.readings = getWordReadings(language, number_text);
+    const std::string pos = getPosFromTags(language, getImageTags(language, number_text));
+    given.answer =
+        full_parse ? makeAnswerPattern(language, params, pos) : getMapValue(params, "choice");
+    given.answerText =
+        given.answer == "nothing" ? given.answer : describeTags(language, given.answer);
+  } catch (const MonadexException&) {
+    return false;
+  } catch (const std::out_of_range&) {
+    return false;
   }
-  return false;
+  return true;
 }
 
 std::string hiddenField(const char* name, const std::string& value) {
@@ -161,17 +185,17 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
 
   const int32_t number = getNumberParam(params, "question_image_number");
   const std::string number_text = long2string(number);
-  const std::vector<WordReading> readings = getWordReadings(language, number_text);
+  GivenAnswer given;
+  if (!readAnswer(language, params, number_text, quiz_kind == "fullparse", given)) {
+    return MakeQuestionErrorPage(static_cast<int32_t>(remaining));
+  }
+  const std::vector<WordReading>& readings = given.readings;
   const std::vector<std::string> lemmas = lemmasOfReadings(readings);
-  const std::string pos = getPosFromTags(language, getImageTags(language, number_text));
-  const std::string answer = quiz_kind == "fullparse"
-                                 ? makeAnswerPattern(language, params, pos)
-                                 : getMapValue(params, "choice");
-  const std::string answer_text =
-      answer == "nothing" ? answer : describeTags(language, answer);
+  const std::string& answer = given.answer;
+  const std::string& answer_text = given.answerText;
 
   MRDAnswerCounters& counters = currentAnswerCounters();
-  const bool correct = isCorrect(answer, readings);
+  const bool correct = isRightAnswer(answer, readings);
   const std::string question = long2string(getNumberParam(params, "no_of_answers")) + " " +
                                number_text + " " + question_array;
   CountedAnswer counted;
@@ -191,8 +215,7 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
       "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
   page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") +
           (correct ? kCorrectColour : kWrongColour) + "\">" +
-          (correct ? "Answer is correct" : "Answer is not correct") +
-          "</font></b></p>\n\n";
+          (correct ? "Answer is correct" : "Answer is not correct") + "</font></b></p>\n\n";
   if (!counted_now) {
     page += std::string("<p>") + notCountedText(counted, answer) + "</p>\n\n";
   }
