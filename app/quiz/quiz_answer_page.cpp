@@ -7,16 +7,13 @@
  * word as written (word_readings.h): the tags of the asked picture and of
  * every other picture of the same word, each with its own lemma.  The
  * answer is searched in each of those tag strings (":" tag ":"), where "^"
- * and "$" match nowhere; the first tag it matches makes it correct
- * (isRightAnswer, which the question page asks by as well).  Only an
- * answer made of letters, digits, ':', '.' and '-' is searched at all:
- * any other text (one with an alternative that would match anything)
- * counts as wrong, plays no sound and gets no table of the forms it would
- * have fitted.  A URL whose image or answer cannot be read at all
- * (readAnswer) gets the question page's "Sorry!" page, with nothing
- * recorded.  Where the readings belong to more than one lemma, the page
- * shows each lemma with its meaning, and each correct answer with its
- * lemma.
+ * and "$" match nowhere; the first tag it matches makes it correct.  Only
+ * an answer made of letters, digits, ':', '.' and '-' is searched at all:
+ * any other text (an empty one, or one with an alternative that would
+ * match anything) counts as wrong, plays no sound and gets no table of the
+ * forms it would have fitted.  Where the readings belong to more than one
+ * lemma, the page shows each lemma with its meaning, and each correct
+ * answer with its lemma.
  *
  * The answer is recorded in the main window's counters before the page
  * is written, so its score table includes it; but each question of a run
@@ -36,12 +33,10 @@
  * view when the page appears, without scrolling the verdict away.
  */
 #include <list>
-#include <stdexcept>
 #include <vector>
 
 #include "answer_counters.h"
 #include "language_config.h"
-#include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
 #include "parts_of_speech.h"
 #include "quiz_fragments.h"
@@ -72,35 +67,6 @@ const char* notCountedText(const CountedAnswer& counted, const std::string& answ
 
 int32_t plusOne(int32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
-}
-
-/* What the page reads from its URL before it records anything. */
-struct GivenAnswer {
-  std::vector<WordReading> readings; /* of the asked word */
-  std::string answer;                /* the tag pattern */
-  std::string answerText;            /* its description */
-};
-
-/* Reads the asked word and the answer.  False when the URL names no image
- * of the language, or an answer that no question offers: one without a
- * part of speech, with a code that has no name, shorter than its layout,
- * or a full parse that leaves a feature out.  Only a URL made by hand
- * carries such values; its page says "Sorry!" and records nothing. */
-bool readAnswer(const std::string& language, const QuizParams& params,
-                const std::string& number_text, bool full_parse, GivenAnswer& given) {
-  try {
-    given.readings = getWordReadings(language, number_text);
-    const std::string pos = getPosFromTags(language, getImageTags(language, number_text));
-    given.answer =
-        full_parse ? makeAnswerPattern(language, params, pos) : getMapValue(params, "choice");
-    given.answerText =
-        given.answer == "nothing" ? given.answer : describeTags(language, given.answer);
-  } catch (const MonadexException&) {
-    return false;
-  } catch (const std::out_of_range&) {
-    return false;
-  }
-  return true;
 }
 
 std::string hiddenField(const char* name, const std::string& value) {
@@ -185,14 +151,14 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
 
   const int32_t number = getNumberParam(params, "question_image_number");
   const std::string number_text = long2string(number);
-  GivenAnswer given;
-  if (!readAnswer(language, params, number_text, quiz_kind == "fullparse", given)) {
-    return MakeQuestionErrorPage(static_cast<int32_t>(remaining));
-  }
-  const std::vector<WordReading>& readings = given.readings;
+  const std::vector<WordReading> readings = getWordReadings(language, number_text);
   const std::vector<std::string> lemmas = lemmasOfReadings(readings);
-  const std::string& answer = given.answer;
-  const std::string& answer_text = given.answerText;
+  const std::string pos = getPosFromTags(language, getImageTags(language, number_text));
+  const std::string answer = quiz_kind == "fullparse"
+                                 ? makeAnswerPattern(language, params, pos)
+                                 : getMapValue(params, "choice");
+  const std::string answer_text =
+      answer == "nothing" ? answer : describeTags(language, answer);
 
   MRDAnswerCounters& counters = currentAnswerCounters();
   const bool correct = isRightAnswer(answer, readings);

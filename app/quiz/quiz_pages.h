@@ -18,7 +18,6 @@
 #ifndef QUIZ_PAGES_H
 #define QUIZ_PAGES_H
 
-#include <cstdint>
 #include <string>
 
 #include "quiz_url.h"
@@ -38,10 +37,5 @@ extern const char kStartErrorPage[];
 
 /* The text a question page shows when it has no question to ask. */
 extern const char kQuestionErrorText[];
-
-/* The whole page that says so: the score table with `remaining`
- * questions, and that text.  The answer page shows it too, for a URL
- * whose question or answer cannot be read. */
-std::string MakeQuestionErrorPage(int32_t remaining);
 
 #endif

@@ -25,12 +25,14 @@
 
 const char kQuestionErrorText[] = "<h1>Sorry!</h1>\n<p>An error occurred.</p>\n";
 
+namespace {
+
+/* The page that says so, under the score table with `remaining`
+ * questions. */
 std::string MakeQuestionErrorPage(int32_t remaining) {
   return kPagePrologue + MakeScoreTableHtml(true, remaining) + kQuestionErrorText +
          kPageEpilogue;
 }
-
-namespace {
 
 const int32_t kMultipleChoices = 4;
 

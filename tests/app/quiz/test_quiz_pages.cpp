@@ -386,16 +386,16 @@ TEST_F(QuizPages, FullParseAnswers) {
       {"mood=M&tense=nothing&person=2&number=S", true,
        "Verb, imperative, second person, singular"},
       {"mood=I&tense=P&person=nothing&number=S", false, "Verb, indicative, present, singular"},
-      /* A feature left out: only a URL made by hand does that. */
-      {"mood=I&tense=P&person=3", false, nullptr},
+      {"mood=I&tense=P&person=3", false, "No answer for the feature 'number'."},
   };
   for (const auto& c : cases) {
     const std::string page = quiz.page(
         std::string("quiz://spanish/answer?quiz_kind=fullparse&question_image_number=3&"
                     "question_array=VIP..&") +
         c.fields);
-    if (c.answered == nullptr) {
-      EXPECT_TRUE(contains(page, "<h1>Sorry!</h1>")) << page;
+    if (std::string(c.answered).find("No answer") == 0) {
+      EXPECT_TRUE(contains(page, "An exception occurred.<br/>" + std::string(c.answered)))
+          << page;
       continue;
     }
     EXPECT_TRUE(contains(page, c.correct ? ">Answer is correct<" : ">Answer is not correct<"))
