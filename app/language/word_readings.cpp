@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "language_config.h"
+#include "tag_regex.h"
 #include "tag_strings.h"
 
 namespace {
@@ -40,4 +41,13 @@ std::vector<std::string> lemmasOfReadings(const std::vector<WordReading>& readin
     }
   }
   return lemmas;
+}
+
+bool isRightAnswer(const std::string& answer, const std::vector<WordReading>& readings) {
+  if (!isTagLayout(answer)) return false;
+  const TagRegex regex(answer, TagRegex::kMatchNothing);
+  for (const WordReading& reading : readings) {
+    if (regex.matchesIn(reading.tag, wxRE_NOTBOL | wxRE_NOTEOL)) return true;
+  }
+  return false;
 }

@@ -9,6 +9,10 @@
  * pictures was drawn, so every analysis of every picture of the same word
  * is a right answer to it, and each is shown with its own lemma.
  *
+ * The answer page judges an answer against the readings, and the question
+ * page asks only what that judgement can count as right; both use
+ * isRightAnswer, so they cannot disagree.
+ *
  * Lookups raise the configuration's TagsException as the image list's do
  * (language_config.h); nothing is cached.
  */
@@ -34,5 +38,11 @@ std::vector<WordReading> getWordReadings(const std::string& language, const std:
 /* The lemmas of the readings, each once, in the order of its first
  * reading. */
 std::vector<std::string> lemmasOfReadings(const std::vector<WordReading>& readings);
+
+/* Whether the answer, a tag pattern, is right for the word: it is a tag
+ * layout (isTagLayout, so it is searched in linear time) and, as a
+ * regular expression, matches somewhere inside one of the readings' tags,
+ * where "^" and "$" match nowhere.  Any other text is wrong. */
+bool isRightAnswer(const std::string& answer, const std::vector<WordReading>& readings);
 
 #endif

@@ -42,7 +42,6 @@
 #include "quiz_fragments.h"
 #include "quiz_pages.h"
 #include "quiz_score.h"
-#include "tag_regex.h"
 #include "tag_strings.h"
 #include "word_readings.h"
 
@@ -68,15 +67,6 @@ const char* notCountedText(const CountedAnswer& counted, const std::string& answ
 
 int32_t plusOne(int32_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
-}
-
-bool isCorrect(const std::string& answer, const std::vector<WordReading>& readings) {
-  if (!isTagLayout(answer)) return false;
-  const TagRegex regex(answer, TagRegex::kMatchNothing);
-  for (const WordReading& reading : readings) {
-    if (regex.matchesIn(reading.tag, wxRE_NOTBOL | wxRE_NOTEOL)) return true;
-  }
-  return false;
 }
 
 std::string hiddenField(const char* name, const std::string& value) {
@@ -171,7 +161,7 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
       answer == "nothing" ? answer : describeTags(language, answer);
 
   MRDAnswerCounters& counters = currentAnswerCounters();
-  const bool correct = isCorrect(answer, readings);
+  const bool correct = isRightAnswer(answer, readings);
   const std::string question = long2string(getNumberParam(params, "no_of_answers")) + " " +
                                number_text + " " + question_array;
   CountedAnswer counted;
@@ -191,8 +181,7 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
       "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
   page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") +
           (correct ? kCorrectColour : kWrongColour) + "\">" +
-          (correct ? "Answer is correct" : "Answer is not correct") +
-          "</font></b></p>\n\n";
+          (correct ? "Answer is correct" : "Answer is not correct") + "</font></b></p>\n\n";
   if (!counted_now) {
     page += std::string("<p>") + notCountedText(counted, answer) + "</p>\n\n";
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <list>
+#include <map>
 #include <set>
 
 #include "language_config.h"
@@ -137,6 +138,81 @@ std::set<std::string> fixedCodes(const std::set<std::string>& alternatives, size
   return codes;
 }
 
+/* A feature as a full-parse question offers it: its codes, their width,
+ * and the codes that the pattern's alternatives fix at its place. */
+struct ParseFeature {
+  std::string name;
+  std::vector<std::string> options;
+  size_t width;
+  std::set<std::string> fixed;
+
+  /* Exactly one fixed code locks the feature to it. */
+  bool locked() const { return fixed.size() == 1; }
+};
+
+ParseFeature parseFeature(const std::string& language, const std::string& name,
+                          const std::set<std::string>& alternatives, size_t offset) {
+  ParseFeature feature;
+  feature.name = name;
+  feature.options = getTagStructureList(language, "tag_options", name);
+  feature.width = getFeatureWidth(language, name);
+  feature.fixed = fixedCodes(alternatives, offset, feature.width);
+  return feature;
+}
+
+/* The part of speech of the image's tags taken together. */
+std::string imagePos(const std::string& language, const std::vector<std::string>& tags) {
+  const std::list<std::string> tag_list(tags.begin(), tags.end());
+  return getPosFromTags(language, ":" + joinList(":", tag_list, 131072) + ":");
+}
+
+std::set<std::string> alternativeSet(const std::string& pattern) {
+  const std::vector<std::string> pieces = splitAlternatives(pattern);
+  return std::set<std::string>(pieces.begin(), pieces.end());
+}
+
+bool isDashes(const std::string& code) {
+  return !code.empty() && code.find_first_not_of('-') == std::string::npos;
+}
+
+/* The value the form submits for a feature locked to `code`: the code
+ * when it is one of the feature's options, which the page preselects;
+ * otherwise the radiobox keeps its first option, "nothing", which stands
+ * for a code of dashes only.  Empty when the lock is to a code the feature
+ * does not have. */
+std::string lockedValue(const ParseFeature& feature, const std::string& code) {
+  if (contains(feature.options, code)) return code;
+  if (code.size() == feature.width && isDashes(code)) return "nothing";
+  return "";
+}
+
+/* The value a learner picks in an open feature to give `code`: the code
+ * itself, or "nothing" for a code of dashes only; empty when no option
+ * gives it. */
+std::string openValue(const ParseFeature& feature, const std::string& code) {
+  if (contains(feature.options, code)) return code;
+  if (isDashes(code)) return "nothing";
+  return "";
+}
+
+/* The fields of the full parse that gives the reading's codes in the open
+ * features and the locked codes in the others; false when no choice of
+ * options gives them. */
+bool answerFields(const std::vector<ParseFeature>& features, const std::string& pos,
+                  const std::string& reading, std::map<std::string, std::string>& fields) {
+  size_t offset = 1 + pos.size(); /* past ":" and the part of speech */
+  for (const ParseFeature& feature : features) {
+    if (offset + feature.width > reading.size()) return false;
+    const std::string value = feature.locked()
+                                  ? lockedValue(feature, *feature.fixed.begin())
+                                  : openValue(feature, reading.substr(offset, feature.width));
+    if (value.empty()) return false;
+    fields[feature.name] = value;
+    offset += feature.width;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string escapeJsonText(const std::string& text) {
@@ -199,42 +275,73 @@ std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
 std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
                                                 int32_t image_number,
                                                 const std::string& pattern) {
-  const std::vector<std::string> tags = getImageTagList(language, long2string(image_number));
-  const std::list<std::string> tag_list(tags.begin(), tags.end());
   const std::string pos =
-      getPosFromTags(language, ":" + joinList(":", tag_list, 131072) + ":");
-  const std::vector<std::string> pieces = splitAlternatives(pattern);
-  const std::set<std::string> alternatives(pieces.begin(), pieces.end());
+      imagePos(language, getImageTagList(language, long2string(image_number)));
+  const std::set<std::string> alternatives = alternativeSet(pattern);
 
-  const std::vector<std::string> features = getTagStructureList(language, "tag_sequence", pos);
+  const std::vector<std::string> names = getTagStructureList(language, "tag_sequence", pos);
   size_t offset = pos.size();
   std::vector<std::string> objects;
-  for (const std::string& feature : features) {
-    const std::vector<std::string> options =
-        getTagStructureList(language, "tag_options", feature);
-    const size_t width = getFeatureWidth(language, feature);
-    const std::set<std::string> fixed = fixedCodes(alternatives, offset, width);
-    const bool locked = fixed.size() == 1;
+  for (const std::string& name : names) {
+    const ParseFeature feature = parseFeature(language, name, alternatives, offset);
+    const bool locked = feature.locked();
 
     std::string object = "  {\n";
-    writeMember(object, 5, "description", getLanguageString(language, feature + "-choose"),
+    writeMember(object, 5, "description", getLanguageString(language, name + "-choose"),
                 ",\n");
-    writeMember(object, 5, "name", feature, ",\n");
+    writeMember(object, 5, "name", name, ",\n");
     if (locked) writeMember(object, 5, "disabled", "true", ",\n");
     object += "     \"choices\" : [\n";
     std::vector<std::string> choices;
-    for (const std::string& code : options) {
+    for (const std::string& code : feature.options) {
       std::string choice = "          {\n";
       writeMember(choice, 13, "value", code, ",\n");
-      writeMember(choice, 13, "description", getLanguageString(language, feature + "-" + code),
+      writeMember(choice, 13, "description", getLanguageString(language, name + "-" + code),
                   ",\n");
-      if (locked && code == *fixed.begin()) writeMember(choice, 13, "checked", "true", "\n");
+      if (locked && code == *feature.fixed.begin()) {
+        writeMember(choice, 13, "checked", "true", "\n");
+      }
       choices.push_back(choice + "          }");
     }
     object += joinLastFirst(choices, ",\n") + (choices.empty() ? "" : "\n");
     objects.push_back(object + "         ]     }");
-    offset += width;
+    offset += feature.width;
   }
   return parseChoices("[\n" + joinLastFirst(objects, ",\n") + (objects.empty() ? "" : "\n") +
                       "]");
+}
+
+bool offersRightChoice(const std::string& language, int32_t image_number,
+                       const JSONValue& options) {
+  const std::vector<WordReading> readings =
+      getWordReadings(language, long2string(image_number));
+  for (const std::unique_ptr<JSONValue>& option : options.getList()) {
+    const JSONValue* value = option->getObjectValue("value");
+    if (value != nullptr && isRightAnswer(value->getString(), readings)) return true;
+  }
+  return false;
+}
+
+bool canParseRight(const std::string& language, int32_t image_number,
+                   const std::string& pattern) {
+  const std::string id = long2string(image_number);
+  const std::string pos = imagePos(language, getImageTagList(language, id));
+  const std::set<std::string> alternatives = alternativeSet(pattern);
+  std::vector<ParseFeature> features;
+  size_t offset = pos.size();
+  for (const std::string& name : getTagStructureList(language, "tag_sequence", pos)) {
+    features.push_back(parseFeature(language, name, alternatives, offset));
+    offset += features.back().width;
+  }
+  /* A right full parse gives some reading's codes; try each reading's.  A
+   * feature locked to a code it does not have gives none. */
+  const std::vector<WordReading> readings = getWordReadings(language, id);
+  for (const WordReading& reading : readings) {
+    std::map<std::string, std::string> fields;
+    if (answerFields(features, pos, reading.tag, fields) &&
+        isRightAnswer(makeAnswerPattern(language, fields, pos), readings)) {
+      return true;
+    }
+  }
+  return false;
 }

@@ -12,6 +12,11 @@
  * sequence (the order in which an answer reads), each feature's values in
  * the order of its options, and the preselected option first.
  *
+ * A pattern that comes in a URL made by hand may describe no analysis of
+ * the image, or lock a feature to a code it does not have; the lists are
+ * made all the same, and offersRightChoice and canParseRight tell whether
+ * the question they offer can be answered right.
+ *
  * Texts go into the JSON with '"', '\' and control characters escaped, so
  * every text reads back as it was.  Lookups raise the configuration's
  * TagsException; a quiz pattern whose alternatives do not compile selects
@@ -50,6 +55,19 @@ std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
 std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
                                                 int32_t image_number,
                                                 const std::string& pattern);
+
+/* Whether the offered multiple-choice list holds an option that the
+ * answer page counts as right for the image's word (isRightAnswer). */
+bool offersRightChoice(const std::string& language, int32_t image_number,
+                       const JSONValue& options);
+
+/* Whether the full-parse question of the image under the pattern can be
+ * answered right: every feature the pattern locks is locked to one of its
+ * codes (or to a code of dashes only, which the preselected "nothing"
+ * gives), and some choice in the open features makes, with the locked
+ * codes, an answer that the answer page counts as right. */
+bool canParseRight(const std::string& language, int32_t image_number,
+                   const std::string& pattern);
 
 /* The text as a JSON string's inside: '"', '\' and control characters
  * escaped. */

@@ -6,6 +6,10 @@
  * follows.  The question limit of the start form takes effect here, on the
  * first question.  The pattern must be one the data could have written
  * (isQuizPattern): it comes in the URL and becomes a regular expression.
+ * Even so, a list made by hand may pair an image with a pattern that
+ * offers no right answer to it (no option of the multiple choice is right,
+ * or the full parse is locked against every reading of the word): the
+ * page then says "Sorry!" instead of asking what cannot be answered.
  */
 #include <list>
 #include <memory>
@@ -22,6 +26,13 @@
 const char kQuestionErrorText[] = "<h1>Sorry!</h1>\n<p>An error occurred.</p>\n";
 
 namespace {
+
+/* The page that says so, under the score table with `remaining`
+ * questions. */
+std::string MakeQuestionErrorPage(int32_t remaining) {
+  return kPagePrologue + MakeScoreTableHtml(true, remaining) + kQuestionErrorText +
+         kPageEpilogue;
+}
 
 const int32_t kMultipleChoices = 4;
 
@@ -94,20 +105,21 @@ std::string MakeQuestionPage(const std::string& language, const QuizParams& para
   applyQuestionLimit(getMapValue(params, "question_limit"), questions);
 
   /* A pattern outside the data's language is no quiz of ours. */
-  if (questions.size() < 2 || !isQuizPattern(pattern)) {
-    return kPagePrologue + MakeScoreTableHtml(true, 0) + kQuestionErrorText + kPageEpilogue;
-  }
+  if (questions.size() < 2 || !isQuizPattern(pattern)) return MakeQuestionErrorPage(0);
   const int32_t number = static_cast<int32_t>(string2longlong(questions.front()));
   questions.erase(questions.begin());
   const std::string image = EscapeHtml(language) + "/" + long2string(number);
+  const bool full_parse = quiz_kind == "fullparse";
   const std::unique_ptr<JSONValue> choices =
-      quiz_kind == "fullparse"
-          ? makeFullParseChoices(language, number, pattern)
-          : makeMultipleChoices(language, number, pattern, kMultipleChoices);
+      full_parse ? makeFullParseChoices(language, number, pattern)
+                 : makeMultipleChoices(language, number, pattern, kMultipleChoices);
+  const int32_t remaining = static_cast<int32_t>(questions.size() - 1);
+  if (!choices) return MakeQuestionErrorPage(remaining);
+  const bool answerable = full_parse ? canParseRight(language, number, pattern)
+                                     : offersRightChoice(language, number, *choices);
+  if (!answerable) return MakeQuestionErrorPage(remaining);
 
-  std::string page =
-      kPagePrologue + MakeScoreTableHtml(true, static_cast<int32_t>(questions.size() - 1));
-  if (!choices) return page + kQuestionErrorText + kPageEpilogue;
+  std::string page = kPagePrologue + MakeScoreTableHtml(true, remaining);
 
   page +=
       "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">";
@@ -122,7 +134,7 @@ std::string MakeQuestionPage(const std::string& language, const QuizParams& para
   page += hiddenField("quiz_name", EscapeHtml(quiz_name));
   page += hiddenField("quiz_kind", EscapeHtml(quiz_kind));
   page += hiddenField("question_array", EscapeHtml(joinList(" ", rest, 131072)));
-  page += quiz_kind == "fullparse" ? fullParseChoices(*choices) : multipleChoices(*choices);
+  page += full_parse ? fullParseChoices(*choices) : multipleChoices(*choices);
   page +=
       "    </tr>\n  </table><p><input type=\"submit\" value=\"Check answer\"/>\n</p></form>";
   return page + "</div></td></tr></table>" + kPageEpilogue;
