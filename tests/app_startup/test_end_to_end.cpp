@@ -234,7 +234,7 @@ protected:
   /* Down until the focused box shows the item of that label. */
   void chooseByKeys(wxRadioBox* box, const std::string& label) {
     const int item = box->FindString(wxString::FromUTF8(label));
-    ASSERT_GT(item, box->GetSelection()) << label;
+    ASSERT_GE(item, box->GetSelection()) << label;
     while (box->GetSelection() < item) press(WXK_DOWN);
     EXPECT_EQ(box->GetSelection(), item) << label;
   }
@@ -672,8 +672,24 @@ TEST_F(EndToEnd, QuestionsAnsweredWithTheKeyboard) {
   clickCell(*dip);
   ASSERT_TRUE(waitFor([&] { return history().back().find("quiz://spanish/question?") == 0; }))
       << history().back();
-  ASSERT_NE(focusedBox(""), nullptr) << "no focus on the answers";
+  wxRadioBox* choices = focusedBox("");
+  ASSERT_NE(choices, nullptr) << "no focus on the answers";
+  /* Down to the first reading that the database gives the word, Enter:
+   * the walk's first right answer. */
+  std::set<std::string> right_labels;
+  for (const std::string& tag :
+       getImageTagList("spanish", hiddenField("question_image_number"))) {
+    right_labels.insert(describeTags("spanish", tag));
+  }
+  std::string right_label;
+  for (unsigned i = 0; i < choices->GetCount() && right_label.empty(); ++i) {
+    const std::string label(choices->GetString(i).utf8_str());
+    if (right_labels.count(label) != 0) right_label = label;
+  }
+  ASSERT_FALSE(right_label.empty()) << text();
+  chooseByKeys(choices, right_label);
   pressEnterTo("quiz://spanish/answer?");
+  EXPECT_TRUE(shows("Answer is correct")) << right_label << "\n" << text();
   EXPECT_EQ(counters().GetAnswerCount(), 1);
   pressEnterTo("quiz://spanish/question?");
   EXPECT_TRUE(shows("What is this form?")) << text();
@@ -713,8 +729,8 @@ TEST_F(EndToEnd, QuestionsAnsweredWithTheKeyboard) {
     EXPECT_TRUE(shows("Answer is correct")) << id << " " << tag << "\n" << text();
     pressEnterTo("quiz://spanish/question?");
   }
-  expectTally(3, counters().GetCorrectCount());
-  EXPECT_GE(counters().GetCorrectCount(), 2);
+  /* Three answers, each of them right. */
+  expectTally(3, 3);
 }
 
 /* The lemmas' pictures in the quiz titles of the irregular verbs, each
