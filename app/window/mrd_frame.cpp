@@ -14,6 +14,8 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
+#include <gtk/gtk.h>
+
 #include <cstdlib>
 
 #include "answer_counters.h"
@@ -70,6 +72,22 @@ wxEND_EVENT_TABLE()
 
   const wxColour kToolBarColour(74, 74, 74, 255);
 
+  /* A window manager that reports its decorations on request (openbox)
+   * makes the toolkit realize the frame before showing it, at a
+   * placeholder of 2 x 1 pixels, and show it once the report has come;
+   * GTK's first layout of the shown window then runs at that placeholder,
+   * and the menu bar, whose titles need 168 pixels, gets 2 (a
+   * Gtk-CRITICAL on the console).  Laid out at the frame's own size
+   * before it is realized, the native window starts with room for every
+   * child; the window manager's answer still sets the final size. */
+  void layOutNativeWindowAtFrameSize(wxFrame & frame) {
+    GtkWidget* widget = frame.GetHandle();
+    if (widget == nullptr || gtk_widget_get_realized(widget)) return;
+    const wxSize size = frame.GetSize();
+    GtkAllocation allocation = {0, 0, size.x, size.y};
+    gtk_widget_set_allocation(widget, &allocation);
+  }
+
 }  // namespace
 
 MRDFrame::MRDFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -105,6 +123,7 @@ MRDFrame::MRDFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
   SetMenuBar(m_menuBar);
   Layout();
   Centre(wxBOTH);
+  layOutNativeWindowAtFrameSize(*this);
 
   /* Registered once whole: a construction that throws (no stored
    * pictures without a language environment) leaves nothing behind. */

@@ -21,6 +21,9 @@ int ShowOptionsDialog(wxWindow* parent, MRDAnswerCounters& counters) {
   sizer->Add(new wxStaticLine(&dialog, wxID_ANY), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   sizer->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL, 2);
   dialog.SetSizerAndFit(sizer);
+  /* The standard buttons take the focus as they are made; the first key
+   * belongs to the setting, so that Space ticks it rather than closing. */
+  play_sounds->SetFocus();
   dialog.CentreOnScreen(wxBOTH);
 
   const int result = dialog.ShowModal();

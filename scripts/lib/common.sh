@@ -18,11 +18,12 @@ MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0 libasound2"
 # imagemagick takes the end-to-end test's screenshots; libxml2-utils has
 # xmllint, which validates the engine's XML documents; expat is the
 # reference of the widget parser's benchmark; icewm is the window manager of
-# the end-to-end walk under a desktop's window manager.
+# the end-to-end walk under a desktop's window manager, openbox and jwm those
+# the program is started under.
 MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev xvfb xauth adwaita-icon-theme
   fonts-liberation2 fonts-dejavu-core fonts-open-sans locales xfonts-base
-  openssl libssl-dev imagemagick libxml2-utils libexpat1-dev icewm"
+  openssl libssl-dev imagemagick libxml2-utils libexpat1-dev icewm openbox jwm"
 # clang++ for the second-compiler check and libFuzzer for the fuzz targets.
 MORPHODRILL_CLANG_PACKAGES="clang libclang-rt-dev"
 

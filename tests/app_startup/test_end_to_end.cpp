@@ -20,6 +20,9 @@
  * The smoke runs start bin/morphodrill itself on the same display as a
  * brand-new account would, and once with a home that cannot hold its
  * settings, see its front page on the screen and quit it with Ctrl+Q.
+ * Under openbox and under jwm it starts without a word on its standard
+ * error stream, and its Options dialog takes the first key on its check
+ * box.
  */
 #include <gtest/gtest.h>
 
@@ -231,7 +234,7 @@ protected:
   /* Down until the focused box shows the item of that label. */
   void chooseByKeys(wxRadioBox* box, const std::string& label) {
     const int item = box->FindString(wxString::FromUTF8(label));
-    ASSERT_GT(item, box->GetSelection()) << label;
+    ASSERT_GE(item, box->GetSelection()) << label;
     while (box->GetSelection() < item) press(WXK_DOWN);
     EXPECT_EQ(box->GetSelection(), item) << label;
   }
@@ -469,12 +472,12 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
 }
 
 /* A window manager on the test's display, as a learner's desktop has
- * one: icewm, started before the program's window and ended with the
- * test. */
+ * one (icewm, openbox, jwm), started before the program's window and
+ * ended with the test. */
 class WindowManager {
 public:
-  WindowManager() {
-    const wxChar* argv[] = {L"icewm", nullptr};
+  explicit WindowManager(const wxString& program) {
+    const wxChar* argv[] = {program.wc_str(), nullptr};
     m_pid = wxExecute(argv, wxEXEC_ASYNC, &m_process);
   }
   ~WindowManager() {
@@ -581,7 +584,7 @@ protected:
                      value + "</font>") != std::string::npos;
   }
 
-  WindowManager manager;
+  WindowManager manager{"icewm"};
 };
 
 /* A full-parsing run of all verb forms, started as the start form starts
@@ -669,8 +672,24 @@ TEST_F(EndToEnd, QuestionsAnsweredWithTheKeyboard) {
   clickCell(*dip);
   ASSERT_TRUE(waitFor([&] { return history().back().find("quiz://spanish/question?") == 0; }))
       << history().back();
-  ASSERT_NE(focusedBox(""), nullptr) << "no focus on the answers";
+  wxRadioBox* choices = focusedBox("");
+  ASSERT_NE(choices, nullptr) << "no focus on the answers";
+  /* Down to the first reading that the database gives the word, Enter:
+   * the walk's first right answer. */
+  std::set<std::string> right_labels;
+  for (const std::string& tag :
+       getImageTagList("spanish", hiddenField("question_image_number"))) {
+    right_labels.insert(describeTags("spanish", tag));
+  }
+  std::string right_label;
+  for (unsigned i = 0; i < choices->GetCount() && right_label.empty(); ++i) {
+    const std::string label(choices->GetString(i).utf8_str());
+    if (right_labels.count(label) != 0) right_label = label;
+  }
+  ASSERT_FALSE(right_label.empty()) << text();
+  chooseByKeys(choices, right_label);
   pressEnterTo("quiz://spanish/answer?");
+  EXPECT_TRUE(shows("Answer is correct")) << right_label << "\n" << text();
   EXPECT_EQ(counters().GetAnswerCount(), 1);
   pressEnterTo("quiz://spanish/question?");
   EXPECT_TRUE(shows("What is this form?")) << text();
@@ -710,8 +729,8 @@ TEST_F(EndToEnd, QuestionsAnsweredWithTheKeyboard) {
     EXPECT_TRUE(shows("Answer is correct")) << id << " " << tag << "\n" << text();
     pressEnterTo("quiz://spanish/question?");
   }
-  expectTally(3, counters().GetCorrectCount());
-  EXPECT_GE(counters().GetCorrectCount(), 2);
+  /* Three answers, each of them right. */
+  expectTally(3, 3);
 }
 
 /* The lemmas' pictures in the quiz titles of the irregular verbs, each
@@ -763,9 +782,11 @@ int countOnScreen(const wxColour& colour) {
   return count;
 }
 
-/* Starts bin/morphodrill, sees its front page on the screen and quits it
- * with Ctrl+Q; what it wrote to the standard error stream goes to said. */
-void runTheProgram(const std::string& screenshot_name, std::string& said) {
+/* Starts bin/morphodrill, sees its front page on the screen, lets
+ * `meanwhile` (when given) use it and quits it with Ctrl+Q; what it wrote
+ * to the standard error stream goes to said. */
+void runTheProgram(const std::string& screenshot_name, std::string& said,
+                   const std::function<void()>& meanwhile = nullptr) {
   wxInitAllImageHandlers();
   WatchedProcess* process = new WatchedProcess();
   process->Redirect();
@@ -789,6 +810,7 @@ void runTheProgram(const std::string& screenshot_name, std::string& said) {
     return countOnScreen(wxColour(0x24, 0x35, 0x6a)) > 200;
   })) << "no front page of the program on the screen";
   screenshot(screenshot_name);
+  if (meanwhile) meanwhile();
 
   /* Ctrl+Q, with the pointer over the window (in the middle of the
    * screen, where it is centred), ends it well. */
@@ -832,5 +854,116 @@ TEST(TheProgram, RunsWhereItCannotStoreItsSettings) {
   ExpectOneLineNamingTheSettings(said, file);
   EXPECT_EQ(readWholeFile(file), "");
 }
+
+/* The screen rectangle of the shown top-level window of that title
+ * among those the window manager lists; empty when it lists none. */
+wxRect listedWindow(const std::string& title) {
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Window root = DefaultRootWindow(display);
+  const Atom list = XInternAtom(display, "_NET_CLIENT_LIST", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  wxRect found;
+  /* A listed window may go while it is read. */
+  gdk_x11_display_error_trap_push(gdk_display);
+  if (XGetWindowProperty(display, root, list, 0, 1024, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    const Window* windows = reinterpret_cast<const Window*>(data);
+    for (unsigned long i = 0; i < count && found.IsEmpty(); ++i) {
+      char* name = nullptr;
+      XWindowAttributes attributes;
+      if (XFetchName(display, windows[i], &name) != 0 && name != nullptr && title == name &&
+          XGetWindowAttributes(display, windows[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        int x = 0;
+        int y = 0;
+        Window child = None;
+        XTranslateCoordinates(display, windows[i], root, 0, 0, &x, &y, &child);
+        found = wxRect(x, y, attributes.width, attributes.height);
+      }
+      if (name != nullptr) XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  return found;
+}
+
+/* How many pixels of the screen's rectangle show the theme's blue, the
+ * colour of a ticked check box; -1 without a picture of the screen. */
+int bluePixelsIn(const wxRect& area) {
+  const wxImage screen = screenImage();
+  if (!screen.IsOk()) return -1;
+  int count = 0;
+  const wxRect inside = area.Intersect(wxRect(screen.GetSize()));
+  for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y) {
+    for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x) {
+      count += screen.GetBlue(x, y) > screen.GetRed(x, y) + 80;
+    }
+  }
+  return count;
+}
+
+/* The program under the window managers of two desktops, each in a run
+ * of its own: openbox, which reports its decorations when asked before
+ * the window shows, and jwm, which does not.  Started as a brand-new
+ * account, the program writes nothing on its standard error stream.
+ * Ctrl+, opens the Options dialog with the focus on "Play sounds": Space
+ * unticks it and the dialog stays open; Enter then stores the setting. */
+class TheProgramUnderAWindowManager : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TheProgramUnderAWindowManager, IsQuietAndItsOptionsTakeTheFirstKey) {
+  const std::string name = GetParam();
+  const WindowManager manager(name);
+  ASSERT_TRUE(waitFor([&] { return manager.manages(); })) << name << " did not start";
+  const SettingsHome home;
+  std::string said;
+  runTheProgram("program-under-" + name, said, [&] {
+    wxUIActionSimulator user;
+    const wxSize screen = wxGetDisplaySize();
+    user.MouseMove(screen.x / 2, screen.y / 2);
+    PumpEventsFor(100);
+    user.Char(',', wxMOD_CONTROL);
+    wxRect dialog;
+    ASSERT_TRUE(waitFor([&] {
+      dialog = listedWindow("Options");
+      return !dialog.IsEmpty() && bluePixelsIn(dialog) > 20;
+    })) << "Ctrl+, opened no Options dialog with \"Play sounds\" ticked";
+    /* The pointer over it, as a user with a focus that follows it has. */
+    user.MouseMove(dialog.GetPosition() + dialog.GetSize() / 2);
+    PumpEventsFor(300);
+    screenshot("options-under-" + name);
+
+    /* Space: either the tick goes or the dialog does. */
+    user.Char(' ');
+    ASSERT_TRUE(waitFor([&] {
+      dialog = listedWindow("Options");
+      return dialog.IsEmpty() || bluePixelsIn(dialog) == 0;
+    })) << "Space changed nothing";
+    PumpEventsFor(300);
+    screenshot("options-after-space-under-" + name);
+    dialog = listedWindow("Options");
+    ASSERT_FALSE(dialog.IsEmpty()) << "Space closed the dialog";
+    EXPECT_EQ(bluePixelsIn(dialog), 0) << "Space did not untick \"Play sounds\"";
+
+    user.Char(WXK_RETURN);
+    EXPECT_TRUE(waitFor([&] { return listedWindow("Options").IsEmpty(); }))
+        << "Enter did not close the dialog";
+    EXPECT_NE(readWholeFile(home.settingsFile()).find("PlaySounds=0"), std::string::npos)
+        << readWholeFile(home.settingsFile());
+  });
+  EXPECT_EQ(said, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TheProgramUnderAWindowManager,
+                         ::testing::Values("openbox", "jwm"),
+                         [](const ::testing::TestParamInfo<const char*>& manager) {
+                           return std::string(manager.param);
+                         });
 
 }  // namespace
