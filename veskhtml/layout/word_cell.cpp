@@ -19,11 +19,14 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
 
 namespace {
 
-// The first tab stop after x: stops stand every eight spaces from the
-// start of the word, and a tab always moves on.
+// The first tab stop at least a space past x (and at least a pixel, for a
+// font whose space has no width): stops stand every eight spaces from the
+// start of the word, and text that ends less than a space before a stop
+// goes on to the next one.
 int64_t NextTabStop(int64_t x, int space_width) {
   const int64_t stop = std::max<int64_t>(1, 8 * int64_t(space_width));
-  return (x / stop + 1) * stop;
+  const int64_t gap = std::max(1, space_width);
+  return ((x + gap - 1) / stop + 1) * stop;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // percentages beyond reason, and pages taller or wider than the toolkit
 // counts in pixels.  What the toolkit is asked to draw is read back from a
 // drawing recorded as SVG.
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include <wx/dcsvg.h>
 #include <wx/filename.h>
+#include <wx/settings.h>
 
 #include "gui_test.h"
 #include "vesk_page.h"
@@ -179,6 +181,75 @@ TEST(PageLimits, TabsArePlacedByTheWidget) {
     }
     EXPECT_EQ(pieces, (std::vector<std::string>{"a", "bb", "c"})) << face;
     EXPECT_EQ(starts, (std::vector<double>{10, 10.0 + stop, 10.0 + 3 * stop})) << face;
+  }
+}
+
+// The columns of an image that show ink (a dark pixel) in rows [top,
+// bottom).
+std::vector<bool> InkColumns(const wxImage& image, int top, int bottom) {
+  std::vector<bool> ink(image.GetWidth());
+  for (int x = 0; x < image.GetWidth(); ++x)
+    for (int y = std::max(0, top); y < std::min(bottom, image.GetHeight()) && !ink[x]; ++y)
+      ink[x] = image.GetRed(x, y) < 160;
+  return ink;
+}
+
+// Text that ends less than a space before a tab stop goes on to the next
+// stop.  Over every prefix of a line, read from the pixels: the letter
+// after the tab starts on a stop, eight spaces apart from the word's
+// start, and at least a space after the text before it ends, both its ink
+// and its extent as the selection's highlight shows it.
+TEST(PageLimits, ATabAlwaysLeavesASpace) {
+  const wxFont font(wxFontInfo(13).FaceName("DejaVu Sans"));
+  Canvas canvas(1000, 40);
+  canvas.dc().SetFont(font);
+  const int space = canvas.dc().GetTextExtent(" ").x;
+  ASSERT_GT(space, 0);
+  canvas.dc().DrawText("b", 0, 0);
+  std::vector<bool> alone = InkColumns(canvas.Snapshot(), 0, 40);
+  const int bearing = int(std::find(alone.begin(), alone.end(), true) - alone.begin());
+  const std::string highlight =
+      ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+
+  const std::string line = "poco a poco se va lejos, dijo la abuela al nieto";
+  for (size_t n = 1; n <= line.size(); ++n) {
+    const wxString prefix(line.substr(0, n));
+    VeskHtmlContainerCell root;
+    Canvas drawn(1000, 40);
+    drawn.dc().SetFont(font);
+    auto* word = new VeskHtmlWordCell(prefix + "\tb", drawn.dc());
+    root.AppendCell(word);
+    root.Layout(1000);
+    DrawCell(root, drawn.dc(), 10, 0, 0, 39);
+    const std::vector<bool> ink = InkColumns(drawn.Snapshot(), 0, 40);
+    // From the right: the b, the gap before it, the prefix's last ink.
+    int x = 999;
+    while (x > 0 && !ink[x]) --x;
+    while (x > 0 && ink[x]) --x;
+    const int b_start = x + 1 - bearing;
+    while (x > 0 && !ink[x]) --x;
+    const int ink_end = x + 1;
+    EXPECT_EQ((b_start - 10) % (8 * space), 0) << "'" << prefix << "' b at " << b_start;
+    EXPECT_GE(b_start - ink_end, space) << "'" << prefix << "'";
+
+    // The prefix selected: its highlight ends where its text does.
+    Canvas selected(1000, 40);
+    selected.dc().SetFont(font);
+    VeskHtmlSelection selection;
+    selection.Set(word, word);
+    selection.SetFromCharRange(wxPoint(0, int(n)));
+    selection.SetToCharRange(wxPoint(0, int(n)));
+    VeskDefaultHtmlRenderingStyle style;
+    VeskHtmlPaintInfo info;
+    info.style = &style;
+    info.selection = &selection;
+    info.pageBgColour = *wxWHITE;
+    root.Draw(selected.dc(), 10, 0, 0, 39, info);
+    const wxImage image = selected.Snapshot();
+    int text_end = 10;
+    while (text_end < 1000 && PixelText(image, text_end, 0) == highlight) ++text_end;
+    EXPECT_GT(text_end, 10) << "'" << prefix << "'";
+    EXPECT_GE(b_start - text_end, space) << "'" << prefix << "'";
   }
 }
 
