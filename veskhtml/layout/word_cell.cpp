@@ -1,6 +1,7 @@
-// Word and negative-space cells (inline_cells.h): measuring, tab stops,
-// the adjacency rule, selected text and drawing with a selection that
-// starts or ends inside the word.
+// Word and negative-space cells (inline_cells.h): measuring in runs, tab
+// stops, the adjacency rule, the characters under a selection's points,
+// selected text and drawing with a selection that starts or ends inside
+// the word.
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
@@ -19,55 +20,84 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
 
 namespace {
 
-// The first tab stop after x: stops stand every eight spaces from the
-// start of the word, and a tab always moves on.
+// The first tab stop at least a space past x (and at least a pixel, for a
+// font whose space has no width): stops stand every eight spaces from the
+// start of the word, and text that ends less than a space before a stop
+// goes on to the next one.
 int64_t NextTabStop(int64_t x, int space_width) {
   const int64_t stop = std::max<int64_t>(1, 8 * int64_t(space_width));
-  return (x / stop + 1) * stop;
+  const int64_t gap = std::max(1, space_width);
+  return ((x + gap - 1) / stop + 1) * stop;
 }
 
 }  // namespace
 
+bool VeskHtmlWordCell::IsOneRun(const wxString& word) {
+  return word.length() <= kRunLength && word.find('\t') == wxString::npos;
+}
+
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
     : m_allowBreakBefore(true), m_word(word) {
-  wxCoord width = 0, height = 0, descent = 0;
-  if (m_word.find('\t') == wxString::npos) {
-    dc.GetTextExtent(m_word, &width, &height, &descent);
-  } else {
-    // As high as the text shows with spaces for its tabs.
-    wxString untabbed(m_word);
-    untabbed.Replace("\t", " ");
-    dc.GetTextExtent(untabbed, &width, &height, &descent);
-    width = PlaceTabs(dc);
+  m_splittable = false;
+  if (!IsOneRun(m_word)) {
+    MeasureRuns(dc);
+    return;
   }
+  wxCoord width = 0, height = 0, descent = 0;
+  dc.GetTextExtent(m_word, &width, &height, &descent);
   m_width = width;
   m_height = height;
   m_descent = descent;
-  m_splittable = false;
 }
 
-// Each piece between tabs starts where the tab before it ends; pieces are
-// measured once per distinct text.  Answers the word's width.
-int VeskHtmlWordCell::PlaceTabs(wxDC& dc) {
-  const int space_width = dc.GetTextExtent(" ").x;
-  std::unordered_map<wxString, int, wxStringHash, wxStringEqual> piece_widths;
-  m_pieceStarts.reset(new std::vector<int>);
+// Runs follow each other; a tab ends its run and the next one starts at
+// the next tab stop.  Each distinct text is measured once (a line of tabs
+// has few).  The word is as high as its runs' highest ascent and deepest
+// descent, and a word with tabs at least as high as a space.
+void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
+  struct Extent {
+    int64_t width, ascent, descent;
+  };
+  std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> known;
+  int64_t ascent = 0, descent = 0;
+  auto measure = [&](const wxString& text) {
+    auto found = known.find(text);
+    if (found == known.end()) {
+      wxCoord width = 0, height = 0, below = 0;
+      dc.GetTextExtent(text, &width, &height, &below);
+      found = known.emplace(text, Extent{width, int64_t(height) - below, below}).first;
+    }
+    ascent = std::max(ascent, found->second.ascent);
+    descent = std::max(descent, found->second.descent);
+    return found->second.width;
+  };
+
+  std::unique_ptr<Runs> runs(new Runs);
+  const size_t length = m_word.length();
+  int space_width = -1;
   int64_t x = 0;
-  size_t start = 0;
-  for (;;) {
+  for (size_t start = 0;;) {
     const size_t tab = m_word.find('\t', start);
-    const wxString piece =
-        m_word.substr(start, tab == wxString::npos ? wxString::npos : tab - start);
-    auto known = piece_widths.find(piece);
-    if (known == piece_widths.end())
-      known = piece_widths.emplace(piece, dc.GetTextExtent(piece).x).first;
-    m_pieceStarts->push_back(VeskClampToInt(x));
-    x += known->second;
+    const size_t end = tab == wxString::npos ? length : tab;
+    size_t first = start;
+    do {
+      const size_t last = std::min(end, first + kRunLength);
+      runs->first.push_back(static_cast<uint32_t>(first));
+      runs->left.push_back(x);
+      if (last > first) x += measure(m_word.substr(first, last - first));
+      first = last;
+    } while (first < end);
     if (tab == wxString::npos) break;
+    if (space_width < 0) space_width = static_cast<int>(measure(" "));
     x = NextTabStop(x, space_width);
     start = tab + 1;
   }
-  return VeskClampToInt(x);
+  runs->first.shrink_to_fit();
+  runs->left.shrink_to_fit();
+  m_runs = std::move(runs);
+  m_width = VeskClampToInt(x);
+  m_height = VeskClampToInt(ascent + descent);
+  m_descent = VeskClampToInt(descent);
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
@@ -116,42 +146,78 @@ wxString VeskHtmlWordCell::GetSelectedText(const VeskHtmlSelection* selection) c
 }
 
 // ---------------------------------------------------------------------------
-// Character ranges
+// Runs and character edges
+
+// Where a run's text ends: at the tab that closes it, or where the next
+// run starts.
+size_t VeskHtmlWordCell::RunEnd(size_t run) const {
+  if (run + 1 >= RunCount()) return m_word.length();
+  const size_t next = RunFirst(run + 1);
+  return m_word[next - 1] == '\t' ? next - 1 : next;
+}
+
+// Where the next run starts: past the run's text and its tab, if any.
+int64_t VeskHtmlWordCell::RunRight(size_t run) const {
+  return run + 1 < RunCount() ? RunLeft(run + 1) : int64_t(m_width);
+}
+
+// The run that holds a character; the word's length is in the last run.
+size_t VeskHtmlWordCell::RunOf(size_t character) const {
+  if (!m_runs) return 0;
+  const std::vector<uint32_t>& first = m_runs->first;
+  const size_t after = std::upper_bound(first.begin(), first.end(), character) - first.begin();
+  return after > 0 ? after - 1 : 0;
+}
+
+// The last run that starts at or before x, the first for an x before the
+// word.
+size_t VeskHtmlWordCell::RunAt(int64_t x) const {
+  if (!m_runs) return 0;
+  const std::vector<int64_t>& left = m_runs->left;
+  const size_t after = std::upper_bound(left.begin(), left.end(), x) - left.begin();
+  return after > 0 ? after - 1 : 0;
+}
+
+// A character's left edge in pixels from the word's left edge, where
+// drawing puts it: its run's start plus the run's text before it.  The
+// edge of a tab is where its run's text ends; the edge of the word's
+// length is the word's width.
+int64_t VeskHtmlWordCell::CharEdge(const Measurer& measure, size_t character) const {
+  const size_t run = RunOf(character);
+  const size_t first = RunFirst(run);
+  if (character <= first) return RunLeft(run);
+  if (character >= m_word.length()) return m_width;
+  const int64_t edge =
+      RunLeft(run) + std::max(0, measure(m_word.substr(first, character - first)));
+  return std::min(edge, RunRight(run));
+}
+
+// The characters from `at` on whose middle x reaches (the middle being the
+// left edge plus half the width, rounded up and at least 1).  The answer
+// lies in the run under x: the characters of the runs before it end before
+// x, those after it start after x.
+size_t VeskHtmlWordCell::CharsReached(const Measurer& measure, size_t at, int64_t x) const {
+  const size_t run = RunAt(x);
+  size_t low = std::max(at, RunFirst(run));
+  size_t high = std::max(low, run + 1 < RunCount() ? RunFirst(run + 1) : m_word.length());
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    const int64_t left = CharEdge(measure, middle);
+    const int64_t width = CharEdge(measure, middle + 1) - left;
+    if (left + std::max<int64_t>(1, width - width / 2) <= x)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
 
 void VeskHtmlWordCell::SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to,
                                           int* i, int* j) const {
-  SelectionCharRange([&dc](const wxString& piece) { return dc.GetTextExtent(piece).x; }, from,
+  SelectionCharRange([&dc](const wxString& text) { return dc.GetTextExtent(text).x; }, from,
                      to, i, j);
 }
 
-const std::vector<int64_t>& VeskHtmlWordCell::CharEdges(const Measurer& measure) const {
-  if (m_charEdges) return *m_charEdges;
-  std::unique_ptr<std::vector<int64_t>> edges(new std::vector<int64_t>);
-  edges->reserve(m_word.length() + 1);
-  std::unordered_map<wxUniChar::value_type, int64_t> widths;
-  int space_width = -1;
-  int64_t x = 0;
-  edges->push_back(x);
-  for (wxUniChar c : m_word) {
-    if (c == '\t') {
-      if (space_width < 0) space_width = std::max(0, measure(" "));
-      x = NextTabStop(x, space_width);
-    } else {
-      auto known = widths.find(c.GetValue());
-      if (known == widths.end())
-        known = widths.emplace(c.GetValue(), std::max(0, measure(wxString(c)))).first;
-      x += known->second;
-    }
-    edges->push_back(x);
-  }
-  m_charEdges = std::move(edges);
-  return *m_charEdges;
-}
-
-// Walking the characters from the start, a point at x takes a character
-// while x reaches its middle: its left edge plus half its width, rounded up
-// and at least 1.  That reach only grows along the word, so the walk's end
-// is found by bisection.
 void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint& from,
                                           const wxPoint& to, int* i, int* j) const {
   const VeskPagePoint corner = GetPagePos();
@@ -164,23 +230,9 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
   if (has_from && has_to && start.x > end.x) std::swap(start, end);
   const int64_t x1 = start.y < 0 ? 0 : start.x;
   const int64_t x2 = end.y >= m_height ? m_width : end.x;
-
-  const std::vector<int64_t>& edges = CharEdges(measure);
-  const int length = static_cast<int>(edges.size()) - 1;
-  auto walk = [&edges, length](int at, int64_t x) {
-    int low = at, high = length;  // the answer lies in [low, high]
-    while (low < high) {
-      const int middle = low + (high - low) / 2;
-      const int64_t width = edges[middle + 1] - edges[middle];
-      if (edges[middle] + std::max<int64_t>(1, width - width / 2) <= x)
-        low = middle + 1;
-      else
-        high = middle;
-    }
-    return low;
-  };
-  *i = walk(0, x1);
-  *j = walk(*i, x2);
+  const size_t first = CharsReached(measure, 0, x1);
+  *i = static_cast<int>(first);
+  *j = static_cast<int>(CharsReached(measure, first, x2));
 }
 
 // ---------------------------------------------------------------------------
@@ -227,10 +279,8 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
     }
     // A space on a transparent background leaves no mark: a page has as
     // many spaces as words, and drawing text is most of a paint.
-    if (shows && m_pieceStarts)
-      DrawTabbedRange(dc, left, top, 0, static_cast<int>(m_word.length()));
-    else if (shows && (!IsSpace() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID))
-      DrawTextFast(dc, m_word, left, top);
+    if (shows && (!IsSpace() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID))
+      DrawRange(dc, left, top, 0, m_word.length());
   }
 
   // From the word's left edge to one pixel past its end, on the baseline;
@@ -274,71 +324,53 @@ void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
   const int b = std::max(a, std::min(range.y, length));
   if (!shows) {
     ApplySelectionColours(dc, info, b >= length);
-  } else if (m_pieceStarts) {
-    DrawTabbedRange(dc, left, top, 0, a);
-    ApplySelectionColours(dc, info, true);
-    DrawTabbedRange(dc, left, top, a, b);
-    if (b < length) {
-      ApplySelectionColours(dc, info, false);
-      DrawTabbedRange(dc, left, top, b, length);
-    }
   } else {
-    int64_t pen = left;
-    if (a > 0) {
-      const wxString before = m_word.Left(a);
-      DrawTextFast(dc, before, VeskClampToInt(pen), top);
-      pen += dc.GetTextExtent(before).x;
-    }
+    DrawRange(dc, left, top, 0, a);
     ApplySelectionColours(dc, info, true);
-    const wxString inside = m_word.Mid(a, b - a);
-    DrawTextFast(dc, inside, VeskClampToInt(pen), top);
-    pen += dc.GetTextExtent(inside).x;
+    DrawRange(dc, left, top, a, b);
     if (b < length) {
       ApplySelectionColours(dc, info, false);
-      DrawTextFast(dc, m_word.Mid(b), VeskClampToInt(pen), top);
+      DrawRange(dc, left, top, b, length);
     }
   }
   // The selection goes on past the word unless it ends here.
   if (b >= length) *runs_on = !is_last;
 }
 
-// Piece by piece, each where the tabs put it; pieces the target does not
-// show are passed over.  A tab shows no text, but in a solid background
-// mode (selected text) its gap takes the text background.
-void VeskHtmlWordCell::DrawTabbedRange(wxDC& dc, int left, int top, int from, int to) {
+// Run by run, each part where the runs and the character edges put it;
+// runs the target does not show are passed over (a glyph may reach past
+// its run by a little, so runs within the word's height of the target
+// count as shown).  A tab shows no text, but in a solid background mode
+// (selected text) its gap takes the text background.
+void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_t to) {
   if (from >= to) return;
-  const wxRect area = VeskDrawableArea(dc);
-  const int64_t area_left = area.GetLeft();
-  const int64_t area_right = int64_t(area.GetLeft()) + area.GetWidth();
+  auto measure = [&dc](const wxString& text) { return dc.GetTextExtent(text).x; };
+  size_t run = RunOf(from);
+  int64_t shown_right = INT64_MAX;
+  if (m_runs) {
+    const wxRect area = VeskDrawableArea(dc);
+    run = std::max(run, RunAt(int64_t(area.GetLeft()) - m_height - left));
+    shown_right = int64_t(area.GetLeft()) + area.GetWidth() + m_height - left;
+  }
   const bool solid = dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID;
-  const std::vector<int>& starts = *m_pieceStarts;
-  const size_t length = m_word.length();
-  size_t start = 0;
-  for (size_t k = 0; k < starts.size() && start < size_t(to); ++k) {
-    size_t end = m_word.find('\t', start);
-    if (end == wxString::npos) end = length;
-    const int64_t piece_left = int64_t(left) + starts[k];
-    const int64_t next_left =
-        int64_t(left) + (k + 1 < starts.size() ? starts[k + 1] : m_width);
-    if (end + 1 > size_t(from) && next_left >= area_left && piece_left <= area_right) {
-      const size_t a = std::max(start, size_t(from)), b = std::min(end, size_t(to));
-      if (a < b) {
-        int64_t pen = piece_left;
-        if (a > start) pen += dc.GetTextExtent(m_word.substr(start, a - start)).x;
-        DrawTextFast(dc, m_word.substr(a, b - a), VeskClampToInt(pen), top);
-      }
-      if (solid && end < length && end >= size_t(from) && end < size_t(to)) {
-        const int64_t tab_left =
-            piece_left + dc.GetTextExtent(m_word.substr(start, end - start)).x;
-        const wxRect gap = VeskVisiblePart(dc, tab_left, top, next_left - tab_left, m_height);
-        if (!gap.IsEmpty()) {
-          dc.SetBrush(wxBrush(dc.GetTextBackground()));
-          dc.SetPen(*wxTRANSPARENT_PEN);
-          dc.DrawRectangle(gap);
-        }
+  for (; run < RunCount() && RunFirst(run) < to && RunLeft(run) <= shown_right; ++run) {
+    const size_t end = RunEnd(run);
+    const size_t a = std::max(RunFirst(run), from), b = std::min(end, to);
+    if (a < b) {
+      const int64_t pen = int64_t(left) + CharEdge(measure, a);
+      DrawTextFast(dc, m_word.substr(a, b - a), VeskClampToInt(pen), top);
+    }
+    const bool tab = end < m_word.length() && m_word[end] == '\t';
+    if (solid && tab && end >= from && end < to) {
+      const int64_t tab_left = CharEdge(measure, end);
+      const wxRect gap = VeskVisiblePart(dc, int64_t(left) + tab_left, top,
+                                         RunRight(run) - tab_left, m_height);
+      if (!gap.IsEmpty()) {
+        dc.SetBrush(wxBrush(dc.GetTextBackground()));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(gap);
       }
     }
-    start = end + 1;
   }
 }
 

@@ -90,9 +90,9 @@ void VeskQDHTMLHandler::AddWord(const wxString& word) {
     cell = new VeskHtmlWordCell(text, m_spaceWidth, m_spaceHeight, m_spaceDescent);
   } else {
     // Measured in the selected font, once per font and word; a word with
-    // tabs places them itself (inline_cells.h).
+    // tabs or a long one measures itself in runs (inline_cells.h).
     if (!m_fontWordExtents) CreateCurrentFont();
-    if (text.find('\t') != wxString::npos) {
+    if (!VeskHtmlWordCell::IsOneRun(text)) {
       cell = new VeskHtmlWordCell(text, *m_dc);
     } else {
       auto known = m_fontWordExtents->find(text);

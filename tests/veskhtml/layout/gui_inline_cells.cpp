@@ -2,6 +2,7 @@
 // adjacency rule, selected character ranges, selection and colour drawing,
 // pictures (scale, resampling, the missing-image look), rules, breaks and
 // negative space.
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,99 +154,124 @@ TEST(Words, CharacterRangeMeasuredByTheDeviceContext) {
   EXPECT_EQ(wxPoint(i, j), wxPoint(0, 4));
 }
 
-// The character range as the walk defines it: characters measured alone,
-// taken from the start while the point, less their widths, reaches each
-// one's middle.
-wxPoint WalkedRange(const std::vector<int>& widths, const wxPoint& corner, int word_height,
-                    const wxPoint& from, const wxPoint& to) {
-  int64_t word_width = 0;
-  for (int width : widths) word_width += width;
-  wxPoint start = from == wxDefaultPosition ? wxPoint(-1, -1) : from - corner;
-  wxPoint end = to == wxDefaultPosition ? wxPoint(int(word_width), -1) : to - corner;
-  if (from != wxDefaultPosition && to != wxDefaultPosition && start.x > end.x)
-    std::swap(start, end);
-  const int64_t x1 = start.y < 0 ? 0 : start.x;
-  const int64_t x2 = end.y >= word_height ? word_width : end.x;
-  auto walk = [&widths](int at, int64_t x, int64_t* counted) {
-    while (x > 0 && at < int(widths.size())) {
-      const int64_t width = widths[at];
-      x -= width;
-      if (x >= -(width / 2)) {
-        ++at;
-        *counted += width;
-      }
-      if (x <= 0) break;
-    }
-    return at;
-  };
-  int64_t counted = 0, ignored = 0;
-  const int i = walk(0, x1, &counted);
-  return wxPoint(i, walk(i, x2 - counted, &ignored));
+// Draws the word's container with the selection's character range set to
+// [from, to) of the word, and answers the columns, along the word's top
+// row, that show the selection's colour exactly: where the selected text
+// is drawn.
+std::vector<bool> HighlightedColumns(Canvas& canvas, VeskHtmlContainerCell& root,
+                                     VeskHtmlWordCell* word, int from, int to) {
+  canvas.dc().SetBackground(*wxWHITE_BRUSH);
+  canvas.dc().Clear();
+  canvas.dc().SetTextForeground(*wxBLACK);
+  canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  VeskHtmlSelection selection;
+  selection.Set(word, word);
+  selection.SetFromCharRange(wxPoint(from, to));
+  selection.SetToCharRange(wxPoint(from, to));
+  VeskDefaultHtmlRenderingStyle style;
+  VeskHtmlPaintInfo info;
+  info.style = &style;
+  info.selection = &selection;
+  info.pageBgColour = *wxWHITE;
+  root.Draw(canvas.dc(), 0, 0, 0, canvas.dc().GetSize().y - 1, info);
+  const wxImage image = canvas.Snapshot();
+  std::vector<bool> columns(image.GetWidth());
+  for (int x = 0; x < image.GetWidth(); ++x)
+    columns[x] = PixelText(image, x, word->GetAbsPos().y) == ColourText(Highlight());
+  return columns;
 }
 
-// Random words of letters 0 to 9 pixels wide and random points, in both
-// orders and past both ends: the range found is the walk's.
-TEST(Words, CharacterRangeIsTheWalks) {
-  const std::string letters = "ilmwz.";
-  const int widths[] = {2, 1, 9, 8, 0, 3};
+// Random words of kerned letters and tabs, in a proportional font: a point
+// selects a character when it lies at or beyond the middle of where that
+// character is drawn.  Where each character is drawn is read from the
+// pixels: the first column of the highlight when the selection starts at
+// it (and, for the end of the word, the column after the highlight of the
+// whole word).
+TEST(Words, CharacterRangeIsWhereTheTextIsDrawn) {
+  const std::string letters = "AVAWTYLoer.,\t";
   std::mt19937 random(40);
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  for (int round = 0; round < 300; ++round) {
-    std::string text;
-    std::vector<int> letter_widths;
-    for (int k = pick(0, 30); k > 0; --k) {
-      const int letter = pick(0, int(letters.size()) - 1);
-      text += letters[letter];
-      letter_widths.push_back(widths[letter]);
-    }
-    int total = 0;
-    for (int width : letter_widths) total += width;
+  Canvas canvas(700, 40);
+  canvas.dc().SetFont(Face("DejaVu Sans", 13));
+  for (int round = 0; round < 40; ++round) {
+    wxString text;
+    for (int k = pick(1, 14); k > 0; --k) text += letters[pick(0, int(letters.size()) - 1)];
+    const int length = int(text.length());
     VeskHtmlContainerCell root;
-    root.SetIndents(20, 0, 30, 0);
-    auto* word = new FixedWordCell(text, total, 10);
+    root.SetIndents(20, 0, 10, 0);
+    auto* word = new VeskHtmlWordCell(text, canvas.dc());
     root.AppendCell(word);
     root.Layout(10000);
     const wxPoint corner = word->GetAbsPos();
-    auto point = [&]() {
-      if (pick(0, 9) == 0) return wxDefaultPosition;
-      const int ys[] = {-1, 0, 5, 9, 10};
-      return corner + wxPoint(pick(-5, total + 5), ys[pick(0, 4)]);
+    ASSERT_LT(corner.x + word->GetWidth() + 10, 700);
+
+    // The drawn left edge of every character, then the word's drawn end.
+    std::vector<int> edges;
+    for (int k = 0; k < length; ++k) {
+      const std::vector<bool> columns = HighlightedColumns(canvas, root, word, k, length);
+      int first = 0;
+      while (first < 700 && !columns[first]) ++first;
+      edges.push_back(first);
+    }
+    const std::vector<bool> whole = HighlightedColumns(canvas, root, word, 0, length);
+    int end = edges[0];
+    while (end < 700 && whole[end]) ++end;
+    edges.push_back(end);
+
+    // The characters whose drawn middle the point reaches.
+    auto expected = [&edges, length](int x, bool* on_a_middle) {
+      int count = 0;
+      *on_a_middle = false;
+      for (int k = 0; k < length; ++k) {
+        const double middle = (edges[k] + edges[k + 1]) / 2.0;
+        if (std::abs(x - middle) <= 1.0) *on_a_middle = true;
+        if (x >= middle) count = k + 1;
+      }
+      return count;
     };
-    const wxPoint from = point(), to = point();
-    int i = -7, j = -7;
-    word->SelectionCharRange(
-        [&](const wxString& piece) {
-          return widths[letters.find(char(piece[0].GetValue()))] * int(piece.length());
-        },
-        from, to, &i, &j);
-    EXPECT_EQ(wxPoint(i, j), WalkedRange(letter_widths, corner, 10, from, to))
-        << text << " from " << from.x - corner.x << "," << from.y - corner.y << " to "
-        << to.x - corner.x << "," << to.y - corner.y;
+    for (int probe = 0; probe < 30; ++probe) {
+      const int x = pick(corner.x - 5, end + 5);
+      bool on_a_middle = false;
+      const int count = expected(x, &on_a_middle);
+      if (on_a_middle) continue;  // a pixel's rounding either way
+      const wxPoint point(x, corner.y + 5);
+      int i = -7, j = -7;
+      word->SelectionCharRange(canvas.dc(), point, wxDefaultPosition, &i, &j);
+      EXPECT_EQ(i, count) << text << " from x " << x - corner.x;
+      word->SelectionCharRange(canvas.dc(), wxDefaultPosition, point, &i, &j);
+      EXPECT_EQ(j, count) << text << " to x " << x - corner.x;
+    }
   }
 }
 
-// A drag over a word of 100 000 letters: its letters are measured once for
-// the word, not again at every step of the drag.
-TEST(Words, ALongWordIsMeasuredOnceNotAtEveryDragStep) {
+// A drag over a word of 100 000 letters: each step measures texts of the
+// run under the pointer, not the word; twenty steps together measure fewer
+// letters than the word holds.
+TEST(Words, ADragOverALongWordMeasuresTheRunUnderThePointer) {
   const int length = 100000;
+  Canvas canvas(10, 10);
+  canvas.dc().SetFont(Face("DejaVu Sans Mono", 10));
+  const int letter = canvas.dc().GetTextExtent("a").x;
+  ASSERT_GT(letter, 2);
   VeskHtmlContainerCell root;
-  auto* word = new FixedWordCell(wxString(length, 'a'), 6 * length, 10);
+  auto* word = new VeskHtmlWordCell(wxString(length, 'a'), canvas.dc());
   root.AppendCell(word);
   root.Layout(1000);
-  int measured = 0;
-  auto measure = [&measured](const wxString& piece) {
-    measured += int(piece.length());
-    return 6 * int(piece.length());
+  int64_t measured = 0;
+  auto measure = [&](const wxString& text) {
+    measured += int64_t(text.length());
+    return canvas.dc().GetTextExtent(text).x;
   };
   for (int step = 1; step <= 20; ++step) {
-    const int x = step * 6 * (length / 21);
+    const int x = step * (word->GetWidth() / 21);
     int i = -1, j = -1;
-    word->SelectionCharRange(measure, wxPoint(3, 5), wxPoint(x, 5), &i, &j);
-    EXPECT_EQ(wxPoint(i, j), wxPoint(1, (x + 3) / 6)) << step;
+    word->SelectionCharRange(measure, wxPoint(letter / 2 + 1, 5), wxPoint(x, 5), &i, &j);
+    EXPECT_EQ(i, 1) << step;
+    EXPECT_NEAR(j, double(x) / letter, 1.0) << step;
   }
-  EXPECT_LE(measured, 2) << "letters measured in 20 steps";
+  EXPECT_LT(measured, length) << "letters measured in 20 steps";
 }
 
 TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {

@@ -4,6 +4,7 @@
 // percentages beyond reason, and pages taller or wider than the toolkit
 // counts in pixels.  What the toolkit is asked to draw is read back from a
 // drawing recorded as SVG.
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include <wx/dcsvg.h>
 #include <wx/filename.h>
+#include <wx/settings.h>
 
 #include "gui_test.h"
 #include "vesk_page.h"
@@ -182,6 +184,75 @@ TEST(PageLimits, TabsArePlacedByTheWidget) {
   }
 }
 
+// The columns of an image that show ink (a dark pixel) in rows [top,
+// bottom).
+std::vector<bool> InkColumns(const wxImage& image, int top, int bottom) {
+  std::vector<bool> ink(image.GetWidth());
+  for (int x = 0; x < image.GetWidth(); ++x)
+    for (int y = std::max(0, top); y < std::min(bottom, image.GetHeight()) && !ink[x]; ++y)
+      ink[x] = image.GetRed(x, y) < 160;
+  return ink;
+}
+
+// Text that ends less than a space before a tab stop goes on to the next
+// stop.  Over every prefix of a line, read from the pixels: the letter
+// after the tab starts on a stop, eight spaces apart from the word's
+// start, and at least a space after the text before it ends, both its ink
+// and its extent as the selection's highlight shows it.
+TEST(PageLimits, ATabAlwaysLeavesASpace) {
+  const wxFont font(wxFontInfo(13).FaceName("DejaVu Sans"));
+  Canvas canvas(1000, 40);
+  canvas.dc().SetFont(font);
+  const int space = canvas.dc().GetTextExtent(" ").x;
+  ASSERT_GT(space, 0);
+  canvas.dc().DrawText("b", 0, 0);
+  std::vector<bool> alone = InkColumns(canvas.Snapshot(), 0, 40);
+  const int bearing = int(std::find(alone.begin(), alone.end(), true) - alone.begin());
+  const std::string highlight =
+      ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+
+  const std::string line = "poco a poco se va lejos, dijo la abuela al nieto";
+  for (size_t n = 1; n <= line.size(); ++n) {
+    const wxString prefix(line.substr(0, n));
+    VeskHtmlContainerCell root;
+    Canvas drawn(1000, 40);
+    drawn.dc().SetFont(font);
+    auto* word = new VeskHtmlWordCell(prefix + "\tb", drawn.dc());
+    root.AppendCell(word);
+    root.Layout(1000);
+    DrawCell(root, drawn.dc(), 10, 0, 0, 39);
+    const std::vector<bool> ink = InkColumns(drawn.Snapshot(), 0, 40);
+    // From the right: the b, the gap before it, the prefix's last ink.
+    int x = 999;
+    while (x > 0 && !ink[x]) --x;
+    while (x > 0 && ink[x]) --x;
+    const int b_start = x + 1 - bearing;
+    while (x > 0 && !ink[x]) --x;
+    const int ink_end = x + 1;
+    EXPECT_EQ((b_start - 10) % (8 * space), 0) << "'" << prefix << "' b at " << b_start;
+    EXPECT_GE(b_start - ink_end, space) << "'" << prefix << "'";
+
+    // The prefix selected: its highlight ends where its text does.
+    Canvas selected(1000, 40);
+    selected.dc().SetFont(font);
+    VeskHtmlSelection selection;
+    selection.Set(word, word);
+    selection.SetFromCharRange(wxPoint(0, int(n)));
+    selection.SetToCharRange(wxPoint(0, int(n)));
+    VeskDefaultHtmlRenderingStyle style;
+    VeskHtmlPaintInfo info;
+    info.style = &style;
+    info.selection = &selection;
+    info.pageBgColour = *wxWHITE;
+    root.Draw(selected.dc(), 10, 0, 0, 39, info);
+    const wxImage image = selected.Snapshot();
+    int text_end = 10;
+    while (text_end < 1000 && PixelText(image, text_end, 0) == highlight) ++text_end;
+    EXPECT_GT(text_end, 10) << "'" << prefix << "'";
+    EXPECT_GE(b_start - text_end, space) << "'" << prefix << "'";
+  }
+}
+
 // An underline from a word near the integer limit stays there: nothing of
 // it wraps around into view.
 TEST(PageLimits, UnderlinesNearTheIntegerLimit) {
@@ -279,6 +350,14 @@ protected:
   }
   // The view start in page pixels.
   wxPoint ViewStart() { return html->GetViewStart() * VeskHtmlWindow::kScrollUnit; }
+  // Sends a mouse event of this type at a client point.
+  void Mouse(wxEventType type, const wxPoint& client) {
+    wxMouseEvent event(type);
+    event.SetPosition(client);
+    event.SetEventObject(html);
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    html->GetEventHandler()->ProcessEvent(event);
+  }
 };
 
 // A right-aligned underlined word in a paragraph as wide as a percentage
@@ -298,6 +377,86 @@ TEST_F(PageLimitsWindow, AnUnderlineAtTheFarRight) {
   const wxImage image = canvas.Snapshot();
   const int baseline = at.y + word->GetHeight() - word->GetDescent();
   EXPECT_EQ(PixelText(image, at.x + word->GetWidth() / 2, baseline), ColourText(*wxBLACK));
+}
+
+// Words too wide for the display system's text layout to measure whole
+// (about 2^21 pixels): each is as wide as its parts measured apart; it is
+// drawn at its start, in its middle and up to its end, wherever the page
+// is scrolled; and a drag over it in its middle shows the selection and
+// copies the letters highlighted.
+TEST_F(PageLimitsWindow, ALongWordIsDrawnAndSelectedAlongItsWidth) {
+  const struct {
+    int letters;
+    int magnification;
+  } cases[] = {{160000, 100}, {300000, 100}, {1000000, 100}, {60000, 300}};
+  for (const auto& c : cases) {
+    const std::string what =
+        std::to_string(c.letters) + " at " + std::to_string(c.magnification) + "%";
+    std::string error;
+    html->SetMagnification(c.magnification, error);
+    Set("<p><font face='DejaVu Sans'>" + std::string(size_t(c.letters), 'w') + "</font></p>");
+    const VeskHtmlCell* word = nullptr;
+    for (const VeskHtmlWordCell* cell : CellsOf<VeskHtmlWordCell>(html->GetRootCell()))
+      if (int(cell->GetText().length()) == c.letters) word = cell;
+    ASSERT_NE(word, nullptr) << what;
+
+    Canvas measuring(10, 10);
+    measuring.dc().SetFont(
+        wxFont(wxFontInfo(13 * c.magnification / 100).FaceName("DejaVu Sans")));
+    const int64_t letter = measuring.dc().GetTextExtent("w").x;
+    const int64_t part = measuring.dc().GetTextExtent(wxString(1000, 'w')).x;
+    const int64_t expected = part * (c.letters / 1000);
+    EXPECT_NEAR(double(word->GetWidth()), double(expected), double(expected) / 1000) << what;
+
+    const int64_t left = word->GetAbsPos().x;
+    const int64_t right = left + word->GetWidth();
+    const int top = word->GetAbsPos().y, bottom = top + word->GetHeight();
+    // The ink along the word's row with the view starting at `view_x`.
+    auto ink_at = [&](int64_t view_x) {
+      html->Scroll(int(view_x / VeskHtmlWindow::kScrollUnit), 0);
+      Canvas canvas(400, 300);
+      html->DrawPage(canvas.dc());
+      return InkColumns(canvas.Snapshot(), top, bottom);
+    };
+    auto count = [](const std::vector<bool>& columns, int from, int to) {
+      return std::count(columns.begin() + from, columns.begin() + to, true);
+    };
+    EXPECT_GT(count(ink_at(0), int(left), 380), 100) << what << ": its start";
+    const int64_t middle = left + (right - left) / 2;
+    EXPECT_GT(count(ink_at(middle), 20, 380), 100) << what << ": its middle";
+    // As far right as the view goes: the word's end shows.
+    const std::vector<bool> end = ink_at(right - 300);
+    const int64_t end_x = right - ViewStart().x;
+    EXPECT_GT(end_x, 100) << what;
+    EXPECT_LT(end_x, 398) << what;
+    if (end_x > 100 && end_x < 398) {
+      EXPECT_GT(count(end, 20, int(end_x)), 50) << what << ": its end";
+      EXPECT_EQ(count(end, int(end_x) + 2, 400), 0) << what << ": past its end";
+      int last_ink = int(end_x) + 1;
+      while (last_ink > 0 && !end[last_ink]) --last_ink;
+      EXPECT_GE(last_ink, end_x - letter) << what << ": the ink reaches the end";
+    }
+
+    // A drag over the middle, as the user makes it.
+    html->Scroll(int(middle / VeskHtmlWindow::kScrollUnit), 0);
+    const int row = (top + bottom) / 2;
+    Mouse(wxEVT_LEFT_DOWN, wxPoint(60, row));
+    Mouse(wxEVT_MOTION, wxPoint(340, row));
+    html->OnInternalIdle();
+    Mouse(wxEVT_LEFT_UP, wxPoint(340, row));
+    Canvas canvas(400, 300);
+    html->DrawPage(canvas.dc());
+    const wxImage painted = canvas.Snapshot();
+    const std::string highlight =
+        ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    int highlighted = 0;
+    for (int x = 0; x < 400; ++x) highlighted += PixelText(painted, x, top) == highlight;
+    EXPECT_GT(highlighted, 250) << what << ": the selection is drawn";
+    const wxString copied = html->SelectionToText(html->GetSelection());
+    EXPECT_EQ(copied, wxString(copied.length(), 'w')) << what;
+    EXPECT_NEAR(double(copied.length() * letter), double(highlighted), 2.0 * letter) << what;
+    html->Scroll(0, 0);
+  }
 }
 
 // A text field at the right end of a line 2^31 pixels long: wherever the

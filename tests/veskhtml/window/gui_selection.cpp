@@ -2,6 +2,7 @@
 // synthesized in the order the display system sends them, with the idle
 // pass and the auto-scroll timer run directly; the widget's class
 // registrations and a window made by class name.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,74 @@ TEST_F(Selection, SelectedSpacesArePainted) {
   EXPECT_EQ(PixelText(painted, inside.x, inside.y),
             ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
   EXPECT_EQ(PixelText(painted, outside.x, outside.y), ColourText(*wxWHITE));
+}
+
+// Preformatted lines of kerned pairs, a tab and a last letter, read
+// back from the painted window: a drag from a line's first ink to just
+// past its last copies the whole line, and a drag to the first ink after
+// the tab copies the line up to the tab, the tab included.
+TEST_F(Selection, DragsOverTabbedLinesCopyWhatTheyCover) {
+  const char* pairs[] = {"AV", "AW", "AY", "LT", "LY", "To",
+                         "Te", "P.", "Y,", "VA", "WA", "o"};
+  const std::string lasts = "QWM";
+  std::mt19937 random(7);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  frame->SetClientSize(600, 900);
+  PumpEvents();
+  int failed_drags = 0;
+  for (int page = 0; page < 4; ++page) {
+    std::vector<std::string> lines;
+    std::string body = "<pre><font face='DejaVu Sans'>";
+    for (int k = 0; k < 40; ++k) {
+      std::string line;
+      for (int n = pick(1, 6); n > 0; --n) line += pairs[pick(0, 11)];
+      line += '\t';
+      line += lasts[pick(0, int(lasts.size()) - 1)];
+      lines.push_back(line);
+      body += line + "\n";
+    }
+    Set(body + "</font></pre>");
+    const wxSize size = html->GetClientSize();
+    Canvas canvas(size.x, size.y);
+    html->DrawPage(canvas.dc());
+    const wxImage painted = canvas.Snapshot();
+    for (const std::string& line : lines) {
+      const VeskHtmlCell* word = Word(wxString::FromUTF8(line));
+      ASSERT_NE(word, nullptr);
+      const wxPoint corner = html->CalcScrolledPosition(word->GetAbsPos());
+      ASSERT_LT(corner.y + word->GetHeight(), size.y);
+      // The ink of the line's row: its first and last column, and the
+      // first column of the letter after the tab.
+      std::vector<bool> ink(size.x);
+      for (int x = 0; x < size.x; ++x)
+        for (int y = corner.y; y < corner.y + word->GetHeight() && !ink[x]; ++y)
+          ink[x] = painted.GetRed(x, y) < 250;
+      int first = 0, last = size.x - 1;
+      while (first < size.x - 1 && !ink[first]) ++first;
+      while (last > 0 && !ink[last]) --last;
+      int after_tab = last;
+      while (after_tab > first && ink[after_tab - 1]) --after_tab;
+      const int row = corner.y + word->GetHeight() / 2;
+
+      const struct {
+        int to;
+        std::string text;
+      } drags[] = {{last + 1, line}, {after_tab + 1, line.substr(0, line.size() - 1)}};
+      for (const auto& drag : drags) {
+        Drag(wxPoint(first, row), wxPoint(drag.to, row));
+        Mouse(wxEVT_LEFT_UP, wxPoint(drag.to, row));
+        Canvas again(size.x, size.y);
+        html->DrawPage(again.dc());  // the selected characters are found while drawing
+        KeyUp('C', true);
+        const std::string copied = Clipboard();
+        EXPECT_EQ(copied, drag.text) << "to x " << drag.to - corner.x;
+        failed_drags += copied != drag.text;
+      }
+    }
+  }
+  EXPECT_EQ(failed_drags, 0);
 }
 
 TEST_F(Selection, CopyCommandsAndTheClipboard) {

@@ -25,15 +25,31 @@ class wxFSFile;
 
 // One word, or one space, measured with the device context's current font.
 //
-// A tab (only PRE and PRE-WRAP keep them) moves on to the next tab stop,
-// every eight spaces of the font from the start of the word, as the
-// display system's text layout would place it; the cell places its tabs
-// itself and hands the toolkit only the pieces between them, since that
-// layout looks at every earlier tab for each one.
+// A word is measured, drawn and hit by the selection in runs: the text
+// between two tabs (only PRE and PRE-WRAP keep them), cut every
+// kRunLength characters.  Each run is measured and drawn whole, starting
+// where the run before it ends; a tab moves on to the first tab stop at
+// least a space further (stops stand every eight spaces of the font from
+// the start of the word).  The runs' positions are summed in 64 bits, so a
+// word of a million letters is as wide as its letters, and drawing hands
+// the toolkit only the runs in view.  A character's left edge is its
+// run's start plus the width of the run's text before it: the one measure
+// that places the text, draws a selection inside it and finds the
+// characters under a point.
 class VeskHtmlWordCell : public VeskHtmlCell {
 public:
+  // The most characters a run holds.  The display system's text layout
+  // counts in 1/1024 pixel in an int, so it measures and draws a text no
+  // wider than 2^21 pixels; 128 characters stay below that at the largest
+  // font (1000 points) unless a glyph is more than 12 em wide.
+  static const size_t kRunLength = 128;
+
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
   ~VeskHtmlWordCell() override;
+
+  // Whether a word is one run: no tab and at most kRunLength characters.
+  // Only such a word may be made from a size measured elsewhere.
+  static bool IsOneRun(const wxString& word);
 
   // Glues this word to the previous one of the same container when neither
   // the end of the one nor the start of the other is white space.
@@ -48,18 +64,18 @@ public:
   void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
 
-  // Width in pixels of a piece of the word, as drawing measures it.
-  typedef std::function<int(const wxString& piece)> Measurer;
+  // Width in pixels of a text, as drawing measures it.
+  typedef std::function<int(const wxString& text)> Measurer;
 
   // The characters [i, j) of the word that a selection from `from` to `to`
   // (page coordinates; wxDefaultPosition when the selection goes on past
   // that side) covers.  A point selects a character when it lies at or
-  // beyond the character's middle; characters are measured alone, a tab as
-  // far as its tab stop.  Both indices lie in [0, length].
+  // beyond the character's middle, the character's edges being where
+  // drawing puts them.  Both indices lie in [0, length].
   //
-  // The characters' edges are measured once, with the first measurer
-  // given (a word is always drawn in one font), and then searched by
-  // bisection: a drag over a long word costs no measuring per step.
+  // The run under a point is found by bisection over the runs' positions,
+  // the character by bisection inside that run: a step of a drag over a
+  // long word measures a few texts of one run, not the word.
   void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to, int* i,
                           int* j) const;
   void SelectionCharRange(const Measurer& measure, const wxPoint& from, const wxPoint& to,
@@ -68,7 +84,7 @@ public:
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
   // A word of a given size, not measured (the handler's space cells and
-  // words without tabs).
+  // words that are one run): the whole word is one run.
   VeskHtmlWordCell(const wxString& word, int width, int height, int descent);
 
 protected:
@@ -77,20 +93,32 @@ protected:
   wxString m_word;
 
 private:
-  int PlaceTabs(wxDC& dc);
+  // Where each run starts: its first character and its left edge in
+  // pixels from the word's left edge, in order.
+  struct Runs {
+    std::vector<uint32_t> first;
+    std::vector<int64_t> left;
+  };
+
+  void MeasureRuns(wxDC& dc);
+  size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
+  size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
+  int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
+  size_t RunEnd(size_t run) const;
+  int64_t RunRight(size_t run) const;
+  size_t RunOf(size_t character) const;
+  size_t RunAt(int64_t x) const;
+  int64_t CharEdge(const Measurer& measure, size_t character) const;
+  size_t CharsReached(const Measurer& measure, size_t at, int64_t x) const;
+
   void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool shows,
                              bool* runs_on);
   // Draws the characters [from, to) where they stand in the word.
-  void DrawTabbedRange(wxDC& dc, int left, int top, int from, int to);
+  void DrawRange(wxDC& dc, int left, int top, size_t from, size_t to);
   void FillJustifiedGap(wxDC& dc, int x, int y);
-  const std::vector<int64_t>& CharEdges(const Measurer& measure) const;
 
-  // Only for a word with tabs: where each piece between two tabs starts,
-  // in pixels from the word's left edge (the first piece at 0).
-  std::unique_ptr<std::vector<int>> m_pieceStarts;
-  // The left edge of every character and, last, the word's end, as the
-  // selection measures them; made on first use.
-  mutable std::unique_ptr<std::vector<int64_t>> m_charEdges;
+  // Null for a word of one run.
+  std::unique_ptr<Runs> m_runs;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlWordCell);
 };
