@@ -17,8 +17,10 @@
 // - hostile pages, small but once costly for their numbers (spans of a
 //   thousand rows and columns, pictures stated 4096 pixels square, form
 //   controls by the thousand, empty paragraphs and one picture named by
-//   the thousand), each set and painted, with the heap it keeps, beside
-//   wxHtmlWindow where that shows the page;
+//   the thousand), and large ones (a megabyte of plain text, in prose and
+//   in words of one letter, and a radio box of a thousand choices), each
+//   set and painted, with the heap it keeps, beside wxHtmlWindow where
+//   that shows the page;
 // - hostile pages, each set and painted in the shown 800x600 window beside
 //   wxHtmlWindow with the same page and the same mouse and scrolling after
 //   it: borders 100 000 pixels wide, a line of tabs in pre, an underline at
@@ -189,6 +191,23 @@ std::string Repeated(const std::string& piece, int times) {
   return text;
 }
 
+// About a megabyte of prose without markup, in words of one to eight letters.
+std::string PlainText() {
+  return Repeated(
+      "Los alumnos repasan cada tarde las formas del verbo y anotan sus dudas en el "
+      "cuaderno de clase. ",
+      10500);
+}
+
+// A radio box of 1 000 choices, the most a page shows.
+std::string RadioChoices() {
+  std::string text = "<form><radiobox name='r'>";
+  for (int k = 0; k < 1000; ++k)
+    text += "<option value='v" + std::to_string(k) + "' label='Choice " + std::to_string(k) +
+            "'/>";
+  return text + "</radiobox></form>";
+}
+
 std::string NumberedSelects(int count) {
   std::string text;
   for (int k = 0; k < count; ++k)
@@ -221,6 +240,9 @@ const HostilePage& Hostile(int which) {
       {Repeated("<form><input type='text' name='t'/></form>", 5000), false},
       {Repeated("<p/>", 200000), true},
       {Repeated("<img src='memory:bench-64.png'/>", 20000), true},
+      {PlainText(), true},
+      {Repeated("y a o e u ", 100000), true},
+      {RadioChoices(), false},
   };
   return pages[which];
 }
@@ -234,7 +256,10 @@ enum {
   kSelects,
   kForms,
   kEmptyParagraphs,
-  kOnePicture
+  kOnePicture,
+  kPlainText,
+  kOneLetterWords,
+  kRadioChoices
 };
 
 // The picture the page names 20 000 times, and PNG for wxHTML.
@@ -317,6 +342,11 @@ BENCHMARK_CAPTURE(BM_HostilePage, forms_5000, int(kForms))->Apply(HostileRounds)
 BENCHMARK_CAPTURE(BM_HostilePage, empty_paragraphs_200000, int(kEmptyParagraphs))
     ->Apply(HostileRounds);
 BENCHMARK_CAPTURE(BM_HostilePage, one_picture_20000, int(kOnePicture))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, plain_text_1MB, int(kPlainText))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, one_letter_words_1MB, int(kOneLetterWords))
+    ->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, radio_choices_1000, int(kRadioChoices))
+    ->Apply(HostileRounds);
 
 // ---------------------------------------------------------------------------
 // Large pages through the parser

@@ -1,10 +1,11 @@
 // The bytes a test program holds on the heap, for tests that bound what a
 // page costs: the allocator's own count of the bytes handed out and not
 // yet freed (AddressSanitizer's when the program runs under it, glibc's
-// otherwise).  The count is exact for the program's own allocations, so a
-// bound with a wide margin over what a page needs holds on every run; the
-// toolkit's caches that a first use fills are best filled before the count
-// starts.
+// otherwise; glibc counts each block's whole size, a header and the
+// rounding up to 16 bytes, the sanitizer the bytes asked for).  The count
+// is exact for the program's own allocations, so a bound with a wide
+// margin over what a page needs holds on every run; the toolkit's caches
+// that a first use fills are best filled before the count starts.
 #ifndef TESTS_SUPPORT_HEAP_USE_H
 #define TESTS_SUPPORT_HEAP_USE_H
 
@@ -23,15 +24,6 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #else
 #include <malloc.h>
-#endif
-
-// The most the count grows by beyond the bytes asked for, per block: glibc
-// counts its blocks' whole size (a header and the rounding up to 16
-// bytes), the sanitizer the bytes asked for.
-#ifdef TESTS_HEAP_USE_ASAN
-const long long kHeapBlockShare = 0;
-#else
-const long long kHeapBlockShare = 24;
 #endif
 
 inline size_t HeapBytesInUse() {

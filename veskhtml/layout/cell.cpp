@@ -25,6 +25,7 @@ VeskHtmlCell::VeskHtmlCell()
 VeskHtmlCell::~VeskHtmlCell() {}
 
 int VeskHtmlCell::GetUnwrappedWidth() const { return m_width; }
+int VeskHtmlCell::GetNaturalWidth() const { return GetUnwrappedWidth(); }
 bool VeskHtmlCell::ForcesLineBreak() const { return false; }
 bool VeskHtmlCell::IsContentSized() const { return false; }
 bool VeskHtmlCell::ShrinksToContent() const { return false; }

@@ -79,12 +79,52 @@ void VeskHtmlContainerCell::DeleteChildrenAfter(VeskHtmlCell* cell) {
   m_lastLayoutWidth = -1;
 }
 
+namespace {
+
+// The unwrapped width of a container's children, summed as they come from
+// each child's own (unwrapped or natural) width: terminal cells stand side
+// by side, a block stands on a line of its own, and the widest of the
+// blocks and of the runs between them counts.
+class UnwrappedSum {
+public:
+  void Add(const VeskHtmlCell* cell, int64_t width) {
+    if (cell->IsTerminal()) {
+      m_running += width;
+      return;
+    }
+    m_widest = std::max(m_widest, m_running);
+    if (std::max<int64_t>(cell->GetWidth(), width) > m_widest) {
+      m_widest = width;
+      m_running = 0;
+    }
+  }
+  int64_t Total() const { return std::max(m_widest, m_running); }
+
+private:
+  int64_t m_running = 0;  // since the last block that counted
+  int64_t m_widest = 0;
+};
+
+}  // namespace
+
 int VeskHtmlContainerCell::GetUnwrappedWidth() const { return m_unwrappedWidth; }
 bool VeskHtmlContainerCell::IsContentSized() const { return m_fitContent; }
 bool VeskHtmlContainerCell::ShrinksToContent() const { return m_fitContent; }
 VeskHtmlCell* VeskHtmlContainerCell::GetFirstChild() const { return m_firstChild; }
 int VeskHtmlContainerCell::GetWhiteSpaceMode() const { return m_whiteSpace; }
 bool VeskHtmlContainerCell::IsTerminal() const { return false; }
+
+// The children summed again as the last layout summed them, with their
+// natural widths: the difference is what tables inside ask beyond their
+// content, and the indents stand as that layout resolved them.
+int VeskHtmlContainerCell::GetNaturalWidth() const {
+  UnwrappedSum unwrapped, natural;
+  for (const VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
+    unwrapped.Add(cell, cell->GetUnwrappedWidth());
+    natural.Add(cell, cell->GetNaturalWidth());
+  }
+  return VeskClampToInt(int64_t(m_unwrappedWidth) + natural.Total() - unwrapped.Total());
+}
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -157,14 +197,13 @@ void VeskHtmlContainerCell::Layout(int width) {
     pen += right_to_left ? -int64_t(m_textIndent) : int64_t(m_textIndent);
     line.used = m_textIndent;
   }
-  int64_t running = 0;  // unwrapped width since the last wide block
-  int64_t unwrapped = 0;
+  UnwrappedSum unwrapped;
   bool first_line = true;
 
   for (size_t k = 0; k < count; ++k) {
     VeskHtmlCell* cell = children[k];
     if (!first_line && line.used == 0 && cell->IsSpace()) {
-      running += cell->GetUnwrappedWidth();
+      unwrapped.Add(cell, cell->GetUnwrappedWidth());
       cell->SetVisible(false);
       continue;
     }
@@ -191,15 +230,7 @@ void VeskHtmlContainerCell::Layout(int width) {
     line.used += cell->GetWidth();
     line.cells.push_back(cell);
 
-    if (cell->IsTerminal()) {
-      running += cell->GetUnwrappedWidth();
-    } else {
-      unwrapped = std::max(unwrapped, running);
-      if (std::max(cell->GetWidth(), cell->GetUnwrappedWidth()) > unwrapped) {
-        unwrapped = cell->GetUnwrappedWidth();
-        running = 0;
-      }
-    }
+    unwrapped.Add(cell, cell->GetUnwrappedWidth());
 
     if (k + 1 == count) break;
     VeskHtmlCell* next = children[k + 1];
@@ -229,7 +260,7 @@ void VeskHtmlContainerCell::Layout(int width) {
     height = m_minHeight;
   }
   m_height = VeskClampToInt(height);
-  m_unwrappedWidth = VeskClampToInt(std::max(unwrapped, running) + left + right);
+  m_unwrappedWidth = VeskClampToInt(unwrapped.Total() + left + right);
   m_width = VeskClampToInt(std::max<int64_t>(m_width, line.widest + left + right));
 }
 

@@ -7,6 +7,7 @@
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include <wx/dc.h>
@@ -27,26 +28,60 @@ int ClampSide(double value) {
 // The most picture pixels a drawn pixel averages along each side.
 const int kMaxSamples = 4;
 
+// The weight of a whole picture pixel when a side is interpolated.
+const int kWhole = 256;
+
 // Along one side of a cell `cell` pixels long that shows `source` picture
-// pixels: for each of the `count` cell pixels from `first` on, the
-// picture pixels it averages, `per` of them spread evenly over the part of
-// the picture beneath it (one, under its centre, when the picture is
-// enlarged).
+// pixels: for each of the `count` cell pixels from `first` on, the `per`
+// picture pixels it takes and their weights, which sum to `total`.  A side
+// drawn at its size or smaller averages up to kMaxSamples pixels spread
+// evenly over the part of the picture beneath the cell pixel.  An enlarged
+// side interpolates between the two pixels whose centres lie on either
+// side of the cell pixel's centre (the edge pixels reach to the edges), so
+// that the picture shades from pixel to pixel instead of showing blocks.
+// Both are reckoned from the cell's own pixel numbers, so a part of the
+// cell has the pixels that the whole cell has there.
 struct SideSamples {
   int per;
-  std::vector<int> at;  // count * per picture pixels
+  int total;
+  std::vector<int> at;      // count * per picture pixels
+  std::vector<int> weight;  // and their weights
 };
 
 SideSamples SampleSide(int first, int count, int64_t cell, int source) {
   SideSamples samples;
-  samples.per =
-      int(std::min<int64_t>(kMaxSamples, std::max<int64_t>(1, (source + cell - 1) / cell)));
+  const bool enlarged = cell > source;
+  samples.per = enlarged ? 2
+                         : int(std::min<int64_t>(
+                               kMaxSamples, std::max<int64_t>(1, (source + cell - 1) / cell)));
+  samples.total = enlarged ? kWhole : samples.per;
   const int64_t per = samples.per;
   samples.at.resize(size_t(count) * samples.per);
+  samples.weight.resize(samples.at.size(), 1);
   for (int k = 0; k < count; ++k) {
+    const size_t to = size_t(k) * samples.per;
+    if (enlarged) {
+      // The centre of cell pixel n lies at picture x = (2n + 1) s / 2c - 1/2
+      // in units of picture pixels from the first one's centre.
+      const int64_t twice = (2 * (int64_t(first) + k) + 1) * source - cell;
+      int64_t left = 0, fraction = 0;
+      if (twice > 0) {
+        left = twice / (2 * cell);
+        fraction = twice % (2 * cell) * kWhole / (2 * cell);
+      }
+      if (left >= source - 1) {
+        left = source - 1;
+        fraction = 0;
+      }
+      samples.at[to] = int(left);
+      samples.at[to + 1] = int(std::min<int64_t>(left + 1, source - 1));
+      samples.weight[to] = int(kWhole - fraction);
+      samples.weight[to + 1] = int(fraction);
+      continue;
+    }
     for (int j = 0; j < samples.per; ++j) {
       const int64_t at = (2 * per * (first + k) + 2 * j + 1) * source / (2 * per * cell);
-      samples.at[size_t(k) * samples.per + j] = int(std::min<int64_t>(at, source - 1));
+      samples.at[to + j] = int(std::min<int64_t>(at, source - 1));
     }
   }
   return samples;
@@ -64,25 +99,28 @@ wxImage MakePart(const wxImage& source, const wxRect& part, int cell_width, int 
   if (alpha) image.SetAlpha();
   unsigned char* out_rgb = image.GetData();
   unsigned char* out_alpha = alpha ? image.GetAlpha() : nullptr;
-  const int samples = columns.per * rows.per;
+  const uint64_t total = uint64_t(columns.total) * uint64_t(rows.total);
   for (int py = 0; py < part.height; ++py) {
     for (int px = 0; px < part.width; ++px) {
       // Colours weighed by their opacity, so that transparent pixels lend
       // the edges none of their colour.
       uint64_t sum[3] = {0, 0, 0}, weight = 0;
       for (int j = 0; j < rows.per; ++j) {
-        const int64_t row = int64_t(rows.at[size_t(py) * rows.per + j]) * source_width;
+        const size_t r = size_t(py) * rows.per + j;
+        const int64_t row = int64_t(rows.at[r]) * source_width;
         for (int i = 0; i < columns.per; ++i) {
-          const int64_t from = row + columns.at[size_t(px) * columns.per + i];
-          const unsigned w = alpha ? alpha[from] : 1;
-          for (int c = 0; c < 3; ++c) sum[c] += uint64_t(rgb[3 * from + c]) * w;
+          const size_t c = size_t(px) * columns.per + i;
+          const int64_t from = row + columns.at[c];
+          const uint64_t w = uint64_t(rows.weight[r]) * uint64_t(columns.weight[c]) *
+                             (alpha ? alpha[from] : 1u);
+          for (int k = 0; k < 3; ++k) sum[k] += uint64_t(rgb[3 * from + k]) * w;
           weight += w;
         }
       }
       const int64_t to = int64_t(py) * part.width + px;
-      for (int c = 0; c < 3; ++c)
-        out_rgb[3 * to + c] = weight ? (unsigned char)((sum[c] + weight / 2) / weight) : 0;
-      if (out_alpha) out_alpha[to] = (unsigned char)((weight + samples / 2) / samples);
+      for (int k = 0; k < 3; ++k)
+        out_rgb[3 * to + k] = weight ? (unsigned char)((sum[k] + weight / 2) / weight) : 0;
+      if (out_alpha) out_alpha[to] = (unsigned char)((weight + total / 2) / total);
     }
   }
   return image;

@@ -43,6 +43,17 @@ void VeskHtmlListCell::Measure() {
   m_unwrappedContent = unwrapped;
 }
 
+// The widest row again, with natural widths; the marks stand as the last
+// layout measured them.
+int VeskHtmlListCell::GetNaturalWidth() const {
+  int64_t unwrapped = 0, natural = 0;
+  for (const Row& row : m_rows) {
+    unwrapped = std::max<int64_t>(unwrapped, row.content->GetUnwrappedWidth());
+    natural = std::max<int64_t>(natural, row.content->GetNaturalWidth());
+  }
+  return VeskClampToInt(int64_t(m_unwrappedWidth) + natural - unwrapped);
+}
+
 // The geometry depends on the given width only through the list's own width,
 // so a layout to the width the rows stand at already changes nothing.  That
 // keeps nested lists linear: each level measures once and lays its rows out

@@ -40,6 +40,10 @@ int64_t Truncate(double value) {
   return static_cast<int64_t>(value);
 }
 
+bool IsPixel(const VeskHtmlTableColumnInfo& c) { return c.units == kUnitsPixels; }
+bool IsPercent(const VeskHtmlTableColumnInfo& c) { return !IsPixel(c) && c.width != 0; }
+bool IsAuto(const VeskHtmlTableColumnInfo& c) { return !IsPixel(c) && c.width == 0; }
+
 void SetOutsetBorder(VeskHtmlContainerCell* cell, int width, const wxColour& colour) {
   const int sides[4] = {0, 3, 2, 1};  // top, left, bottom, right
   for (int side : sides) cell->SetBorder(side, kBorderOutset, width, colour, wxNullColour);
@@ -51,6 +55,7 @@ VeskHtmlTableCell::VeskHtmlTableCell(VeskHtmlContainerCell* parent, const VeskHt
                                      double pixel_scale)
     : VeskHtmlContainerCell(parent),
       m_measured(false),
+      m_naturalWidth(-1),
       m_hasCellBorders(false),
       m_border(0),
       m_numCols(0),
@@ -238,16 +243,16 @@ size_t VeskHtmlTableCell::RunOf(int column) const {
 void VeskHtmlTableCell::MeasureColumns() {
   if (m_numCols == 0 || m_measured) return;
   m_measured = true;
+  m_naturalWidth = -1;
   BuildRuns();
   const int narrow = VeskClampToInt(2 * int64_t(m_padding) + 1);
   for (const PlacedCell& placed : m_cells) {
     const VeskHtmlTableCellInfo& slot = placed.info;
     slot.cell->Layout(narrow);
     const int64_t most = slot.cell->GetUnwrappedWidth();
-    const int64_t least = slot.nowrap ? most : slot.cell->GetWidth();
-    const int64_t gaps = int64_t(slot.colspan - 1) * m_spacing;
-    const int least_each = VeskClampToInt((least - gaps) / slot.colspan);
-    const int most_each = VeskClampToInt((most - gaps) / slot.colspan);
+    const int64_t least = slot.nowrap ? slot.cell->GetNaturalWidth() : slot.cell->GetWidth();
+    const int least_each = ShareOfSpan(least, slot.colspan);
+    const int most_each = ShareOfSpan(most, slot.colspan);
     const int end = placed.column + slot.colspan;
     for (size_t k = RunOf(placed.column); k < m_runs.size() && m_runs[k].first < end; ++k) {
       VeskHtmlTableColumnInfo& info = m_runs[k].info;
@@ -271,6 +276,34 @@ void VeskHtmlTableCell::MeasureColumns() {
   m_unwrappedWidth = VeskClampToInt(content + (int64_t(m_numCols) + 1) * m_spacing);
 }
 
+int VeskHtmlTableCell::ShareOfSpan(int64_t width, int colspan) const {
+  return VeskClampToInt((width - int64_t(colspan - 1) * m_spacing) / colspan);
+}
+
+// As the unwrapped width is summed, from the cells' natural widths, with
+// the percent columns counted as auto columns and nothing scaled up for
+// their share.  The cells stand as the measuring laid them out, or as the
+// last layout did.
+int VeskHtmlTableCell::GetNaturalWidth() const {
+  if (!m_measured) return GetUnwrappedWidth();
+  if (m_naturalWidth >= 0) return m_naturalWidth;
+  std::vector<int> widest(m_runs.size(), -1);
+  for (const PlacedCell& placed : m_cells) {
+    const int each = ShareOfSpan(placed.info.cell->GetNaturalWidth(), placed.info.colspan);
+    const int end = placed.column + placed.info.colspan;
+    for (size_t k = RunOf(placed.column); k < m_runs.size() && m_runs[k].first < end; ++k)
+      widest[k] = std::max(widest[k], each);
+  }
+  int64_t natural = 0;
+  for (size_t k = 0; k < m_runs.size(); ++k) {
+    const VeskHtmlTableColumnInfo& info = m_runs[k].info;
+    const int64_t width = IsPixel(info) ? std::max(info.width, info.minWidth) : widest[k];
+    natural += m_runs[k].count * width;
+  }
+  m_naturalWidth = VeskClampToInt(natural + (int64_t(m_numCols) + 1) * m_spacing);
+  return m_naturalWidth;
+}
+
 int64_t VeskHtmlTableCell::ColumnStart(int column) const {
   if (column >= m_numCols) return m_endX;
   return m_runs[RunOf(column)].x;
@@ -282,14 +315,6 @@ int64_t VeskHtmlTableCell::SpannedWidth(int column, int colspan) const {
 
 // ---------------------------------------------------------------------------
 // Layout
-
-namespace {
-
-bool IsPixel(const VeskHtmlTableColumnInfo& c) { return c.units == kUnitsPixels; }
-bool IsPercent(const VeskHtmlTableColumnInfo& c) { return !IsPixel(c) && c.width != 0; }
-bool IsAuto(const VeskHtmlTableColumnInfo& c) { return !IsPixel(c) && c.width == 0; }
-
-}  // namespace
 
 // The columns are walked one by one, as their widths depend on the columns
 // before them, but only each run's sum is kept.

@@ -42,7 +42,8 @@ VeskHtmlFormControl::VeskHtmlFormControl(int form_number, int control_kind, int 
       size(control_size),
       maxLength(control_max_length),
       submitOnSelect(false),
-      name(control_name) {}
+      name(control_name),
+      m_standIn(-1) {}
 
 void VeskHtmlFormControl::addOption(const std::string& value, const std::string& label,
                                     bool selected) {
@@ -56,6 +57,10 @@ int VeskHtmlFormControl::CurrentChoice() const {
   return -1;
 }
 
+size_t VeskHtmlFormControl::InitialOption() const {
+  return selectedIndex >= 0 && size_t(selectedIndex) < options.size() ? selectedIndex : 0;
+}
+
 std::string VeskHtmlFormControl::getValue() const {
   switch (kind) {
     case kSubmit:
@@ -65,33 +70,54 @@ std::string VeskHtmlFormControl::getValue() const {
     case kRadioBox:
     case kComboBox: {
       if (options.empty()) return std::string();
+      const bool shown = kind == kRadioBox ? radioPanel != nullptr : comboPanel != nullptr;
+      if (!shown) return options[InitialOption()].first;  // left out of the page
       const int choice = CurrentChoice();
       if (choice < 0) return options.front().first;
-      if (size_t(choice) >= options.size()) return options.back().first;
-      return options[choice].first;
+      const bool stood_in = m_standIn >= 0 && size_t(choice) + 1 == shownChoices();
+      const size_t option = stood_in ? size_t(m_standIn) : size_t(choice);
+      if (option >= options.size()) return options.back().first;
+      return options[option].first;
     }
     case kTextInput:
-      return textPanel ? VeskToUTF8(textPanel->GetTextCtrl()->GetValue()) : std::string();
+      if (textPanel) return VeskToUTF8(textPanel->GetTextCtrl()->GetValue());
+      return options.empty() ? std::string() : options.front().first;
     default:
       return "null";
   }
 }
 
-namespace {
+// A radio box or list that cannot show every option still shows the one
+// the page chose, in its last place, so that the form sends the page's
+// choice until the user makes another.
+int VeskHtmlFormControl::StandInFor(size_t count) const {
+  if (count == 0 || options.empty()) return -1;
+  const size_t initial = InitialOption();
+  return initial >= count ? int(initial) : -1;
+}
 
-// The labels of options [first, end) as the controls show them.
-wxArrayString Labels(const std::vector<std::pair<std::string, std::string>>& options,
-                     size_t first, size_t end) {
+wxString VeskHtmlFormControl::ShownLabel(size_t place, size_t count) const {
+  const size_t option = place + 1 == count && m_standIn >= 0 ? size_t(m_standIn) : place;
+  return VeskFromUTF8(options[option].second);
+}
+
+wxArrayString VeskHtmlFormControl::ShownLabels(size_t count) {
+  m_standIn = StandInFor(count);
   wxArrayString labels;
-  for (size_t k = first; k < end; ++k) labels.Add(VeskFromUTF8(options[k].second));
+  for (size_t place = 0; place < count; ++place) labels.Add(ShownLabel(place, count));
   return labels;
 }
 
-}  // namespace
+int VeskHtmlFormControl::InitialPlace(size_t count) const {
+  if (count == 0 || options.empty()) return -1;
+  if (m_standIn >= 0) return int(count) - 1;
+  const size_t initial = InitialOption();
+  return initial < count ? int(initial) : -1;
+}
 
 VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent, size_t max_choices) {
   if (!parent) throw VeskException("realizeCell(0)");
-  const wxArrayString labels = Labels(options, 0, std::min(options.size(), max_choices));
+  const size_t count = std::min(options.size(), max_choices);
   wxWindow* panel = nullptr;
   switch (kind) {
     case kSubmit: {
@@ -101,18 +127,19 @@ VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent, size_t ma
                                       ControlWidth(size));
       break;
     }
-    case kRadioBox:
-      radioPanel = new VeskHtmlRadioBoxPanel(!disabled, selectedIndex, parent, nextControlId++,
-                                             labels, ControlWidth(size));
+    case kRadioBox: {
+      const wxArrayString labels = ShownLabels(count);
+      radioPanel = new VeskHtmlRadioBoxPanel(!disabled, InitialPlace(count), parent,
+                                             nextControlId++, labels, ControlWidth(size));
       panel = radioPanel;
       break;
+    }
     case kComboBox: {
-      const wxString text = selectedIndex >= 0 && size_t(selectedIndex) < labels.size()
-                                ? labels[selectedIndex]
-                                : wxString();
-      comboPanel =
-          new VeskHtmlComboBoxPanel(selectedIndex, parent, nextControlId++, text, labels,
-                                    ControlWidth(size), formNumber, submitOnSelect);
+      const wxArrayString labels = ShownLabels(count);
+      const int initial = InitialPlace(count);
+      const wxString text = initial >= 0 ? labels[initial] : wxString();
+      comboPanel = new VeskHtmlComboBoxPanel(initial, parent, nextControlId++, text, labels,
+                                             ControlWidth(size), formNumber, submitOnSelect);
       panel = comboPanel;
       break;
     }
@@ -131,23 +158,32 @@ VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent, size_t ma
   return cell;
 }
 
+// Places are appended, not the whole list made again: a page that repeats
+// a list's name would cost the square of its options.  Only the last place
+// shown before is written again, when a stand-in held it or takes it now.
 size_t VeskHtmlFormControl::showNewOptions(size_t max_more) {
   wxComboBox* combo = comboPanel->GetComboBox();
-  const size_t first = combo->GetCount();
-  const size_t end = std::min(options.size(), first + std::min(max_more, options.size()));
-  if (end <= first) return 0;
-  combo->Append(Labels(options, first, end));
-  if (selectedIndex >= 0 && size_t(selectedIndex) >= first && size_t(selectedIndex) < end)
-    combo->SetSelection(selectedIndex);
-  return end - first;
+  const size_t shown = combo->GetCount();
+  const size_t count = std::min(options.size(), shown + std::min(max_more, options.size()));
+  const int stood_in = m_standIn;
+  m_standIn = StandInFor(count);
+  if (shown > 0 && (stood_in >= 0 || m_standIn >= 0))
+    combo->SetString(unsigned(shown - 1), ShownLabel(shown - 1, count));
+  wxArrayString added;
+  for (size_t place = shown; place < count; ++place) added.Add(ShownLabel(place, count));
+  if (!added.empty()) combo->Append(added);
+  const int initial = InitialPlace(count);
+  if (initial >= 0) combo->SetSelection(initial);
+  return count - shown;
 }
 
 size_t VeskHtmlFormControl::showNewChoices(size_t max_more) {
   const size_t shown = radioPanel->GetRadioBox()->GetCount();
-  const size_t end = std::min(options.size(), shown + std::min(max_more, options.size()));
-  if (end <= shown) return 0;
-  radioPanel->ShowChoices(Labels(options, 0, end), selectedIndex);
-  return end - shown;
+  const size_t count = std::min(options.size(), shown + std::min(max_more, options.size()));
+  if (count == shown && StandInFor(count) == m_standIn) return 0;
+  const wxArrayString labels = ShownLabels(count);
+  radioPanel->ShowChoices(labels, InitialPlace(count));
+  return count - shown;
 }
 
 size_t VeskHtmlFormControl::shownChoices() const {

@@ -48,6 +48,7 @@ size_t VeskQDHTMLHandler::OptionsLeft() const {
 }
 
 bool VeskQDHTMLHandler::CanShow(const VeskHtmlFormControl* control) const {
+  if (control->kind == kSubmit) return m_formButtons < kMaxFormButtons;
   if (m_formPanels >= kMaxFormPanels) return false;
   const bool has_choices =
       (control->kind == kRadioBox || control->kind == kComboBox) && !control->options.empty();
@@ -57,7 +58,10 @@ bool VeskQDHTMLHandler::CanShow(const VeskHtmlFormControl* control) const {
 VeskHtmlCell* VeskQDHTMLHandler::RealizeControl(VeskHtmlFormControl* control) {
   VeskHtmlWidgetCell* cell = control->realizeCell(m_structure->GetWindow(), OptionsLeft());
   if (cell) {
-    ++m_formPanels;
+    if (control->kind == kSubmit)
+      ++m_formButtons;
+    else
+      ++m_formPanels;
     m_shownOptions += int(control->shownChoices());
     m_container->AppendCell(cell);
     m_structure->AddWidgetCell(cell);

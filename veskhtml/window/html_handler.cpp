@@ -62,6 +62,7 @@ VeskQDHTMLHandler::VeskQDHTMLHandler(VeskHtmlParsingStructure* structure, int ma
       m_listCounter(0),
       m_formNumber(0),
       m_formPanels(0),
+      m_formButtons(0),
       m_shownOptions(0),
       m_charWidth(0),
       m_charHeight(0),

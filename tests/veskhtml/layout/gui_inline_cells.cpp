@@ -2,8 +2,10 @@
 // adjacency rule, selected character ranges, selection and colour drawing,
 // pictures (scale, resampling, the missing-image look), rules, breaks and
 // negative space.
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -431,12 +433,16 @@ protected:
     wxFileSystem::AddHandler(new wxMemoryFSHandler);
     wxMemoryFSHandler::AddFile("halves.png", Halves(40, 20), wxBITMAP_TYPE_PNG);
     wxMemoryFSHandler::AddFile("wide.png", Halves(200, 100), wxBITMAP_TYPE_PNG);
+    wxMemoryFSHandler::AddFile("corners.png", Corners(), wxBITMAP_TYPE_PNG);
+    wxMemoryFSHandler::AddFile("mottled.png", Mottled(7, 5), wxBITMAP_TYPE_PNG);
     static const char garbage[] = "GIF89a but not really";
     wxMemoryFSHandler::AddFile("broken.gif", garbage, sizeof garbage);
   }
   static void TearDownTestSuite() {
     wxMemoryFSHandler::RemoveFile("halves.png");
     wxMemoryFSHandler::RemoveFile("wide.png");
+    wxMemoryFSHandler::RemoveFile("corners.png");
+    wxMemoryFSHandler::RemoveFile("mottled.png");
     wxMemoryFSHandler::RemoveFile("broken.gif");
   }
   // Left half red, right half blue.
@@ -446,6 +452,30 @@ protected:
       for (int x = 0; x < width; ++x)
         image.SetRGB(x, y, x < width / 2 ? 255 : 0, 0, x < width / 2 ? 0 : 255);
     return image;
+  }
+  // Red, blue over green, black.
+  static wxImage Corners() {
+    wxImage image(2, 2);
+    image.SetRGB(0, 0, 255, 0, 0);
+    image.SetRGB(1, 0, 0, 0, 255);
+    image.SetRGB(0, 1, 0, 255, 0);
+    image.SetRGB(1, 1, 0, 0, 0);
+    return image;
+  }
+  // Every pixel its own colour.
+  static wxImage Mottled(int width, int height) {
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        image.SetRGB(x, y, (x * 97 + y * 31) % 256, (x * 13 + y * 151) % 256,
+                     (x * 211 + y * 71) % 256);
+    return image;
+  }
+  // Draws the picture at (x, y) for the band [band_top, band_bottom].
+  static void Draw(VeskHtmlImageCell& cell, wxDC& dc, int x, int y, int band_top,
+                   int band_bottom) {
+    VeskHtmlPaintInfo info;
+    cell.Draw(dc, x, y, band_top, band_bottom, info);
   }
   std::unique_ptr<VeskHtmlImageCell> Make(const char* location, double image_scale, int width,
                                           int height, int align = kAlignBottom,
@@ -563,6 +593,118 @@ TEST_F(Pictures, MissingPicturesWithASizeHaveAFrame) {
   EXPECT_EQ(at(30, 4), ColourText(*wxWHITE));
   EXPECT_EQ(at(56, 25), ColourText(*wxWHITE));
   EXPECT_EQ(at(30, 46), ColourText(*wxWHITE));
+}
+
+// A picture drawn larger than its own size shades from each of its pixels
+// to the next instead of repeating them in blocks: a 2 by 2 picture drawn
+// 100 pixels square goes from red to blue along its top row through every
+// shade between, and its centre mixes all four colours.
+TEST_F(Pictures, EnlargedPicturesShadeBetweenTheirPixels) {
+  auto cell = Make("memory:corners.png", 1, 100, 100);
+  Canvas canvas(100, 100);
+  Draw(*cell, canvas.dc(), 0, 0, 0, 99);
+  const wxImage image = canvas.Snapshot();
+  EXPECT_EQ(PixelText(image, 0, 0), "255,0,0");
+  EXPECT_EQ(PixelText(image, 99, 0), "0,0,255");
+  EXPECT_EQ(PixelText(image, 0, 99), "0,255,0");
+  EXPECT_EQ(PixelText(image, 99, 99), "0,0,0");
+  std::set<std::string> shades;
+  for (int x = 1; x < 100; ++x) {
+    shades.insert(PixelText(image, x, 0));
+    EXPECT_LE(image.GetRed(x, 0), image.GetRed(x - 1, 0)) << x;
+    EXPECT_GE(image.GetBlue(x, 0), image.GetBlue(x - 1, 0)) << x;
+    EXPECT_EQ(image.GetRed(x, 0) + image.GetBlue(x, 0), 255) << x;
+  }
+  EXPECT_GE(shades.size(), 50u) << "steps from red to blue";
+  for (int channel = 0; channel < 3; ++channel)
+    EXPECT_NEAR(image.GetData()[3 * (50 * 100 + 50) + channel], 255 / 4, 4) << channel;
+}
+
+// The missing-image art drawn large shows shades between its pixels: many
+// drawn pixels (inside the frame) have a colour that no pixel of the art
+// has on the white page.
+TEST_F(Pictures, TheMissingImageArtShadesWhenEnlarged) {
+  const wxBitmap art_bitmap = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_OTHER);
+  if (!art_bitmap.IsOk()) GTEST_SKIP() << "the toolkit has no missing-image art";
+  wxImage art = art_bitmap.ConvertToImage();
+  if (art.HasMask() && !art.HasAlpha()) art.InitAlpha();
+  // A colour as one number; -1 for none.
+  auto packed = [](int red, int green, int blue) {
+    if (std::min({red, green, blue}) < 0 || std::max({red, green, blue}) > 255) return -1;
+    return (red << 16) | (green << 8) | blue;
+  };
+  std::set<int> own;
+  for (int y = 0; y < art.GetHeight(); ++y) {
+    for (int x = 0; x < art.GetWidth(); ++x) {
+      const int alpha = art.HasAlpha() ? art.GetAlpha(x, y) : 255;
+      auto on_white = [alpha](int value) {
+        return (value * alpha + 255 * (255 - alpha)) / 255;
+      };
+      own.insert(packed(on_white(art.GetRed(x, y)), on_white(art.GetGreen(x, y)),
+                        on_white(art.GetBlue(x, y))));
+    }
+  }
+  auto cell = Make(nullptr, 1, 200, 200);
+  ASSERT_GT(cell->GetWidth(), art.GetWidth() * 4);
+  Canvas canvas(210, 210);
+  Draw(*cell, canvas.dc(), 0, 0, 0, 209);
+  const wxImage image = canvas.Snapshot();
+  // The art's own colours as drawn may differ from these by rounding.
+  auto near_own = [&](int x, int y) {
+    for (int dr = -2; dr <= 2; ++dr)
+      for (int dg = -2; dg <= 2; ++dg)
+        for (int db = -2; db <= 2; ++db)
+          if (own.count(packed(image.GetRed(x, y) + dr, image.GetGreen(x, y) + dg,
+                               image.GetBlue(x, y) + db)))
+            return true;
+    return false;
+  };
+  int shades = 0;
+  for (int y = 2; y < 198; ++y)
+    for (int x = 2; x < 198; ++x) shades += near_own(x, y) ? 0 : 1;
+  EXPECT_GE(shades, 500) << "of 38 416 pixels";
+}
+
+// A part of an enlarged (or on one side reduced) picture, drawn as when the
+// page is scrolled so that the picture is partly out of view and only a
+// band of the window is painted, has the pixels that drawing the whole
+// picture at once gives there.
+TEST_F(Pictures, APartDrawnHasThePixelsOfTheWhole) {
+  const struct {
+    const char* location;
+    int width, height;
+  } cases[] = {{"memory:mottled.png", 163, 97},
+               {"memory:mottled.png", 5, 97},
+               {"memory:corners.png", 151, 3},
+               {"memory:halves.png", 301, 77}};
+  for (const auto& c : cases) {
+    auto cell = Make(c.location, 1, c.width, c.height);
+    Canvas whole_canvas(c.width, c.height);
+    Draw(*cell, whole_canvas.dc(), 0, 0, 0, c.height - 1);
+    const wxImage whole = whole_canvas.Snapshot();
+    const struct {
+      int x, y, band_top, band_bottom;
+    } parts[] = {
+        {-41, -29, 0, 49}, {-3, -1, 7, 30}, {-(c.width - 20), -(c.height - 2), 0, 49}};
+    for (const auto& part : parts) {
+      Canvas canvas(80, 50, wxColour(128, 128, 128));
+      Draw(*cell, canvas.dc(), part.x, part.y, part.band_top, part.band_bottom);
+      const wxImage image = canvas.Snapshot();
+      for (int y = part.band_top; y <= part.band_bottom; ++y) {
+        for (int x = 0; x < 80; ++x) {
+          const int wx = x - part.x, wy = y - part.y;
+          if (wx >= c.width || wy >= c.height || wx < 0 || wy < 0) continue;
+          for (int channel = 0; channel < 3; ++channel) {
+            const int drawn = image.GetData()[3 * (y * 80 + x) + channel];
+            const int at_once = whole.GetData()[3 * (wy * c.width + wx) + channel];
+            ASSERT_NEAR(drawn, at_once, 1)
+                << c.location << " " << c.width << "x" << c.height << " at " << wx << "," << wy
+                << " drawn from " << part.x << "," << part.y;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Rules, WidthAndLook) {

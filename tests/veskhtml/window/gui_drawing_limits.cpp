@@ -4,6 +4,8 @@
 // undefined arithmetic, without a toolkit assertion (the test program makes
 // every assertion a failure) and with the pixels the plain rules give for
 // the part that shows.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -130,8 +132,10 @@ TEST_F(DrawingLimits, TiledBackgroundsWiderThanABitmapCanBe) {
 }
 
 // A picture stated far larger than the window is not resampled as a whole:
-// the part in view shows the picture's pixels at the stated scale (the red
-// half ends in the middle), limited to the band.
+// the part in view shows the picture at the stated scale, limited to the
+// band.  Enlarged, the picture shades between the centres of its pixels:
+// across the middle, from the centre of the last red pixel to that of the
+// first blue one, red gives way to blue in proportion.
 TEST_F(DrawingLimits, PicturesStatedLargerThanTheWindow) {
   const struct { int width, height; } cases[] = {{8000, 6000}, {32767, 32767}};
   for (const auto& c : cases) {
@@ -141,21 +145,31 @@ TEST_F(DrawingLimits, PicturesStatedLargerThanTheWindow) {
     VeskHtmlImageCell cell(file.get(), 1, c.width, c.height, 1, kAlignBottom, "");
     ASSERT_EQ(cell.GetWidth(), c.width);
     ASSERT_EQ(cell.GetHeight(), c.height);
-    const int middle = c.width / 2;  // the first blue column, within one pixel
-    for (int pass = 0; pass < 3; ++pass) {
-      // The middle at canvas column 100 (twice, the second from the kept
-      // part), then at column 60.
-      const int at = pass < 2 ? 100 : 60;
+    // The share of red in cell column x: 1 up to the centre of picture
+    // pixel 19, 0 from that of pixel 20 on.
+    auto red = [&c](int64_t x) {
+      const double at = (x + 0.5) * 40 / c.width - 0.5;
+      return 255 * std::min(1.0, std::max(0.0, 20 - at));
+    };
+    for (int pass = 0; pass < 4; ++pass) {
+      // The middle at canvas column 100 (twice), then at column 60, and the
+      // edge of the blend at column 100.
+      const int middle = c.width / 2;
+      const int64_t left = pass < 2    ? 100 - middle
+                           : pass == 2 ? 60 - middle
+                                       : 100 - (int64_t(c.width) * 39 / 80);
       Canvas canvas(200, 100, kGrey);
-      DrawCell(cell, canvas.dc(), at - middle, -1000, 0, 49);
+      DrawCell(cell, canvas.dc(), int(left), -1000, 0, 49);
       const wxImage image = canvas.Snapshot();
       for (int column = 0; column < 200; column += 7) {
-        if (column > at - 3 && column < at + 3) continue;
-        const wxColour expected = column < at ? *wxRED : kBlue;
-        EXPECT_EQ(PixelText(image, column, 0), ColourText(expected))
-            << c.width << " pass " << pass << " column " << column;
-        EXPECT_EQ(PixelText(image, column, 49), ColourText(expected))
-            << c.width << " pass " << pass << " column " << column;
+        const double expected = red(column - left);
+        for (int y : {0, 49}) {
+          EXPECT_NEAR(image.GetRed(column, y), expected, 2)
+              << c.width << " pass " << pass << " column " << column;
+          EXPECT_NEAR(image.GetBlue(column, y), 255 - expected, 2)
+              << c.width << " pass " << pass << " column " << column;
+          EXPECT_EQ(image.GetGreen(column, y), 0);
+        }
         EXPECT_EQ(PixelText(image, column, 50), ColourText(kGrey))
             << c.width << " pass " << pass << " column " << column;
       }

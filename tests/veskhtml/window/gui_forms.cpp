@@ -284,7 +284,7 @@ TEST_F(Forms, PagesThatMakeNoPanel) {
 
 // A page shows at most a budget of native controls and of choices in them;
 // the rest are left out, the page is shown and its forms still submit
-// every control.
+// every control.  Buttons are counted apart.
 TEST_F(Forms, APageShowsAtMostItsBudgetOfControls) {
   std::string body = "<form action='a'><select name='list'>";
   for (int k = 0; k < kMaxShownOptions + 200; ++k)
@@ -294,18 +294,145 @@ TEST_F(Forms, APageShowsAtMostItsBudgetOfControls) {
     body += "<input type='text' name='t" + std::to_string(k) + "' value='x'/>";
   body += "<input type='submit' value='Go'/></form><p>after</p>";
   Set(body);
-  EXPECT_EQ(Panels().size(), size_t(kMaxFormPanels));
+  EXPECT_EQ(Panels().size(), size_t(kMaxFormPanels) + 1) << "the controls and the button";
   EXPECT_EQ(Control(1, "list")->comboPanel->GetComboBox()->GetCount(),
             unsigned(kMaxShownOptions));
   EXPECT_EQ(Control(1, "radio")->radioPanel, nullptr) << "no choice left to show";
   EXPECT_NE(Control(1, "t" + std::to_string(kMaxFormPanels - 2))->textPanel, nullptr);
   EXPECT_EQ(Control(1, "t" + std::to_string(kMaxFormPanels - 1))->textPanel, nullptr);
-  EXPECT_EQ(Control(1, "submit")->cell, nullptr);
+  EXPECT_NE(Control(1, "submit")->cell, nullptr);
   const VeskHtmlFormValues values = Form(1).getValues();
   EXPECT_EQ(values.size(), size_t(kMaxFormPanels + 3));
   EXPECT_EQ(values.at("radio"), "r");
   EXPECT_EQ(values.at("submit"), "Go");
   EXPECT_NE(html->GetRootCell(), nullptr);
+}
+
+// Options value<k> for k in [1, count], labelled L<k>, the one numbered
+// `selected` written selected.
+std::string Options(const std::string& value, int count, int selected) {
+  std::string options;
+  for (int k = 1; k <= count; ++k) {
+    const std::string number = std::to_string(k);
+    options += "<option value='" + value + number + "' label='L" + number + "'" +
+               (k == selected ? " selected=''" : "") + "/>";
+  }
+  return options;
+}
+
+// Past the page's budget, a control left out of the page submits what the
+// page chose for it, a radio box or list cut at the budget (when it is
+// shown, or when a later one of its name gives it more options) still
+// shows its initial choice, in its last place, and submits it, and the
+// form's button shows and submits the form.  The controls before spend the
+// budget.
+TEST_F(Forms, PastTheBudgetTheFormSubmitsThePagesChoices) {
+  std::string fields, radios;
+  for (int k = 0; k < kMaxFormPanels; ++k) {
+    fields += "<input type='text' name='t" + std::to_string(k) + "' value='x'/>";
+    radios += "<radiobox name='q" + std::to_string(k) + "'><option value='a'/></radiobox>";
+  }
+  auto list = [](const std::string& name, const std::string& options) {
+    return "<select name='" + name + "'>" + options + "</select>";
+  };
+  auto radio_box = [](const std::string& options) {
+    return "<radiobox name='x'>" + options + "</radiobox>";
+  };
+  const struct {
+    std::string before;
+    std::string after;
+    VeskHtmlFormValues expected;  // of the controls after
+    const char* last_places;      // the labels of the last two places of x
+    const char* before_last;      // the value of the place before x's last
+  } cases[] = {
+      {fields,
+       "<input type='text' name='keep' value='keep-me'/>" + list("s", Options("s", 3, 2)) +
+           "<radiobox name='r'>" + Options("r", 3, 3) + "</radiobox>",
+       {{"keep", "keep-me"}, {"s", "s2"}, {"r", "r3"}},
+       "",
+       ""},
+      {radios, "", {}, "", ""},
+      {list("long", Options("l", 999, 0)),
+       list("x", Options("x", 5, 3)),
+       {{"x", "x3"}},
+       "L3",
+       ""},
+      {list("long", Options("l", 998, 0)),
+       radio_box(Options("x", 5, 3)),
+       {{"x", "x3"}},
+       "L1 L3",
+       "x1"},
+      {list("x", Options("x", 998, 0)),
+       list("x", Options("y", 3, 3)),
+       {{"x", "y3"}},
+       "L1 L3",
+       "y1"},
+      {list("long", Options("l", 998, 0)),
+       radio_box(Options("x", 1, 0)) + radio_box(Options("y", 3, 3)),
+       {{"x", "y3"}},
+       "L1 L3",
+       "x1"},
+  };
+  auto submitted = [this](const std::string& what) {
+    html->PostFormSubmit(1, html->GetPageGeneration());
+    PumpEvents();
+    EXPECT_EQ(html->submissions.size(), 1u) << what;
+    const VeskHtmlFormValues values =
+        html->submissions.empty() ? VeskHtmlFormValues() : html->submissions[0].values;
+    html->submissions.clear();
+    return values;
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.after.empty() ? "radio boxes" : c.after.substr(0, 40);
+    Set("<form action='a'>" + c.before + c.after + "<input type='submit' value='Go'/></form>");
+    VeskHtmlFormValues values = submitted(what);
+    for (const auto& entry : c.expected) EXPECT_EQ(values[entry.first], entry.second) << what;
+
+    if (*c.last_places) {
+      VeskHtmlFormControl* cut = Control(1, "x");
+      wxItemContainerImmutable* places = nullptr;
+      if (cut->comboPanel) places = cut->comboPanel->GetComboBox();
+      if (cut->radioPanel) places = cut->radioPanel->GetRadioBox();
+      ASSERT_NE(places, nullptr) << what;
+      std::string shown;
+      for (unsigned k = places->GetCount() < 2 ? 0 : places->GetCount() - 2;
+           k < places->GetCount(); ++k)
+        shown += (shown.empty() ? "" : " ") + places->GetString(k).ToStdString();
+      EXPECT_EQ(shown, c.last_places) << what;
+      EXPECT_EQ(places->GetSelection(), int(places->GetCount()) - 1) << what;
+      if (cut->comboPanel) {
+        EXPECT_EQ(cut->comboPanel->GetComboBox()->GetValue().ToStdString(), "L3") << what;
+      }
+      if (*c.before_last) {
+        // The place before stands for its own option.
+        places->SetSelection(places->GetCount() - 2);
+        EXPECT_EQ(submitted(what)["x"], c.before_last) << what;
+        places->SetSelection(places->GetCount() - 1);
+      }
+    }
+
+    // The button is on the page, where its cell is, and a click sends the
+    // form.
+    const VeskHtmlFormControl* button = Control(1, "submit");
+    ASSERT_NE(button, nullptr) << what;
+    if (button->cell == nullptr) {
+      ADD_FAILURE() << what << ": the button is left out";
+      continue;
+    }
+    wxWindow* panel = button->cell->GetWindow();
+    EXPECT_TRUE(panel->IsShown()) << what;
+    EXPECT_EQ(panel->GetRect(),
+              wxRect(button->cell->GetAbsPos(),
+                     wxSize(button->cell->GetWidth(), button->cell->GetHeight())))
+        << what;
+    Click(Button());
+    PumpEvents();
+    ASSERT_EQ(html->submissions.size(), 1u) << what;
+    values = html->submissions[0].values;
+    html->submissions.clear();
+    EXPECT_EQ(values["submit"], "Go") << what;
+    for (const auto& entry : c.expected) EXPECT_EQ(values[entry.first], entry.second) << what;
+  }
 }
 
 TEST(FormRecords, ValuesByKind) {
@@ -323,7 +450,7 @@ TEST(FormRecords, ValuesByKind) {
   radio->addOption("b", "B", true);  // the last selected wins
   radio->addOption("c", "C", false);
   EXPECT_EQ(radio->selectedIndex, 1);
-  EXPECT_EQ(radio->getValue(), "a") << "nothing chosen: the first";
+  EXPECT_EQ(radio->getValue(), "b") << "not shown: the page's choice";
   EXPECT_EQ(button->formNumber, 3);
   // A parse without a window cannot show a control.
   EXPECT_THROW(button->realizeCell(nullptr), VeskException);
@@ -359,6 +486,15 @@ TEST_F(Forms, ControlsMadeDirectly) {
     EXPECT_EQ(expected.messages()[0].find("need an object to post event to"), 0u);
   }
   stray->Destroy();
+
+  // A list shown with nothing chosen submits its first option.
+  VeskHtmlFormControl list(1, kComboBox, -1, -1, "l");
+  list.addOption("p", "P", false);
+  list.addOption("q", "Q", true);
+  std::unique_ptr<VeskHtmlWidgetCell> list_cell(list.realizeCell(html));
+  EXPECT_EQ(list.getValue(), "q");
+  list.comboPanel->GetComboBox()->SetSelection(wxNOT_FOUND);
+  EXPECT_EQ(list.getValue(), "p");
 
   VeskHtmlFormControl hidden(1, kHidden, -1, -1, "h");
   EXPECT_EQ(hidden.realizeCell(html), nullptr);

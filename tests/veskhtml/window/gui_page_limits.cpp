@@ -6,6 +6,7 @@
 // drawing recorded as SVG.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -456,6 +457,63 @@ TEST_F(PageLimitsWindow, ALongWordIsDrawnAndSelectedAlongItsWidth) {
     EXPECT_EQ(copied, wxString(copied.length(), 'w')) << what;
     EXPECT_NEAR(double(copied.length() * letter), double(highlighted), 2.0 * letter) << what;
     html->Scroll(0, 0);
+  }
+}
+
+// A nowrap cell is as wide as its content unbroken: a table inside it that
+// asks for a share of the page counts what its columns hold.  The page is
+// as wide as the window (the outer table's column still takes what the
+// inner table asks for), or as its widest unbroken line when that is wider.
+TEST_F(PageLimitsWindow, NowrapCellsAreAsWideAsTheirContent) {
+  const std::string inner = "<table><tr><td width='100%'>x</td></tr></table>";
+  std::string words;
+  for (int k = 0; k < 80; ++k) words += "word ";
+  const struct {
+    std::string cell;  // the nowrap cell's content
+    bool wide;         // a line wider than the window
+  } cases[] = {
+      {inner, false},
+      {"<table><tr><td width='99%'>x</td><td>y</td></tr></table>", false},
+      {"<table><tr><td width='70%'>x</td><td width='80%'>y</td></tr></table>", false},
+      {"<table><tr><td width='100%'>" + inner + "</td></tr></table>", false},
+      {"<ul><li>" + inner + "</li></ul>", false},
+      {words + inner, true},
+  };
+  for (const auto& c : cases) {
+    const std::string body = "<table><tr><td nowrap=''>" + c.cell + "</td></tr></table>";
+    Set(body);
+    const VeskHtmlContainerCell* root = html->GetRootCell();
+    int64_t line_end = 0;
+    for (const VeskHtmlWordCell* word : CellsOf<VeskHtmlWordCell>(root))
+      line_end = std::max<int64_t>(line_end, int64_t(word->GetAbsPos().x) + word->GetWidth());
+    const VeskHtmlCell* x = Word("x");
+    ASSERT_NE(x, nullptr) << body;
+    const int client = html->GetClientSize().x;
+    if (c.wide) {
+      EXPECT_GT(line_end, client) << body;
+      for (const VeskHtmlWordCell* word : CellsOf<VeskHtmlWordCell>(root)) {
+        if (word->GetText() != "word") continue;
+        EXPECT_EQ(word->GetAbsPos().y, Word("word")->GetAbsPos().y) << "one line";
+      }
+      EXPECT_LE(root->GetWidth(), line_end + 40) << body;
+      EXPECT_GE(root->GetWidth(), line_end) << body;
+    } else {
+      EXPECT_LE(root->GetWidth(), client) << body;
+      EXPECT_LE(html->GetVirtualSize().x, client) << body;
+    }
+    // The page drawn: "x" where its cell says, in view unless the line is wide.
+    EXPECT_LT(x->GetAbsPos().x, c.wide ? line_end : client) << body;
+    Canvas canvas(400, 300);
+    html->DrawPage(canvas.dc());
+    const wxImage image = canvas.Snapshot();
+    if (!c.wide) {
+      bool inked = false;
+      for (int dy = 0; dy < x->GetHeight(); ++dy)
+        for (int dx = 0; dx < x->GetWidth(); ++dx)
+          inked = inked || PixelText(image, x->GetAbsPos().x + dx, x->GetAbsPos().y + dy) !=
+                               ColourText(*wxWHITE);
+      EXPECT_TRUE(inked) << body;
+    }
   }
 }
 

@@ -46,6 +46,10 @@ public:
   VeskHtmlCell& operator=(const VeskHtmlCell&) = delete;
 
   virtual int GetUnwrappedWidth() const;
+  // What the content needs to stand unbroken: the unwrapped width, but a
+  // table that asks for a share of the page counts what its columns hold
+  // instead (table.h).  A nowrap table cell is this wide at least.
+  virtual int GetNaturalWidth() const;
   virtual bool ForcesLineBreak() const;
   virtual bool IsContentSized() const;
   virtual bool ShrinksToContent() const;

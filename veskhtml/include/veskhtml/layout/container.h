@@ -37,6 +37,7 @@ public:
   void DeleteChildrenAfter(VeskHtmlCell* cell);
 
   int GetUnwrappedWidth() const override;
+  int GetNaturalWidth() const override;
   bool IsContentSized() const override;
   bool ShrinksToContent() const override;
   VeskHtmlLinkInfo* GetLinkAt(int x, int y) const override;

@@ -28,6 +28,7 @@ public:
   // them twice.
   void AddItem(VeskHtmlCell* mark, VeskHtmlCell* content);
   void Layout(int width) override;
+  int GetNaturalWidth() const override;
 
   int GetNumRows() const { return static_cast<int>(m_rows.size()); }
   int GetMaxBulletWidth() const { return m_maxBulletWidth; }

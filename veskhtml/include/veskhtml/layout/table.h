@@ -23,7 +23,9 @@
 // the rows out twice: once to find each row's height, once to stretch
 // every cell over its rows, its content at the top, middle or bottom.  It
 // walks every column and every row, one at a time, but keeps no more than
-// a figure per run of columns.
+// a figure per run of columns.  A nowrap cell is at least as wide as its
+// content unbroken (GetNaturalWidth): its unwrapped width would count what
+// a table inside asks of the page, which for 100 percent is everything.
 #ifndef VESKHTML_TABLE_H
 #define VESKHTML_TABLE_H
 
@@ -77,6 +79,10 @@ public:
 
   void Layout(int width) override;
   void ClearOuterSpacing(bool top, bool bottom) override;
+  // The columns' content unbroken, spacing included: a percent column
+  // counts its cells' natural widths as an auto column does, and no column
+  // asks for a share of the page.  Known once the table is measured.
+  int GetNaturalWidth() const override;
 
   int GetNumCols() const { return m_numCols; }
   int GetNumRows() const { return m_numRows; }
@@ -125,6 +131,8 @@ private:
   // Splits the columns into runs where cells start and end.
   void BuildRuns();
   void MeasureColumns();
+  // What each column of a span gets of a width the span's cell needs.
+  int ShareOfSpan(int64_t width, int colspan) const;
   // The run that holds the column.
   size_t RunOf(int column) const;
   // The x where the column starts, relative to the table; the grid's
@@ -137,7 +145,8 @@ private:
   void PlaceColumns(int64_t available, int64_t* width);
   void LayoutRows();
 
-  bool m_measured;  // the columns' widths are known
+  bool m_measured;             // the columns' widths are known
+  mutable int m_naturalWidth;  // -1 until asked for after the measuring
   bool m_hasCellBorders;
   int m_border;
   int m_numCols;

@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
 class VeskHtmlWidgetCell;
 class VeskHtmlTextInputPanel;
 class VeskHtmlRadioBoxPanel;
@@ -50,20 +53,23 @@ public:
   // selected wins).
   void addOption(const std::string& value, const std::string& label, bool selected);
   // The current value: a button's or hidden value's first option, the
-  // chosen option of a radio box or list, the text of a text field.
+  // chosen option of a radio box or list, the text of a text field.  A
+  // radio box, list or text field that the page left out (it has no panel)
+  // submits what the page chose for it: its initial choice, or its value.
   std::string getValue() const;
   // Makes the panel that shows the control, as a child of `parent` (the
   // HTML window), and the widget cell that stands for it; null for a hidden
-  // value.  A radio box or list shows its first `max_choices` options at
-  // most.  Throws VeskException "realizeCell(0)" without a parent.
+  // value.  A radio box or list shows `max_choices` places at most: its
+  // first options, the last place given to its initial choice when that
+  // lies past them.  Throws VeskException "realizeCell(0)" without a parent.
   VeskHtmlWidgetCell* realizeCell(wxWindow* parent, size_t max_choices = size_t(-1));
-  // Adds the options that the list's panel does not show yet to it, at
-  // most `max_more` of them, and selects the initial choice when it is one
-  // of them; the number added.  Lists only, once realised.
+  // Gives the list's panel places for the options it does not show yet,
+  // `max_more` of them at most, and selects the initial choice; the number
+  // of places added.  Lists only, once realised.
   size_t showNewOptions(size_t max_more);
   // Makes the radio box of the radio box's panel again with the options it
-  // did not show yet, at most `max_more` of them; the number added.  Radio
-  // boxes only, once realised.
+  // did not show yet, `max_more` of them at most; the number of places
+  // added.  Radio boxes only, once realised.
   size_t showNewChoices(size_t max_more);
   // The choices the control's radio box or list shows; 0 for other kinds.
   size_t shownChoices() const;
@@ -84,6 +90,19 @@ public:
 
 private:
   int CurrentChoice() const;
+  // The option the page chose: the initial choice, or the first option.
+  size_t InitialOption() const;
+  // The option that the last of `count` places stands for instead of its
+  // own: the initial choice when it lies past them; -1 when none does.
+  int StandInFor(size_t count) const;
+  // The label of place `place` of `count`, and every label of them; the
+  // latter makes the places' stand-in the current one.
+  wxString ShownLabel(size_t place, size_t count) const;
+  wxArrayString ShownLabels(size_t count);
+  // The place of `count` that shows the initial choice; -1 when none does.
+  int InitialPlace(size_t count) const;
+
+  int m_standIn;  // the option the last place shows; -1 when it shows its own
 };
 
 class VeskHtmlForm {
@@ -109,14 +128,19 @@ public:
 // Form number to form, owned.
 typedef std::map<int, std::unique_ptr<VeskHtmlForm>> VeskHtmlFormsMap;
 
-// The budget of a page: at most kMaxFormPanels of its controls get a panel
-// with a native control, and its radio boxes and lists show at most
-// kMaxShownOptions choices together.  The controls past it are left out of
-// the page (a radio box or list with choices but none left to show
-// included), and further choices of a control that shows are left out of
-// it; each keeps its record, so its form still submits it.
+// The budget of a page: at most kMaxFormPanels of its controls other than
+// buttons get a panel with a native control, its radio boxes and lists
+// show at most kMaxShownOptions choices together, and at most
+// kMaxFormButtons of its buttons show, counted apart so that a form's
+// button shows however many controls come before it.  The controls past
+// the budget are left out of the page (a radio box or list with choices
+// but none left to show included), and further choices of a control that
+// shows are left out of it, but for its initial choice, which takes its
+// last place.  Each keeps its record, so its form still submits it, with
+// the value the page gave it.
 const int kMaxFormPanels = 100;
 const int kMaxShownOptions = 1000;
+const int kMaxFormButtons = 100;
 
 // Window identifiers of form-control panels are counted from here anew for
 // every page.

@@ -201,7 +201,8 @@ private:
   void EndControl();
   VeskHtmlForm* CurrentForm() const;
   // Whether the page's budget leaves the control a panel (and a radio box
-  // or list with options some choice to show).
+  // or list with options some choice to show); buttons have a budget of
+  // their own.
   bool CanShow(const VeskHtmlFormControl* control) const;
   // The choices the page's budget leaves to show.
   size_t OptionsLeft() const;
@@ -260,7 +261,8 @@ private:
   int m_listCounter;          // the next item's number; 0 for bullets
   int m_formNumber;           // the last form opened; 0 before the first
   std::string m_controlName;  // the select or radiobox whose options follow
-  int m_formPanels;           // the panels made for this page
+  int m_formPanels;           // the panels made for this page, buttons apart
+  int m_formButtons;          // the buttons made for this page
   int m_shownOptions;         // the choices their radio boxes and lists show
   std::vector<VeskHtmlFormControl*> m_grownRadioBoxes;  // shown, then given more options
   int m_charWidth;
