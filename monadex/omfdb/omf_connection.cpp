@@ -17,6 +17,8 @@ bool OmfConnection::readVersion(uint64_t&) { return false; }
 
 bool OmfConnection::bindsParameters() const { return false; }
 
+bool OmfConnection::externalVersion(uint64_t&) { return false; }
+
 bool OmfConnection::accessTupleText(int column, const char*& text, size_t& length) {
   if (!accessTuple(column, m_textBuffer)) {
     return false;

@@ -172,7 +172,14 @@ std::string OmfDB::errorMessage() {
  * Transactions and caches.
  */
 
+/* Whatever is cached from now on is read from the database as it is now
+ * or later. */
 void OmfDB::emptyCaches() {
+  clearCaches();
+  m_cachesVersionKnown = m_pConnection && m_pConnection->externalVersion(m_cachesVersion);
+}
+
+void OmfDB::clearCaches() {
   m_enumTableCache->clear();
   m_featureCache.clear();
   m_enumConstCache->clear();
@@ -180,6 +187,20 @@ void OmfDB::emptyCaches() {
   m_stringSetCache->clear();
   m_featureVectorsCache->clear();
   m_allMonads = AllMonadsRead();
+}
+
+/* Another connection may have changed anything a cache holds: a type made
+ * again under a new id, a feature stored another way, strings added to a
+ * set, a longer object, an enumeration's constants.  So every cache goes,
+ * and is filled again from the database as the statement finds it. */
+void OmfDB::emptyCachesChangedElsewhere() {
+  uint64_t version = 0;
+  const bool known = m_pConnection && m_pConnection->externalVersion(version);
+  if (!known || !m_cachesVersionKnown || version != m_cachesVersion) {
+    clearCaches();
+  }
+  m_cachesVersionKnown = known;
+  m_cachesVersion = version;
 }
 
 bool OmfDB::beginTransaction() { return m_pConnection && m_pConnection->beginTransaction(); }

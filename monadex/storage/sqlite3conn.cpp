@@ -670,17 +670,27 @@ void SQLite3OmfConnection::beginGroupTransaction() {
   if (m_readGroupDepth == 0 || m_groupTransaction || sqlite3_get_autocommit(m_pDB) == 0) {
     return;
   }
-  if (m_groupRead == nullptr &&
-      sqlite3_prepare_v2(m_pDB, "PRAGMA data_version", -1, &m_groupRead, nullptr) !=
-          SQLITE_OK) {
-    sqlite3_finalize(m_groupRead);
-    m_groupRead = nullptr;
+  if (!prepareVersionRead()) {
     return;
   }
   m_groupTransaction = sqlite3_step(m_groupRead) == SQLITE_ROW;
   if (!m_groupTransaction) {
     sqlite3_reset(m_groupRead);
   }
+}
+
+/* The group's statement, which externalVersion steps too. */
+bool SQLite3OmfConnection::prepareVersionRead() {
+  if (m_groupRead != nullptr) {
+    return true;
+  }
+  if (sqlite3_prepare_v2(m_pDB, "PRAGMA data_version", -1, &m_groupRead, nullptr) ==
+      SQLITE_OK) {
+    return true;
+  }
+  sqlite3_finalize(m_groupRead);
+  m_groupRead = nullptr;
+  return false;
 }
 
 /* The group's transaction only ever read; it ends before anything else
@@ -729,6 +739,37 @@ bool SQLite3OmfConnection::readVersion(uint64_t& version) {
   (void)version;
   return false;
 #endif
+}
+
+/* PRAGMA data_version is the number: unlike the file's data version
+ * (readVersion) it leaves out the commits of this connection, whose writes
+ * keep the layer's caches right as they go.  In a group the group's own
+ * statement, on its row since the group's read transaction began, holds
+ * it; elsewhere the statement is stepped once and reset, which in a
+ * transaction of the caller's reads within it.  A group that could not
+ * have its read lock is not waited for again: it tells nothing. */
+bool SQLite3OmfConnection::externalVersion(uint64_t& version) {
+  if (m_pDB == nullptr || m_bTransactionLost) {
+    return false;
+  }
+  beginGroupTransaction();
+  sqlite3_int64 data_version = 0;
+  if (m_groupTransaction) {
+    data_version = sqlite3_column_int64(m_groupRead, 0);
+  } else {
+    const bool in_group_alone = m_readGroupDepth > 0 && sqlite3_get_autocommit(m_pDB) != 0;
+    if (in_group_alone || !prepareVersionRead()) {
+      return false;
+    }
+    const bool read = sqlite3_step(m_groupRead) == SQLITE_ROW;
+    data_version = read ? sqlite3_column_int64(m_groupRead, 0) : 0;
+    sqlite3_reset(m_groupRead);
+    if (!read) {
+      return false;
+    }
+  }
+  version = (uint64_t(m_filesOpened) << 32) | static_cast<uint32_t>(data_version);
+  return true;
 }
 
 void SQLite3OmfConnection::getLastInsertRowID(int32_t& id) {

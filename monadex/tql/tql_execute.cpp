@@ -326,6 +326,12 @@ bool runPasses(TQLExecEnv* env, bool& compiler_success) {
   if (statement->readsOnly() && env->getDB()) {
     group.emplace(*env->getDB());
   }
+  /* Nothing the database layer keeps may outlive another connection's
+   * commit.  A query looks in its group's read transaction, so what it
+   * finds holds for everything the query reads. */
+  if (env->getDB()) {
+    env->getDB()->emptyCachesChangedElsewhere();
+  }
 
   statement->weed(compiler_success);
   if (!compiler_success) {

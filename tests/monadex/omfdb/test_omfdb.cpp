@@ -537,6 +537,44 @@ TEST_F(BaseLayerTest, EveryRollbackEmptiesTheCaches) {
   EXPECT_EQ(db().cachesInUse(), 5);
 }
 
+/* Each statement begins by asking whether another connection has
+ * committed since the caches were filled: they are kept after the layer's
+ * own writes, in a transaction and out of one, and emptied after another
+ * connection's commit, or when there is no connection to tell. */
+TEST_F(BaseLayerTest, OnlyAnotherConnectionsCommitEmptiesTheCachesAtAStatement) {
+  db().run("CREATE TABLE t (a INT)");
+  db().emptyCachesChangedElsewhere();
+  db().fillCaches();
+  db().run("INSERT INTO t VALUES (1)");
+  db().run("CREATE TABLE u (b INT)");
+  db().emptyCachesChangedElsewhere();
+  EXPECT_EQ(db().cachesInUse(), 5) << "after writes of its own";
+
+  ASSERT_TRUE(db().beginTransaction());
+  db().run("INSERT INTO t VALUES (2)");
+  db().emptyCachesChangedElsewhere();
+  EXPECT_EQ(db().cachesInUse(), 5) << "in a transaction of its own";
+  ASSERT_TRUE(db().commitTransaction());
+  db().emptyCachesChangedElsewhere();
+  EXPECT_EQ(db().cachesInUse(), 5) << "after its transaction";
+
+  {
+    SQLite3OmfConnection other(m_folder.file("base.db"), "");
+    ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (3)"));
+  }
+  EXPECT_EQ(db().cachesInUse(), 5) << "until a statement begins";
+  db().emptyCachesChangedElsewhere();
+  EXPECT_EQ(db().cachesInUse(), 0) << "after another connection's commit";
+  db().fillCaches();
+  db().emptyCachesChangedElsewhere();
+  EXPECT_EQ(db().cachesInUse(), 5) << "filled again after that commit";
+
+  OmfDBProbe<BareOmfDB> bare;
+  bare.fillCaches();
+  bare.emptyCachesChangedElsewhere();
+  EXPECT_EQ(bare.cachesInUse(), 0) << "without a connection";
+}
+
 /* A deferred foreign key lets COMMIT fail with the transaction still open. */
 TEST_F(BaseLayerTest, AFailedCommitIsRolledBackByTheGuard) {
   db().run("PRAGMA foreign_keys = ON");

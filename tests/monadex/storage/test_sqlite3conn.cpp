@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -980,3 +981,83 @@ TEST_F(ConnectionTest, AReadGroupSharesOneReadTransactionAndHoldsNoWrite) {
   ASSERT_TRUE(conn().abortTransaction());
   EXPECT_EQ(countRows("t"), 3);
 }
+
+/* What the database layer keeps its caches by: the external version
+ * changes with the commits of another connection, to rows or schema, and
+ * with every file opened, never with the connection's own; in a group it
+ * is read in the group's read transaction.  The file's data version
+ * (readVersion, in a group) changes with every commit.  Both on a plain
+ * file and through the page codec. */
+class ConnectionVersions : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ConnectionVersions, TheExternalVersionChangesWithAnotherConnectionsCommitsAlone) {
+  TempFolder folder;
+  const std::string path = folder.file("versions.db");
+  const std::string key = GetParam();
+  SQLite3OmfConnection own("omf", "");
+  uint64_t before = 0;
+  uint64_t now = 0;
+  EXPECT_FALSE(own.externalVersion(now)) << "no file";
+  ASSERT_TRUE(own.useDatabase(path, key, true));
+  ASSERT_TRUE(own.execCommand("CREATE TABLE t (a INTEGER)"));
+  SQLite3OmfConnection other(path, key);
+  ASSERT_TRUE(other.connectionOk());
+
+  ASSERT_TRUE(own.externalVersion(before));
+  ASSERT_TRUE(own.execCommand("INSERT INTO t VALUES (1)"));
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_EQ(now, before) << "after a commit of its own";
+  ASSERT_TRUE(own.beginTransaction());
+  ASSERT_TRUE(own.execCommand("INSERT INTO t VALUES (2)"));
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_EQ(now, before) << "in a transaction of its own";
+  ASSERT_TRUE(own.commitTransaction());
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_EQ(now, before) << "after its transaction";
+
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (3)"));
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_NE(now, before) << "after another connection's row";
+  before = now;
+  ASSERT_TRUE(other.execCommand("CREATE TABLE u (b INTEGER)"));
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_NE(now, before) << "after another connection's table";
+  before = now;
+
+  /* In a group the version is read under the group's read lock, which a
+   * writer then waits for. */
+  uint64_t file_before = 0;
+  uint64_t file_now = 0;
+  own.beginReadGroup();
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_EQ(now, before) << "in a group";
+  ASSERT_TRUE(own.readVersion(file_before));
+  other.setBusyTimeout(0);
+  EXPECT_FALSE(other.execCommand("INSERT INTO t VALUES (4)"));
+  other.clearLocalError();
+  own.endReadGroup();
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (4)"));
+  own.beginReadGroup();
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_NE(now, before) << "in a group after another connection's row";
+  ASSERT_TRUE(own.readVersion(file_now));
+  EXPECT_NE(file_now, file_before) << "the file's version after another connection's row";
+  own.endReadGroup();
+  file_before = file_now;
+  ASSERT_TRUE(own.execCommand("INSERT INTO t VALUES (5)"));
+  own.beginReadGroup();
+  ASSERT_TRUE(own.readVersion(file_now));
+  EXPECT_NE(file_now, file_before) << "the file's version after a row of its own";
+  own.endReadGroup();
+
+  before = now;
+  ASSERT_TRUE(own.useDatabase(path, key, false));
+  ASSERT_TRUE(own.externalVersion(now));
+  EXPECT_NE(now, before) << "the file opened again";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndKeyed, ConnectionVersions,
+                         ::testing::Values(std::string(), std::string("k3y-7by")),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return std::string(param.param.empty() ? "Plain" : "Keyed");
+                         });

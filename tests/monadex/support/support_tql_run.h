@@ -64,14 +64,16 @@ struct ObjectTypeFound {
   eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
 };
 
-/* An engine environment on a new, empty database of its own. */
+/* An engine environment on a new, empty database of its own, kept through
+ * the page codec under key when one is given. */
 class EngineOnNewDatabase {
 public:
-  explicit EngineOnNewDatabase(eOutputKind kind) : m_path(m_folder.file("tql.db")) {
+  explicit EngineOnNewDatabase(eOutputKind kind, const std::string& key = "")
+      : m_path(m_folder.file("tql.db")) {
     SQLite3OmfDB creator("omf", "");
-    EXPECT_TRUE(creator.createDatabase(m_path, kCSUTF8, "")) << creator.errorMessage();
+    EXPECT_TRUE(creator.createDatabase(m_path, kCSUTF8, key)) << creator.errorMessage();
     CapturedStandardStreams quiet;
-    m_env.reset(new MonadexEnv(kind, kCSUTF8, "", "", "", m_path, kSQLite3));
+    m_env.reset(new MonadexEnv(kind, kCSUTF8, "", "", key, m_path, kSQLite3));
   }
 
   MonadexEnv& env() { return *m_env; }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "support_other_process.h"
 #include "support_query_model.h"
 #include "support_tql_run.h"
 
@@ -1892,6 +1893,254 @@ TEST(QueryDifferential, ObjectsFarApartAreFoundWithoutWalkingTheSpan) {
     ASSERT_TRUE(run.db_success && run.compiler_success) << c.query << "\n" << run.err;
     EXPECT_EQ(c.sheaf, engineSheafText(sheaf.get())) << c.query;
   }
+}
+
+/*
+ * Another process's commits.  The environment stays open on its database
+ * while another process writes it between rounds of queries, by turns its
+ * rows (new objects, some with strings their string sets do not hold yet,
+ * longer phrases, deleted objects) and its schema (a type dropped and
+ * made again with the same objects, the words' strings stored FROM SET
+ * or not by turns).  After each write the model is the database as the
+ * other process left it, and every answer must still be the model's:
+ * each query's sheaf, and the words' strings read back.
+ */
+
+const char* const kNewLemmas[] = {"casona", "dedo", "lado", "niña", "rio", "sed"};
+
+/* How the other process stores the words' strings. */
+struct WordStrings {
+  bool surfaceFromSet = false;
+  bool lemmaFromSet = true;
+};
+
+std::string featureDeclaration(const ModelFeature& f, const WordStrings& strings) {
+  std::string text = std::string(f.name) + " : ";
+  switch (f.kind) {
+    case kInteger:
+      return text + "INTEGER;";
+    case kEnumeration:
+      return text + f.enumeration + ";";
+    case kString:
+      break;
+  }
+  const bool from_set =
+      std::string(f.name) == "lemma" ? strings.lemmaFromSet : strings.surfaceFromSet;
+  return text + "STRING" + (from_set ? " FROM SET" : "") + (f.withIndex ? " WITH INDEX" : "") +
+         ";";
+}
+
+std::string createObjectTypeText(int32_t type, const WordStrings& strings) {
+  static const char* const range_types[] = {"MULTIPLE RANGE", "SINGLE RANGE", "SINGLE MONAD"};
+  const ModelType& t = types()[type];
+  std::string text = std::string("CREATE OBJECT TYPE WITH ") + range_types[t.rangeType] +
+                     " OBJECTS [" + t.name;
+  for (const ModelFeature& f : t.features) {
+    text += " " + featureDeclaration(f, strings);
+  }
+  return text + "] GO ";
+}
+
+std::string createObjectText(const ModelObject& o) {
+  const ModelType& t = types()[o.type];
+  std::string text = "CREATE OBJECT FROM MONADS = " + monadsText(o.monads) +
+                     " WITH ID_D = " + std::to_string(o.id) + " [";
+  for (size_t i = 0; i < t.features.size(); ++i) {
+    const ModelFeature& f = t.features[i];
+    text += std::string(f.name) + " := ";
+    text += f.kind == kString ? quoted(o.values[i].text)
+            : f.kind == kEnumeration
+                ? std::string(enumerationNamed(f.enumeration).constants[o.values[i].number])
+                : std::to_string(o.values[i].number);
+    text += "; ";
+  }
+  return text + "] ";
+}
+
+/* The objects of the type among objects, made in one statement ("" for
+ * none). */
+std::string createObjectsText(int32_t type, const std::vector<ModelObject>& objects) {
+  std::string text;
+  for (const ModelObject& o : objects) {
+    if (o.type == type) {
+      text += createObjectText(o);
+    }
+  }
+  if (text.empty()) {
+    return "";
+  }
+  return std::string("CREATE OBJECTS WITH OBJECT TYPE [") + types()[type].name + "] " + text +
+         "GO ";
+}
+
+/* A write of the other process: its text, and the database it leaves. */
+struct OtherWrite {
+  std::string text;
+  ModelDatabase after;
+};
+
+ModelObject newWord(Random& random, id_d_t id, monad_m last_monad) {
+  ModelObject word;
+  word.id = id;
+  word.type = kWord;
+  word.monads.insert(random.between(1, last_monad + 3));
+  const std::string lemma =
+      random.chance(60) ? random.pick(kNewLemmas) : std::string(random.pick(kLemmas));
+  word.values.resize(4);
+  word.values[0].text = surfaceOf(random, lemma);
+  word.values[1].text = lemma;
+  word.values[2].number = random.below(5);
+  word.values[3].number = random.below(6);
+  return word;
+}
+
+/* A phrase of two or three ranges over most of the monads: longer than
+ * most phrases there are. */
+ModelObject longPhrase(Random& random, id_d_t id, monad_m last_monad) {
+  ModelObject phrase;
+  phrase.id = id;
+  phrase.type = kPhrase;
+  monad_m next = random.between(1, 4);
+  const int32_t ranges = random.between(2, 3);
+  for (int32_t r = 0; r < ranges; ++r) {
+    const monad_m last = next + random.between(0, 3);
+    for (monad_m m = next; m <= last; ++m) {
+      phrase.monads.insert(m);
+    }
+    next = last + random.between(2, std::max<monad_m>(2, last_monad / 3));
+  }
+  phrase.values.resize(2);
+  phrase.values[0].number = random.below(3);
+  phrase.values[1].number = static_cast<int32_t>(phrase.monads.size());
+  return phrase;
+}
+
+/* New words, maybe a long phrase, and a deleted object or two. */
+OtherWrite writeRows(Random& random, const ModelDatabase& model, id_d_t& next_id) {
+  OtherWrite write;
+  std::vector<ModelObject> added;
+  const int32_t words = random.between(1, 3);
+  for (int32_t w = 0; w < words; ++w) {
+    added.push_back(newWord(random, next_id++, model.maxMonad()));
+  }
+  if (random.chance(60)) {
+    added.push_back(longPhrase(random, next_id++, model.maxMonad()));
+  }
+  std::set<id_d_t> deleted;
+  const int32_t deletes = random.between(1, 2);
+  for (int32_t d = 0; d < deletes; ++d) {
+    const ModelObject& o =
+        model.objects()[random.below(static_cast<int32_t>(model.objects().size()))];
+    if (deleted.insert(o.id).second) {
+      write.text += "DELETE OBJECTS BY ID_DS = " + std::to_string(o.id) + " [" +
+                    types()[o.type].name + "] GO ";
+    }
+  }
+  for (int32_t t = 0; t < kTypeCount; ++t) {
+    write.text += createObjectsText(t, added);
+  }
+  for (const ModelObject& o : model.objects()) {
+    if (deleted.count(o.id) == 0) {
+      write.after.add(o);
+    }
+  }
+  for (const ModelObject& o : added) {
+    write.after.add(o);
+  }
+  write.after.sort();
+  return write;
+}
+
+/* The words made again with their strings stored as strings says, and
+ * the phrases or the clauses made again as they were. */
+OtherWrite writeSchema(Random& random, const ModelDatabase& model,
+                       const WordStrings& strings) {
+  OtherWrite write;
+  const int32_t other = random.chance(50) ? kPhrase : kClause;
+  for (int32_t type : {static_cast<int32_t>(kWord), other}) {
+    write.text += std::string("DROP OBJECT TYPE [") + types()[type].name + "] GO ";
+    write.text += createObjectTypeText(type, strings);
+    write.text += createObjectsText(type, model.objects());
+  }
+  write.after = model;
+  return write;
+}
+
+/* The words' strings as the environment reads them back, each row
+ * "id|surface|lemma", against the model's (the rows come in batches of
+ * id_ds, so both are sorted). */
+void expectWordStrings(EngineOnNewDatabase& engine, const ModelDatabase& model,
+                       const std::string& label) {
+  std::string ids;
+  std::vector<std::string> expected;
+  for (const ModelObject& o : model.objects()) {
+    if (o.type == kWord) {
+      ids += (ids.empty() ? "" : ", ") + std::to_string(o.id);
+      expected.push_back(std::to_string(o.id) + "|" + o.values[0].text + "|" +
+                         o.values[1].text);
+    }
+  }
+  const std::string text =
+      "GET FEATURES surface, lemma FROM OBJECTS WITH ID_DS = " + ids + " [word] GO";
+  const TQLRun run = engine.run(text, false, true);
+  ASSERT_TRUE(run.db_success && run.compiler_success) << label << ": " << text << "\n"
+                                                      << run.err;
+  std::vector<std::string> found = engine.resultRows();
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(expected, found) << label << ": " << text;
+}
+
+void runWithOtherWriter(uint32_t seed, int32_t rounds, int32_t queries, Outcome& outcome) {
+  Random random(seed);
+  ModelDatabase model = makeDatabase(random);
+  EngineOnNewDatabase engine(kOKConsole);
+  ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
+  id_d_t next_id = 1;
+  for (const ModelObject& o : model.objects()) {
+    next_id = std::max(next_id, o.id + 1);
+  }
+  QueryMaker maker(random, false);
+  WordStrings strings;
+  for (int32_t round = 0; round < rounds; ++round) {
+    const std::string label = seedLabel(seed) + ", round " + std::to_string(round);
+    for (int32_t q = 0; q < queries; ++q) {
+      std::unique_ptr<BlockString> query = maker.query();
+      std::string in_text;
+      std::unique_ptr<Monads> in_set;
+      if (random.chance(30)) {
+        in_set.reset(new Monads(inSet(random, model.maxMonad(), false, in_text)));
+      }
+      expectAgreement(engine, model, *query, in_text, in_set.get(), kNoLimit,
+                      label + ", query " + std::to_string(q), outcome);
+      if (::testing::Test::HasFatalFailure()) {
+        return;
+      }
+    }
+    expectWordStrings(engine, model, label);
+    OtherWrite write;
+    if (round % 2 == 0) {
+      write = writeRows(random, model, next_id);
+    } else {
+      strings.surfaceFromSet = !strings.surfaceFromSet;
+      strings.lemmaFromSet = round % 4 == 1 ? strings.lemmaFromSet : !strings.lemmaFromSet;
+      write = writeSchema(random, model, strings);
+    }
+    ASSERT_EQ("", runInOtherProcess(engine.path(), "", write.text))
+        << label << ": " << write.text;
+    model = write.after;
+  }
+}
+
+TEST(QueryDifferential, AnOpenEnvironmentAgreesWithTheModelWhileAnotherProcessWrites) {
+  Outcome outcome;
+  for (uint32_t seed = 1; seed <= 2; ++seed) {
+    runWithOtherWriter(20270401 + seed, 8, 15, outcome);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+  expectFoundSome(outcome, 3);
 }
 
 }  // namespace

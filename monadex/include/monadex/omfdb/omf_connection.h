@@ -83,6 +83,16 @@ public:
    * shape in its place and make the literal text only for a failure's
    * report.  By default false. */
   virtual bool bindsParameters() const;
+  /* A number that changes whenever another connection commits a change to
+   * the database, to its rows or to its schema, and with every file
+   * opened; this connection's own commits leave it as it is.  The
+   * database layer keeps its caches while it stays the same.  Read within
+   * a read group, it is read in the group's transaction (taking its read
+   * lock now when no query has yet) and holds for all the group reads; in
+   * a transaction of the caller's it holds until that ends; elsewhere it
+   * tells the database as it was at that moment.  False when there is none
+   * to tell; by default always. */
+  virtual bool externalVersion(uint64_t& version);
 
   void appendLocalError(const std::string& text) { m_local_errormessage += text; }
   std::string getLocalError() const { return m_local_errormessage; }

@@ -23,9 +23,11 @@
  *   transaction when none is open and rolls it back unless committed, also
  *   when the operation leaves by an exception.  Inside a transaction someone
  *   else began, it leaves committing and rolling back to that one.
- * - Caches hold only copies of stored rows.  Opening a database, and every
- *   rollback, empties them, so cached pointers (string-set entries,
- *   enumeration constants) must not be kept across either.
+ * - Caches hold only copies of stored rows.  Opening a database, every
+ *   rollback, and a statement that begins after another connection
+ *   committed (emptyCachesChangedElsewhere) empty them, so cached pointers
+ *   (string-set entries, enumeration constants) must not be kept across
+ *   any of these.
  */
 #ifndef OMFDB_H
 #define OMFDB_H
@@ -458,6 +460,14 @@ public:
   void beginReadGroup();
   void endReadGroup();
 
+  /* What each statement does before it reads anything: the caches are
+   * emptied unless another connection cannot have committed since they
+   * were filled, that is unless the connection's external version
+   * (OmfConnection::externalVersion) is the one they were filled under.
+   * A connection that cannot tell has them emptied too.  The connection's
+   * own writes keep them, since each write keeps them right. */
+  void emptyCachesChangedElsewhere();
+
   /* Error texts. */
   void appendLocalError(std::string text) { m_localError += text; }
   /* Empties this layer's and the connection's local error texts. */
@@ -644,7 +654,9 @@ protected:
   bool requireRangeType(const std::string& method, const std::string& object_type_name,
                         eObjectRangeType& range_type);
 
-  /* Forgets every cached row. */
+  /* Forgets every cached row, and notes the database's external version
+   * (OmfConnection::externalVersion) as the one the caches are filled
+   * under from now on. */
   void emptyCaches();
 
   /* An entry already cached under the name stays as it is. */
@@ -697,6 +709,10 @@ protected:
     monad_m max_m = 0;
   };
   AllMonadsRead m_allMonads;
+  /* The external version the caches were filled under, when it is
+   * known. */
+  bool m_cachesVersionKnown = false;
+  uint64_t m_cachesVersion = 0;
   eBackendKind m_backendKind;
   int32_t m_maxTableNameLength;
 
@@ -710,6 +726,9 @@ private:
                  const std::string& monad_set_name, eObjectRangeType range_type,
                  const eObjectRangeType* stored_range_type, int32_t monad_set_operation,
                  Inst* pInst);
+
+  /* emptyCaches without the note of the version. */
+  void clearCaches();
 
   /* The text of a value being read, kept for the next. */
   std::string m_valueText;

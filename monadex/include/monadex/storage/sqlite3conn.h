@@ -106,6 +106,7 @@ public:
   bool readVersion(uint64_t& version) override;
   /* True: the literal text of execSelectBound only names its shape. */
   bool bindsParameters() const override;
+  bool externalVersion(uint64_t& version) override;
 
   /* Closes the file in use (committing an open transaction) and opens
    * db_name; unless create is set the file must exist already.  With
@@ -150,6 +151,7 @@ private:
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
   bool bindParameters();
   int stepFirst();
+  bool prepareVersionRead();
   void beginGroupTransaction();
   void endGroupTransaction();
   void releaseGroupRead();
@@ -193,8 +195,8 @@ private:
   /* A statement changed the schema: the kept statements go. */
   bool m_schemaChanged;
   int32_t m_readGroupDepth;
-  /* Whether the group's read transaction is held, by m_groupRead stepped
-   * to its row. */
+  /* Whether the group's read transaction is held, by m_groupRead (PRAGMA
+   * data_version) stepped to its row. */
   bool m_groupTransaction;
   sqlite3_stmt* m_groupRead;
   /* How many files this connection has opened: with the library's data
