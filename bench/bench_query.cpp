@@ -9,27 +9,27 @@
  * (parsing, the checking passes, the instance fetches and retrieval, then a
  * walk over the sheaf), and beside it the SQL that a programmer who knows
  * the tables would write for the same matches, run on the same file
- * through plain SQLite, its rows walked.  The engine keeps its last
- * statements prepared, so the reference keeps each of its statements
- * prepared too and binds the word it asks for.  A ninth query asks for a
- * rare word as the first does, but for another word in each round (400 in
- * turn), which no cache of statements by their text can serve.  Where plain
- * SQL cannot say something (the ranges of a clause, a regular expression)
- * the reference does that part in C++ or through a REGEXP function on
- * PCRE2, the library the engine uses too, JIT-compiled with one match block
- * as the engine's.  Two more set a pattern with a literal prefix and one
- * without beside SQL that keeps its statement prepared and binds its
- * values; the first narrows by the prefix on the surface's index, as the
- * engine does.
+ * through plain SQLite, its rows walked in a plain loop.  The engine keeps
+ * its last statements prepared, so the reference prepares each of its
+ * statements once too and binds the word it asks for.  A ninth query asks
+ * for a rare word as the first does, but for another word in each round
+ * (400 in turn), which no cache of statements by their text can serve.
+ * Where plain SQL cannot say something (the ranges of a clause, a regular
+ * expression) the reference does that part in C++ or through a REGEXP
+ * function on PCRE2, the library the engine uses too, JIT-compiled with one
+ * match block as the engine's.  Two more set a pattern with a literal
+ * prefix and one without beside SQL that keeps its statement prepared and
+ * binds its values; the first, a literal prefix and nothing more, reads the
+ * prefix's range on the surface's index, which alone decides it.
  *
  * Before anything is timed, each query's matches on both sides (the id_ds
  * of every straw, inner straws included, as tuples) must be equal and not
  * empty, in every round and on every corpus; then what the frequent
  * enumeration keeps once its answer is complete is printed beside what the
- * hand-written SQL keeps of its result in memory.  The run ends with the
- * median ratio of ours to the reference per query and corpus (the goal is
- * at most 1.5, and 2 with a new word each round), and with each query's
- * times over the corpus sizes and their slope per word.
+ * hand-written SQL keeps of its result in memory (its id_ds, exactly).  The
+ * run ends with the median ratio of ours to the reference per query and
+ * corpus (the goal is at most 1.5, and 2 with a new word each round), and
+ * with each query's times over the corpus sizes and their slope per word.
  */
 #include <benchmark/benchmark.h>
 
@@ -253,8 +253,9 @@ void regexpFunction(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 /* The hand-written SQL keeps every statement prepared, as the engine keeps
- * its own (32 of them, keyed by their text): a round binds its values,
- * steps the statement and resets it. */
+ * its own (32 of them, keyed by their text): each query's statements are
+ * prepared once, when the query is made, and a round binds its values,
+ * steps the statement in a plain loop over its rows and resets it. */
 class Reference {
 public:
   explicit Reference(const std::string& path) : m_db(nullptr) {
@@ -286,33 +287,17 @@ public:
     return kept;
   }
 
-  /* Runs sql with ?1, ?2 ... bound to texts when they are given; each row
-   * goes to row. */
-  bool select(const std::string& sql, const std::function<void(sqlite3_stmt*)>& row,
-              const std::vector<std::string>* texts = nullptr) {
-    sqlite3_stmt* prepared = statement(sql);
-    if (prepared == nullptr) {
-      return false;
-    }
-    for (size_t i = 0; texts != nullptr && i < texts->size(); ++i) {
-      const std::string& text = (*texts)[i];
-      sqlite3_bind_text(prepared, static_cast<int>(i) + 1, text.data(),
-                        static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-    int result;
-    while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
-      row(prepared);
-    }
-    sqlite3_reset(prepared);
-    return result == SQLITE_DONE;
-  }
-
   /* The first column of each row as text. */
   std::vector<std::string> texts(const std::string& sql) {
     std::vector<std::string> values;
-    select(sql, [&](sqlite3_stmt* s) {
-      values.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    });
+    sqlite3_stmt* prepared = statement(sql);
+    if (prepared == nullptr) {
+      return values;
+    }
+    while (sqlite3_step(prepared) == SQLITE_ROW) {
+      values.push_back(reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0)));
+    }
+    sqlite3_reset(prepared);
     return values;
   }
 
@@ -322,45 +307,59 @@ private:
   std::map<std::string, sqlite3_stmt*> m_statements;
 };
 
-/* How the reference answers a query: in the round given (the rounds of a
- * query that asks for another word each time take the words in turn),
- * with the matches into out when it is not null. */
-typedef std::function<bool(Reference&, size_t round, Matches* out)> ReferenceRound;
+/* How the reference answers a query, on the statements prepared when the
+ * query was made: in the round given (the rounds of a query that asks for
+ * another word each time take the words in turn), with the matches into
+ * out when it is not null.  False when it failed, or when a statement did
+ * not prepare. */
+typedef std::function<bool(size_t round, Matches* out)> ReferenceRound;
 
-/* The id_ds of one match per row, as the columns of the row. */
-bool readMatches(Reference& reference, const std::string& sql,
-                 const std::vector<std::string>* texts, Matches* out) {
+/* Steps a prepared statement with ?1, ?2 ... bound to texts when they are
+ * given, and resets it: the id_ds of one match per row, as the columns of
+ * the row, summed as ours are walked. */
+bool readMatches(sqlite3_stmt* statement, const std::vector<std::string>* texts,
+                 Matches* out) {
+  if (statement == nullptr) {
+    return false;
+  }
+  for (size_t i = 0; texts != nullptr && i < texts->size(); ++i) {
+    const std::string& text = (*texts)[i];
+    sqlite3_bind_text(statement, static_cast<int>(i) + 1, text.data(),
+                      static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  const int columns = sqlite3_column_count(statement);
   int64_t sum = 0;
-  const bool done = reference.select(
-      sql,
-      [&](sqlite3_stmt* s) {
-        const int columns = sqlite3_column_count(s);
-        Match match;
-        for (int c = 0; c < columns; ++c) {
-          const int32_t id = sqlite3_column_int(s, c);
-          sum += id;
-          if (out != nullptr) match.push_back(id);
-        }
-        if (out != nullptr) out->push_back(match);
-      },
-      texts);
+  int result;
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (out != nullptr) {
+      out->emplace_back();
+    }
+    for (int c = 0; c < columns; ++c) {
+      const int32_t id = sqlite3_column_int(statement, c);
+      sum += id;
+      if (out != nullptr) {
+        out->back().push_back(id);
+      }
+    }
+  }
+  sqlite3_reset(statement);
   benchmark::DoNotOptimize(sum);
-  return done;
+  return result == SQLITE_DONE;
 }
 
 /* A plain SELECT whose columns are the id_ds of one match. */
-ReferenceRound plainSQL(const std::string& sql) {
-  return [sql](Reference& reference, size_t, Matches* out) {
-    return readMatches(reference, sql, nullptr, out);
-  };
+ReferenceRound plainSQL(Reference& reference, const std::string& sql) {
+  sqlite3_stmt* statement = reference.statement(sql);
+  return [statement](size_t, Matches* out) { return readMatches(statement, nullptr, out); };
 }
 
 /* The same with ?1, ?2 ... bound to the round's texts (the rounds take
  * the lists in turn). */
-ReferenceRound boundSQL(const std::string& sql,
+ReferenceRound boundSQL(Reference& reference, const std::string& sql,
                         const std::vector<std::vector<std::string>>& rounds) {
-  return [sql, rounds](Reference& reference, size_t round, Matches* out) {
-    return readMatches(reference, sql, &rounds[round % rounds.size()], out);
+  sqlite3_stmt* statement = reference.statement(sql);
+  return [statement, rounds](size_t round, Matches* out) {
+    return readMatches(statement, &rounds[round % rounds.size()], out);
   };
 }
 
@@ -374,45 +373,54 @@ std::vector<std::vector<std::string>> eachWord(const std::vector<std::string>& w
 /* A verb right before a gap of a clause (the embedded clause) and the word
  * right after it: the clauses of several ranges from SQL, their gaps found
  * here, the two words looked up by monad. */
-bool gapReference(Reference& reference, size_t, Matches* out) {
-  sqlite3_stmt* verb = reference.statement(
-      "SELECT object_id_d FROM word_objects\n"
-      "WHERE first_monad = ?1 AND ftr_pos = 1");
-  sqlite3_stmt* word =
-      reference.statement("SELECT object_id_d FROM word_objects WHERE first_monad = ?1");
-  if (verb == nullptr || word == nullptr) {
+bool readGaps(sqlite3_stmt* clauses, sqlite3_stmt* verb, sqlite3_stmt* word, Matches* out) {
+  if (clauses == nullptr || verb == nullptr || word == nullptr) {
     return false;
   }
   int64_t sum = 0;
   SetOfMonads monads;
-  const bool ok = reference.select(
-      "SELECT object_id_d, monads FROM clause_objects WHERE instr(monads, 'y') > 0",
-      [&](sqlite3_stmt* clause) {
-        monads.clear();
-        monads.fromCompactString(reinterpret_cast<const char*>(sqlite3_column_text(clause, 1)));
-        SOMConstIterator ranges = monads.constIterator();
-        monad_m previous_last = 0;
-        bool first = true;
-        while (ranges.hasNext()) {
-          const MonadSetElement& range = ranges.next();
-          if (!first) {
-            sqlite3_bind_int(verb, 1, previous_last);
-            sqlite3_bind_int(word, 1, range.first());
-            if (sqlite3_step(verb) == SQLITE_ROW && sqlite3_step(word) == SQLITE_ROW) {
-              const int32_t ids[] = {sqlite3_column_int(clause, 0),
-                                     sqlite3_column_int(verb, 0), sqlite3_column_int(word, 0)};
-              sum += ids[0] + ids[1] + ids[2];
-              if (out != nullptr) out->push_back(Match(ids, ids + 3));
-            }
-            sqlite3_reset(verb);
-            sqlite3_reset(word);
+  int result;
+  while ((result = sqlite3_step(clauses)) == SQLITE_ROW) {
+    monads.clear();
+    monads.fromCompactString(reinterpret_cast<const char*>(sqlite3_column_text(clauses, 1)));
+    SOMConstIterator ranges = monads.constIterator();
+    monad_m previous_last = 0;
+    bool first = true;
+    while (ranges.hasNext()) {
+      const MonadSetElement& range = ranges.next();
+      if (!first) {
+        sqlite3_bind_int(verb, 1, previous_last);
+        sqlite3_bind_int(word, 1, range.first());
+        if (sqlite3_step(verb) == SQLITE_ROW && sqlite3_step(word) == SQLITE_ROW) {
+          const int32_t ids[] = {sqlite3_column_int(clauses, 0), sqlite3_column_int(verb, 0),
+                                 sqlite3_column_int(word, 0)};
+          sum += ids[0] + ids[1] + ids[2];
+          if (out != nullptr) {
+            out->push_back(Match(ids, ids + 3));
           }
-          first = false;
-          previous_last = range.last();
         }
-      });
+        sqlite3_reset(verb);
+        sqlite3_reset(word);
+      }
+      first = false;
+      previous_last = range.last();
+    }
+  }
+  sqlite3_reset(clauses);
   benchmark::DoNotOptimize(sum);
-  return ok;
+  return result == SQLITE_DONE;
+}
+
+ReferenceRound gapReference(Reference& reference) {
+  sqlite3_stmt* clauses = reference.statement(
+      "SELECT object_id_d, monads FROM clause_objects WHERE instr(monads, 'y') > 0");
+  sqlite3_stmt* verb = reference.statement("SELECT object_id_d FROM word_objects\n"
+                                           "WHERE first_monad = ?1 AND ftr_pos = 1");
+  sqlite3_stmt* word =
+      reference.statement("SELECT object_id_d FROM word_objects WHERE first_monad = ?1");
+  return [clauses, verb, word](size_t, Matches* out) {
+    return readGaps(clauses, verb, word, out);
+  };
 }
 
 /*
@@ -453,9 +461,16 @@ const char kVerbs[] = "SELECT object_id_d FROM word_objects WHERE ftr_pos = 1";
 
 const char kSurface[] = "SELECT object_id_d FROM word_objects\nWHERE ftr_surface = ?1";
 
+/* The words whose surface begins with a prefix, read in the prefix's range
+ * on the surface's index: ?1 the prefix, ?2 its upper bound (the prefix
+ * with its last byte raised).  For a pattern that is the anchored prefix
+ * and nothing more, the range alone decides every row. */
+const char kPrefixRange[] = "SELECT object_id_d FROM word_objects\n"
+                            "WHERE ftr_surface >= ?1 AND ftr_surface < ?2";
+
 /* A pattern whose matches begin with a prefix, read in the prefix's range
  * on the surface's index: ?1 the prefix, ?2 its upper bound, ?3 the
- * pattern. */
+ * pattern, which decides the rest. */
 const char kNarrowedPattern[] =
     "SELECT object_id_d FROM word_objects\n"
     "WHERE ftr_surface >= ?1 AND ftr_surface < ?2 AND ftr_surface REGEXP ?3";
@@ -463,60 +478,65 @@ const char kNarrowedPattern[] =
 /* The eight queries, and the rare word asked for another word in each
  * round, which no cache of statements by their text can serve; rare holds
  * surfaces that occur only a few times (the first is the rare word). */
-std::vector<Query> makeQueries(const std::vector<std::string>& rare) {
+std::vector<Query> makeQueries(Reference& reference, const std::vector<std::string>& rare) {
   std::vector<Query> queries;
+  queries.push_back({"RareWord", selectSurfaces({rare.front()}),
+                     boundSQL(reference, kSurface, {{rare.front()}})});
+  queries.push_back({"NewWordEachRound", selectSurfaces(rare),
+                     boundSQL(reference, kSurface, eachWord(rare)), 2.0});
   queries.push_back(
-      {"RareWord", selectSurfaces({rare.front()}), boundSQL(kSurface, {{rare.front()}})});
+      {"FrequentEnumeration", select("[word pos = verb]"), plainSQL(reference, kVerbs)});
   queries.push_back(
-      {"NewWordEachRound", selectSurfaces(rare), boundSQL(kSurface, eachWord(rare)), 2.0});
-  queries.push_back({"FrequentEnumeration", select("[word pos = verb]"), plainSQL(kVerbs)});
-  queries.push_back({"WordSequence",
-                     select("[word pos = article] [word pos = noun] [word pos = adjective]"),
-                     plainSQL("SELECT a.object_id_d, b.object_id_d, c.object_id_d\n"
-                              "FROM word_objects a\n"
-                              "JOIN word_objects b ON b.first_monad = a.first_monad + 1\n"
-                              "JOIN word_objects c ON c.first_monad = a.first_monad + 2\n"
-                              "WHERE a.ftr_pos = 5 AND b.ftr_pos = 0 AND c.ftr_pos = 2")});
-  queries.push_back({"Gap", select("[clause [word pos = verb] [gap] [word]]"), gapReference});
+      {"WordSequence", select("[word pos = article] [word pos = noun] [word pos = adjective]"),
+       plainSQL(reference, "SELECT a.object_id_d, b.object_id_d, c.object_id_d\n"
+                           "FROM word_objects a\n"
+                           "JOIN word_objects b ON b.first_monad = a.first_monad + 1\n"
+                           "JOIN word_objects c ON c.first_monad = a.first_monad + 2\n"
+                           "WHERE a.ftr_pos = 5 AND b.ftr_pos = 0 AND c.ftr_pos = 2")});
+  queries.push_back(
+      {"Gap", select("[clause [word pos = verb] [gap] [word]]"), gapReference(reference)});
   queries.push_back(
       {"PowerBlockWithLimit", select("[word lemma = 'haber'] .. < 4 [word lemma = 'no']"),
-       plainSQL("SELECT a.object_id_d, b.object_id_d\n"
+       plainSQL(reference,
+                "SELECT a.object_id_d, b.object_id_d\n"
                 "FROM word_objects a\n"
                 "JOIN word_objects b\n"
                 "  ON b.first_monad BETWEEN a.first_monad + 1 AND a.first_monad + 4\n"
                 "WHERE a.ftr_lemma = " +
-                lemmaId("haber") + "\n  AND b.ftr_lemma = " + lemmaId("no"))});
-  queries.push_back({"NotExist",
-                     select("[phrase phrase_type = NP NOTEXIST [word pos = noun]]"),
-                     plainSQL("SELECT p.object_id_d FROM phrase_objects p\n"
-                              "WHERE p.ftr_phrase_type = 0 AND NOT EXISTS (\n"
-                              "  SELECT 1 FROM word_objects w\n"
-                              "  WHERE w.first_monad BETWEEN p.first_monad AND p.last_monad\n"
-                              "    AND w.ftr_pos = 0)")});
-  queries.push_back({"ObjectReference",
-                     select("[word AS w pos = verb] [word surface = w.surface]"),
-                     plainSQL("SELECT a.object_id_d, b.object_id_d\n"
-                              "FROM word_objects a\n"
-                              "JOIN word_objects b ON b.first_monad = a.first_monad + 1\n"
-                              "WHERE a.ftr_pos = 1 AND b.ftr_surface = a.ftr_surface")});
+                    lemmaId("haber") + "\n  AND b.ftr_lemma = " + lemmaId("no"))});
+  queries.push_back(
+      {"NotExist", select("[phrase phrase_type = NP NOTEXIST [word pos = noun]]"),
+       plainSQL(reference, "SELECT p.object_id_d FROM phrase_objects p\n"
+                           "WHERE p.ftr_phrase_type = 0 AND NOT EXISTS (\n"
+                           "  SELECT 1 FROM word_objects w\n"
+                           "  WHERE w.first_monad BETWEEN p.first_monad AND p.last_monad\n"
+                           "    AND w.ftr_pos = 0)")});
+  queries.push_back(
+      {"ObjectReference", select("[word AS w pos = verb] [word surface = w.surface]"),
+       plainSQL(reference, "SELECT a.object_id_d, b.object_id_d\n"
+                           "FROM word_objects a\n"
+                           "JOIN word_objects b ON b.first_monad = a.first_monad + 1\n"
+                           "WHERE a.ftr_pos = 1 AND b.ftr_surface = a.ftr_surface")});
   queries.push_back({"RegularExpression", select("[word surface ~ '^re.*ndo$']"),
-                     boundSQL(kNarrowedPattern, {{"re", "rf", "^re.*ndo$"}})});
+                     boundSQL(reference, kNarrowedPattern, {{"re", "rf", "^re.*ndo$"}})});
   return queries;
 }
 
 /*
  * Patterns with and without a literal prefix.  The hand-written SQL keeps
  * its statement prepared and binds its values, as a careful hand would;
- * for the anchored pattern (as for RegularExpression's) it narrows by the
- * prefix on the surface's index (the strings from "re" up to "rf"), for
- * the unanchored one it can only pass over every word with REGEXP.
+ * for the anchored pattern, a literal prefix and nothing more, it reads
+ * the prefix's range on the surface's index (the strings from "re" up to
+ * "rf"), which decides every row without REGEXP; for the unanchored one
+ * it can only pass over every word with REGEXP.
  */
 
-void addPatternQueries(std::vector<Query>& queries) {
+void addPatternQueries(Reference& reference, std::vector<Query>& queries) {
   queries.push_back({"AnchoredPattern", select("[word surface ~ '^re']"),
-                     boundSQL(kNarrowedPattern, {{"re", "rf", "^re"}})});
+                     boundSQL(reference, kPrefixRange, {{"re", "rf"}})});
   queries.push_back({"UnanchoredPattern", select("[word surface ~ 'ndo$']"),
-                     boundSQL("SELECT object_id_d FROM word_objects\n"
+                     boundSQL(reference,
+                              "SELECT object_id_d FROM word_objects\n"
                               "WHERE ftr_surface REGEXP ?1",
                               {{"ndo$"}})});
 }
@@ -547,8 +567,7 @@ void runQuery(benchmark::State& state, const Corpus& corpus, size_t index) {
   size_t turns = 0;
   bench_support::runInterleaved(state, [&](bool ours) {
     const size_t round = turns++ / 2;
-    return ours ? corpus.ours->round(query.tql(round))
-                : query.reference(*corpus.reference, round, nullptr);
+    return ours ? corpus.ours->round(query.tql(round)) : query.reference(round, nullptr);
   });
 }
 
@@ -583,10 +602,11 @@ double megabytes(int64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 /* What the frequent enumeration (every verb) keeps once its answer is
  * complete, beside what the hand-written SQL keeps of its result read
- * into memory (the id_ds, in a vector as it grew): the sheaf on our side,
- * the vector on the other, each with what SQLite kept since the start.
- * The peaks while they run follow, for information only: the reference's
- * is caught while its vector doubles. */
+ * into memory (the id_ds, in a vector shrunk to fit them exactly): the
+ * sheaf on our side, the vector on the other, each with what SQLite kept
+ * since the start.  The peaks while they run follow, for information
+ * only: the reference's is caught while its vector grows or is copied
+ * into one of the exact size. */
 bool printKeptMemory(Corpus& corpus) {
   const std::string verbs = select("[word pos = verb]").front();
   MemoryUse ours;
@@ -599,20 +619,28 @@ bool printKeptMemory(Corpus& corpus) {
   }
   sheaf.reset();
 
+  sqlite3_stmt* every_verb = corpus.reference->statement(kVerbs);
+  if (every_verb == nullptr) {
+    return false;
+  }
   MemoryUse theirs;
   std::vector<int32_t> ids;
   theirs.start();
-  const bool done = corpus.reference->select(
-      kVerbs, [&](sqlite3_stmt* row) { ids.push_back(sqlite3_column_int(row, 0)); });
+  int result;
+  while ((result = sqlite3_step(every_verb)) == SQLITE_ROW) {
+    ids.push_back(sqlite3_column_int(every_verb, 0));
+  }
+  sqlite3_reset(every_verb);
+  ids.shrink_to_fit();
   theirs.stop();
-  if (!done || theirs.kept <= 0) {
+  if (result != SQLITE_DONE || theirs.kept <= 0 || ids.capacity() != ids.size()) {
     return false;
   }
   std::printf("\nMemory kept by the frequent enumeration once its answer is complete, %d "
               "words, %zu matches\n"
               "(goal: ours at most 2x):\n"
               "  ours (the sheaf)                      %.2f MB\n"
-              "  hand-written SQL (a vector of id_ds)  %.2f MB\n"
+              "  hand-written SQL (the exact id_ds)    %.2f MB\n"
               "  ratio %.2f\n"
               "  peaks while running: ours %.2f MB, hand-written SQL %.2f MB\n\n",
               corpus.words, ids.size(), megabytes(ours.kept), megabytes(theirs.kept),
@@ -646,15 +674,15 @@ std::unique_ptr<Corpus> checkedCorpus(int32_t words) {
     std::fputs("The corpus has too few rare words.\n", stderr);
     return nullptr;
   }
-  corpus->queries = makeQueries(rare);
-  addPatternQueries(corpus->queries);
+  corpus->queries = makeQueries(*corpus->reference, rare);
+  addPatternQueries(*corpus->reference, corpus->queries);
   std::printf("Corpus of %d words:\n", words);
   for (const Query& query : corpus->queries) {
     size_t matches = 0;
     for (size_t round = 0; round < query.tqls.size(); ++round) {
       Matches ours;
       Matches theirs;
-      if (!query.reference(*corpus->reference, round, &theirs)) {
+      if (!query.reference(round, &theirs)) {
         std::fprintf(stderr, "%s: the reference did not run\n", query.name);
         return nullptr;
       }

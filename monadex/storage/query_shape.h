@@ -16,7 +16,10 @@
  * SELECT or WITH, that holds more than one statement (a ";"), a literal or
  * quoted name left open, a literal with a zero byte (SQLite would end the
  * text there), a "?" with a number or name of its own, or a count of "?"
- * other than the numbers'.
+ * other than the numbers'.  A literal that SQLite reads as a name (AS
+ * 'alias', FROM 't': where only a name can stand) is not told apart here;
+ * its "?" stands where no parameter can, so the shape does not prepare,
+ * and the connection then runs the text as it is (sqlite3conn.cpp).
  *
  * A literal and a text parameter compare alike: neither has an affinity,
  * and both are text in the database's encoding.

@@ -334,36 +334,42 @@ bool SQLite3OmfConnection::execSelectBound(const std::string& query, const std::
  * is its own shape, with the numbers as its parameters.  A shape whose
  * parameters do not match its numbers never runs: that would be a fault
  * of its maker.
+ *
+ * SQLite reads a single-quoted text as a name where only a name can stand
+ * (AS 'alias', FROM 't', CAST(n AS 'TEXT')), and no parameter can stand
+ * there: the shape of such a text does not prepare, and the text is then
+ * its own shape, as if none could be made.  So a shape that does not
+ * prepare never decides a query's fate; a text that is at fault fails as
+ * it is, with the library's message for the text.
  */
 bool SQLite3OmfConnection::prepareQuery(const std::string& text,
                                         const std::vector<int32_t>* numbers) {
   /* A text without a literal is its own shape. */
   const bool shaped = text.find('\'') != std::string::npos &&
                       makeQueryShape(text, numbers, m_shape, m_parameters);
-  if (!shaped) {
+  KeptStatement* kept = nullptr;
+  int prepared = SQLITE_OK;
+  if (shaped) {
+    prepared = keptQuery(m_shape, kept);
+  }
+  /* A lock that kept the schema from being read holds for the text too. */
+  if (!shaped || (prepared != SQLITE_OK && !isBusy(prepared))) {
     const size_t count = numbers != nullptr ? numbers->size() : 0;
     m_parameters.resize(count);
     for (size_t i = 0; i < count; ++i) {
       m_parameters[i].isText = false;
       m_parameters[i].number = (*numbers)[i];
     }
+    prepared = keptQuery(text, kept);
   }
-  const std::string& shape = shaped ? m_shape : text;
-  KeptStatement* kept = m_queries->take(shape);
+  if (prepared != SQLITE_OK) {
+    failPrepare(prepared);
+    return false;
+  }
   if (kept == nullptr) {
-    sqlite3_stmt* statement = nullptr;
-    const int prepared = sqlite3_prepare(m_pDB, shape.c_str(), -1, &statement, nullptr);
-    if (prepared != SQLITE_OK) {
-      sqlite3_finalize(statement);
-      failPrepare(prepared);
-      return false;
-    }
-    if (statement == nullptr) {
-      /* No statement in the text (white space or a comment): nothing is
-       * kept, and there is no statement to step. */
-      return true;
-    }
-    kept = m_queries->add(shape, statement);
+    /* No statement in the text (white space or a comment): there is no
+     * statement to step. */
+    return true;
   }
   m_current = kept;
   m_pStmt = kept->statement;
@@ -373,6 +379,26 @@ bool SQLite3OmfConnection::prepareQuery(const std::string& text,
   }
   m_firstStep = true;
   return bindParameters();
+}
+
+/* Takes out the statement kept for shape, or prepares and keeps a new
+ * one; kept stays null for a text of no statement, which is not kept.
+ * SQLite's result of the preparation. */
+int SQLite3OmfConnection::keptQuery(const std::string& shape, KeptStatement*& kept) {
+  kept = m_queries->take(shape);
+  if (kept != nullptr) {
+    return SQLITE_OK;
+  }
+  sqlite3_stmt* statement = nullptr;
+  const int prepared = sqlite3_prepare(m_pDB, shape.c_str(), -1, &statement, nullptr);
+  if (prepared != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return prepared;
+  }
+  if (statement != nullptr) {
+    kept = m_queries->add(shape, statement);
+  }
+  return SQLITE_OK;
 }
 
 bool SQLite3OmfConnection::bindParameters() {

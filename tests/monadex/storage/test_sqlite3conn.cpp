@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -931,6 +932,95 @@ TEST_F(ConnectionTest, QueriesThatDifferInTheirStringsGiveTheRowsOfTheirText) {
   /* A literal left open fails as the text does. */
   EXPECT_FALSE(conn().execSelect("SELECT n FROM t WHERE a = 'x"));
   EXPECT_EQ(conn().getLocalError(), "unrecognized token: \"'x\"");
+}
+
+namespace {
+
+/* The handle of the connection opened last while catchHandles is on:
+ * SQLite hands every new handle to its automatic extensions. */
+sqlite3* g_caughtHandle = nullptr;
+
+int catchHandle(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
+  g_caughtHandle = db;
+  return SQLITE_OK;
+}
+
+void catchHandles(bool on) {
+  typedef void (*EntryPoint)(void);
+  const EntryPoint entry = reinterpret_cast<EntryPoint>(catchHandle);
+  if (on) {
+    sqlite3_auto_extension(entry);
+  } else {
+    sqlite3_cancel_auto_extension(entry);
+  }
+}
+
+/* The number of "?" of each statement prepared on a handle now, in order. */
+std::vector<int> parametersOfPrepared(sqlite3* db) {
+  std::vector<int> counts;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr;
+       s = sqlite3_next_stmt(db, s)) {
+    counts.push_back(sqlite3_bind_parameter_count(s));
+  }
+  std::sort(counts.begin(), counts.end());
+  return counts;
+}
+
+}  // namespace
+
+/* SQLite reads a single-quoted text as a name where only a name can stand
+ * (an alias, a table, a type, a collation, an index, a window); such a
+ * query gives the rows of its text as SQLite runs it, and a faulty one the
+ * library's text for it.  String literals that are values still become
+ * parameters of one kept statement. */
+TEST_F(ConnectionTest, SingleQuotedNamesRunAsTheTextSaysAndValuesStayParameters) {
+  ASSERT_TRUE(conn().execCommand(
+      "CREATE TABLE t (n INTEGER, a TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y');"
+      "CREATE INDEX i ON t (a); CREATE TABLE k (n INTEGER); INSERT INTO k VALUES (2)"));
+  const char* const queries[] = {
+      "SELECT n AS 'alias' FROM t ORDER BY n",
+      "SELECT n 'alias' FROM t ORDER BY n",
+      "SELECT n FROM 't' ORDER BY n",
+      "SELECT u.n FROM t AS 'u' ORDER BY 1",
+      "SELECT 't'.n FROM t ORDER BY 1",
+      "SELECT n FROM 'main'.'t' WHERE a = 'y'",
+      "SELECT CAST(n AS 'TEXT') || a FROM t ORDER BY n",
+      "SELECT a FROM t ORDER BY a COLLATE 'nocase'",
+      "SELECT n FROM t INDEXED BY 'i' WHERE a = 'x'",
+      "SELECT v.n FROM t JOIN t AS v USING ('n') WHERE v.a = 'y'",
+      "WITH 'w' AS (SELECT n FROM t) SELECT n FROM 'w' ORDER BY n",
+      "SELECT n FROM t WHERE n IN 'k'",
+      "SELECT sum(n) OVER 'o' FROM t WINDOW 'o' AS (ORDER BY n) ORDER BY n",
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* query : queries) {
+      const Texts expected = plainColumn0(m_path, query);
+      EXPECT_FALSE(expected.empty()) << query;
+      EXPECT_EQ(column0(conn(), query), expected) << query;
+      EXPECT_EQ(conn().getLocalError(), "") << query;
+      conn().clearLocalError();
+    }
+  }
+  EXPECT_FALSE(conn().execSelect("SELECT n AS 'alias' FROM nowhere"));
+  EXPECT_EQ(conn().getLocalError(), "no such table: nowhere");
+  conn().clearLocalError();
+
+  /* On a connection of its own: three queries that differ in their value
+   * alone are one statement of one parameter, beside the statement of a
+   * query of names, which has none. */
+  catchHandles(true);
+  g_caughtHandle = nullptr;
+  SQLite3OmfConnection own(m_path, "");
+  catchHandles(false);
+  ASSERT_TRUE(own.connectionOk());
+  ASSERT_NE(g_caughtHandle, nullptr);
+  EXPECT_EQ(column0(own, "SELECT n FROM t WHERE a = 'x'"), Texts({"1"}));
+  EXPECT_EQ(column0(own, "SELECT n FROM t WHERE a = 'y'"), Texts({"2"}));
+  EXPECT_EQ(column0(own, "SELECT n FROM t WHERE a = 'z'"), Texts());
+  EXPECT_EQ(parametersOfPrepared(g_caughtHandle), std::vector<int>({1}));
+  EXPECT_EQ(column0(own, "SELECT n AS 'alias' FROM t ORDER BY n"), Texts({"1", "2"}));
+  EXPECT_EQ(column0(own, "SELECT n FROM t WHERE a = 'x'"), Texts({"1"}));
+  EXPECT_EQ(parametersOfPrepared(g_caughtHandle), std::vector<int>({0, 1}));
 }
 
 /* The queries of a group share one read transaction: a writer on another

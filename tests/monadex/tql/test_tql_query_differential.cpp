@@ -17,7 +17,7 @@
  * (0 when unset), so that the same tests draw other databases and
  * queries; a failure then names the seed it drew from and the n that
  * reproduces it, and a test's check that enough of its queries find
- * something asks only for some.
+ * something asks for half the share it asks of the fixed seeds.
  */
 #include <gtest/gtest.h>
 
@@ -910,10 +910,12 @@ struct Outcome {
 };
 
 /* The draws are worth their time: more than one query in `share` finds
- * something.  The shares are those of the fixed seeds; drawn from other
- * seeds, a test only asks that some query finds something. */
+ * something.  The shares are those of the fixed seeds, which a few tests
+ * fall just short of on some other seeds; drawn from other seeds, a test
+ * asks for more than one query in twice `share`. */
 void expectFoundSome(const Outcome& outcome, int32_t share) {
-  EXPECT_GT(outcome.nonEmpty, seedOffset() == 0 ? outcome.queries / share : 0)
+  const int32_t share_asked = seedOffset() == 0 ? share : 2 * share;
+  EXPECT_GT(outcome.nonEmpty, outcome.queries / share_asked)
       << "of " << outcome.queries << " queries";
 }
 

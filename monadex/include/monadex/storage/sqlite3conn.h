@@ -29,7 +29,9 @@
  * same shape, so repeated fetches parse nothing.  The shape of a query is
  * its text with its string literals taken out and bound as parameters
  * (query_shape.h), and for execSelectBound its numbers as well: a query
- * asked again for another word is parsed once.  Queries use SQLite's legacy preparer, whose statements step
+ * asked again for another word is parsed once.  A shape that does not
+ * prepare (a single-quoted name, as in AS 'alias', became a "?") gives
+ * way to the text as it is.  Queries use SQLite's legacy preparer, whose statements step
  * with the results that the row operations know.  A kept statement never
  * runs against a schema it was not prepared for: SQLite checks the schema
  * when a statement starts, a legacy statement then fails its first step
@@ -149,6 +151,7 @@ protected:
 private:
   bool openDatabase(const std::string& path, const std::string& key);
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
+  int keptQuery(const std::string& shape, KeptStatement*& kept);
   bool bindParameters();
   int stepFirst();
   bool prepareVersionRead();
