@@ -471,6 +471,27 @@ TEST_F(EndToEnd, AWholeQuizByClicking) {
   EXPECT_EQ(isServedImage("Button-Spanish.png@2x"), scale >= 2);
 }
 
+/* The windows a property of the root window lists (at most `most`),
+ * as the window manager has set it; none when it has not. */
+std::vector<Window> rootWindowList(const char* property, long most) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const Atom atom = XInternAtom(display, property, False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Window> windows;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, most, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const Window* listed = reinterpret_cast<const Window*>(data);
+    windows.assign(listed, listed + count);
+  }
+  if (data != nullptr) XFree(data);
+  return windows;
+}
+
 /* A window manager on the test's display, as a learner's desktop has
  * one (icewm, openbox, jwm), started before the program's window and
  * ended with the test. */
@@ -489,17 +510,7 @@ public:
    * window. */
   bool manages() const {
     if (m_pid <= 0 || m_process.ended) return false;
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int read = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data);
-    if (data != nullptr) XFree(data);
-    return read == Success && count == 1;
+    return rootWindowList("_NET_SUPPORTING_WM_CHECK", 1).size() == 1;
   }
 
 private:
@@ -861,35 +872,24 @@ wxRect listedWindow(const std::string& title) {
   GdkDisplay* gdk_display = gdk_display_get_default();
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
   const Window root = DefaultRootWindow(display);
-  const Atom list = XInternAtom(display, "_NET_CLIENT_LIST", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
   wxRect found;
   /* A listed window may go while it is read. */
   gdk_x11_display_error_trap_push(gdk_display);
-  if (XGetWindowProperty(display, root, list, 0, 1024, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
-      data != nullptr) {
-    const Window* windows = reinterpret_cast<const Window*>(data);
-    for (unsigned long i = 0; i < count && found.IsEmpty(); ++i) {
-      char* name = nullptr;
-      XWindowAttributes attributes;
-      if (XFetchName(display, windows[i], &name) != 0 && name != nullptr && title == name &&
-          XGetWindowAttributes(display, windows[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
-        int x = 0;
-        int y = 0;
-        Window child = None;
-        XTranslateCoordinates(display, windows[i], root, 0, 0, &x, &y, &child);
-        found = wxRect(x, y, attributes.width, attributes.height);
-      }
-      if (name != nullptr) XFree(name);
+  for (const Window window : rootWindowList("_NET_CLIENT_LIST", 1024)) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr && title == name &&
+        XGetWindowAttributes(display, window, &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
+      int x = 0;
+      int y = 0;
+      Window child = None;
+      XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+      found = wxRect(x, y, attributes.width, attributes.height);
     }
+    if (name != nullptr) XFree(name);
+    if (!found.IsEmpty()) break;
   }
-  if (data != nullptr) XFree(data);
   gdk_x11_display_error_trap_pop_ignored(gdk_display);
   return found;
 }

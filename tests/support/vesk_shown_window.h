@@ -49,6 +49,16 @@ protected:
     return panels;
   }
 
+  // Sends a mouse event of this type at a client point, the left button
+  // down while it is pressed or dragged.
+  void Mouse(wxEventType type, const wxPoint& client) {
+    wxMouseEvent event(type);
+    event.SetPosition(client);
+    event.SetEventObject(html);
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    html->GetEventHandler()->ProcessEvent(event);
+  }
+
   wxFrame* frame = nullptr;
   HtmlWindow* html = nullptr;
 };

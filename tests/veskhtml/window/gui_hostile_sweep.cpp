@@ -381,13 +381,6 @@ protected:
   }
   static void TearDownTestSuite() { wxMemoryFSHandler::RemoveFile("sweep-tile.png"); }
 
-  void Mouse(wxEventType type, const wxPoint& client) {
-    wxMouseEvent event(type);
-    event.SetPosition(client);
-    event.SetEventObject(html);
-    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
-    html->GetEventHandler()->ProcessEvent(event);
-  }
   void Paint() {
     Canvas canvas(html->GetClientSize().x, html->GetClientSize().y);
     html->DrawPage(canvas.dc());

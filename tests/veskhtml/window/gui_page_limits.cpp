@@ -351,14 +351,6 @@ protected:
   }
   // The view start in page pixels.
   wxPoint ViewStart() { return html->GetViewStart() * VeskHtmlWindow::kScrollUnit; }
-  // Sends a mouse event of this type at a client point.
-  void Mouse(wxEventType type, const wxPoint& client) {
-    wxMouseEvent event(type);
-    event.SetPosition(client);
-    event.SetEventObject(html);
-    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
-    html->GetEventHandler()->ProcessEvent(event);
-  }
 };
 
 // A right-aligned underlined word in a paragraph as wide as a percentage
