@@ -1905,7 +1905,8 @@ TEST(QueryDifferential, ObjectsFarApartAreFoundWithoutWalkingTheSpan) {
  * made again with the same objects, the words' strings stored FROM SET
  * or not by turns).  After each write the model is the database as the
  * other process left it, and every answer must still be the model's:
- * each query's sheaf, and the words' strings read back.
+ * each query's sheaf, and the words' strings read back.  Databases of
+ * each layout, dense, sparse and gapped, take their turn.
  */
 
 const char* const kNewLemmas[] = {"casona", "dedo", "lado", "niña", "rio", "sed"};
@@ -2093,9 +2094,10 @@ void expectWordStrings(EngineOnNewDatabase& engine, const ModelDatabase& model,
   EXPECT_EQ(expected, found) << label << ": " << text;
 }
 
-void runWithOtherWriter(uint32_t seed, int32_t rounds, int32_t queries, Outcome& outcome) {
+void runWithOtherWriter(uint32_t seed, eLayout layout, int32_t rounds, int32_t queries,
+                        Outcome& outcome) {
   Random random(seed);
-  ModelDatabase model = makeDatabase(random);
+  ModelDatabase model = makeDatabaseLaidOut(random, layout);
   EngineOnNewDatabase engine(kOKConsole);
   ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
   id_d_t next_id = 1;
@@ -2135,9 +2137,10 @@ void runWithOtherWriter(uint32_t seed, int32_t rounds, int32_t queries, Outcome&
 }
 
 TEST(QueryDifferential, AnOpenEnvironmentAgreesWithTheModelWhileAnotherProcessWrites) {
+  const eLayout layouts[] = {kDense, kDense, kSparse, kGapped};
   Outcome outcome;
-  for (uint32_t seed = 1; seed <= 2; ++seed) {
-    runWithOtherWriter(20270401 + seed, 8, 15, outcome);
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    runWithOtherWriter(20270401 + seed, layouts[seed - 1], 8, 15, outcome);
     if (HasFatalFailure()) {
       return;
     }
