@@ -357,8 +357,12 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
     const size_t end = RunEnd(run);
     const size_t a = std::max(RunFirst(run), from), b = std::min(end, to);
     if (a < b) {
-      const int64_t pen = int64_t(left) + CharEdge(measure, a);
-      DrawTextFast(dc, m_word.substr(a, b - a), VeskClampToInt(pen), top);
+      const int pen = VeskClampToInt(int64_t(left) + CharEdge(measure, a));
+      // Most words of a paint are drawn whole, and need no copy of the text.
+      if (a == 0 && b == m_word.length())
+        DrawTextFast(dc, m_word, pen, top);
+      else
+        DrawTextFast(dc, m_word.substr(a, b - a), pen, top);
     }
     const bool tab = end < m_word.length() && m_word[end] == '\t';
     if (solid && tab && end >= from && end < to) {
