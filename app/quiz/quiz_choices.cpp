@@ -171,27 +171,34 @@ std::set<std::string> alternativeSet(const std::string& pattern) {
   return std::set<std::string>(pieces.begin(), pieces.end());
 }
 
+/* The features of the image's full parse under the pattern, in the order
+ * of the tag sequence of the image's part of speech, which goes to pos. */
+std::vector<ParseFeature> parseFeatures(const std::string& language, const std::string& id,
+                                        const std::string& pattern, std::string& pos) {
+  pos = imagePos(language, getImageTagList(language, id));
+  const std::set<std::string> alternatives = alternativeSet(pattern);
+  std::vector<ParseFeature> features;
+  size_t offset = pos.size();
+  for (const std::string& name : getTagStructureList(language, "tag_sequence", pos)) {
+    features.push_back(parseFeature(language, name, alternatives, offset));
+    offset += features.back().width;
+  }
+  return features;
+}
+
 bool isDashes(const std::string& code) {
   return !code.empty() && code.find_first_not_of('-') == std::string::npos;
 }
 
-/* The value the form submits for a feature locked to `code`: the code
- * when it is one of the feature's options, which the page preselects;
- * otherwise the radiobox keeps its first option, "nothing", which stands
- * for a code of dashes only.  Empty when the lock is to a code the feature
- * does not have. */
-std::string lockedValue(const ParseFeature& feature, const std::string& code) {
+/* The value the form submits for the feature to give `code`: the code
+ * when it is one of the feature's options (a locked feature has it
+ * preselected, an open one has it picked), otherwise "nothing", the
+ * radiobox's first option, which stands for a code of dashes only.  Empty
+ * when no option gives the code, as a lock to a code the feature does not
+ * have. */
+std::string optionValue(const ParseFeature& feature, const std::string& code) {
   if (contains(feature.options, code)) return code;
   if (code.size() == feature.width && isDashes(code)) return "nothing";
-  return "";
-}
-
-/* The value a learner picks in an open feature to give `code`: the code
- * itself, or "nothing" for a code of dashes only; empty when no option
- * gives it. */
-std::string openValue(const ParseFeature& feature, const std::string& code) {
-  if (contains(feature.options, code)) return code;
-  if (isDashes(code)) return "nothing";
   return "";
 }
 
@@ -203,9 +210,9 @@ bool answerFields(const std::vector<ParseFeature>& features, const std::string& 
   size_t offset = 1 + pos.size(); /* past ":" and the part of speech */
   for (const ParseFeature& feature : features) {
     if (offset + feature.width > reading.size()) return false;
-    const std::string value = feature.locked()
-                                  ? lockedValue(feature, *feature.fixed.begin())
-                                  : openValue(feature, reading.substr(offset, feature.width));
+    const std::string value =
+        optionValue(feature, feature.locked() ? *feature.fixed.begin()
+                                              : reading.substr(offset, feature.width));
     if (value.empty()) return false;
     fields[feature.name] = value;
     offset += feature.width;
@@ -275,15 +282,12 @@ std::unique_ptr<JSONValue> makeMultipleChoices(const std::string& language,
 std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
                                                 int32_t image_number,
                                                 const std::string& pattern) {
-  const std::string pos =
-      imagePos(language, getImageTagList(language, long2string(image_number)));
-  const std::set<std::string> alternatives = alternativeSet(pattern);
-
-  const std::vector<std::string> names = getTagStructureList(language, "tag_sequence", pos);
-  size_t offset = pos.size();
+  std::string pos;
+  const std::vector<ParseFeature> features =
+      parseFeatures(language, long2string(image_number), pattern, pos);
   std::vector<std::string> objects;
-  for (const std::string& name : names) {
-    const ParseFeature feature = parseFeature(language, name, alternatives, offset);
+  for (const ParseFeature& feature : features) {
+    const std::string& name = feature.name;
     const bool locked = feature.locked();
 
     std::string object = "  {\n";
@@ -305,7 +309,6 @@ std::unique_ptr<JSONValue> makeFullParseChoices(const std::string& language,
     }
     object += joinLastFirst(choices, ",\n") + (choices.empty() ? "" : "\n");
     objects.push_back(object + "         ]     }");
-    offset += feature.width;
   }
   return parseChoices("[\n" + joinLastFirst(objects, ",\n") + (objects.empty() ? "" : "\n") +
                       "]");
@@ -325,14 +328,8 @@ bool offersRightChoice(const std::string& language, int32_t image_number,
 bool canParseRight(const std::string& language, int32_t image_number,
                    const std::string& pattern) {
   const std::string id = long2string(image_number);
-  const std::string pos = imagePos(language, getImageTagList(language, id));
-  const std::set<std::string> alternatives = alternativeSet(pattern);
-  std::vector<ParseFeature> features;
-  size_t offset = pos.size();
-  for (const std::string& name : getTagStructureList(language, "tag_sequence", pos)) {
-    features.push_back(parseFeature(language, name, alternatives, offset));
-    offset += features.back().width;
-  }
+  std::string pos;
+  const std::vector<ParseFeature> features = parseFeatures(language, id, pattern, pos);
   /* A right full parse gives some reading's codes; try each reading's.  A
    * feature locked to a code it does not have gives none. */
   const std::vector<WordReading> readings = getWordReadings(language, id);

@@ -588,15 +588,31 @@ TEST(SettingsStore, TwoWritersAtTheSameMomentKeepBothEntries) {
   EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
 }
 
+/* The line a write that left the file as it was says. */
+std::string droppedLine(const std::string& file, const std::string& why) {
+  return "The settings file " + file + " " + why +
+         ": the change is dropped and the program goes on with the file's values.\n";
+}
+
+/* Takes the file's lock as another process would (another copy in the
+ * middle of a write) until the descriptor is closed; -1 when it cannot. */
+int holdLock(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 /* A lock that another process never lets go of holds a write for a while
  * only: the write is dropped and said in one line, which tells that the
  * program goes on with what the file holds. */
 TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
   const TempConfigHome home;
   writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
-  const int held = ::open(home.storeFile().c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = holdLock(home.storeFile());
   ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const size_t waits = SettingsLockWaits();
   testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteSetting("/Options/PlaySounds", false));
@@ -604,9 +620,7 @@ TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
   EXPECT_GT(SettingsLockWaits(), waits);
   EXPECT_EQ(GetUpdateHost(), "h.test");
   ::close(held);
-  EXPECT_EQ(said, "The settings file " + home.storeFile() +
-                      " is locked by another process: the change is dropped and the program "
-                      "goes on with the file's values.\n");
+  EXPECT_EQ(said, droppedLine(home.storeFile(), "is locked by another process"));
   EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
 }
 
@@ -617,9 +631,8 @@ TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
 TEST(SettingsStore, AWriteThatMustNotWaitOnlyTriesTheLock) {
   const TempConfigHome home;
   writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
-  const int held = ::open(home.storeFile().c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = holdLock(home.storeFile());
   ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const int32_t day = daysSince2000(2024, 3, 5);
   const size_t waits = SettingsLockWaits();
   testing::internal::CaptureStderr();
@@ -628,9 +641,7 @@ TEST(SettingsStore, AWriteThatMustNotWaitOnlyTriesTheLock) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kDrop), SettingWrite::kFailed);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "The settings file " + home.storeFile() +
-                " is locked by another process: the change is dropped and the program goes on "
-                "with the file's values.\n");
+            droppedLine(home.storeFile(), "is locked by another process"));
   EXPECT_EQ(SettingsLockWaits(), waits);
   EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
 
@@ -712,12 +723,6 @@ TEST(SettingsStore, AReadOnlyFileIsLeftAlone) {
   expectUntouched(before, home.storeFile());
   EXPECT_EQ(readWholeFile(home.storeFile()), text);
   EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
-}
-
-/* The line a write that left the file as it was says. */
-std::string droppedLine(const std::string& file, const std::string& why) {
-  return "The settings file " + file + " " + why +
-         ": the change is dropped and the program goes on with the file's values.\n";
 }
 
 struct Owner {
@@ -949,9 +954,8 @@ TEST(SettingsStore, TheNextWriteRemovesOnlyTheCopiesOfDeadWriters) {
   for (const char* name : others) leaveCopy(home.file(name));
   const std::string live = "MorphodrillSpanishApp.conf.Live42";
   leaveCopy(home.file(live));
-  const int held = ::open(home.file(live).c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = holdLock(home.file(live));
   ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   std::filesystem::create_directory(home.file("MorphodrillSpanishApp.conf.Dir123"));
   ASSERT_EQ(
       ::symlink("Other.conf.a1B2c3", home.file("MorphodrillSpanishApp.conf.Lnk123").c_str()),
