@@ -334,7 +334,9 @@ TEST(Startup, ALockedSettingsFileDoesNotHoldTheStartBack) {
 
 /* A lock held for good: the program runs as ever, and after the store's
  * usual wait drops the date in one line that says what it goes on with;
- * shut-down says nothing more. */
+ * a sound setting changed later (as the Options dialog's OK changes it)
+ * goes on in the window and, dropped in its turn, is said in a line of its
+ * own; shut-down says nothing more. */
 TEST(Startup, ALockHeldForGoodDropsTheDateInOneLine) {
   const SettingsHome home;
   wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
@@ -351,6 +353,17 @@ TEST(Startup, ALockHeldForGoodDropsTheDateInOneLine) {
   EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()),
             "The settings file " + home.settingsFile() +
                 " is locked by another process: the change of /Update/DateOfLastCheck is "
+                "dropped and the program goes on with the file's values.\n");
+  testing::internal::CaptureStderr();
+  MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
+  counters->SetPlaySounds(true);
+  counters->SavePreferences();
+  EXPECT_EQ(SettingsLockWaits(), waits);
+  EXPECT_TRUE(MRDApp::GetAnswerCounters()->GetPlaySounds());
+  PumpEventsFor(kLockWaitMs + 1000);
+  EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()),
+            "The settings file " + home.settingsFile() +
+                " is locked by another process: the change of /Options/PlaySounds is "
                 "dropped and the program goes on with the file's values.\n");
   testing::internal::CaptureStderr();
   shutDown();
