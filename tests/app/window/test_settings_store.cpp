@@ -5,10 +5,12 @@
  * says so in one line; a file edited by hand while the program runs,
  * whose entries survive the program's writes; files the toolkit's own
  * reader reads differently, odd bytes, huge files, links and read-only
- * files; two copies of the program writing at the same moment; files
- * of another user, group or with a second name; the copies writers
- * killed while writing leave; what a failed write says; and a writer
- * killed over and over.
+ * files; two copies of the program writing at the same moment; values
+ * kept while another process holds the lock; files of another user,
+ * group or with a second name; root started with a user's home, its
+ * links and a ~/.config not made yet; the copies writers killed while
+ * writing leave, beside a user's own files; what a failed write says;
+ * and a writer killed over and over.
  */
 #include <gtest/gtest.h>
 
