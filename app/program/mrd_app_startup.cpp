@@ -15,8 +15,6 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
-#include <wx/stopwatch.h>
-#include <wx/timer.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +30,6 @@
 #include "mrd_frame.h"
 #include "mrd_fs.h"
 #include "program_dir.h"
-#include "settings_file.h"
 #include "startup_rules.h"
 #include "update_settings.h"
 
@@ -58,37 +55,6 @@ wxEND_EVENT_TABLE()
   }
 
   wxString fromUTF8(const std::string& text) { return wxString::FromUTF8(text); }
-
-  /* How often the date of the last check is tried again while another
-   * process holds the settings file's lock. */
-  const int kDateRetryMs = 100;
-
-  /* The date of a start that found the settings file locked, tried again
-   * on a timer, never waiting for the lock, until a write would have
-   * waited its while (kLockWaitMs); then it is dropped and said in one
-   * line, as such a write says it.  One still waiting when it goes gets a
-   * last try. */
-  class DateOfLastCheckRetry : public wxTimer {
-  public:
-    explicit DateOfLastCheckRetry(int32_t day) : m_day(day) { Start(kDateRetryMs); }
-    ~DateOfLastCheckRetry() override {
-      if (!IsRunning()) return;
-      Stop();
-      WriteDateOfLastCheck(m_day, IfLocked::kDrop);
-    }
-
-    void Notify() override {
-      const bool last = m_waiting.Time() >= kLockWaitMs;
-      if (WriteDateOfLastCheck(m_day, last ? IfLocked::kDrop : IfLocked::kTryLater) !=
-          SettingWrite::kLocked) {
-        Stop();
-      }
-    }
-
-  private:
-    int32_t m_day;
-    wxStopWatch m_waiting;
-  };
 
   /* Tells the user that the language database is not there; the pages
    * explain the rest. */
@@ -172,7 +138,7 @@ bool MRDApp::OnInit() {
 }
 
 int MRDApp::OnExit() {
-  m_dateOfLastCheckRetry.reset(); /* its last try */
+  FinishPendingSettings(); /* the last try of what a lock kept out */
   removeGradientPictures();
   m_state->m_mrdEnv.reset();
   UnloadPrivateFonts();
@@ -211,11 +177,8 @@ FontEnv* MRDApp::CreateFontEnv(int xResolution, int yResolution, double scale) {
 void MRDApp::StoreDateOfLastCheck() {
   const int32_t day = today();
   m_lastCheckDate = dateFromDaysSince2000(day);
-  /* The lock is only tried: the window must not wait on another process. */
-  m_dateOfLastCheckRetry.reset();
-  if (WriteDateOfLastCheck(day, IfLocked::kTryLater) == SettingWrite::kLocked) {
-    m_dateOfLastCheckRetry.reset(new DateOfLastCheckRetry(day));
-  }
+  /* The window must not wait on another process's lock. */
+  WriteDateOfLastCheck(day);
 }
 
 void MRDApp::LocateProgramDir() { m_state->m_programDir = locateProgramDir(); }

@@ -108,7 +108,9 @@ void MRDAnswerCounters::LoadPreferences() {
   m_storedPlaySounds = play_sounds;
 }
 
+/* The window never waits for another process's lock on the file: the
+ * store keeps the value and tries it again while the lock is held. */
 void MRDAnswerCounters::SavePreferences() {
-  WriteSetting(playSoundsKey(), m_playSounds);
+  StoreSettingSoon(playSoundsKey(), wxString(m_playSounds ? "1" : "0"));
   m_storedPlaySounds = m_playSounds;
 }

@@ -14,9 +14,12 @@
  * setting "PlaySounds" lives in the settings store (settings_store.h,
  * group "/Options/"), true when absent or unreadable; made, the object
  * loads the sound and reads the setting.  The setting is written when it
- * changes (the Options dialog saves at once); destroyed, the object writes
- * it only when it was changed and not saved since, never a value it only
- * read, which another copy of the program may have replaced meanwhile.
+ * changes (the Options dialog saves at once), without waiting for another
+ * process's lock on the file (StoreSettingSoon): the program goes on with
+ * the new value while the store tries it again; destroyed, the object
+ * writes it only when it was changed and not saved since, never a value
+ * it only read, which another copy of the program may have replaced
+ * meanwhile.
  *
  * Within a quiz run each question counts once.  The main window names the
  * run of every quiz page before it is built (its page history keeps the

@@ -14,19 +14,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 const size_t kSettingsFileLimit = 1024 * 1024;
 const int kLockWaitMs = 2000;
+const char kCopyMark[] = ".morphodrill-tmp-";
 
 namespace {
 
-/* The symbolic links a path may run through, as the system allows. */
-const int kMaxLinks = 40;
-
-/* What mkstemp makes of the file's name for its temporary copy: six
- * letters or digits after a dot. */
-const char kCopySuffix[] = ".XXXXXX";
-const size_t kCopySuffixLength = sizeof(kCopySuffix) - 1;
+/* The random part of a copy's name. */
+const size_t kCopyRandomLength = 6;
+const char kLettersAndDigits[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+/* Names tried for a copy before a writer gives up: each is taken only by
+ * another writer's copy of this instant, or a dead one. */
+const int kCopyNameTries = 100;
 
 size_t g_lockWaits = 0;
 
@@ -92,40 +94,42 @@ bool lockBefore(int fd, int64_t deadline) {
   }
 }
 
-/* The folder of a path and its last name. */
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 bool isLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-/* Whether the name is one that mkstemp makes for a copy of the file. */
+/* Whether the name is one that a writer gives a copy of the file. */
 bool isCopyName(const std::string& name, const std::string& file_name) {
-  if (name.size() != file_name.size() + kCopySuffixLength ||
-      name.compare(0, file_name.size(), file_name) != 0 || name[file_name.size()] != '.') {
+  const std::string prefix = file_name + kCopyMark;
+  if (name.size() != prefix.size() + kCopyRandomLength ||
+      name.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(file_name.size()) + 1,
-                     name.end(), isLetterOrDigit);
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     isLetterOrDigit);
+}
+
+/* A new name for a copy of the file. */
+std::string newCopyName(const std::string& file_name) {
+  static std::mt19937 random{std::random_device()()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof(kLettersAndDigits) - 2);
+  std::string name = file_name + kCopyMark;
+  for (size_t i = 0; i < kCopyRandomLength; ++i) name += kLettersAndDigits[pick(random)];
+  return name;
 }
 
 /* Removes the copy if it is a plain file whose lock no writer holds.  The
  * name is checked again once locked, so that what goes is what was
  * found dead. */
-void removeIfDead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+void removeIfDead(int folder, const char* name) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened, named;
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
       named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-    ::unlink(path.c_str());
+    ::unlinkat(folder, name, 0);
   }
   ::close(fd);
 }
@@ -144,8 +148,8 @@ bool keepOwner(int fd, const struct stat& file) {
 /* Brings the folder's new entry to the disk, so that the rename lasts.  A
  * file system that cannot sync a folder has the file in place all the
  * same, so a failure here is let be. */
-void syncFolder(const std::string& file) {
-  const int fd = ::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -168,49 +172,60 @@ bool ReadSettingsFile(const std::string& file, std::string& bytes) {
   return ok;
 }
 
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat status;
-    char target[4096];
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-    const ssize_t length = ::readlink(current.c_str(), target, sizeof(target));
-    if (length <= 0 || static_cast<size_t>(length) == sizeof(target)) break;
-    const std::string next(target, static_cast<size_t>(length));
-    current = next[0] == '/' ? next : current.substr(0, current.rfind('/') + 1) + next;
-  }
-  return current;
-}
-
 LockedSettingsFile::~LockedSettingsFile() {
   if (m_fd < 0) return;
   ::flock(m_fd, LOCK_UN);
   ::close(m_fd);
 }
 
-bool LockedSettingsFile::Lock(const std::string& file, int waitMs) {
-  m_file = file;
+Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
+  m_folder = folder.Fd();
+  m_name = folder.Name();
   const int64_t deadline = nowMs() + waitMs;
   for (;;) {
-    m_fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (m_fd < 0) return false;
+    const Reached opened = Open(folder);
+    if (opened != Reached::kDone) return opened;
     struct stat now;
-    bool ok = lockBefore(m_fd, deadline) && ::fstat(m_fd, &m_status) == 0;
+    const bool ok = lockBefore(m_fd, deadline) && ::fstat(m_fd, &m_status) == 0;
     /* Locked, and still the file under that name: another copy may have
      * replaced it while this one waited. */
-    if (ok && ::stat(file.c_str(), &now) == 0 && now.st_dev == m_status.st_dev &&
-        now.st_ino == m_status.st_ino) {
-      return true;
-    }
+    const bool same = ok &&
+                      ::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      now.st_dev == m_status.st_dev && now.st_ino == m_status.st_ino;
+    const Reached checked = same ? folder.CheckFile(&m_status) : Reached::kFailed;
+    if (checked == Reached::kDone) return checked;
     const int error = errno;
     ::close(m_fd);
     m_fd = -1;
     errno = error;
-    if (!ok) return false;
+    if (!ok || same) return ok ? checked : Reached::kFailed;
     if (nowMs() >= deadline) {
       errno = EWOULDBLOCK;
-      return false;
+      return Reached::kFailed;
     }
+  }
+}
+
+/* Opens the file, or makes it, empty, where it is missing and the links
+ * that lead to it let it be made; a link in its place is not opened. */
+Reached LockedSettingsFile::Open(SettingsFolder& folder) {
+  const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  for (;;) {
+    m_fd = ::openat(m_folder, m_name.c_str(), flags);
+    if (m_fd >= 0) return Reached::kDone;
+    if (errno != ENOENT) return Reached::kFailed;
+    if (folder.CheckFile(nullptr) != Reached::kDone) return Reached::kLinkNotFollowed;
+    m_fd = ::openat(m_folder, m_name.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    if (m_fd < 0 && errno == EEXIST) continue;
+    if (m_fd < 0) return Reached::kFailed;
+    const Reached given = folder.GiveToFolderOwner(m_fd);
+    if (given == Reached::kDone) return given;
+    const int error = errno;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlinkat(m_folder, m_name.c_str(), 0);
+    errno = error;
+    return given;
   }
 }
 
@@ -218,12 +233,15 @@ bool LockedSettingsFile::Lock(const std::string& file, int waitMs) {
  * lock, and locks the copy too, so a copy whose lock can be had belongs
  * to a writer that is gone. */
 void LockedSettingsFile::RemoveDeadWritersCopies() const {
-  const std::string folder = folderOf(m_file);
-  const std::string file_name = nameOf(m_file);
-  DIR* entries = ::opendir(folder.c_str());
-  if (entries == nullptr) return;
+  const int listed = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* entries = ::fdopendir(listed);
+  if (entries == nullptr) {
+    ::close(listed);
+    return;
+  }
   while (const struct dirent* entry = ::readdir(entries)) {
-    if (isCopyName(entry->d_name, file_name)) removeIfDead(folder + "/" + entry->d_name);
+    if (isCopyName(entry->d_name, m_name)) removeIfDead(m_folder, entry->d_name);
   }
   ::closedir(entries);
 }
@@ -231,7 +249,8 @@ void LockedSettingsFile::RemoveDeadWritersCopies() const {
 bool LockedSettingsFile::Read(std::string& bytes) { return readOpenFile(m_fd, bytes); }
 
 bool LockedSettingsFile::ReadOnly() const {
-  return (m_status.st_mode & S_IWUSR) == 0 || ::access(m_file.c_str(), W_OK) != 0;
+  return (m_status.st_mode & S_IWUSR) == 0 ||
+         ::faccessat(m_folder, m_name.c_str(), W_OK, 0) != 0;
 }
 
 bool LockedSettingsFile::HasOtherNames() const { return m_status.st_nlink > 1; }
@@ -240,21 +259,28 @@ bool LockedSettingsFile::HasOtherNames() const { return m_status.st_nlink > 1; }
  * is the file; it is synced first, so that the name never leads to bytes
  * not yet on the disk. */
 Replaced LockedSettingsFile::Replace(const std::string& bytes) {
-  std::string copy = m_file + kCopySuffix;
-  const int fd = ::mkostemp(&copy[0], O_CLOEXEC);
+  std::string copy;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kCopyNameTries; ++tries) {
+    copy = newCopyName(m_name);
+    fd = ::openat(m_folder, copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return Replaced::kFailed;
   Replaced result = Replaced::kFailed;
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   if (locked && !keepOwner(fd, m_status)) {
     if (errno == EPERM) result = Replaced::kOwnerNotKept;
   } else if (locked && ::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAll(fd, bytes) &&
-             ::fsync(fd) == 0 && ::rename(copy.c_str(), m_file.c_str()) == 0) {
+             ::fsync(fd) == 0 &&
+             ::renameat(m_folder, copy.c_str(), m_folder, m_name.c_str()) == 0) {
     result = Replaced::kDone;
   }
   const int error = errno;
-  if (result != Replaced::kDone) ::unlink(copy.c_str());
+  if (result != Replaced::kDone) ::unlinkat(m_folder, copy.c_str(), 0);
   ::close(fd);
-  if (result == Replaced::kDone) syncFolder(m_file);
+  if (result == Replaced::kDone) syncFolder(m_folder);
   errno = error;
   return result;
 }

@@ -7,20 +7,27 @@
  * that is no folder, reads as empty.  A named pipe or a folder in its
  * place is an error, and never blocks the program.
  *
- * A writer locks the file itself (flock) before it reads the file again,
- * and replaces it whole while it holds the lock: the new text goes into a
- * temporary copy beside it, "<file>.XXXXXX", which is written, synced to
- * the disk and then renamed over it, after which the folder is synced.
- * Every copy of the program does so, so no copy's change is lost between
- * another's reading and renaming, and a crash leaves the old text or the
- * new, whole.  A writer that finds the file renamed while it waited locks
- * the new one.  The wait has a budget, which may be none; the lock is
- * only held while a write runs.
+ * A writer reaches the file's folder first (settings_folder.h), which
+ * decides which links it follows and what it may make; all it does then
+ * is done by name inside that folder, held open.  It locks the file
+ * itself (flock) before it reads the file again, and replaces it whole
+ * while it holds the lock: the new text goes into a temporary copy beside
+ * it, which is written, synced to the disk and then renamed over it,
+ * after which the folder is synced.  Every copy of the program does so,
+ * so no copy's change is lost between another's reading and renaming,
+ * and a crash leaves the old text or the new, whole.  A writer that
+ * finds the file renamed while it waited locks the new one.  The wait
+ * has a budget, which may be none; the lock is only held while a write
+ * runs.  A file made for the lock is made as the folder would have it
+ * (settings_folder.h).
  *
- * A writer also holds a lock on its temporary copy from its making until
- * it bears the file's name.  A copy whose lock no one holds was left by a
- * writer that died (the system lets a lock go with its process), and the
- * next writer removes it.  The file's own lock alone would not tell: a
+ * The copy's name is the file's, kCopyMark and six random letters or
+ * digits: "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3", a name no
+ * one gives a file by chance.  A writer holds a lock on its copy from its
+ * making until it bears the file's name.  A copy whose lock no one holds
+ * was left by a writer that died (the system lets a lock go with its
+ * process), and the next writer removes it; every other name in the
+ * folder is left alone.  The file's own lock alone would not tell: a
  * hand that deletes or renames the file while one writer works lets the
  * next lock a new file at once.
  *
@@ -30,10 +37,8 @@
  * other names (hard links), which a new file would leave on the old text,
  * the file is not replaced at all.
  *
- * Where the settings path is a symbolic link, the writer works on the
- * file the link leads to, so the link stays and keeps leading there.
- *
- * Every function answers false with errno set when it fails.
+ * Every function answers false (Lock: kFailed) with errno set when it
+ * fails.
  */
 #ifndef SETTINGS_FILE_H
 #define SETTINGS_FILE_H
@@ -42,6 +47,8 @@
 
 #include <cstddef>
 #include <string>
+
+#include "settings_folder.h"
 
 /* The largest settings file read: 1 MiB. */
 extern const size_t kSettingsFileLimit;
@@ -55,9 +62,9 @@ size_t SettingsLockWaits();
 /* The file's bytes (EFBIG when it is over the limit). */
 bool ReadSettingsFile(const std::string& file, std::string& bytes);
 
-/* The file the path leads to through symbolic links; the path itself
- * when it is no link.  A link to a missing file leads to that name. */
-std::string FollowLinks(const std::string& path);
+/* What a writer puts between the file's name and the six random letters
+ * or digits of its copy's name. */
+extern const char kCopyMark[]; /* ".morphodrill-tmp-" */
 
 /* How a replacement ended. */
 enum class Replaced {
@@ -69,14 +76,15 @@ enum class Replaced {
 /* The settings file, locked for one write. */
 class LockedSettingsFile {
 public:
-  LockedSettingsFile() : m_fd(-1) {}
+  LockedSettingsFile() : m_fd(-1), m_folder(-1) {}
   ~LockedSettingsFile();
   LockedSettingsFile(const LockedSettingsFile&) = delete;
   LockedSettingsFile& operator=(const LockedSettingsFile&) = delete;
 
-  /* Locks the file (no link), making it empty when it is missing; waits
-   * at most waitMs for another's lock, then fails with EWOULDBLOCK. */
-  bool Lock(const std::string& file, int waitMs);
+  /* Locks the file of the folder reached, making it empty when it is
+   * missing; waits at most waitMs for another's lock, then fails with
+   * EWOULDBLOCK.  The folder must outlive the lock. */
+  Reached Lock(SettingsFolder& folder, int waitMs);
 
   /* Removes the temporary copies that dead writers left beside the file. */
   void RemoveDeadWritersCopies() const;
@@ -96,8 +104,11 @@ public:
   Replaced Replace(const std::string& bytes);
 
 private:
+  Reached Open(SettingsFolder& folder);
+
   int m_fd;
-  std::string m_file;
+  int m_folder; /* the folder's, borrowed */
+  std::string m_name;
   struct stat m_status;
 };
 

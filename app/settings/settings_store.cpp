@@ -10,15 +10,15 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 
+#include "pending_settings.h"
 #include "settings_file.h"
+#include "settings_folder.h"
 #include "settings_text.h"
 
 const char kApplicationName[] = "MorphodrillSpanishApp";
@@ -39,13 +39,17 @@ LastParse& lastParse() {
   return parse;
 }
 
+void say(const std::string& file, const std::string& what) {
+  std::cerr << "The settings file " << file << " " << what << "\n";
+}
+
 /* Writes the first word about each settings file; the toolkit is never
  * asked to show it. */
 void report(const std::string& file, const std::string& what) {
   static std::string reported;
   if (reported == file) return;
   reported = file;
-  std::cerr << "The settings file " << file << " " << what << "\n";
+  say(file, what);
 }
 
 void reportFailure(const std::string& file, const char* doing, int error) {
@@ -53,16 +57,29 @@ void reportFailure(const std::string& file, const char* doing, int error) {
                    "): the program goes on with its defaults.");
 }
 
-/* Says why a write was dropped and what the program goes on with, which
- * is what a read of the file gives now. */
-void reportDropped(const std::string& file, const std::string& why) {
+/* What the program goes on with after a dropped write: what a read of
+ * the file gives now. */
+bool goesOnWithTheFile(const std::string& file) {
   std::string bytes;
-  if (ReadSettingsFile(file, bytes) && !bytes.empty()) {
+  return ReadSettingsFile(file, bytes) && !bytes.empty();
+}
+
+/* Says why a write was dropped and what the program goes on with. */
+void reportDropped(const std::string& file, const std::string& why) {
+  if (goesOnWithTheFile(file)) {
     report(file,
            why + ": the change is dropped and the program goes on with the file's values.");
   } else {
     report(file, why + ": the program goes on with its defaults.");
   }
+}
+
+/* A change the lock kept out is a change of the user's that is lost, so
+ * each is said, with the entry it would have set. */
+void sayLockedOut(const std::string& file, const wxString& path) {
+  say(file, "is locked by another process: the change of " + std::string(path.utf8_str()) +
+                " is dropped and the program goes on with " +
+                (goesOnWithTheFile(file) ? "the file's values." : "its defaults."));
 }
 
 std::string cannotBeWritten(int error) {
@@ -93,8 +110,10 @@ void splitPath(const wxString& path, std::string& group, std::string& key) {
   key = whole.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-/* The entry's value as the file holds it now. */
+/* The entry's value as the file holds it now, or as it is kept to be
+ * stored. */
 bool readStored(const wxString& path, std::string& value) {
+  if (FindPendingSetting(std::string(path.utf8_str()), value)) return true;
   const std::string file = GetSettingsFilePath();
   std::string bytes;
   if (!ReadSettingsFile(file, bytes)) {
@@ -106,37 +125,37 @@ bool readStored(const wxString& path, std::string& value) {
   return textOf(file, std::move(bytes)).Find(group, key, value);
 }
 
-/* Makes the folder and every missing parent, for the user alone.  False
- * with errno when one cannot be made. */
-bool makeFolder(const std::string& folder) {
-  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-    const std::string part = folder.substr(0, end);
-    struct stat status;
-    if (::stat(part.c_str(), &status) != 0 && ::mkdir(part.c_str(), 0700) != 0 &&
-        errno != EEXIST) {
-      return false;
-    }
-    if (end == std::string::npos) return true;
-  }
-}
-
 /* Writes the entry under the file's lock, waiting at most waitMs for
  * another process's; a lock still held then is said only when the caller
  * will not try again (say_locked). */
 SettingWrite writeEntry(const wxString& path, const wxString& value, int waitMs,
                         bool say_locked) {
   const std::string file = GetSettingsFilePath();
-  const size_t slash = file.rfind('/');
+  SettingsFolder folder;
   LockedSettingsFile locked;
-  if (!makeFolder(file.substr(0, slash == 0 ? 1 : slash)) ||
-      !locked.Lock(FollowLinks(file), waitMs)) {
-    if (errno != EWOULDBLOCK) {
-      reportDropped(file, cannotBeWritten(errno));
+  Reached reached = folder.Open(file);
+  if (reached == Reached::kDone) reached = locked.Lock(folder, waitMs);
+  switch (reached) {
+    case Reached::kDone:
+      break;
+    case Reached::kLinkNotFollowed:
+      report(file, "is reached through the link " + folder.Stop() +
+                       ", whose owner does not own what it leads to: the program reads it "
+                       "and never changes it.");
       return SettingWrite::kFailed;
-    }
-    if (!say_locked) return SettingWrite::kLocked;
-    reportDropped(file, "is locked by another process");
-    return SettingWrite::kFailed;
+    case Reached::kCannotGive:
+      reportDropped(file, "cannot be written: " + folder.Stop() +
+                              " is another user's folder, and what the program would make "
+                              "there cannot be given to that user");
+      return SettingWrite::kFailed;
+    case Reached::kFailed:
+      if (errno != EWOULDBLOCK) {
+        reportDropped(file, cannotBeWritten(errno));
+        return SettingWrite::kFailed;
+      }
+      if (!say_locked) return SettingWrite::kLocked;
+      sayLockedOut(file, path);
+      return SettingWrite::kFailed;
   }
   locked.RemoveDeadWritersCopies();
   std::string bytes;
@@ -209,6 +228,7 @@ bool ReadSetting(const wxString& path, bool& value) {
 }
 
 bool WriteSetting(const wxString& path, const wxString& value) {
+  ForgetPendingSetting(std::string(path.utf8_str()));
   return writeEntry(path, value, kLockWaitMs, true) == SettingWrite::kStored;
 }
 
@@ -218,6 +238,15 @@ bool WriteSetting(const wxString& path, bool value) {
 
 SettingWrite WriteSettingNow(const wxString& path, const wxString& value, IfLocked if_locked) {
   return writeEntry(path, value, 0, if_locked == IfLocked::kDrop);
+}
+
+SettingWrite StoreSettingSoon(const wxString& path, const wxString& value) {
+  ForgetPendingSetting(std::string(path.utf8_str()));
+  const SettingWrite written = writeEntry(path, value, 0, false);
+  if (written == SettingWrite::kLocked) {
+    KeepPendingSetting(std::string(path.utf8_str()), std::string(value.utf8_str()));
+  }
+  return written;
 }
 
 size_t SettingsParseCount() { return g_parseCount; }

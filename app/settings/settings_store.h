@@ -17,24 +17,29 @@
  * program did not write, a comment or an odd byte come through as they
  * were, and a value the program only read is never written back.  A write
  * that changes nothing leaves the file alone.  Before a write the folder
- * is made, with every missing parent, for the user alone (mode 0700).
- * Where the file is a symbolic link, its target is read and replaced; the
- * file keeps its owner, group and permission bits.  A write also removes
- * the temporary copies that writers killed while writing left beside the
- * file.
+ * is made, with every missing parent, for the user alone (mode 0700), and
+ * given the owner and group of the folder it is made in where that is
+ * another user's (settings_folder.h).  Where the file is a symbolic link,
+ * its target is read and replaced, if the link's owner could have written
+ * it (settings_folder.h); the file keeps its owner, group and permission
+ * bits.  A write also removes the temporary copies that writers killed
+ * while writing left beside the file, and nothing else.
  *
  * A file that cannot be read (it is no file, or over 1 MiB) leaves the
  * program on its defaults: reads find nothing and writes are dropped.  A
  * file with lines that cannot be read as UTF-8, or in UTF-16, gives what
  * can be read and is never written; a read-only file is read and never
- * written; nor is a file with other names (hard links), or one whose
- * owner and group a new file of this process could not have.  A write
- * that fails on a file it could read (a full disk, a file that would grow
- * past 1 MiB, a lock held by another process) is dropped, and the program
- * goes on with the file's values.  The first such case for a file is
- * written to the standard error stream as one line, which says what the
- * program goes on with; later ones are silent, and no message box is ever
- * shown.
+ * written; nor is a file with other names (hard links), one whose owner
+ * and group a new file of this process could not have, one reached
+ * through a link whose owner does not own what it leads to, or one that
+ * would be made in another user's folder and could not be given to that
+ * user.  A write that fails on a file it could read (a full disk, a file
+ * that would grow past 1 MiB, a lock held by another process) is
+ * dropped, and the program goes on with the file's values.  The first
+ * such case for a file is written to the standard error stream as one
+ * line, which says what the program goes on with; later ones are silent,
+ * but for a change that a lock kept out, which is said every time, with
+ * the entry's name.  No message box is ever shown.
  *
  * Entries are named by their full path: group and entry, "/Update/Host".
  * The application's toolkit keeps no store of its own (MRDApp::OnInit).
@@ -63,7 +68,8 @@ bool ReadSetting(const wxString& path, wxString& value);
 bool ReadSetting(const wxString& path, bool& value);
 
 /* Stores the entry; false when it could not be stored.  Waits a while
- * (kLockWaitMs, settings_file.h) for another process's lock. */
+ * (kLockWaitMs, settings_file.h) for another process's lock.  A value
+ * kept for the entry by StoreSettingSoon gives way to it. */
 bool WriteSetting(const wxString& path, const wxString& value);
 bool WriteSetting(const wxString& path, bool value);
 
@@ -76,8 +82,24 @@ enum class IfLocked {
 };
 
 /* Stores the entry as WriteSetting does, but only tries the lock, so that
- * a caller that must not be held up can try again later. */
+ * a caller that must not be held up can try again later.  A value kept
+ * by StoreSettingSoon is left as it is. */
 SettingWrite WriteSettingNow(const wxString& path, const wxString& value, IfLocked if_locked);
+
+/* Stores the entry without ever waiting for the lock, for a window that
+ * must not be held up (pending_settings.h): while another process holds
+ * the lock (kLocked) the value is kept and tried again in the background,
+ * for as long as WriteSetting would wait, then dropped and said.  Reads
+ * give the kept value, so the program goes on with it; a later value for
+ * the entry, kept or stored, replaces it. */
+SettingWrite StoreSettingSoon(const wxString& path, const wxString& value);
+
+/* The last try of every value kept, as the program quits: one that the
+ * lock still keeps out is dropped and said.  Stops the timer. */
+void FinishPendingSettings();
+
+/* For tests: how many values are kept. */
+size_t PendingSettingsCount();
 
 /* For tests: how many times this process parsed a settings file. */
 size_t SettingsParseCount();

@@ -9,7 +9,9 @@
  * renderer, the file systems, the language environment, the two gradient
  * pictures, "/TSet", the main window at its size with its icon, the
  * renderer for the real screen, the front page, the update check and the
- * date of the check.  Shut-down (OnExit) undoes it in reverse.
+ * date of the check.  Shut-down (OnExit) first gives the settings that
+ * another process's lock kept out their last try, then undoes the
+ * start-up in reverse.
  *
  * The object owns the application state (mrd_app_state.h) for its whole
  * life and makes it the current one; the static accessors read the
@@ -47,7 +49,6 @@ class MRDAnswerCounters;
 class MRDEnv;
 class MRDFrame;
 class UpdateFetcher;
-class wxTimer;
 
 /* The program's version, which the update check asks about. */
 extern const char kProgramVersion[]; /* "1.8.0" */
@@ -80,9 +81,9 @@ public:
 
   /* Keeps today's UTC date and writes it to "/Update/DateOfLastCheck"
    * (calendar_date.h's text) in the settings store, without waiting for
-   * another process's lock on the file: while one holds it, the date is
-   * tried again on a timer for as long as a write would wait, and at
-   * shut-down. */
+   * another process's lock on the file: while one holds it, the store
+   * tries the date again on a timer for as long as a write would wait,
+   * and at shut-down (StoreSettingSoon). */
   void StoreDateOfLastCheck();
 
   /* Sets the program directory from the process (program_dir.h).
@@ -143,9 +144,6 @@ private:
   std::unique_ptr<MRDAppState> m_state;
   std::vector<wxString> m_privateFonts;
   CalendarDate m_lastCheckDate;
-  /* The date of the start while the settings file is locked; null once
-   * it is written or dropped. */
-  std::unique_ptr<wxTimer> m_dateOfLastCheckRetry;
 
   wxDECLARE_CLASS(MRDApp);
   wxDECLARE_EVENT_TABLE();

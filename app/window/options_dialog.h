@@ -3,8 +3,10 @@
  * plays a sound.
  *
  * The main window's Preferences command runs it.  It reads the stored
- * setting first, so it shows what is stored; OK takes the check box's
- * state and stores it, Cancel and the close box change nothing.
+ * setting first, so it shows what is stored (or kept to be stored); OK
+ * takes the check box's state and stores it without waiting for another
+ * process's lock on the settings file, Cancel and the close box change
+ * nothing.
  */
 #ifndef OPTIONS_DIALOG_H
 #define OPTIONS_DIALOG_H

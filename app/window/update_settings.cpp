@@ -31,7 +31,7 @@ std::string GetUpdateHost() {
 
 wxString GetWebSiteAddress() { return readUpdateSetting(kWebSiteEntry, kDefaultWebSite); }
 
-SettingWrite WriteDateOfLastCheck(int32_t day, IfLocked if_locked) {
-  return WriteSettingNow(wxString(kUpdateGroup) + kDateOfLastCheckEntry,
-                         wxString(dateText(day)), if_locked);
+SettingWrite WriteDateOfLastCheck(int32_t day) {
+  return StoreSettingSoon(wxString(kUpdateGroup) + kDateOfLastCheckEntry,
+                          wxString(dateText(day)));
 }

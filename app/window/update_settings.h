@@ -37,8 +37,8 @@ std::string GetUpdateHost();
 wxString GetWebSiteAddress();
 
 /* Writes the date of the day since 2000 as the date of the last check,
- * only trying the settings file's lock (WriteSettingNow); nothing is
- * stored when the file cannot be written. */
-SettingWrite WriteDateOfLastCheck(int32_t day, IfLocked if_locked);
+ * without waiting for another process's lock on the settings file
+ * (StoreSettingSoon); nothing is stored when the file cannot be written. */
+SettingWrite WriteDateOfLastCheck(int32_t day);
 
 #endif

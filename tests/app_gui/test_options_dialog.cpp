@@ -1,7 +1,9 @@
 /*
  * The Options dialog, shown modally under a hook that plays the user: it
  * shows the stored setting, OK stores the check box's state, Cancel
- * changes nothing, in a configuration home of the test's own.
+ * changes nothing, in a configuration home of the test's own; and the
+ * main window's Preferences while another process holds the settings
+ * file's lock, which OK never waits for.
  */
 #include <gtest/gtest.h>
 
@@ -11,14 +13,21 @@
 #include <wx/modalhook.h>
 #include <wx/statline.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "answer_counters.h"
+#include "gui_test.h"
 #include "mrd_app_state.h"
 #include "options_dialog.h"
+#include "settings_file.h"
+#include "settings_store.h"
 #include "support_config.h"
+#include "support_main_window.h"
 
 namespace {
 
@@ -110,6 +119,93 @@ TEST_F(OptionsDialog, CancelChangesNothing) {
     EXPECT_FALSE(counters->GetPlaySounds());
     EXPECT_EQ(m_home.storeText(), stored);
   }
+}
+
+/* The main window's Preferences, as the user runs it, while another
+ * process may hold the settings file's lock. */
+class PreferencesUnderALock : public MainWindowFixture {
+protected:
+  PreferencesUnderALock() { writeWholeFile(m_home.storeFile(), kSoundsOn); }
+  ~PreferencesUnderALock() override { FinishPendingSettings(); }
+
+  /* Preferences: the user sets "Play sounds" and ends the dialog with the
+   * button; answers what the dialog showed. */
+  bool choose(bool tick, int button) {
+    UserHook user(tick, button);
+    command(wxID_PREFERENCES);
+    EXPECT_EQ(user.m_dialogs, 1);
+    return user.m_shown;
+  }
+
+  /* Lets the event loop run while the condition does not hold, for some
+   * seconds at most; answers the condition. */
+  static bool pumpUntil(const std::function<bool()>& done) {
+    for (int turn = 0; turn < 400 && !done(); ++turn) PumpEvents();
+    return done();
+  }
+
+  static void pumpFor(int milliseconds) {
+    const int turns = milliseconds / 20 + 1; /* each pumps 20 ms or more */
+    for (int turn = 0; turn < turns; ++turn) PumpEvents();
+  }
+
+  const std::string kSoundsOn = "[Options]\nPlaySounds=1\n";
+};
+
+/* OK returns while the lock is still held, without waiting for it; the
+ * window goes on with the choice, which Options shows, and the store
+ * writes it once the lock is let go, without a word. */
+TEST_F(PreferencesUnderALock, OkNeverWaitsAndTheChoiceIsStoredOnceTheLockGoes) {
+  const int held = holdLock(m_home.storeFile());
+  ASSERT_GE(held, 0);
+  const size_t waits = SettingsLockWaits();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(choose(false, wxID_OK));
+  EXPECT_EQ(SettingsLockWaits(), waits);
+  EXPECT_EQ(m_home.storeText(), kSoundsOn);
+  EXPECT_FALSE(m_frame->GetAnswerCounters().GetPlaySounds());
+  EXPECT_FALSE(choose(true, wxID_CANCEL));
+  ::close(held);
+
+  EXPECT_TRUE(pumpUntil([&] { return m_home.storeText() == "[Options]\nPlaySounds=0\n"; }))
+      << m_home.storeText();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+/* A lock held for good: after the store's usual wait the choice is
+ * dropped, in one line that names it. */
+TEST_F(PreferencesUnderALock, AChoiceTheLockKeepsOutForGoodIsDroppedInOneLine) {
+  const int held = holdLock(m_home.storeFile());
+  ASSERT_GE(held, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(choose(false, wxID_OK));
+  pumpFor(kLockWaitMs + 1000);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            lockedOutLine(m_home.storeFile(), "/Options/PlaySounds"));
+  ::close(held);
+  EXPECT_EQ(m_home.storeText(), kSoundsOn);
+}
+
+/* A choice kept for the lock never lands after a later one: neither when
+ * the later one is kept too, nor when it is stored at once. */
+TEST_F(PreferencesUnderALock, ALaterChoiceIsNeverOverwrittenByAnEarlierOne) {
+  int held = holdLock(m_home.storeFile());
+  ASSERT_GE(held, 0);
+  choose(false, wxID_OK);
+  choose(true, wxID_OK);
+  choose(false, wxID_OK);
+  ::close(held);
+  EXPECT_TRUE(pumpUntil([&] { return m_home.storeText() == "[Options]\nPlaySounds=0\n"; }))
+      << m_home.storeText();
+
+  held = holdLock(m_home.storeFile());
+  ASSERT_GE(held, 0);
+  choose(true, wxID_OK);
+  ::close(held);
+  choose(false, wxID_OK);
+  pumpFor(500); /* several of the store's tries */
+  EXPECT_EQ(m_home.storeText(), "[Options]\nPlaySounds=0\n");
+  EXPECT_FALSE(m_frame->GetAnswerCounters().GetPlaySounds());
 }
 
 }  // namespace

@@ -954,8 +954,11 @@ TEST_P(TheProgramUnderAWindowManager, IsQuietAndItsOptionsTakeTheFirstKey) {
     user.Char(WXK_RETURN);
     EXPECT_TRUE(waitFor([&] { return listedWindow("Options").IsEmpty(); }))
         << "Enter did not close the dialog";
-    EXPECT_NE(readWholeFile(home.settingsFile()).find("PlaySounds=0"), std::string::npos)
-        << readWholeFile(home.settingsFile());
+    /* The program stores the choice once its dialog is gone, in its own
+     * time: the file is read until it holds the choice. */
+    EXPECT_TRUE(waitFor([&] {
+      return readWholeFile(home.settingsFile()).find("PlaySounds=0") != std::string::npos;
+    })) << readWholeFile(home.settingsFile());
   });
   EXPECT_EQ(said, "");
 }

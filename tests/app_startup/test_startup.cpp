@@ -5,8 +5,9 @@
  * icon and pictures, private fonts, the renderer for the screen and its
  * replacement, the settings file of a brand-new account, a home that
  * cannot hold it, what others store in it while the program runs, its one
- * parse at start and a huge one, its lock held by another process, an
- * exception in an event handler, and what shut-down takes away.
+ * parse at start and a huge one, its lock held by another process at the
+ * start and at the exit, an exception in an event handler, and what
+ * shut-down takes away.
  */
 #include <gtest/gtest.h>
 
@@ -333,7 +334,9 @@ TEST(Startup, ALockedSettingsFileDoesNotHoldTheStartBack) {
 
 /* A lock held for good: the program runs as ever, and after the store's
  * usual wait drops the date in one line that says what it goes on with;
- * shut-down says nothing more. */
+ * a sound setting changed later (as the Options dialog's OK changes it)
+ * goes on in the window and, dropped in its turn, is said in a line of its
+ * own; shut-down says nothing more. */
 TEST(Startup, ALockHeldForGoodDropsTheDateInOneLine) {
   const SettingsHome home;
   wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
@@ -349,12 +352,50 @@ TEST(Startup, ALockHeldForGoodDropsTheDateInOneLine) {
   PumpEventsFor(kLockWaitMs + 1000);
   EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()),
             "The settings file " + home.settingsFile() +
-                " is locked by another process: the change is dropped and the program goes on "
-                "with the file's values.\n");
+                " is locked by another process: the change of /Update/DateOfLastCheck is "
+                "dropped and the program goes on with the file's values.\n");
+  testing::internal::CaptureStderr();
+  MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
+  counters->SetPlaySounds(true);
+  counters->SavePreferences();
+  EXPECT_EQ(SettingsLockWaits(), waits);
+  EXPECT_TRUE(MRDApp::GetAnswerCounters()->GetPlaySounds());
+  PumpEventsFor(kLockWaitMs + 1000);
+  EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()),
+            "The settings file " + home.settingsFile() +
+                " is locked by another process: the change of /Options/PlaySounds is "
+                "dropped and the program goes on with the file's values.\n");
   testing::internal::CaptureStderr();
   shutDown();
   EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()), "");
   EXPECT_EQ(readFile(home.settingsFile()), sounds_off);
+}
+
+/* A change of the sound setting that the lock keeps out as the window
+ * goes, with the date of the start, gets its last try as the program
+ * quits: let go by then, the file takes both, without a word. */
+TEST(Startup, WhatTheLockKeptOutGetsALastTryAtTheExit) {
+  const SettingsHome home;
+  wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
+  writeWholeFile(home.settingsFile(), "[Options]\nPlaySounds=1\n");
+  HeldSettingsLock lock(home.settingsFile());
+  const DataRoot root(true);
+  DialogHook dialogs;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(startupApp().OnInit());
+  MRDApp::GetAnswerCounters()->SetPlaySounds(false); /* not saved: the window's end saves it */
+  MRDApp::GetFrame()->Destroy();
+  PumpEventsFor(50);
+  ASSERT_EQ(MRDApp::GetFrame(), nullptr);
+  EXPECT_EQ(readFile(home.settingsFile()), "[Options]\nPlaySounds=1\n");
+
+  lock.Release();
+  startupApp().OnExit();
+  const CalendarDate date = startupApp().GetLastCheckDate();
+  EXPECT_EQ(readFile(home.settingsFile()),
+            "[Options]\nPlaySounds=0\n[Update]\nDateOfLastCheck=" +
+                dateText(daysSince2000(date.year, date.month, date.day)) + "\n");
+  EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()), "");
 }
 
 TEST(Startup, PrivateFontsAndARendererReplacedWhole) {

@@ -186,9 +186,9 @@ TEST(StartupRules, TheIconIsABlueTileWithAWhiteLetter) {
 
 TEST(StartupRules, TheDateOfTheLastCheckInTheSettings) {
   TempConfigHome home;
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
   EXPECT_EQ(home.storeText(), "[Update]\nDateOfLastCheck=2024-3-5\n");
-  WriteDateOfLastCheck(daysSince2000(2031, 12, 31), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2031, 12, 31));
   wxString stored;
   EXPECT_TRUE(ReadSetting("/Update/DateOfLastCheck", stored));
   EXPECT_EQ(stored, "2031-12-31");

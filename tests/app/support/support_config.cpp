@@ -1,6 +1,9 @@
 #include "support_config.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -37,6 +40,20 @@ TempConfigHome::~TempConfigHome() {
 }
 
 std::string TempConfigHome::storeFile() const { return GetSettingsFilePath(); }
+
+int holdLock(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string lockedOutLine(const std::string& file, const std::string& entry) {
+  return "The settings file " + file + " is locked by another process: the change of " +
+         entry + " is dropped and the program goes on with the file's values.\n";
+}
 
 std::string TempConfigHome::storeText() const {
   struct stat status;

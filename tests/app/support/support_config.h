@@ -5,6 +5,9 @@
  * so the program's settings store (settings_store.h) reads and writes
  * there and nowhere else.  Both variables are as they were once it is
  * gone, also when the test changed them meanwhile.
+ *
+ * holdLock takes a settings file's lock as another process would, and
+ * lockedOutLine is what the store says of a change that lock kept out.
  */
 #ifndef SUPPORT_CONFIG_H
 #define SUPPORT_CONFIG_H
@@ -34,5 +37,13 @@ private:
   bool m_hadHome;
   bool m_hadConfigHome;
 };
+
+/* Takes the file's lock as another process would (another copy in the
+ * middle of a write) until the descriptor is closed; -1 when it cannot. */
+int holdLock(const std::string& file);
+
+/* The line the store says when a lock kept the entry's change out for
+ * good, where the file holds settings. */
+std::string lockedOutLine(const std::string& file, const std::string& entry);
 
 #endif

@@ -5,10 +5,12 @@
  * says so in one line; a file edited by hand while the program runs,
  * whose entries survive the program's writes; files the toolkit's own
  * reader reads differently, odd bytes, huge files, links and read-only
- * files; two copies of the program writing at the same moment; files
- * of another user, group or with a second name; the copies writers
- * killed while writing leave; what a failed write says; and a writer
- * killed over and over.
+ * files; two copies of the program writing at the same moment; values
+ * kept while another process holds the lock; files of another user,
+ * group or with a second name; root started with a user's home, its
+ * links and a ~/.config not made yet; the copies writers killed while
+ * writing leave, beside a user's own files; what a failed write says;
+ * and a writer killed over and over.
  */
 #include <gtest/gtest.h>
 
@@ -82,7 +84,7 @@ void runTheProgram() {
   EXPECT_EQ(readDatabaseKey(), kDefaultDatabaseKey);
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   EXPECT_TRUE(counters->GetPlaySounds());
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
   counters->SetPlaySounds(false);
   counters->SavePreferences();
 }
@@ -187,7 +189,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
   writeWholeFile(home.storeFile(), "[Update]\nWebSite=http://first.test/\n");
   EXPECT_EQ(GetWebSiteAddress(), "http://first.test/");
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
 
   writeWholeFile(home.storeFile(), "# my notes\n"
                                    "[Update]\n"
@@ -199,7 +201,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
   EXPECT_EQ(GetUpdateHost(), "updates.example.test");
   EXPECT_EQ(readDatabaseKey(), "0x01020304 0x00050607");
 
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 6), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 6));
   counters->SetPlaySounds(false);
   counters.reset();
   EXPECT_EQ(home.storeText(), "# my notes\n"
@@ -217,7 +219,7 @@ TEST(SettingsStore, AnEditByHandWhileTheProgramRunsIsKept) {
  * file the program may not replace is no failure then. */
 TEST(SettingsStore, AWriteThatChangesNothingLeavesTheFileAlone) {
   const TempConfigHome home;
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
   struct stat first;
   ASSERT_EQ(::stat(home.storeFile().c_str(), &first), 0);
   EXPECT_TRUE(WriteSetting("/Update/DateOfLastCheck", wxString("2024-3-5")));
@@ -243,7 +245,7 @@ struct RunSaw {
 RunSaw runWithSoundsOff() {
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   const RunSaw saw{counters->GetPlaySounds(), GetWebSiteAddress()};
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
   counters->SetPlaySounds(false);
   counters->SavePreferences();
   return saw;
@@ -461,7 +463,7 @@ TEST(SettingsStore, AStartParsesTheFileOnceAndSeesEveryEdit) {
   std::unique_ptr<MRDAnswerCounters> counters = newRun();
   EXPECT_EQ(GetUpdateHost(), "");
   EXPECT_EQ(GetWebSiteAddress(), "http://a.test/");
-  WriteDateOfLastCheck(daysSince2000(2024, 3, 5), IfLocked::kTryLater);
+  WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
   EXPECT_EQ(SettingsParseCount() - parses, 1u);
   EXPECT_FALSE(counters->GetPlaySounds());
 
@@ -594,17 +596,6 @@ std::string droppedLine(const std::string& file, const std::string& why) {
          ": the change is dropped and the program goes on with the file's values.\n";
 }
 
-/* Takes the file's lock as another process would (another copy in the
- * middle of a write) until the descriptor is closed; -1 when it cannot. */
-int holdLock(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 /* A lock that another process never lets go of holds a write for a while
  * only: the write is dropped and said in one line, which tells that the
  * program goes on with what the file holds. */
@@ -620,34 +611,55 @@ TEST(SettingsStore, ALockHeldForeverHoldsAWriteForAWhileOnly) {
   EXPECT_GT(SettingsLockWaits(), waits);
   EXPECT_EQ(GetUpdateHost(), "h.test");
   ::close(held);
-  EXPECT_EQ(said, droppedLine(home.storeFile(), "is locked by another process"));
+  EXPECT_EQ(said, lockedOutLine(home.storeFile(), "/Options/PlaySounds"));
   EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
 }
 
-/* A write that must not hold the program up (the date a start stores)
- * only tries the lock: while another process holds it, the write is put
- * off without a word, or, on its last try, dropped with the line that a
- * write that waited says. */
-TEST(SettingsStore, AWriteThatMustNotWaitOnlyTriesTheLock) {
+/* A value stored while another process holds the lock (the date a start
+ * stores, a setting of the Options dialog) is kept without waiting and
+ * without a word, and the program goes on with it.  Only the latest value
+ * of an entry is kept, and one stored once the lock is free takes it
+ * away, so an earlier value never lands after a later one.  A value the
+ * lock keeps out to the last try is dropped with a line naming its entry. */
+TEST(SettingsStore, AValueTheLockKeepsOutIsKeptReadAndStoredInOrder) {
   const TempConfigHome home;
   writeWholeFile(home.storeFile(), "[Update]\nHost=h.test\n");
-  const int held = holdLock(home.storeFile());
+  int held = holdLock(home.storeFile());
   ASSERT_GE(held, 0);
-  const int32_t day = daysSince2000(2024, 3, 5);
   const size_t waits = SettingsLockWaits();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kTryLater), SettingWrite::kLocked);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kDrop), SettingWrite::kFailed);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            droppedLine(home.storeFile(), "is locked by another process"));
+  EXPECT_EQ(WriteDateOfLastCheck(daysSince2000(2024, 3, 5)), SettingWrite::kLocked);
+  EXPECT_EQ(StoreSettingSoon("/Options/PlaySounds", "0"), SettingWrite::kLocked);
+  EXPECT_EQ(StoreSettingSoon("/Update/Host", "first.test"), SettingWrite::kLocked);
+  EXPECT_EQ(StoreSettingSoon("/Update/Host", "second.test"), SettingWrite::kLocked);
   EXPECT_EQ(SettingsLockWaits(), waits);
   EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
+  EXPECT_FALSE(newRun()->GetPlaySounds());
+  EXPECT_EQ(GetUpdateHost(), "second.test");
+  EXPECT_EQ(PendingSettingsCount(), 3u);
 
   ::close(held);
-  EXPECT_EQ(WriteDateOfLastCheck(day, IfLocked::kTryLater), SettingWrite::kStored);
-  EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\nDateOfLastCheck=2024-3-5\n");
+  EXPECT_EQ(StoreSettingSoon("/Options/PlaySounds", "1"), SettingWrite::kStored);
+  FinishPendingSettings();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(PendingSettingsCount(), 0u);
+  EXPECT_EQ(home.storeText(), "[Update]\nHost=second.test\nDateOfLastCheck=2024-3-5\n"
+                              "[Options]\nPlaySounds=1\n");
+
+  held = holdLock(home.storeFile());
+  ASSERT_GE(held, 0);
+  const std::string stored = home.storeText();
+  EXPECT_EQ(StoreSettingSoon("/Options/PlaySounds", "0"), SettingWrite::kLocked);
+  EXPECT_EQ(StoreSettingSoon("/Update/Host", "third.test"), SettingWrite::kLocked);
+  testing::internal::CaptureStderr();
+  FinishPendingSettings();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            lockedOutLine(home.storeFile(), "/Options/PlaySounds") +
+                lockedOutLine(home.storeFile(), "/Update/Host"));
+  ::close(held);
+  EXPECT_EQ(home.storeText(), stored);
+  EXPECT_EQ(GetUpdateHost(), "second.test"); /* the file's value again */
+  EXPECT_TRUE(newRun()->GetPlaySounds());
 }
 
 /* A settings file that is a link (a dotfiles folder) stays a link, and
@@ -819,6 +831,172 @@ TEST(SettingsStore, AFileWhoseOwnerCannotBeKeptIsLeftAndSaidInOneLine) {
   }
 }
 
+/* The user whose home root is started with in the tests below. */
+const uid_t kUser = 1234;
+const gid_t kUsersGroup = 4321;
+
+/* A user's home in the test's home, "user", as root started with it
+ * (sudo -E) finds it: HOME is the home and XDG_CONFIG_HOME unset. */
+std::string usersHome(const TempConfigHome& home) {
+  const std::string user_home = home.file("user");
+  std::filesystem::create_directory(user_home);
+  EXPECT_EQ(::chown(user_home.c_str(), kUser, kUsersGroup), 0);
+  setenv("HOME", user_home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  return user_home;
+}
+
+/* A folder (no text) or a file of the user's, under the test's home, for
+ * everyone to read or for the user alone. */
+void makeUsers(const TempConfigHome& home, const std::string& name, const std::string& text) {
+  if (text.empty()) {
+    std::filesystem::create_directory(home.file(name));
+  } else {
+    writeWholeFile(home.file(name), text);
+  }
+  EXPECT_EQ(::chown(home.file(name).c_str(), kUser, kUsersGroup), 0);
+  EXPECT_EQ(::chmod(home.file(name).c_str(), text.empty() ? 0755 : 0600), 0);
+}
+
+/* Root started with a user's home follows a link of the user's, of the
+ * file or of ~/.config, to what the user owns, so the user's dotfiles
+ * work as ever.  A link to root's file or folder is no way for the user to
+ * have root write or make a file there: root reads the file through it,
+ * changes nothing and says so in one line. */
+TEST(SettingsStore, RootFollowsAUsersLinkOnlyToWhatTheUserOwns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root is led by another user's link";
+  const std::string sounds_off = "[Options]\nPlaySounds=0\n";
+  const struct {
+    const char* what;
+    const char* link;   /* under the user's home */
+    const char* target; /* under the test's home: root's "root", the user's "user/dotfiles" */
+    const char* file;   /* what the settings file is, under the test's home */
+    bool followed;
+  } cases[] = {
+      {"the file, a link to root's file", ".config/MorphodrillSpanishApp.conf",
+       "root/settings.conf", "root/settings.conf", false},
+      {"~/.config, a link to root's folder", ".config", "root",
+       "root/MorphodrillSpanishApp.conf", false},
+      {"the file, a link to the user's file", ".config/MorphodrillSpanishApp.conf",
+       "user/dotfiles/settings.conf", "user/dotfiles/settings.conf", true},
+      {"~/.config, a link to the user's folder", ".config", "user/dotfiles",
+       "user/dotfiles/MorphodrillSpanishApp.conf", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    const std::string user_home = usersHome(home);
+    std::filesystem::create_directory(home.file("root"));
+    writeWholeFile(home.file("root/settings.conf"), sounds_off);
+    makeUsers(home, "user/dotfiles", "");
+    makeUsers(home, "user/dotfiles/settings.conf", sounds_off);
+    if (std::string(c.link) != ".config") makeUsers(home, "user/.config", "");
+    const std::string link = user_home + "/" + c.link;
+    ASSERT_EQ(::symlink(home.file(c.target).c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), kUser, kUsersGroup), 0);
+    const std::vector<std::string> roots = listing(home.file("root"));
+    const FileState before = stateOf(home.file(c.file));
+
+    testing::internal::CaptureStderr();
+    const RunSaw saw = runWithSoundsOff();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(saw.sounds, before.size < 0); /* the file's value, where there is one */
+    EXPECT_EQ(listing(home.file("root")), roots);
+    if (c.followed) {
+      EXPECT_EQ(said, "");
+      EXPECT_NE(readWholeFile(home.file(c.file)).find("DateOfLastCheck=2024-3-5\n"),
+                std::string::npos);
+      expectOwner(Owner{kUser, kUsersGroup, 0600}, home.file(c.file));
+      EXPECT_FALSE(newRun()->GetPlaySounds());
+    } else {
+      EXPECT_EQ(said, "The settings file " + home.storeFile() +
+                          " is reached through the link " + link +
+                          ", whose owner does not own what it leads to: the program "
+                          "reads it and never changes it.\n");
+      expectUntouched(before, home.file(c.file));
+      EXPECT_EQ(readWholeFile(home.file("root/settings.conf")), sounds_off);
+    }
+  }
+}
+
+/* Root started with the home of a user who has no ~/.config yet makes the
+ * folders and the file the user's, with the group of the home, so that
+ * the user can use them as ever. */
+TEST(SettingsStore, WhatRootMakesInAUsersHomeIsTheUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes files of another user";
+  const struct {
+    const char* configHome; /* under the user's home; null: unset */
+    std::vector<std::string> made;
+  } cases[] = {
+      {nullptr, {".config"}},
+      {"new/deeper/config", {"new", "new/deeper", "new/deeper/config"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made.back());
+    const TempConfigHome home;
+    const std::string user_home = usersHome(home);
+    if (c.configHome != nullptr) {
+      setenv("XDG_CONFIG_HOME", (user_home + "/" + c.configHome).c_str(), 1);
+    }
+
+    testing::internal::CaptureStderr();
+    runWithSoundsOff();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(readWholeFile(home.storeFile()),
+              "[Update]\nDateOfLastCheck=2024-3-5\n[Options]\nPlaySounds=0\n");
+    for (const std::string& folder : c.made) {
+      SCOPED_TRACE(folder);
+      expectOwner(Owner{kUser, kUsersGroup, 0700}, user_home + "/" + folder);
+    }
+    expectOwner(Owner{kUser, kUsersGroup, 0600}, home.storeFile());
+  }
+}
+
+/* A user who may write into another user's folder, but cannot give that
+ * user what it makes there, makes nothing there and says so in one line.
+ * In a folder that every user may write into and that keeps their files
+ * apart (sticky, as /tmp), it makes its own. */
+TEST(SettingsStore, WhatCannotBeGivenToTheFoldersOwnerIsNotMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user takes root to make";
+  const uid_t writer = 1235;
+  const struct {
+    const char* what;
+    int mode;               /* of the other user's folder, "shared" */
+    const char* configHome; /* under the test's home */
+    bool made;
+  } cases[] = {
+      {"a folder in another user's folder", 0777, "shared/config", false},
+      {"the file in another user's folder", 0777, "shared", false},
+      {"a folder in a folder shared by all", 01777, "shared/config", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    ASSERT_EQ(::chmod(home.home().c_str(), 0755), 0);
+    makeUsers(home, "shared", "");
+    ASSERT_EQ(::chmod(home.file("shared").c_str(), static_cast<mode_t>(c.mode)), 0);
+    setenv("XDG_CONFIG_HOME", home.file(c.configHome).c_str(), 1);
+
+    testing::internal::CaptureStderr();
+    const int stored = writeAsUser(writer, home.file("shared"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(stored, 2) << "the test's folder is out of reach of user " << writer;
+    if (c.made) {
+      EXPECT_EQ(stored, 0);
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(ownerOf(home.storeFile()).uid, writer);
+    } else {
+      EXPECT_EQ(stored, 1);
+      EXPECT_EQ(said, "The settings file " + home.storeFile() +
+                          " cannot be written: " + home.file("shared") +
+                          " is another user's folder, and what the "
+                          "program would make there cannot be given to that user: the "
+                          "program goes on with its defaults.\n");
+      EXPECT_EQ(listing(home.file("shared")), std::vector<std::string>{});
+    }
+  }
+}
+
 /* A file with a second name (a hard link, say from a backup folder): a
  * new file in its place would leave the other name on the old text, so
  * the store leaves the file as it is and says so in one line. */
@@ -932,41 +1110,53 @@ void leaveCopy(const std::string& path) { writeWholeFile(path, "[Options]\nPlay"
 
 /* Writers killed while they wrote leave their copies beside the file; the
  * next write removes them, but not the copy a live writer holds, nor any
- * file that is not named as the store names its copies. */
+ * file that is not named exactly as the store names its copies: a user's
+ * backups, names near the store's, and the copies of the release before,
+ * whose names (six letters or digits after the file's) a user may give a
+ * file too. */
 TEST(SettingsStore, TheNextWriteRemovesOnlyTheCopiesOfDeadWriters) {
   const TempConfigHome home;
   writeWholeFile(home.storeFile(), "[Options]\nPlaySounds=1\n");
-  const char* const dead[] = {"MorphodrillSpanishApp.conf.a1B2c3",
-                              "MorphodrillSpanishApp.conf.ZZZZZZ",
-                              "MorphodrillSpanishApp.conf.000000"};
+  const char* const dead[] = {"MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3",
+                              "MorphodrillSpanishApp.conf.morphodrill-tmp-ZZZZZZ",
+                              "MorphodrillSpanishApp.conf.morphodrill-tmp-000000"};
   const char* const others[] = {
+      "MorphodrillSpanishApp.conf.backup",
+      "MorphodrillSpanishApp.conf.before",
+      "MorphodrillSpanishApp.conf.240115",
       "MorphodrillSpanishApp.conf.bak",
-      "MorphodrillSpanishApp.conf.a1B2c",
-      "MorphodrillSpanishApp.conf.a1B2c3d",
-      "MorphodrillSpanishApp.conf.a1B-c3",
-      "MorphodrillSpanishApp.conf.a1B2c3~",
-      "MorphodrillSpanishApp.confXa1B2c3",
+      "MorphodrillSpanishApp.conf.old",
+      "MorphodrillSpanishApp.conf.orig",
+      "MorphodrillSpanishApp.conf.a1B2c3",
+      "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c",
+      "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3d",
+      "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B-c3",
+      "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3~",
+      "MorphodrillSpanishApp.conf.morphodrill-TMP-a1B2c3",
+      "MorphodrillSpanishApp.conf.morphodrill-tmp-",
+      "MorphodrillSpanishApp.confXmorphodrill-tmp-a1B2c3",
       "MorphodrillSpanishApp.conf~",
-      "xMorphodrillSpanishApp.conf.a1B2c3",
-      "Other.conf.a1B2c3",
+      "xMorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3",
+      "Other.conf.morphodrill-tmp-a1B2c3",
   };
   for (const char* name : dead) leaveCopy(home.file(name));
   for (const char* name : others) leaveCopy(home.file(name));
-  const std::string live = "MorphodrillSpanishApp.conf.Live42";
+  const std::string live = "MorphodrillSpanishApp.conf.morphodrill-tmp-Live42";
   leaveCopy(home.file(live));
   const int held = holdLock(home.file(live));
   ASSERT_GE(held, 0);
-  std::filesystem::create_directory(home.file("MorphodrillSpanishApp.conf.Dir123"));
-  ASSERT_EQ(
-      ::symlink("Other.conf.a1B2c3", home.file("MorphodrillSpanishApp.conf.Lnk123").c_str()),
-      0);
+  std::filesystem::create_directory(
+      home.file("MorphodrillSpanishApp.conf.morphodrill-tmp-Dir123"));
+  ASSERT_EQ(::symlink("Other.conf.morphodrill-tmp-a1B2c3",
+                      home.file("MorphodrillSpanishApp.conf.morphodrill-tmp-Lnk123").c_str()),
+            0);
   std::vector<std::string> kept = listing(home.home());
   for (const char* name : dead) kept.erase(std::find(kept.begin(), kept.end(), name));
 
   testing::internal::CaptureStderr();
   EXPECT_TRUE(WriteSetting("/Options/PlaySounds", false));
   EXPECT_EQ(listing(home.home()), kept);
-  EXPECT_EQ(readWholeFile(home.file("Other.conf.a1B2c3")), "[Options]\nPlay");
+  EXPECT_EQ(readWholeFile(home.file("Other.conf.morphodrill-tmp-a1B2c3")), "[Options]\nPlay");
 
   /* Its writer gone, the live copy goes with the next write. */
   ::close(held);
@@ -984,14 +1174,15 @@ TEST(SettingsStore, TheCopiesOfDeadWritersAreRemovedBesideTheLinkedFile) {
   std::filesystem::create_directory(home.file("dotfiles"));
   writeWholeFile(home.file("dotfiles/morphodrill.conf"), "[Options]\nPlaySounds=1\n");
   ASSERT_EQ(::symlink("dotfiles/morphodrill.conf", home.storeFile().c_str()), 0);
-  leaveCopy(home.file("dotfiles/morphodrill.conf.q1W2e3"));
-  leaveCopy(home.file("dotfiles/MorphodrillSpanishApp.conf.q1W2e3"));
+  leaveCopy(home.file("dotfiles/morphodrill.conf.morphodrill-tmp-q1W2e3"));
+  leaveCopy(home.file("dotfiles/MorphodrillSpanishApp.conf.morphodrill-tmp-q1W2e3"));
 
   EXPECT_TRUE(WriteSetting("/Options/PlaySounds", false));
-  EXPECT_EQ(listing(home.home()),
-            (std::vector<std::string>{"MorphodrillSpanishApp.conf", "dotfiles",
-                                      "dotfiles/MorphodrillSpanishApp.conf.q1W2e3",
-                                      "dotfiles/morphodrill.conf"}));
+  EXPECT_EQ(
+      listing(home.home()),
+      (std::vector<std::string>{"MorphodrillSpanishApp.conf", "dotfiles",
+                                "dotfiles/MorphodrillSpanishApp.conf.morphodrill-tmp-q1W2e3",
+                                "dotfiles/morphodrill.conf"}));
   EXPECT_FALSE(newRun()->GetPlaySounds());
 }
 
@@ -1008,9 +1199,9 @@ bool awaitCopy(int watch, int milliseconds) {
     for (ssize_t at = 0; at < length;) {
       const struct inotify_event* event = reinterpret_cast<struct inotify_event*>(events + at);
       const std::string name = event->len > 0 ? event->name : "";
-      if (name.size() == 33 && name.compare(0, 27, "MorphodrillSpanishApp.conf.") == 0) {
+      const std::string mark = "MorphodrillSpanishApp.conf.morphodrill-tmp-";
+      if (name.size() == mark.size() + 6 && name.compare(0, mark.size(), mark) == 0)
         return true;
-      }
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
     }
   }
