@@ -126,7 +126,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(const RunMeasurer& measure, size_t start
     return x + width;
   }
   const std::vector<size_t> clusters = VeskClusterStarts(text);
-  std::vector<size_t> cuts;  // where each piece starts, then the end
+  std::vector<size_t> cuts;  // where each piece starts
   std::vector<int64_t> widths;
   int64_t total = 0;
   for (size_t first = 0; first < text.length();) {
@@ -540,8 +540,8 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
 }
 
 // Each run that holds selected clusters is drawn whole once more, clipped
-// to the columns of those clusters (neighbours joined into one band), on
-// the selection's background; the display system's graphics state keeps
+// to the columns of those clusters (neighbours joined into one band; a run
+// selected whole, its own columns), on the selection's background; the display system's graphics state keeps
 // any clipping the target had.
 void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t from,
                                            size_t to) {
@@ -555,10 +555,14 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
     if (ShapedRunRight(run) < shown_left || RunLeft(run) > shown_right) continue;
     const wxString text = RunText(run);
     std::vector<std::pair<int64_t, int64_t>> columns;
-    for (const VeskTextCluster& cluster : VeskLayOutClusters(dc, text)) {
-      const size_t at = first + cluster.first;
-      if (at >= from && at < to && cluster.right > cluster.left)
-        columns.emplace_back(cluster.left, cluster.right);
+    if (first >= from && end <= to) {
+      columns.emplace_back(0, ShapedRunRight(run) - RunLeft(run));
+    } else {
+      for (const VeskTextCluster& cluster : VeskLayOutClusters(dc, text)) {
+        const size_t at = first + cluster.first;
+        if (at >= from && at < to && cluster.right > cluster.left)
+          columns.emplace_back(cluster.left, cluster.right);
+      }
     }
     std::sort(columns.begin(), columns.end());
     const int64_t run_left = int64_t(left) + RunLeft(run);
