@@ -156,16 +156,23 @@ TEST(Words, CharacterRangeMeasuredByTheDeviceContext) {
   EXPECT_EQ(wxPoint(i, j), wxPoint(0, 4));
 }
 
+// A word measured in the device context's font, in the container, whose
+// corner stands at (20, 10).
+VeskHtmlWordCell* PlaceWord(VeskHtmlContainerCell& root, const wxString& text, wxDC& dc) {
+  root.SetIndents(20, 0, 10, 0);
+  auto* word = new VeskHtmlWordCell(text, dc);
+  root.AppendCell(word);
+  root.Layout(10000);
+  return word;
+}
+
 // Draws the word's container with the selection's character range set to
 // [from, to) of the word, and answers the columns, along the word's top
 // row, that show the selection's colour exactly: where the selected text
 // is drawn.
 std::vector<bool> HighlightedColumns(Canvas& canvas, VeskHtmlContainerCell& root,
                                      VeskHtmlWordCell* word, int from, int to) {
-  canvas.dc().SetBackground(*wxWHITE_BRUSH);
-  canvas.dc().Clear();
-  canvas.dc().SetTextForeground(*wxBLACK);
-  canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  canvas.ClearForText();
   VeskHtmlSelection selection;
   selection.Set(word, word);
   selection.SetFromCharRange(wxPoint(from, to));
@@ -202,10 +209,7 @@ TEST(Words, CharacterRangeIsWhereTheTextIsDrawn) {
     for (int k = pick(1, 14); k > 0; --k) text += letters[pick(0, int(letters.size()) - 1)];
     const int length = int(text.length());
     VeskHtmlContainerCell root;
-    root.SetIndents(20, 0, 10, 0);
-    auto* word = new VeskHtmlWordCell(text, canvas.dc());
-    root.AppendCell(word);
-    root.Layout(10000);
+    VeskHtmlWordCell* word = PlaceWord(root, text, canvas.dc());
     const wxPoint corner = word->GetAbsPos();
     ASSERT_LT(corner.x + word->GetWidth() + 10, 700);
 
@@ -251,10 +255,7 @@ TEST(Words, CharacterRangeIsWhereTheTextIsDrawn) {
 // The ink's right edge of a text drawn by the toolkit at (x, y), black on
 // white; -1 without ink.
 int InkRight(Canvas& canvas, const wxString& text, int x, int y) {
-  canvas.dc().SetBackground(*wxWHITE_BRUSH);
-  canvas.dc().Clear();
-  canvas.dc().SetTextForeground(*wxBLACK);
-  canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  canvas.ClearForText();
   canvas.dc().DrawText(text, x, y);
   const wxImage image = canvas.Snapshot();
   for (int column = image.GetWidth() - 1; column >= 0; --column)
@@ -286,10 +287,7 @@ TEST(Words, CharacterEdgesAreWhereTheInkIs) {
   for (const wxString& text : texts) {
     const int length = int(text.length());
     VeskHtmlContainerCell root;
-    root.SetIndents(20, 0, 10, 0);
-    auto* word = new VeskHtmlWordCell(text, canvas.dc());
-    root.AppendCell(word);
-    root.Layout(10000);
+    VeskHtmlWordCell* word = PlaceWord(root, text, canvas.dc());
     const wxPoint corner = word->GetAbsPos();
     ASSERT_LT(corner.x + word->GetWidth() + 10, 700);
 

@@ -42,10 +42,7 @@ struct PlacedWord {
 // Paints the word's container, with a selection of the word's characters
 // [from, to) when from < to.
 void Paint(Canvas& canvas, PlacedWord& placed, int from = 0, int to = 0) {
-  canvas.dc().SetBackground(*wxWHITE_BRUSH);
-  canvas.dc().Clear();
-  canvas.dc().SetTextForeground(*wxBLACK);
-  canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  canvas.ClearForText();
   VeskHtmlSelection selection;
   selection.Set(placed.word, placed.word);
   selection.SetFromCharRange(wxPoint(from, to));
@@ -60,10 +57,7 @@ void Paint(Canvas& canvas, PlacedWord& placed, int from = 0, int to = 0) {
 
 // Draws a text as the toolkit draws it whole, black on white, at (x, y).
 void DrawWhole(Canvas& canvas, const wxString& text, int x, int y) {
-  canvas.dc().SetBackground(*wxWHITE_BRUSH);
-  canvas.dc().Clear();
-  canvas.dc().SetTextForeground(*wxBLACK);
-  canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  canvas.ClearForText();
   canvas.dc().DrawText(text, x, y);
 }
 
