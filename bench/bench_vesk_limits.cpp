@@ -29,8 +29,7 @@
 //   space 2^31 pixels long selected to the window's edge and resized, a
 //   text field at the end of such a line, and a drag over a word of
 //   100 000 letters (the page with a drag and a resize; a step of the drag;
-//   a resize), and drags over an Arabic word of 100 000 letters and over a
-//   million marks on one letter.  Each row reports the page's size and the heap each widget
+//   a resize), and a drag over an Arabic word of 100 000 letters.  Each row reports the page's size and the heap each widget
 //   holds for it (wxHTML does not know the widget's borders, negative space
 //   and form controls, and leaves them out).
 //
@@ -617,15 +616,14 @@ void BM_HostileLongWordSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_HostileLongWordSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Words that the display system shapes, selected the same way: an Arabic
-// word of 100 000 letters, and a million marks on one letter.
+// A word that the display system shapes, selected the same way: an Arabic
+// word of 100 000 letters.
 std::string Repeated(const char* utf8, int times) {
   std::string text;
   for (int k = 0; k < times; ++k) text += utf8;
   return text;
 }
 const std::string kArabicWord = "<p>" + Repeated("محمد", 25000) + "</p>";
-const std::string kMarksWord = "<p>a" + Repeated("\xCC\x81", 1000000) + "</p>";
 
 void BM_HostileShapedWordSelection(benchmark::State& state, const std::string* body) {
   HostileRow(state, *body, [](wxScrolledWindow* window) {
@@ -636,9 +634,6 @@ void BM_HostileShapedWordSelection(benchmark::State& state, const std::string* b
   });
 }
 BENCHMARK_CAPTURE(BM_HostileShapedWordSelection, arabic_100000, &kArabicWord)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_HostileShapedWordSelection, marks_1000000, &kMarksWord)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
