@@ -109,9 +109,14 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
 
 // The text [start, end) of a shaped word, standing from x: one run when
 // its pieces (cut between grapheme clusters, at most kRunLength characters
-// each unless a cluster is longer) measure at most kMaxShapedWidth, else
-// those pieces, placed from the right for right-to-left text.  Answers
-// where the text ends.
+// each) measure at most kMaxShapedWidth and no cluster is longer than a
+// piece, else those pieces, placed from the right for right-to-left text.
+// A cluster longer than kRunLength characters (a letter with thousands of
+// marks) is drawn with its first kRunLength characters: the display system
+// takes over a second to lay out and draw a million marks on one letter,
+// at every paint, and marks past the first few dozen stand far outside the
+// line.  Its other characters are a hidden run.  Answers where the text
+// ends.
 int64_t VeskHtmlWordCell::AddShapedRuns(const RunMeasurer& measure, size_t start, size_t end,
                                         int64_t x, Runs* runs) const {
   auto add = [runs](size_t first, int64_t left, int64_t right) {
@@ -128,22 +133,35 @@ int64_t VeskHtmlWordCell::AddShapedRuns(const RunMeasurer& measure, size_t start
   const std::vector<size_t> clusters = VeskClusterStarts(text);
   std::vector<size_t> cuts;  // where each piece starts
   std::vector<int64_t> widths;
+  std::vector<bool> hidden;
   int64_t total = 0;
+  bool whole = true;
   for (size_t first = 0; first < text.length();) {
     size_t last = text.length();
+    size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
     if (last - first > kRunLength) {
       const auto after = std::upper_bound(clusters.begin(), clusters.end(), first + kRunLength);
-      if (*(after - 1) > first)
+      if (*(after - 1) > first) {
         last = *(after - 1);
-      else if (after != clusters.end())
-        last = *after;
+      } else {
+        last = first + kRunLength;
+        long_cluster_end = after == clusters.end() ? text.length() : *after;
+      }
     }
     cuts.push_back(first);
     widths.push_back(measure(text.substr(first, last - first)));
+    hidden.push_back(false);
     total += widths.back();
+    if (long_cluster_end > last) {
+      whole = false;
+      cuts.push_back(last);
+      widths.push_back(0);
+      hidden.push_back(true);
+      last = long_cluster_end;
+    }
     first = last;
   }
-  if (total <= kMaxShapedWidth) {
+  if (whole && total <= kMaxShapedWidth) {
     const int64_t width = widths.size() == 1 ? widths[0] : measure(text);
     add(start, x, x + width);
     return x + width;
@@ -152,7 +170,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(const RunMeasurer& measure, size_t start
   int64_t before = 0;
   for (size_t piece = 0; piece < cuts.size(); ++piece) {
     const int64_t left = right_to_left ? x + total - before - widths[piece] : x + before;
-    add(start + cuts[piece], left, left + widths[piece]);
+    add(start + cuts[piece], left, hidden[piece] ? kHiddenRun : left + widths[piece]);
     before += widths[piece];
   }
   return x + total;
@@ -319,7 +337,7 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 
 // The clusters whose middle lies in (x1, x2]: a run wholly inside counts
 // whole, a run that the span cuts is laid out to find its clusters'
-// columns, a run outside is passed over.  The middle is the left edge plus
+// columns, a run outside (and a hidden run) is passed over.  The middle is the left edge plus
 // half the width, rounded up and at least 1, as in simple text.
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {
@@ -341,6 +359,10 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
       low = std::min(low, first + clusters[k].first);
       high = std::max(high, k + 1 < clusters.size() ? first + clusters[k + 1].first : end);
     }
+  }
+  // The hidden rest of a long cluster goes with its first characters.
+  for (size_t run = 0; run < RunCount(); ++run) {
+    if (ShapedRunRight(run) == kHiddenRun && RunFirst(run) == high) high = RunEnd(run);
   }
   if (low >= high) low = high = 0;
   *i = static_cast<int>(low);

@@ -85,7 +85,8 @@ std::pair<int, int> InkColumns(const wxImage& image) {
 // Each word looks exactly as the toolkit draws it whole: a right-to-left
 // word and line past 128 characters, marks and conjuncts where a cut every
 // 128 characters would fall inside a cluster, a thousand marks on one
-// letter.  Selected, its highlighted columns show the same letters drawn
+// letter (of which those past the 128th would stand hundreds of pixels
+// above the line).  Selected, its highlighted columns show the same letters drawn
 // whole in the selection's colours.
 TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
   const struct {
@@ -114,6 +115,11 @@ TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
     Paint(widget, placed);
     DrawWhole(whole, c.text, 10, 5);
     EXPECT_EQ(DifferentPixels(widget.Snapshot(), whole.Snapshot()), 0);
+    // A drag across it takes all of it.
+    int i = -7, j = -7;
+    placed.word->SelectionCharRange(widget.dc(), wxPoint(5, 10),
+                                    wxPoint(placed.word->GetWidth() + 15, 10), &i, &j);
+    EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(c.text.length())));
 
     // Selected: the columns the paint highlights, and in them the word
     // drawn whole in the selection's colours.

@@ -41,9 +41,11 @@ class wxFSFile;
 // Other text (right-to-left, marks, scripts that join or shape) is a
 // shaped word: the text between tabs is one run, laid out whole as the
 // display system draws it, unless its letters measure more than
-// kMaxShapedWidth pixels; then it is cut between grapheme clusters into
-// runs of at most kRunLength characters (a longer cluster is a run of its
-// own), which stand in the text's direction.  A selection in a shaped word
+// kMaxShapedWidth pixels or a cluster holds more than kRunLength
+// characters; then it is cut between grapheme clusters into runs of at
+// most kRunLength characters, which stand in the text's direction (a
+// longer cluster shows its first kRunLength characters, the rest of it
+// being a hidden run).  A selection in a shaped word
 // takes whole grapheme clusters: those whose middle the drag covers, by
 // their columns in the run as laid out whole; its highlight is those
 // columns, over the text drawn whole.
@@ -124,14 +126,16 @@ protected:
 private:
   // Where each run starts: its first character and its left edge in
   // pixels from the word's left edge, in the text's order; in a shaped
-  // word also where each run's text ends (empty otherwise): its runs may
-  // stand right to left.
+  // word also where each run's text ends (empty otherwise; kHiddenRun for
+  // a hidden run, which is drawn nowhere): its runs may stand right to
+  // left.
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
     std::vector<int64_t> right;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
+  static const int64_t kHiddenRun = INT64_MIN;
 
   void MeasureRuns(wxDC& dc);
   int64_t AddShapedRuns(const RunMeasurer& measure, size_t start, size_t end, int64_t x,
