@@ -29,7 +29,7 @@
 //   space 2^31 pixels long selected to the window's edge and resized, a
 //   text field at the end of such a line, and a drag over a word of
 //   100 000 letters (the page with a drag and a resize; a step of the drag;
-//   a resize).  Each row reports the page's size and the heap each widget
+//   a resize), and a drag over an Arabic word of 100 000 letters.  Each row reports the page's size and the heap each widget
 //   holds for it (wxHTML does not know the widget's borders, negative space
 //   and form controls, and leaves them out).
 //
@@ -615,6 +615,27 @@ void BM_HostileLongWordSelection(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_HostileLongWordSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A word that the display system shapes, selected the same way: an Arabic
+// word of 100 000 letters.
+std::string Repeated(const char* utf8, int times) {
+  std::string text;
+  for (int k = 0; k < times; ++k) text += utf8;
+  return text;
+}
+const std::string kArabicWord = "<p>" + Repeated("محمد", 25000) + "</p>";
+
+void BM_HostileShapedWordSelection(benchmark::State& state, const std::string* body) {
+  HostileRow(state, *body, [](wxScrolledWindow* window) {
+    SendMouse(window, wxEVT_LEFT_DOWN, wxPoint(30, 20));
+    for (int step = 0; step < 10; ++step) DragStep(window, step);
+    SendMouse(window, wxEVT_LEFT_UP, wxPoint(300, 20));
+    return true;
+  });
+}
+BENCHMARK_CAPTURE(BM_HostileShapedWordSelection, arabic_100000, &kArabicWord)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void SetLongWordAndPress(wxScrolledWindow* window) {
   std::string error;

@@ -48,6 +48,13 @@ wxColour Canvas::Pixel(int x, int y) {
   return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
+void Canvas::ClearForText() {
+  m_dc.SetBackground(*wxWHITE_BRUSH);
+  m_dc.Clear();
+  m_dc.SetTextForeground(*wxBLACK);
+  m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
 std::string ColourText(const wxColour& colour) {
   return std::to_string(colour.Red()) + "," + std::to_string(colour.Green()) + "," +
          std::to_string(colour.Blue());

@@ -45,6 +45,8 @@ public:
   // again around the copy).
   wxImage Snapshot();
   wxColour Pixel(int x, int y);
+  // Cleared white, for black text on a transparent background.
+  void ClearForText();
 
 private:
   wxBitmap m_bitmap;

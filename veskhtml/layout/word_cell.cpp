@@ -1,7 +1,7 @@
 // Word and negative-space cells (inline_cells.h): measuring in runs, tab
 // stops, the adjacency rule, the characters under a selection's points,
 // selected text and drawing with a selection that starts or ends inside
-// the word.
+// the word, for simple text and for shaped words.
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/values.h"
+#include "shaped_text.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWordCell, VeskHtmlCell);
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
@@ -74,19 +75,24 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
 
   std::unique_ptr<Runs> runs(new Runs);
   const size_t length = m_word.length();
+  const bool shaped = !VeskIsSimpleText(m_word, 0, length);
   int space_width = -1;
   int64_t x = 0;
   for (size_t start = 0;;) {
     const size_t tab = m_word.find('\t', start);
     const size_t end = tab == wxString::npos ? length : tab;
-    size_t first = start;
-    do {
-      const size_t last = std::min(end, first + kRunLength);
-      runs->first.push_back(static_cast<uint32_t>(first));
-      runs->left.push_back(x);
-      if (last > first) x += measure(m_word.substr(first, last - first));
-      first = last;
-    } while (first < end);
+    if (shaped) {
+      x = AddShapedRuns(measure, start, end, x, runs.get());
+    } else {
+      size_t first = start;
+      do {
+        const size_t last = std::min(end, first + kRunLength);
+        runs->first.push_back(static_cast<uint32_t>(first));
+        runs->left.push_back(x);
+        if (last > first) x += measure(m_word.substr(first, last - first));
+        first = last;
+      } while (first < end);
+    }
     if (tab == wxString::npos) break;
     if (space_width < 0) space_width = static_cast<int>(measure(" "));
     x = NextTabStop(x, space_width);
@@ -94,10 +100,80 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   }
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
+  runs->right.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
   m_descent = VeskClampToInt(descent);
+}
+
+// The text [start, end) of a shaped word, standing from x: one run when
+// its pieces (cut between grapheme clusters, at most kRunLength characters
+// each) measure at most kMaxShapedWidth and no cluster is longer than a
+// piece, else those pieces, placed from the right for right-to-left text.
+// A cluster longer than kRunLength characters (a letter with thousands of
+// marks) is drawn with its first kRunLength characters: the display system
+// takes over a second to lay out and draw a million marks on one letter,
+// at every paint, and marks past the first few dozen stand far outside the
+// line.  Its other characters are a hidden run.  Answers where the text
+// ends.
+int64_t VeskHtmlWordCell::AddShapedRuns(const RunMeasurer& measure, size_t start, size_t end,
+                                        int64_t x, Runs* runs) const {
+  auto add = [runs](size_t first, int64_t left, int64_t right) {
+    runs->first.push_back(static_cast<uint32_t>(first));
+    runs->left.push_back(left);
+    runs->right.push_back(right);
+  };
+  const wxString text = m_word.substr(start, end - start);
+  if (text.length() <= kRunLength) {
+    const int64_t width = text.empty() ? 0 : measure(text);
+    add(start, x, x + width);
+    return x + width;
+  }
+  const std::vector<size_t> clusters = VeskClusterStarts(text);
+  std::vector<size_t> cuts;  // where each piece starts
+  std::vector<int64_t> widths;
+  std::vector<bool> hidden;
+  int64_t total = 0;
+  bool whole = true;
+  for (size_t first = 0; first < text.length();) {
+    size_t last = text.length();
+    size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
+    if (last - first > kRunLength) {
+      const auto after = std::upper_bound(clusters.begin(), clusters.end(), first + kRunLength);
+      if (*(after - 1) > first) {
+        last = *(after - 1);
+      } else {
+        last = first + kRunLength;
+        long_cluster_end = after == clusters.end() ? text.length() : *after;
+      }
+    }
+    cuts.push_back(first);
+    widths.push_back(measure(text.substr(first, last - first)));
+    hidden.push_back(false);
+    total += widths.back();
+    if (long_cluster_end > last) {
+      whole = false;
+      cuts.push_back(last);
+      widths.push_back(0);
+      hidden.push_back(true);
+      last = long_cluster_end;
+    }
+    first = last;
+  }
+  if (whole && total <= kMaxShapedWidth) {
+    const int64_t width = widths.size() == 1 ? widths[0] : measure(text);
+    add(start, x, x + width);
+    return x + width;
+  }
+  const bool right_to_left = VeskIsRightToLeft(text);
+  int64_t before = 0;
+  for (size_t piece = 0; piece < cuts.size(); ++piece) {
+    const int64_t left = right_to_left ? x + total - before - widths[piece] : x + before;
+    add(start + cuts[piece], left, hidden[piece] ? kHiddenRun : left + widths[piece]);
+    before += widths[piece];
+  }
+  return x + total;
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
@@ -212,14 +288,20 @@ size_t VeskHtmlWordCell::CharsReached(const Measurer& measure, size_t at, int64_
   return low;
 }
 
-void VeskHtmlWordCell::SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to,
-                                          int* i, int* j) const {
-  SelectionCharRange([&dc](const wxString& text) { return dc.GetTextExtent(text).x; }, from,
-                     to, i, j);
+bool VeskHtmlWordCell::IsShaped() const {
+  return m_runs ? !m_runs->right.empty() : !VeskIsSimpleText(m_word, 0, m_word.length());
 }
 
-void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint& from,
-                                          const wxPoint& to, int* i, int* j) const {
+// A run's text without the tab that ends it; a word of one run is its own.
+wxString VeskHtmlWordCell::RunText(size_t run) const {
+  if (RunCount() == 1) return m_word;
+  return m_word.substr(RunFirst(run), RunEnd(run) - RunFirst(run));
+}
+
+// The columns a selection from `from` to `to` covers, from the word's left
+// edge: x1 < x <= x2.
+void VeskHtmlWordCell::SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1,
+                                     int64_t* x2) const {
   const VeskPagePoint corner = GetPagePos();
   const bool has_from = from != wxDefaultPosition;
   const bool has_to = to != wxDefaultPosition;
@@ -228,11 +310,80 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
   if (has_from) start = {from.x - corner.x, from.y - corner.y};
   if (has_to) end = {to.x - corner.x, to.y - corner.y};
   if (has_from && has_to && start.x > end.x) std::swap(start, end);
-  const int64_t x1 = start.y < 0 ? 0 : start.x;
-  const int64_t x2 = end.y >= m_height ? m_width : end.x;
+  *x1 = start.y < 0 ? 0 : start.x;
+  *x2 = end.y >= m_height ? m_width : end.x;
+}
+
+void VeskHtmlWordCell::SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to,
+                                          int* i, int* j) const {
+  if (IsShaped()) {
+    int64_t x1 = 0, x2 = 0;
+    SelectionSpan(from, to, &x1, &x2);
+    ShapedCharRange(dc, x1, x2, i, j);
+    return;
+  }
+  SelectionCharRange([&dc](const wxString& text) { return dc.GetTextExtent(text).x; }, from,
+                     to, i, j);
+}
+
+void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint& from,
+                                          const wxPoint& to, int* i, int* j) const {
+  int64_t x1 = 0, x2 = 0;
+  SelectionSpan(from, to, &x1, &x2);
   const size_t first = CharsReached(measure, 0, x1);
   *i = static_cast<int>(first);
   *j = static_cast<int>(CharsReached(measure, first, x2));
+}
+
+// The clusters whose middle lies in (x1, x2]: a run wholly inside counts
+// whole, a run that the span cuts is laid out to find its clusters'
+// columns, a run outside (and a hidden run) is passed over.  The middle is the left edge plus
+// half the width, rounded up and at least 1, as in simple text.
+void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
+                                       int* j) const {
+  size_t low = m_word.length(), high = 0;
+  for (size_t run = 0; run < RunCount(); ++run) {
+    const int64_t left = RunLeft(run), right = ShapedRunRight(run);
+    const size_t first = RunFirst(run), end = RunEnd(run);
+    if (first >= end || right <= x1 || left >= x2) continue;
+    if (left >= x1 && right <= x2) {
+      low = std::min(low, first);
+      high = std::max(high, end);
+      continue;
+    }
+    const std::vector<VeskTextCluster> clusters = VeskLayOutClusters(dc, RunText(run));
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const int64_t width = clusters[k].right - clusters[k].left;
+      const int64_t middle = left + clusters[k].left + std::max<int64_t>(1, width - width / 2);
+      if (middle <= x1 || middle > x2) continue;
+      low = std::min(low, first + clusters[k].first);
+      high = std::max(high, k + 1 < clusters.size() ? first + clusters[k + 1].first : end);
+    }
+  }
+  // The hidden rest of a long cluster goes with its first characters.
+  for (size_t run = 0; run < RunCount(); ++run) {
+    if (ShapedRunRight(run) == kHiddenRun && RunFirst(run) == high) high = RunEnd(run);
+  }
+  if (low >= high) low = high = 0;
+  *i = static_cast<int>(low);
+  *j = static_cast<int>(high);
+}
+
+wxPoint VeskHtmlWordCell::MakeSelectionCharRange(wxDC& dc, VeskHtmlSelection* selection) const {
+  const bool is_first = this == selection->GetFromCell();
+  const bool is_last = this == selection->GetToCell();
+  wxPoint range = is_first ? selection->GetFromCharRange() : selection->GetToCharRange();
+  if (range != wxPoint(-1, -1)) return range;
+  int i = 0, j = 0;
+  SelectionCharRange(dc, is_first ? selection->GetFromPos() : wxDefaultPosition,
+                     is_last ? selection->GetToPos() : wxDefaultPosition, &i, &j);
+  if (IsShaped())
+    range = wxPoint(i, j);
+  else
+    range = wxPoint(is_first ? i : 0, is_last ? j : static_cast<int>(m_word.length()));
+  if (is_first) selection->SetFromCharRange(range);
+  if (is_last) selection->SetToCharRange(range);
+  return range;
 }
 
 // ---------------------------------------------------------------------------
@@ -279,8 +430,12 @@ void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&
     }
     // A space on a transparent background leaves no mark: a page has as
     // many spaces as words, and drawing text is most of a paint.
-    if (shows && (!IsSpace() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID))
-      DrawRange(dc, left, top, 0, m_word.length());
+    if (shows && (!IsSpace() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID)) {
+      if (m_runs && !m_runs->right.empty())
+        DrawShapedRuns(dc, left, top);
+      else
+        DrawRange(dc, left, top, 0, m_word.length());
+    }
   }
 
   // From the word's left edge to one pixel past its end, on the baseline;
@@ -311,17 +466,24 @@ void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
   const bool is_first = this == selection->GetFromCell();
   const bool is_last = this == selection->GetToCell();
   const int length = static_cast<int>(m_word.length());
-  wxPoint range = is_first ? selection->GetFromCharRange() : selection->GetToCharRange();
-  if (range == wxPoint(-1, -1)) {
-    int i = 0, j = 0;
-    SelectionCharRange(dc, is_first ? selection->GetFromPos() : wxDefaultPosition,
-                       is_last ? selection->GetToPos() : wxDefaultPosition, &i, &j);
-    range = wxPoint(is_first ? i : 0, is_last ? j : length);
-    if (is_first) selection->SetFromCharRange(range);
-    if (is_last) selection->SetToCharRange(range);
-  }
+  const wxPoint range = MakeSelectionCharRange(dc, selection);
   const int a = std::max(0, std::min(range.x, length));
   const int b = std::max(a, std::min(range.y, length));
+  if (IsShaped()) {
+    // The word whole, then the selected clusters' columns over it.
+    const bool goes_on = is_first && !is_last;
+    if (shows) {
+      ApplySelectionColours(dc, info, false);
+      DrawShapedRuns(dc, left, top);
+      if (a < b) {
+        ApplySelectionColours(dc, info, true);
+        DrawShapedHighlight(dc, left, top, a, b);
+      }
+    }
+    ApplySelectionColours(dc, info, goes_on);
+    *runs_on = goes_on;
+    return;
+  }
   if (!shows) {
     ApplySelectionColours(dc, info, b >= length);
   } else {
@@ -374,6 +536,80 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(gap);
       }
+    }
+  }
+}
+
+// In a solid background mode (selected text) the whole box takes the text
+// background first, tab gaps included.
+void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
+  if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
+    const wxRect box = VeskVisiblePart(dc, left, top, m_width, m_height);
+    if (!box.IsEmpty()) {
+      dc.SetBrush(wxBrush(dc.GetTextBackground()));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(box);
+    }
+  }
+  const wxRect area = VeskDrawableArea(dc);
+  const int64_t shown_left = int64_t(area.GetLeft()) - m_height - left;
+  const int64_t shown_right = int64_t(area.GetLeft()) + area.GetWidth() + m_height - left;
+  for (size_t run = 0; run < RunCount(); ++run) {
+    if (ShapedRunRight(run) < shown_left || RunLeft(run) > shown_right) continue;
+    if (RunFirst(run) >= RunEnd(run)) continue;
+    DrawTextFast(dc, RunText(run), VeskClampToInt(int64_t(left) + RunLeft(run)), top);
+  }
+}
+
+// Each run that holds selected clusters is drawn whole once more, clipped
+// to the columns of those clusters (neighbours joined into one band; a run
+// selected whole, its own columns), on the selection's background; the display system's graphics state keeps
+// any clipping the target had.
+void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t from,
+                                           size_t to) {
+  const wxRect area = VeskDrawableArea(dc);
+  const int64_t shown_left = int64_t(area.GetLeft()) - m_height - left;
+  const int64_t shown_right = int64_t(area.GetLeft()) + area.GetWidth() + m_height - left;
+  const wxBrush background(dc.GetTextBackground());
+  for (size_t run = 0; run < RunCount(); ++run) {
+    const size_t first = RunFirst(run), end = RunEnd(run);
+    if (end <= from || first >= to || first >= end) continue;
+    if (ShapedRunRight(run) < shown_left || RunLeft(run) > shown_right) continue;
+    const wxString text = RunText(run);
+    std::vector<std::pair<int64_t, int64_t>> columns;
+    if (first >= from && end <= to) {
+      columns.emplace_back(0, ShapedRunRight(run) - RunLeft(run));
+    } else {
+      for (const VeskTextCluster& cluster : VeskLayOutClusters(dc, text)) {
+        const size_t at = first + cluster.first;
+        if (at >= from && at < to && cluster.right > cluster.left)
+          columns.emplace_back(cluster.left, cluster.right);
+      }
+    }
+    std::sort(columns.begin(), columns.end());
+    const int64_t run_left = int64_t(left) + RunLeft(run);
+    for (size_t k = 0; k < columns.size();) {
+      int64_t band_left = columns[k].first, band_right = columns[k].second;
+      for (++k; k < columns.size() && columns[k].first <= band_right; ++k)
+        band_right = std::max(band_right, columns[k].second);
+      const wxRect band =
+          VeskVisiblePart(dc, run_left + band_left, top, band_right - band_left, m_height);
+      if (band.IsEmpty()) continue;
+      wxGraphicsContext* graphics = dc.GetGraphicsContext();
+      if (graphics) {
+        graphics->PushState();
+        graphics->Clip(band.x, band.y, band.width, band.height);
+      } else {
+        dc.SetClippingRegion(band);
+      }
+      dc.SetBrush(background);
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(band);
+      DrawTextFast(dc, text, VeskClampToInt(run_left), top);
+      if (graphics)
+        graphics->PopState();
+      else
+        dc.DestroyClippingRegion();
     }
   }
 }

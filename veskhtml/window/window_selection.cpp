@@ -16,6 +16,8 @@
 #include <wx/time.h>
 
 #include "veskhtml/layout/container.h"
+#include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/window/measuring_dc.h"
 
 namespace {
 
@@ -44,6 +46,36 @@ const VeskHtmlCell* NextLeaf(const VeskHtmlCell* cell) {
   }
   while (next->GetFirstChild()) next = next->GetFirstChild();
   return next;
+}
+
+// The font drawing has selected when it reaches the cell: that of the last
+// font cell before it in document order (a page opens with one); the null
+// font when there is none.
+wxFont FontBefore(const VeskHtmlCell* root, const VeskHtmlCell* cell) {
+  wxFont font;
+  const VeskHtmlCell* leaf = root;
+  while (leaf->GetFirstChild()) leaf = leaf->GetFirstChild();
+  for (; leaf && leaf != cell; leaf = NextLeaf(leaf)) {
+    const auto* change = dynamic_cast<const VeskHtmlFontCell*>(leaf);
+    if (change) font = change->GetFont();
+  }
+  return font;
+}
+
+// Makes the character ranges of the selection's first and last cells that
+// no paint has made, each in its word's font.
+void MakeCharRanges(const VeskHtmlCell* root, VeskHtmlSelection* selection) {
+  for (const VeskHtmlCell* cell : {selection->GetFromCell(), selection->GetToCell()}) {
+    const auto* word = dynamic_cast<const VeskHtmlWordCell*>(cell);
+    if (!word) continue;
+    const wxPoint& kept = cell == selection->GetFromCell() ? selection->GetFromCharRange()
+                                                           : selection->GetToCharRange();
+    if (kept != wxPoint(-1, -1)) continue;
+    VeskMeasuringDC dc;
+    const wxFont font = root ? FontBefore(root, cell) : wxFont();
+    if (font.IsOk()) dc.SetFont(font);
+    word->MakeSelectionCharRange(dc, selection);
+  }
 }
 
 }  // namespace
@@ -209,6 +241,9 @@ void VeskHtmlWindow::SelectLine(const wxPoint& point) {
 wxString VeskHtmlWindow::SelectionToText(const VeskHtmlSelection* selection) const {
   wxString text;
   if (!selection || !selection->GetFromCell()) return text;
+  VeskHtmlSelection ranged = *selection;
+  MakeCharRanges(m_rootCell.get(), &ranged);
+  selection = &ranged;
   const VeskHtmlCell* to = selection->GetToCell();
   const VeskHtmlContainerCell* last_parent = nullptr;
   bool any = false;

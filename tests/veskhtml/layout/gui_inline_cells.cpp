@@ -156,16 +156,23 @@ TEST(Words, CharacterRangeMeasuredByTheDeviceContext) {
   EXPECT_EQ(wxPoint(i, j), wxPoint(0, 4));
 }
 
+// A word measured in the device context's font, in the container, whose
+// corner stands at (20, 10).
+VeskHtmlWordCell* PlaceWord(VeskHtmlContainerCell& root, const wxString& text, wxDC& dc) {
+  root.SetIndents(20, 0, 10, 0);
+  auto* word = new VeskHtmlWordCell(text, dc);
+  root.AppendCell(word);
+  root.Layout(10000);
+  return word;
+}
+
 // Draws the word's container with the selection's character range set to
 // [from, to) of the word, and answers the columns, along the word's top
 // row, that show the selection's colour exactly: where the selected text
 // is drawn.
 std::vector<bool> HighlightedColumns(Canvas& canvas, VeskHtmlContainerCell& root,
                                      VeskHtmlWordCell* word, int from, int to) {
-  canvas.dc().SetBackground(*wxWHITE_BRUSH);
-  canvas.dc().Clear();
-  canvas.dc().SetTextForeground(*wxBLACK);
-  canvas.dc().SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  canvas.ClearForText();
   VeskHtmlSelection selection;
   selection.Set(word, word);
   selection.SetFromCharRange(wxPoint(from, to));
@@ -202,10 +209,7 @@ TEST(Words, CharacterRangeIsWhereTheTextIsDrawn) {
     for (int k = pick(1, 14); k > 0; --k) text += letters[pick(0, int(letters.size()) - 1)];
     const int length = int(text.length());
     VeskHtmlContainerCell root;
-    root.SetIndents(20, 0, 10, 0);
-    auto* word = new VeskHtmlWordCell(text, canvas.dc());
-    root.AppendCell(word);
-    root.Layout(10000);
+    VeskHtmlWordCell* word = PlaceWord(root, text, canvas.dc());
     const wxPoint corner = word->GetAbsPos();
     ASSERT_LT(corner.x + word->GetWidth() + 10, 700);
 
@@ -248,9 +252,77 @@ TEST(Words, CharacterRangeIsWhereTheTextIsDrawn) {
   }
 }
 
-// A drag over a word of 100 000 letters: each step measures texts of the
-// run under the pointer, not the word; twenty steps together measure fewer
-// letters than the word holds.
+// The ink's right edge of a text drawn by the toolkit at (x, y), black on
+// white; -1 without ink.
+int InkRight(Canvas& canvas, const wxString& text, int x, int y) {
+  canvas.ClearForText();
+  canvas.dc().DrawText(text, x, y);
+  const wxImage image = canvas.Snapshot();
+  for (int column = image.GetWidth() - 1; column >= 0; --column)
+    for (int row = 0; row < image.GetHeight(); ++row)
+      if (image.GetRed(column, row) < 200) return column;
+  return -1;
+}
+
+// Character edges read from the ink: each prefix of a kerned word drawn
+// alone by the toolkit, its ink's right edge.  The highlight of a
+// selection from character k starts within a glyph's side bearing of the
+// ink of the first k characters, and a point finds the characters whose
+// middle, halfway between two such edges, lies at or before it.  In
+// DejaVu Sans 13 the side bearings of these letters are at most 2 pixels.
+TEST(Words, CharacterEdgesAreWhereTheInkIs) {
+  const std::string letters = "AVAWTYLoer.,";
+  std::mt19937 random(9);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  std::vector<wxString> texts = {"AVAVAVAVAVAVAVAVAVAV"};
+  for (int round = 0; round < 12; ++round) {
+    wxString text;
+    for (int k = pick(8, 30); k > 0; --k) text += letters[pick(0, int(letters.size()) - 1)];
+    texts.push_back(text);
+  }
+  Canvas canvas(700, 40);
+  canvas.dc().SetFont(Face("DejaVu Sans", 13));
+  for (const wxString& text : texts) {
+    const int length = int(text.length());
+    VeskHtmlContainerCell root;
+    VeskHtmlWordCell* word = PlaceWord(root, text, canvas.dc());
+    const wxPoint corner = word->GetAbsPos();
+    ASSERT_LT(corner.x + word->GetWidth() + 10, 700);
+
+    // edges[k]: just past the ink of the first k characters.
+    std::vector<int> edges = {corner.x};
+    for (int k = 1; k <= length; ++k)
+      edges.push_back(InkRight(canvas, text.Left(k), corner.x, corner.y) + 1);
+    for (int k = 1; k < length; ++k) {
+      const std::vector<bool> columns = HighlightedColumns(canvas, root, word, k, length);
+      int first = 0;
+      while (first < 700 && !columns[first]) ++first;
+      EXPECT_NEAR(first, edges[k], 2) << text << " from character " << k;
+    }
+    for (int probe = 0; probe < 40; ++probe) {
+      const int x = pick(corner.x - 5, edges[length] + 5);
+      int count = 0;
+      bool near_a_middle = false;
+      for (int k = 0; k < length; ++k) {
+        const double middle = (edges[k] + edges[k + 1]) / 2.0;
+        if (std::abs(x - middle) <= 2) near_a_middle = true;
+        if (x >= middle) count = k + 1;
+      }
+      if (near_a_middle) continue;  // within a side bearing either way
+      int i = -7, j = -7;
+      word->SelectionCharRange(canvas.dc(), wxPoint(x, corner.y + 5), wxDefaultPosition, &i, &j);
+      EXPECT_EQ(i, count) << text << " at x " << x - corner.x;
+    }
+  }
+}
+
+// A drag over a word of 100 000 letters: each step measures texts near the
+// pointer, not the word.  What one step needs: the letter under each of its
+// two points, which a search among the letters of one line of the layout
+// (1000 pixels) finds in about log2 of their number measures of at most
+// that line; twenty steps need no more than twenty times that.
 TEST(Words, ADragOverALongWordMeasuresTheRunUnderThePointer) {
   const int length = 100000;
   Canvas canvas(10, 10);
@@ -273,7 +345,9 @@ TEST(Words, ADragOverALongWordMeasuresTheRunUnderThePointer) {
     EXPECT_EQ(i, 1) << step;
     EXPECT_NEAR(j, double(x) / letter, 1.0) << step;
   }
-  EXPECT_LT(measured, length) << "letters measured in 20 steps";
+  const int64_t line = 1000 / letter;
+  const int64_t probes = int64_t(std::ceil(std::log2(double(line)))) + 1;
+  EXPECT_LE(measured, 20 * 2 * probes * line) << "letters measured in 20 steps";
 }
 
 TEST(Words, SelectionIsDrawnInTheSystemHighlightColours) {

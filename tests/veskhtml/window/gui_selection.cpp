@@ -111,7 +111,7 @@ const char kTwoParagraphs[] = "<p>one <a href='quiz://x'>two</a> three</p><p>fou
 
 TEST_F(Selection, DragSelectsAtIdleAndIsNoClick) {
   Set(kTwoParagraphs);
-  Drag(At("two", 0.1), At("four", 0.9));
+  Drag(At("two", 0.05), At("four", 0.99));
   ASSERT_NE(html->GetSelection(), nullptr);
   EXPECT_EQ(html->GetSelection()->GetFromCell(), Word("two"));
   EXPECT_EQ(html->GetSelection()->GetToCell(), Word("four"));
@@ -124,7 +124,7 @@ TEST_F(Selection, DragSelectsAtIdleAndIsNoClick) {
   EXPECT_EQ(links, 0);
 
   // Upward: the word under the pointer comes first.
-  Drag(At("five"), At("one"));
+  Drag(At("five", 0.99), At("one", 0.05));
   ASSERT_NE(html->GetSelection(), nullptr);
   EXPECT_EQ(html->GetSelection()->GetFromCell(), Word("one"));
   EXPECT_EQ(html->GetSelection()->GetToCell(), Word("five"));
@@ -290,6 +290,36 @@ TEST_F(Selection, DragsOverTabbedLinesCopyWhatTheyCover) {
     }
   }
   EXPECT_EQ(failed_drags, 0);
+}
+
+// A drag that starts inside the first word and scrolls the page to its
+// end, copied before the top is painted again: the copy starts where the
+// press was, in monospace letters read off the word's drawn width.
+TEST_F(Selection, ACopyStartsWhereTheDragDidPaintedOrNot) {
+  std::string body = "<p><font face='DejaVu Sans Mono'>w00000x";
+  for (int k = 0; k < 400; ++k) body += " w" + std::to_string(100000 + k) + "x";
+  Set(body + "</font></p>");
+  const VeskHtmlCell* first = Word("w00000x");
+  ASSERT_NE(first, nullptr);
+  // Inside the third letter, before its middle: the copy starts there.
+  Mouse(wxEVT_LEFT_DOWN, At("w00000x", 2.3 / 7));
+  // Below the window the page scrolls, a line at every tick, to its end.
+  const wxPoint below(30, html->GetClientSize().y + 20);
+  Mouse(wxEVT_MOTION, below);
+  html->OnInternalIdle();
+  VeskHtmlWinAutoScrollTimer* timer = html->GetAutoScrollTimer();
+  ASSERT_NE(timer, nullptr);
+  for (int tick = 0; tick < 200; ++tick) {
+    timer->Notify();
+    html->OnInternalIdle();
+  }
+  EXPECT_GT(html->GetViewStart().y, 20);
+  Mouse(wxEVT_LEFT_UP, below);
+  ASSERT_NE(html->GetSelection(), nullptr);
+  ASSERT_EQ(html->GetSelection()->GetFromCell(), first);
+  const std::string copied = Selected();
+  EXPECT_EQ(copied.substr(0, 10), "0000x w100");
+  EXPECT_EQ(copied.substr(copied.size() - 9), " w100399x");
 }
 
 TEST_F(Selection, CopyCommandsAndTheClipboard) {

@@ -26,16 +26,29 @@ class wxFSFile;
 // One word, or one space, measured with the device context's current font.
 //
 // A word is measured, drawn and hit by the selection in runs: the text
-// between two tabs (only PRE and PRE-WRAP keep them), cut every
-// kRunLength characters.  Each run is measured and drawn whole, starting
-// where the run before it ends; a tab moves on to the first tab stop at
-// least a space further (stops stand every eight spaces of the font from
-// the start of the word).  The runs' positions are summed in 64 bits, so a
-// word of a million letters is as wide as its letters, and drawing hands
-// the toolkit only the runs in view.  A character's left edge is its
-// run's start plus the width of the run's text before it: the one measure
-// that places the text, draws a selection inside it and finds the
-// characters under a point.
+// between two tabs (only PRE and PRE-WRAP keep them), and, in a word of
+// simple text (shaped_text.h), cut every kRunLength characters.  Each run
+// is measured and drawn whole, starting where the run before it ends; a
+// tab moves on to the first tab stop at least a space further (stops stand
+// every eight spaces of the font from the start of the word).  The runs'
+// positions are summed in 64 bits, so a word of a million letters is as
+// wide as its letters, and drawing hands the toolkit only the runs in
+// view.  In simple text a character's left edge is its run's start plus
+// the width of the run's text before it: the one measure that places the
+// text, draws a selection inside it and finds the characters under a
+// point.
+//
+// Other text (right-to-left, marks, scripts that join or shape) is a
+// shaped word: the text between tabs is one run, laid out whole as the
+// display system draws it, unless its letters measure more than
+// kMaxShapedWidth pixels or a cluster holds more than kRunLength
+// characters; then it is cut between grapheme clusters into runs of at
+// most kRunLength characters, which stand in the text's direction (a
+// longer cluster shows its first kRunLength characters, the rest of it
+// being a hidden run).  A selection in a shaped word
+// takes whole grapheme clusters: those whose middle the drag covers, by
+// their columns in the run as laid out whole; its highlight is those
+// columns, over the text drawn whole.
 class VeskHtmlWordCell : public VeskHtmlCell {
 public:
   // The most characters a run holds.  The display system's text layout
@@ -43,12 +56,16 @@ public:
   // wider than 2^21 pixels; 128 characters stay below that at the largest
   // font (1000 points) unless a glyph is more than 12 em wide.
   static const size_t kRunLength = 128;
+  // The widest text of a shaped word that is laid out whole: half of what
+  // the display system's text layout can place.
+  static const int64_t kMaxShapedWidth = int64_t(1) << 20;
 
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
   ~VeskHtmlWordCell() override;
 
   // Whether a word is one run: no tab and at most kRunLength characters.
-  // Only such a word may be made from a size measured elsewhere.
+  // Only such a word may be made from a size measured elsewhere (a shaped
+  // word of that length is laid out whole all the same).
   static bool IsOneRun(const wxString& word);
 
   // Glues this word to the previous one of the same container when neither
@@ -69,17 +86,31 @@ public:
 
   // The characters [i, j) of the word that a selection from `from` to `to`
   // (page coordinates; wxDefaultPosition when the selection goes on past
-  // that side) covers.  A point selects a character when it lies at or
-  // beyond the character's middle, the character's edges being where
-  // drawing puts them.  Both indices lie in [0, length].
+  // that side) covers, in the device context's font.  A point selects a
+  // character when it lies at or beyond the character's middle, the
+  // character's edges being where drawing puts them.  Both indices lie in
+  // [0, length].  In a shaped word the range holds the grapheme clusters
+  // whose middle lies between the two points (from the word's left edge
+  // without a from point, to its right edge without a to point), from the
+  // first of them to the last in the text's order; (0, 0) when none.
   //
-  // The run under a point is found by bisection over the runs' positions,
-  // the character by bisection inside that run: a step of a drag over a
-  // long word measures a few texts of one run, not the word.
+  // In simple text the run under a point is found by bisection over the
+  // runs' positions, the character by bisection inside that run: a step of
+  // a drag over a long word measures a few texts of one run, not the word.
   void SelectionCharRange(wxDC& dc, const wxPoint& from, const wxPoint& to, int* i,
                           int* j) const;
+  // The same for a word of simple text, measured by `measure`.
   void SelectionCharRange(const Measurer& measure, const wxPoint& from, const wxPoint& to,
                           int* i, int* j) const;
+
+  // The word's character range in the selection (which must have the word
+  // as its first or last cell): the one kept there, else computed in the
+  // device context's font (the word's own) and kept.
+  wxPoint MakeSelectionCharRange(wxDC& dc, VeskHtmlSelection* selection) const;
+
+  // Whether the word is laid out as the display system shapes it rather
+  // than cut anywhere (see above).
+  bool IsShaped() const;
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
@@ -94,13 +125,21 @@ protected:
 
 private:
   // Where each run starts: its first character and its left edge in
-  // pixels from the word's left edge, in order.
+  // pixels from the word's left edge, in the text's order; in a shaped
+  // word also where each run's text ends (empty otherwise; kHiddenRun for
+  // a hidden run, which is drawn nowhere): its runs may stand right to
+  // left.
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
+    std::vector<int64_t> right;
   };
+  typedef std::function<int64_t(const wxString& text)> RunMeasurer;
+  static const int64_t kHiddenRun = INT64_MIN;
 
   void MeasureRuns(wxDC& dc);
+  int64_t AddShapedRuns(const RunMeasurer& measure, size_t start, size_t end, int64_t x,
+                        Runs* runs) const;
   size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
   size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
@@ -108,13 +147,22 @@ private:
   int64_t RunRight(size_t run) const;
   size_t RunOf(size_t character) const;
   size_t RunAt(int64_t x) const;
+  int64_t ShapedRunRight(size_t run) const { return m_runs ? m_runs->right[run] : m_width; }
+  wxString RunText(size_t run) const;
   int64_t CharEdge(const Measurer& measure, size_t character) const;
   size_t CharsReached(const Measurer& measure, size_t at, int64_t x) const;
+  void SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1, int64_t* x2) const;
+  void ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i, int* j) const;
 
   void DrawSelectionBoundary(wxDC& dc, int x, int y, VeskHtmlPaintInfo& info, bool shows,
                              bool* runs_on);
   // Draws the characters [from, to) where they stand in the word.
   void DrawRange(wxDC& dc, int left, int top, size_t from, size_t to);
+  // Draws a shaped word's runs that the target shows, each whole.
+  void DrawShapedRuns(wxDC& dc, int left, int top);
+  // Draws the columns of the clusters [from, to) of a shaped word again,
+  // over the selection's background.
+  void DrawShapedHighlight(wxDC& dc, int left, int top, size_t from, size_t to);
   void FillJustifiedGap(wxDC& dc, int x, int y);
 
   // Null for a word of one run.
@@ -182,9 +230,10 @@ private:
 // The cell shows a picture it may share with other cells (picture.h).  At
 // a size other than the picture's own it draws the part in view only, each
 // pixel averaged from the picture's pixels beneath it (at most four by
-// four of them) or, enlarged, the one under its centre; so time and memory
-// follow the window, not the size the page states, and the picture stays
-// as it was loaded.
+// four of them) or, along an enlarged side, shaded between the two picture
+// pixels whose centres lie on either side of its own centre; so time and
+// memory follow the window, not the size the page states, and the picture
+// stays as it was loaded.
 class VeskHtmlImageCell : public VeskHtmlCell {
 public:
   // The largest picture side in page pixels.

@@ -143,7 +143,10 @@ public:
   bool CopySelection();
   // The selected text: the selected part of every cell from the first to
   // the last selected one, with a line feed before the text of a cell whose
-  // container differs from that of the cell whose text came before.
+  // container differs from that of the cell whose text came before.  The
+  // character ranges of the first and last words are those a paint made,
+  // or else made here in the words' own fonts: the text is where the drag
+  // began and ended, whatever was painted.
   wxString SelectionToText(const VeskHtmlSelection* selection) const;
   const VeskHtmlSelection* GetSelection() const { return m_selection.get(); }
   // True when the drag that started at `first` would have reached `second`

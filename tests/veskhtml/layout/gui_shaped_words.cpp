@@ -1,0 +1,242 @@
+// Words of scripts that the display system shapes: right-to-left letters,
+// marks on their base letters, joined letters and conjuncts.  Each is
+// compared with what the toolkit draws: the word drawn whole by the
+// toolkit beside the widget's paint, and the letters under a drag read
+// from the ink of the word's parts drawn by the toolkit.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/settings.h>
+
+#include "gui_test.h"
+#include "veskhtml/layout/container.h"
+#include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/rendering_style.h"
+
+namespace {
+
+wxFont Face(const char* name, int points) { return wxFont(wxFontInfo(points).FaceName(name)); }
+
+wxString Repeat(const char* utf8, int times) {
+  wxString text;
+  for (int k = 0; k < times; ++k) text += wxString::FromUTF8(utf8);
+  return text;
+}
+
+// A word in a container whose corner stands at (10, 5), laid out.
+struct PlacedWord {
+  VeskHtmlContainerCell root;
+  VeskHtmlWordCell* word;
+  PlacedWord(const wxString& text, wxDC& dc) {
+    root.SetIndents(10, 0, 5, 0);
+    word = new VeskHtmlWordCell(text, dc);
+    root.AppendCell(word);
+    root.Layout(100000);
+  }
+};
+
+// Paints the word's container, with a selection of the word's characters
+// [from, to) when from < to.
+void Paint(Canvas& canvas, PlacedWord& placed, int from = 0, int to = 0) {
+  canvas.ClearForText();
+  VeskHtmlSelection selection;
+  selection.Set(placed.word, placed.word);
+  selection.SetFromCharRange(wxPoint(from, to));
+  selection.SetToCharRange(wxPoint(from, to));
+  VeskDefaultHtmlRenderingStyle style;
+  VeskHtmlPaintInfo info;
+  info.style = &style;
+  info.selection = from < to ? &selection : nullptr;
+  info.pageBgColour = *wxWHITE;
+  placed.root.Draw(canvas.dc(), 0, 0, 0, canvas.dc().GetSize().y - 1, info);
+}
+
+// Draws a text as the toolkit draws it whole, black on white, at (x, y).
+void DrawWhole(Canvas& canvas, const wxString& text, int x, int y) {
+  canvas.ClearForText();
+  canvas.dc().DrawText(text, x, y);
+}
+
+int DifferentPixels(const wxImage& a, const wxImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      count += PixelText(a, x, y) != PixelText(b, x, y);
+  return count;
+}
+
+// The first and last column of an image that hold ink; (-1, -1) without.
+std::pair<int, int> InkColumns(const wxImage& image) {
+  int first = -1, last = -1;
+  for (int x = 0; x < image.GetWidth(); ++x)
+    for (int y = 0; y < image.GetHeight(); ++y)
+      if (image.GetRed(x, y) < 200) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// Each word looks exactly as the toolkit draws it whole: a right-to-left
+// word and line past 128 characters, marks and conjuncts where a cut every
+// 128 characters would fall inside a cluster, a thousand marks on one
+// letter (of which those past the 128th would stand hundreds of pixels
+// above the line).  Selected, its highlighted columns show the same letters drawn
+// whole in the selection's colours.
+TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
+  const struct {
+    const char* name;
+    const char* face;
+    wxString text;
+    int from, to;  // a selection of whole clusters
+  } cases[] = {
+      {"an Arabic word of 160 letters", "DejaVu Sans",
+       Repeat("محمد", 32) + Repeat("كتاب", 8), 40, 100},
+      {"an Arabic line with spaces", "DejaVu Sans", Repeat("محمد كتاب ", 16), 30, 90},
+      {"e and U+0301, cut at 128 inside a letter", "DejaVu Sans",
+       "a" + Repeat("e\xCC\x81", 100), 51, 151},
+      {"Devanagari, cut at 128 inside a conjunct", "Lohit Devanagari", Repeat("क्ष", 60), 60,
+       120},
+      {"a thousand marks on one letter", "DejaVu Sans", "a" + Repeat("\xCC\x81", 1000), 0,
+       1001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas widget(1700, 60), whole(1700, 60);
+    widget.dc().SetFont(Face(c.face, 13));
+    whole.dc().SetFont(Face(c.face, 13));
+    PlacedWord placed(c.text, widget.dc());
+    ASSERT_LT(placed.word->GetWidth() + 20, 1700);
+    Paint(widget, placed);
+    DrawWhole(whole, c.text, 10, 5);
+    EXPECT_EQ(DifferentPixels(widget.Snapshot(), whole.Snapshot()), 0);
+    // A drag across it takes all of it.
+    int i = -7, j = -7;
+    placed.word->SelectionCharRange(widget.dc(), wxPoint(5, 10),
+                                    wxPoint(placed.word->GetWidth() + 15, 10), &i, &j);
+    EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(c.text.length())));
+
+    // Selected: the columns the paint highlights, and in them the word
+    // drawn whole in the selection's colours.
+    Paint(widget, placed, c.from, c.to);
+    const wxImage selected = widget.Snapshot();
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    std::vector<int> columns;
+    for (int x = 0; x < selected.GetWidth(); ++x) {
+      bool shows = false;
+      for (int y = 5; y < 5 + placed.word->GetHeight() && !shows; ++y)
+        shows = PixelText(selected, x, y) == ColourText(highlight);
+      if (shows) columns.push_back(x);
+    }
+    ASSERT_FALSE(columns.empty());
+    DrawWhole(whole, c.text, 10, 5);
+    whole.dc().SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+    whole.dc().SetBrush(wxBrush(highlight));
+    whole.dc().SetPen(*wxTRANSPARENT_PEN);
+    for (size_t k = 0; k < columns.size();) {
+      size_t end = k + 1;
+      while (end < columns.size() && columns[end] == columns[end - 1] + 1) ++end;
+      const wxRect band(columns[k], 5, columns[end - 1] - columns[k] + 1,
+                        placed.word->GetHeight());
+      whole.dc().DrawRectangle(band);
+      whole.dc().SetClippingRegion(band);
+      whole.dc().DrawText(c.text, 10, 5);
+      whole.dc().DestroyClippingRegion();
+      k = end;
+    }
+    EXPECT_EQ(DifferentPixels(selected, whole.Snapshot()), 0);
+  }
+}
+
+// Random drags over words of letters with marks, of conjuncts and of
+// right-to-left letters: the range is the logical text of the grapheme
+// clusters whose ink middle the drag covers.  A cluster's ink is read from
+// the toolkit's drawing of the word's parts: a left-to-right word's first
+// k clusters end where its k-th cluster ends; a right-to-left word's
+// clusters from the k-th on, drawn at the word's left, end where its k-th
+// cluster ends.  (The right-to-left letters here never join, so each part
+// has the letters of the whole.)  Ink and letter boxes differ by the
+// glyphs' side bearings, at most 4 pixels in these fonts at 30 points.
+TEST(ShapedWords, ADragTakesTheClustersUnderIt) {
+  const struct {
+    const char* face;
+    std::vector<std::string> clusters;
+    bool right_to_left;
+  } cases[] = {
+      {"DejaVu Sans",
+       {"e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "a\xCC\x88\xCC\x81",
+        "o\xCC\x83", "e\xCC\x81"},
+       false},
+      {"Lohit Devanagari", {"क्ष", "त्र", "क्ष", "ज्ञ", "क्ष", "त्र", "क्ष"}, false},
+      {"DejaVu Sans", {"د", "ذ", "ر", "ز", "و", "د", "ر", "ز", "ذ", "و"}, true},
+  };
+  std::mt19937 random(51);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    const int count = int(c.clusters.size());
+    auto join = [&c](int from, int to) {
+      std::string text;
+      for (int k = from; k < to; ++k) text += c.clusters[k];
+      return wxString::FromUTF8(text);
+    };
+    const wxString text = join(0, count);
+    Canvas canvas(800, 80);
+    canvas.dc().SetFont(Face(c.face, 30));
+    PlacedWord placed(text, canvas.dc());
+    const wxPoint corner = placed.word->GetAbsPos();
+
+    // The clusters' ink edges: cluster k lies between edges[k] and
+    // edges[k + 1], counted from the left for left-to-right text and from
+    // the right for right-to-left text.
+    DrawWhole(canvas, text, corner.x, corner.y);
+    const std::pair<int, int> ink = InkColumns(canvas.Snapshot());
+    std::vector<int> edges;
+    edges.push_back(c.right_to_left ? ink.second + 1 : ink.first);
+    for (int k = 1; k < count; ++k) {
+      DrawWhole(canvas, c.right_to_left ? join(k, count) : join(0, k), corner.x, corner.y);
+      edges.push_back(InkColumns(canvas.Snapshot()).second + 1);
+    }
+    edges.push_back(c.right_to_left ? ink.first : ink.second + 1);
+
+    int drags = 0;
+    for (int attempt = 0; attempt < 400 && drags < 60; ++attempt) {
+      const int a = pick(ink.first - 5, ink.second + 5), b = pick(ink.first - 5, ink.second + 5);
+      const int x1 = std::min(a, b), x2 = std::max(a, b);
+      int low = count, high = 0;
+      bool near_a_middle = false;
+      for (int k = 0; k < count; ++k) {
+        const double middle = (edges[k] + edges[k + 1]) / 2.0;
+        if (std::abs(middle - x1) <= 4 || std::abs(middle - x2) <= 4) near_a_middle = true;
+        if (x1 < middle && middle <= x2) {
+          low = std::min(low, k);
+          high = std::max(high, k + 1);
+        }
+      }
+      if (near_a_middle) continue;  // within a side bearing either way
+      ++drags;
+      const wxString expected = low < high ? join(low, high) : wxString();
+      int i = -7, j = -7;
+      const int row = corner.y + placed.word->GetHeight() / 2;
+      placed.word->SelectionCharRange(canvas.dc(), wxPoint(x1, row), wxPoint(x2, row), &i, &j);
+      ASSERT_LE(0, i);
+      ASSERT_LE(i, j);
+      EXPECT_EQ(text.Mid(i, j - i), expected) << "from x " << x1 << " to x " << x2;
+      // Dragged the other way, the same letters.
+      int back_i = -7, back_j = -7;
+      placed.word->SelectionCharRange(canvas.dc(), wxPoint(x2, row), wxPoint(x1, row), &back_i,
+                                      &back_j);
+      EXPECT_EQ(wxPoint(back_i, back_j), wxPoint(i, j));
+    }
+    EXPECT_GE(drags, 40);
+  }
+}
+
+}  // namespace
