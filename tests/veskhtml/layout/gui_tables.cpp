@@ -355,7 +355,8 @@ TEST(Tables, AnAutoTableInANowrapCellStandsUnbroken) {
   for (const std::string& body : cases) {
     for (int width : {800, 100}) {
       Laid laid(body, width);
-      const std::vector<VeskHtmlWordCell*> cells = CellsOf<VeskHtmlWordCell>(laid.page.root.get());
+      const std::vector<VeskHtmlWordCell*> cells =
+          CellsOf<VeskHtmlWordCell>(laid.page.root.get());
       ASSERT_FALSE(cells.empty()) << body;
       const VeskHtmlWordCell* first = cells.front();
       const VeskHtmlWordCell* x = cells.back();
