@@ -6,6 +6,8 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/radiobox.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
@@ -203,6 +205,18 @@ void VeskHtmlComboBoxPanel::SubmitForm() { PostSubmit(); }
 
 namespace {
 
+// The faces kept: a page's stand-ins come in a few sizes, and a size
+// past these is drawn each time.
+const size_t kMaxFaces = 32;
+const int64_t kMaxFacePixels = 100000;
+
+void DrawFace(wxWindow* window, wxDC& dc, const wxRect& rect, bool button) {
+  if (button)
+    wxRendererNative::Get().DrawPushButton(window, dc, rect, 0);
+  else
+    wxRendererNative::Get().DrawTextCtrl(window, dc, rect, 0);
+}
+
 // Where the toolkit's text field starts its text: inside its border and
 // its padding.
 int TextInset(GtkWidget* entry) {
@@ -232,6 +246,25 @@ VeskHtmlStandInLook::VeskHtmlStandInLook(wxWindow* parent) {
   textField = field->GetSize();
   textInset = TextInset(field->GetTextCtrl()->GetHandle());
   field->Destroy();
+}
+
+// On a clear picture, so that the page shows through the corners.
+const wxBitmap* VeskHtmlStandInLook::Face(wxWindow* window, bool button, const wxSize& size) {
+  const auto key = std::make_tuple(button, size.x, size.y);
+  auto found = faces.find(key);
+  if (found != faces.end()) return &found->second;
+  if (faces.size() >= kMaxFaces || size.x < 1 || size.y < 1 ||
+      int64_t(size.x) * size.y > kMaxFacePixels)
+    return nullptr;
+  wxImage clear(size);
+  clear.InitAlpha();
+  std::fill_n(clear.GetAlpha(), size_t(size.x) * size.y, 0);
+  wxBitmap face(clear, 32);
+  {
+    wxMemoryDC memory(face);
+    DrawFace(window, memory, wxRect(size), button);
+  }
+  return &(faces[key] = face);
 }
 
 VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window,
@@ -274,11 +307,12 @@ void VeskHtmlStandInCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintIn
   // A native control's window cuts off what its theme draws around it.
   const wxDCClipper within(dc, rect);
   const bool button = m_control->kind == kSubmit;
-  if (button)
-    wxRendererNative::Get().DrawPushButton(m_htmlWindow, dc, rect, 0);
+  VeskHtmlStandInLook& look = m_htmlWindow->GetStandInLook();
+  if (const wxBitmap* face = look.Face(m_htmlWindow, button, rect.GetSize()))
+    dc.DrawBitmap(*face, rect.GetPosition(), true);
   else
-    wxRendererNative::Get().DrawTextCtrl(m_htmlWindow, dc, rect, 0);
-  const wxDCFontChanger font(dc, m_htmlWindow->GetStandInLook().font);
+    DrawFace(m_htmlWindow, dc, rect, button);
+  const wxDCFontChanger font(dc, look.font);
   const wxDCTextColourChanger colour(
       dc,
       wxSystemSettings::GetColour(button ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_WINDOWTEXT));
@@ -287,7 +321,7 @@ void VeskHtmlStandInCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintIn
   if (button) {
     dc.DrawLabel(wxControl::RemoveMnemonics(Text()), rect, wxALIGN_CENTER);
   } else {
-    const int inset = m_htmlWindow->GetStandInLook().textInset;
+    const int inset = look.textInset;
     const wxDCClipper inside(dc, rect.Deflate(inset, 0));
     dc.DrawText(Text(), rect.x + inset, rect.y + (m_height - dc.GetCharHeight()) / 2);
   }

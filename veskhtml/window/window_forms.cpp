@@ -106,7 +106,7 @@ void VeskHtmlWindow::PlacePanels() {
   }
 }
 
-const VeskHtmlStandInLook& VeskHtmlWindow::GetStandInLook() {
+VeskHtmlStandInLook& VeskHtmlWindow::GetStandInLook() {
   if (!m_standInLook) m_standInLook.reset(new VeskHtmlStandInLook(this));
   return *m_standInLook;
 }

@@ -29,7 +29,11 @@
 #ifndef VESKHTML_FORM_PANELS_H
 #define VESKHTML_FORM_PANELS_H
 
+#include <map>
+#include <tuple>
+
 #include <wx/arrstr.h>
+#include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/panel.h>
 
@@ -69,14 +73,22 @@ private:
 // font, what a button adds around its label and how large it is at least,
 // and the size of a text field of the toolkit's default width and where
 // its text starts.  Measured on samples, made and destroyed in `parent`.
+// The faces the toolkit draws for them are kept too, as the toolkit takes
+// long to draw one.
 struct VeskHtmlStandInLook {
   explicit VeskHtmlStandInLook(wxWindow* parent);
+
+  // A button's or text field's frame and background at that size, drawn
+  // for `window` once and kept; null past the room kept for faces (the
+  // caller draws that one itself).
+  const wxBitmap* Face(wxWindow* window, bool button, const wxSize& size);
 
   wxFont font;
   wxSize buttonMargins;  // a button's size less its label's
   wxSize leastButton;    // a button's with a short label
   wxSize textField;
   int textInset;  // from a text field's left edge to its text
+  std::map<std::tuple<bool, int, int>, wxBitmap> faces;  // by kind and size
 };
 
 // A button or text field past the page's budget, drawn by the widget.

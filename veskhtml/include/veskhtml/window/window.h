@@ -160,7 +160,7 @@ public:
   void PlacePanels();
   // How the page's stand-ins for native controls look (form_panels.h),
   // measured the first time it is asked for.
-  const VeskHtmlStandInLook& GetStandInLook();
+  VeskHtmlStandInLook& GetStandInLook();
   // A stand-in of the shown page has taken its panel: the window places it
   // with the others, lays the page out again when the panel is not the
   // stand-in's size, and gives its control the keyboard focus.
