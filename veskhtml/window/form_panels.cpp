@@ -2,6 +2,7 @@
 #include "veskhtml/window/form_panels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -208,7 +209,7 @@ namespace {
 // The faces kept: a page's stand-ins come in a few sizes, and a size
 // past these is drawn each time.
 const size_t kMaxFaces = 32;
-const int64_t kMaxFacePixels = 100000;
+const int64_t kMaxFacePixels = 400000;
 
 void DrawFace(wxWindow* window, wxDC& dc, const wxRect& rect, bool button) {
   if (button)
@@ -248,18 +249,21 @@ VeskHtmlStandInLook::VeskHtmlStandInLook(wxWindow* parent) {
   field->Destroy();
 }
 
-// On a clear picture, so that the page shows through the corners.
+// On a clear picture, so that the page shows through the corners, with
+// as many pixels as the display has for the size.
 const wxBitmap* VeskHtmlStandInLook::Face(wxWindow* window, bool button, const wxSize& size) {
   const auto key = std::make_tuple(button, size.x, size.y);
   auto found = faces.find(key);
   if (found != faces.end()) return &found->second;
+  const double scale = std::max(1.0, window->GetContentScaleFactor());
+  const wxSize pixels(int(std::ceil(size.x * scale)), int(std::ceil(size.y * scale)));
   if (faces.size() >= kMaxFaces || size.x < 1 || size.y < 1 ||
-      int64_t(size.x) * size.y > kMaxFacePixels)
+      int64_t(pixels.x) * pixels.y > kMaxFacePixels)
     return nullptr;
-  wxImage clear(size);
+  wxImage clear(pixels);
   clear.InitAlpha();
-  std::fill_n(clear.GetAlpha(), size_t(size.x) * size.y, 0);
-  wxBitmap face(clear, 32);
+  std::fill_n(clear.GetAlpha(), size_t(pixels.x) * pixels.y, 0);
+  wxBitmap face(clear, 32, scale);
   {
     wxMemoryDC memory(face);
     DrawFace(window, memory, wxRect(size), button);
