@@ -16,11 +16,12 @@
 //   whether the time grows in step with the size);
 // - hostile pages, small but once costly for their numbers (spans of a
 //   thousand rows and columns, pictures stated 4096 pixels square, form
-//   controls by the thousand, empty paragraphs and one picture named by
-//   the thousand), and large ones (a megabyte of plain text, in prose and
-//   in words of one letter, and a radio box of a thousand choices), each
-//   set and painted, with the heap it keeps, beside wxHtmlWindow where
-//   that shows the page;
+//   controls by the thousand, forms of a button, or of a field and a
+//   button, past the budget of native controls, empty paragraphs and one
+//   picture named by the thousand), and large ones (a megabyte of plain
+//   text, in prose and in words of one letter, and a radio box of a
+//   thousand choices), each set and painted, with the heap it keeps,
+//   beside wxHtmlWindow where that shows the page;
 // - hostile pages, each set and painted in the shown 800x600 window beside
 //   wxHtmlWindow with the same page and the same mouse and scrolling after
 //   it: borders 100 000 pixels wide, a line of tabs in pre, an underline at
@@ -238,6 +239,13 @@ const HostilePage& Hostile(int which) {
        false},
       {"<form>" + NumberedSelects(2000) + "</form>", false},
       {Repeated("<form><input type='text' name='t'/></form>", 5000), false},
+      {Repeated("<form action='quiz://x/next'><input type='submit' value='Next'/></form>",
+                150),
+       false},
+      {Repeated("<form action='quiz://x/answer'><input type='text' name='t' value='v'/>"
+                "<input type='submit' value='Check'/></form>",
+                1000),
+       false},
       {Repeated("<p/>", 200000), true},
       {Repeated("<img src='memory:bench-64.png'/>", 20000), true},
       {PlainText(), true},
@@ -255,6 +263,8 @@ enum {
   kSelectOptions,
   kSelects,
   kForms,
+  kButtonForms,
+  kFieldButtonForms,
   kEmptyParagraphs,
   kOnePicture,
   kPlainText,
@@ -339,6 +349,9 @@ BENCHMARK_CAPTURE(BM_HostilePage, select_options_20000, int(kSelectOptions))
     ->Apply(HostileRounds);
 BENCHMARK_CAPTURE(BM_HostilePage, selects_2000, int(kSelects))->Apply(HostileRounds);
 BENCHMARK_CAPTURE(BM_HostilePage, forms_5000, int(kForms))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, button_forms_150, int(kButtonForms))->Apply(HostileRounds);
+BENCHMARK_CAPTURE(BM_HostilePage, field_button_forms_1000, int(kFieldButtonForms))
+    ->Apply(HostileRounds);
 BENCHMARK_CAPTURE(BM_HostilePage, empty_paragraphs_200000, int(kEmptyParagraphs))
     ->Apply(HostileRounds);
 BENCHMARK_CAPTURE(BM_HostilePage, one_picture_20000, int(kOnePicture))->Apply(HostileRounds);

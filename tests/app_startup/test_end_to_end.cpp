@@ -231,10 +231,16 @@ protected:
     return wxString(focus->GetClassInfo()->GetClassName()).ToStdString();
   }
 
-  /* Down until the focused box shows the item of that label. */
-  void chooseByKeys(wxRadioBox* box, const std::string& label) {
+  /* Down until the focused box shows the item of that label, which lies
+   * below the chosen one; or is the chosen one already, where the caller
+   * allows it (`may_be_chosen`). */
+  void chooseByKeys(wxRadioBox* box, const std::string& label, bool may_be_chosen = false) {
     const int item = box->FindString(wxString::FromUTF8(label));
-    ASSERT_GE(item, box->GetSelection()) << label;
+    if (may_be_chosen) {
+      ASSERT_GE(item, box->GetSelection()) << label;
+    } else {
+      ASSERT_GT(item, box->GetSelection()) << label;
+    }
     while (box->GetSelection() < item) press(WXK_DOWN);
     EXPECT_EQ(box->GetSelection(), item) << label;
   }
@@ -698,7 +704,8 @@ TEST_F(EndToEnd, QuestionsAnsweredWithTheKeyboard) {
     if (right_labels.count(label) != 0) right_label = label;
   }
   ASSERT_FALSE(right_label.empty()) << text();
-  chooseByKeys(choices, right_label);
+  /* The right reading may be the first, which the page chose already. */
+  chooseByKeys(choices, right_label, true);
   pressEnterTo("quiz://spanish/answer?");
   EXPECT_TRUE(shows("Answer is correct")) << right_label << "\n" << text();
   EXPECT_EQ(counters().GetAnswerCount(), 1);

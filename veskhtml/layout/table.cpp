@@ -300,7 +300,12 @@ int VeskHtmlTableCell::GetNaturalWidth() const {
     const int64_t width = IsPixel(info) ? std::max(info.width, info.minWidth) : widest[k];
     natural += m_runs[k].count * width;
   }
-  m_naturalWidth = VeskClampToInt(natural + (int64_t(m_numCols) + 1) * m_spacing);
+  const int64_t all_spacing = (int64_t(m_numCols) + 1) * m_spacing;
+  natural += all_spacing;
+  // A table without a width takes at most what it is offered less its
+  // spacing (PlaceColumns): offered only its content, it would break it.
+  if (m_widthValue == 0) natural += all_spacing;
+  m_naturalWidth = VeskClampToInt(natural);
   return m_naturalWidth;
 }
 

@@ -1,33 +1,48 @@
 // The form-control panels and the widget cell (form_panels.h).
 #include "veskhtml/window/form_panels.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/radiobox.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <gtk/gtk.h>
 
+#include "veskhtml/layout/rendering_style.h"
+#include "veskhtml/reader/utf8.h"
+#include "veskhtml/window/forms.h"
 #include "veskhtml/window/window.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWidgetCell, VeskHtmlCell);
 
 VeskHtmlWidgetCell::VeskHtmlWidgetCell(wxWindow* panel) : m_window(panel) {
+  if (!panel) return;
   const wxSize size = panel->GetSize();
   m_width = size.x;
   m_height = size.y;
 }
 
-VeskHtmlWidgetCell::~VeskHtmlWidgetCell() { m_window->Destroy(); }
+VeskHtmlWidgetCell::~VeskHtmlWidgetCell() {
+  if (m_window) m_window->Destroy();
+}
 
 void VeskHtmlWidgetCell::Layout(int) {
+  SetPosition(0, 0);
+  if (!m_window) return;
   const wxSize best = m_window->GetBestSize();
   if (m_window->GetSize() != best) m_window->SetSize(best);
   const wxSize size = m_window->GetSize();
   m_width = size.x;
   m_height = size.y;
-  SetPosition(0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -185,6 +200,149 @@ void VeskHtmlComboBoxPanel::OnComboSelect(wxCommandEvent& event) {
 }
 
 void VeskHtmlComboBoxPanel::SubmitForm() { PostSubmit(); }
+
+// ---------------------------------------------------------------------------
+// Stand-ins
+
+namespace {
+
+// The faces kept: a page's stand-ins come in a few sizes, and a size
+// past these is drawn each time.
+const size_t kMaxFaces = 32;
+const int64_t kMaxFacePixels = 400000;
+
+void DrawFace(wxWindow* window, wxDC& dc, const wxRect& rect, bool button) {
+  if (button)
+    wxRendererNative::Get().DrawPushButton(window, dc, rect, 0);
+  else
+    wxRendererNative::Get().DrawTextCtrl(window, dc, rect, 0);
+}
+
+// Where the toolkit's text field starts its text: inside its border and
+// its padding.
+int TextInset(GtkWidget* entry) {
+  GtkStyleContext* style = gtk_widget_get_style_context(entry);
+  const GtkStateFlags state = gtk_style_context_get_state(style);
+  GtkBorder padding, border;
+  gtk_style_context_get_padding(style, state, &padding);
+  gtk_style_context_get_border(style, state, &border);
+  return padding.left + border.left;
+}
+
+}  // namespace
+
+// The samples are the panels themselves, so that a stand-in is as large as
+// the panel it stands for.  A button is never smaller than the toolkit's
+// default button: the margins come from a label wider than that.
+VeskHtmlStandInLook::VeskHtmlStandInLook(wxWindow* parent) {
+  auto* button = new VeskHtmlButtonPanel(parent, wxID_ANY, "x", 0, -1);
+  font = button->GetButton()->GetFont();
+  leastButton = button->GetSize();
+  button->Destroy();
+  const wxString wide = "A label wider than any button of the toolkit's own size";
+  button = new VeskHtmlButtonPanel(parent, wxID_ANY, wide, 0, -1);
+  buttonMargins = button->GetSize() - button->GetButton()->GetTextExtent(wide);
+  button->Destroy();
+  auto* field = new VeskHtmlTextInputPanel(true, 0, wxString(), parent, wxID_ANY, -1, true);
+  textField = field->GetSize();
+  textInset = TextInset(field->GetTextCtrl()->GetHandle());
+  field->Destroy();
+}
+
+// On a clear picture, so that the page shows through the corners, with
+// as many pixels as the display has for the size.
+const wxBitmap* VeskHtmlStandInLook::Face(wxWindow* window, bool button, const wxSize& size) {
+  const auto key = std::make_tuple(button, size.x, size.y);
+  auto found = faces.find(key);
+  if (found != faces.end()) return &found->second;
+  const double scale = std::max(1.0, window->GetContentScaleFactor());
+  const wxSize pixels(int(std::ceil(size.x * scale)), int(std::ceil(size.y * scale)));
+  if (faces.size() >= kMaxFaces || size.x < 1 || size.y < 1 ||
+      int64_t(pixels.x) * pixels.y > kMaxFacePixels)
+    return nullptr;
+  wxImage clear(pixels);
+  clear.InitAlpha();
+  std::fill_n(clear.GetAlpha(), size_t(pixels.x) * pixels.y, 0);
+  wxBitmap face(clear, 32, scale);
+  {
+    wxMemoryDC memory(face);
+    DrawFace(window, memory, wxRect(size), button);
+  }
+  return &(faces[key] = face);
+}
+
+VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window,
+                                         wxDC& dc)
+    : VeskHtmlWidgetCell(nullptr), m_control(control), m_htmlWindow(window) {
+  const VeskHtmlStandInLook& look = window->GetStandInLook();
+  wxSize size = look.textField;
+  if (control->kind == kSubmit) {
+    const wxDCFontChanger font(dc, look.font);
+    wxCoord width = 0, height = 0;
+    dc.GetMultiLineTextExtent(wxControl::RemoveMnemonics(Text()), &width, &height);
+    size = wxSize(width, height) + look.buttonMargins;
+    size.IncTo(look.leastButton);
+  }
+  if (control->pixelWidth() >= 0) size.x = control->pixelWidth();
+  size.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
+  m_width = size.x;
+  m_height = size.y;
+}
+
+// No more letters than a stand-in has pixels across: the rest could not
+// show, and a page may give a control a megabyte of text.
+wxString VeskHtmlStandInCell::Text() const {
+  if (m_control->options.empty()) return wxString();
+  const auto& option = m_control->options.front();
+  const wxString text =
+      VeskFromUTF8(m_control->kind == kSubmit ? option.second : option.first);
+  return text.length() > size_t(kMaxControlWidth) ? text.Left(kMaxControlWidth) : text;
+}
+
+// The text goes in the control's font and colours, and the device context
+// keeps the page's for the cells after.
+void VeskHtmlStandInCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo&) {
+  if (GetWindow()) return;  // the window places its panel
+  const int64_t left = int64_t(x) + m_x;
+  const int64_t top = int64_t(y) + m_y;
+  if (VeskVisiblePart(dc, left, top, m_width, m_height).IsEmpty()) return;
+  // Seen, so near the surface: no coordinate leaves the integers.
+  const wxRect rect(int(left), int(top), m_width, m_height);
+  // A native control's window cuts off what its theme draws around it.
+  const wxDCClipper within(dc, rect);
+  const bool button = m_control->kind == kSubmit;
+  VeskHtmlStandInLook& look = m_htmlWindow->GetStandInLook();
+  if (const wxBitmap* face = look.Face(m_htmlWindow, button, rect.GetSize()))
+    dc.DrawBitmap(*face, rect.GetPosition(), true);
+  else
+    DrawFace(m_htmlWindow, dc, rect, button);
+  const wxDCFontChanger font(dc, look.font);
+  const wxDCTextColourChanger colour(
+      dc,
+      wxSystemSettings::GetColour(button ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_WINDOWTEXT));
+  const int mode = dc.GetBackgroundMode();
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  if (button) {
+    dc.DrawLabel(wxControl::RemoveMnemonics(Text()), rect, wxALIGN_CENTER);
+  } else {
+    const int inset = look.textInset;
+    const wxDCClipper inside(dc, rect.Deflate(inset, 0));
+    dc.DrawText(Text(), rect.x + inset, rect.y + (m_height - dc.GetCharHeight()) / 2);
+  }
+  dc.SetBackgroundMode(mode);
+}
+
+bool VeskHtmlStandInCell::ProcessMouseClick(VeskHtmlWindowInterface*, const wxPoint&,
+                                            const wxMouseEvent& event) {
+  if (GetWindow() || event.GetEventType() != wxEVT_LEFT_UP) return false;
+  if (m_control->kind == kSubmit) {
+    m_htmlWindow->PostFormSubmit(m_control->formNumber, m_htmlWindow->GetPageGeneration());
+  } else {
+    SetWindow(m_control->makePanel(m_htmlWindow));
+    m_htmlWindow->ShowStandInPanel(this);
+  }
+  return true;
+}
 
 // The panels' events; the tables stay as written to the end of the file.
 // clang-format off

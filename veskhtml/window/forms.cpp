@@ -16,14 +16,10 @@ int nextControlId = kFirstControlId;
 
 namespace {
 
-// The widest control a page may ask for, in pixels: the display system
-// makes no window wider than 32767.
-const int64_t kMaxControlWidth = 10000;
-
 // A width from the page: -1 (the toolkit's default) for any negative one.
 int ControlWidth(int64_t pixels) {
   if (pixels < 0) return -1;
-  return static_cast<int>(std::min(pixels, kMaxControlWidth));
+  return static_cast<int>(std::min(pixels, int64_t(kMaxControlWidth)));
 }
 
 }  // namespace
@@ -115,45 +111,47 @@ int VeskHtmlFormControl::InitialPlace(size_t count) const {
   return initial < count ? int(initial) : -1;
 }
 
-VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent, size_t max_choices) {
+int VeskHtmlFormControl::pixelWidth() const {
+  return ControlWidth(kind == kTextInput ? int64_t(size) * 9 : int64_t(size));
+}
+
+wxWindow* VeskHtmlFormControl::makePanel(wxWindow* parent, size_t max_choices) {
   if (!parent) throw VeskException("realizeCell(0)");
   const size_t count = std::min(options.size(), max_choices);
-  wxWindow* panel = nullptr;
   switch (kind) {
     case kSubmit: {
       if (options.empty()) options.emplace_back("Submit", "Submit");
       const wxString label = VeskFromUTF8(options.front().second);
-      panel = new VeskHtmlButtonPanel(parent, nextControlId++, label, formNumber,
-                                      ControlWidth(size));
-      break;
+      return new VeskHtmlButtonPanel(parent, nextControlId++, label, formNumber, pixelWidth());
     }
     case kRadioBox: {
       const wxArrayString labels = ShownLabels(count);
       radioPanel = new VeskHtmlRadioBoxPanel(!disabled, InitialPlace(count), parent,
-                                             nextControlId++, labels, ControlWidth(size));
-      panel = radioPanel;
-      break;
+                                             nextControlId++, labels, pixelWidth());
+      return radioPanel;
     }
     case kComboBox: {
       const wxArrayString labels = ShownLabels(count);
       const int initial = InitialPlace(count);
       const wxString text = initial >= 0 ? labels[initial] : wxString();
       comboPanel = new VeskHtmlComboBoxPanel(initial, parent, nextControlId++, text, labels,
-                                             ControlWidth(size), formNumber, submitOnSelect);
-      panel = comboPanel;
-      break;
+                                             pixelWidth(), formNumber, submitOnSelect);
+      return comboPanel;
     }
     case kTextInput: {
       const wxString text = options.empty() ? wxString() : VeskFromUTF8(options.front().first);
-      textPanel =
-          new VeskHtmlTextInputPanel(!disabled, formNumber, text, parent, nextControlId++,
-                                     ControlWidth(int64_t(size) * 9), true);
-      panel = textPanel;
-      break;
+      textPanel = new VeskHtmlTextInputPanel(!disabled, formNumber, text, parent,
+                                             nextControlId++, pixelWidth(), true);
+      return textPanel;
     }
     default:
       return nullptr;
   }
+}
+
+VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent, size_t max_choices) {
+  wxWindow* panel = makePanel(parent, max_choices);
+  if (!panel) return nullptr;
   cell = new VeskHtmlWidgetCell(panel);
   return cell;
 }

@@ -4,7 +4,8 @@
 // written.  A control belongs to the form opened last (the number is not
 // reset at the form's end); before the first form a control makes nothing.
 // An input is realised at its start tag, a select or radiobox at its end,
-// once its options are known.
+// once its options are known.  Past the page's budget a button or text
+// field is drawn by the widget; a radio box or list is left out.
 #include "veskhtml/window/html_handler.h"
 
 #include <algorithm>
@@ -96,7 +97,19 @@ void VeskQDHTMLHandler::StartInput(const VeskAttributeMap& attributes) {
   VeskHtmlFormControl* control = form->addControl(name, kind, size, max_length);
   control->addOption(value, label, false);
   control->disabled = false;
-  if (kind != kHidden && CanShow(control)) RealizeControl(control);
+  if (kind == kHidden) return;
+  if (CanShow(control))
+    RealizeControl(control);
+  else
+    StandIn(control);
+}
+
+void VeskQDHTMLHandler::StandIn(VeskHtmlFormControl* control) {
+  VeskHtmlWindow* window = m_structure->GetWindow();
+  if (!window) throw VeskException("realizeCell(0)");
+  auto* cell = new VeskHtmlStandInCell(control, window, *m_dc);
+  control->cell = cell;
+  m_container->AppendCell(cell);
 }
 
 // A select or radiobox: its name is the one the options that follow go to;

@@ -10,6 +10,7 @@
 
 #include "veskhtml/layout/container.h"
 #include "veskhtml/reader/values.h"
+#include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/measuring_dc.h"
 #include "veskhtml/window/parsing_structure.h"
 

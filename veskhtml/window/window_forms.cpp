@@ -1,6 +1,7 @@
 // Forms in VeskHtmlWindow (window.h): the submit posted by a control or by
-// Enter in a radio box, the keyboard focus among the controls, and the
-// placing of the controls' panels over their cells.
+// Enter in a radio box, the keyboard focus among the controls, the placing
+// of the controls' panels over their cells, and the stand-ins' look and
+// panels.
 #include "veskhtml/window/window.h"
 
 #include <algorithm>
@@ -103,6 +104,27 @@ void VeskHtmlWindow::PlacePanels() {
     if (panel->GetRect() != wanted)
       panel->SetSize(wanted, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_FORCE);
   }
+}
+
+VeskHtmlStandInLook& VeskHtmlWindow::GetStandInLook() {
+  if (!m_standInLook) m_standInLook.reset(new VeskHtmlStandInLook(this));
+  return *m_standInLook;
+}
+
+// The panel stands where its stand-in stood.  One of another size moves
+// what follows it: the stand-in's containers are laid out again.
+void VeskHtmlWindow::ShowStandInPanel(VeskHtmlWidgetCell* cell) {
+  m_widgetCells.push_back(cell);
+  wxWindow* panel = cell->GetWindow();
+  if (panel->GetSize() != wxSize(cell->GetWidth(), cell->GetHeight())) {
+    for (VeskHtmlContainerCell* up = cell->GetParent(); up; up = up->GetParent())
+      up->InvalidateLayout();
+    CreateLayout();
+    Refresh();
+  } else {
+    PlacePanels();
+  }
+  if (!panel->GetChildren().empty()) panel->GetChildren().front()->SetFocus();
 }
 
 // A scroll bar moved by the user scrolls the window once its position is

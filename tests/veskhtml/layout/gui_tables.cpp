@@ -4,6 +4,8 @@
 // their first baselines.  Content is made of pictures that do not open:
 // they stand in at the size the page gives, so every position below is
 // worked out by hand.
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -336,6 +338,38 @@ TEST(Tables, NestedTables) {
   // The row is as high as the inner table (14); the box stands at its
   // bottom.
   EXPECT_EQ(Offset(laid.boxes[2], outer), "80,6");
+}
+
+// A table without a width inside a nowrap cell stands on one line, as the
+// cell's content unbroken, however narrow the page: beside its neighbour,
+// with borders or without, in one column or two.
+TEST(Tables, AnAutoTableInANowrapCellStandsUnbroken) {
+  const std::string words = "alpha beta gamma delta";
+  const std::string inner = "<table><tr><td>" + words + "</td></tr></table>";
+  const std::string cases[] = {
+      "<table border='1'><tr><td nowrap=''>" + inner + "</td><td>x</td></tr></table>",
+      "<table><tr><td nowrap=''>" + inner + "</td><td>x</td></tr></table>",
+      "<table><tr><td nowrap=''><table><tr><td>alpha beta</td><td>gamma delta</td></tr>"
+      "</table></td><td>x</td></tr></table>",
+  };
+  for (const std::string& body : cases) {
+    for (int width : {800, 100}) {
+      Laid laid(body, width);
+      const std::vector<VeskHtmlWordCell*> cells =
+          CellsOf<VeskHtmlWordCell>(laid.page.root.get());
+      ASSERT_FALSE(cells.empty()) << body;
+      const VeskHtmlWordCell* first = cells.front();
+      const VeskHtmlWordCell* x = cells.back();
+      ASSERT_EQ(x->GetText(), "x");
+      int64_t end = 0;
+      for (const VeskHtmlWordCell* cell : cells) {
+        if (cell == x) continue;
+        EXPECT_EQ(cell->GetAbsPos().y, first->GetAbsPos().y) << body << " in " << width;
+        end = std::max<int64_t>(end, int64_t(cell->GetAbsPos().x) + cell->GetWidth());
+      }
+      EXPECT_GE(x->GetAbsPos().x, end) << body << " in " << width;
+    }
+  }
 }
 
 TEST(Tables, InlineTablesStandInTheLine) {

@@ -1,16 +1,22 @@
-// The keyboard in a form, as the X server delivers it: after a page is set
-// and the window takes the focus, the focus is on the page's first enabled
-// control, the arrows move the selection of the focused radio box, Enter
-// submits its form, as the form's button does, and Tab goes from one
-// enabled control to the next.
+// The keyboard and the pointer in forms, as the X server delivers them:
+// after a page is set and the window takes the focus, the focus is on the
+// page's first enabled control, the arrows move the selection of the
+// focused radio box, Enter submits its form, as the form's button does, and
+// Tab goes from one enabled control to the next.  On a page of more forms
+// than the budget of native controls, every button and field shows on the
+// screen and takes the user's clicks, typing and Enter.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/radiobox.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "gui_test.h"
@@ -74,6 +80,53 @@ protected:
       }
     }
     return nullptr;
+  }
+  // The cell of a control of a form, or null.
+  const VeskHtmlWidgetCell* Cell(int form, const std::string& name) {
+    const VeskHtmlFormsMap* forms = html->GetFormsMap();
+    if (!forms || !forms->count(form)) return nullptr;
+    const VeskHtmlFormControl* control = forms->at(form)->findControl(name);
+    return control ? control->cell : nullptr;
+  }
+  // Scrolls the cell into view; its rectangle in the client area.
+  wxRect InView(const VeskHtmlCell& cell) {
+    const int unit = VeskHtmlWindow::kScrollUnit;
+    html->Scroll(0, std::max(0, cell.GetAbsPos().y - 50) / unit);
+    html->Update();
+    Settle();
+    return wxRect(cell.GetAbsPos() - html->GetViewStart() * unit,
+                  wxSize(cell.GetWidth(), cell.GetHeight()));
+  }
+  // What the screen shows of a rectangle of the client area.
+  wxImage OnScreen(const wxRect& client) {
+    wxBitmap bitmap(client.GetSize(), 24);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    const wxPoint corner = html->ClientToScreen(client.GetPosition());
+    memory.Blit(0, 0, client.width, client.height, &screen, corner.x, corner.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+  }
+  // The pixels of the image as dark as text.
+  static int Ink(const wxImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x)
+        dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 100;
+    return dark;
+  }
+  // The pointer at the middle of a rectangle of the client area, and a
+  // click of the left button; a submission it asks for has arrived after.
+  void ClickAt(const wxRect& client) {
+    wxUIActionSimulator user;
+    user.MouseMove(html->ClientToScreen(client.GetPosition() + client.GetSize() / 2));
+    PumpEvents();
+    user.MouseClick();
+    for (int i = 0; i < 20 && html->submitted.empty(); ++i) {
+      PumpEvents();
+      wxMilliSleep(2);
+    }
+    PumpEvents();
   }
   void Press(int key, int modifiers = wxMOD_NONE) {
     wxUIActionSimulator user;
@@ -237,6 +290,103 @@ TEST_F(FormKeys, KeysTypedAfterEnterChangeNothingSent) {
     EXPECT_EQ(html->submitted[0].at("person"), c.person);
     EXPECT_EQ(html->submitted[0].at("number"), c.number);
   }
+}
+
+// Forms of a button each, half again as many as the page's native buttons,
+// in a window that shows them all: each form's button shows on the screen
+// with its label, and a click on it sends that form.  The pointer of the X
+// server clicks the first and last native and drawn buttons; the others
+// get the toolkit's events (a native button's click, the window's press
+// and release over a drawn one).
+TEST_F(FormKeys, EveryButtonOfManyFormsShowsAndSubmits) {
+  frame->SetClientSize(1000, 900);
+  const int count = kMaxFormButtons * 3 / 2;
+  std::string body;
+  for (int k = 1; k <= count; ++k) {
+    const std::string number = std::to_string(k);
+    body += "<form action='f" + number + "'><input type='submit' value='Go " + number +
+            "'/></form>";
+  }
+  Set(body);
+  const wxImage screen = OnScreen(html->GetClientRect());
+  for (int k = 1; k <= count; ++k) {
+    const std::string number = std::to_string(k);
+    const VeskHtmlWidgetCell* cell = Cell(k, "submit");
+    ASSERT_NE(cell, nullptr) << "form " << k << " shows no button";
+    const wxRect shown(cell->GetAbsPos(), wxSize(cell->GetWidth(), cell->GetHeight()));
+    ASSERT_TRUE(html->GetClientRect().Contains(shown)) << k;
+    EXPECT_GT(Ink(screen.GetSubImage(shown)), 20)
+        << "form " << k << ": no label on the screen";
+    html->submitted.clear();
+    html->actions.clear();
+    const bool native = cell->GetWindow() != nullptr;
+    EXPECT_EQ(native, k <= kMaxFormButtons) << k;
+    if (k == 1 || k == kMaxFormButtons || k == kMaxFormButtons + 1 || k == count) {
+      ClickAt(shown);
+    } else if (native) {
+      wxButton* button = static_cast<VeskHtmlButtonPanel*>(cell->GetWindow())->GetButton();
+      wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+      click.SetEventObject(button);
+      button->GetEventHandler()->ProcessEvent(click);
+    } else {
+      const wxPoint middle = shown.GetPosition() + shown.GetSize() / 2;
+      for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent mouse(type);
+        mouse.SetPosition(middle);
+        mouse.SetEventObject(html);
+        html->GetEventHandler()->ProcessEvent(mouse);
+      }
+    }
+    PumpEvents();
+    ASSERT_EQ(html->submitted.size(), 1u) << "form " << k;
+    EXPECT_EQ(html->actions[0], "f" + number);
+    EXPECT_EQ(html->submitted[0], VeskHtmlFormValues({{"submit", "Go " + number}}));
+  }
+}
+
+// One form more than the page's native fields, each a field and a button on
+// a line of its own:
+// the last form's field and button show on the screen where those of the
+// form before stand, a line lower.  A click on the field gives it a native
+// field with the keys; what is typed there and Enter send the form.
+TEST_F(FormKeys, TheFieldAndButtonPastTheBudgetTakeTheUser) {
+  const int count = kMaxFormPanels + 1;
+  std::string body;
+  for (int k = 1; k <= count; ++k) {
+    const std::string number = std::to_string(k);
+    body += "<form action='f" + number + "'><input type='text' name='t' value='v" + number +
+            "'/><input type='submit' value='Go'/></form><br/>";
+  }
+  Set(body);
+  for (const char* name : {"t", "submit"}) {
+    const VeskHtmlWidgetCell* before = Cell(count - 1, name);
+    const VeskHtmlWidgetCell* last = Cell(count, name);
+    ASSERT_NE(last, nullptr) << "the last form shows no " << name;
+    ASSERT_NE(before->GetWindow(), nullptr) << name;
+    EXPECT_EQ(last->GetWindow(), nullptr) << name;
+    EXPECT_EQ(last->GetAbsPos().x, before->GetAbsPos().x) << name;
+    EXPECT_GT(last->GetAbsPos().y, before->GetAbsPos().y) << name;
+    EXPECT_EQ(last->GetWidth(), before->GetWidth()) << name;
+    EXPECT_EQ(last->GetHeight(), before->GetHeight()) << name;
+    EXPECT_GT(Ink(OnScreen(InView(*last))), 20) << name << ": nothing on the screen";
+  }
+  const VeskHtmlWidgetCell* field = Cell(count, "t");
+  const wxRect shown = InView(*field);
+  ClickAt(shown);
+  ASSERT_NE(field->GetWindow(), nullptr) << "no native field after the click";
+  EXPECT_EQ(field->GetWindow()->GetRect(), shown);
+  auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+  ASSERT_NE(text, nullptr) << "the keys do not reach the field";
+  EXPECT_EQ(text->GetParent(), field->GetWindow());
+  EXPECT_EQ(text->GetValue(), "v" + std::to_string(count));
+  Press(WXK_END);
+  wxUIActionSimulator user;
+  user.Text("x");
+  Press(WXK_RETURN);
+  ASSERT_EQ(html->submitted.size(), 1u);
+  EXPECT_EQ(html->actions[0], "f" + std::to_string(count));
+  EXPECT_EQ(html->submitted[0],
+            VeskHtmlFormValues({{"submit", "Go"}, {"t", "v" + std::to_string(count) + "x"}}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // their identifiers and places, and submission: posted, handled on a later
 // turn of the event loop with the values in byte order and "GET", dropped
 // when another page has been set meanwhile.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "gui_test.h"
+#include "vesk_page.h"
 #include "vesk_shown_window.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/forms.h"
@@ -433,6 +436,92 @@ TEST_F(Forms, PastTheBudgetTheFormSubmitsThePagesChoices) {
     EXPECT_EQ(values["submit"], "Go") << what;
     for (const auto& entry : c.expected) EXPECT_EQ(values[entry.first], entry.second) << what;
   }
+}
+
+// The buttons and text fields past the budget are as large as the native
+// ones of the same label or width on the page, and draw their label or
+// value inside that size and nothing outside it, as the native do.
+TEST_F(Forms, StandInsAreAsLargeAsTheNativeControls) {
+  const char* const labels[] = {"x", "Check answer", "&amp;Save",
+                                "A label wider than any button the toolkit makes by default"};
+  const char* const sizes[] = {"", " size='3'", " size='40'", " size='-2'"};
+  const int kinds = 4;
+  const int count = std::max(kMaxFormButtons, kMaxFormPanels) + kinds;
+  std::string body;
+  for (int k = 0; k < count; ++k) {
+    body += "<form action='a'><input type='text' name='t'" + std::string(sizes[k % kinds]) +
+            " value='typed'/><input type='submit' value='" + labels[k % kinds] +
+            "'/></form><br/>";
+  }
+  Set(body);
+  for (int k = count - kinds; k < count; ++k) {
+    for (const char* name : {"t", "submit"}) {
+      const VeskHtmlWidgetCell* native = Control(k + 1 - kinds, name)->cell;
+      VeskHtmlWidgetCell* drawn = Control(k + 1, name)->cell;
+      ASSERT_NE(drawn, nullptr) << "form " << k + 1 << " shows no " << name;
+      ASSERT_EQ(drawn->GetWindow(), nullptr) << name;
+      EXPECT_EQ(drawn->GetWidth(), native->GetWindow()->GetSize().x) << name << " " << k;
+      EXPECT_EQ(drawn->GetHeight(), native->GetWindow()->GetSize().y) << name << " " << k;
+
+      // Drawn alone on white: text within, and nothing outside.
+      const wxRect within(10, 10, drawn->GetWidth(), drawn->GetHeight());
+      Canvas canvas(within.width + 20, within.height + 20);
+      DrawCell(*drawn, canvas.dc(), 10 - drawn->GetPosX(), 10 - drawn->GetPosY(), 0,
+               within.height + 20);
+      const wxImage image = canvas.Snapshot();
+      int text = 0, outside = 0;
+      for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+          const bool in = within.Contains(x, y);
+          const bool white = PixelText(image, x, y) == ColourText(*wxWHITE);
+          outside += !in && !white;
+          text += in && image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 300;
+        }
+      }
+      EXPECT_GT(text, 10) << name << " " << k;
+      EXPECT_EQ(outside, 0) << name << " " << k;
+    }
+  }
+}
+
+// A stand-in draws in the controls' font and colours and leaves the page
+// its own: the word after the first drawn button looks as the word after
+// the last native one does.
+TEST_F(Forms, AStandInLeavesThePageItsFontAndColours) {
+  std::string body = "<b><font color='#c00000'>";
+  for (int k = 0; k < kMaxFormButtons + 1; ++k)
+    body += "<form action='a'><input type='submit' value='Go'/></form>after<br/>";
+  Set(body + "</font></b>");
+  std::vector<const VeskHtmlWordCell*> after;
+  for (const VeskHtmlWordCell* word : CellsOf<VeskHtmlWordCell>(html->GetRootCell()))
+    if (word->GetText() == "after") after.push_back(word);
+  ASSERT_EQ(after.size(), size_t(kMaxFormButtons) + 1);
+  const VeskHtmlWordCell* native = after[kMaxFormButtons - 1];
+  const VeskHtmlWordCell* drawn = after[kMaxFormButtons];
+  const VeskHtmlWidgetCell* last_native = Control(kMaxFormButtons, "submit")->cell;
+  const VeskHtmlWidgetCell* first_drawn = Control(kMaxFormButtons + 1, "submit")->cell;
+  ASSERT_TRUE(last_native && first_drawn) << "a button is left out";
+  ASSERT_NE(last_native->GetWindow(), nullptr);
+  ASSERT_EQ(first_drawn->GetWindow(), nullptr);
+  html->Scroll(0, native->GetAbsPos().y / VeskHtmlWindow::kScrollUnit);
+  Canvas canvas(400, 300);
+  html->DrawPage(canvas.dc());
+  const wxImage page = canvas.Snapshot();
+  const wxPoint view = html->GetViewStart() * VeskHtmlWindow::kScrollUnit;
+  auto shown = [&](const VeskHtmlWordCell* word) {
+    return page.GetSubImage(
+        wxRect(word->GetAbsPos() - view, wxSize(word->GetWidth(), word->GetHeight())));
+  };
+  const wxImage behind_native = shown(native);
+  const wxImage behind_drawn = shown(drawn);
+  ASSERT_TRUE(behind_native.IsOk() && behind_drawn.IsOk());
+  const size_t bytes = size_t(behind_native.GetWidth()) * behind_native.GetHeight() * 3;
+  EXPECT_EQ(memcmp(behind_native.GetData(), behind_drawn.GetData(), bytes), 0);
+  bool red = false;
+  for (int x = 0; x < behind_drawn.GetWidth(); ++x)
+    for (int y = 0; y < behind_drawn.GetHeight(); ++y)
+      red = red || PixelText(behind_drawn, x, y) == "192,0,0";
+  EXPECT_TRUE(red) << "the word is not in the page's colour";
 }
 
 TEST(FormRecords, ValuesByKind) {

@@ -53,13 +53,15 @@ TEST(Hostile, UnmatchedAndCrossedEndTags) {
 // Each empty paragraph keeps its cells and nothing besides: its container,
 // the cells of its two tags (their records are shared), the background
 // its end sets and the foreground colour after it, five blocks of the
-// heap.  The colour and font its start set, the foreground its end set
-// inside it and the font it leaves, which the paragraph before it left
-// already, are gone: each is set again, or was set, with nothing drawn
-// between.  That is 464 bytes a paragraph of four bytes where the
+// heap.  It keeps no cell for the colour and font its start sets, the
+// foreground its end sets inside it, nor the font it leaves, which the
+// paragraph before it left already: each is set again, or was set, with
+// nothing drawn between.  That is 464 bytes a paragraph of four bytes where the
 // sanitizer counts the heap, 116 times the page, and 512 bytes, 128 times
-// the page, where glibc counts it.  (Once it kept nine cells and a
-// container four times the size: 1 072 bytes a paragraph, 268 times.)
+// the page, where glibc counts it.  The bound below, 640 bytes a
+// paragraph, leaves room for one small cell more: a paragraph that also
+// kept the font and colour cells of its tags (nine cells in all), or whose
+// container grew fourfold, fails it.
 TEST(Hostile, EmptyParagraphsCostTheirCellsOnly) {
   // The most heap a page of empty paragraphs may keep, in bytes per byte
   // of the page: what the cells above need (116 and 128 times, measured),

@@ -81,7 +81,9 @@ public:
   void ClearOuterSpacing(bool top, bool bottom) override;
   // The columns' content unbroken, spacing included: a percent column
   // counts its cells' natural widths as an auto column does, and no column
-  // asks for a share of the page.  Known once the table is measured.
+  // asks for a share of the page.  A table without a width counts its
+  // spacing twice, as its layout takes it off what it is offered.  Known
+  // once the table is measured.
   int GetNaturalWidth() const override;
 
   int GetNumCols() const { return m_numCols; }

@@ -1,11 +1,21 @@
-// Form controls on the page: the panels that hold the toolkit's controls
-// and the widget cell that stands for a panel in the cell tree.
+// Form controls on the page: the panels that hold the toolkit's controls,
+// the widget cell that stands for a panel in the cell tree, and the
+// stand-in the widget draws for a button or text field past the page's
+// budget of native controls (forms.h).
 //
 // Each control lives in a small panel, a child of the HTML window with the
 // next control identifier (forms.h), that fits itself to its control.  The
 // widget cell takes the panel's size in line layout and destroys the panel
 // with itself.  The window places the panels after every layout and every
 // scroll (VeskHtmlWindow::PlacePanels); drawing moves no window.
+//
+// A stand-in is a widget cell without a panel, as large as the native
+// control would be, drawn by the widget with the toolkit's renderer: a
+// button that submits its form when the left button is released over it,
+// or a text field that shows the page's value until its first such click,
+// which gives it its panel (VeskHtmlWindow::ShowStandInPanel).  Neither
+// takes the keyboard focus, as no other cell of the page does; a field
+// does once it has its panel.
 //
 // Submitting: the button, Enter in a text field and a choice in a list
 // that submits on select ask the HTML window to submit their form
@@ -19,11 +29,17 @@
 #ifndef VESKHTML_FORM_PANELS_H
 #define VESKHTML_FORM_PANELS_H
 
+#include <map>
+#include <tuple>
+
 #include <wx/arrstr.h>
+#include <wx/bitmap.h>
+#include <wx/font.h>
 #include <wx/panel.h>
 
 #include "veskhtml/layout/cell.h"
 
+class VeskHtmlFormControl;
 class VeskHtmlWindow;
 class wxButton;
 class wxComboBox;
@@ -32,19 +48,70 @@ class wxTextCtrl;
 
 class VeskHtmlWidgetCell : public VeskHtmlCell {
 public:
-  // The cell owns the panel from now on.
+  // The cell owns the panel from now on; a stand-in has none yet.
   explicit VeskHtmlWidgetCell(wxWindow* panel);
   ~VeskHtmlWidgetCell() override;
 
-  // The panel takes its best size; the cell takes the panel's.
+  // The panel takes its best size; the cell takes the panel's.  A cell
+  // without a panel keeps its size.
   void Layout(int width) override;
 
+  // Null for a stand-in that has no panel (yet).
   wxWindow* GetWindow() const { return m_window; }
+
+protected:
+  // The cell owns the panel from now on.
+  void SetWindow(wxWindow* panel) { m_window = panel; }
 
 private:
   wxWindow* m_window;
 
   wxDECLARE_ABSTRACT_CLASS(VeskHtmlWidgetCell);
+};
+
+// What a stand-in takes from the native controls to look like them: their
+// font, what a button adds around its label and how large it is at least,
+// and the size of a text field of the toolkit's default width and where
+// its text starts.  Measured on samples, made and destroyed in `parent`.
+// The faces the toolkit draws for them are kept too, as the toolkit takes
+// long to draw one.
+struct VeskHtmlStandInLook {
+  explicit VeskHtmlStandInLook(wxWindow* parent);
+
+  // A button's or text field's frame and background at that size, drawn
+  // for `window` once and kept; null past the room kept for faces (the
+  // caller draws that one itself).
+  const wxBitmap* Face(wxWindow* window, bool button, const wxSize& size);
+
+  wxFont font;
+  wxSize buttonMargins;  // a button's size less its label's
+  wxSize leastButton;    // a button's with a short label
+  wxSize textField;
+  int textInset;  // from a text field's left edge to its text
+  std::map<std::tuple<bool, int, int>, wxBitmap> faces;  // by kind and size
+};
+
+// A button or text field past the page's budget, drawn by the widget.
+class VeskHtmlStandInCell : public VeskHtmlWidgetCell {
+public:
+  // The control must be a button or a text field and live as long as the
+  // cell (the window's forms outlive its cells); the label is measured in
+  // `dc`, whose font stays as it was.
+  VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window, wxDC& dc);
+
+  void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
+            VeskHtmlPaintInfo& info) override;
+  // The left button's release: a button submits its form, a field without
+  // a panel takes one.
+  bool ProcessMouseClick(VeskHtmlWindowInterface* window, const wxPoint& point,
+                         const wxMouseEvent& event) override;
+
+private:
+  // What the control shows: a button's label, a field's value.
+  wxString Text() const;
+
+  VeskHtmlFormControl* m_control;
+  VeskHtmlWindow* m_htmlWindow;
 };
 
 // What every panel that submits knows: its form, its page and its window.

@@ -58,11 +58,17 @@ public:
   // submits what the page chose for it: its initial choice, or its value.
   std::string getValue() const;
   // Makes the panel that shows the control, as a child of `parent` (the
-  // HTML window), and the widget cell that stands for it; null for a hidden
-  // value.  A radio box or list shows `max_choices` places at most: its
-  // first options, the last place given to its initial choice when that
-  // lies past them.  Throws VeskException "realizeCell(0)" without a parent.
+  // HTML window); null for a hidden value.  A radio box or list shows
+  // `max_choices` places at most: its first options, the last place given
+  // to its initial choice when that lies past them.  Throws VeskException
+  // "realizeCell(0)" without a parent.
+  wxWindow* makePanel(wxWindow* parent, size_t max_choices = size_t(-1));
+  // makePanel, and the widget cell that stands for the panel; null for a
+  // hidden value.
   VeskHtmlWidgetCell* realizeCell(wxWindow* parent, size_t max_choices = size_t(-1));
+  // The width the page asks for, in pixels (a text field's 9 a character),
+  // within what a window may be; -1 for the toolkit's default.
+  int pixelWidth() const;
   // Gives the list's panel places for the options it does not show yet,
   // `max_more` of them at most, and selects the initial choice; the number
   // of places added.  Lists only, once realised.
@@ -131,16 +137,22 @@ typedef std::map<int, std::unique_ptr<VeskHtmlForm>> VeskHtmlFormsMap;
 // The budget of a page: at most kMaxFormPanels of its controls other than
 // buttons get a panel with a native control, its radio boxes and lists
 // show at most kMaxShownOptions choices together, and at most
-// kMaxFormButtons of its buttons show, counted apart so that a form's
-// button shows however many controls come before it.  The controls past
-// the budget are left out of the page (a radio box or list with choices
-// but none left to show included), and further choices of a control that
-// shows are left out of it, but for its initial choice, which takes its
-// last place.  Each keeps its record, so its form still submits it, with
-// the value the page gave it.
+// kMaxFormButtons of its buttons are native, counted apart so that a
+// form's button is native however many controls come before it.  A button
+// or text field past the budget is drawn by the widget instead
+// (VeskHtmlStandInCell, form_panels.h), so every form keeps its button and
+// fields.  The radio boxes and lists past it are left out of the page (one
+// with choices but none left to show included), and further choices of a
+// control that shows are left out of it, but for its initial choice, which
+// takes its last place.  Each control keeps its record, so its form still
+// submits it, with the value the page gave it until the user changes it.
 const int kMaxFormPanels = 100;
 const int kMaxShownOptions = 1000;
 const int kMaxFormButtons = 100;
+
+// The widest control a page may ask for, in pixels: the display system
+// makes no window wider than 32767.  A stand-in is no larger either way.
+const int kMaxControlWidth = 10000;
 
 // Window identifiers of form-control panels are counted from here anew for
 // every page.

@@ -34,7 +34,8 @@
 // Forms: the handler numbers the forms of a page from 1, records their
 // controls (forms.h) and realises each control with a panel in the
 // structure's window (form_panels.h), within the page's budget of panels
-// and choices (forms.h); a parse without a window that meets a control to
+// and choices (forms.h); past it, a button or text field gets a stand-in
+// drawn by the widget.  A parse without a window that meets a control to
 // realise fails.  Controls before the first form make nothing.
 //
 // GUI thread only: the handler measures with the structure's device context.
@@ -208,6 +209,8 @@ private:
   size_t OptionsLeft() const;
   // Appends the control's widget cell, when it makes one.
   VeskHtmlCell* RealizeControl(VeskHtmlFormControl* control);
+  // Appends a stand-in for a button or text field past the budget.
+  void StandIn(VeskHtmlFormControl* control);
   // Shows the options that radio boxes shown already were given later.
   void ShowGrownRadioBoxes();
   // Pictures (handler_images.cpp).

@@ -55,6 +55,7 @@
 #include "veskhtml/window/forms.h"
 
 class VeskHtmlContainerCell;
+struct VeskHtmlStandInLook;
 class VeskHtmlWidgetCell;
 class VeskHtmlWinAutoScrollTimer;
 class wxClipboardTextEvent;
@@ -160,6 +161,13 @@ public:
   // Places every form-control panel over its cell, moving only those whose
   // rectangle changed.
   void PlacePanels();
+  // How the page's stand-ins for native controls look (form_panels.h),
+  // measured the first time it is asked for.
+  VeskHtmlStandInLook& GetStandInLook();
+  // A stand-in of the shown page has taken its panel: the window places it
+  // with the others, lays the page out again when the panel is not the
+  // stand-in's size, and gives its control the keyboard focus.
+  void ShowStandInPanel(VeskHtmlWidgetCell* cell);
   // The keyboard focus, for the window and its page: a control of the
   // page that holds it keeps it; otherwise it goes to the page's first
   // control, in page order, that is enabled and shown, and to the window
@@ -265,9 +273,10 @@ private:
   VeskHtmlCell* m_dragStartCell;  // not owned
   int m_drawingLock;
   long m_pageGeneration;
-  std::vector<VeskHtmlWidgetCell*> m_widgetCells;  // in the cell tree
-  bool m_inLayout;                                 // CreateLayout is running
-  bool m_inScroll;                                 // DoScroll is running
+  std::vector<VeskHtmlWidgetCell*> m_widgetCells;  // in the cell tree, with panels
+  std::unique_ptr<VeskHtmlStandInLook> m_standInLook;
+  bool m_inLayout;          // CreateLayout is running
+  bool m_inScroll;          // DoScroll is running
   wxPoint m_mousePosition;  // of the last mouse event, client coordinates
 
   wxDECLARE_DYNAMIC_CLASS(VeskHtmlWindow);
