@@ -201,6 +201,9 @@ void OmfDB::emptyCachesChangedElsewhere() {
   }
   m_cachesVersionKnown = known;
   m_cachesVersion = version;
+  if (m_versionChecked) {
+    m_versionChecked();
+  }
 }
 
 bool OmfDB::beginTransaction() { return m_pConnection && m_pConnection->beginTransaction(); }

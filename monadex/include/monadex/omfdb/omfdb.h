@@ -33,6 +33,7 @@
 #define OMFDB_H
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -467,6 +468,13 @@ public:
    * A connection that cannot tell has them emptied too.  The connection's
    * own writes keep them, since each write keeps them right. */
   void emptyCachesChangedElsewhere();
+  /* For tests of what another connection's commits do to a statement:
+   * called at the end of every emptyCachesChangedElsewhere, where a
+   * statement has compared the version and goes on to read and write.
+   * None by default. */
+  void setVersionCheckedHook(std::function<void()> hook) {
+    m_versionChecked = std::move(hook);
+  }
 
   /* Error texts. */
   void appendLocalError(std::string text) { m_localError += text; }
@@ -713,6 +721,7 @@ protected:
    * known. */
   bool m_cachesVersionKnown = false;
   uint64_t m_cachesVersion = 0;
+  std::function<void()> m_versionChecked;
   eBackendKind m_backendKind;
   int32_t m_maxTableNameLength;
 
