@@ -369,6 +369,61 @@ TEST(MonadexEnv, EnumerationConstantNamesAsTheDatabaseHasThem) {
   EXPECT_TRUE(db_success);
 }
 
+/* A statement takes its lock before it reads anything: a write waits for
+ * another connection's write lock, a read for an exclusive lock, and one
+ * that cannot have it within the busy time-out (none here) fails at its
+ * start with the library's text, having read and stored nothing. */
+TEST(Driver, AStatementThatCannotHaveItsLockFailsAtItsStart) {
+  TempFolder folder;
+  const std::string path = folder.file("locked.db");
+  {
+    SQLite3OmfDB creator("omf", "");
+    ASSERT_TRUE(creator.createDatabase(path, kCSUTF8, "")) << creator.errorMessage();
+  }
+  ImpatientDB db(path);
+  std::ostringstream stream;
+  OmfOutput out(kCSUTF8, &stream, kOKConsole, 3);
+  TQLExecEnv env(&db, &out);
+  const auto run = [&](const std::string& text, bool& db_success) {
+    CapturedStandardStreams streams;
+    bool compiler_success = false;
+    db_success = executeTQLText(&env, text, compiler_success, false, true, nullptr);
+    EXPECT_TRUE(compiler_success) << text;
+    return streams.err();
+  };
+  const char locked[] = "\ndatabase is locked\n";
+  const char at_start[] = "\nSymbolchecking failed with database error\n";
+  const std::string create = "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word] GO";
+  const std::string find = "SELECT OBJECTS AT MONAD = 1 [word] GO";
+  bool db_success = false;
+  run("CREATE OBJECT TYPE [word] GO", db_success);
+  ASSERT_TRUE(db_success);
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::string err = run(create, db_success);
+  EXPECT_FALSE(db_success);
+  EXPECT_NE(err.find(locked), std::string::npos) << err;
+  EXPECT_NE(err.find(at_start), std::string::npos) << err;
+  EXPECT_EQ(run(find, db_success), "") << "reads go on beside a writer";
+  EXPECT_TRUE(db_success);
+
+  ASSERT_EQ(sqlite3_exec(holder, "COMMIT; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  err = run(find, db_success);
+  EXPECT_FALSE(db_success);
+  EXPECT_NE(err.find(locked), std::string::npos) << err;
+  EXPECT_NE(err.find(at_start), std::string::npos) << err;
+  ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+
+  EXPECT_EQ(run(find, db_success), "");
+  EXPECT_FALSE(env.getStatement()->getResult()->iterator().hasNext())
+      << "the failed write stored nothing";
+  EXPECT_EQ(run(create, db_success), "");
+  EXPECT_TRUE(db_success);
+}
 
 /* A USE that meets another connection's exclusive lock fails and says so.
  * It has closed the database that was open: the statements after it say
