@@ -99,8 +99,28 @@ void expectAnswer(EngineOnDatabase& engine, const Question& question) {
       << question.tql;
 }
 
+/* Runs a case on a plain file, then, unless that failed fatally, on one
+ * kept under a key. */
+template <class Run>
+void onPlainAndKeyedFiles(Run run) {
+  for (const std::string key : {"", kKey}) {
+    SCOPED_TRACE(key.empty() ? "plain file" : "file under a key");
+    run(key);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
+    }
+  }
+}
+
+/* Each case of a table is a test of its own, named by the case. */
+template <class Case>
+auto namedCases(const std::vector<Case>& (*cases)()) {
+  return [cases](const ::testing::TestParamInfo<size_t>& test) {
+    return std::string(cases()[test.param].name);
+  };
+}
+
 void runCase(const OtherProcessCase& c, const std::string& key) {
-  SCOPED_TRACE(key.empty() ? "plain file" : "file under a key");
   EngineOnNewDatabase engine(kOKConsole, key);
   const TQLRun setup = engine.run(c.setup, false, true);
   ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
@@ -193,20 +213,11 @@ const std::vector<OtherProcessCase>& cases() {
 class OtherProcessCommits : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(OtherProcessCommits, AnOpenEnvironmentAnswersFromTheDatabaseAsItIsNow) {
-  const OtherProcessCase& c = cases()[GetParam()];
-  for (const std::string key : {"", kKey}) {
-    runCase(c, key);
-    if (HasFatalFailure()) {
-      return;
-    }
-  }
+  onPlainAndKeyedFiles([&](const std::string& key) { runCase(cases()[GetParam()], key); });
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallestCases, OtherProcessCommits,
-                         ::testing::Range<size_t>(0, cases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& test) {
-                           return std::string(cases()[test.param].name);
-                         });
+                         ::testing::Range<size_t>(0, cases().size()), namedCases(cases));
 
 /*
  * Races.
@@ -231,7 +242,6 @@ struct RaceCase {
 };
 
 void runRace(const RaceCase& c, const std::string& key) {
-  SCOPED_TRACE(key.empty() ? "plain file" : "file under a key");
   EngineOnNewDatabase engine(kOKConsole, key);
   const TQLRun setup = engine.run(c.setup, false, true);
   ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
@@ -278,8 +288,11 @@ const char kTwoGlosses[] =
     "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO "
     "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"a\";] GO "
     "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [word gloss := \"b\";] GO";
-const char kCreateWord2[] =
-    "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [word gloss := \"c\"; lemma := \"b\";] GO";
+#define CREATE_WORD_2 \
+  "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [word gloss := \"c\"; lemma := \"b\";] GO "
+const char kCreateWord2[] = CREATE_WORD_2;
+const char kCreateWord2InTheUsersTransaction[] =
+    "BEGIN TRANSACTION GO " CREATE_WORD_2 "COMMIT TRANSACTION GO";
 
 const std::vector<RaceCase>& races() {
   static const std::vector<RaceCase> all = {
@@ -359,9 +372,7 @@ const std::vector<RaceCase>& races() {
       {"AWriteInTheUsersTransactionAfterAnotherCommitUsesNothingOfBefore",
        kGlossAndLemma,
        kGetGlossAndLemma,
-       "BEGIN TRANSACTION GO "
-       "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [word gloss := \"c\"; lemma := \"b\";] "
-       "GO COMMIT TRANSACTION GO",
+       kCreateWord2InTheUsersTransaction,
        1,
        kGlossFromSet,
        kGetGlossAndLemma,
@@ -372,9 +383,7 @@ const std::vector<RaceCase>& races() {
       {"AWriteInTheUsersTransactionKeepsOutAnotherCommit",
        kGlossAndLemma,
        kGetGlossAndLemma,
-       "BEGIN TRANSACTION GO "
-       "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [word gloss := \"c\"; lemma := \"b\";] "
-       "GO COMMIT TRANSACTION GO",
+       kCreateWord2InTheUsersTransaction,
        2,
        kGlossFromSet,
        kGetGlossAndLemma,
@@ -390,20 +399,11 @@ const std::vector<RaceCase>& races() {
 class OtherProcessRaces : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(OtherProcessRaces, AStatementAnswersAndStoresAsInASerialOrder) {
-  const RaceCase& c = races()[GetParam()];
-  for (const std::string key : {"", kKey}) {
-    runRace(c, key);
-    if (HasFatalFailure()) {
-      return;
-    }
-  }
+  onPlainAndKeyedFiles([&](const std::string& key) { runRace(races()[GetParam()], key); });
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallestCases, OtherProcessRaces,
-                         ::testing::Range<size_t>(0, races().size()),
-                         [](const ::testing::TestParamInfo<size_t>& test) {
-                           return std::string(races()[test.param].name);
-                         });
+                         ::testing::Range<size_t>(0, races().size()), namedCases(races));
 
 /*
  * A replaced file.
@@ -454,53 +454,55 @@ std::string removeIt(const std::string& path, const std::string&, const std::str
   return std::remove(path.c_str()) == 0 ? "" : "the file was not removed";
 }
 
-const Replacement kReplacements[] = {
-    {"AnotherFileMovedOverIt", moveAnotherFileOverIt, true},
-    {"DroppedAndMadeAgain", dropAndMakeAgain, true},
-    {"Removed", removeIt, false},
-};
+const std::vector<Replacement>& replacements() {
+  static const std::vector<Replacement> all = {
+      {"AnotherFileMovedOverIt", moveAnotherFileOverIt, true},
+      {"DroppedAndMadeAgain", dropAndMakeAgain, true},
+      {"Removed", removeIt, false},
+  };
+  return all;
+}
+
+void runReplacement(const Replacement& r, const std::string& key) {
+  EngineOnNewDatabase engine(kOKConsole, key);
+  const TQLRun setup = engine.run(kTwoGlosses, false, true);
+  ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
+  expectAnswer(engine,
+               {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
+                kObjects,
+                {"word 1 { 1 } false (gloss=\"a\")", "word 2 { 2 } false (gloss=\"b\")"}});
+  ASSERT_EQ("", r.replace(engine.path(), engine.folder(), key));
+
+  for (const char* text :
+       {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
+        "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO", "SELECT OBJECT TYPES GO",
+        "CREATE OBJECT FROM MONADS = {3} [word gloss := \"c\";] GO",
+        "UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"c\";] GO"}) {
+    const TQLRun run = engine.run(text, true, true);
+    EXPECT_FALSE(run.db_success) << text;
+    EXPECT_EQ("", run.out) << text;
+    EXPECT_NE(run.err.find(kReplaced), std::string::npos) << text << "\n" << run.err;
+  }
+  if (r.madeAgain) {
+    const TQLRun use =
+        engine.run("USE DATABASE '" + engine.path() + "'" + withKey(key) + " GO", false, true);
+    ASSERT_TRUE(use.db_success && use.compiler_success) << use.err;
+    expectAnswer(engine, {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
+                          kObjects,
+                          {"word 1 { 1 } false (gloss=\"new\")"}});
+  }
+}
 
 class ReplacedFile : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ReplacedFile, IsNoLongerReadOrWrittenAndMustBeOpenedAgain) {
-  const Replacement& r = kReplacements[GetParam()];
-  for (const std::string key : {"", kKey}) {
-    SCOPED_TRACE(key.empty() ? "plain file" : "file under a key");
-    EngineOnNewDatabase engine(kOKConsole, key);
-    const TQLRun setup = engine.run(kTwoGlosses, false, true);
-    ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
-    expectAnswer(engine,
-                 {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
-                  kObjects,
-                  {"word 1 { 1 } false (gloss=\"a\")", "word 2 { 2 } false (gloss=\"b\")"}});
-    ASSERT_EQ("", r.replace(engine.path(), engine.folder(), key));
-
-    for (const char* text :
-         {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
-          "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO", "SELECT OBJECT TYPES GO",
-          "CREATE OBJECT FROM MONADS = {3} [word gloss := \"c\";] GO",
-          "UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"c\";] GO"}) {
-      const TQLRun run = engine.run(text, true, true);
-      EXPECT_FALSE(run.db_success) << text;
-      EXPECT_EQ("", run.out) << text;
-      EXPECT_NE(run.err.find(kReplaced), std::string::npos) << text << "\n" << run.err;
-    }
-    if (r.madeAgain) {
-      const TQLRun use = engine.run(
-          "USE DATABASE '" + engine.path() + "'" + withKey(key) + " GO", false, true);
-      ASSERT_TRUE(use.db_success && use.compiler_success) << use.err;
-      expectAnswer(engine, {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
-                            kObjects,
-                            {"word 1 { 1 } false (gloss=\"new\")"}});
-    }
-  }
+  onPlainAndKeyedFiles(
+      [&](const std::string& key) { runReplacement(replacements()[GetParam()], key); });
 }
 
 INSTANTIATE_TEST_SUITE_P(ByAnotherProcess, ReplacedFile,
-                         ::testing::Range<size_t>(0, std::size(kReplacements)),
-                         [](const ::testing::TestParamInfo<size_t>& test) {
-                           return std::string(kReplacements[test.param].name);
-                         });
+                         ::testing::Range<size_t>(0, replacements().size()),
+                         namedCases(replacements));
 
 /* A database in memory or in a temporary file has no name to lose; one
  * that is not there yet is no replaced file either. */
