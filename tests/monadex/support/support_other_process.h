@@ -128,14 +128,6 @@ inline std::string awaitReport(int fd, pid_t child) {
   return report;
 }
 
-/* A backend that tries every lock once. */
-class ImpatientBackend : public SQLite3OmfDB {
-public:
-  ImpatientBackend(const std::string& path, const std::string& key) : SQLite3OmfDB(path, key) {
-    connection().setBusyTimeout(0);
-  }
-};
-
 }  // namespace other_process_detail
 
 /* What the child reports through the pipe: "" when every statement ran
@@ -215,7 +207,7 @@ private:
   static std::string runWhenCalled(int go, const std::string& path, const std::string& key,
                                    const std::string& text) {
     CapturedStandardStreams streams;
-    other_process_detail::ImpatientBackend db(path, key);
+    ImpatientDB db(path, key);
     std::ostringstream sink;
     OmfOutput out(kCSUTF8, &sink, kOKConsole, 3);
     TQLExecEnv env(&db, &out);

@@ -64,6 +64,16 @@ struct ObjectTypeFound {
   eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
 };
 
+/* A backend that does not wait for a lock another connection holds: it
+ * tries every lock once. */
+class ImpatientDB : public SQLite3OmfDB {
+public:
+  explicit ImpatientDB(const std::string& path, const std::string& key = "")
+      : SQLite3OmfDB(path, key) {
+    connection().setBusyTimeout(0);
+  }
+};
+
 /* An engine environment on the database file at path, opened under key
  * when one is given. */
 class EngineOnDatabase {

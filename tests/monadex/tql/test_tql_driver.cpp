@@ -63,14 +63,6 @@ private:
 
 void deleteStatement(Statement* statement) { delete statement; }
 
-/* A backend that does not wait for a lock another connection holds. */
-class ImpatientDB : public SQLite3OmfDB {
-public:
-  explicit ImpatientDB(const std::string& path) : SQLite3OmfDB(path, "") {
-    connection().setBusyTimeout(0);
-  }
-};
-
 /* A new database file of its own; false when it could not be made. */
 bool createDatabaseFile(const std::string& path) {
   SQLite3OmfDB creator("omf", "");
