@@ -19,6 +19,14 @@ bool OmfConnection::bindsParameters() const { return false; }
 
 bool OmfConnection::externalVersion(uint64_t&) { return false; }
 
+bool OmfConnection::lockReadGroup() { return true; }
+
+bool OmfConnection::beginStatementWrite() { return true; }
+
+bool OmfConnection::endStatementWrite() { return true; }
+
+bool OmfConnection::databaseFileMoved() { return false; }
+
 bool OmfConnection::accessTupleText(int column, const char*& text, size_t& length) {
   if (!accessTuple(column, m_textBuffer)) {
     return false;

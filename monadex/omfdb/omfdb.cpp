@@ -133,6 +133,44 @@ void OmfDB::endReadGroup() {
   }
 }
 
+bool OmfDB::beginStatement(eStatementAccess access) {
+  static const char METHOD[] = "OmfDB::beginStatement";
+  if (!m_pConnection || access == kStatementManages) {
+    emptyCachesChangedElsewhere();
+    return true;
+  }
+  if (access == kStatementReads) {
+    beginReadGroup();
+  }
+  if (m_pConnection->databaseFileMoved()) {
+    return fail(std::string(METHOD) +
+                ": The database file was replaced or removed after it was opened; "
+                "open the database again.\n");
+  }
+  const bool locked = access == kStatementReads ? m_pConnection->lockReadGroup()
+                                                : m_pConnection->beginStatementWrite();
+  if (!locked) {
+    return failStep(METHOD, "Locking the database");
+  }
+  emptyCachesChangedElsewhere();
+  return true;
+}
+
+bool OmfDB::endStatement(eStatementAccess access) {
+  if (!m_pConnection || access == kStatementManages) {
+    return true;
+  }
+  if (access == kStatementReads) {
+    endReadGroup();
+    return true;
+  }
+  if (m_pConnection->endStatementWrite()) {
+    return true;
+  }
+  emptyCaches();
+  return failStep("OmfDB::endStatement", "commitTransaction");
+}
+
 void OmfDB::clearLocalError() {
   m_localError.clear();
   if (m_pConnection) {
@@ -201,6 +239,9 @@ void OmfDB::emptyCachesChangedElsewhere() {
   }
   m_cachesVersionKnown = known;
   m_cachesVersion = version;
+  if (m_versionChecked) {
+    m_versionChecked();
+  }
 }
 
 bool OmfDB::beginTransaction() { return m_pConnection && m_pConnection->beginTransaction(); }

@@ -669,6 +669,8 @@ int refuseUnscrambledPragma(CodecFile* p, char** args) {
   return SQLITE_ERROR;
 }
 
+/* Every other control is the real file's: SQLITE_FCNTL_HAS_MOVED, say,
+ * answers for a keyed file as for a plain one. */
 int codecFileControl(sqlite3_file* file, int op, void* arg) {
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
   if (op == SQLITE_FCNTL_PRAGMA && p->kind == kMainDatabase && p->codec != nullptr) {

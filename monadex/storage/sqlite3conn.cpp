@@ -28,6 +28,15 @@ std::string literalPath(const std::string& name) {
 const char TRANSACTION_LOST[] =
     "SQLite3OmfConnection: The database stayed locked, so the transaction was rolled "
     "back; end it before going on.";
+const char STATEMENT_LOST[] =
+    "SQLite3OmfConnection: The database stayed locked, so the statement's writes were "
+    "rolled back.";
+
+/* The savepoint that an operation's own transaction is inside a writing
+ * statement's transaction. */
+const char BEGIN_SAVEPOINT[] = "SAVEPOINT own_transaction";
+const char RELEASE_SAVEPOINT[] = "RELEASE own_transaction";
+const char ROLLBACK_SAVEPOINT[] = "ROLLBACK TO own_transaction; RELEASE own_transaction";
 
 bool isBusy(int result) { return (result & 0xff) == SQLITE_BUSY; }
 
@@ -66,6 +75,9 @@ bool fileExists(const char* path) {
 SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std::string& key)
     : m_bTransactionInProgress(false),
       m_bTransactionLost(false),
+      m_statementTransaction(false),
+      m_statementLost(false),
+      m_savepoint(false),
       m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
       m_pDB(nullptr),
       m_pStmt(nullptr),
@@ -191,6 +203,9 @@ void SQLite3OmfConnection::closeDatabase() {
   }
   m_bTransactionInProgress = false;
   m_bTransactionLost = false;
+  m_statementTransaction = false;
+  m_statementLost = false;
+  m_savepoint = false;
 }
 
 void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
@@ -210,6 +225,7 @@ void SQLite3OmfConnection::failBusy(const std::string& text) {
   }
   releaseGroupRead();
   m_bTransactionLost = m_bTransactionInProgress;
+  m_statementLost = m_statementTransaction;
   appendLocalError(text);
 }
 
@@ -223,6 +239,10 @@ void SQLite3OmfConnection::failPrepare(int result) {
 }
 
 bool SQLite3OmfConnection::refuseInLostTransaction() {
+  if (m_statementLost) {
+    appendLocalError(STATEMENT_LOST);
+    return true;
+  }
   if (m_bTransactionLost) {
     appendLocalError(TRANSACTION_LOST);
   }
@@ -445,11 +465,16 @@ int SQLite3OmfConnection::stepFirst() {
 
 bool SQLite3OmfConnection::errorMessage(std::string&) { return false; }
 
+/* Inside a writing statement's transaction an operation's own transaction
+ * is a savepoint: all or nothing as before, and its end keeps the
+ * statement's lock. */
 bool SQLite3OmfConnection::beginTransaction() {
   if (m_pDB == nullptr || m_bTransactionInProgress) {
     return false;
   }
-  m_bTransactionInProgress = execCommand("BEGIN");
+  m_savepoint = m_statementTransaction;
+  m_bTransactionInProgress = execCommand(m_savepoint ? BEGIN_SAVEPOINT : "BEGIN");
+  m_savepoint = m_savepoint && m_bTransactionInProgress;
   return m_bTransactionInProgress;
 }
 
@@ -462,10 +487,10 @@ bool SQLite3OmfConnection::commitTransaction() {
     return false;
   }
   if (refuseInLostTransaction()) {
-    m_bTransactionInProgress = m_bTransactionLost = false;
+    m_bTransactionInProgress = m_bTransactionLost = m_savepoint = false;
     return false;
   }
-  return endTransaction("COMMIT");
+  return endTransaction(m_savepoint ? RELEASE_SAVEPOINT : "COMMIT");
 }
 
 bool SQLite3OmfConnection::abortTransaction() {
@@ -477,21 +502,22 @@ bool SQLite3OmfConnection::abortTransaction() {
     return false;
   }
   if (m_bTransactionLost) {
-    m_bTransactionInProgress = m_bTransactionLost = false;
+    m_bTransactionInProgress = m_bTransactionLost = m_savepoint = false;
     return true; /* rolled back already */
   }
-  return endTransaction("ROLLBACK");
+  return endTransaction(m_savepoint ? ROLLBACK_SAVEPOINT : "ROLLBACK");
 }
 
 /* A failed end may leave the transaction open (a deferred constraint keeps
  * COMMIT from going through), closed, or lost (the database stayed locked,
- * and it was rolled back); the flag follows. */
+ * and it was rolled back); the flag follows.  A savepoint whose end failed
+ * is still there. */
 bool SQLite3OmfConnection::endTransaction(const char* sql) {
   if (execCommand(sql)) {
-    m_bTransactionInProgress = false;
+    m_bTransactionInProgress = m_savepoint = false;
     return true;
   }
-  if (!m_bTransactionLost) {
+  if (!m_bTransactionLost && !m_savepoint) {
     m_bTransactionInProgress = sqlite3_get_autocommit(m_pDB) == 0;
   }
   return false;
@@ -691,32 +717,101 @@ void SQLite3OmfConnection::endReadGroup() {
  * stepped to its row and left there: it takes the shared lock and keeps it
  * to the group's end, which costs less than a BEGIN and a COMMIT around
  * the group.  When the lock cannot be had now, the group goes on without
- * it and its queries meet the lock themselves. */
-void SQLite3OmfConnection::beginGroupTransaction() {
+ * it and its queries meet the lock themselves.  SQLite's result of the
+ * step (SQLITE_OK when there was nothing to begin). */
+int SQLite3OmfConnection::beginGroupTransaction() {
   if (m_readGroupDepth == 0 || m_groupTransaction || sqlite3_get_autocommit(m_pDB) == 0) {
-    return;
+    return SQLITE_OK;
   }
-  if (!prepareVersionRead()) {
-    return;
+  const int prepared = prepareVersionRead();
+  if (prepared != SQLITE_OK) {
+    return prepared;
   }
-  m_groupTransaction = sqlite3_step(m_groupRead) == SQLITE_ROW;
+  const int result = sqlite3_step(m_groupRead);
+  m_groupTransaction = result == SQLITE_ROW;
   if (!m_groupTransaction) {
     sqlite3_reset(m_groupRead);
   }
+  return result;
 }
 
-/* The group's statement, which externalVersion steps too. */
-bool SQLite3OmfConnection::prepareVersionRead() {
-  if (m_groupRead != nullptr) {
+/* A reading statement holds its read lock from its start, so that the
+ * version it compares holds for all it reads.  A failure other than a
+ * lock is left to the group's first query, which tells it. */
+bool SQLite3OmfConnection::lockReadGroup() {
+  if (m_pDB == nullptr || m_readGroupDepth == 0 || m_bTransactionLost ||
+      sqlite3_get_autocommit(m_pDB) == 0) {
     return true;
   }
-  if (sqlite3_prepare_v2(m_pDB, "PRAGMA data_version", -1, &m_groupRead, nullptr) ==
-      SQLITE_OK) {
+  const int result = beginGroupTransaction();
+  if (!isBusy(result)) {
     return true;
   }
-  sqlite3_finalize(m_groupRead);
-  m_groupRead = nullptr;
+  failBusy(sqlite3_errstr(result));
   return false;
+}
+
+/* The group's statement, which externalVersion steps too; SQLite's result
+ * of its preparation. */
+int SQLite3OmfConnection::prepareVersionRead() {
+  if (m_groupRead != nullptr) {
+    return SQLITE_OK;
+  }
+  const int prepared =
+      sqlite3_prepare_v2(m_pDB, "PRAGMA data_version", -1, &m_groupRead, nullptr);
+  if (prepared != SQLITE_OK) {
+    sqlite3_finalize(m_groupRead);
+    m_groupRead = nullptr;
+  }
+  return prepared;
+}
+
+/* A writing statement takes the write lock before it reads anything, so
+ * that no other connection can commit between what it compares and reads
+ * and what it writes. */
+bool SQLite3OmfConnection::beginStatementWrite() {
+  if (m_pDB == nullptr || m_bTransactionInProgress || m_statementTransaction ||
+      sqlite3_get_autocommit(m_pDB) == 0) {
+    return true;
+  }
+  m_statementTransaction = execCommand("BEGIN IMMEDIATE");
+  return m_statementTransaction;
+}
+
+/* A COMMIT that fails otherwise than by a lock (a full disk) may leave the
+ * transaction open: it is rolled back, so that nothing of the statement
+ * lands later. */
+bool SQLite3OmfConnection::endStatementWrite() {
+  if (!m_statementTransaction) {
+    return true;
+  }
+  bool committed = false;
+  if (!m_statementLost) {
+    committed = execCommand("COMMIT");
+    if (!committed && m_pDB != nullptr && sqlite3_get_autocommit(m_pDB) == 0) {
+      sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  if (m_savepoint) {
+    m_bTransactionInProgress = m_bTransactionLost = m_savepoint = false;
+  }
+  m_statementTransaction = m_statementLost = false;
+  return committed;
+}
+
+/* An in-memory or temporary database has no name that another process
+ * could take from it. */
+bool SQLite3OmfConnection::databaseFileMoved() {
+  if (m_pDB == nullptr) {
+    return false;
+  }
+  const char* name = sqlite3_db_filename(m_pDB, "main");
+  if (name == nullptr || name[0] == '\0') {
+    return false;
+  }
+  int moved = 0;
+  return sqlite3_file_control(m_pDB, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+         moved != 0;
 }
 
 /* The group's transaction only ever read; it ends before anything else
@@ -784,7 +879,7 @@ bool SQLite3OmfConnection::externalVersion(uint64_t& version) {
     data_version = sqlite3_column_int64(m_groupRead, 0);
   } else {
     const bool in_group_alone = m_readGroupDepth > 0 && sqlite3_get_autocommit(m_pDB) != 0;
-    if (in_group_alone || !prepareVersionRead()) {
+    if (in_group_alone || prepareVersionRead() != SQLITE_OK) {
       return false;
     }
     const bool read = sqlite3_step(m_groupRead) == SQLITE_ROW;

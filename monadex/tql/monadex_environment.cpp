@@ -82,7 +82,7 @@ Sheaf* MonadexEnv::takeOverSheaf() {
 std::string MonadexEnv::getEnumConstNameFromValue(int32_t value, const std::string& enum_name,
                                                   bool& db_success) {
   std::string name;
-  m_pDB->emptyCachesChangedElsewhere();
-  db_success = m_pDB->getEnumConstNameFromValue(value, enum_name, name);
+  StatementLock lock(*m_pDB, kStatementReads);
+  db_success = lock.held() && m_pDB->getEnumConstNameFromValue(value, enum_name, name);
   return name;
 }

@@ -27,6 +27,7 @@ public:
   ~DatabaseStatement() override;
 
   bool symbol(bool& result) override;
+  eStatementAccess access() const override { return kStatementManages; }
 
 protected:
   const std::string& getDatabaseName() const { return *m_databaseName; }
@@ -84,6 +85,7 @@ class VacuumDatabaseStatement : public Statement {
 public:
   VacuumDatabaseStatement(TQLExecEnv* env, bool analyze);
   bool exec() override;
+  eStatementAccess access() const override { return kStatementManages; }
 
 private:
   bool m_analyze;
@@ -93,6 +95,7 @@ private:
 class TransactionStatement : public Statement {
 public:
   bool exec() override;
+  eStatementAccess access() const override { return kStatementManages; }
 
 protected:
   TransactionStatement(TQLExecEnv* env, bool (OmfDB::*step)(), const char* caption)

@@ -155,6 +155,7 @@ public:
 
   bool symbol(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 };
 
 class SelectObjectTypesUsingEnumerationStatement : public EnumerationStatement {
@@ -165,6 +166,7 @@ public:
 
   bool symbol(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 };
 
 #endif

@@ -312,32 +312,11 @@ const Pass kPasses[] = {
 
 }  // namespace
 
-bool runPasses(TQLExecEnv* env, bool& compiler_success) {
-  compiler_success = true;
-  env->setCompilerStage(kStageWeed);
-  Statement* statement = env->getStatement();
-  if (statement == nullptr) {
-    MONADEX_THROW(MonadexException, SOURCE, "pStatement was 0");
-  }
-  TQLError& error = env->getError();
-  /* A query reads min_m, max_m and every candidate set in one transaction
-   * instead of one each. */
-  std::optional<ReadGroup> group;
-  if (statement->readsOnly() && env->getDB()) {
-    group.emplace(*env->getDB());
-  }
-  /* Nothing the database layer keeps may outlive another connection's
-   * commit.  A query looks in its group's read transaction, so what it
-   * finds holds for everything the query reads. */
-  if (env->getDB()) {
-    env->getDB()->emptyCachesChangedElsewhere();
-  }
+namespace {
 
-  statement->weed(compiler_success);
-  if (!compiler_success) {
-    error.prependError("Weeding failed with compiler error\n");
-    return true;
-  }
+/* Symbol, type, monads and exec, once weeding passed. */
+bool runCheckedPasses(TQLExecEnv* env, Statement* statement, bool& compiler_success) {
+  TQLError& error = env->getError();
   for (const Pass& pass : kPasses) {
     env->setCompilerStage(pass.stage);
     compiler_success = true;
@@ -365,6 +344,41 @@ bool runPasses(TQLExecEnv* env, bool& compiler_success) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool runPasses(TQLExecEnv* env, bool& compiler_success) {
+  compiler_success = true;
+  env->setCompilerStage(kStageWeed);
+  Statement* statement = env->getStatement();
+  if (statement == nullptr) {
+    MONADEX_THROW(MonadexException, SOURCE, "pStatement was 0");
+  }
+  TQLError& error = env->getError();
+  statement->weed(compiler_success);
+  if (!compiler_success) {
+    error.prependError("Weeding failed with compiler error\n");
+    return true;
+  }
+
+  /* Weeding reads nothing.  From the symbol pass on, the statement holds
+   * its lock, under which it has compared the version, to its end. */
+  std::optional<StatementLock> lock;
+  if (env->getDB()) {
+    lock.emplace(*env->getDB(), statement->access());
+    if (!lock->held()) {
+      env->setCompilerStage(kPasses[0].stage);
+      error.prependError(kPasses[0].databaseError);
+      return false;
+    }
+  }
+  const bool db_success = runCheckedPasses(env, statement, compiler_success);
+  if (lock && !lock->end() && db_success && compiler_success) {
+    error.prependError("Executing failed with database error\n");
+    return false;
+  }
+  return db_success;
 }
 
 namespace {

@@ -29,6 +29,7 @@ public:
 
   bool symbol(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 };
 
 class GetFeaturesStatement : public Statement {
@@ -42,6 +43,7 @@ public:
   bool symbol(bool& result) override;
   bool type(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   std::unique_ptr<ID_D> m_id_ds;
@@ -61,6 +63,7 @@ public:
   bool symbol(bool& result) override;
   bool type(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   std::unique_ptr<std::string> m_featureName;

@@ -45,6 +45,7 @@ public:
   bool type(bool& result) override;
   bool monads(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   bool symbolFeatures(bool& result);

@@ -136,6 +136,7 @@ public:
 
   bool symbol(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   std::unique_ptr<ParserListNode<std::string>> m_names;
@@ -148,6 +149,7 @@ class SelectMonadSetsStatement : public Statement {
 public:
   explicit SelectMonadSetsStatement(TQLExecEnv* env) : Statement(env) {}
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 };
 
 class MonadSetCalculationStatement : public Statement {
@@ -158,6 +160,7 @@ public:
 
   void weed(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   std::unique_ptr<MonadSetChainElement> m_steps;
@@ -169,6 +172,7 @@ public:
   SelectMinMaxMStatement(TQLExecEnv* env, bool (OmfDB::*getter)(monad_m&), const char* caption)
       : Statement(env), m_getter(getter), m_caption(caption) {}
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   bool (OmfDB::*m_getter)(monad_m&);
@@ -193,6 +197,7 @@ public:
 
   bool symbol(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   std::unique_ptr<ID_D> m_id_ds;

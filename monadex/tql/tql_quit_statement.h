@@ -11,6 +11,7 @@ class QuitStatement : public Statement {
 public:
   explicit QuitStatement(TQLExecEnv* env) : Statement(env) {}
   bool exec() override;
+  eStatementAccess access() const override { return kStatementManages; }
 };
 
 #endif

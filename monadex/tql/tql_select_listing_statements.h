@@ -27,12 +27,14 @@ class SelectEnumerationsStatement : public Statement {
 public:
   explicit SelectEnumerationsStatement(TQLExecEnv* env) : Statement(env) {}
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 };
 
 class SelectObjectTypesStatement : public Statement {
 public:
   explicit SelectObjectTypesStatement(TQLExecEnv* env) : Statement(env) {}
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 };
 
 class SelectObjectsAtStatement : public Statement {
@@ -43,6 +45,7 @@ public:
 
   bool symbol(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   monad_m m_monad;
@@ -60,6 +63,7 @@ public:
   void weed(bool& result) override;
   bool monads(bool& result) override;
   bool exec() override;
+  eStatementAccess access() const override { return kStatementReads; }
 
 protected:
   bool execOneType(const ObjectTypeInfo& object_type) override;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -871,7 +872,8 @@ std::vector<std::string> plainColumn0(const std::string& path, const std::string
   EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(db) << "\n" << sql;
+      << sqlite3_errmsg(db) << "\n"
+      << sql;
   while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(statement, 0);
     values.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
@@ -1146,8 +1148,135 @@ TEST_P(ConnectionVersions, TheExternalVersionChangesWithAnotherConnectionsCommit
   EXPECT_NE(now, before) << "the file opened again";
 }
 
+/* A file is replaced or removed under an open connection: SQLite's answer
+ * to SQLITE_FCNTL_HAS_MOVED tells it, through the page codec as on a plain
+ * file.  A database in memory, or a temporary one, has no name to lose. */
+TEST_P(ConnectionVersions, AFileReplacedOrRemovedIsNoticed) {
+  TempFolder folder;
+  const std::string path = folder.file("moved.db");
+  const std::string other_path = folder.file("other.db");
+  const std::string key = GetParam();
+  SQLite3OmfConnection own("omf", "");
+  EXPECT_FALSE(own.databaseFileMoved()) << "no file";
+  ASSERT_TRUE(own.useDatabase(path, key, true));
+  ASSERT_TRUE(own.execCommand("CREATE TABLE t (a INTEGER)"));
+  EXPECT_FALSE(own.databaseFileMoved());
+  {
+    SQLite3OmfConnection other("omf", "");
+    ASSERT_TRUE(other.useDatabase(other_path, key, true));
+    ASSERT_TRUE(other.execCommand("CREATE TABLE u (b INTEGER)"));
+  }
+  ASSERT_EQ(std::rename(other_path.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(own.databaseFileMoved()) << "another file moved over it";
+  ASSERT_TRUE(own.useDatabase(path, key, false));
+  EXPECT_FALSE(own.databaseFileMoved()) << "opened again";
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_TRUE(own.databaseFileMoved()) << "removed";
+
+  for (const char* name : {":memory:", ""}) {
+    ASSERT_TRUE(own.useDatabase(name, key, true)) << name;
+    ASSERT_TRUE(own.execCommand("CREATE TABLE t (a INTEGER)")) << name;
+    EXPECT_FALSE(own.databaseFileMoved()) << "in memory or temporary: " << name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndKeyed, ConnectionVersions,
                          ::testing::Values(std::string(), std::string("k3y-7by")),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                            return std::string(param.param.empty() ? "Plain" : "Keyed");
                          });
+
+/* A writing statement's transaction holds the write lock from its start
+ * to its end: another writer is kept out also between its operations.  An
+ * operation's own transaction inside it is all or nothing as without it,
+ * and its end leaves the lock in place.  In a transaction of the caller's
+ * it does nothing. */
+TEST_F(ConnectionTest, AWritingStatementHoldsTheWriteLockToItsEnd) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  SQLite3OmfConnection other(m_path, "");
+  other.setBusyTimeout(0);
+  const auto otherWrites = [&] {
+    const bool wrote = other.execCommand("INSERT INTO t VALUES (9)");
+    other.clearLocalError();
+    return wrote;
+  };
+
+  ASSERT_TRUE(conn().beginStatementWrite());
+  EXPECT_FALSE(otherWrites()) << "before the statement has written";
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (1)"));
+  ASSERT_TRUE(conn().beginTransaction());
+  EXPECT_FALSE(conn().beginTransaction()) << "own transactions do not nest";
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (2)"));
+  ASSERT_TRUE(conn().commitTransaction());
+  EXPECT_FALSE(otherWrites()) << "after an operation's own commit";
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (3)"));
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_FALSE(otherWrites()) << "after an operation's own rollback";
+  EXPECT_FALSE(conn().commitTransaction()) << "none in progress";
+  conn().clearLocalError();
+  EXPECT_TRUE(conn().endStatementWrite());
+  EXPECT_EQ(column0(other, "SELECT group_concat(a) FROM t"), Texts({"1,2"}));
+  EXPECT_TRUE(otherWrites()) << "after the statement";
+
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().beginStatementWrite());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (4)"));
+  EXPECT_TRUE(conn().endStatementWrite());
+  EXPECT_FALSE(conn().beginTransaction()) << "the caller's transaction goes on";
+  ASSERT_TRUE(conn().abortTransaction());
+  EXPECT_EQ(countRows("t"), 3);
+  EXPECT_EQ(conn().getLocalError(), "");
+}
+
+/* A writing statement that cannot have the lock fails with the library's
+ * text and stores nothing; one whose commit meets a reader past the busy
+ * time-out loses all it wrote, also what its operations committed. */
+TEST_F(ConnectionTest, AWritingStatementThatCannotHaveTheLockStoresNothing) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  conn().setBusyTimeout(20);
+  SQLite3OmfConnection other(m_path, "");
+  ASSERT_TRUE(other.execCommand("BEGIN IMMEDIATE"));
+  EXPECT_FALSE(conn().beginStatementWrite());
+  EXPECT_EQ(conn().getLocalError(), "database is locked");
+  EXPECT_TRUE(conn().endStatementWrite()) << "nothing was begun";
+  ASSERT_TRUE(other.execCommand("COMMIT"));
+
+  conn().clearLocalError();
+  ASSERT_TRUE(conn().beginStatementWrite());
+  ASSERT_TRUE(conn().beginTransaction());
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (1)"));
+  ASSERT_TRUE(conn().commitTransaction());
+  ASSERT_TRUE(other.beginTransaction());
+  EXPECT_EQ(column0(other, "SELECT count(*) FROM t"), Texts({"0"}));
+  EXPECT_FALSE(conn().endStatementWrite());
+  EXPECT_EQ(conn().getLocalError(), "database is locked");
+  ASSERT_TRUE(other.commitTransaction());
+  EXPECT_EQ(countRows("t"), 0);
+
+  ASSERT_TRUE(conn().execCommand("INSERT INTO t VALUES (2)"));
+  EXPECT_EQ(countRows("t"), 1) << "the connection works again";
+}
+
+/* A reading statement takes its read lock at its start: a writer waits
+ * for its end, and a lock held past the busy time-out fails it there. */
+TEST_F(ConnectionTest, AReadingStatementTakesItsReadLockAtItsStart) {
+  ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
+  conn().setBusyTimeout(20);
+  SQLite3OmfConnection other(m_path, "");
+  other.setBusyTimeout(0);
+  conn().beginReadGroup();
+  ASSERT_TRUE(conn().lockReadGroup());
+  EXPECT_FALSE(other.execCommand("INSERT INTO t VALUES (1)"));
+  other.clearLocalError();
+  conn().endReadGroup();
+  ASSERT_TRUE(other.execCommand("INSERT INTO t VALUES (1)"));
+
+  ASSERT_TRUE(other.execCommand("BEGIN EXCLUSIVE"));
+  conn().beginReadGroup();
+  EXPECT_FALSE(conn().lockReadGroup());
+  EXPECT_EQ(conn().getLocalError(), "database is locked");
+  conn().endReadGroup();
+  ASSERT_TRUE(other.execCommand("COMMIT"));
+  EXPECT_EQ(countRows("t"), 1);
+}

@@ -3,11 +3,19 @@
  * open: for the tests of what an open engine environment sees of another
  * process's commits.
  *
- * The child opens an engine environment of its own on the file, runs the
- * text through it (each statement commits as it ends), closes the file
- * and ends; the caller waits for it.  The test's own environment must not
- * be inside a statement or a transaction then, or the child would wait
- * for its locks.
+ * runInOtherProcess: the child opens an engine environment of its own on
+ * the file, runs the text through it (each statement commits as it ends),
+ * closes the file and ends; the caller waits for it.  The test's own
+ * environment must not be inside a statement or a transaction then, or the
+ * child would wait for its locks.
+ *
+ * OtherProcessOnCall: a child started while the test's environment is idle
+ * (a process must not be forked while SQLite holds a lock in it), which
+ * opens the file at once and runs its text when the test calls run(), from
+ * inside a statement of the test's environment (OmfDB's version-checked
+ * hook).  It runs the text in one transaction and never waits for a lock:
+ * either the whole text is committed there and then, or a lock that the
+ * test's statement holds stops it and nothing of it is stored.
  */
 #ifndef SUPPORT_OTHER_PROCESS_H
 #define SUPPORT_OTHER_PROCESS_H
@@ -19,14 +27,108 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 
+#include "monadex/foundation/omf_output.h"
+#include "monadex/query/tql_execution_environment.h"
+#include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/monadex_environment.h"
+#include "monadex/tql/tql_execute.h"
 #include "support_tql_run.h"
 
 /* How long the other process may take before it counts as hung. */
 const int kOtherProcessSeconds = 60;
+
+/* What OtherProcessOnCall::run answers when a lock kept the text out. */
+const char kKeptOutByALock[] = "kept out by a lock";
+
+namespace other_process_detail {
+
+inline void writeAll(int fd, const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) {
+      break;
+    }
+    written += static_cast<size_t>(n);
+  }
+}
+
+/* Forks a child that runs work() and writes what it answers into a pipe,
+ * "" meaning success; the read end in fd.  -1 when no child started. */
+inline pid_t startChild(const std::function<std::string()>& work, int& fd) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    return -1;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    const std::string report = work();
+    writeAll(fds[1], report);
+    close(fds[1]);
+    _exit(report.empty() ? 0 : 1);
+  }
+  close(fds[1]);
+  fd = fds[0];
+  return child;
+}
+
+/* The child's report, read from fd until the child closes it; then the
+ * child is waited for.  A child that outlives kOtherProcessSeconds is
+ * killed. */
+inline std::string awaitReport(int fd, pid_t child) {
+  std::string report;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kOtherProcessSeconds);
+  bool hung = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      hung = true;
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    report.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (hung) {
+    kill(child, SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (hung) {
+    return "the other process did not end within " + std::to_string(kOtherProcessSeconds) +
+           " seconds";
+  }
+  if (!WIFEXITED(status)) {
+    return "the other process ended abnormally (status " + std::to_string(status) + ")";
+  }
+  if (WEXITSTATUS(status) != 0 && report.empty()) {
+    return "the other process failed without a report";
+  }
+  return report;
+}
+
+}  // namespace other_process_detail
 
 /* What the child reports through the pipe: "" when every statement ran
  * and compiled, else what its environment said. */
@@ -49,70 +151,89 @@ inline std::string runTextAsOtherProcess(const std::string& path, const std::str
  * "" when it ran, else why not. */
 inline std::string runInOtherProcess(const std::string& path, const std::string& key,
                                      const std::string& text) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    return "no pipe to the other process";
-  }
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  const pid_t child = fork();
+  int fd = -1;
+  const pid_t child = other_process_detail::startChild(
+      [&] { return runTextAsOtherProcess(path, key, text); }, fd);
   if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
     return "the other process could not be started";
   }
-  if (child == 0) {
-    close(fds[0]);
-    const std::string report = runTextAsOtherProcess(path, key, text);
-    size_t written = 0;
-    while (written < report.size()) {
-      const ssize_t n = write(fds[1], report.data() + written, report.size() - written);
-      if (n <= 0) {
-        break;
-      }
-      written += static_cast<size_t>(n);
-    }
-    close(fds[1]);
-    _exit(report.empty() ? 0 : 1);
-  }
-  close(fds[1]);
-  std::string report;
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::seconds(kOtherProcessSeconds);
-  bool hung = false;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    pollfd readable{fds[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
-      hung = true;
-      break;
-    }
-    char buffer[4096];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) {
-      break;
-    }
-    report.append(buffer, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  if (hung) {
-    kill(child, SIGKILL);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (hung) {
-    return "the other process did not end within " + std::to_string(kOtherProcessSeconds) +
-           " seconds";
-  }
-  if (!WIFEXITED(status)) {
-    return "the other process ended abnormally (status " + std::to_string(status) + ")";
-  }
-  if (WEXITSTATUS(status) != 0 && report.empty()) {
-    return "the other process failed without a report";
-  }
-  return report;
+  return other_process_detail::awaitReport(fd, child);
 }
+
+class OtherProcessOnCall {
+public:
+  /* Starts the child, which opens the file at path under key at once. */
+  OtherProcessOnCall(const std::string& path, const std::string& key,
+                     const std::string& text) {
+    int go[2];
+    if (pipe(go) != 0) {
+      return;
+    }
+    m_child = other_process_detail::startChild(
+        [&] {
+          close(go[1]);
+          return runWhenCalled(go[0], path, key, text);
+        },
+        m_reports);
+    close(go[0]);
+    m_go = go[1];
+    if (m_child < 0) {
+      close(m_go);
+    }
+  }
+  ~OtherProcessOnCall() {
+    if (m_child > 0 && !m_ran) {
+      run('q');
+    }
+  }
+  OtherProcessOnCall(const OtherProcessOnCall&) = delete;
+  OtherProcessOnCall& operator=(const OtherProcessOnCall&) = delete;
+
+  /* Runs the text now: "" when it was committed, kKeptOutByALock when a
+   * lock kept it out (nothing of it stored), else why not. */
+  std::string run() {
+    return m_child > 0 ? run('r') : "the other process could not be started";
+  }
+  bool ran() const { return m_ran; }
+
+private:
+  std::string run(char what) {
+    m_ran = true;
+    other_process_detail::writeAll(m_go, std::string(1, what));
+    close(m_go);
+    return other_process_detail::awaitReport(m_reports, m_child);
+  }
+
+  static std::string runWhenCalled(int go, const std::string& path, const std::string& key,
+                                   const std::string& text) {
+    CapturedStandardStreams streams;
+    ImpatientDB db(path, key);
+    std::ostringstream sink;
+    OmfOutput out(kCSUTF8, &sink, kOKConsole, 3);
+    TQLExecEnv env(&db, &out);
+    char what = 'q';
+    if (read(go, &what, 1) != 1 || what != 'r') {
+      return "";
+    }
+    bool compiled = false;
+    bool ran = db.beginTransaction();
+    ran = executeTQLText(&env, text, compiled, false, true, nullptr) && compiled && ran;
+    ran = ran && db.commitTransaction();
+    const std::string said = streams.err() + db.errorMessage();
+    if (ran) {
+      return "";
+    }
+    db.abortTransaction();
+    if (said.find("database is locked") != std::string::npos) {
+      return kKeptOutByALock;
+    }
+    return "the other process's text failed:\n" + said;
+  }
+
+  pid_t m_child = -1;
+  int m_go = -1;
+  int m_reports = -1;
+  bool m_ran = false;
+};
 
 #endif

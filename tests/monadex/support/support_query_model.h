@@ -138,17 +138,34 @@ public:
               });
   }
   const std::vector<ModelObject>& objects() const { return m_objects; }
+  /* Takes out the objects for which drop answers true. */
+  template <class Drop>
+  void removeIf(Drop drop) {
+    m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(), drop), m_objects.end());
+  }
 
-  /* The smallest and largest monad of any object. */
+  /* The smallest and largest monad as the database keeps them (min_m and
+   * max_m): those of its objects, or wider after an object type was
+   * dropped, which leaves them as they were (holdBounds), until deleting
+   * an object at one of them computes both again from the objects
+   * (releaseBounds). */
   monad_m minMonad() const {
-    monad_m m = MAX_MONAD;
+    monad_m m = m_heldFirst;
     for (const ModelObject& o : m_objects) m = std::min(m, o.first());
     return m;
   }
   monad_m maxMonad() const {
-    monad_m m = 0;
+    monad_m m = m_heldLast;
     for (const ModelObject& o : m_objects) m = std::max(m, o.last());
     return m;
+  }
+  void holdBounds() {
+    m_heldFirst = minMonad();
+    m_heldLast = maxMonad();
+  }
+  void releaseBounds() {
+    m_heldFirst = MAX_MONAD;
+    m_heldLast = 0;
   }
 
   /* Writes the enumerations, the object types and every object through
@@ -244,6 +261,8 @@ private:
   }
 
   std::vector<ModelObject> m_objects;
+  monad_m m_heldFirst = MAX_MONAD;
+  monad_m m_heldLast = 0;
 };
 
 /*
@@ -877,8 +896,8 @@ private:
       mo.retrieval = b.retrieval;
       mo.monads = o.monads;
       if (b.inner) {
-        mo.inner =
-            std::make_shared<ModelSheaf>(innerBlocks(*b.inner, o.first(), o.last(), o.monads, own));
+        mo.inner = std::make_shared<ModelSheaf>(
+            innerBlocks(*b.inner, o.first(), o.last(), o.monads, own));
         if (mo.inner->failed) {
           continue;
         }

@@ -64,21 +64,27 @@ struct ObjectTypeFound {
   eMonadUniquenessType uniqueness = kMUTWithoutUniqueMonads;
 };
 
-/* An engine environment on a new, empty database of its own, kept through
- * the page codec under key when one is given. */
-class EngineOnNewDatabase {
+/* A backend that does not wait for a lock another connection holds: it
+ * tries every lock once. */
+class ImpatientDB : public SQLite3OmfDB {
 public:
-  explicit EngineOnNewDatabase(eOutputKind kind, const std::string& key = "")
-      : m_path(m_folder.file("tql.db")) {
-    SQLite3OmfDB creator("omf", "");
-    EXPECT_TRUE(creator.createDatabase(m_path, kCSUTF8, key)) << creator.errorMessage();
+  explicit ImpatientDB(const std::string& path, const std::string& key = "")
+      : SQLite3OmfDB(path, key) {
+    connection().setBusyTimeout(0);
+  }
+};
+
+/* An engine environment on the database file at path, opened under key
+ * when one is given. */
+class EngineOnDatabase {
+public:
+  EngineOnDatabase(eOutputKind kind, const std::string& path, const std::string& key = "")
+      : m_path(path) {
     CapturedStandardStreams quiet;
     m_env.reset(new MonadexEnv(kind, kCSUTF8, "", "", key, m_path, kSQLite3));
   }
 
   MonadexEnv& env() { return *m_env; }
-  /* The folder of the database, where a test may make more files. */
-  const std::string& folder() const { return m_folder.path(); }
   const std::string& path() const { return m_path; }
   /* The engine's database layer, to read back what statements stored. */
   OmfDB& db() { return *m_env->getExecEnv()->getDB(); }
@@ -120,9 +126,33 @@ public:
   }
 
 private:
-  TempFolder m_folder;
   std::string m_path;
   std::unique_ptr<MonadexEnv> m_env;
+};
+
+/* A new, empty database file in a folder of its own. */
+class NewDatabaseFile {
+public:
+  explicit NewDatabaseFile(const std::string& key) : m_path(m_folder.file("tql.db")) {
+    SQLite3OmfDB creator("omf", "");
+    EXPECT_TRUE(creator.createDatabase(m_path, kCSUTF8, key)) << creator.errorMessage();
+  }
+
+protected:
+  TempFolder m_folder;
+  std::string m_path;
+};
+
+/* An engine environment on a new, empty database of its own, kept through
+ * the page codec under key when one is given. */
+class EngineOnNewDatabase : private NewDatabaseFile, public EngineOnDatabase {
+public:
+  explicit EngineOnNewDatabase(eOutputKind kind, const std::string& key = "")
+      : NewDatabaseFile(key), EngineOnDatabase(kind, NewDatabaseFile::m_path, key) {}
+
+  /* The folder of the database, where a test may make more files. */
+  const std::string& folder() const { return m_folder.path(); }
+  using EngineOnDatabase::path;
 };
 
 #endif

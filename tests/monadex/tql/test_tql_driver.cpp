@@ -63,11 +63,48 @@ private:
 
 void deleteStatement(Statement* statement) { delete statement; }
 
-/* A backend that does not wait for a lock another connection holds. */
-class ImpatientDB : public SQLite3OmfDB {
-public:
-  explicit ImpatientDB(const std::string& path) : SQLite3OmfDB(path, "") {
-    connection().setBusyTimeout(0);
+/* A new database file of its own; false when it could not be made. */
+bool createDatabaseFile(const std::string& path) {
+  SQLite3OmfDB creator("omf", "");
+  const bool created = creator.createDatabase(path, kCSUTF8, "");
+  EXPECT_TRUE(created) << creator.errorMessage();
+  return created;
+}
+
+/* An execution environment on a new database file with the object type
+ * word, which does not wait for a lock another connection holds; run()
+ * answers what the statements wrote to the standard error stream.  The
+ * holder is another connection on the file, to take locks with (hold). */
+struct ImpatientDriver {
+  TempFolder folder;
+  std::string path = folder.file("locked.db");
+  bool ready = createDatabaseFile(path);
+  ImpatientDB db{path};
+  std::ostringstream stream;
+  OmfOutput out{kCSUTF8, &stream, kOKConsole, 3};
+  TQLExecEnv env{&db, &out};
+  sqlite3* holder = nullptr;
+
+  ImpatientDriver() {
+    bool made = false;
+    run("CREATE OBJECT TYPE [word] GO", made);
+    ready = ready && made && sqlite3_open(path.c_str(), &holder) == SQLITE_OK;
+  }
+  ~ImpatientDriver() { sqlite3_close(holder); }
+  ImpatientDriver(const ImpatientDriver&) = delete;
+  ImpatientDriver& operator=(const ImpatientDriver&) = delete;
+
+  /* Runs sql on the holder. */
+  bool hold(const char* sql) {
+    return sqlite3_exec(holder, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+  std::string run(const std::string& text, bool& db_success) {
+    CapturedStandardStreams streams;
+    bool compiler_success = false;
+    db_success = executeTQLText(&env, text, compiler_success, false, true, nullptr);
+    EXPECT_TRUE(compiler_success) << text;
+    return streams.err();
   }
 };
 
@@ -369,36 +406,57 @@ TEST(MonadexEnv, EnumerationConstantNamesAsTheDatabaseHasThem) {
   EXPECT_TRUE(db_success);
 }
 
+/* A statement takes its lock before it reads anything: a write waits for
+ * another connection's write lock, a read for an exclusive lock, and one
+ * that cannot have it within the busy time-out (none here) fails at its
+ * start with the library's text, having read and stored nothing. */
+TEST(Driver, AStatementThatCannotHaveItsLockFailsAtItsStart) {
+  ImpatientDriver driver;
+  ASSERT_TRUE(driver.ready);
+  const auto run = [&](const std::string& text, bool& db_success) {
+    return driver.run(text, db_success);
+  };
+  const char locked[] = "\ndatabase is locked\n";
+  const char at_start[] = "\nSymbolchecking failed with database error\n";
+  const std::string create = "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word] GO";
+  const std::string find = "SELECT OBJECTS AT MONAD = 1 [word] GO";
+  bool db_success = false;
+
+  ASSERT_TRUE(driver.hold("BEGIN IMMEDIATE"));
+  std::string err = run(create, db_success);
+  EXPECT_FALSE(db_success);
+  EXPECT_NE(err.find(locked), std::string::npos) << err;
+  EXPECT_NE(err.find(at_start), std::string::npos) << err;
+  EXPECT_EQ(run(find, db_success), "") << "reads go on beside a writer";
+  EXPECT_TRUE(db_success);
+
+  ASSERT_TRUE(driver.hold("COMMIT; BEGIN EXCLUSIVE"));
+  err = run(find, db_success);
+  EXPECT_FALSE(db_success);
+  EXPECT_NE(err.find(locked), std::string::npos) << err;
+  EXPECT_NE(err.find(at_start), std::string::npos) << err;
+  ASSERT_TRUE(driver.hold("COMMIT"));
+
+  EXPECT_EQ(run(find, db_success), "");
+  EXPECT_FALSE(driver.env.getStatement()->getResult()->iterator().hasNext())
+      << "the failed write stored nothing";
+  EXPECT_EQ(run(create, db_success), "");
+  EXPECT_TRUE(db_success);
+}
 
 /* A USE that meets another connection's exclusive lock fails and says so.
  * It has closed the database that was open: the statements after it say
  * that none is open, until a USE opens one again. */
 TEST(Driver, StatementsAfterAFailedUseSayWhy) {
-  TempFolder folder;
-  const std::string path = folder.file("locked.db");
-  {
-    SQLite3OmfDB creator("omf", "");
-    ASSERT_TRUE(creator.createDatabase(path, kCSUTF8, "")) << creator.errorMessage();
-  }
-  ImpatientDB db(path);
-  std::ostringstream stream;
-  OmfOutput out(kCSUTF8, &stream, kOKConsole, 3);
-  TQLExecEnv env(&db, &out);
+  ImpatientDriver driver;
+  ASSERT_TRUE(driver.ready);
   const auto run = [&](const std::string& text, bool& db_success) {
-    CapturedStandardStreams streams;
-    bool compiler_success = false;
-    db_success = executeTQLText(&env, text, compiler_success, false, true, nullptr);
-    EXPECT_TRUE(compiler_success) << text;
-    return streams.err();
+    return driver.run(text, db_success);
   };
-  const std::string use = "USE DATABASE '" + path + "' GO";
+  const std::string use = "USE DATABASE '" + driver.path + "' GO";
   bool db_success = false;
-  run("CREATE OBJECT TYPE [word] GO", db_success);
-  ASSERT_TRUE(db_success);
 
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(driver.hold("BEGIN EXCLUSIVE"));
   EXPECT_NE(run(use, db_success).find("\ndatabase is locked\n"), std::string::npos);
   EXPECT_FALSE(db_success);
   for (const char* text : {"SELECT ALL OBJECTS WHERE [word] GO", "SELECT OBJECT TYPES GO",
@@ -408,8 +466,7 @@ TEST(Driver, StatementsAfterAFailedUseSayWhy) {
     EXPECT_NE(err.find("\nNo database is open.\n"), std::string::npos) << text << "\n" << err;
   }
 
-  ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(holder);
+  ASSERT_TRUE(driver.hold("COMMIT"));
   EXPECT_EQ(run(use, db_success), "");
   EXPECT_TRUE(db_success);
   EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [word] GO", db_success), "");

@@ -11,7 +11,23 @@
  * are what the environment shows: the objects of a printed sheaf, or the
  * rows of a result table.  Every case runs on a plain file and on one kept
  * through the page codec.
+ *
+ * Races: another process's commit may also land while a statement runs,
+ * after the statement has compared the version.  Then whatever the
+ * statement answers and stores must be what it answers and stores in some
+ * serial order of the two: after the other process's commit, or before it
+ * (the other process then finds the statement's lock, stores nothing, and
+ * commits once the statement has ended).  What the statement stored is read
+ * back by a fresh environment.
+ *
+ * A replaced file: another process moves a new database over the file, or
+ * drops it and makes it again, or removes it.  The open environment then
+ * answers nothing from the file it has open, which is no longer the
+ * database's; every statement that reads or writes says that the database
+ * must be opened again, and USE DATABASE opens the new file.
  */
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,16 +86,41 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-void expectAnswer(EngineOnNewDatabase& engine, const Question& question) {
-  const TQLRun run = engine.run(question.tql, question.shown == kObjects, true);
-  ASSERT_TRUE(run.db_success && run.compiler_success) << question.tql << "\n" << run.err;
-  const std::vector<std::string> shown =
-      question.shown == kObjects ? printedObjects(run.out) : engine.resultRows();
-  EXPECT_EQ(joined(question.answer), joined(shown)) << question.tql;
+/* What the environment shows of the answer to text, which must run. */
+std::vector<std::string> shownAnswer(EngineOnDatabase& engine, const std::string& text,
+                                     eShown shown) {
+  const TQLRun run = engine.run(text, shown == kObjects, true);
+  EXPECT_TRUE(run.db_success && run.compiler_success) << text << "\n" << run.err;
+  return shown == kObjects ? printedObjects(run.out) : engine.resultRows();
+}
+
+void expectAnswer(EngineOnDatabase& engine, const Question& question) {
+  EXPECT_EQ(joined(question.answer), joined(shownAnswer(engine, question.tql, question.shown)))
+      << question.tql;
+}
+
+/* Runs a case on a plain file, then, unless that failed fatally, on one
+ * kept under a key. */
+template <class Run>
+void onPlainAndKeyedFiles(Run run) {
+  for (const std::string key : {"", kKey}) {
+    SCOPED_TRACE(key.empty() ? "plain file" : "file under a key");
+    run(key);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
+    }
+  }
+}
+
+/* Each case of a table is a test of its own, named by the case. */
+template <class Case>
+auto namedCases(const std::vector<Case>& (*cases)()) {
+  return [cases](const ::testing::TestParamInfo<size_t>& test) {
+    return std::string(cases()[test.param].name);
+  };
 }
 
 void runCase(const OtherProcessCase& c, const std::string& key) {
-  SCOPED_TRACE(key.empty() ? "plain file" : "file under a key");
   EngineOnNewDatabase engine(kOKConsole, key);
   const TQLRun setup = engine.run(c.setup, false, true);
   ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
@@ -172,19 +213,316 @@ const std::vector<OtherProcessCase>& cases() {
 class OtherProcessCommits : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(OtherProcessCommits, AnOpenEnvironmentAnswersFromTheDatabaseAsItIsNow) {
-  const OtherProcessCase& c = cases()[GetParam()];
-  for (const std::string key : {"", kKey}) {
-    runCase(c, key);
-    if (HasFatalFailure()) {
-      return;
-    }
-  }
+  onPlainAndKeyedFiles([&](const std::string& key) { runCase(cases()[GetParam()], key); });
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallestCases, OtherProcessCommits,
-                         ::testing::Range<size_t>(0, cases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& test) {
-                           return std::string(cases()[test.param].name);
-                         });
+                         ::testing::Range<size_t>(0, cases().size()), namedCases(cases));
+
+/*
+ * Races.
+ */
+
+/* The kept environment runs its racing text; at the start of its
+ * statement number `at` (from 1), once that statement has compared the
+ * version, another process commits `other`.  The answer checked is the
+ * racing text's last answer (no check), or a fresh environment's answer to
+ * check afterwards; each serial order has its own. */
+struct RaceCase {
+  const char* name;
+  const char* setup;
+  const char* before;
+  const char* racing;
+  int at;
+  const char* other;
+  const char* check;
+  eShown shown;
+  std::vector<std::string> oursFirst;
+  std::vector<std::string> theirsFirst;
+};
+
+void runRace(const RaceCase& c, const std::string& key) {
+  EngineOnNewDatabase engine(kOKConsole, key);
+  const TQLRun setup = engine.run(c.setup, false, true);
+  ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
+  shownAnswer(engine, c.before, kObjects);
+
+  OtherProcessOnCall other(engine.path(), key, c.other);
+  std::string other_ran;
+  int statements = 0;
+  engine.db().setVersionCheckedHook([&] {
+    if (++statements == c.at) {
+      other_ran = other.run();
+    }
+  });
+  const TQLRun racing = engine.run(c.racing, c.shown == kObjects, true);
+  engine.db().setVersionCheckedHook(nullptr);
+  ASSERT_TRUE(other.ran()) << "the racing text has fewer statements";
+  ASSERT_TRUE(other_ran.empty() || other_ran == kKeptOutByALock) << other_ran;
+  const bool theirs_first = other_ran.empty();
+  SCOPED_TRACE(theirs_first ? "the other process committed first" : "ours was first");
+  ASSERT_TRUE(racing.db_success && racing.compiler_success) << racing.err;
+  if (!theirs_first) {
+    ASSERT_EQ("", runInOtherProcess(engine.path(), key, c.other));
+  }
+
+  std::vector<std::string> answer;
+  if (c.check == nullptr) {
+    answer = c.shown == kObjects ? printedObjects(racing.out) : engine.resultRows();
+  } else {
+    EngineOnDatabase fresh(kOKConsole, engine.path(), key);
+    answer = shownAnswer(fresh, c.check, c.shown);
+  }
+  EXPECT_EQ(joined(theirs_first ? c.theirsFirst : c.oursFirst), joined(answer));
+}
+
+const char kGlossAndLemma[] =
+    "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS "
+    "[word gloss : STRING; lemma : STRING FROM SET;] GO "
+    "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"a\";] GO";
+const char kGetGlossAndLemma[] = "SELECT ALL OBJECTS WHERE [word GET gloss, lemma] GO";
+const char kGlossFromSet[] =
+    "UPDATE OBJECT TYPE [word REMOVE gloss;] GO "
+    "UPDATE OBJECT TYPE [word ADD gloss : STRING FROM SET DEFAULT \"d\";] GO";
+const char kTwoGlosses[] =
+    "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO "
+    "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"a\";] GO "
+    "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [word gloss := \"b\";] GO";
+#define CREATE_WORD_2 \
+  "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [word gloss := \"c\"; lemma := \"b\";] GO "
+const char kCreateWord2[] = CREATE_WORD_2;
+const char kCreateWord2InTheUsersTransaction[] =
+    "BEGIN TRANSACTION GO " CREATE_WORD_2 "COMMIT TRANSACTION GO";
+
+const std::vector<RaceCase>& races() {
+  static const std::vector<RaceCase> all = {
+      {"ACreatedObjectIsStoredAsTheFeatureIsStoredNow",
+       kGlossAndLemma,
+       kGetGlossAndLemma,
+       kCreateWord2,
+       1,
+       kGlossFromSet,
+       kGetGlossAndLemma,
+       kObjects,
+       {"word 1 { 1 } false (gloss=\"d\",lemma=\"\")",
+        "word 2 { 2 } false (gloss=\"d\",lemma=\"b\")"},
+       {"word 1 { 1 } false (gloss=\"d\",lemma=\"\")",
+        "word 2 { 2 } false (gloss=\"c\",lemma=\"b\")"}},
+      {"AnUpdatedObjectIsStoredAsTheFeatureIsStoredNow",
+       kGlossAndLemma,
+       kGetGlossAndLemma,
+       "UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"c\"; lemma := \"b\";] GO",
+       1,
+       kGlossFromSet,
+       kGetGlossAndLemma,
+       kObjects,
+       {"word 1 { 1 } false (gloss=\"d\",lemma=\"b\")"},
+       {"word 1 { 1 } false (gloss=\"c\",lemma=\"b\")"}},
+      {"AnObjectIsCreatedInATypeMadeAgainUnderItsNewId",
+       kGlossAndLemma,
+       kGetGlossAndLemma,
+       kCreateWord2,
+       1,
+       "DROP OBJECT TYPE [word] GO "
+       "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS "
+       "[word lemma : STRING; gloss : STRING FROM SET;] GO "
+       "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"e\";] GO",
+       kGetGlossAndLemma,
+       kObjects,
+       {"word 1 { 1 } false (gloss=\"e\",lemma=\"\")"},
+       {"word 1 { 1 } false (gloss=\"e\",lemma=\"\")",
+        "word 2 { 2 } false (gloss=\"c\",lemma=\"b\")"}},
+      {"TheLargestObjectLengthKeepsALongerObjectOfAnotherProcess",
+       "CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word n : INTEGER;] GO "
+       "CREATE OBJECT TYPE WITH MULTIPLE RANGE OBJECTS [phrase] GO "
+       "CREATE OBJECTS WITH OBJECT TYPE [word] "
+       "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [n := 1;] "
+       "CREATE OBJECT FROM MONADS = {2} WITH ID_D = 2 [n := 2;] "
+       "CREATE OBJECT FROM MONADS = {4} WITH ID_D = 4 [n := 4;] "
+       "CREATE OBJECT FROM MONADS = {5} WITH ID_D = 5 [n := 5;] GO "
+       "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 10 [phrase] GO",
+       "SELECT ALL OBJECTS WHERE [phrase [word n = 4]] GO",
+       "CREATE OBJECT FROM MONADS = {6-7} WITH ID_D = 12 [phrase] GO",
+       1,
+       "CREATE OBJECT FROM MONADS = {1-2, 4-5} WITH ID_D = 11 [phrase] GO",
+       "SELECT ALL OBJECTS WHERE [phrase [word n = 4]] GO",
+       kObjects,
+       {"phrase 11 { 1-2, 4-5 } false", "word 4 { 4 } false"},
+       {"phrase 11 { 1-2, 4-5 } false", "word 4 { 4 } false"}},
+      {"FeaturesAreGotAsTheyAreStoredNow",
+       kTwoGlosses,
+       "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1, 2 [word] GO",
+       "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1, 2 [word] GO",
+       1,
+       kGlossFromSet,
+       nullptr,
+       kRows,
+       {"1|a", "2|b"},
+       {"1|d", "2|d"}},
+      {"ObjectsHavingMonadsInAreGotAsTheyAreStoredNow",
+       kTwoGlosses,
+       "GET OBJECTS HAVING MONADS IN { 1-2 } [word GET gloss] GO",
+       "GET OBJECTS HAVING MONADS IN { 1-2 } [word GET gloss] GO",
+       1,
+       kGlossFromSet,
+       nullptr,
+       kObjects,
+       {"word 1 { 1 } false (gloss=\"a\")", "word 2 { 2 } false (gloss=\"b\")"},
+       {"word 1 { 1 } false (gloss=\"d\")", "word 2 { 2 } false (gloss=\"d\")"}},
+      {"AWriteInTheUsersTransactionAfterAnotherCommitUsesNothingOfBefore",
+       kGlossAndLemma,
+       kGetGlossAndLemma,
+       kCreateWord2InTheUsersTransaction,
+       1,
+       kGlossFromSet,
+       kGetGlossAndLemma,
+       kObjects,
+       {},
+       {"word 1 { 1 } false (gloss=\"d\",lemma=\"\")",
+        "word 2 { 2 } false (gloss=\"c\",lemma=\"b\")"}},
+      {"AWriteInTheUsersTransactionKeepsOutAnotherCommit",
+       kGlossAndLemma,
+       kGetGlossAndLemma,
+       kCreateWord2InTheUsersTransaction,
+       2,
+       kGlossFromSet,
+       kGetGlossAndLemma,
+       kObjects,
+       {"word 1 { 1 } false (gloss=\"d\",lemma=\"\")",
+        "word 2 { 2 } false (gloss=\"d\",lemma=\"b\")"},
+       {"word 1 { 1 } false (gloss=\"d\",lemma=\"\")",
+        "word 2 { 2 } false (gloss=\"c\",lemma=\"b\")"}},
+  };
+  return all;
+}
+
+class OtherProcessRaces : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(OtherProcessRaces, AStatementAnswersAndStoresAsInASerialOrder) {
+  onPlainAndKeyedFiles([&](const std::string& key) { runRace(races()[GetParam()], key); });
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallestCases, OtherProcessRaces,
+                         ::testing::Range<size_t>(0, races().size()), namedCases(races));
+
+/*
+ * A replaced file.
+ */
+
+const char kReplaced[] =
+    "The database file was replaced or removed after it was opened; open the database "
+    "again.";
+
+/* " WITH KEY '...'" for a key, else "". */
+std::string withKey(const std::string& key) {
+  return key.empty() ? "" : " WITH KEY '" + key + "'";
+}
+
+/* Makes a database at path with word 1 glossed "new". */
+std::string newDatabaseText(const std::string& path, const std::string& key) {
+  return "CREATE DATABASE '" + path + "'" + withKey(key) + " GO USE DATABASE '" + path + "'" +
+         withKey(key) +
+         " GO CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO "
+         "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"new\";] GO";
+}
+
+struct Replacement {
+  const char* name;
+  /* What the other process does to the file at the path; "" when done. */
+  std::string (*replace)(const std::string& path, const std::string& folder,
+                         const std::string& key);
+  bool madeAgain;
+};
+
+std::string moveAnotherFileOverIt(const std::string& path, const std::string& folder,
+                                  const std::string& key) {
+  const std::string other = folder + "/other.db";
+  const std::string made = runInOtherProcess(path, key, newDatabaseText(other, key));
+  if (!made.empty()) {
+    return made;
+  }
+  return std::rename(other.c_str(), path.c_str()) == 0 ? "" : "the file was not moved";
+}
+
+std::string dropAndMakeAgain(const std::string& path, const std::string&,
+                             const std::string& key) {
+  return runInOtherProcess(path, key,
+                           "DROP DATABASE '" + path + "' GO " + newDatabaseText(path, key));
+}
+
+std::string removeIt(const std::string& path, const std::string&, const std::string&) {
+  return std::remove(path.c_str()) == 0 ? "" : "the file was not removed";
+}
+
+const std::vector<Replacement>& replacements() {
+  static const std::vector<Replacement> all = {
+      {"AnotherFileMovedOverIt", moveAnotherFileOverIt, true},
+      {"DroppedAndMadeAgain", dropAndMakeAgain, true},
+      {"Removed", removeIt, false},
+  };
+  return all;
+}
+
+void runReplacement(const Replacement& r, const std::string& key) {
+  EngineOnNewDatabase engine(kOKConsole, key);
+  const TQLRun setup = engine.run(kTwoGlosses, false, true);
+  ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
+  expectAnswer(engine,
+               {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
+                kObjects,
+                {"word 1 { 1 } false (gloss=\"a\")", "word 2 { 2 } false (gloss=\"b\")"}});
+  ASSERT_EQ("", r.replace(engine.path(), engine.folder(), key));
+
+  for (const char* text :
+       {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
+        "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO", "SELECT OBJECT TYPES GO",
+        "CREATE OBJECT FROM MONADS = {3} [word gloss := \"c\";] GO",
+        "UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"c\";] GO"}) {
+    const TQLRun run = engine.run(text, true, true);
+    EXPECT_FALSE(run.db_success) << text;
+    EXPECT_EQ("", run.out) << text;
+    EXPECT_NE(run.err.find(kReplaced), std::string::npos) << text << "\n" << run.err;
+  }
+  if (r.madeAgain) {
+    const TQLRun use =
+        engine.run("USE DATABASE '" + engine.path() + "'" + withKey(key) + " GO", false, true);
+    ASSERT_TRUE(use.db_success && use.compiler_success) << use.err;
+    expectAnswer(engine, {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
+                          kObjects,
+                          {"word 1 { 1 } false (gloss=\"new\")"}});
+  }
+}
+
+class ReplacedFile : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ReplacedFile, IsNoLongerReadOrWrittenAndMustBeOpenedAgain) {
+  onPlainAndKeyedFiles(
+      [&](const std::string& key) { runReplacement(replacements()[GetParam()], key); });
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAnotherProcess, ReplacedFile,
+                         ::testing::Range<size_t>(0, replacements().size()),
+                         namedCases(replacements));
+
+/* A database in memory or in a temporary file has no name to lose; one
+ * that is not there yet is no replaced file either. */
+TEST(ReplacedFile, DatabasesWithoutANameAreNeverReplaced) {
+  for (const char* name : {":memory:", ""}) {
+    SCOPED_TRACE(std::string("'") + name + "'");
+    EngineOnDatabase engine(kOKConsole, "omf");
+    const TQLRun made = engine.run(
+        std::string("CREATE DATABASE '") + name + "' GO " + kTwoGlosses, false, true);
+    ASSERT_TRUE(made.db_success && made.compiler_success) << made.err;
+    expectAnswer(engine, {"GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1, 2 [word] GO",
+                          kRows,
+                          {"1|a", "2|b"}});
+  }
+  TempFolder folder;
+  EngineOnDatabase missing(kOKConsole, folder.file("missing.db"));
+  const TQLRun run = missing.run("SELECT OBJECT TYPES GO", false, true);
+  EXPECT_FALSE(run.db_success);
+  EXPECT_EQ(run.err.find(kReplaced), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("No database is open."), std::string::npos) << run.err;
+}
 
 }  // namespace

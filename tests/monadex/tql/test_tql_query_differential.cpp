@@ -469,8 +469,8 @@ private:
         break;
       case 5:
         seq.push_back(optional_gap());
-        seq.push_back(withConstraint(blockOf(kWord, Block::kNotExist), "pos",
-                                     part < 0 ? 1 : part));
+        seq.push_back(
+            withConstraint(blockOf(kWord, Block::kNotExist), "pos", part < 0 ? 1 : part));
         seq.push_back(optional_gap());
         break;
       default:
@@ -896,7 +896,8 @@ std::string invertedInSet(Random& random) {
   const monad_m first = random.between(2, 20);
   const std::string inverted =
       std::to_string(first) + "-" +
-      (random.chance(25) ? std::string("2576854192") : std::to_string(random.between(1, first - 1)));
+      (random.chance(25) ? std::string("2576854192")
+                         : std::to_string(random.between(1, first - 1)));
   return random.chance(50) ? "{ " + inverted + " }" : "{ 1, " + inverted + " }";
 }
 
@@ -925,9 +926,9 @@ void expectFoundSome(const Outcome& outcome, int32_t share) {
  * an inverted range of its monad set, and not keep the query from
  * running. */
 void expectAgreement(EngineOnNewDatabase& engine, const ModelDatabase& model,
-                     BlockString& query, const std::string& in_text,
-                     const Monads* in_set, int32_t max_range, const std::string& label,
-                     Outcome& outcome, const std::string& refused = "") {
+                     BlockString& query, const std::string& in_text, const Monads* in_set,
+                     int32_t max_range, const std::string& label, Outcome& outcome,
+                     const std::string& refused = "") {
   std::string text = refused.empty() ? "" : refused + " ";
   text += "SELECT ALL OBJECTS";
   if (in_set) {
@@ -1183,14 +1184,12 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
   const auto phrase = [](std::unique_ptr<BlockString> inner) {
     return objectOf(kPhrase, std::move(inner));
   };
-  const auto word_gap_word = [&] {
-    return alternativesOf(sequenceOf(word(), gap(), word()));
-  };
+  const auto word_gap_word = [&] { return alternativesOf(sequenceOf(word(), gap(), word())); };
   const std::vector<std::function<std::unique_ptr<BlockString>()>> queries = {
       [&] { return alternativesOf(sequenceOf(phrase(word_gap_word()))); },
       [&] {
-        return alternativesOf(sequenceOf(
-            phrase(alternativesOf(sequenceOf(wordOfPart(kVerb), gap(), word())))));
+        return alternativesOf(
+            sequenceOf(phrase(alternativesOf(sequenceOf(wordOfPart(kVerb), gap(), word())))));
       },
       [&] {
         return alternativesOf(sequenceOf(phrase(alternativesOf(
@@ -1201,8 +1200,8 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
             phrase(alternativesOf(sequenceOf(word(), gap()), sequenceOf(word(), word())))));
       },
       [&] {
-        return alternativesOf(sequenceOf(
-            phrase(alternativesOf(sequenceOf(phrase(nullptr), gap(), word())))));
+        return alternativesOf(
+            sequenceOf(phrase(alternativesOf(sequenceOf(phrase(nullptr), gap(), word())))));
       },
       [&] {
         Element inner_gap = gap();
@@ -1215,8 +1214,8 @@ TEST(QueryDifferential, BlocksBeforeAGapAgreeWithTheBruteForceModel) {
             phrase(alternativesOf(sequenceOf(word(), gap(), word(), gap(), word())))));
       },
       [&] {
-        return alternativesOf(sequenceOf(objectOf(
-            kClause, alternativesOf(sequenceOf(phrase(word_gap_word()))))));
+        return alternativesOf(sequenceOf(
+            objectOf(kClause, alternativesOf(sequenceOf(phrase(word_gap_word()))))));
       },
       [&] { return alternativesOf(sequenceOf(phrase(word_gap_word()), phrase(nullptr))); },
       [&] {
@@ -1279,7 +1278,7 @@ TEST(QueryDifferential, LongObjectsBeforeAGapAgreeWithTheBruteForceModel) {
 
   const auto phrase_gap_word = [] {
     return alternativesOf(sequenceOf(blockElement(Block::kObject, kPhrase),
-                                      blockElement(Block::kGap), blockElement(Block::kObject)));
+                                     blockElement(Block::kGap), blockElement(Block::kObject)));
   };
   Outcome outcome;
   expectAgreement(engine, model,
@@ -1444,7 +1443,8 @@ TEST(QueryDifferential, PowerBlockLimitsAgreeWithTheSameMaxRange) {
   Outcome outcome;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
     Random random(20261218 + seed);
-    const ModelDatabase model = seed % 2 == 0 ? makeSparseDatabase(random) : makeDatabase(random);
+    const ModelDatabase model =
+        seed % 2 == 0 ? makeSparseDatabase(random) : makeDatabase(random);
     EngineOnNewDatabase engine(kOKConsole);
     ASSERT_TRUE(model.write(engine.db())) << engine.db().errorMessage();
     for (const char* query : kQueries) {
@@ -1657,17 +1657,16 @@ TEST(QueryDifferential, NotExistAfterTheFirstBlockLooksFromEachStartMonad) {
     return alternativesOf(sequenceOf(optional_gap(), notExistOfPart(kVerb)));
   };
   expectKnownAnswers(
-      model,
-      {
-          {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, surrounded()))); },
-           {},
-           "(< phrase#10{1-3}[()] >)"},
-          {surrounded, {1, 2, 3, 4}, "()"},
-          {surrounded, {}, "FAIL"},
-          {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, after_gap()))); },
-           {},
-           "(< phrase#10{1-3}[()] >)"},
-      });
+      model, {
+                 {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, surrounded()))); },
+                  {},
+                  "(< phrase#10{1-3}[()] >)"},
+                 {surrounded, {1, 2, 3, 4}, "()"},
+                 {surrounded, {}, "FAIL"},
+                 {[&] { return alternativesOf(sequenceOf(objectOf(kPhrase, after_gap()))); },
+                  {},
+                  "(< phrase#10{1-3}[()] >)"},
+             });
 }
 
 /* An outer block whose inner alternatives all need a [gap] fetches only
@@ -1681,7 +1680,9 @@ TEST(QueryDifferential, InnerBlocksOfOuterBlocksThatNeedAGapFetchTheirOwn) {
   const auto gap_then_word = [&] {
     return objectOf(kPhrase, alternativesOf(sequenceOf(plainGap(Block::kGap), word())));
   };
-  const auto word_alone = [&] { return objectOf(kPhrase, alternativesOf(sequenceOf(word()))); };
+  const auto word_alone = [&] {
+    return objectOf(kPhrase, alternativesOf(sequenceOf(word())));
+  };
   expectKnownAnswers(
       model,
       {
@@ -1718,8 +1719,8 @@ TEST(QueryDifferential, MaxRangeBoundsOnlyTheOutermostPowerBlocks) {
     Element power = blockElement(Block::kPower);
     power.block->upper = 2;
     power.block->powerText = ".. <= 2";
-    return alternativesOf(
-        sequenceOf(blockElement(Block::kObject), std::move(power), blockElement(Block::kObject)));
+    return alternativesOf(sequenceOf(blockElement(Block::kObject), std::move(power),
+                                     blockElement(Block::kObject)));
   };
   const struct {
     std::function<std::unique_ptr<BlockString>()> query;
@@ -1903,9 +1904,15 @@ TEST(QueryDifferential, ObjectsFarApartAreFoundWithoutWalkingTheSpan) {
  * rows (new objects, some with strings their string sets do not hold yet,
  * longer phrases, deleted objects) and its schema (a type dropped and
  * made again with the same objects, the words' strings stored FROM SET
- * or not by turns).  After each write the model is the database as the
- * other process left it, and every answer must still be the model's:
- * each query's sheaf, and the words' strings read back.  Databases of
+ * or not by turns).  The environment writes too, in every round: new
+ * words and long phrases, changed strings, deleted objects.  The other
+ * process's write races one of the environment's statements: it runs at
+ * that statement's start, once the statement has compared the version,
+ * and commits there, or finds the statement's lock and commits as soon as
+ * the statement has ended.  The model applies the writes in the serial
+ * order that this makes; every answer must still be the model's: each
+ * query's sheaf, the words' strings as the environment reads them, and
+ * every stored object, read back by a fresh environment.  Databases of
  * each layout, dense, sparse and gapped, take their turn.
  */
 
@@ -1976,11 +1983,23 @@ std::string createObjectsText(int32_t type, const std::vector<ModelObject>& obje
          "GO ";
 }
 
-/* A write of the other process: its text, and the database it leaves. */
-struct OtherWrite {
+/* A write: its text, and what it does to the database as the model holds
+ * it. */
+struct ModelWrite {
   std::string text;
-  ModelDatabase after;
+  std::function<void(ModelDatabase&)> apply;
 };
+
+/* The objects of model but those for which drop answers true, and then
+ * added, in the engine's order. */
+void keepAndAdd(ModelDatabase& model, const std::function<bool(const ModelObject&)>& drop,
+                const std::vector<ModelObject>& added) {
+  model.removeIf(drop);
+  for (const ModelObject& o : added) {
+    model.add(o);
+  }
+  model.sort();
+}
 
 ModelObject newWord(Random& random, id_d_t id, monad_m last_monad) {
   ModelObject word;
@@ -2018,9 +2037,9 @@ ModelObject longPhrase(Random& random, id_d_t id, monad_m last_monad) {
   return phrase;
 }
 
-/* New words, maybe a long phrase, and a deleted object or two. */
-OtherWrite writeRows(Random& random, const ModelDatabase& model, id_d_t& next_id) {
-  OtherWrite write;
+/* New words and maybe a long phrase, with ids from next_id on. */
+std::vector<ModelObject> newObjects(Random& random, const ModelDatabase& model,
+                                    id_d_t& next_id) {
   std::vector<ModelObject> added;
   const int32_t words = random.between(1, 3);
   for (int32_t w = 0; w < words; ++w) {
@@ -2029,44 +2048,163 @@ OtherWrite writeRows(Random& random, const ModelDatabase& model, id_d_t& next_id
   if (random.chance(60)) {
     added.push_back(longPhrase(random, next_id++, model.maxMonad()));
   }
-  std::set<id_d_t> deleted;
-  const int32_t deletes = random.between(1, 2);
-  for (int32_t d = 0; d < deletes; ++d) {
-    const ModelObject& o =
-        model.objects()[random.below(static_cast<int32_t>(model.objects().size()))];
-    if (deleted.insert(o.id).second) {
-      write.text += "DELETE OBJECTS BY ID_DS = " + std::to_string(o.id) + " [" +
-                    types()[o.type].name + "] GO ";
-    }
-  }
+  return added;
+}
+
+ModelWrite createObjects(const std::vector<ModelObject>& added) {
+  ModelWrite write;
   for (int32_t t = 0; t < kTypeCount; ++t) {
     write.text += createObjectsText(t, added);
   }
-  for (const ModelObject& o : model.objects()) {
-    if (deleted.count(o.id) == 0) {
-      write.after.add(o);
+  write.apply = [added](ModelDatabase& db) {
+    keepAndAdd(
+        db, [](const ModelObject&) { return false; }, added);
+  };
+  return write;
+}
+
+ModelWrite deleteObject(const ModelObject& o) {
+  ModelWrite write;
+  write.text = "DELETE OBJECTS BY ID_DS = " + std::to_string(o.id) + " [" +
+               types()[o.type].name + "] GO ";
+  const id_d_t id = o.id;
+  write.apply = [id](ModelDatabase& db) {
+    for (const ModelObject& k : db.objects()) {
+      if (k.id == id && (k.first() == db.minMonad() || k.last() == db.maxMonad())) {
+        db.releaseBounds();
+      }
+    }
+    keepAndAdd(db, [id](const ModelObject& k) { return k.id == id; }, {});
+  };
+  return write;
+}
+
+/* An object of the model drawn at random whose id is not in taken. */
+const ModelObject* drawObject(Random& random, const ModelDatabase& model,
+                              const std::set<id_d_t>& taken, int32_t type = -1) {
+  for (int32_t tries = 0; tries < 20; ++tries) {
+    const ModelObject& o =
+        model.objects()[random.below(static_cast<int32_t>(model.objects().size()))];
+    if (taken.count(o.id) == 0 && (type < 0 || o.type == type)) {
+      return &o;
     }
   }
-  for (const ModelObject& o : added) {
-    write.after.add(o);
+  return nullptr;
+}
+
+/* The other process's rows: new words, maybe a long phrase, and a deleted
+ * object or two, in one write; deleted gets the ids it deletes. */
+ModelWrite writeRows(Random& random, const ModelDatabase& model, id_d_t& next_id,
+                     std::set<id_d_t>& deleted) {
+  ModelWrite write;
+  std::vector<ModelWrite> parts;
+  const int32_t deletes = random.between(1, 2);
+  for (int32_t d = 0; d < deletes; ++d) {
+    if (const ModelObject* o = drawObject(random, model, deleted)) {
+      deleted.insert(o->id);
+      parts.push_back(deleteObject(*o));
+    }
   }
-  write.after.sort();
+  parts.push_back(createObjects(newObjects(random, model, next_id)));
+  for (const ModelWrite& part : parts) {
+    write.text += part.text;
+  }
+  write.apply = [parts](ModelDatabase& db) {
+    for (const ModelWrite& part : parts) {
+      part.apply(db);
+    }
+  };
   return write;
 }
 
 /* The words made again with their strings stored as strings says, and
- * the phrases or the clauses made again as they were. */
-OtherWrite writeSchema(Random& random, const ModelDatabase& model,
+ * the phrases or the clauses made again, with the objects they have in
+ * model. */
+ModelWrite writeSchema(Random& random, const ModelDatabase& model,
                        const WordStrings& strings) {
-  OtherWrite write;
+  ModelWrite write;
   const int32_t other = random.chance(50) ? kPhrase : kClause;
+  std::vector<ModelObject> made;
   for (int32_t type : {static_cast<int32_t>(kWord), other}) {
     write.text += std::string("DROP OBJECT TYPE [") + types()[type].name + "] GO ";
     write.text += createObjectTypeText(type, strings);
     write.text += createObjectsText(type, model.objects());
+    for (const ModelObject& o : model.objects()) {
+      if (o.type == type) {
+        made.push_back(o);
+      }
+    }
   }
-  write.after = model;
+  write.apply = [other, made](ModelDatabase& db) {
+    db.holdBounds();
+    keepAndAdd(
+        db, [other](const ModelObject& o) { return o.type == kWord || o.type == other; },
+        made);
+  };
   return write;
+}
+
+/* New strings for words that the model has, none of them in untouched. */
+ModelWrite updateWords(Random& random, const ModelDatabase& model,
+                       std::set<id_d_t>& untouched) {
+  std::vector<id_d_t> ids;
+  for (int32_t w = random.between(1, 2); w > 0; --w) {
+    if (const ModelObject* o = drawObject(random, model, untouched, kWord)) {
+      untouched.insert(o->id);
+      ids.push_back(o->id);
+    }
+  }
+  ModelWrite write;
+  if (ids.empty()) {
+    return write;
+  }
+  const std::string lemma = random.pick(kNewLemmas);
+  const std::string surface = surfaceOf(random, lemma);
+  std::string id_list;
+  for (id_d_t id : ids) {
+    id_list += (id_list.empty() ? "" : ", ") + std::to_string(id);
+  }
+  write.text = "UPDATE OBJECTS BY ID_DS = " + id_list + " [word lemma := " + quoted(lemma) +
+               "; surface := " + quoted(surface) + ";] GO ";
+  write.apply = [ids, lemma, surface](ModelDatabase& db) {
+    const auto named = [ids](const ModelObject& o) {
+      return std::find(ids.begin(), ids.end(), o.id) != ids.end();
+    };
+    std::vector<ModelObject> updated;
+    for (ModelObject o : db.objects()) {
+      if (named(o)) {
+        o.values[0].text = surface;
+        o.values[1].text = lemma;
+        updated.push_back(o);
+      }
+    }
+    keepAndAdd(db, named, updated);
+  };
+  return write;
+}
+
+/* The environment's statements of one round, in a random order: new
+ * objects, and maybe new strings for some words and a deleted object, of
+ * those the other process's write leaves alone (untouched). */
+std::vector<ModelWrite> keptWrites(Random& random, const ModelDatabase& model,
+                                   std::set<id_d_t> untouched, id_d_t& next_id) {
+  std::vector<ModelWrite> writes;
+  writes.push_back(createObjects(newObjects(random, model, next_id)));
+  if (random.chance(70)) {
+    ModelWrite update = updateWords(random, model, untouched);
+    if (!update.text.empty()) {
+      writes.push_back(update);
+    }
+  }
+  if (random.chance(50)) {
+    if (const ModelObject* o = drawObject(random, model, untouched)) {
+      writes.push_back(deleteObject(*o));
+    }
+  }
+  for (size_t i = writes.size(); i > 1; --i) {
+    std::swap(writes[i - 1], writes[random.below(static_cast<int32_t>(i))]);
+  }
+  return writes;
 }
 
 /* The words' strings as the environment reads them back, each row
@@ -2094,6 +2232,116 @@ void expectWordStrings(EngineOnNewDatabase& engine, const ModelDatabase& model,
   EXPECT_EQ(expected, found) << label << ": " << text;
 }
 
+/* Every object that a fresh environment finds in the database, each as
+ * "type id monads values", against the model's. */
+std::string objectLine(const std::string& type, id_d_t id, const Monads& monads,
+                       const std::vector<std::string>& values) {
+  std::string line = type + " " + std::to_string(id) + " " + monadsText(monads);
+  for (const std::string& value : values) {
+    line += " " + quoted(value);
+  }
+  return line;
+}
+
+void expectStoredObjects(const std::string& path, const ModelDatabase& model,
+                         const std::string& label) {
+  std::vector<std::string> expected;
+  for (const ModelObject& o : model.objects()) {
+    std::vector<std::string> values;
+    const ModelType& t = types()[o.type];
+    for (size_t i = 0; i < t.features.size(); ++i) {
+      const ModelFeature& f = t.features[i];
+      values.push_back(
+          f.kind == kString ? o.values[i].text
+          : f.kind == kEnumeration
+              ? std::string(enumerationNamed(f.enumeration).constants[o.values[i].number])
+              : std::to_string(o.values[i].number));
+    }
+    expected.push_back(objectLine(t.name, o.id, o.monads, values));
+  }
+  std::vector<std::string> found;
+  EngineOnDatabase fresh(kOKConsole, path);
+  for (const ModelType& t : types()) {
+    std::string text = std::string("SELECT ALL OBJECTS WHERE [") + t.name + " GET ";
+    for (size_t i = 0; i < t.features.size(); ++i) {
+      text += std::string(i == 0 ? "" : ", ") + t.features[i].name;
+    }
+    text += "] GO";
+    const TQLRun run = fresh.run(text, false, true);
+    ASSERT_TRUE(run.db_success && run.compiler_success) << label << ": " << text << "\n"
+                                                        << run.err;
+    std::unique_ptr<Sheaf> sheaf(fresh.env().takeOverSheaf());
+    ASSERT_TRUE(sheaf != nullptr) << label << ": " << text;
+    for (SheafConstIterator straws = sheaf->constIterator(); straws.hasNext();) {
+      for (StrawConstIterator mos = straws.next()->constIterator(); mos.hasNext();) {
+        const MatchedObject* mo = mos.next();
+        Monads monads;
+        const SetOfMonads som = mo->getMonads();
+        for (SOMConstIterator ranges = som.constIterator(); ranges.hasNext();) {
+          const MonadSetElement& range = ranges.next();
+          for (monad_m m = range.first(); m <= range.last(); ++m) {
+            monads.insert(m);
+          }
+        }
+        std::vector<std::string> values;
+        for (size_t i = 0; i < t.features.size(); ++i) {
+          values.push_back(mo->getFeatureAsString(static_cast<int32_t>(i)));
+        }
+        found.push_back(objectLine(t.name, mo->getID_D(), monads, values));
+      }
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(expected, found) << label << ": the objects a fresh environment reads";
+}
+
+/* The environment runs its statements while the other process writes:
+ * at the start of statement number at (from 1), or right after it when
+ * that statement's lock keeps the other process out.  The model follows
+ * in the order that happened. */
+void raceWrites(EngineOnNewDatabase& engine, const std::vector<ModelWrite>& ours,
+                const ModelWrite& theirs, size_t at, ModelDatabase& model,
+                const std::string& label) {
+  std::string before;
+  std::string after;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    (i < at ? before : after) += ours[i].text;
+  }
+  OtherProcessOnCall other(engine.path(), "", theirs.text);
+  std::string other_ran;
+  size_t statements = 0;
+  engine.db().setVersionCheckedHook([&] {
+    if (++statements == at) {
+      other_ran = other.run();
+    }
+  });
+  const TQLRun first = engine.run(before, false, true);
+  engine.db().setVersionCheckedHook(nullptr);
+  ASSERT_TRUE(first.db_success && first.compiler_success) << label << ": " << before << "\n"
+                                                          << first.err;
+  ASSERT_TRUE(other.ran()) << label;
+  ASSERT_TRUE(other_ran.empty() || other_ran == kKeptOutByALock) << label << ": " << other_ran;
+  if (!other_ran.empty()) {
+    ASSERT_EQ("", runInOtherProcess(engine.path(), "", theirs.text))
+        << label << ": " << theirs.text;
+  }
+  if (!after.empty()) {
+    const TQLRun second = engine.run(after, false, true);
+    ASSERT_TRUE(second.db_success && second.compiler_success) << label << ": " << after << "\n"
+                                                              << second.err;
+  }
+  const size_t theirs_before = other_ran.empty() ? at - 1 : at;
+  for (size_t i = 0; i <= ours.size(); ++i) {
+    if (i == theirs_before) {
+      theirs.apply(model);
+    }
+    if (i < ours.size()) {
+      ours[i].apply(model);
+    }
+  }
+}
+
 void runWithOtherWriter(uint32_t seed, eLayout layout, int32_t rounds, int32_t queries,
                         Outcome& outcome) {
   Random random(seed);
@@ -2104,6 +2352,8 @@ void runWithOtherWriter(uint32_t seed, eLayout layout, int32_t rounds, int32_t q
   for (const ModelObject& o : model.objects()) {
     next_id = std::max(next_id, o.id + 1);
   }
+  /* The environment's own objects take ids far from the other process's. */
+  id_d_t kept_next_id = 1000000;
   QueryMaker maker(random, false);
   WordStrings strings;
   for (int32_t round = 0; round < rounds; ++round) {
@@ -2122,17 +2372,23 @@ void runWithOtherWriter(uint32_t seed, eLayout layout, int32_t rounds, int32_t q
       }
     }
     expectWordStrings(engine, model, label);
-    OtherWrite write;
+    ModelWrite theirs;
+    std::set<id_d_t> deleted;
     if (round % 2 == 0) {
-      write = writeRows(random, model, next_id);
+      theirs = writeRows(random, model, next_id, deleted);
     } else {
       strings.surfaceFromSet = !strings.surfaceFromSet;
       strings.lemmaFromSet = round % 4 == 1 ? strings.lemmaFromSet : !strings.lemmaFromSet;
-      write = writeSchema(random, model, strings);
+      theirs = writeSchema(random, model, strings);
     }
-    ASSERT_EQ("", runInOtherProcess(engine.path(), "", write.text))
-        << label << ": " << write.text;
-    model = write.after;
+    const std::vector<ModelWrite> ours = keptWrites(random, model, deleted, kept_next_id);
+    const size_t at =
+        static_cast<size_t>(random.between(1, static_cast<int32_t>(ours.size())));
+    raceWrites(engine, ours, theirs, at, model, label);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
+    }
+    expectStoredObjects(engine.path(), model, label);
   }
 }
 

@@ -25,6 +25,15 @@
  * transaction begun, a vacuum): so a group never holds a write, never
  * reaches into a transaction that someone begins, and a transaction open
  * already is used as it is.  By default a group changes nothing.
+ *
+ * Statements: the database layer's statements (OmfDB::beginStatement)
+ * compare the version under a lock they keep to their end.  A reading
+ * statement is a read group whose read transaction it takes at once
+ * (lockReadGroup).  A writing statement outside a transaction takes the
+ * write lock first (beginStatementWrite): a transaction that holds it to
+ * the statement's end (endStatementWrite), in which the transactions that
+ * operations begin are nested, each all or nothing as without it.  In a
+ * transaction of the caller's a statement uses that transaction as it is.
  */
 #ifndef OMF_CONNECTION_H
 #define OMF_CONNECTION_H
@@ -93,6 +102,27 @@ public:
    * tells the database as it was at that moment.  False when there is none
    * to tell; by default always. */
   virtual bool externalVersion(uint64_t& version);
+  /* Within a read group and outside a transaction: takes the group's read
+   * transaction now, rather than at the group's first query.  False, with
+   * the library's text, when the lock could not be had (another
+   * connection held it past the busy time-out); by default true. */
+  virtual bool lockReadGroup();
+  /* Outside a transaction: begins the transaction of a writing statement,
+   * which holds the write lock from now on (see above); false, with the
+   * library's text, when the lock could not be had.  In a transaction of
+   * the caller's: nothing, true.  By default true. */
+  virtual bool beginStatementWrite();
+  /* Commits what the statement's transaction holds, whether the statement
+   * succeeded or not (what its operations rolled back is gone already);
+   * false, with the library's text, when that could not be done, and then
+   * nothing of the statement is stored.  True without such a transaction,
+   * and by default. */
+  virtual bool endStatementWrite();
+  /* Whether the file opened as the database is no longer found under its
+   * name: removed, or another file moved or made in its place.  False
+   * without a file, for a database in memory or a temporary one, and by
+   * default. */
+  virtual bool databaseFileMoved();
 
   void appendLocalError(const std::string& text) { m_local_errormessage += text; }
   std::string getLocalError() const { return m_local_errormessage; }

@@ -1,7 +1,7 @@
 /*
  * Small codes shared by the database layer, its backends and the query
- * language: which backend a database is, and which monads of an object type
- * are keys.
+ * language: which backend a database is, which monads of an object type
+ * are keys, and what a statement does with the database.
  */
 #ifndef OMF_TYPES_H
 #define OMF_TYPES_H
@@ -30,6 +30,19 @@ enum eMonadUniquenessType : int32_t {
   kMUTUniqueFirstMonads = 0,
   kMUTUniqueFirstAndLastMonads = 1,
   kMUTWithoutUniqueMonads = 3
+};
+
+/* What a statement does with the database, and so what it holds from its
+ * start to its end (StatementLock, omfdb.h). */
+enum eStatementAccess : int32_t {
+  /* Reads and writes no data: a database or transaction statement, which
+   * opens, makes, drops or vacuums a file or begins or ends a transaction,
+   * or one that touches no database at all. */
+  kStatementManages,
+  /* Reads only: one read transaction. */
+  kStatementReads,
+  /* May write: the write lock from the start. */
+  kStatementWrites
 };
 
 #endif

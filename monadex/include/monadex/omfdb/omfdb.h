@@ -33,6 +33,7 @@
 #define OMFDB_H
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -460,6 +461,17 @@ public:
   void beginReadGroup();
   void endReadGroup();
 
+  /* A statement's start and end (StatementLock, below).  The start takes
+   * what the statement holds and compares the version under it
+   * (emptyCachesChangedElsewhere); false, with the failure text, when the
+   * lock could not be had or the file is no longer the database's.  The
+   * start of a statement that fails must be ended too.  The end lets go;
+   * false, with the failure text, when a writing statement's writes could
+   * not be committed, and then nothing of them is stored and the caches
+   * are emptied. */
+  bool beginStatement(eStatementAccess access);
+  bool endStatement(eStatementAccess access);
+
   /* What each statement does before it reads anything: the caches are
    * emptied unless another connection cannot have committed since they
    * were filled, that is unless the connection's external version
@@ -467,6 +479,13 @@ public:
    * A connection that cannot tell has them emptied too.  The connection's
    * own writes keep them, since each write keeps them right. */
   void emptyCachesChangedElsewhere();
+  /* For tests of what another connection's commits do to a statement:
+   * called at the end of every emptyCachesChangedElsewhere, where a
+   * statement has compared the version and goes on to read and write.
+   * None by default. */
+  void setVersionCheckedHook(std::function<void()> hook) {
+    m_versionChecked = std::move(hook);
+  }
 
   /* Error texts. */
   void appendLocalError(std::string text) { m_localError += text; }
@@ -713,6 +732,7 @@ protected:
    * known. */
   bool m_cachesVersionKnown = false;
   uint64_t m_cachesVersion = 0;
+  std::function<void()> m_versionChecked;
   eBackendKind m_backendKind;
   int32_t m_maxTableNameLength;
 
@@ -808,6 +828,52 @@ public:
 
 private:
   OmfDB& m_db;
+};
+
+/*
+ * What one statement holds from its start to its end, so that the version
+ * it compares holds for everything it reads and writes, and everything it
+ * answers and stores is what it answers and stores in some serial order
+ * of it and other connections' commits:
+ * - a reading statement is one read group, whose read transaction it takes
+ *   at its start;
+ * - a writing statement outside a transaction takes the write lock at its
+ *   start (waiting for another writer up to the connection's busy
+ *   time-out), and its writes are committed at its end, as many as would
+ *   have been committed without it: what an operation of it rolls back is
+ *   rolled back all the same;
+ * - in a transaction of the caller's, a statement reads and writes in that
+ *   transaction, in which the version it compares holds from then on.
+ * At the start a file that another process replaced or removed is refused
+ * (the database must be opened again), and the caches are emptied when
+ * another connection has committed.  A statement that cannot have its
+ * lock, or whose file is gone, does not run.
+ */
+class StatementLock {
+public:
+  StatementLock(OmfDB& db, eStatementAccess access)
+      : m_db(db), m_access(access), m_held(db.beginStatement(access)), m_ended(false) {}
+  ~StatementLock() { end(); }
+  StatementLock(const StatementLock&) = delete;
+  StatementLock& operator=(const StatementLock&) = delete;
+
+  /* Whether the statement may run. */
+  bool held() const { return m_held; }
+  /* Ends the statement (once): false when its writes could not be
+   * committed. */
+  bool end() {
+    if (m_ended) {
+      return true;
+    }
+    m_ended = true;
+    return m_db.endStatement(m_access);
+  }
+
+private:
+  OmfDB& m_db;
+  eStatementAccess m_access;
+  bool m_held;
+  bool m_ended;
 };
 
 /*

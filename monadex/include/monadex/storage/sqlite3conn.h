@@ -44,6 +44,14 @@
  * group's first query when no transaction is open, held by a statement of
  * the connection's own that stays on its row, and ended at the group's end
  * or before any command, transaction or vacuum.
+ *
+ * A writing statement's transaction (beginStatementWrite) is BEGIN
+ * IMMEDIATE: it waits for another connection's write lock up to the busy
+ * time-out.  Inside it, a transaction that an operation begins is a
+ * savepoint, committed by its release and rolled back to its start, so
+ * that the lock stays until the statement ends.  A busy result inside it
+ * rolls the whole statement back, as it does a transaction of the
+ * caller's; every command then fails until endStatementWrite.
  */
 #ifndef SQLITE3CONN_H
 #define SQLITE3CONN_H
@@ -109,6 +117,11 @@ public:
   /* True: the literal text of execSelectBound only names its shape. */
   bool bindsParameters() const override;
   bool externalVersion(uint64_t& version) override;
+  bool lockReadGroup() override;
+  bool beginStatementWrite() override;
+  bool endStatementWrite() override;
+  /* SQLite's answer to SQLITE_FCNTL_HAS_MOVED for the main file. */
+  bool databaseFileMoved() override;
 
   /* Closes the file in use (committing an open transaction) and opens
    * db_name; unless create is set the file must exist already.  With
@@ -154,8 +167,8 @@ private:
   int keptQuery(const std::string& shape, KeptStatement*& kept);
   bool bindParameters();
   int stepFirst();
-  bool prepareVersionRead();
-  void beginGroupTransaction();
+  int prepareVersionRead();
+  int beginGroupTransaction();
   void endGroupTransaction();
   void releaseGroupRead();
   static int noteSchemaChange(void* connection, int action, const char*, const char*,
@@ -172,6 +185,11 @@ private:
   bool m_bTransactionInProgress;
   /* The transaction in progress was rolled back after a busy wait. */
   bool m_bTransactionLost;
+  /* A writing statement's transaction is open; it was rolled back after a
+   * busy wait; the transaction in progress is a savepoint in it. */
+  bool m_statementTransaction;
+  bool m_statementLost;
+  bool m_savepoint;
   int32_t m_busyTimeout;
   sqlite3* m_pDB;
   sqlite3_stmt* m_pStmt;

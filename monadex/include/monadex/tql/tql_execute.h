@@ -8,6 +8,12 @@
  * operation failed) and the compiler success (the text is valid TQL).
  * Blank statements take no part; QUIT ends the text.
  *
+ * From its symbol pass to its end a statement holds what it does with the
+ * database asks for (Statement::access, StatementLock): another
+ * connection's commit lands before it or after it, never inside it.  A
+ * statement that cannot have its lock, or whose database file was
+ * replaced or removed, fails in its symbol pass as a database failure.
+ *
  * With printing on, the driver writes the result document through the
  * environment's output writer: in XML a tql_results element (declaration
  * and document type declaration first) with one tql_result per statement,
@@ -42,7 +48,8 @@ void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success
 
 /* The passes of the statement the parser left in the environment; the
  * database success.  A failing pass puts its verdict line in front of the
- * environment's error text. */
+ * environment's error text; a writing statement whose writes could not be
+ * committed at its end fails as its exec would. */
 bool runPasses(TQLExecEnv* env, bool& compiler_success);
 
 /* Parses the text of the environment's scanner into its statement slot. */

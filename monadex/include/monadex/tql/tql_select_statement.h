@@ -73,7 +73,7 @@ public:
   bool type(bool& valid) override;
   bool monads(bool& valid) override;
   bool exec() override;
-  bool readsOnly() const override { return true; }
+  eStatementAccess access() const override { return kStatementReads; }
 
 private:
   eFocusOrAll m_focus;

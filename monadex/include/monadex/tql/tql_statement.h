@@ -9,8 +9,9 @@
  * statement that yields something leaves a TQLResult, which it owns and
  * deletes unless told otherwise.  The defaults accept and do nothing.
  *
- * A statement that only reads may say so (readsOnly); the driver then runs
- * its passes in one read transaction of the database.
+ * A statement says what it does with the database (access): the driver
+ * holds for it, from its first pass that may read to its end, what that
+ * asks for (StatementLock, omfdb.h).  By default a statement may write.
  */
 #ifndef MONADEX_TQL_TQL_STATEMENT_H
 #define MONADEX_TQL_TQL_STATEMENT_H
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "monadex/foundation/kept_blocks.h"
+#include "monadex/omfdb/omf_types.h"
 
 class TQLExecEnv;
 class TQLResult;
@@ -35,7 +37,7 @@ public:
   virtual bool type(bool& valid);
   virtual bool monads(bool& valid);
   virtual bool exec();
-  virtual bool readsOnly() const { return false; }
+  virtual eStatementAccess access() const { return kStatementWrites; }
 
   TQLResult* getResult() const { return m_result; }
   /* Whether the statement deletes its result with itself. */
