@@ -636,16 +636,18 @@ bool printKeptMemory(Corpus& corpus) {
   if (result != SQLITE_DONE || theirs.kept <= 0 || ids.capacity() != ids.size()) {
     return false;
   }
+  const double goal = 2.0;
+  const double ratio = static_cast<double>(ours.kept) / static_cast<double>(theirs.kept);
   std::printf("\nMemory kept by the frequent enumeration once its answer is complete, %d "
               "words, %zu matches\n"
-              "(goal: ours at most 2x):\n"
+              "(goal: ours at most %.0fx):\n"
               "  ours (the sheaf)                      %.2f MB\n"
               "  hand-written SQL (the exact id_ds)    %.2f MB\n"
-              "  ratio %.2f\n"
+              "  ratio %.2f%s\n"
               "  peaks while running: ours %.2f MB, hand-written SQL %.2f MB\n\n",
-              corpus.words, ids.size(), megabytes(ours.kept), megabytes(theirs.kept),
-              static_cast<double>(ours.kept) / static_cast<double>(theirs.kept),
-              megabytes(ours.peak), megabytes(theirs.peak));
+              corpus.words, ids.size(), goal, megabytes(ours.kept), megabytes(theirs.kept),
+              ratio, ratio <= goal ? "" : "  over the goal", megabytes(ours.peak),
+              megabytes(theirs.peak));
   std::fflush(stdout);
   return true;
 }
