@@ -9,7 +9,10 @@
  *   monad); surface (string, indexed), lemma (string FROM SET, indexed),
  *   pos (enumeration part_of_speech).  Lemmas follow a Zipf law over a
  *   vocabulary of function words and made-up content words; each lemma has
- *   one part of speech and a few inflected surfaces.
+ *   one part of speech and a few inflected surfaces.  A ranked corpus
+ *   gives each word one more feature, rank (integer, indexed): the rank of
+ *   its lemma by frequency, 1 the most frequent.  Its words, phrases and
+ *   clauses are those of the plain corpus of the same size.
  * - phrase: consecutive runs of one to five words (single range), typed by
  *   their first word (phrase_type: NP, VP, PP, AdvP, AP).
  * - clause: consecutive runs of four to sixteen words; about one in ten
@@ -17,7 +20,8 @@
  *   outer clause in two ranges with a gap (multiple range; clause_type).
  *
  * Everything comes from a fixed seed.  The file's name carries a version
- * (and the size, for sizes other than 1 000 000):
+ * (and "ranked" for a ranked corpus, and the size, for sizes other than
+ * 1 000 000):
  * a change of what is generated must change kCorpusVersion, so that a file
  * made by an older generator is not reused.  The file is made under a
  * temporary name and renamed when complete, so an interrupted run leaves no
@@ -91,6 +95,7 @@ struct Lemma {
   std::string text;
   ePartOfSpeech pos;
   std::vector<std::string> surfaces;
+  int32_t rank; /* by frequency, 1 the most frequent */
 };
 
 /* The vocabulary in rank order, and a sampler of ranks by Zipf's law. */
@@ -98,7 +103,7 @@ class Vocabulary {
 public:
   explicit Vocabulary(std::mt19937& random) {
     for (const FunctionWord& word : kFunctionWords) {
-      m_lemmas.push_back(Lemma{word.lemma, word.pos, {word.lemma}});
+      m_lemmas.push_back(Lemma{word.lemma, word.pos, {word.lemma}, nextRank()});
     }
     static const char* const onsets[] = {"b", "c", "d", "f", "g", "l", "m",
                                          "n", "p", "r", "s", "t", "v"};
@@ -117,7 +122,7 @@ public:
                                 : roll < 90 ? kAdjective
                                 : roll < 97 ? kAdverb
                                             : kProperNoun;
-      Lemma lemma{stem, pos, {}};
+      Lemma lemma{stem, pos, {}, nextRank()};
       if (pos == kVerb) {
         lemma.text = stem + "r";
         for (const char* ending : {"o", "s", "", "mos", "n", "ndo", "do", "ba", "ron", "rá"}) {
@@ -156,6 +161,8 @@ public:
   }
 
 private:
+  int32_t nextRank() const { return static_cast<int32_t>(m_lemmas.size()) + 1; }
+
   std::vector<Lemma> m_lemmas;
   std::vector<double> m_cumulative;
 };
@@ -183,12 +190,17 @@ struct EnumIds {
   id_d_t clauseType = 0;
 };
 
-inline std::list<FeatureInfo> wordFeatures(const EnumIds& ids) {
-  return {
+inline std::list<FeatureInfo> wordFeatures(const EnumIds& ids, bool ranked) {
+  std::list<FeatureInfo> features = {
       FeatureInfo("surface", "", FEATURE_TYPE_STRING | FEATURE_TYPE_WITH_INDEX, ""),
       FeatureInfo("lemma", "",
                   FEATURE_TYPE_STRING | FEATURE_TYPE_FROM_SET | FEATURE_TYPE_WITH_INDEX, ""),
       FeatureInfo("pos", "", ids.pos | FEATURE_TYPE_ENUM, "noun")};
+  if (ranked) {
+    features.push_back(
+        FeatureInfo("rank", "", FEATURE_TYPE_INTEGER | FEATURE_TYPE_WITH_INDEX, "0"));
+  }
+  return features;
 }
 inline std::list<FeatureInfo> phraseFeatures(const EnumIds& ids) {
   return {FeatureInfo("phrase_type", "", ids.phraseType | FEATURE_TYPE_ENUM, "NP")};
@@ -262,8 +274,9 @@ inline InstObject* rangeObject(id_d_t id, const SetOfMonads& monads, int32_t typ
                         true);
 }
 
-/* Writes a corpus of the given number of words into db, a new database. */
-inline bool writeCorpus(OmfDB& db, int32_t words) {
+/* Writes a corpus of the given number of words into db, a new database;
+ * a ranked one when asked. */
+inline bool writeCorpus(OmfDB& db, int32_t words, bool ranked) {
   std::mt19937 random(20261212);
   const Vocabulary vocabulary(random);
   EnumIds ids;
@@ -271,8 +284,8 @@ inline bool writeCorpus(OmfDB& db, int32_t words) {
   if (!createEnumeration(db, "part_of_speech", kPartsOfSpeech, kPartOfSpeechCount, ids.pos) ||
       !createEnumeration(db, "phrase_type", kPhraseTypes, kPhraseTypeCount, ids.phraseType) ||
       !createEnumeration(db, "clause_type", kClauseTypes, kClauseTypeCount, ids.clauseType) ||
-      !db.createObjectType("word", wordFeatures(ids), kORTSingleMonad, kMUTUniqueFirstMonads,
-                           type_id) ||
+      !db.createObjectType("word", wordFeatures(ids, ranked), kORTSingleMonad,
+                           kMUTUniqueFirstMonads, type_id) ||
       !db.createObjectType("phrase", phraseFeatures(ids), kORTSingleRange,
                            kMUTWithoutUniqueMonads, type_id) ||
       !db.createObjectType("clause", clauseFeatures(ids), kORTMultipleRange,
@@ -290,15 +303,20 @@ inline bool writeCorpus(OmfDB& db, int32_t words) {
 
   std::vector<int8_t> pos_of(words + 1);
   {
-    Batch word_batch(db, "word", kORTSingleMonad, wordFeatures(ids));
+    Batch word_batch(db, "word", kORTSingleMonad, wordFeatures(ids, ranked));
+    const int32_t value_count = ranked ? 4 : 3;
     for (int32_t m = 1; m <= words; ++m) {
       const Lemma& lemma = vocabulary.draw(random);
-      OmfValue* values = new OmfValue[3];
+      OmfValue* values = new OmfValue[value_count];
       values[0] = OmfValue(lemma.surfaces[random() % lemma.surfaces.size()]);
       values[1] = OmfValue(lemma.text);
       values[2] = OmfValue(kEVEnum, static_cast<int32_t>(lemma.pos));
+      if (ranked) {
+        values[3] = OmfValue(kEVInt, lemma.rank);
+      }
       pos_of[m] = static_cast<int8_t>(lemma.pos);
-      if (!word_batch.add(new InstObject(m, new SetOfMonads(m, m), values, 3, true))) {
+      if (!word_batch.add(
+              new InstObject(m, new SetOfMonads(m, m), values, value_count, true))) {
         return false;
       }
     }
@@ -359,11 +377,13 @@ inline bool writeCorpus(OmfDB& db, int32_t words) {
   return true;
 }
 
-/* The corpus file of so many words in folder, made when it is not there
- * yet; "" when it could not be made (the reason is on the standard error
- * stream). */
-inline std::string corpusFile(const std::string& folder, int32_t words = kDefaultWords) {
+/* The corpus file of so many words in folder (a ranked corpus when asked),
+ * made when it is not there yet; "" when it could not be made (the reason
+ * is on the standard error stream). */
+inline std::string corpusFile(const std::string& folder, int32_t words = kDefaultWords,
+                              bool ranked = false) {
   const std::string path = folder + "/query_corpus_v" + std::to_string(kCorpusVersion) +
+                           (ranked ? "_ranked" : "") +
                            (words == kDefaultWords ? "" : "_" + std::to_string(words)) + ".db";
   struct stat status;
   if (stat(path.c_str(), &status) == 0) {
@@ -376,7 +396,7 @@ inline std::string corpusFile(const std::string& folder, int32_t words = kDefaul
   bool made;
   {
     SQLite3OmfDB db("omf", "");
-    made = db.createDatabase(partial, kCSUTF8, "") && writeCorpus(db, words);
+    made = db.createDatabase(partial, kCSUTF8, "") && writeCorpus(db, words, ranked);
     if (!made) {
       std::fputs(db.errorMessage().c_str(), stderr);
     }

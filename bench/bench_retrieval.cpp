@@ -217,7 +217,7 @@ private:
 
 /*
  * The reference: one query written by hand per fetch, its rows read into
- * plain records of the same values.
+ * plain records of the same values, which the next fetch fills again.
  */
 
 class Reference {
@@ -264,14 +264,12 @@ public:
     return run(m_phrasesMeeting, window, &window);
   }
 
-  const std::vector<Row>& rows() const { return m_rows; }
-
-private:
-  static const char* textOf(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  /* The rows of the last fetch, copied out for the check. */
+  std::vector<Row> rows() const {
+    return std::vector<Row>(m_rows.begin(), m_rows.begin() + static_cast<ptrdiff_t>(m_count));
   }
 
+private:
   /* The statements are prepared once and kept, as the layer keeps its
    * own, so that neither side pays for compiling SQL per fetch. */
   bool prepare(sqlite3_stmt*& statement, const char* sql) {
@@ -295,9 +293,11 @@ private:
   /* Binds the window (?1 its first monad, ?2 its last, ?3 the first
    * monad that a phrase meeting it can start at) and steps the statement.
    * Column 1 is the first monad of a word, or the compact monads of a
-   * phrase, which must meet overlap when it is given. */
+   * phrase, which must meet overlap when it is given.  The records of the
+   * fetch before are filled again, so that their strings keep their
+   * buffers: a plain loop over rows allocates nothing once warm. */
   bool run(sqlite3_stmt* statement, const SetOfMonads& window, const SetOfMonads* overlap) {
-    m_rows.clear();
+    m_count = 0;
     const int parameters = sqlite3_bind_parameter_count(statement);
     sqlite3_bind_int(statement, 1, window.first());
     sqlite3_bind_int(statement, 2, window.last());
@@ -306,24 +306,40 @@ private:
     }
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-      Row row;
+      if (m_count == m_rows.size()) {
+        m_rows.emplace_back();
+      }
+      Row& row = m_rows[m_count];
       row.id_d = sqlite3_column_int(statement, 0);
       row.monad = 0;
       if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER) {
         row.monad = sqlite3_column_int(statement, 1);
+        row.monads.clear();
       } else {
-        row.monads = textOf(statement, 1);
+        assignText(row.monads, statement, 1);
         if (overlap != nullptr && !meets(row.monads, *overlap)) {
           continue;
         }
       }
-      row.text = textOf(statement, 2);
+      assignText(row.text, statement, 2);
       row.number = sqlite3_column_int(statement, 3);
       row.enumValue = sqlite3_column_int(statement, 4);
-      m_rows.push_back(std::move(row));
+      ++m_count;
     }
     sqlite3_reset(statement);
     return result == SQLITE_DONE;
+  }
+
+  /* The text of a column into a kept string, its length taken from SQLite
+   * rather than counted again. */
+  static void assignText(std::string& to, sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) {
+      to.clear();
+      return;
+    }
+    to.assign(reinterpret_cast<const char*>(text),
+              static_cast<size_t>(sqlite3_column_bytes(statement, column)));
   }
 
   /* Whether a range of the stored set lies in the window. */
@@ -346,7 +362,8 @@ private:
   sqlite3_stmt* m_words = nullptr;
   sqlite3_stmt* m_phrasesStarting = nullptr;
   sqlite3_stmt* m_phrasesMeeting = nullptr;
-  std::vector<Row> m_rows;
+  std::vector<Row> m_rows; /* the first m_count hold the last fetch's rows */
+  size_t m_count = 0;
   SetOfMonads m_monads;
 };
 

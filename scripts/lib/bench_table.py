@@ -25,7 +25,7 @@ RATIO = re.compile(
 FAR_APART = re.compile(
     r"^\s+(BM_\S+)\s+ours\s+([\d.]+) us.*reference\s+([\d.]+) us, ratio ([\d.]+)")
 KEPT_OURS = re.compile(r"^\s+ours \(the sheaf\)\s+([\d.]+) MB")
-KEPT_THEIRS = re.compile(r"^\s+hand-written SQL \(a vector of id_ds\)\s+([\d.]+) MB")
+KEPT_THEIRS = re.compile(r"^\s+hand-written SQL \(the exact id_ds\)\s+([\d.]+) MB")
 
 
 def load_average():
