@@ -310,6 +310,8 @@ struct Query {
   ReferenceRound reference;
   /* The most its median ratio of ours to the reference may be. */
   double goal = 1.5;
+  /* Run before every round of either side, untimed, when given. */
+  std::function<void()> beforeRound = nullptr;
 
   const std::string& tql(size_t round) const { return tqls[round % tqls.size()]; }
 };
@@ -321,6 +323,7 @@ inline std::vector<std::string> select(const std::string& topograph) {
 /* One corpus file, both sides on it and the queries they answer. */
 struct Corpus {
   int32_t words = 0;
+  std::string path;
   std::unique_ptr<Ours> ours;
   std::unique_ptr<Reference> reference;
   std::vector<Query> queries;
@@ -337,14 +340,19 @@ inline std::string benchmarkName(const Query& query, int32_t words) {
   return "BM_" + std::string(query.name) + "/" + std::to_string(words);
 }
 
-/* Both sides answer the same round of the query in turn; then the next
- * round. */
+/* Both sides answer the same round of the query in turn, each after the
+ * query's untimed preparation; then the next round. */
 inline void runQuery(benchmark::State& state, const Corpus& corpus, size_t index) {
   const Query& query = corpus.queries[index];
   size_t turns = 0;
-  bench_support::runInterleaved(state, [&](bool ours) {
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
     const size_t round = turns++ / 2;
-    return ours ? corpus.ours->round(query.tql(round)) : query.reference(round, nullptr);
+    if (query.beforeRound) {
+      query.beforeRound();
+    }
+    return bench_support::secondsOf([&] {
+      return ours ? corpus.ours->round(query.tql(round)) : query.reference(round, nullptr);
+    });
   });
 }
 
@@ -360,6 +368,7 @@ inline std::unique_ptr<Corpus> openCorpus(int32_t words, bool ranked) {
   }
   std::unique_ptr<Corpus> corpus(new Corpus);
   corpus->words = words;
+  corpus->path = path;
   corpus->ours.reset(new Ours(path));
   corpus->reference.reset(new Reference(path));
   if (!corpus->ours->ok() || !corpus->reference->ok()) {

@@ -15,7 +15,11 @@
  *   and SQL on the index plan the engine's own SQL gets; the feature is
  *   the rank of ranked corpora (bench_query_corpus.h), whose words,
  *   phrases and clauses are those of the plain corpora;
- * - a phrase of two adjacent words.
+ * - a phrase of two adjacent words;
+ * - a rare word asked right after another connection has committed to the
+ *   file (a change of its user version, which changes no row): the
+ *   engine empties and fills again every cache it keeps of the database,
+ *   SQLite its page cache, on both sides.
  *
  * Both sides are those of bench_query (bench_query_sides.h): statements
  * prepared once and kept, values bound, rows read in a plain loop, REGEXP
@@ -143,6 +147,75 @@ const char kCaselessPrefix[] =
     "UNION ALL\n"
     "SELECT object_id_d FROM word_objects WHERE ftr_surface >= ?7 AND ftr_surface < ?8";
 
+/*
+ * Another connection to the file, which commits before every round of the
+ * query after a commit: it changes the file's user version, which changes
+ * no row and no statement, and puts it back at its end.
+ */
+class Committer {
+public:
+  explicit Committer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      return;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_stmt* read = nullptr;
+    m_ok = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
+           sqlite3_step(read) == SQLITE_ROW;
+    if (m_ok) {
+      m_first = sqlite3_column_int(read, 0);
+    }
+    sqlite3_finalize(read);
+  }
+  ~Committer() {
+    if (m_ok && m_commits % 2 == 1) {
+      commit();
+    }
+    sqlite3_close(m_db);
+  }
+  Committer(const Committer&) = delete;
+  Committer& operator=(const Committer&) = delete;
+
+  bool ok() const { return m_ok; }
+
+  /* One commit: the user version goes up by one, or back. */
+  void commit() {
+    const int version = m_first + static_cast<int>(++m_commits % 2);
+    const std::string sql = "PRAGMA user_version = " + std::to_string(version);
+    m_ok = m_ok && sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+private:
+  sqlite3* m_db = nullptr;
+  bool m_ok = false;
+  int m_first = 0;
+  uint64_t m_commits = 0;
+};
+
+/* The query of bench_query's rare word (a surface that three words have),
+ * each round after another connection's commit.  A commit that fails ends
+ * the benchmark: the round after it fails. */
+void addRareWordAfterCommit(Corpus& corpus) {
+  const std::vector<std::string> rare =
+      corpus.reference->texts("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
+                              "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 1");
+  std::shared_ptr<Committer> committer(new Committer(corpus.path));
+  if (rare.empty() || !committer->ok()) {
+    return;
+  }
+  Query query{"RareWordAfterCommit",
+              select("[word surface = '" + rare.front() + "']"),
+              nullptr};
+  const ReferenceRound words =
+      boundSQL(*corpus.reference,
+               "SELECT object_id_d FROM word_objects\nWHERE ftr_surface = ?1", {{rare.front()}});
+  query.reference = [committer, words](size_t round, Matches* out) {
+    return committer->ok() && words(round, out);
+  };
+  query.beforeRound = [committer] { committer->commit(); };
+  corpus.queries.push_back(query);
+}
+
 /* The queries on a plain corpus. */
 std::vector<Query> plainQueries(Reference& reference) {
   std::vector<Query> queries;
@@ -198,6 +271,9 @@ std::unique_ptr<Corpus> checkedCorpus(int32_t words, bool ranked) {
   }
   corpus->queries =
       ranked ? rankedQueries(*corpus->reference) : plainQueries(*corpus->reference);
+  if (!ranked) {
+    addRareWordAfterCommit(*corpus);
+  }
   std::printf("%s of %d words:\n", ranked ? "Ranked corpus" : "Corpus", words);
   if (!checkMatches(*corpus)) {
     return nullptr;
