@@ -160,23 +160,12 @@ ReferenceRound gapReference(Reference& reference) {
  * The queries.
  */
 
-/* The rare-word query of each word. */
-std::vector<std::string> selectSurfaces(const std::vector<std::string>& words) {
-  std::vector<std::string> tqls;
-  for (const std::string& word : words) {
-    tqls.push_back(select("[word surface = '" + word + "']").front());
-  }
-  return tqls;
-}
-
 std::string lemmaId(const std::string& lemma) {
   return "(SELECT id_d FROM word_ftr_lemma_set WHERE string_value = '" + lemma + "')";
 }
 
 /* The frequent enumeration's hand-written SQL: every verb. */
 const char kVerbs[] = "SELECT object_id_d FROM word_objects WHERE ftr_pos = 1";
-
-const char kSurface[] = "SELECT object_id_d FROM word_objects\nWHERE ftr_surface = ?1";
 
 /* The words whose surface begins with a prefix, read in the prefix's range
  * on the surface's index: ?1 the prefix, ?2 its upper bound (the prefix
@@ -347,9 +336,7 @@ std::unique_ptr<Corpus> checkedCorpus(int32_t words) {
   if (!corpus) {
     return nullptr;
   }
-  const std::vector<std::string> rare =
-      corpus->reference->texts("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
-                               "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 400");
+  const std::vector<std::string> rare = rareSurfaces(*corpus->reference, 400);
   if (rare.size() < 400) {
     std::fputs("The corpus has too few rare words.\n", stderr);
     return nullptr;

@@ -320,6 +320,26 @@ inline std::vector<std::string> select(const std::string& topograph) {
   return {"SELECT ALL OBJECTS WHERE " + topograph + " GO"};
 }
 
+/* The rare words: surfaces that exactly three words have, in order, at
+ * most so many of them. */
+inline std::vector<std::string> rareSurfaces(Reference& reference, int count) {
+  return reference.texts("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
+                         "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT " +
+                         std::to_string(count));
+}
+
+/* The query of a word by its surface, one round for each word. */
+inline std::vector<std::string> selectSurfaces(const std::vector<std::string>& words) {
+  std::vector<std::string> tqls;
+  for (const std::string& word : words) {
+    tqls.push_back(select("[word surface = '" + word + "']").front());
+  }
+  return tqls;
+}
+
+/* Its hand-written SQL: ?1 the surface. */
+const char kSurface[] = "SELECT object_id_d FROM word_objects\nWHERE ftr_surface = ?1";
+
 /* One corpus file, both sides on it and the queries they answer. */
 struct Corpus {
   int32_t words = 0;

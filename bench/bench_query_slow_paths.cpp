@@ -196,19 +196,13 @@ private:
  * each round after another connection's commit.  A commit that fails ends
  * the benchmark: the round after it fails. */
 void addRareWordAfterCommit(Corpus& corpus) {
-  const std::vector<std::string> rare =
-      corpus.reference->texts("SELECT ftr_surface FROM word_objects GROUP BY ftr_surface\n"
-                              "HAVING COUNT(*) = 3 ORDER BY ftr_surface LIMIT 1");
+  const std::vector<std::string> rare = rareSurfaces(*corpus.reference, 1);
   std::shared_ptr<Committer> committer(new Committer(corpus.path));
   if (rare.empty() || !committer->ok()) {
     return;
   }
-  Query query{"RareWordAfterCommit",
-              select("[word surface = '" + rare.front() + "']"),
-              nullptr};
-  const ReferenceRound words =
-      boundSQL(*corpus.reference,
-               "SELECT object_id_d FROM word_objects\nWHERE ftr_surface = ?1", {{rare.front()}});
+  Query query{"RareWordAfterCommit", selectSurfaces(rare), nullptr};
+  const ReferenceRound words = boundSQL(*corpus.reference, kSurface, {{rare.front()}});
   query.reference = [committer, words](size_t round, Matches* out) {
     return committer->ok() && words(round, out);
   };
