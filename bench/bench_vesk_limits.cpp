@@ -631,11 +631,6 @@ BENCHMARK(BM_HostileLongWordSelection)->Unit(benchmark::kMillisecond)->UseRealTi
 
 // A word that the display system shapes, selected the same way: an Arabic
 // word of 100 000 letters.
-std::string Repeated(const char* utf8, int times) {
-  std::string text;
-  for (int k = 0; k < times; ++k) text += utf8;
-  return text;
-}
 const std::string kArabicWord = "<p>" + Repeated("محمد", 25000) + "</p>";
 
 void BM_HostileShapedWordSelection(benchmark::State& state, const std::string* body) {

@@ -1,12 +1,15 @@
 // Test-only cells and a recording window for the widget's tests: cells of a
 // given size and descent (so layout tests need no fonts), a word of a given
-// size, a cell that records how it was drawn, and a window interface that
-// records link clicks and cursor requests.
+// size, a cell that records how it was drawn, a window interface that
+// records link clicks and cursor requests, and a word's container drawn
+// with a selection inside the word.
 #ifndef TESTS_SUPPORT_VESK_TEST_CELLS_H
 #define TESTS_SUPPORT_VESK_TEST_CELLS_H
 
 #include <string>
 #include <vector>
+
+#include <wx/dc.h>
 
 #include "veskhtml/layout/cell.h"
 #include "veskhtml/layout/inline_cells.h"
@@ -76,5 +79,22 @@ public:
     return wxCursor();
   }
 };
+
+// Draws the cell on a white page in the default rendering style, the
+// characters [from, to) of `word` (a cell inside it) selected; without a
+// selection when `word` is null.
+inline void DrawWithWordSelected(VeskHtmlCell& root, wxDC& dc, VeskHtmlWordCell* word,
+                                 int from, int to) {
+  VeskHtmlSelection selection;
+  selection.Set(word, word);
+  selection.SetFromCharRange(wxPoint(from, to));
+  selection.SetToCharRange(wxPoint(from, to));
+  VeskDefaultHtmlRenderingStyle style;
+  VeskHtmlPaintInfo info;
+  info.style = &style;
+  info.selection = word ? &selection : nullptr;
+  info.pageBgColour = *wxWHITE;
+  root.Draw(dc, 0, 0, 0, dc.GetSize().y - 1, info);
+}
 
 #endif

@@ -408,6 +408,26 @@ void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
     context->DrawText(text, x, y);
 }
 
+// A part of the target in the text background (selected text).
+void FillTextBackground(wxDC& dc, const wxRect& part) {
+  dc.SetBrush(wxBrush(dc.GetTextBackground()));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(part);
+}
+
+// The columns, from a word's left edge at `left`, where a run of the word
+// may show: a glyph may reach past its run by a little, so the target's
+// area widened by the word's height on each side.
+struct ShownColumns {
+  int64_t left, right;
+};
+
+ShownColumns ColumnsShown(wxDC& dc, int left, int height) {
+  const wxRect area = VeskDrawableArea(dc);
+  return {int64_t(area.GetLeft()) - height - left,
+          int64_t(area.GetLeft()) + area.GetWidth() + height - left};
+}
+
 }  // namespace
 
 void VeskHtmlWordCell::Draw(wxDC& dc, int x, int y, int, int, VeskHtmlPaintInfo& info) {
@@ -510,9 +530,9 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
   size_t run = RunOf(from);
   int64_t shown_right = INT64_MAX;
   if (m_runs) {
-    const wxRect area = VeskDrawableArea(dc);
-    run = std::max(run, RunAt(int64_t(area.GetLeft()) - m_height - left));
-    shown_right = int64_t(area.GetLeft()) + area.GetWidth() + m_height - left;
+    const ShownColumns shown = ColumnsShown(dc, left, m_height);
+    run = std::max(run, RunAt(shown.left));
+    shown_right = shown.right;
   }
   const bool solid = dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID;
   for (; run < RunCount() && RunFirst(run) < to && RunLeft(run) <= shown_right; ++run) {
@@ -531,11 +551,7 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
       const int64_t tab_left = CharEdge(measure, end);
       const wxRect gap = VeskVisiblePart(dc, int64_t(left) + tab_left, top,
                                          RunRight(run) - tab_left, m_height);
-      if (!gap.IsEmpty()) {
-        dc.SetBrush(wxBrush(dc.GetTextBackground()));
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.DrawRectangle(gap);
-      }
+      if (!gap.IsEmpty()) FillTextBackground(dc, gap);
     }
   }
 }
@@ -545,17 +561,11 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
 void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
   if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
     const wxRect box = VeskVisiblePart(dc, left, top, m_width, m_height);
-    if (!box.IsEmpty()) {
-      dc.SetBrush(wxBrush(dc.GetTextBackground()));
-      dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.DrawRectangle(box);
-    }
+    if (!box.IsEmpty()) FillTextBackground(dc, box);
   }
-  const wxRect area = VeskDrawableArea(dc);
-  const int64_t shown_left = int64_t(area.GetLeft()) - m_height - left;
-  const int64_t shown_right = int64_t(area.GetLeft()) + area.GetWidth() + m_height - left;
+  const ShownColumns shown = ColumnsShown(dc, left, m_height);
   for (size_t run = 0; run < RunCount(); ++run) {
-    if (ShapedRunRight(run) < shown_left || RunLeft(run) > shown_right) continue;
+    if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
     if (RunFirst(run) >= RunEnd(run)) continue;
     DrawTextFast(dc, RunText(run), VeskClampToInt(int64_t(left) + RunLeft(run)), top);
   }
@@ -567,14 +577,11 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
 // any clipping the target had.
 void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t from,
                                            size_t to) {
-  const wxRect area = VeskDrawableArea(dc);
-  const int64_t shown_left = int64_t(area.GetLeft()) - m_height - left;
-  const int64_t shown_right = int64_t(area.GetLeft()) + area.GetWidth() + m_height - left;
-  const wxBrush background(dc.GetTextBackground());
+  const ShownColumns shown = ColumnsShown(dc, left, m_height);
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
     if (end <= from || first >= to || first >= end) continue;
-    if (ShapedRunRight(run) < shown_left || RunLeft(run) > shown_right) continue;
+    if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
     const wxString text = RunText(run);
     std::vector<std::pair<int64_t, int64_t>> columns;
     if (first >= from && end <= to) {
@@ -602,9 +609,7 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
       } else {
         dc.SetClippingRegion(band);
       }
-      dc.SetBrush(background);
-      dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.DrawRectangle(band);
+      FillTextBackground(dc, band);
       DrawTextFast(dc, text, VeskClampToInt(run_left), top);
       if (graphics)
         graphics->PopState();

@@ -173,16 +173,7 @@ VeskHtmlWordCell* PlaceWord(VeskHtmlContainerCell& root, const wxString& text, w
 std::vector<bool> HighlightedColumns(Canvas& canvas, VeskHtmlContainerCell& root,
                                      VeskHtmlWordCell* word, int from, int to) {
   canvas.ClearForText();
-  VeskHtmlSelection selection;
-  selection.Set(word, word);
-  selection.SetFromCharRange(wxPoint(from, to));
-  selection.SetToCharRange(wxPoint(from, to));
-  VeskDefaultHtmlRenderingStyle style;
-  VeskHtmlPaintInfo info;
-  info.style = &style;
-  info.selection = &selection;
-  info.pageBgColour = *wxWHITE;
-  root.Draw(canvas.dc(), 0, 0, 0, canvas.dc().GetSize().y - 1, info);
+  DrawWithWordSelected(root, canvas.dc(), word, from, to);
   const wxImage image = canvas.Snapshot();
   std::vector<bool> columns(image.GetWidth());
   for (int x = 0; x < image.GetWidth(); ++x)

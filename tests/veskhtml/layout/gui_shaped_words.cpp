@@ -13,9 +13,9 @@
 #include <wx/settings.h>
 
 #include "gui_test.h"
+#include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
-#include "veskhtml/layout/rendering_style.h"
 
 namespace {
 
@@ -43,16 +43,7 @@ struct PlacedWord {
 // [from, to) when from < to.
 void Paint(Canvas& canvas, PlacedWord& placed, int from = 0, int to = 0) {
   canvas.ClearForText();
-  VeskHtmlSelection selection;
-  selection.Set(placed.word, placed.word);
-  selection.SetFromCharRange(wxPoint(from, to));
-  selection.SetToCharRange(wxPoint(from, to));
-  VeskDefaultHtmlRenderingStyle style;
-  VeskHtmlPaintInfo info;
-  info.style = &style;
-  info.selection = from < to ? &selection : nullptr;
-  info.pageBgColour = *wxWHITE;
-  placed.root.Draw(canvas.dc(), 0, 0, 0, canvas.dc().GetSize().y - 1, info);
+  DrawWithWordSelected(placed.root, canvas.dc(), from < to ? placed.word : nullptr, from, to);
 }
 
 // Draws a text as the toolkit draws it whole, black on white, at (x, y).
