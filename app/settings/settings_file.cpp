@@ -198,7 +198,7 @@ Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
     ::close(m_fd);
     m_fd = -1;
     errno = error;
-    if (!ok || same) return ok ? checked : Reached::kFailed;
+    if (!ok || same) return checked; /* failed, or a file not to be written */
     if (nowMs() >= deadline) {
       errno = EWOULDBLOCK;
       return Reached::kFailed;

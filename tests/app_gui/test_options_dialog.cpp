@@ -144,11 +144,6 @@ protected:
     return done();
   }
 
-  static void pumpFor(int milliseconds) {
-    const int turns = milliseconds / 20 + 1; /* each pumps 20 ms or more */
-    for (int turn = 0; turn < turns; ++turn) PumpEvents();
-  }
-
   const std::string kSoundsOn = "[Options]\nPlaySounds=1\n";
 };
 
@@ -179,7 +174,7 @@ TEST_F(PreferencesUnderALock, AChoiceTheLockKeepsOutForGoodIsDroppedInOneLine) {
   ASSERT_GE(held, 0);
   testing::internal::CaptureStderr();
   EXPECT_TRUE(choose(false, wxID_OK));
-  pumpFor(kLockWaitMs + 1000);
+  PumpEventsFor(kLockWaitMs + 1000);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             lockedOutLine(m_home.storeFile(), "/Options/PlaySounds"));
   ::close(held);
@@ -203,7 +198,7 @@ TEST_F(PreferencesUnderALock, ALaterChoiceIsNeverOverwrittenByAnEarlierOne) {
   choose(true, wxID_OK);
   ::close(held);
   choose(false, wxID_OK);
-  pumpFor(500); /* several of the store's tries */
+  PumpEventsFor(500); /* several of the store's tries */
   EXPECT_EQ(m_home.storeText(), "[Options]\nPlaySounds=0\n");
   EXPECT_FALSE(m_frame->GetAnswerCounters().GetPlaySounds());
 }

@@ -9,7 +9,6 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -32,14 +31,6 @@ SettingsHome::SettingsHome() {
 }
 
 SettingsHome::~SettingsHome() = default;
-
-void PumpEventsFor(int milliseconds) {
-  wxStopWatch watch;
-  do {
-    wxTheApp->Yield(true);
-    wxMilliSleep(5);
-  } while (watch.Time() < milliseconds);
-}
 
 void ExpectOneLineNamingTheSettings(const std::string& said, const std::string& home) {
   std::istringstream lines(said);

@@ -51,9 +51,6 @@ private:
   TempFolder m_home;
 };
 
-/* Lets the toolkit deliver what is pending for about the time given. */
-void PumpEventsFor(int milliseconds);
-
 /* Checks what a start said on its standard error stream where the
  * settings file under home cannot be used: one line that names the file,
  * and none of the toolkit's own complaints about it. */

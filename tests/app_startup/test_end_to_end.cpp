@@ -47,6 +47,7 @@
 
 #include "answer_counters.h"
 #include "font_env.h"
+#include "gui_test.h"
 #include "language_config.h"
 #include "mrd_app.h"
 #include "mrd_env.h"

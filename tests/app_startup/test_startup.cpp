@@ -30,6 +30,7 @@
 #include "answer_counters.h"
 #include "calendar_date.h"
 #include "font_env.h"
+#include "gui_test.h"
 #include "monadex/foundation/json_reader.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "mrd_app.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 namespace {
@@ -70,4 +71,12 @@ void PumpEvents() {
     wxMilliSleep(5);
   }
   wxTheApp->Yield(true);
+}
+
+void PumpEventsFor(int milliseconds) {
+  wxStopWatch watch;
+  do {
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  } while (watch.Time() < milliseconds);
 }

@@ -57,6 +57,9 @@ private:
 // although the tests run no event loop of their own.
 void PumpEvents();
 
+// Lets the toolkit deliver what is pending for about the time given.
+void PumpEventsFor(int milliseconds);
+
 // "r,g,b" for readable failure messages.
 std::string ColourText(const wxColour& colour);
 
