@@ -735,8 +735,7 @@ int SQLite3OmfConnection::beginGroupTransaction() {
  * version it compares holds for all it reads.  A failure other than a
  * lock is left to the group's first query, which tells it. */
 bool SQLite3OmfConnection::lockReadGroup() {
-  if (m_pDB == nullptr || m_readGroupDepth == 0 || m_bTransactionLost ||
-      sqlite3_get_autocommit(m_pDB) == 0) {
+  if (m_pDB == nullptr || m_bTransactionLost) {
     return true;
   }
   const int result = beginGroupTransaction();
