@@ -77,7 +77,6 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_bTransactionLost(false),
       m_statementTransaction(false),
       m_statementLost(false),
-      m_savepoint(false),
       m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
       m_pDB(nullptr),
       m_pStmt(nullptr),
@@ -205,7 +204,6 @@ void SQLite3OmfConnection::closeDatabase() {
   m_bTransactionLost = false;
   m_statementTransaction = false;
   m_statementLost = false;
-  m_savepoint = false;
 }
 
 void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
@@ -472,9 +470,7 @@ bool SQLite3OmfConnection::beginTransaction() {
   if (m_pDB == nullptr || m_bTransactionInProgress) {
     return false;
   }
-  m_savepoint = m_statementTransaction;
-  m_bTransactionInProgress = execCommand(m_savepoint ? BEGIN_SAVEPOINT : "BEGIN");
-  m_savepoint = m_savepoint && m_bTransactionInProgress;
+  m_bTransactionInProgress = execCommand(m_statementTransaction ? BEGIN_SAVEPOINT : "BEGIN");
   return m_bTransactionInProgress;
 }
 
@@ -487,10 +483,10 @@ bool SQLite3OmfConnection::commitTransaction() {
     return false;
   }
   if (refuseInLostTransaction()) {
-    m_bTransactionInProgress = m_bTransactionLost = m_savepoint = false;
+    m_bTransactionInProgress = m_bTransactionLost = false;
     return false;
   }
-  return endTransaction(m_savepoint ? RELEASE_SAVEPOINT : "COMMIT");
+  return endTransaction(inSavepoint() ? RELEASE_SAVEPOINT : "COMMIT");
 }
 
 bool SQLite3OmfConnection::abortTransaction() {
@@ -502,10 +498,10 @@ bool SQLite3OmfConnection::abortTransaction() {
     return false;
   }
   if (m_bTransactionLost) {
-    m_bTransactionInProgress = m_bTransactionLost = m_savepoint = false;
+    m_bTransactionInProgress = m_bTransactionLost = false;
     return true; /* rolled back already */
   }
-  return endTransaction(m_savepoint ? ROLLBACK_SAVEPOINT : "ROLLBACK");
+  return endTransaction(inSavepoint() ? ROLLBACK_SAVEPOINT : "ROLLBACK");
 }
 
 /* A failed end may leave the transaction open (a deferred constraint keeps
@@ -514,10 +510,10 @@ bool SQLite3OmfConnection::abortTransaction() {
  * is still there. */
 bool SQLite3OmfConnection::endTransaction(const char* sql) {
   if (execCommand(sql)) {
-    m_bTransactionInProgress = m_savepoint = false;
+    m_bTransactionInProgress = false;
     return true;
   }
-  if (!m_bTransactionLost && !m_savepoint) {
+  if (!m_bTransactionLost && !inSavepoint()) {
     m_bTransactionInProgress = sqlite3_get_autocommit(m_pDB) == 0;
   }
   return false;
@@ -739,8 +735,7 @@ int SQLite3OmfConnection::beginGroupTransaction() {
  * version it compares holds for all it reads.  A failure other than a
  * lock is left to the group's first query, which tells it. */
 bool SQLite3OmfConnection::lockReadGroup() {
-  if (m_pDB == nullptr || m_readGroupDepth == 0 || m_bTransactionLost ||
-      sqlite3_get_autocommit(m_pDB) == 0) {
+  if (m_pDB == nullptr || m_bTransactionLost) {
     return true;
   }
   const int result = beginGroupTransaction();
@@ -792,8 +787,8 @@ bool SQLite3OmfConnection::endStatementWrite() {
       sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
     }
   }
-  if (m_savepoint) {
-    m_bTransactionInProgress = m_bTransactionLost = m_savepoint = false;
+  if (inSavepoint()) {
+    m_bTransactionInProgress = m_bTransactionLost = false;
   }
   m_statementTransaction = m_statementLost = false;
   return committed;

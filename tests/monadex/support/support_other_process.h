@@ -236,4 +236,34 @@ private:
   bool m_ran = false;
 };
 
+/* Runs text through engine while another process runs other_text on its
+ * file (under key) at the start of the text's statement number at (from
+ * 1), once that statement has compared the version: the other process
+ * commits there, or a lock of the statement keeps it out and it runs again
+ * as soon as text has run.  theirs_first tells which; run is what text
+ * gave, which must have run. */
+inline void runRacedByOtherProcess(EngineOnDatabase& engine, const std::string& key,
+                                   const std::string& text, bool print, size_t at,
+                                   const std::string& other_text, TQLRun& run,
+                                   bool& theirs_first) {
+  OtherProcessOnCall other(engine.path(), key, other_text);
+  std::string other_ran;
+  size_t statements = 0;
+  engine.db().setVersionCheckedHook([&] {
+    if (++statements == at) {
+      other_ran = other.run();
+    }
+  });
+  run = engine.run(text, print, true);
+  engine.db().setVersionCheckedHook(nullptr);
+  ASSERT_TRUE(other.ran()) << "the text has fewer statements";
+  ASSERT_TRUE(other_ran.empty() || other_ran == kKeptOutByALock) << other_ran;
+  theirs_first = other_ran.empty();
+  SCOPED_TRACE(theirs_first ? "the other process committed first" : "ours was first");
+  ASSERT_TRUE(run.db_success && run.compiler_success) << text << "\n" << run.err;
+  if (!theirs_first) {
+    ASSERT_EQ("", runInOtherProcess(engine.path(), key, other_text)) << other_text;
+  }
+}
+
 #endif

@@ -413,9 +413,6 @@ TEST(MonadexEnv, EnumerationConstantNamesAsTheDatabaseHasThem) {
 TEST(Driver, AStatementThatCannotHaveItsLockFailsAtItsStart) {
   ImpatientDriver driver;
   ASSERT_TRUE(driver.ready);
-  const auto run = [&](const std::string& text, bool& db_success) {
-    return driver.run(text, db_success);
-  };
   const char locked[] = "\ndatabase is locked\n";
   const char at_start[] = "\nSymbolchecking failed with database error\n";
   const std::string create = "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word] GO";
@@ -423,24 +420,24 @@ TEST(Driver, AStatementThatCannotHaveItsLockFailsAtItsStart) {
   bool db_success = false;
 
   ASSERT_TRUE(driver.hold("BEGIN IMMEDIATE"));
-  std::string err = run(create, db_success);
+  std::string err = driver.run(create, db_success);
   EXPECT_FALSE(db_success);
   EXPECT_NE(err.find(locked), std::string::npos) << err;
   EXPECT_NE(err.find(at_start), std::string::npos) << err;
-  EXPECT_EQ(run(find, db_success), "") << "reads go on beside a writer";
+  EXPECT_EQ(driver.run(find, db_success), "") << "reads go on beside a writer";
   EXPECT_TRUE(db_success);
 
   ASSERT_TRUE(driver.hold("COMMIT; BEGIN EXCLUSIVE"));
-  err = run(find, db_success);
+  err = driver.run(find, db_success);
   EXPECT_FALSE(db_success);
   EXPECT_NE(err.find(locked), std::string::npos) << err;
   EXPECT_NE(err.find(at_start), std::string::npos) << err;
   ASSERT_TRUE(driver.hold("COMMIT"));
 
-  EXPECT_EQ(run(find, db_success), "");
+  EXPECT_EQ(driver.run(find, db_success), "");
   EXPECT_FALSE(driver.env.getStatement()->getResult()->iterator().hasNext())
       << "the failed write stored nothing";
-  EXPECT_EQ(run(create, db_success), "");
+  EXPECT_EQ(driver.run(create, db_success), "");
   EXPECT_TRUE(db_success);
 }
 
@@ -450,25 +447,22 @@ TEST(Driver, AStatementThatCannotHaveItsLockFailsAtItsStart) {
 TEST(Driver, StatementsAfterAFailedUseSayWhy) {
   ImpatientDriver driver;
   ASSERT_TRUE(driver.ready);
-  const auto run = [&](const std::string& text, bool& db_success) {
-    return driver.run(text, db_success);
-  };
   const std::string use = "USE DATABASE '" + driver.path + "' GO";
   bool db_success = false;
 
   ASSERT_TRUE(driver.hold("BEGIN EXCLUSIVE"));
-  EXPECT_NE(run(use, db_success).find("\ndatabase is locked\n"), std::string::npos);
+  EXPECT_NE(driver.run(use, db_success).find("\ndatabase is locked\n"), std::string::npos);
   EXPECT_FALSE(db_success);
   for (const char* text : {"SELECT ALL OBJECTS WHERE [word] GO", "SELECT OBJECT TYPES GO",
                            "CREATE OBJECT TYPE [phrase] GO", "SELECT MIN_M GO"}) {
-    const std::string err = run(text, db_success);
+    const std::string err = driver.run(text, db_success);
     EXPECT_FALSE(db_success) << text;
     EXPECT_NE(err.find("\nNo database is open.\n"), std::string::npos) << text << "\n" << err;
   }
 
   ASSERT_TRUE(driver.hold("COMMIT"));
-  EXPECT_EQ(run(use, db_success), "");
+  EXPECT_EQ(driver.run(use, db_success), "");
   EXPECT_TRUE(db_success);
-  EXPECT_EQ(run("SELECT ALL OBJECTS WHERE [word] GO", db_success), "");
+  EXPECT_EQ(driver.run("SELECT ALL OBJECTS WHERE [word] GO", db_success), "");
   EXPECT_TRUE(db_success);
 }

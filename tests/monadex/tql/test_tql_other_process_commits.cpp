@@ -247,24 +247,14 @@ void runRace(const RaceCase& c, const std::string& key) {
   ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
   shownAnswer(engine, c.before, kObjects);
 
-  OtherProcessOnCall other(engine.path(), key, c.other);
-  std::string other_ran;
-  int statements = 0;
-  engine.db().setVersionCheckedHook([&] {
-    if (++statements == c.at) {
-      other_ran = other.run();
-    }
-  });
-  const TQLRun racing = engine.run(c.racing, c.shown == kObjects, true);
-  engine.db().setVersionCheckedHook(nullptr);
-  ASSERT_TRUE(other.ran()) << "the racing text has fewer statements";
-  ASSERT_TRUE(other_ran.empty() || other_ran == kKeptOutByALock) << other_ran;
-  const bool theirs_first = other_ran.empty();
-  SCOPED_TRACE(theirs_first ? "the other process committed first" : "ours was first");
-  ASSERT_TRUE(racing.db_success && racing.compiler_success) << racing.err;
-  if (!theirs_first) {
-    ASSERT_EQ("", runInOtherProcess(engine.path(), key, c.other));
+  TQLRun racing;
+  bool theirs_first = false;
+  runRacedByOtherProcess(engine, key, c.racing, c.shown == kObjects, static_cast<size_t>(c.at),
+                         c.other, racing, theirs_first);
+  if (::testing::Test::HasFatalFailure()) {
+    return;
   }
+  SCOPED_TRACE(theirs_first ? "the other process committed first" : "ours was first");
 
   std::vector<std::string> answer;
   if (c.check == nullptr) {

@@ -2308,30 +2308,21 @@ void raceWrites(EngineOnNewDatabase& engine, const std::vector<ModelWrite>& ours
   for (size_t i = 0; i < ours.size(); ++i) {
     (i < at ? before : after) += ours[i].text;
   }
-  OtherProcessOnCall other(engine.path(), "", theirs.text);
-  std::string other_ran;
-  size_t statements = 0;
-  engine.db().setVersionCheckedHook([&] {
-    if (++statements == at) {
-      other_ran = other.run();
-    }
-  });
-  const TQLRun first = engine.run(before, false, true);
-  engine.db().setVersionCheckedHook(nullptr);
-  ASSERT_TRUE(first.db_success && first.compiler_success) << label << ": " << before << "\n"
-                                                          << first.err;
-  ASSERT_TRUE(other.ran()) << label;
-  ASSERT_TRUE(other_ran.empty() || other_ran == kKeptOutByALock) << label << ": " << other_ran;
-  if (!other_ran.empty()) {
-    ASSERT_EQ("", runInOtherProcess(engine.path(), "", theirs.text))
-        << label << ": " << theirs.text;
+  TQLRun first;
+  bool theirs_first = false;
+  {
+    SCOPED_TRACE(label);
+    runRacedByOtherProcess(engine, "", before, false, at, theirs.text, first, theirs_first);
+  }
+  if (::testing::Test::HasFatalFailure()) {
+    return;
   }
   if (!after.empty()) {
     const TQLRun second = engine.run(after, false, true);
     ASSERT_TRUE(second.db_success && second.compiler_success) << label << ": " << after << "\n"
                                                               << second.err;
   }
-  const size_t theirs_before = other_ran.empty() ? at - 1 : at;
+  const size_t theirs_before = theirs_first ? at - 1 : at;
   for (size_t i = 0; i <= ours.size(); ++i) {
     if (i == theirs_before) {
       theirs.apply(model);

@@ -181,15 +181,17 @@ private:
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
   void forgetStatements();
+  bool inSavepoint() const { return m_bTransactionInProgress && m_statementTransaction; }
 
   bool m_bTransactionInProgress;
   /* The transaction in progress was rolled back after a busy wait. */
   bool m_bTransactionLost;
   /* A writing statement's transaction is open; it was rolled back after a
-   * busy wait; the transaction in progress is a savepoint in it. */
+   * busy wait.  A transaction in progress inside it is a savepoint
+   * (inSavepoint), since a statement's transaction never begins inside
+   * one of the connection's own. */
   bool m_statementTransaction;
   bool m_statementLost;
-  bool m_savepoint;
   int32_t m_busyTimeout;
   sqlite3* m_pDB;
   sqlite3_stmt* m_pStmt;
