@@ -113,10 +113,8 @@ void FinishPendingSettings();
  * nor adds or removes listeners while it is told. */
 class DroppedChangeListener {
 public:
+  virtual ~DroppedChangeListener() = default;
   virtual void ChangeDropped(const wxString& path) = 0;
-
-protected:
-  ~DroppedChangeListener() = default;
 };
 
 /* A listener is added once and removed before it goes. */
