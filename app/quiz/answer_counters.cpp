@@ -43,12 +43,14 @@ MRDAnswerCounters::MRDAnswerCounters(std::unique_ptr<SoundPlayer> player)
       m_soundLoaded(false) {
   LoadCorrectAnswerSound();
   LoadPreferences();
+  AddDroppedChangeListener(this);
 }
 
 /* A value only read is stale by now: another copy of the program may
  * have stored a newer one. */
 MRDAnswerCounters::~MRDAnswerCounters() {
   if (m_playSounds != m_storedPlaySounds) SavePreferences();
+  RemoveDroppedChangeListener(this);
 }
 
 void MRDAnswerCounters::RecordAnswer(bool correct) {
@@ -109,8 +111,14 @@ void MRDAnswerCounters::LoadPreferences() {
 }
 
 /* The window never waits for another process's lock on the file: the
- * store keeps the value and tries it again while the lock is held. */
+ * store keeps the value and tries it again while the lock is held.  The
+ * value counts as saved before the store is asked, so that a change it
+ * drops at once finds nothing left to save. */
 void MRDAnswerCounters::SavePreferences() {
-  StoreSettingSoon(playSoundsKey(), wxString(m_playSounds ? "1" : "0"));
   m_storedPlaySounds = m_playSounds;
+  StoreSettingSoon(playSoundsKey(), wxString(m_playSounds ? "1" : "0"));
+}
+
+void MRDAnswerCounters::ChangeDropped(const wxString& path) {
+  if (path == playSoundsKey() && m_playSounds == m_storedPlaySounds) LoadPreferences();
 }

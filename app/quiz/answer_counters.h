@@ -16,10 +16,12 @@
  * loads the sound and reads the setting.  The setting is written when it
  * changes (the Options dialog saves at once), without waiting for another
  * process's lock on the file (StoreSettingSoon): the program goes on with
- * the new value while the store tries it again; destroyed, the object
- * writes it only when it was changed and not saved since, never a value
- * it only read, which another copy of the program may have replaced
- * meanwhile.
+ * the new value while the store tries it again.  A change the store
+ * drops, at once or after its tries, leaves the object on the value the
+ * file holds, as the store's line says (a change made since and not yet
+ * saved stays).  Destroyed, the object writes the setting only when it was
+ * changed and not saved since, never a value it only read, which another
+ * copy of the program may have replaced meanwhile.
  *
  * Within a quiz run each question counts once.  The main window names the
  * run of every quiz page before it is built (its page history keeps the
@@ -47,6 +49,7 @@
 #include <string>
 #include <utility>
 
+#include "settings_store.h"
 #include "sound_player.h"
 
 /* An answer as the answer page judged it: the answer's tag pattern and
@@ -56,7 +59,7 @@ struct CountedAnswer {
   bool correct = false;
 };
 
-class MRDAnswerCounters {
+class MRDAnswerCounters : private DroppedChangeListener {
 public:
   /* Loads the sound into the player (when the file is there) and reads
    * the setting. */
@@ -111,6 +114,8 @@ public:
   void SetPlaySounds(bool play_sounds) { m_playSounds = play_sounds; }
 
 private:
+  void ChangeDropped(const wxString& path) override;
+
   int32_t m_answerCount;
   int32_t m_correctCount;
   int32_t m_score;

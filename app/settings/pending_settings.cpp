@@ -42,18 +42,20 @@ Pending& pending() {
   return all;
 }
 
+/* The values are tried from a copy, for a write that drops its change
+ * takes the kept value away itself. */
 bool retryKept(bool last_try) {
-  std::map<std::string, Kept>& kept = pending().kept;
+  const std::map<std::string, Kept> tried = pending().kept;
   const auto now = std::chrono::steady_clock::now();
-  for (auto it = kept.begin(); it != kept.end();) {
+  for (const auto& entry : tried) {
     const bool last =
-        last_try || now - it->second.since >= std::chrono::milliseconds(kLockWaitMs);
-    const SettingWrite written =
-        WriteSettingNow(wxString::FromUTF8(it->first), wxString::FromUTF8(it->second.value),
-                        last ? IfLocked::kDrop : IfLocked::kTryLater);
-    it = written == SettingWrite::kLocked ? std::next(it) : kept.erase(it);
+        last_try || now - entry.second.since >= std::chrono::milliseconds(kLockWaitMs);
+    const SettingWrite written = WriteSettingNow(wxString::FromUTF8(entry.first),
+                                                 wxString::FromUTF8(entry.second.value),
+                                                 last ? IfLocked::kDrop : IfLocked::kTryLater);
+    if (written != SettingWrite::kLocked) ForgetPendingSetting(entry.first);
   }
-  return !kept.empty();
+  return !pending().kept.empty();
 }
 
 }  // namespace

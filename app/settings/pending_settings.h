@@ -10,9 +10,9 @@
  * value once, never waiting for the lock, until the value is written,
  * fails otherwise, or has been kept as long as a write waits for the lock
  * (kLockWaitMs, settings_file.h); then it is dropped and said, as such a
- * write says it.  FinishPendingSettings (settings_store.h) gives each
- * value still kept a last try.  Entries are named by their full path,
- * "/Options/PlaySounds".
+ * write says it, and the program goes on with the file's value.
+ * FinishPendingSettings (settings_store.h) gives each value still kept a
+ * last try.  Entries are named by their full path, "/Options/PlaySounds".
  */
 #ifndef PENDING_SETTINGS_H
 #define PENDING_SETTINGS_H

@@ -174,8 +174,20 @@ bool ReadSettingsFile(const std::string& file, std::string& bytes) {
 
 LockedSettingsFile::~LockedSettingsFile() {
   if (m_fd < 0) return;
+  if (m_made) RemoveMadeFile();
   ::flock(m_fd, LOCK_UN);
   ::close(m_fd);
+}
+
+/* Only the file that was made, still empty, under its name: a hand that
+ * put text in it or another file in its place keeps what it made. */
+void LockedSettingsFile::RemoveMadeFile() {
+  struct stat opened, named;
+  if (::fstat(m_fd, &opened) == 0 && opened.st_size == 0 &&
+      ::fstatat(m_folder, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+    ::unlinkat(m_folder, m_name.c_str(), 0);
+  }
 }
 
 Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
@@ -210,6 +222,7 @@ Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
  * that lead to it let it be made; a link in its place is not opened. */
 Reached LockedSettingsFile::Open(SettingsFolder& folder) {
   const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  m_made = false;
   for (;;) {
     m_fd = ::openat(m_folder, m_name.c_str(), flags);
     if (m_fd >= 0) return Reached::kDone;
@@ -219,6 +232,7 @@ Reached LockedSettingsFile::Open(SettingsFolder& folder) {
     if (m_fd < 0 && errno == EEXIST) continue;
     if (m_fd < 0) return Reached::kFailed;
     const Reached given = folder.GiveToFolderOwner(m_fd);
+    m_made = given == Reached::kDone;
     if (given == Reached::kDone) return given;
     const int error = errno;
     ::close(m_fd);
@@ -280,7 +294,10 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
   const int error = errno;
   if (result != Replaced::kDone) ::unlinkat(m_folder, copy.c_str(), 0);
   ::close(fd);
-  if (result == Replaced::kDone) syncFolder(m_folder);
+  if (result == Replaced::kDone) {
+    m_made = false;
+    syncFolder(m_folder);
+  }
   errno = error;
   return result;
 }

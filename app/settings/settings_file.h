@@ -19,7 +19,10 @@
  * finds the file renamed while it waited locks the new one.  The wait
  * has a budget, which may be none; the lock is only held while a write
  * runs.  A file made for the lock is made as the folder would have it
- * (settings_folder.h).
+ * (settings_folder.h), and removed again, still locked, where no text
+ * was put in its place, so that a write that fails leaves no empty file
+ * behind; a writer that waited for its lock finds the name gone and makes
+ * the file anew.
  *
  * The copy's name is the file's, kCopyMark and six random letters or
  * digits: "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3", a name no
@@ -76,14 +79,15 @@ enum class Replaced {
 /* The settings file, locked for one write. */
 class LockedSettingsFile {
 public:
-  LockedSettingsFile() : m_fd(-1), m_folder(-1) {}
+  LockedSettingsFile() : m_fd(-1), m_folder(-1), m_made(false) {}
   ~LockedSettingsFile();
   LockedSettingsFile(const LockedSettingsFile&) = delete;
   LockedSettingsFile& operator=(const LockedSettingsFile&) = delete;
 
   /* Locks the file of the folder reached, making it empty when it is
-   * missing; waits at most waitMs for another's lock, then fails with
-   * EWOULDBLOCK.  The folder must outlive the lock. */
+   * missing (until the lock goes: see Replace); waits at most waitMs for
+   * another's lock, then fails with EWOULDBLOCK.  The folder must outlive
+   * the lock. */
   Reached Lock(SettingsFolder& folder, int waitMs);
 
   /* Removes the temporary copies that dead writers left beside the file. */
@@ -100,14 +104,16 @@ public:
   bool HasOtherNames() const;
 
   /* Puts the bytes in its place, with its owner, group and permission
-   * bits. */
+   * bits.  A file that Lock made lasts only once this is done. */
   Replaced Replace(const std::string& bytes);
 
 private:
   Reached Open(SettingsFolder& folder);
+  void RemoveMadeFile();
 
   int m_fd;
   int m_folder; /* the folder's, borrowed */
+  bool m_made;  /* the file locked was made for the lock and not yet replaced */
   std::string m_name;
   struct stat m_status;
 };

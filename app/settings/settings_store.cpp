@@ -10,11 +10,13 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "pending_settings.h"
 #include "settings_file.h"
@@ -43,8 +45,8 @@ void say(const std::string& file, const std::string& what) {
   std::cerr << "The settings file " << file << " " << what << "\n";
 }
 
-/* Writes the first word about each settings file; the toolkit is never
- * asked to show it. */
+/* Writes the first word about what reads find in each settings file; the
+ * toolkit is never asked to show it. */
 void report(const std::string& file, const std::string& what) {
   static std::string reported;
   if (reported == file) return;
@@ -55,31 +57,6 @@ void report(const std::string& file, const std::string& what) {
 void reportFailure(const std::string& file, const char* doing, int error) {
   report(file, std::string("cannot be ") + doing + " (" + std::strerror(error) +
                    "): the program goes on with its defaults.");
-}
-
-/* What the program goes on with after a dropped write: what a read of
- * the file gives now. */
-bool goesOnWithTheFile(const std::string& file) {
-  std::string bytes;
-  return ReadSettingsFile(file, bytes) && !bytes.empty();
-}
-
-/* Says why a write was dropped and what the program goes on with. */
-void reportDropped(const std::string& file, const std::string& why) {
-  if (goesOnWithTheFile(file)) {
-    report(file,
-           why + ": the change is dropped and the program goes on with the file's values.");
-  } else {
-    report(file, why + ": the program goes on with its defaults.");
-  }
-}
-
-/* A change the lock kept out is a change of the user's that is lost, so
- * each is said, with the entry it would have set. */
-void sayLockedOut(const std::string& file, const wxString& path) {
-  say(file, "is locked by another process: the change of " + std::string(path.utf8_str()) +
-                " is dropped and the program goes on with " +
-                (goesOnWithTheFile(file) ? "the file's values." : "its defaults."));
 }
 
 std::string cannotBeWritten(int error) {
@@ -110,6 +87,55 @@ void splitPath(const wxString& path, std::string& group, std::string& key) {
   key = whole.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+/* One write: the entry's new value for the file, in UTF-8. */
+struct Change {
+  std::string file;
+  std::string path; /* "/Update/Host" */
+  std::string group;
+  std::string key;
+  std::string value;
+};
+
+Change changeOf(const wxString& path, const wxString& value) {
+  Change change{GetSettingsFilePath(), std::string(path.utf8_str()), "", "",
+                std::string(value.utf8_str())};
+  splitPath(path, change.group, change.key);
+  return change;
+}
+
+/* A change that cannot be stored is lost, so each is said, with its
+ * entry, why, and what the program goes on with: what a read of the file
+ * gives now.  Where that holds the value already, nothing is lost and
+ * nothing is said. */
+SettingWrite dropped(const Change& change, const std::string& why) {
+  std::string bytes, stored;
+  const bool read = ReadSettingsFile(change.file, bytes);
+  const bool values = read && !bytes.empty();
+  if (read && textOf(change.file, std::move(bytes)).Find(change.group, change.key, stored) &&
+      stored == change.value) {
+    return SettingWrite::kStored;
+  }
+  say(change.file, why + ": the change of " + change.path +
+                       " is dropped and the program goes on with " +
+                       (values ? "the file's values." : "its defaults."));
+  return SettingWrite::kFailed;
+}
+
+std::vector<DroppedChangeListener*>& listeners() {
+  static std::vector<DroppedChangeListener*> all;
+  return all;
+}
+
+/* A dropped change takes the value kept for it away, and those who keep
+ * what they read of the entry follow the file again. */
+SettingWrite settle(const wxString& path, SettingWrite written) {
+  if (written != SettingWrite::kFailed) return written;
+  ForgetPendingSetting(std::string(path.utf8_str()));
+  const std::vector<DroppedChangeListener*> told = listeners();
+  for (DroppedChangeListener* listener : told) listener->ChangeDropped(path);
+  return written;
+}
+
 /* The entry's value as the file holds it now, or as it is kept to be
  * stored. */
 bool readStored(const wxString& path, std::string& value) {
@@ -126,76 +152,61 @@ bool readStored(const wxString& path, std::string& value) {
 }
 
 /* Writes the entry under the file's lock, waiting at most waitMs for
- * another process's; a lock still held then is said only when the caller
- * will not try again (say_locked). */
-SettingWrite writeEntry(const wxString& path, const wxString& value, int waitMs,
-                        bool say_locked) {
-  const std::string file = GetSettingsFilePath();
+ * another process's; a lock still held then drops the change only when
+ * the caller will not try again (drop_locked). */
+SettingWrite writeEntry(const Change& change, int waitMs, bool drop_locked) {
   SettingsFolder folder;
   LockedSettingsFile locked;
-  Reached reached = folder.Open(file);
+  Reached reached = folder.Open(change.file);
   if (reached == Reached::kDone) reached = locked.Lock(folder, waitMs);
   switch (reached) {
     case Reached::kDone:
       break;
     case Reached::kLinkNotFollowed:
-      report(file, "is reached through the link " + folder.Stop() +
-                       ", whose owner does not own what it leads to: the program reads it "
-                       "and never changes it.");
-      return SettingWrite::kFailed;
+      return dropped(change, "is reached through the link " + folder.Stop() +
+                                 ", whose owner does not own what it leads to, so the "
+                                 "program never changes it");
     case Reached::kCannotGive:
-      reportDropped(file, "cannot be written: " + folder.Stop() +
-                              " is another user's folder, and what the program would make "
-                              "there cannot be given to that user");
-      return SettingWrite::kFailed;
+      return dropped(change, "cannot be written: " + folder.Stop() +
+                                 " is another user's folder, and what the program would "
+                                 "make there cannot be given to that user");
     case Reached::kFailed:
-      if (errno != EWOULDBLOCK) {
-        reportDropped(file, cannotBeWritten(errno));
-        return SettingWrite::kFailed;
-      }
-      if (!say_locked) return SettingWrite::kLocked;
-      sayLockedOut(file, path);
-      return SettingWrite::kFailed;
+      if (errno != EWOULDBLOCK) return dropped(change, cannotBeWritten(errno));
+      if (!drop_locked) return SettingWrite::kLocked;
+      return dropped(change, "is locked by another process");
   }
   locked.RemoveDeadWritersCopies();
   std::string bytes;
-  if (!locked.Read(bytes)) {
-    reportDropped(file, cannotBeWritten(errno));
-    return SettingWrite::kFailed;
+  if (!locked.Read(bytes)) return dropped(change, cannotBeWritten(errno));
+  const SettingsText& text = textOf(change.file, std::move(bytes));
+  std::string stored;
+  if (text.Find(change.group, change.key, stored) && stored == change.value) {
+    return SettingWrite::kStored;
   }
-  const SettingsText& text = textOf(file, std::move(bytes));
-  if (!text.editable()) return SettingWrite::kFailed;
-  std::string group, key, stored;
-  splitPath(path, group, key);
-  const std::string wanted(value.utf8_str());
-  if (text.Find(group, key, stored) && stored == wanted) return SettingWrite::kStored;
+  if (!text.editable()) {
+    return dropped(change,
+                   "has lines that are not UTF-8 text, so the program never changes it");
+  }
   if (locked.ReadOnly()) {
-    report(file, "is read-only: the program reads it and never changes it.");
-    return SettingWrite::kFailed;
+    return dropped(change, "is read-only, so the program never changes it");
   }
   /* A new file in its place would leave the other names on the old text. */
   if (locked.HasOtherNames()) {
-    reportDropped(file, "has more than one name (hard links), so it is not replaced");
-    return SettingWrite::kFailed;
+    return dropped(change, "has more than one name (hard links), so it is not replaced");
   }
-  const std::string edited = text.Edit(group, key, wanted);
+  const std::string edited = text.Edit(change.group, change.key, change.value);
   if (g_writePause != nullptr) g_writePause();
   /* The program never makes a file that it would not read. */
-  if (edited.size() > kSettingsFileLimit) {
-    reportDropped(file, cannotBeWritten(EFBIG));
-    return SettingWrite::kFailed;
-  }
+  if (edited.size() > kSettingsFileLimit) return dropped(change, cannotBeWritten(EFBIG));
   switch (locked.Replace(edited)) {
     case Replaced::kDone:
       return SettingWrite::kStored;
     case Replaced::kOwnerNotKept:
-      reportDropped(file, "cannot be replaced without changing its owner or group");
-      return SettingWrite::kFailed;
+      return dropped(change, "cannot be replaced without changing its owner or group");
     case Replaced::kFailed:
       break;
   }
-  reportDropped(file, cannotBeWritten(errno));
-  return SettingWrite::kFailed;
+  return dropped(change, cannotBeWritten(errno));
 }
 
 }  // namespace
@@ -229,7 +240,8 @@ bool ReadSetting(const wxString& path, bool& value) {
 
 bool WriteSetting(const wxString& path, const wxString& value) {
   ForgetPendingSetting(std::string(path.utf8_str()));
-  return writeEntry(path, value, kLockWaitMs, true) == SettingWrite::kStored;
+  return settle(path, writeEntry(changeOf(path, value), kLockWaitMs, true)) ==
+         SettingWrite::kStored;
 }
 
 bool WriteSetting(const wxString& path, bool value) {
@@ -237,16 +249,25 @@ bool WriteSetting(const wxString& path, bool value) {
 }
 
 SettingWrite WriteSettingNow(const wxString& path, const wxString& value, IfLocked if_locked) {
-  return writeEntry(path, value, 0, if_locked == IfLocked::kDrop);
+  return settle(path, writeEntry(changeOf(path, value), 0, if_locked == IfLocked::kDrop));
 }
 
 SettingWrite StoreSettingSoon(const wxString& path, const wxString& value) {
   ForgetPendingSetting(std::string(path.utf8_str()));
-  const SettingWrite written = writeEntry(path, value, 0, false);
+  const SettingWrite written = settle(path, writeEntry(changeOf(path, value), 0, false));
   if (written == SettingWrite::kLocked) {
     KeepPendingSetting(std::string(path.utf8_str()), std::string(value.utf8_str()));
   }
   return written;
+}
+
+void AddDroppedChangeListener(DroppedChangeListener* listener) {
+  listeners().push_back(listener);
+}
+
+void RemoveDroppedChangeListener(DroppedChangeListener* listener) {
+  std::vector<DroppedChangeListener*>& all = listeners();
+  all.erase(std::remove(all.begin(), all.end(), listener), all.end());
 }
 
 size_t SettingsParseCount() { return g_parseCount; }

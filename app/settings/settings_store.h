@@ -33,13 +33,20 @@
  * and group a new file of this process could not have, one reached
  * through a link whose owner does not own what it leads to, or one that
  * would be made in another user's folder and could not be given to that
- * user.  A write that fails on a file it could read (a full disk, a file
- * that would grow past 1 MiB, a lock held by another process) is
- * dropped, and the program goes on with the file's values.  The first
- * such case for a file is written to the standard error stream as one
- * line, which says what the program goes on with; later ones are silent,
- * but for a change that a lock kept out, which is said every time, with
- * the entry's name.  No message box is ever shown.
+ * user.  A write that fails on any count (also a full disk, a file that
+ * would grow past 1 MiB, a lock held by another process) is dropped, and
+ * the program goes on with the file's values: its defaults where the file
+ * cannot be read.  What a read finds wrong with a file is written to the
+ * standard error stream once, as one line; a dropped change is said every
+ * time, in one line of its own that names the entry, why, and what the
+ * program goes on with.  A write of the value the file holds already
+ * drops nothing.  A value kept for the change goes with it, and the
+ * listeners of dropped changes are told, so that what the program keeps
+ * of the entry follows the file, as the line says.  A failed write leaves
+ * the folder as it was: the file it made for the lock and its copy go
+ * again.  A folder made on the way stays, for other programs share such
+ * folders, and another copy of this one may be about to make the file in
+ * it.  No message box is ever shown.
  *
  * Entries are named by their full path: group and entry, "/Update/Host".
  * The application's toolkit keeps no store of its own (MRDApp::OnInit).
@@ -83,7 +90,8 @@ enum class IfLocked {
 
 /* Stores the entry as WriteSetting does, but only tries the lock, so that
  * a caller that must not be held up can try again later.  A value kept
- * by StoreSettingSoon is left as it is. */
+ * by StoreSettingSoon is left as it is, but for a dropped change, whose
+ * kept value goes with it. */
 SettingWrite WriteSettingNow(const wxString& path, const wxString& value, IfLocked if_locked);
 
 /* Stores the entry without ever waiting for the lock, for a window that
@@ -97,6 +105,21 @@ SettingWrite StoreSettingSoon(const wxString& path, const wxString& value);
 /* The last try of every value kept, as the program quits: one that the
  * lock still keeps out is dropped and said.  Stops the timer. */
 void FinishPendingSettings();
+
+/* What keeps a value read from the settings: told of every dropped change
+ * (by its entry's path) once the line is said and any value kept for it
+ * is gone, so that a read gives the file's value again, which is what the
+ * line says the program goes on with.  A listener neither writes settings
+ * nor adds or removes listeners while it is told. */
+class DroppedChangeListener {
+public:
+  virtual ~DroppedChangeListener() = default;
+  virtual void ChangeDropped(const wxString& path) = 0;
+};
+
+/* A listener is added once and removed before it goes. */
+void AddDroppedChangeListener(DroppedChangeListener* listener);
+void RemoveDroppedChangeListener(DroppedChangeListener* listener);
 
 /* For tests: how many values are kept. */
 size_t PendingSettingsCount();

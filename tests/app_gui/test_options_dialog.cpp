@@ -3,7 +3,7 @@
  * shows the stored setting, OK stores the check box's state, Cancel
  * changes nothing, in a configuration home of the test's own; and the
  * main window's Preferences while another process holds the settings
- * file's lock, which OK never waits for.
+ * file's lock, which OK never waits for, and on a full disk.
  */
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "answer_counters.h"
 #include "gui_test.h"
@@ -201,6 +202,33 @@ TEST_F(PreferencesUnderALock, ALaterChoiceIsNeverOverwrittenByAnEarlierOne) {
   PumpEventsFor(500); /* several of the store's tries */
   EXPECT_EQ(m_home.storeText(), "[Options]\nPlaySounds=0\n");
   EXPECT_FALSE(m_frame->GetAnswerCounters().GetPlaySounds());
+}
+
+/* A full disk: each choice the user makes and confirms is dropped in a
+ * line of its own that names the setting, and the window goes on with
+ * the file's value, as the line says, which Options shows next. */
+class PreferencesOnAFullDisk : public PreferencesUnderALock {};
+
+TEST_F(PreferencesOnAFullDisk, EachChoiceIsSaidAndTheFileRules) {
+  const std::string stored =
+      "[Options]\nPlaySounds=0\n# " + std::string(200 * 1024, 'x') + "\n";
+  writeWholeFile(m_home.storeFile(), stored);
+  m_frame->GetAnswerCounters().LoadPreferences();
+  testing::internal::CaptureStderr();
+  std::vector<bool> shown;
+  {
+    const FileSizeLimit disk(64 * 1024);
+    ASSERT_TRUE(disk.set());
+    for (int choice = 0; choice < 2; ++choice) {
+      shown.push_back(choose(true, wxID_OK));
+      EXPECT_FALSE(m_frame->GetAnswerCounters().GetPlaySounds());
+    }
+  }
+  const std::string line = droppedLine(
+      m_home.storeFile(), "cannot be written (File too large)", "/Options/PlaySounds");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+  EXPECT_EQ(shown, (std::vector<bool>{false, false}));
+  EXPECT_EQ(m_home.storeText(), stored);
 }
 
 }  // namespace

@@ -32,13 +32,14 @@ SettingsHome::SettingsHome() {
 
 SettingsHome::~SettingsHome() = default;
 
-void ExpectOneLineNamingTheSettings(const std::string& said, const std::string& home) {
+void ExpectLinesNamingTheSettings(const std::string& said, const std::string& home,
+                                  int count) {
   std::istringstream lines(said);
   int naming = 0;
   for (std::string line; std::getline(lines, line);) {
     naming += line.find(home + "/.config/MorphodrillSpanishApp.conf") != std::string::npos;
   }
-  EXPECT_EQ(naming, 1) << said;
+  EXPECT_EQ(naming, count) << said;
   EXPECT_EQ(said.find("configuration file"), std::string::npos) << said;
 }
 

@@ -52,8 +52,9 @@ private:
 };
 
 /* Checks what a start said on its standard error stream where the
- * settings file under home cannot be used: one line that names the file,
- * and none of the toolkit's own complaints about it. */
-void ExpectOneLineNamingTheSettings(const std::string& said, const std::string& home);
+ * settings file under home cannot be used: the lines that name the file
+ * (one, or one for what a read found and one for the date the start
+ * stores), and none of the toolkit's own complaints about it. */
+void ExpectLinesNamingTheSettings(const std::string& said, const std::string& home, int count);
 
 #endif

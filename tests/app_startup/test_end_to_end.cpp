@@ -870,7 +870,7 @@ TEST(TheProgram, RunsWhereItCannotStoreItsSettings) {
   setenv("HOME", file.c_str(), 1);
   std::string said;
   runTheProgram("program-without-settings", said);
-  ExpectOneLineNamingTheSettings(said, file);
+  ExpectLinesNamingTheSettings(said, file, 1);
   EXPECT_EQ(readWholeFile(file), "");
 }
 

@@ -6,8 +6,8 @@
  * replacement, the settings file of a brand-new account, a home that
  * cannot hold it, what others store in it while the program runs, its one
  * parse at start and a huge one, its lock held by another process at the
- * start and at the exit, an exception in an event handler, and what
- * shut-down takes away.
+ * start and at the exit, a full disk, an exception in an event handler,
+ * and what shut-down takes away.
  */
 #include <gtest/gtest.h>
 
@@ -40,6 +40,7 @@
 #include "settings_file.h"
 #include "settings_store.h"
 #include "support_base64.h"
+#include "support_config.h"
 #include "support_pages.h"
 #include "support_startup.h"
 #include "word_image.h"
@@ -199,7 +200,7 @@ TEST(Startup, AHomeThatCannotHoldTheSettingsIsNoObstacle) {
   ASSERT_TRUE(start.started);
   EXPECT_TRUE(start.sounds);
   EXPECT_EQ(dialogs.shown.size(), 1u); /* the missing database */
-  ExpectOneLineNamingTheSettings(start.said, file);
+  ExpectLinesNamingTheSettings(start.said, file, 1);
   EXPECT_EQ(readFile(file), "");
 }
 
@@ -250,7 +251,8 @@ TEST(Startup, TheSettingsFileIsParsedOnce) {
 }
 
 /* A settings file of 1 GiB (sparse) holds the start up no more than a
- * missing one: it is set aside in one line and left as it is. */
+ * missing one: it is set aside in one line and left as it is; the date
+ * the start cannot store is said in one more. */
 TEST(Startup, AHugeSettingsFileIsSetAside) {
   const SettingsHome home;
   wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
@@ -263,7 +265,7 @@ TEST(Startup, AHugeSettingsFileIsSetAside) {
   const StartAndQuit start = startAndQuit();
   ASSERT_TRUE(start.started);
   EXPECT_TRUE(start.sounds);
-  ExpectOneLineNamingTheSettings(start.said, home.path());
+  ExpectLinesNamingTheSettings(start.said, home.path(), 2);
   struct stat after;
   ASSERT_EQ(::stat(home.settingsFile().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -337,7 +339,8 @@ TEST(Startup, ALockedSettingsFileDoesNotHoldTheStartBack) {
  * usual wait drops the date in one line that says what it goes on with;
  * a sound setting changed later (as the Options dialog's OK changes it)
  * goes on in the window and, dropped in its turn, is said in a line of its
- * own; shut-down says nothing more. */
+ * own, after which the window goes on with the file's value; shut-down
+ * says nothing more. */
 TEST(Startup, ALockHeldForGoodDropsTheDateInOneLine) {
   const SettingsHome home;
   wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
@@ -366,10 +369,46 @@ TEST(Startup, ALockHeldForGoodDropsTheDateInOneLine) {
             "The settings file " + home.settingsFile() +
                 " is locked by another process: the change of /Options/PlaySounds is "
                 "dropped and the program goes on with the file's values.\n");
+  EXPECT_FALSE(MRDApp::GetAnswerCounters()->GetPlaySounds()); /* the file's, as said */
   testing::internal::CaptureStderr();
   shutDown();
   EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()), "");
   EXPECT_EQ(readFile(home.settingsFile()), sounds_off);
+}
+
+/* A full disk: the date of the start is dropped in a line that names it;
+ * each sound setting changed later (as the Options dialog's OK changes
+ * it) is dropped in a line of its own, and the window goes on with the
+ * file's value, as the line says.  Shut-down says nothing more and leaves
+ * the file as it was. */
+TEST(Startup, OnAFullDiskEachChangeIsSaidAndTheFileRules) {
+  const SettingsHome home;
+  wxFileName::Mkdir(wxString::FromUTF8(home.path() + "/.config"));
+  const std::string stored =
+      "[Options]\nPlaySounds=0\n# " + std::string(200 * 1024, 'x') + "\n";
+  writeWholeFile(home.settingsFile(), stored);
+  const DataRoot root(true);
+  DialogHook dialogs;
+  testing::internal::CaptureStderr();
+  {
+    const FileSizeLimit disk(64 * 1024);
+    ASSERT_TRUE(disk.set());
+    ASSERT_TRUE(startupApp().OnInit());
+    MRDAnswerCounters* counters = MRDApp::GetAnswerCounters();
+    EXPECT_FALSE(counters->GetPlaySounds());
+    for (int choice = 0; choice < 2; ++choice) {
+      counters->SetPlaySounds(true);
+      counters->SavePreferences();
+      EXPECT_FALSE(counters->GetPlaySounds());
+    }
+    shutDown();
+  }
+  const std::string why = "cannot be written (File too large)";
+  EXPECT_EQ(settingsLines(testing::internal::GetCapturedStderr()),
+            droppedLine(home.settingsFile(), why, "/Update/DateOfLastCheck") +
+                droppedLine(home.settingsFile(), why, "/Options/PlaySounds") +
+                droppedLine(home.settingsFile(), why, "/Options/PlaySounds"));
+  EXPECT_EQ(readFile(home.settingsFile()), stored);
 }
 
 /* A change of the sound setting that the lock keeps out as the window

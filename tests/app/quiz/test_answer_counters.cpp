@@ -1,16 +1,21 @@
 /*
  * The answer counters, the correct-answer sound through a counting
- * player, and the sound setting in a settings home of the test's own.
+ * player, and the sound setting in a settings home of the test's own,
+ * also where the store drops a change of it.
  */
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "answer_counters.h"
 #include "language_state.h"
+#include "settings_store.h"
 #include "support_config.h"
 #include "support_quiz.h"
 
@@ -161,6 +166,44 @@ TEST(SoundFailure, APlayerThatCannotLoadIsTriedAgain) {
   EXPECT_FALSE(counters.IsCorrectAnswerSoundLoaded());
   EXPECT_EQ(player->loadCalls(), 3); /* made, then twice more */
   EXPECT_EQ(player->plays(), 0);
+}
+
+/* A choice the store drops (a full disk at once, a lock held to the last
+ * try later) leaves the counters on the file's value, as the store's line
+ * says: the correct-answer sound stays off where the file has it off.
+ * While the lock only keeps the choice, the counters go on with it. */
+TEST_F(Sound, ADroppedChoiceLeavesTheFilesValue) {
+  const std::string stored =
+      "[Options]\nPlaySounds=0\n# " + std::string(200 * 1024, 'x') + "\n";
+  makeSoundFile();
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "a lock held to the last try" : "a full disk");
+    const TempConfigHome home;
+    writeWholeFile(home.storeFile(), stored);
+    if (m_counters) {
+      m_counters.reset();
+      m_player = new CountingSoundPlayer();
+    }
+    ASSERT_FALSE(counters().GetPlaySounds());
+    const int held = locked ? holdLock(home.storeFile()) : -1;
+    testing::internal::CaptureStderr();
+    {
+      const FileSizeLimit disk(locked ? 0 : 64 * 1024);
+      counters().SetPlaySounds(true);
+      counters().SavePreferences();
+      counters().PlaySound("correct_answer");
+      EXPECT_EQ(m_player->plays(), locked ? 1 : 0);
+      FinishPendingSettings();
+    }
+    if (held >= 0) ::close(held);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("/Options/PlaySounds is dropped"), std::string::npos) << said;
+    EXPECT_FALSE(counters().GetPlaySounds());
+    counters().PlaySound("correct_answer");
+    EXPECT_EQ(m_player->plays(), locked ? 1 : 0);
+    EXPECT_EQ(home.storeText(), stored);
+  }
 }
 
 /* New counters: a new run of the program reads the setting. */

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "settings_store.h"
@@ -50,9 +51,27 @@ int holdLock(const std::string& file) {
   return fd;
 }
 
+std::string droppedLine(const std::string& file, const std::string& why,
+                        const std::string& entry) {
+  return "The settings file " + file + " " + why + ": the change of " + entry +
+         " is dropped and the program goes on with the file's values.\n";
+}
+
 std::string lockedOutLine(const std::string& file, const std::string& entry) {
-  return "The settings file " + file + " is locked by another process: the change of " +
-         entry + " is dropped and the program goes on with the file's values.\n";
+  return droppedLine(file, "is locked by another process", entry);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t size) {
+  ::getrlimit(RLIMIT_FSIZE, &m_before);
+  m_signal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = m_before;
+  if (size != 0) limit.rlim_cur = size;
+  m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &m_before);
+  std::signal(SIGXFSZ, m_signal);
 }
 
 std::string TempConfigHome::storeText() const {

@@ -7,10 +7,13 @@
  * gone, also when the test changed them meanwhile.
  *
  * holdLock takes a settings file's lock as another process would, and
- * lockedOutLine is what the store says of a change that lock kept out.
+ * droppedLine is what the store says of a change it could not store.
+ * FileSizeLimit makes the disk full for the files this process writes.
  */
 #ifndef SUPPORT_CONFIG_H
 #define SUPPORT_CONFIG_H
+
+#include <sys/resource.h>
 
 #include <string>
 
@@ -42,8 +45,27 @@ private:
  * middle of a write) until the descriptor is closed; -1 when it cannot. */
 int holdLock(const std::string& file);
 
-/* The line the store says when a lock kept the entry's change out for
- * good, where the file holds settings. */
+/* The line the store says of a change of the entry that it dropped for
+ * the reason (what follows the file's name), where the file holds
+ * settings; lockedOutLine where a lock kept it out for good. */
+std::string droppedLine(const std::string& file, const std::string& why,
+                        const std::string& entry);
 std::string lockedOutLine(const std::string& file, const std::string& entry);
+
+/* Keeps every file this process writes below the size (0: as it was), as
+ * a full disk would, while it lives: a write past it fails with EFBIG. */
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t size);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool set() const { return m_set; }
+
+private:
+  struct rlimit m_before;
+  void (*m_signal)(int);
+  bool m_set;
+};
 
 #endif

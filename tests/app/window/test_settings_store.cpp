@@ -2,15 +2,16 @@
  * The settings store on the homes a user's machine can have: a new
  * account without ~/.config, whose folder is made; a home or a folder
  * that cannot hold the file, where the program keeps its defaults and
- * says so in one line; a file edited by hand while the program runs,
+ * says so of each change it drops; a file edited by hand while the program runs,
  * whose entries survive the program's writes; files the toolkit's own
  * reader reads differently, odd bytes, huge files, links and read-only
  * files; two copies of the program writing at the same moment; values
  * kept while another process holds the lock; files of another user,
  * group or with a second name; root started with a user's home, its
  * links and a ~/.config not made yet; the copies writers killed while
- * writing leave, beside a user's own files; what a failed write says;
- * and a writer killed over and over.
+ * writing leave, beside a user's own files; what a failed write says,
+ * and leaves, and what the program goes on with after it; and a writer
+ * killed over and over.
  */
 #include <gtest/gtest.h>
 
@@ -70,6 +71,27 @@ size_t lineCount(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+/* How often the text occurs in what was said. */
+size_t timesSaid(const std::string& said, const std::string& text) {
+  size_t times = 0;
+  for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) {
+    ++times;
+  }
+  return times;
+}
+
+/* What two runs of the program said where neither could store anything:
+ * each dropped change in a line that names the file and the entry, the
+ * date and the sound choice of each run, after the lines of what a read
+ * found (notices). */
+void expectEachDroppedChangeSaid(const std::string& said, size_t notices) {
+  EXPECT_EQ(lineCount(said), 4 + notices) << said;
+  EXPECT_EQ(timesSaid(said, "The settings file " + GetSettingsFilePath() + " "), 4 + notices)
+      << said;
+  EXPECT_EQ(timesSaid(said, "the change of /Update/DateOfLastCheck is dropped"), 2u) << said;
+  EXPECT_EQ(timesSaid(said, "the change of /Options/PlaySounds is dropped"), 2u) << said;
+}
+
 /* Counters without a sound, as a run of the program reads and writes the
  * sound setting. */
 std::unique_ptr<MRDAnswerCounters> newRun() {
@@ -127,16 +149,17 @@ TEST(SettingsStore, AMissingFolderIsMadeWithItsParentsForTheUserAlone) {
   }
 }
 
-TEST(SettingsStore, AStoreThatCannotBeWrittenLeavesTheDefaultsAndSaysSoOnce) {
+TEST(SettingsStore, AStoreThatCannotBeWrittenLeavesTheDefaultsAndSaysEachDroppedChange) {
   const struct {
     const char* what;
     const char* home;       /* under the test's home; "" the home itself */
     const char* configHome; /* under the test's home; null: unset */
+    size_t notices;         /* of a file that cannot be read */
   } cases[] = {
-      {"a home that is a file", "a-file", nullptr},
-      {"a settings folder that is a file", "", "a-file"},
-      {"a home under a file", "a-file/home", nullptr},
-      {"a settings file that is a folder", "", "config"},
+      {"a home that is a file", "a-file", nullptr, 0},
+      {"a settings folder that is a file", "", "a-file", 0},
+      {"a home under a file", "a-file/home", nullptr, 0},
+      {"a settings file that is a folder", "", "config", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,8 +178,7 @@ TEST(SettingsStore, AStoreThatCannotBeWrittenLeavesTheDefaultsAndSaysSoOnce) {
     runTheProgram();
     runTheProgram();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lineCount(said), 1u) << said;
-    EXPECT_NE(said.find(GetSettingsFilePath()), std::string::npos) << said;
+    expectEachDroppedChangeSaid(said, c.notices);
     EXPECT_EQ(listing(home.home()), before); /* nothing made, nothing left */
     EXPECT_EQ(readWholeFile(home.file("a-file")), "not a folder");
   }
@@ -176,8 +198,7 @@ TEST(SettingsStore, AReadOnlySettingsFolderLeavesTheDefaults) {
   runTheProgram();
   const std::string said = testing::internal::GetCapturedStderr();
   ::chmod(home.file("config").c_str(), 0700);
-  EXPECT_EQ(lineCount(said), 1u) << said;
-  EXPECT_NE(said.find(GetSettingsFilePath()), std::string::npos) << said;
+  expectEachDroppedChangeSaid(said, 0);
   EXPECT_EQ(listing(home.home()), std::vector<std::string>{"config"});
 }
 
@@ -333,8 +354,13 @@ TEST(SettingsStore, EntriesTheProgramDoesNotChangeComeThroughByteForByte) {
     if (c.after.empty()) {
       expectUntouched(before, home.storeFile());
       EXPECT_EQ(readWholeFile(home.storeFile()), c.before);
-      EXPECT_EQ(lineCount(said), 1u) << said;
-      EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+      /* What the read found, then each change dropped: the date, and the
+       * sound choice where the file does not hold it already. */
+      const size_t lines = c.sounds ? 3 : 2;
+      EXPECT_EQ(lineCount(said), lines) << said;
+      EXPECT_EQ(timesSaid(said, home.storeFile()), lines) << said;
+      EXPECT_EQ(timesSaid(said, "the change of /Options/PlaySounds is dropped"), lines - 2)
+          << said;
     } else {
       EXPECT_EQ(readWholeFile(home.storeFile()), c.after);
       EXPECT_EQ(said, "");
@@ -481,9 +507,10 @@ TEST(SettingsStore, AStartParsesTheFileOnceAndSeesEveryEdit) {
 }
 
 /* Over 1 MiB the file is no settings file: the program runs on its
- * defaults, parses nothing and leaves the file alone.  A file of 1 MiB is
- * read, and not written, for that would take it over.  Either is said in
- * one line. */
+ * defaults, parses nothing and leaves the file alone, which it says in
+ * one line, and each change it drops in one more.  A file of 1 MiB is
+ * read, and not written, for that would take it over, which the date's
+ * change says; the sound choice is what the file holds already. */
 TEST(SettingsStore, AFileOverOneMebibyteIsSetAside) {
   const std::string sounds_off = "[Options]\nPlaySounds=0\n";
   const struct {
@@ -514,8 +541,9 @@ TEST(SettingsStore, AFileOverOneMebibyteIsSetAside) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(saw.sounds, !c.read);
     EXPECT_EQ(SettingsParseCount() - parses, c.read ? 1u : 0u);
-    EXPECT_EQ(lineCount(said), 1u) << said;
-    EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+    const size_t lines = c.read ? 1 : 3;
+    EXPECT_EQ(lineCount(said), lines) << said;
+    EXPECT_EQ(timesSaid(said, home.storeFile()), lines) << said;
     expectUntouched(before, home.storeFile());
   }
 }
@@ -588,12 +616,6 @@ TEST(SettingsStore, TwoWritersAtTheSameMomentKeepBothEntries) {
   EXPECT_EQ(home.storeText(),
             "[Update]\nHost=h.test\nDateOfLastCheck=2024-3-5\n[Options]\nPlaySounds=0\n");
   EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
-}
-
-/* The line a write that left the file as it was says. */
-std::string droppedLine(const std::string& file, const std::string& why) {
-  return "The settings file " + file + " " + why +
-         ": the change is dropped and the program goes on with the file's values.\n";
 }
 
 /* A lock that another process never lets go of holds a write for a while
@@ -716,7 +738,7 @@ TEST(SettingsStore, ALinkStaysALinkAndTheFileKeepsItsMode) {
 }
 
 /* A read-only file is read and never written, also by root; the program
- * says so once. */
+ * says so of each change it drops. */
 TEST(SettingsStore, AReadOnlyFileIsLeftAlone) {
   const TempConfigHome home;
   const std::string text = "[Options]\nPlaySounds=0\n[Update]\nWebSite=http://a.test/\n";
@@ -730,8 +752,9 @@ TEST(SettingsStore, AReadOnlyFileIsLeftAlone) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(saw.sounds);
   EXPECT_EQ(saw.webSite, "http://a.test/");
-  EXPECT_EQ(lineCount(said), 1u) << said;
-  EXPECT_NE(said.find(home.storeFile()), std::string::npos) << said;
+  const std::string why = "is read-only, so the program never changes it";
+  EXPECT_EQ(said, droppedLine(home.storeFile(), why, "/Update/DateOfLastCheck") +
+                      droppedLine(home.storeFile(), why, "/Options/PlaySounds"));
   expectUntouched(before, home.storeFile());
   EXPECT_EQ(readWholeFile(home.storeFile()), text);
   EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
@@ -826,7 +849,8 @@ TEST(SettingsStore, AFileWhoseOwnerCannotBeKeptIsLeftAndSaidInOneLine) {
     expectOwner(Owner{c.uid, c.gid, 0666}, home.storeFile());
     EXPECT_EQ(readWholeFile(home.storeFile()), text);
     EXPECT_EQ(said, droppedLine(home.storeFile(),
-                                "cannot be replaced without changing its owner or group"));
+                                "cannot be replaced without changing its owner or group",
+                                "/Options/PlaySounds"));
     EXPECT_EQ(listing(home.home()), std::vector<std::string>{"MorphodrillSpanishApp.conf"});
   }
 }
@@ -862,7 +886,7 @@ void makeUsers(const TempConfigHome& home, const std::string& name, const std::s
  * file or of ~/.config, to what the user owns, so the user's dotfiles
  * work as ever.  A link to root's file or folder is no way for the user to
  * have root write or make a file there: root reads the file through it,
- * changes nothing and says so in one line. */
+ * changes nothing and says so of each change it drops. */
 TEST(SettingsStore, RootFollowsAUsersLinkOnlyToWhatTheUserOwns) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root is led by another user's link";
   const std::string sounds_off = "[Options]\nPlaySounds=0\n";
@@ -909,10 +933,19 @@ TEST(SettingsStore, RootFollowsAUsersLinkOnlyToWhatTheUserOwns) {
       expectOwner(Owner{kUser, kUsersGroup, 0600}, home.file(c.file));
       EXPECT_FALSE(newRun()->GetPlaySounds());
     } else {
-      EXPECT_EQ(said, "The settings file " + home.storeFile() +
-                          " is reached through the link " + link +
-                          ", whose owner does not own what it leads to: the program "
-                          "reads it and never changes it.\n");
+      /* Each change is said, but sounds off where the file has them off. */
+      const std::string line = "The settings file " + home.storeFile() +
+                               " is reached through the link " + link +
+                               ", whose owner does not own what it leads to, so the "
+                               "program never changes it: the change of ";
+      const std::string goes_on = before.size < 0 ? "its defaults.\n" : "the file's values.\n";
+      std::string lines =
+          line + "/Update/DateOfLastCheck is dropped and the program goes on with " + goes_on;
+      if (before.size < 0) {
+        lines +=
+            line + "/Options/PlaySounds is dropped and the program goes on with " + goes_on;
+      }
+      EXPECT_EQ(said, lines);
       expectUntouched(before, home.file(c.file));
       EXPECT_EQ(readWholeFile(home.file("root/settings.conf")), sounds_off);
     }
@@ -991,7 +1024,8 @@ TEST(SettingsStore, WhatCannotBeGivenToTheFoldersOwnerIsNotMade) {
                           " cannot be written: " + home.file("shared") +
                           " is another user's folder, and what the "
                           "program would make there cannot be given to that user: the "
-                          "program goes on with its defaults.\n");
+                          "change of /Options/PlaySounds is dropped and the program goes "
+                          "on with its defaults.\n");
       EXPECT_EQ(listing(home.file("shared")), std::vector<std::string>{});
     }
   }
@@ -1017,37 +1051,122 @@ TEST(SettingsStore, AFileWithASecondNameIsLeftAndSaidInOneLine) {
   EXPECT_EQ(stateOf(other).inode, before.inode);
   EXPECT_EQ(readWholeFile(home.storeFile()), text);
   EXPECT_EQ(said, droppedLine(home.storeFile(),
-                              "has more than one name (hard links), so it is not replaced"));
+                              "has more than one name (hard links), so it is not replaced",
+                              "/Update/DateOfLastCheck"));
   EXPECT_FALSE(newRun()->GetPlaySounds()); /* the file's value, not the default */
   EXPECT_EQ(listing(home.home()),
             (std::vector<std::string>{"MorphodrillSpanishApp.conf", "backup",
                                       "backup/morphodrill.conf"}));
 }
 
-/* Keeps every file this process writes below the size (0: as it was), as
- * a full disk would, while it lives. */
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t size) {
-    ::getrlimit(RLIMIT_FSIZE, &m_before);
-    m_signal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = m_before;
-    if (size != 0) limit.rlim_cur = size;
-    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_before);
-    std::signal(SIGXFSZ, m_signal);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool set() const { return m_set; }
+/* Every change that cannot be stored is said, in a line of its own that
+ * names its entry, whatever keeps it out: the date of the start and each
+ * of the user's choices after it (the Options dialog's OK), a choice made
+ * again as well.  Each is dropped, and the program goes on with the
+ * file's value, which the next Options shows. */
+TEST(SettingsStore, EveryChangeThatCannotBeStoredIsSaidInALineThatNamesIt) {
+  const std::string sounds_off = "[Options]\nPlaySounds=0\n";
+  const std::string comment = "# " + std::string(200 * 1024, 'x') + "\n";
+  const struct {
+    const char* what;
+    std::string text;
+    rlim_t sizeLimit; /* 0: none */
+    int mode;         /* of the file */
+    bool secondName;  /* a hard link beside it */
+    const char* why;
+  } cases[] = {
+      {"a full disk", sounds_off + comment, 64 * 1024, 0600, false,
+       "cannot be written (File too large)"},
+      {"a file with lines that are not UTF-8", sounds_off + "[Update]\nWebSite=caf\xE9\n", 0,
+       0600, false, "has lines that are not UTF-8 text, so the program never changes it"},
+      {"a read-only file", sounds_off, 0, 0444, false,
+       "is read-only, so the program never changes it"},
+      {"a file with a second name", sounds_off, 0, 0600, true,
+       "has more than one name (hard links), so it is not replaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    writeWholeFile(home.storeFile(), c.text);
+    ASSERT_EQ(::chmod(home.storeFile().c_str(), static_cast<mode_t>(c.mode)), 0);
+    if (c.secondName) {
+      ASSERT_EQ(::link(home.storeFile().c_str(), home.file("backup.conf").c_str()), 0);
+    }
+    const std::vector<std::string> before = listing(home.home());
+    std::unique_ptr<MRDAnswerCounters> counters = newRun();
 
-private:
-  struct rlimit m_before;
-  void (*m_signal)(int);
-  bool m_set;
-};
+    testing::internal::CaptureStderr();
+    std::vector<bool> sounds;
+    {
+      const FileSizeLimit limit(c.sizeLimit);
+      ASSERT_TRUE(limit.set());
+      WriteDateOfLastCheck(daysSince2000(2024, 3, 5));
+      for (int choice = 0; choice < 2; ++choice) {
+        counters->SetPlaySounds(true);
+        counters->SavePreferences();
+        sounds.push_back(counters->GetPlaySounds());
+      }
+      EXPECT_FALSE(WriteSetting("/Update/Host", wxString("h.test")));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, droppedLine(home.storeFile(), c.why, "/Update/DateOfLastCheck") +
+                        droppedLine(home.storeFile(), c.why, "/Options/PlaySounds") +
+                        droppedLine(home.storeFile(), c.why, "/Options/PlaySounds") +
+                        droppedLine(home.storeFile(), c.why, "/Update/Host"));
+    EXPECT_EQ(sounds, (std::vector<bool>{false, false})); /* the file's, as said */
+    EXPECT_EQ(home.storeText(), c.text);
+    EXPECT_EQ(listing(home.home()), before);
+
+    /* Quitting stores nothing more, and says nothing more. */
+    testing::internal::CaptureStderr();
+    counters.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ::chmod(home.storeFile().c_str(), 0600);
+  }
+}
+
+/* With no settings file, a first write that fails leaves the folder as it
+ * was: no file and no copy.  A folder made for the file on the way stays,
+ * for other programs share it.  The next write that can be stored makes
+ * the file as ever. */
+TEST(SettingsStore, AFailedFirstWriteLeavesNoFile) {
+  const struct {
+    const char* what;
+    const char* configHome; /* under the test's home */
+    rlim_t sizeLimit;       /* 0: none */
+    size_t valueSize;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"a full disk", "config", 64 * 1024, 100 * 1024, {"config"}},
+      {"a value past the 1 MiB cap", "config", 0, size_t{1} << 20, {"config"}},
+      {"a full disk, folders made",
+       "new/config",
+       64 * 1024,
+       100 * 1024,
+       {"config", "new", "new/config"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    std::filesystem::create_directory(home.file("config"));
+    setenv("XDG_CONFIG_HOME", home.file(c.configHome).c_str(), 1);
+
+    testing::internal::CaptureStderr();
+    {
+      const FileSizeLimit limit(c.sizeLimit);
+      ASSERT_TRUE(limit.set());
+      EXPECT_FALSE(WriteSetting("/Update/Host", wxString(c.valueSize, 'h')));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lineCount(said), 1u) << said;
+    EXPECT_EQ(listing(home.home()), c.left);
+    EXPECT_EQ(GetUpdateHost(), "");
+
+    EXPECT_TRUE(WriteSetting("/Update/Host", wxString("h.test")));
+    EXPECT_EQ(home.storeText(), "[Update]\nHost=h.test\n");
+    EXPECT_EQ(modeOf(home.storeFile()), 0600);
+  }
+}
 
 /* A write that fails says in its one line what the program goes on with:
  * the file's values where it could read the file, its defaults where it
@@ -1065,15 +1184,17 @@ TEST(SettingsStore, AFailedWriteSaysWhatTheProgramGoesOnWith) {
     bool sounds;      /* read after the write */
   } cases[] = {
       {"a full disk", sounds_off + comment, 64 * 1024,
-       "cannot be written (File too large): the change is dropped and the program goes on "
-       "with the file's values.",
+       "cannot be written (File too large): the change of /Update/Host is dropped and the "
+       "program goes on with the file's values.",
        false},
       {"a file at the 1 MiB cap", at_the_cap, 0,
-       "cannot be written (File too large): the change is dropped and the program goes on "
-       "with the file's values.",
+       "cannot be written (File too large): the change of /Update/Host is dropped and the "
+       "program goes on with the file's values.",
        false},
       {"a folder in the file's place", "", 0,
-       "cannot be written (Is a directory): the program goes on with its defaults.", true},
+       "cannot be written (Is a directory): the change of /Update/Host is dropped and the "
+       "program goes on with its defaults.",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
