@@ -1,8 +1,8 @@
 // Test-only cells and a recording window for the widget's tests: cells of a
 // given size and descent (so layout tests need no fonts), a word of a given
 // size, a cell that records how it was drawn, a window interface that
-// records link clicks and cursor requests, and a word's container drawn
-// with a selection inside the word.
+// records link clicks and cursor requests, and a cell drawn with a
+// selection, or with one inside a word.
 #ifndef TESTS_SUPPORT_VESK_TEST_CELLS_H
 #define TESTS_SUPPORT_VESK_TEST_CELLS_H
 
@@ -80,6 +80,18 @@ public:
   }
 };
 
+// Draws the cell on a white page in the default rendering style, with the
+// selection (none when null) and the page's left edge at x.
+inline void DrawWithSelection(VeskHtmlCell& root, wxDC& dc, VeskHtmlSelection* selection,
+                              int x = 0) {
+  VeskDefaultHtmlRenderingStyle style;
+  VeskHtmlPaintInfo info;
+  info.style = &style;
+  info.selection = selection;
+  info.pageBgColour = *wxWHITE;
+  root.Draw(dc, x, 0, 0, dc.GetSize().y - 1, info);
+}
+
 // Draws the cell on a white page in the default rendering style, the
 // characters [from, to) of `word` (a cell inside it) selected; without a
 // selection when `word` is null.
@@ -89,12 +101,7 @@ inline void DrawWithWordSelected(VeskHtmlCell& root, wxDC& dc, VeskHtmlWordCell*
   selection.Set(word, word);
   selection.SetFromCharRange(wxPoint(from, to));
   selection.SetToCharRange(wxPoint(from, to));
-  VeskDefaultHtmlRenderingStyle style;
-  VeskHtmlPaintInfo info;
-  info.style = &style;
-  info.selection = word ? &selection : nullptr;
-  info.pageBgColour = *wxWHITE;
-  root.Draw(dc, 0, 0, 0, dc.GetSize().y - 1, info);
+  DrawWithSelection(root, dc, word ? &selection : nullptr);
 }
 
 #endif

@@ -52,11 +52,13 @@ void DrawWhole(Canvas& canvas, const wxString& text, int x, int y) {
   canvas.dc().DrawText(text, x, y);
 }
 
-int DifferentPixels(const wxImage& a, const wxImage& b) {
+// The pixels that differ in columns from `first_column` on.
+int DifferentPixels(const wxImage& a, const wxImage& b, int first_column = 0) {
   int count = 0;
   for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = 0; x < a.GetWidth(); ++x)
-      count += PixelText(a, x, y) != PixelText(b, x, y);
+    for (int x = std::max(0, first_column); x < a.GetWidth(); ++x)
+      count += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+               a.GetBlue(x, y) != b.GetBlue(x, y);
   return count;
 }
 
@@ -71,6 +73,21 @@ std::pair<int, int> InkColumns(const wxImage& image) {
         break;
       }
   return {first, last};
+}
+
+// The columns of an image where rows [top, top + height) show the
+// selection's background.
+std::vector<int> HighlightedColumns(const wxImage& image, int top, int height) {
+  const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  std::vector<int> columns;
+  for (int x = 0; x < image.GetWidth(); ++x) {
+    bool shows = false;
+    for (int y = top; y < top + height && !shows; ++y)
+      shows = image.GetRed(x, y) == highlight.Red() &&
+              image.GetGreen(x, y) == highlight.Green() && image.GetBlue(x, y) == highlight.Blue();
+    if (shows) columns.push_back(x);
+  }
+  return columns;
 }
 
 // Each word looks exactly as the toolkit draws it whole: a right-to-left
@@ -117,13 +134,7 @@ TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
     Paint(widget, placed, c.from, c.to);
     const wxImage selected = widget.Snapshot();
     const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-    std::vector<int> columns;
-    for (int x = 0; x < selected.GetWidth(); ++x) {
-      bool shows = false;
-      for (int y = 5; y < 5 + placed.word->GetHeight() && !shows; ++y)
-        shows = PixelText(selected, x, y) == ColourText(highlight);
-      if (shows) columns.push_back(x);
-    }
+    const std::vector<int> columns = HighlightedColumns(selected, 5, placed.word->GetHeight());
     ASSERT_FALSE(columns.empty());
     DrawWhole(whole, c.text, 10, 5);
     whole.dc().SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
@@ -144,58 +155,85 @@ TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
   }
 }
 
+// Words of grapheme clusters for the drag and highlight tests, each in a
+// face that has its letters: letters with marks, conjuncts and
+// right-to-left letters.  (The right-to-left letters here never join, so
+// each part has the letters of the whole.)
+struct ClusterWord {
+  const char* name;
+  const char* face;
+  std::vector<std::string> clusters;
+  bool right_to_left;
+
+  int count() const { return int(clusters.size()); }
+  // The text of clusters [from, to).
+  wxString Join(int from, int to) const {
+    std::string text;
+    for (int k = from; k < to; ++k) text += clusters[k];
+    return wxString::FromUTF8(text);
+  }
+};
+
+const ClusterWord kClusterWords[] = {
+    {"letters with marks", "DejaVu Sans",
+     {"e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "a\xCC\x88\xCC\x81",
+      "o\xCC\x83", "e\xCC\x81"},
+     false},
+    {"conjuncts", "Lohit Devanagari", {"क्ष", "त्र", "क्ष", "ज्ञ", "क्ष", "त्र", "क्ष"}, false},
+    {"right-to-left letters", "DejaVu Sans",
+     {"د", "ذ", "ر", "ز", "و", "د", "ر", "ز", "ذ", "و"}, true},
+};
+
+// The ink edge of the word's k-th cluster (0 <= k <= its cluster count),
+// the word drawn whole by the toolkit with its corner at `corner` in the
+// canvas's font: cluster k lies between edges k and k + 1, counted from
+// the left for left-to-right text and from the right for right-to-left
+// text.  A left-to-right word's first k clusters end where its k-th
+// cluster ends; a right-to-left word's clusters from the k-th on, drawn
+// at the word's left, end where its k-th cluster ends.
+int ClusterInkEdge(Canvas& canvas, const ClusterWord& word, const wxPoint& corner, int k) {
+  const int count = word.count();
+  if (k == 0 || k == count) {
+    DrawWhole(canvas, word.Join(0, count), corner.x, corner.y);
+    const std::pair<int, int> ink = InkColumns(canvas.Snapshot());
+    return (k == 0) == word.right_to_left ? ink.second + 1 : ink.first;
+  }
+  DrawWhole(canvas, word.right_to_left ? word.Join(k, count) : word.Join(0, k), corner.x,
+            corner.y);
+  return InkColumns(canvas.Snapshot()).second + 1;
+}
+
+// Every cluster's ink edge, k from 0 to the cluster count.
+std::vector<int> ClusterInkEdges(Canvas& canvas, const ClusterWord& word,
+                                 const wxPoint& corner) {
+  std::vector<int> edges;
+  for (int k = 0; k <= word.count(); ++k)
+    edges.push_back(ClusterInkEdge(canvas, word, corner, k));
+  return edges;
+}
+
 // Random drags over words of letters with marks, of conjuncts and of
 // right-to-left letters: the range is the logical text of the grapheme
-// clusters whose ink middle the drag covers.  A cluster's ink is read from
-// the toolkit's drawing of the word's parts: a left-to-right word's first
-// k clusters end where its k-th cluster ends; a right-to-left word's
-// clusters from the k-th on, drawn at the word's left, end where its k-th
-// cluster ends.  (The right-to-left letters here never join, so each part
-// has the letters of the whole.)  Ink and letter boxes differ by the
-// glyphs' side bearings, at most 4 pixels in these fonts at 30 points.
+// clusters whose ink middle the drag covers, the clusters' ink being read
+// from the toolkit's drawing of the word's parts.  Ink and letter boxes
+// differ by the glyphs' side bearings, at most 4 pixels in these fonts at
+// 30 points.
 TEST(ShapedWords, ADragTakesTheClustersUnderIt) {
-  const struct {
-    const char* face;
-    std::vector<std::string> clusters;
-    bool right_to_left;
-  } cases[] = {
-      {"DejaVu Sans",
-       {"e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "a\xCC\x88\xCC\x81",
-        "o\xCC\x83", "e\xCC\x81"},
-       false},
-      {"Lohit Devanagari", {"क्ष", "त्र", "क्ष", "ज्ञ", "क्ष", "त्र", "क्ष"}, false},
-      {"DejaVu Sans", {"د", "ذ", "ر", "ز", "و", "د", "ر", "ز", "ذ", "و"}, true},
-  };
   std::mt19937 random(51);
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.face);
-    const int count = int(c.clusters.size());
-    auto join = [&c](int from, int to) {
-      std::string text;
-      for (int k = from; k < to; ++k) text += c.clusters[k];
-      return wxString::FromUTF8(text);
-    };
-    const wxString text = join(0, count);
+  for (const ClusterWord& c : kClusterWords) {
+    SCOPED_TRACE(c.name);
+    const int count = c.count();
+    const wxString text = c.Join(0, count);
     Canvas canvas(800, 80);
     canvas.dc().SetFont(Face(c.face, 30));
     PlacedWord placed(text, canvas.dc());
     const wxPoint corner = placed.word->GetAbsPos();
-
-    // The clusters' ink edges: cluster k lies between edges[k] and
-    // edges[k + 1], counted from the left for left-to-right text and from
-    // the right for right-to-left text.
-    DrawWhole(canvas, text, corner.x, corner.y);
-    const std::pair<int, int> ink = InkColumns(canvas.Snapshot());
-    std::vector<int> edges;
-    edges.push_back(c.right_to_left ? ink.second + 1 : ink.first);
-    for (int k = 1; k < count; ++k) {
-      DrawWhole(canvas, c.right_to_left ? join(k, count) : join(0, k), corner.x, corner.y);
-      edges.push_back(InkColumns(canvas.Snapshot()).second + 1);
-    }
-    edges.push_back(c.right_to_left ? ink.first : ink.second + 1);
+    const std::vector<int> edges = ClusterInkEdges(canvas, c, corner);
+    const std::pair<int, int> ink(std::min(edges.front(), edges.back()),
+                                  std::max(edges.front(), edges.back()) - 1);
 
     int drags = 0;
     for (int attempt = 0; attempt < 400 && drags < 60; ++attempt) {
@@ -213,7 +251,7 @@ TEST(ShapedWords, ADragTakesTheClustersUnderIt) {
       }
       if (near_a_middle) continue;  // within a side bearing either way
       ++drags;
-      const wxString expected = low < high ? join(low, high) : wxString();
+      const wxString expected = low < high ? c.Join(low, high) : wxString();
       int i = -7, j = -7;
       const int row = corner.y + placed.word->GetHeight() / 2;
       placed.word->SelectionCharRange(canvas.dc(), wxPoint(x1, row), wxPoint(x2, row), &i, &j);
@@ -227,6 +265,113 @@ TEST(ShapedWords, ADragTakesTheClustersUnderIt) {
       EXPECT_EQ(wxPoint(back_i, back_j), wxPoint(i, j));
     }
     EXPECT_GE(drags, 40);
+  }
+}
+
+// The highlight of selected clusters stands over their ink: its band
+// reaches from the ink edge where the first selected cluster starts to
+// where the last one ends (from the right in right-to-left text), within
+// the glyphs' side bearings (4 pixels, see above).  Each word also
+// repeated past 128 characters, still one run laid out whole.
+TEST(ShapedWords, TheHighlightStandsOverTheSelectedClusters) {
+  for (const ClusterWord& word : kClusterWords) {
+    ClusterWord repeated = word;
+    repeated.clusters.clear();
+    while (repeated.Join(0, repeated.count()).length() <= 128)
+      repeated.clusters.insert(repeated.clusters.end(), word.clusters.begin(),
+                               word.clusters.end());
+    for (const ClusterWord& c : {word, repeated}) {
+      const int count = c.count();
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " clusters");
+      Canvas measuring(10, 10);
+      measuring.dc().SetFont(Face(c.face, 30));
+      Canvas canvas(measuring.dc().GetTextExtent(c.Join(0, count)).x + 30, 80);
+      canvas.dc().SetFont(Face(c.face, 30));
+      PlacedWord placed(c.Join(0, count), canvas.dc());
+      const wxPoint corner = placed.word->GetAbsPos();
+      const std::pair<int, int> selections[] = {{0, 1},
+                                                {1, 3},
+                                                {count / 2, count / 2 + 1},
+                                                {count - 3, count - 1},
+                                                {count - 1, count},
+                                                {2, count}};
+      for (const auto& selected : selections) {
+        const int first = selected.first, end = selected.second;
+        SCOPED_TRACE("clusters " + std::to_string(first) + " to " + std::to_string(end));
+        Paint(canvas, placed, int(c.Join(0, first).length()), int(c.Join(0, end).length()));
+        const std::vector<int> columns =
+            HighlightedColumns(canvas.Snapshot(), corner.y, placed.word->GetHeight());
+        const int first_edge = ClusterInkEdge(canvas, c, corner, first);
+        const int end_edge = ClusterInkEdge(canvas, c, corner, end);
+        EXPECT_FALSE(columns.empty());
+        if (columns.empty()) continue;
+        EXPECT_EQ(int(columns.size()), columns.back() - columns.front() + 1) << "one band";
+        EXPECT_NEAR(columns.front(), std::min(first_edge, end_edge), 4);
+        EXPECT_NEAR(columns.back() + 1, std::max(first_edge, end_edge), 4);
+      }
+    }
+  }
+}
+
+// A right-to-left word wider than the display system's text layout can
+// place (2^21 pixels) stands from the right all the same: its first
+// letters at its right end, as the toolkit draws them; it is as wide as
+// its parts; a drag at its right end takes its first letters, and one
+// over a few hundred letters (across the parts it is drawn in) takes
+// those, highlighted where they stand.  Its letters never join, so each
+// part of it has the letters of the whole.  A large font keeps the word
+// short.
+TEST(ShapedWords, ARightToLeftWordTooWideToLayOutWholeStandsFromTheRight) {
+  const wxString head = Repeat("و", 20), part = Repeat("دذرز", 250);
+  wxString text = head;
+  for (int k = 0; k < 36; ++k) text += part;
+  Canvas canvas(600, 170);
+  canvas.dc().SetFont(Face("DejaVu Sans", 100));
+  auto extent = [&canvas](const wxString& letters) {
+    return int64_t(canvas.dc().GetTextExtent(letters).x);
+  };
+  PlacedWord placed(text, canvas.dc());
+  const int64_t width = extent(head) + 36 * extent(part);
+  ASSERT_GT(width, int64_t(1) << 21);
+  EXPECT_NEAR(double(placed.word->GetWidth()), double(width), double(width) / 1000);
+
+  // The page drawn with the word's right end at x 550.
+  const int right = 550;
+  const int64_t page_right = 10 + int64_t(placed.word->GetWidth());
+  const int page_x = int(right - page_right);
+  canvas.ClearForText();
+  DrawWithSelection(placed.root, canvas.dc(), nullptr, page_x);
+  const wxImage painted = canvas.Snapshot();
+  const wxString first = text.Left(6);
+  DrawWhole(canvas, first, int(right - extent(first)), 5);
+  const wxImage whole = canvas.Snapshot();
+  EXPECT_EQ(DifferentPixels(painted, whole, int(right - extent(text.Left(5)))), 0)
+      << "the first letters at the right end";
+
+  // Drags from the right end over the first k letters, either way: from
+  // between two letters, far from a letter's middle.
+  const int row = 5 + placed.word->GetHeight() / 2;
+  for (const int k : {5, 300}) {
+    SCOPED_TRACE(std::to_string(k) + " letters");
+    const wxPoint start(int(page_right - extent(text.Left(k))), row);
+    const wxPoint end(int(page_right) + 5, row);
+    for (const bool backwards : {false, true}) {
+      VeskHtmlSelection selection;
+      if (backwards)
+        selection.Set(end, placed.word, start, placed.word);
+      else
+        selection.Set(start, placed.word, end, placed.word);
+      canvas.ClearForText();
+      DrawWithSelection(placed.root, canvas.dc(), &selection, page_x);
+      EXPECT_EQ(placed.word->GetSelectedText(&selection), text.Left(k));
+      const std::vector<int> columns =
+          HighlightedColumns(canvas.Snapshot(), 5, placed.word->GetHeight());
+      EXPECT_FALSE(columns.empty());
+      if (columns.empty()) continue;
+      EXPECT_EQ(int(columns.size()), columns.back() - columns.front() + 1) << "one band";
+      EXPECT_NEAR(columns.front(), std::max(0, start.x + page_x), 4);
+      EXPECT_NEAR(columns.back() + 1, right, 4);
+    }
   }
 }
 
