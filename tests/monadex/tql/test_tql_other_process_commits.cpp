@@ -459,9 +459,12 @@ std::string removeIt(const std::string& name, const std::string&, const std::str
   return std::remove(name.c_str()) == 0 ? "" : "the file was not removed";
 }
 
-/* t.db -> tql.db, the file. */
-std::string linkToTheFile(const std::string&, const std::string& folder) {
-  return pointLink(folder + "/t.db", "tql.db") ? folder + "/t.db" : "";
+/* The name of the file at path within its folder. */
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+/* t.db -> the file. */
+std::string linkToTheFile(const std::string& path, const std::string& folder) {
+  return pointLink(folder + "/t.db", baseName(path)) ? folder + "/t.db" : "";
 }
 
 std::string pointTheLinkElsewhere(const std::string& name, const std::string& folder,
@@ -474,8 +477,8 @@ std::string pointTheLinkElsewhere(const std::string& name, const std::string& fo
 }
 
 /* current -> ., the folder of the file. */
-std::string linkToTheFolder(const std::string&, const std::string& folder) {
-  return pointLink(folder + "/current", ".") ? folder + "/current/tql.db" : "";
+std::string linkToTheFolder(const std::string& path, const std::string& folder) {
+  return pointLink(folder + "/current", ".") ? folder + "/current/" + baseName(path) : "";
 }
 
 std::string pointTheFoldersLinkElsewhere(const std::string& name, const std::string& folder,
@@ -484,7 +487,7 @@ std::string pointTheFoldersLinkElsewhere(const std::string& name, const std::str
   if (mkdir(release.c_str(), 0700) != 0) {
     return "the folder was not made";
   }
-  const std::string made = makeNewDatabase(name, key, release + "/tql.db");
+  const std::string made = makeNewDatabase(name, key, release + "/" + baseName(name));
   if (!made.empty()) {
     return made;
   }
