@@ -133,16 +133,26 @@ void OmfDB::endReadGroup() {
   }
 }
 
+/* Every statement looks whether the file is still the one its name leads
+ * to, so that a transaction on a replaced file is rolled back as soon as
+ * any statement comes.  A database or transaction statement then runs: it
+ * opens or drops a database by its name, and what it would do on the file
+ * open fails there (BEGIN and COMMIT answer false, VACUUM fails). */
 bool OmfDB::beginStatement(eStatementAccess access) {
   static const char METHOD[] = "OmfDB::beginStatement";
-  if (!m_pConnection || access == kStatementManages) {
+  if (!m_pConnection) {
+    emptyCachesChangedElsewhere();
+    return true;
+  }
+  const bool moved = m_pConnection->databaseFileMoved();
+  if (access == kStatementManages) {
     emptyCachesChangedElsewhere();
     return true;
   }
   if (access == kStatementReads) {
     beginReadGroup();
   }
-  if (m_pConnection->databaseFileMoved()) {
+  if (moved) {
     return fail(std::string(METHOD) +
                 ": The database file was replaced or removed after it was opened; "
                 "open the database again.\n");

@@ -1,7 +1,10 @@
 #include "monadex/storage/sqlite3conn.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -31,6 +34,37 @@ const char TRANSACTION_LOST[] =
 const char STATEMENT_LOST[] =
     "SQLite3OmfConnection: The database stayed locked, so the statement's writes were "
     "rolled back.";
+const char STATEMENT_NOT_COMMITTED[] =
+    "SQLite3OmfConnection: The statement's writes could not be committed, so they were "
+    "rolled back.";
+const char FILE_MOVED[] =
+    "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
+    "open the database again.";
+
+/* The path as it was given, made absolute against the process's folder
+ * now (as SQLite makes the path it keeps, so that a later change of folder
+ * does not change the file named), but with its links kept: SQLite's path
+ * has them resolved, and would go on naming the old file when a link is
+ * pointed elsewhere. */
+std::string absoluteName(const std::string& path) {
+  char folder[PATH_MAX];
+  if (path.empty() || path[0] == '/' || getcwd(folder, sizeof folder) == nullptr) {
+    return path;
+  }
+  return std::string(folder) + "/" + path;
+}
+
+/* The device and inode that name leads to now, through its links; false
+ * when it leads nowhere.  One system call. */
+bool nameLeadsTo(const std::string& name, uint64_t& device, uint64_t& inode) {
+  struct stat found;
+  if (stat(name.c_str(), &found) != 0) {
+    return false;
+  }
+  device = static_cast<uint64_t>(found.st_dev);
+  inode = static_cast<uint64_t>(found.st_ino);
+  return true;
+}
 
 /* The savepoint that an operation's own transaction is inside a writing
  * statement's transaction. */
@@ -77,6 +111,10 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_bTransactionLost(false),
       m_statementTransaction(false),
       m_statementLost(false),
+      m_nameKnown(false),
+      m_nameDevice(0),
+      m_nameInode(0),
+      m_fileMoved(false),
       m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
       m_pDB(nullptr),
       m_pStmt(nullptr),
@@ -149,6 +187,11 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     appendLocalError("SQLite3OmfConnection::useDatabase: The key could not be parsed.");
     return false;
   }
+  /* What the name leads to is taken before the file is opened: a file put
+   * under the name while it is being opened is then refused at the first
+   * statement, never kept as the database's. */
+  m_name = absoluteName(path);
+  const bool found_before = nameLeadsTo(m_name, m_nameDevice, m_nameInode);
   /* The table parsed above is the one the file gets: one parse per open. */
   int result = codecOpenWithTable(path.c_str(), length != 0 ? &table : nullptr, &m_pDB);
   ++m_filesOpened;
@@ -162,6 +205,7 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     appendLocalError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
     return false;
   }
+  keepNameIdentity(found_before);
   sqlite3_busy_timeout(m_pDB, m_busyTimeout);
   sqlite3_set_authorizer(m_pDB, noteSchemaChange, this);
   if (registerRegexpFunction(m_pDB) != SQLITE_OK) {
@@ -175,6 +219,18 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * in one statement; it takes memory only for pages read. */
   return execCommand("PRAGMA temp_store = MEMORY") &&
          execCommand("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB));
+}
+
+/* An in-memory or temporary database has no name that another process
+ * could take from it.  A file that the open made was not there before:
+ * its identity is taken now (a name that leads nowhere even now keeps
+ * none, which no file has, and is refused at once). */
+void SQLite3OmfConnection::keepNameIdentity(bool found_before) {
+  const char* opened = sqlite3_db_filename(m_pDB, "main");
+  m_nameKnown = opened != nullptr && opened[0] != '\0';
+  if (m_nameKnown && !found_before && !nameLeadsTo(m_name, m_nameDevice, m_nameInode)) {
+    m_nameDevice = m_nameInode = 0;
+  }
 }
 
 /* Opening reads nothing, and a file opened for use shows a wrong key at
@@ -204,6 +260,8 @@ void SQLite3OmfConnection::closeDatabase() {
   m_bTransactionLost = false;
   m_statementTransaction = false;
   m_statementLost = false;
+  m_nameKnown = false;
+  m_fileMoved = false;
 }
 
 void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
@@ -213,10 +271,10 @@ void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
   }
 }
 
-/* A busy result ends the wait: the lock outlasted the time-out, or waiting
- * could only deadlock.  The whole transaction goes, so that its locks go
- * to whoever waits for them and nothing of it is half-written. */
-void SQLite3OmfConnection::failBusy(const std::string& text) {
+/* The whole transaction goes, the caller's, a statement's or a group's, so
+ * that its locks go to whoever waits for them and nothing of it is
+ * half-written; the caller's and the statement's are lost until ended. */
+void SQLite3OmfConnection::loseTransaction() {
   finalize();
   if (sqlite3_get_autocommit(m_pDB) == 0) {
     sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -224,7 +282,18 @@ void SQLite3OmfConnection::failBusy(const std::string& text) {
   releaseGroupRead();
   m_bTransactionLost = m_bTransactionInProgress;
   m_statementLost = m_statementTransaction;
+}
+
+/* A busy result ends the wait: the lock outlasted the time-out, or waiting
+ * could only deadlock.  A statement's writes are said to be gone with the
+ * failure that lost them: after a failed final COMMIT no command follows
+ * to say it. */
+void SQLite3OmfConnection::failBusy(const std::string& text) {
+  loseTransaction();
   appendLocalError(text);
+  if (m_statementLost) {
+    appendLocalError(STATEMENT_LOST);
+  }
 }
 
 /* Preparing reads the schema, so it may meet a lock too. */
@@ -237,6 +306,10 @@ void SQLite3OmfConnection::failPrepare(int result) {
 }
 
 bool SQLite3OmfConnection::refuseInLostTransaction() {
+  if (m_fileMoved) {
+    appendLocalError(FILE_MOVED);
+    return true;
+  }
   if (m_statementLost) {
     appendLocalError(STATEMENT_LOST);
     return true;
@@ -773,9 +846,11 @@ bool SQLite3OmfConnection::beginStatementWrite() {
   return m_statementTransaction;
 }
 
-/* A COMMIT that fails otherwise than by a lock (a full disk) may leave the
- * transaction open: it is rolled back, so that nothing of the statement
- * lands later. */
+/* A COMMIT that met a lock has lost the statement already (failBusy).
+ * One that fails otherwise (a deferred constraint, a full disk) may leave
+ * the transaction open, which would keep the file locked for others and
+ * take the next statement's writes in, to be committed by nobody: it is
+ * rolled back. */
 bool SQLite3OmfConnection::endStatementWrite() {
   if (!m_statementTransaction) {
     return true;
@@ -783,8 +858,11 @@ bool SQLite3OmfConnection::endStatementWrite() {
   bool committed = false;
   if (!m_statementLost) {
     committed = execCommand("COMMIT");
-    if (!committed && m_pDB != nullptr && sqlite3_get_autocommit(m_pDB) == 0) {
-      sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!committed && !m_statementLost && m_pDB != nullptr) {
+      if (sqlite3_get_autocommit(m_pDB) == 0) {
+        sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      appendLocalError(STATEMENT_NOT_COMMITTED);
     }
   }
   if (inSavepoint()) {
@@ -794,19 +872,20 @@ bool SQLite3OmfConnection::endStatementWrite() {
   return committed;
 }
 
-/* An in-memory or temporary database has no name that another process
- * could take from it. */
+/* The move is noticed once: from then on the file is not looked at
+ * again. */
 bool SQLite3OmfConnection::databaseFileMoved() {
-  if (m_pDB == nullptr) {
+  if (m_pDB == nullptr || !m_nameKnown || m_fileMoved) {
+    return m_fileMoved;
+  }
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  if (nameLeadsTo(m_name, device, inode) && device == m_nameDevice && inode == m_nameInode) {
     return false;
   }
-  const char* name = sqlite3_db_filename(m_pDB, "main");
-  if (name == nullptr || name[0] == '\0') {
-    return false;
-  }
-  int moved = 0;
-  return sqlite3_file_control(m_pDB, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
-         moved != 0;
+  loseTransaction();
+  m_fileMoved = true;
+  return true;
 }
 
 /* The group's transaction only ever read; it ends before anything else

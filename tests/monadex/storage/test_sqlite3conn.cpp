@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@ namespace {
 
 const char NULL_VALUE_TEXT[] =
     "A OmfNULLValueException occurred: A NULL value was received from the backend.";
+const char STATEMENT_LOST[] =
+    "SQLite3OmfConnection: The database stayed locked, so the statement's writes were "
+    "rolled back.";
+const char FILE_MOVED[] =
+    "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
+    "open the database again.";
 
 /* A connection on a fresh file in its own folder. */
 class ConnectionTest : public ::testing::Test {
@@ -1082,6 +1089,17 @@ TEST_F(ConnectionTest, AReadGroupSharesOneReadTransactionAndHoldsNoWrite) {
  * file and through the page codec. */
 class ConnectionVersions : public ::testing::TestWithParam<std::string> {};
 
+namespace {
+
+/* A new database at path, under key, with the table t (a INTEGER). */
+void makeTable(const std::string& path, const std::string& key) {
+  SQLite3OmfConnection made("omf", "");
+  ASSERT_TRUE(made.useDatabase(path, key, true)) << path;
+  ASSERT_TRUE(made.execCommand("CREATE TABLE t (a INTEGER)")) << made.getLocalError();
+}
+
+}  // namespace
+
 TEST_P(ConnectionVersions, TheExternalVersionChangesWithAnotherConnectionsCommitsAlone) {
   TempFolder folder;
   const std::string path = folder.file("versions.db");
@@ -1148,9 +1166,10 @@ TEST_P(ConnectionVersions, TheExternalVersionChangesWithAnotherConnectionsCommit
   EXPECT_NE(now, before) << "the file opened again";
 }
 
-/* A file is replaced or removed under an open connection: SQLite's answer
- * to SQLITE_FCNTL_HAS_MOVED tells it, through the page codec as on a plain
- * file.  A database in memory, or a temporary one, has no name to lose. */
+/* A file is replaced or removed under an open connection: the name as it
+ * was given leads to another file or to none, through the page codec as on
+ * a plain file.  A database in memory, or a temporary one, has no name to
+ * lose. */
 TEST_P(ConnectionVersions, AFileReplacedOrRemovedIsNoticed) {
   TempFolder folder;
   const std::string path = folder.file("moved.db");
@@ -1161,11 +1180,7 @@ TEST_P(ConnectionVersions, AFileReplacedOrRemovedIsNoticed) {
   ASSERT_TRUE(own.useDatabase(path, key, true));
   ASSERT_TRUE(own.execCommand("CREATE TABLE t (a INTEGER)"));
   EXPECT_FALSE(own.databaseFileMoved());
-  {
-    SQLite3OmfConnection other("omf", "");
-    ASSERT_TRUE(other.useDatabase(other_path, key, true));
-    ASSERT_TRUE(other.execCommand("CREATE TABLE u (b INTEGER)"));
-  }
+  ASSERT_NO_FATAL_FAILURE(makeTable(other_path, key));
   ASSERT_EQ(std::rename(other_path.c_str(), path.c_str()), 0);
   EXPECT_TRUE(own.databaseFileMoved()) << "another file moved over it";
   ASSERT_TRUE(own.useDatabase(path, key, false));
@@ -1178,6 +1193,96 @@ TEST_P(ConnectionVersions, AFileReplacedOrRemovedIsNoticed) {
     ASSERT_TRUE(own.execCommand("CREATE TABLE t (a INTEGER)")) << name;
     EXPECT_FALSE(own.databaseFileMoved()) << "in memory or temporary: " << name;
   }
+}
+
+/* A link on the path, to the file or to a folder of it, pointed elsewhere:
+ * the file the link led to is still there, but the name leads to another.
+ * A transaction open on it is rolled back as soon as that is noticed (its
+ * journal is gone then), and its commit fails; the file is used no more,
+ * also when the link is pointed back, until it is opened again. */
+TEST_P(ConnectionVersions, ALinkOnThePathPointedElsewhereIsNoticed) {
+  const struct {
+    const char* what;
+    const char* link;
+    const char* first;
+    const char* second;
+    const char* below;
+  } cases[] = {
+      {"a link to the file", "t.db", "real.db", "new.db", ""},
+      {"a link to a folder of its path", "current", "release-1", "release-2", "/t.db"},
+  };
+  const std::string key = GetParam();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string first = folder.file(c.first) + c.below;
+    const std::string second = folder.file(c.second) + c.below;
+    const std::string link = folder.file(c.link);
+    if (c.below[0] != '\0') {
+      ASSERT_EQ(mkdir(folder.file(c.first).c_str(), 0700), 0);
+      ASSERT_EQ(mkdir(folder.file(c.second).c_str(), 0700), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(makeTable(first, key));
+    ASSERT_NO_FATAL_FAILURE(makeTable(second, key));
+    ASSERT_TRUE(pointLink(link, c.first));
+
+    SQLite3OmfConnection own("omf", "");
+    ASSERT_TRUE(own.useDatabase(link + c.below, key, false));
+    ASSERT_TRUE(own.beginTransaction());
+    ASSERT_TRUE(own.execCommand("INSERT INTO t VALUES (1)"));
+    EXPECT_FALSE(own.databaseFileMoved());
+    ASSERT_TRUE(fileExists((first + "-journal").c_str()));
+
+    ASSERT_TRUE(pointLink(link, c.second));
+    EXPECT_TRUE(own.databaseFileMoved()) << "the link pointed elsewhere";
+    EXPECT_FALSE(fileExists((first + "-journal").c_str())) << "rolled back at once";
+    ASSERT_TRUE(pointLink(link, c.first));
+    EXPECT_TRUE(own.databaseFileMoved()) << "the link pointed back";
+    EXPECT_FALSE(own.commitTransaction());
+    EXPECT_EQ(own.getLocalError(), FILE_MOVED);
+    SQLite3OmfConnection fresh(first, key);
+    EXPECT_EQ(column0(fresh, "SELECT count(*) FROM t"), Texts({"0"}));
+
+    ASSERT_TRUE(own.useDatabase(link + c.below, key, false));
+    EXPECT_FALSE(own.databaseFileMoved()) << "opened again";
+  }
+}
+
+/* A writing statement's COMMIT that fails otherwise than by a lock (here a
+ * deferred foreign key) rolls the statement back and says so, without
+ * claiming a lock: the next statement's writes are committed when it says
+ * so, and the file is not left locked for others. */
+TEST_P(ConnectionVersions, AStatementWhoseCommitFailsIsRolledBack) {
+  TempFolder folder;
+  const std::string path = folder.file("constrained.db");
+  const std::string key = GetParam();
+  SQLite3OmfConnection own("omf", "");
+  ASSERT_TRUE(own.useDatabase(path, key, true));
+  ASSERT_TRUE(own.execCommand(
+      "PRAGMA foreign_keys = ON;"
+      "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE child (p INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
+  SQLite3OmfConnection other(path, key);
+  other.setBusyTimeout(0);
+
+  ASSERT_TRUE(own.beginStatementWrite());
+  ASSERT_TRUE(own.execCommand("INSERT INTO child VALUES (7)"));
+  EXPECT_FALSE(own.endStatementWrite());
+  EXPECT_EQ(own.getLocalError(),
+            "FOREIGN KEY constraint failed"
+            "SQLite3OmfConnection: The statement's writes could not be committed, so they "
+            "were rolled back.");
+
+  own.clearLocalError();
+  ASSERT_TRUE(own.beginStatementWrite());
+  ASSERT_TRUE(own.execCommand("INSERT INTO parent VALUES (1)"));
+  EXPECT_TRUE(own.endStatementWrite());
+  EXPECT_EQ(own.getLocalError(), "");
+  EXPECT_EQ(column0(other, "SELECT count(*) FROM parent"), Texts({"1"}))
+      << "the next statement's write is stored";
+  EXPECT_EQ(column0(other, "SELECT count(*) FROM child"), Texts({"0"}));
+  EXPECT_TRUE(other.execCommand("INSERT INTO parent VALUES (2)"))
+      << "the file is free for others: " << other.getLocalError();
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndKeyed, ConnectionVersions,
@@ -1231,7 +1336,8 @@ TEST_F(ConnectionTest, AWritingStatementHoldsTheWriteLockToItsEnd) {
 
 /* A writing statement that cannot have the lock fails with the library's
  * text and stores nothing; one whose commit meets a reader past the busy
- * time-out loses all it wrote, also what its operations committed. */
+ * time-out loses all it wrote, also what its operations committed, and
+ * says so with the failure. */
 TEST_F(ConnectionTest, AWritingStatementThatCannotHaveTheLockStoresNothing) {
   ASSERT_TRUE(conn().execCommand("CREATE TABLE t (a INTEGER)"));
   conn().setBusyTimeout(20);
@@ -1250,7 +1356,7 @@ TEST_F(ConnectionTest, AWritingStatementThatCannotHaveTheLockStoresNothing) {
   ASSERT_TRUE(other.beginTransaction());
   EXPECT_EQ(column0(other, "SELECT count(*) FROM t"), Texts({"0"}));
   EXPECT_FALSE(conn().endStatementWrite());
-  EXPECT_EQ(conn().getLocalError(), "database is locked");
+  EXPECT_EQ(conn().getLocalError(), std::string("database is locked") + STATEMENT_LOST);
   ASSERT_TRUE(other.commitTransaction());
   EXPECT_EQ(countRows("t"), 0);
 

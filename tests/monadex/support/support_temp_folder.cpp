@@ -1,5 +1,6 @@
 #include "support_temp_folder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,4 +40,12 @@ std::string readWholeFile(const std::string& path) {
 void writeWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool pointLink(const std::string& link, const std::string& target) {
+  const std::string made = link + ".new";
+  std::error_code failed;
+  std::filesystem::remove(made, failed);
+  std::filesystem::create_symlink(target, made, failed);
+  return !failed && std::rename(made.c_str(), link.c_str()) == 0;
 }

@@ -1,6 +1,6 @@
 /*
  * A private folder for the files of one test, removed with its contents
- * when the test ends, and whole-file reads and writes.
+ * when the test ends, whole-file reads and writes, and symbolic links.
  */
 #ifndef SUPPORT_TEMP_FOLDER_H
 #define SUPPORT_TEMP_FOLDER_H
@@ -24,5 +24,9 @@ private:
 
 std::string readWholeFile(const std::string& path);
 void writeWholeFile(const std::string& path, const std::string& bytes);
+/* Makes link a symbolic link to target (read from the link's folder), or
+ * points the link there, in one step as a release is switched: a link made
+ * beside it is moved over it.  False when that could not be done. */
+bool pointLink(const std::string& link, const std::string& target);
 
 #endif

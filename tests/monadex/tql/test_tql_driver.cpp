@@ -10,6 +10,7 @@
 #include "monadex/foundation/omf_output.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
+#include "monadex/storage/page_codec.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_result.h"
 #include "monadex/tql/tql_statement.h"
@@ -63,32 +64,37 @@ private:
 
 void deleteStatement(Statement* statement) { delete statement; }
 
-/* A new database file of its own; false when it could not be made. */
-bool createDatabaseFile(const std::string& path) {
+/* A new database file of its own, under key when one is given; false when
+ * it could not be made. */
+bool createDatabaseFile(const std::string& path, const std::string& key = "") {
   SQLite3OmfDB creator("omf", "");
-  const bool created = creator.createDatabase(path, kCSUTF8, "");
+  const bool created = creator.createDatabase(path, kCSUTF8, key);
   EXPECT_TRUE(created) << creator.errorMessage();
   return created;
 }
 
-/* An execution environment on a new database file with the object type
- * word, which does not wait for a lock another connection holds; run()
- * answers what the statements wrote to the standard error stream.  The
- * holder is another connection on the file, to take locks with (hold). */
+/* An execution environment on a new database file (kept under key when
+ * one is given) with the object type word, which does not wait for a lock
+ * another connection holds; run() answers what the statements wrote to
+ * the standard error stream.  The holder is another connection on the
+ * file, to take locks with (hold). */
 struct ImpatientDriver {
   TempFolder folder;
   std::string path = folder.file("locked.db");
-  bool ready = createDatabaseFile(path);
-  ImpatientDB db{path};
+  bool ready;
+  ImpatientDB db;
   std::ostringstream stream;
   OmfOutput out{kCSUTF8, &stream, kOKConsole, 3};
   TQLExecEnv env{&db, &out};
   sqlite3* holder = nullptr;
 
-  ImpatientDriver() {
+  explicit ImpatientDriver(const std::string& key = "")
+      : ready(createDatabaseFile(path, key)), db(path, key) {
     bool made = false;
     run("CREATE OBJECT TYPE [word] GO", made);
-    ready = ready && made && sqlite3_open(path.c_str(), &holder) == SQLITE_OK;
+    ready = ready && made &&
+            codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()),
+                             &holder) == SQLITE_OK;
   }
   ~ImpatientDriver() { sqlite3_close(holder); }
   ImpatientDriver(const ImpatientDriver&) = delete;
@@ -107,6 +113,20 @@ struct ImpatientDriver {
     return streams.err();
   }
 };
+
+const char kCreateWord1[] = "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word] GO";
+const char kFindWord1[] = "SELECT OBJECTS AT MONAD = 1 [word] GO";
+
+/* The write of word 1 failed: nothing of it is found, and it goes through
+ * now that no lock is in its way. */
+void expectTheFailedWriteStoredNothing(ImpatientDriver& driver) {
+  bool db_success = false;
+  EXPECT_EQ(driver.run(kFindWord1, db_success), "");
+  EXPECT_FALSE(driver.env.getStatement()->getResult()->iterator().hasNext())
+      << "the failed write stored nothing";
+  EXPECT_EQ(driver.run(kCreateWord1, db_success), "");
+  EXPECT_TRUE(db_success);
+}
 
 /* An execution environment on a database with no file, writing to a
  * string. */
@@ -415,8 +435,8 @@ TEST(Driver, AStatementThatCannotHaveItsLockFailsAtItsStart) {
   ASSERT_TRUE(driver.ready);
   const char locked[] = "\ndatabase is locked\n";
   const char at_start[] = "\nSymbolchecking failed with database error\n";
-  const std::string create = "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word] GO";
-  const std::string find = "SELECT OBJECTS AT MONAD = 1 [word] GO";
+  const std::string create = kCreateWord1;
+  const std::string find = kFindWord1;
   bool db_success = false;
 
   ASSERT_TRUE(driver.hold("BEGIN IMMEDIATE"));
@@ -433,12 +453,32 @@ TEST(Driver, AStatementThatCannotHaveItsLockFailsAtItsStart) {
   EXPECT_NE(err.find(locked), std::string::npos) << err;
   EXPECT_NE(err.find(at_start), std::string::npos) << err;
   ASSERT_TRUE(driver.hold("COMMIT"));
+  expectTheFailedWriteStoredNothing(driver);
+}
 
-  EXPECT_EQ(driver.run(find, db_success), "");
-  EXPECT_FALSE(driver.env.getStatement()->getResult()->iterator().hasNext())
-      << "the failed write stored nothing";
-  EXPECT_EQ(driver.run(create, db_success), "");
-  EXPECT_TRUE(db_success);
+/* A write whose commit cannot get past another connection's reader within
+ * the busy time-out (none here) stores nothing, and says so with the
+ * failure itself; the file is then free for the next write.  On a plain
+ * file and on one kept under a key. */
+TEST(Driver, AWriteWhoseCommitMeetsAReaderSaysItsWritesWereRolledBack) {
+  for (const std::string key : {"", "k3y-7by"}) {
+    SCOPED_TRACE(key.empty() ? "plain file" : "file under a key");
+    ImpatientDriver driver(key);
+    ASSERT_TRUE(driver.ready);
+    bool db_success = true;
+
+    ASSERT_TRUE(driver.hold("BEGIN; SELECT count(*) FROM sqlite_master;"));
+    const std::string err = driver.run(kCreateWord1, db_success);
+    EXPECT_FALSE(db_success);
+    EXPECT_NE(err.find("\nExecuting failed with database error\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("database is locked"
+                       "SQLite3OmfConnection: The database stayed locked, so the statement's "
+                       "writes were rolled back."),
+              std::string::npos)
+        << err;
+    ASSERT_TRUE(driver.hold("COMMIT"));
+    expectTheFailedWriteStoredNothing(driver);
+  }
 }
 
 /* A USE that meets another connection's exclusive lock fails and says so.

@@ -21,15 +21,21 @@
  * back by a fresh environment.
  *
  * A replaced file: another process moves a new database over the file, or
- * drops it and makes it again, or removes it.  The open environment then
- * answers nothing from the file it has open, which is no longer the
- * database's; every statement that reads or writes says that the database
- * must be opened again, and USE DATABASE opens the new file.
+ * drops it and makes it again, or removes it, or points a link on the path
+ * the environment opened it by (to the file, or to a folder of it) at
+ * another.  The open environment then answers nothing from the file it has
+ * open, which is no longer the database's; every statement that reads or
+ * writes says that the database must be opened again, a transaction open
+ * on it is rolled back and not committed, and USE DATABASE opens the new
+ * file.
  */
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -416,70 +422,144 @@ std::string newDatabaseText(const std::string& path, const std::string& key) {
          "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"new\";] GO";
 }
 
+/* The other process makes a database with word 1 glossed "new" at path. */
+std::string makeNewDatabase(const std::string& name, const std::string& key,
+                            const std::string& path) {
+  return runInOtherProcess(name, key, newDatabaseText(path, key));
+}
+
 struct Replacement {
   const char* name;
-  /* What the other process does to the file at the path; "" when done. */
-  std::string (*replace)(const std::string& path, const std::string& folder,
+  /* The name the environment opens the file at path by, made in the
+   * folder (a link, say); null: the path itself. */
+  std::string (*nameOf)(const std::string& path, const std::string& folder);
+  /* What the other process does to what the name leads to; "" when done. */
+  std::string (*replace)(const std::string& name, const std::string& folder,
                          const std::string& key);
   bool madeAgain;
 };
 
-std::string moveAnotherFileOverIt(const std::string& path, const std::string& folder,
+std::string moveAnotherFileOverIt(const std::string& name, const std::string& folder,
                                   const std::string& key) {
   const std::string other = folder + "/other.db";
-  const std::string made = runInOtherProcess(path, key, newDatabaseText(other, key));
+  const std::string made = makeNewDatabase(name, key, other);
   if (!made.empty()) {
     return made;
   }
-  return std::rename(other.c_str(), path.c_str()) == 0 ? "" : "the file was not moved";
+  return std::rename(other.c_str(), name.c_str()) == 0 ? "" : "the file was not moved";
 }
 
-std::string dropAndMakeAgain(const std::string& path, const std::string&,
+std::string dropAndMakeAgain(const std::string& name, const std::string&,
                              const std::string& key) {
-  return runInOtherProcess(path, key,
-                           "DROP DATABASE '" + path + "' GO " + newDatabaseText(path, key));
+  return runInOtherProcess(name, key,
+                           "DROP DATABASE '" + name + "' GO " + newDatabaseText(name, key));
 }
 
-std::string removeIt(const std::string& path, const std::string&, const std::string&) {
-  return std::remove(path.c_str()) == 0 ? "" : "the file was not removed";
+std::string removeIt(const std::string& name, const std::string&, const std::string&) {
+  return std::remove(name.c_str()) == 0 ? "" : "the file was not removed";
+}
+
+/* The name of the file at path within its folder. */
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+/* t.db -> the file. */
+std::string linkToTheFile(const std::string& path, const std::string& folder) {
+  return pointLink(folder + "/t.db", baseName(path)) ? folder + "/t.db" : "";
+}
+
+std::string pointTheLinkElsewhere(const std::string& name, const std::string& folder,
+                                  const std::string& key) {
+  const std::string made = makeNewDatabase(name, key, folder + "/new.db");
+  if (!made.empty()) {
+    return made;
+  }
+  return pointLink(folder + "/t.db", "new.db") ? "" : "the link was not pointed elsewhere";
+}
+
+/* current -> ., the folder of the file. */
+std::string linkToTheFolder(const std::string& path, const std::string& folder) {
+  return pointLink(folder + "/current", ".") ? folder + "/current/" + baseName(path) : "";
+}
+
+std::string pointTheFoldersLinkElsewhere(const std::string& name, const std::string& folder,
+                                         const std::string& key) {
+  const std::string release = folder + "/release-2";
+  if (mkdir(release.c_str(), 0700) != 0) {
+    return "the folder was not made";
+  }
+  const std::string made = makeNewDatabase(name, key, release + "/" + baseName(name));
+  if (!made.empty()) {
+    return made;
+  }
+  return pointLink(folder + "/current", "release-2") ? ""
+                                                     : "the link was not pointed elsewhere";
 }
 
 const std::vector<Replacement>& replacements() {
   static const std::vector<Replacement> all = {
-      {"AnotherFileMovedOverIt", moveAnotherFileOverIt, true},
-      {"DroppedAndMadeAgain", dropAndMakeAgain, true},
-      {"Removed", removeIt, false},
+      {"AnotherFileMovedOverIt", nullptr, moveAnotherFileOverIt, true},
+      {"DroppedAndMadeAgain", nullptr, dropAndMakeAgain, true},
+      {"Removed", nullptr, removeIt, false},
+      {"ALinkToItPointedElsewhere", linkToTheFile, pointTheLinkElsewhere, true},
+      {"ALinkToItsFolderPointedElsewhere", linkToTheFolder, pointTheFoldersLinkElsewhere,
+       true},
   };
   return all;
 }
 
-void runReplacement(const Replacement& r, const std::string& key) {
-  EngineOnNewDatabase engine(kOKConsole, key);
+const char kAllGlosses[] = "SELECT ALL OBJECTS WHERE [word GET gloss] GO";
+
+/* A database of two words (in engine's file) that kept opens by the
+ * replacement's name; there kept runs the text before, which must run,
+ * and then the other process replaces what the name leads to. */
+void openAndReplace(const Replacement& r, const std::string& key, const std::string& before,
+                    EngineOnNewDatabase& engine, std::unique_ptr<EngineOnDatabase>& kept) {
   const TQLRun setup = engine.run(kTwoGlosses, false, true);
   ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
-  expectAnswer(engine,
-               {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
+  const std::string name =
+      r.nameOf != nullptr ? r.nameOf(engine.path(), engine.folder()) : engine.path();
+  ASSERT_FALSE(name.empty()) << "the link was not made";
+  kept.reset(new EngineOnDatabase(kOKConsole, name, key));
+  expectAnswer(*kept,
+               {kAllGlosses,
                 kObjects,
                 {"word 1 { 1 } false (gloss=\"a\")", "word 2 { 2 } false (gloss=\"b\")"}});
-  ASSERT_EQ("", r.replace(engine.path(), engine.folder(), key));
+  const TQLRun ran = kept->run(before, false, true);
+  ASSERT_TRUE(ran.db_success && ran.compiler_success) << ran.err;
+  ASSERT_EQ("", r.replace(name, engine.folder(), key));
+}
+
+/* What a new environment reads under the name: the new file's own word. */
+void expectTheNewFile(const Replacement& r, EngineOnDatabase& kept, const std::string& key) {
+  if (r.madeAgain) {
+    EngineOnDatabase fresh(kOKConsole, kept.path(), key);
+    expectAnswer(fresh, {kAllGlosses, kObjects, {"word 1 { 1 } false (gloss=\"new\")"}});
+  }
+}
+
+void runReplacement(const Replacement& r, const std::string& key) {
+  EngineOnNewDatabase engine(kOKConsole, key);
+  std::unique_ptr<EngineOnDatabase> kept;
+  openAndReplace(r, key, "", engine, kept);
+  if (::testing::Test::HasFatalFailure()) {
+    return;
+  }
 
   for (const char* text :
-       {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
-        "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO", "SELECT OBJECT TYPES GO",
-        "CREATE OBJECT FROM MONADS = {3} [word gloss := \"c\";] GO",
+       {kAllGlosses, "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO",
+        "SELECT OBJECT TYPES GO", "CREATE OBJECT FROM MONADS = {3} [word gloss := \"c\";] GO",
         "UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"c\";] GO"}) {
-    const TQLRun run = engine.run(text, true, true);
+    const TQLRun run = kept->run(text, true, true);
     EXPECT_FALSE(run.db_success) << text;
     EXPECT_EQ("", run.out) << text;
     EXPECT_NE(run.err.find(kReplaced), std::string::npos) << text << "\n" << run.err;
   }
+  expectTheNewFile(r, *kept, key);
   if (r.madeAgain) {
     const TQLRun use =
-        engine.run("USE DATABASE '" + engine.path() + "'" + withKey(key) + " GO", false, true);
+        kept->run("USE DATABASE '" + kept->path() + "'" + withKey(key) + " GO", false, true);
     ASSERT_TRUE(use.db_success && use.compiler_success) << use.err;
-    expectAnswer(engine, {"SELECT ALL OBJECTS WHERE [word GET gloss] GO",
-                          kObjects,
-                          {"word 1 { 1 } false (gloss=\"new\")"}});
+    expectAnswer(*kept, {kAllGlosses, kObjects, {"word 1 { 1 } false (gloss=\"new\")"}});
   }
 }
 
@@ -488,6 +568,87 @@ class ReplacedFile : public ::testing::TestWithParam<size_t> {};
 TEST_P(ReplacedFile, IsNoLongerReadOrWrittenAndMustBeOpenedAgain) {
   onPlainAndKeyedFiles(
       [&](const std::string& key) { runReplacement(replacements()[GetParam()], key); });
+}
+
+const char kBeginAndWrite[] =
+    "BEGIN TRANSACTION GO "
+    "CREATE OBJECT FROM MONADS = {3} WITH ID_D = 3 [word gloss := \"c\";] GO";
+
+/* Nothing of the transaction is in the file that the name led to, where
+ * that is still found. */
+void expectNothingCommitted(EngineOnNewDatabase& engine, const std::string& key) {
+  if (fileExists(engine.path().c_str())) {
+    EngineOnDatabase old(kOKConsole, engine.path(), key);
+    expectAnswer(old, {"SELECT ALL OBJECTS WHERE [word gloss = \"c\"] GO", kObjects, {}});
+  }
+}
+
+/* A transaction open on the file is rolled back as soon as a statement
+ * notices that the name leads elsewhere (a read, or the COMMIT itself):
+ * the COMMIT answers false with the error of a replaced file, nothing of
+ * the transaction is stored, and from then on a new environment reads the
+ * new file as it is, never with the old file's journal played back into
+ * it. */
+void runTransactionOnReplacement(const Replacement& r, const std::string& key,
+                                 bool read_first) {
+  SCOPED_TRACE(read_first ? "noticed by a read" : "noticed by the commit");
+  EngineOnNewDatabase engine(kOKConsole, key);
+  std::unique_ptr<EngineOnDatabase> kept;
+  openAndReplace(r, key, kBeginAndWrite, engine, kept);
+  if (::testing::Test::HasFatalFailure()) {
+    return;
+  }
+  if (read_first) {
+    const TQLRun read = kept->run(kAllGlosses, false, true);
+    EXPECT_FALSE(read.db_success);
+    EXPECT_NE(read.err.find(kReplaced), std::string::npos) << read.err;
+    expectTheNewFile(r, *kept, key);
+  }
+  const TQLRun commit = kept->run("COMMIT TRANSACTION GO", false, true);
+  EXPECT_TRUE(commit.db_success && commit.compiler_success) << commit.err;
+  EXPECT_EQ("false\n", joined(kept->resultRows()));
+  EXPECT_NE(kept->db().getLocalError().find(kReplaced), std::string::npos)
+      << kept->db().getLocalError();
+  expectTheNewFile(r, *kept, key);
+  expectNothingCommitted(engine, key);
+}
+
+TEST_P(ReplacedFile, ATransactionOnItIsRolledBackAtOnceAndNotCommitted) {
+  onPlainAndKeyedFiles([&](const std::string& key) {
+    for (bool read_first : {true, false}) {
+      runTransactionOnReplacement(replacements()[GetParam()], key, read_first);
+    }
+  });
+}
+
+/* BEGIN answers false and VACUUM fails with the error of a replaced file.
+ * DROP DATABASE names a database by its name, as USE does: it drops what
+ * the name leads to now, and the transaction open on the old file is
+ * rolled back, not committed as the file is closed. */
+TEST_P(ReplacedFile, BeginAndVacuumAreRefusedAndDropDatabaseCommitsNothing) {
+  const Replacement& r = replacements()[GetParam()];
+  onPlainAndKeyedFiles([&](const std::string& key) {
+    {
+      EngineOnNewDatabase engine(kOKConsole, key);
+      std::unique_ptr<EngineOnDatabase> kept;
+      ASSERT_NO_FATAL_FAILURE(openAndReplace(r, key, "", engine, kept));
+      const TQLRun begin = kept->run("BEGIN TRANSACTION GO", false, true);
+      EXPECT_TRUE(begin.db_success && begin.compiler_success) << begin.err;
+      EXPECT_EQ("false\n", joined(kept->resultRows()));
+      EXPECT_NE(kept->db().getLocalError().find(kReplaced), std::string::npos)
+          << kept->db().getLocalError();
+      const TQLRun vacuum = kept->run("VACUUM DATABASE GO", false, true);
+      EXPECT_FALSE(vacuum.db_success);
+      EXPECT_NE(vacuum.err.find(kReplaced), std::string::npos) << vacuum.err;
+    }
+    EngineOnNewDatabase engine(kOKConsole, key);
+    std::unique_ptr<EngineOnDatabase> kept;
+    ASSERT_NO_FATAL_FAILURE(openAndReplace(r, key, kBeginAndWrite, engine, kept));
+    const TQLRun drop = kept->run("DROP DATABASE '" + kept->path() + "' GO", false, true);
+    EXPECT_EQ(r.madeAgain, drop.db_success) << drop.err;
+    EXPECT_FALSE(fileExists(kept->path().c_str())) << "dropped by its name, or not there";
+    expectNothingCommitted(engine, key);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(ByAnotherProcess, ReplacedFile,

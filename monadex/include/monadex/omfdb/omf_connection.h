@@ -118,10 +118,14 @@ public:
    * nothing of the statement is stored.  True without such a transaction,
    * and by default. */
   virtual bool endStatementWrite();
-  /* Whether the file opened as the database is no longer found under its
-   * name: removed, or another file moved or made in its place.  False
-   * without a file, for a database in memory or a temporary one, and by
-   * default. */
+  /* Whether the file opened as the database is no longer the one its name
+   * leads to: removed, another file moved or made in its place, or a link
+   * on its path pointed elsewhere.  Once it answers true it stays true
+   * until another file is opened: the transaction in progress (the
+   * caller's or a statement's) has been rolled back, and every operation
+   * on the file fails, so that no write lands in a file that is no longer
+   * the database's.  False without a file, for a database in memory or a
+   * temporary one, and by default. */
   virtual bool databaseFileMoved();
 
   void appendLocalError(const std::string& text) { m_local_errormessage += text; }

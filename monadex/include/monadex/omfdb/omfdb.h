@@ -844,10 +844,15 @@ private:
  *   rolled back all the same;
  * - in a transaction of the caller's, a statement reads and writes in that
  *   transaction, in which the version it compares holds from then on.
- * At the start a file that another process replaced or removed is refused
- * (the database must be opened again), and the caches are emptied when
- * another connection has committed.  A statement that cannot have its
- * lock, or whose file is gone, does not run.
+ * At the start of every statement, a file that its name no longer leads
+ * to (another process replaced or removed it, or pointed a link on its
+ * path elsewhere) is noticed, and a transaction open on it is rolled back
+ * at once; a reading or writing statement is then refused (the database
+ * must be opened again), and a database or transaction statement finds
+ * the file's steps refused (BEGIN and COMMIT answer false, VACUUM fails).
+ * The caches are emptied when another connection has committed.  A
+ * statement that cannot have its lock, or whose file is gone, does not
+ * run.
  */
 class StatementLock {
 public:

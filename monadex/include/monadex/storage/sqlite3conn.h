@@ -51,7 +51,17 @@
  * savepoint, committed by its release and rolled back to its start, so
  * that the lock stays until the statement ends.  A busy result inside it
  * rolls the whole statement back, as it does a transaction of the
- * caller's; every command then fails until endStatementWrite.
+ * caller's, and says so with the library's text; every command then fails
+ * until endStatementWrite.  A final COMMIT that fails otherwise (a
+ * deferred constraint, a full disk) rolls the statement back as well.
+ *
+ * The file is the one its name led to when it was opened: the name is
+ * kept as it was given (made absolute, its links kept), with the device
+ * and inode it led to.  Once the name is found to lead elsewhere
+ * (databaseFileMoved), the transaction in progress is rolled back at
+ * once, which also takes its journal away before another process could
+ * take it for the journal of a file that now stands under the name, and
+ * every operation on the file fails until another file is opened.
  */
 #ifndef SQLITE3CONN_H
 #define SQLITE3CONN_H
@@ -120,7 +130,7 @@ public:
   bool lockReadGroup() override;
   bool beginStatementWrite() override;
   bool endStatementWrite() override;
-  /* SQLite's answer to SQLITE_FCNTL_HAS_MOVED for the main file. */
+  /* One stat of the name: whether it still leads to the file opened. */
   bool databaseFileMoved() override;
 
   /* Closes the file in use (committing an open transaction) and opens
@@ -177,7 +187,9 @@ private:
   void closeDatabase();
   bool endTransaction(const char* sql);
   bool refuseInLostTransaction();
+  void loseTransaction();
   void failBusy(const std::string& text);
+  void keepNameIdentity(bool found_before);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
   void forgetStatements();
@@ -192,6 +204,16 @@ private:
    * one of the connection's own. */
   bool m_statementTransaction;
   bool m_statementLost;
+  /* The file's name, made absolute but with its links as given, and the
+   * device and inode it led to when the file was opened; not known
+   * without a file, and for a database in memory or a temporary one. */
+  std::string m_name;
+  bool m_nameKnown;
+  uint64_t m_nameDevice;
+  uint64_t m_nameInode;
+  /* The name was found to lead elsewhere: the transaction in progress was
+   * rolled back, and the file is used no more. */
+  bool m_fileMoved;
   int32_t m_busyTimeout;
   sqlite3* m_pDB;
   sqlite3_stmt* m_pStmt;

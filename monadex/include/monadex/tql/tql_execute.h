@@ -11,8 +11,10 @@
  * From its symbol pass to its end a statement holds what it does with the
  * database asks for (Statement::access, StatementLock): another
  * connection's commit lands before it or after it, never inside it.  A
- * statement that cannot have its lock, or whose database file was
- * replaced or removed, fails in its symbol pass as a database failure.
+ * reading or writing statement that cannot have its lock, or whose
+ * database file was replaced or removed (the name leads elsewhere now),
+ * fails in its symbol pass as a database failure; a database or
+ * transaction statement runs, and finds the old file's steps refused.
  *
  * With printing on, the driver writes the result document through the
  * environment's output writer: in XML a tql_results element (declaration
