@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -211,6 +212,19 @@ namespace {
 const size_t kMaxFaces = 32;
 const int64_t kMaxFacePixels = 400000;
 
+// The button sizes kept: by labels of a few words, as many as a page's
+// buttons may well have; another label is measured each time.
+const size_t kMaxButtonSizes = 256;
+const size_t kMaxKeptLabel = 256;  // bytes
+
+// A control's text as a stand-in shows it: no more letters than a stand-in
+// has pixels across, as the rest could not show, and a page may give a
+// control a megabyte of text.
+wxString ShownText(const std::string& text) {
+  const wxString shown = VeskFromUTF8(text);
+  return shown.length() > size_t(kMaxControlWidth) ? shown.Left(kMaxControlWidth) : shown;
+}
+
 void DrawFace(wxWindow* window, wxDC& dc, const wxRect& rect, bool button) {
   if (button)
     wxRendererNative::Get().DrawPushButton(window, dc, rect, 0);
@@ -271,32 +285,37 @@ const wxBitmap* VeskHtmlStandInLook::Face(wxWindow* window, bool button, const w
   return &(faces[key] = face);
 }
 
+wxSize VeskHtmlStandInLook::ButtonSize(const std::string& label, wxDC& dc) {
+  auto found = buttonSizes.find(label);
+  if (found != buttonSizes.end()) return found->second;
+  const wxDCFontChanger in_font(dc, font);
+  wxCoord width = 0, height = 0;
+  dc.GetMultiLineTextExtent(wxControl::RemoveMnemonics(ShownText(label)), &width, &height);
+  wxSize size = wxSize(width, height) + buttonMargins;
+  size.IncTo(leastButton);
+  if (buttonSizes.size() < kMaxButtonSizes && label.size() <= kMaxKeptLabel)
+    buttonSizes[label] = size;
+  return size;
+}
+
 VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window,
                                          wxDC& dc)
     : VeskHtmlWidgetCell(nullptr), m_control(control), m_htmlWindow(window) {
-  const VeskHtmlStandInLook& look = window->GetStandInLook();
+  VeskHtmlStandInLook& look = window->GetStandInLook();
   wxSize size = look.textField;
-  if (control->kind == kSubmit) {
-    const wxDCFontChanger font(dc, look.font);
-    wxCoord width = 0, height = 0;
-    dc.GetMultiLineTextExtent(wxControl::RemoveMnemonics(Text()), &width, &height);
-    size = wxSize(width, height) + look.buttonMargins;
-    size.IncTo(look.leastButton);
-  }
+  if (control->kind == kSubmit)
+    size = look.ButtonSize(
+        control->options.empty() ? std::string() : control->options.front().second, dc);
   if (control->pixelWidth() >= 0) size.x = control->pixelWidth();
   size.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
   m_width = size.x;
   m_height = size.y;
 }
 
-// No more letters than a stand-in has pixels across: the rest could not
-// show, and a page may give a control a megabyte of text.
 wxString VeskHtmlStandInCell::Text() const {
   if (m_control->options.empty()) return wxString();
   const auto& option = m_control->options.front();
-  const wxString text =
-      VeskFromUTF8(m_control->kind == kSubmit ? option.second : option.first);
-  return text.length() > size_t(kMaxControlWidth) ? text.Left(kMaxControlWidth) : text;
+  return ShownText(m_control->kind == kSubmit ? option.second : option.first);
 }
 
 // The text goes in the control's font and colours, and the device context

@@ -529,6 +529,33 @@ TEST_F(Forms, StandInsAreAsLargeAsTheNativeControls) {
   }
 }
 
+// Buttons past the budget of one label are as large as the native ones of
+// that label and width, whichever of them comes first, and however long the
+// label.
+TEST_F(Forms, StandInsOfOneLabelAreAsLargeAsTheNativeOnes) {
+  const std::string buttons[] = {
+      "<input type='submit' value='Go' size='300'/>",
+      "<input type='submit' value='Go'/>",
+      "<input type='submit' value='" + std::string(400, 'i') + "'/>",
+  };
+  const int kinds = 3;
+  const int drawn[] = {0, 1, 0, 2, 2, 1};
+  std::string body;
+  for (int k = 0; k < kMaxFormButtons; ++k)
+    body += "<form action='a'>" + buttons[k % kinds] + "</form>";
+  for (int kind : drawn) body += "<form action='a'>" + buttons[kind] + "</form>";
+  Set(body);
+  int form = kMaxFormButtons;
+  for (int kind : drawn) {
+    const VeskHtmlWidgetCell* native = Control(kind + 1, "submit")->cell;
+    const VeskHtmlWidgetCell* stand_in = Control(++form, "submit")->cell;
+    ASSERT_NE(stand_in, nullptr) << form;
+    ASSERT_EQ(stand_in->GetWindow(), nullptr) << form;
+    EXPECT_EQ(stand_in->GetWidth(), native->GetWindow()->GetSize().x) << form;
+    EXPECT_EQ(stand_in->GetHeight(), native->GetWindow()->GetSize().y) << form;
+  }
+}
+
 // A stand-in draws in the controls' font and colours and leaves the page
 // its own: the word after the first drawn button looks as the word after
 // the last native one does.

@@ -30,6 +30,7 @@
 #define VESKHTML_FORM_PANELS_H
 
 #include <map>
+#include <string>
 #include <tuple>
 
 #include <wx/arrstr.h>
@@ -74,7 +75,8 @@ private:
 // and the size of a text field of the toolkit's default width and where
 // its text starts.  Measured on samples, made and destroyed in `parent`.
 // The faces the toolkit draws for them are kept too, as the toolkit takes
-// long to draw one.
+// long to draw one, and so are the sizes of the buttons of short labels,
+// as it takes long to measure one and a page's buttons mostly share a few.
 struct VeskHtmlStandInLook {
   explicit VeskHtmlStandInLook(wxWindow* parent);
 
@@ -82,6 +84,9 @@ struct VeskHtmlStandInLook {
   // for `window` once and kept; null past the room kept for faces (the
   // caller draws that one itself).
   const wxBitmap* Face(wxWindow* window, bool button, const wxSize& size);
+  // The size of a button of that label (UTF-8) at the toolkit's default
+  // width, its label measured in `dc`, whose font stays as it was.
+  wxSize ButtonSize(const std::string& label, wxDC& dc);
 
   wxFont font;
   wxSize buttonMargins;  // a button's size less its label's
@@ -89,6 +94,7 @@ struct VeskHtmlStandInLook {
   wxSize textField;
   int textInset;  // from a text field's left edge to its text
   std::map<std::tuple<bool, int, int>, wxBitmap> faces;  // by kind and size
+  std::map<std::string, wxSize> buttonSizes;             // by label
 };
 
 // A button or text field past the page's budget, drawn by the widget.
