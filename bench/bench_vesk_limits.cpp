@@ -30,9 +30,13 @@
 //   space 2^31 pixels long selected to the window's edge and resized, a
 //   text field at the end of such a line, and a drag over a word of
 //   100 000 letters (the page with a drag and a resize; a step of the drag;
-//   a resize), and a drag over an Arabic word of 100 000 letters.  Each row reports the page's
-//   size and the heap each widget holds for it (wxHTML does not know the widget's borders,
-//   negative space and form controls, and leaves them out).
+//   a resize), and a drag over an Arabic word of 100 000 letters.  Each
+//   row reports the page's size and the heap each widget holds for it
+//   (wxHTML does not know the widget's borders, negative space and form
+//   controls, and leaves them out);
+// - forms by the thousand past the budget of native controls, set with and
+//   without their paint, beside the same page with the controls past the
+//   budget left out.
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
@@ -696,29 +700,35 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 // ---------------------------------------------------------------------------
 // Controls past the budget
 //
-// Forms of a button each (or of a text field and a button), by the
-// thousand: ours is the page as it is, the controls past the budget drawn
-// by the widget; the reference is the same page with those controls left
-// out (written as hidden values of the same names and values, which keep
-// their records and submit the same values, as a left-out control did).
-// Both submit the same values, checked before the rounds.  A round sets
-// the empty page (not timed), then times setting the page, without its
-// paint (the window's drawing locked) or with it; ours_MB and
-// reference_MB are the heap each keeps, the least over the rounds.
+// Forms of a button each by the thousand, the buttons of one label, or
+// with a text field before each button, or each button of a label of its
+// own: ours is the page as it is, the controls past the budget drawn by
+// the widget; the reference is the same page with those controls left out
+// (written as hidden values of the same names and values, which keep their
+// records and submit the same values, as a left-out control did).  Both
+// submit the same values, checked before the rounds.  A round sets the
+// empty page (not timed), then times setting the page, without its paint
+// (the window's drawing locked) or with it; ours_MB and reference_MB are
+// the heap each keeps, the least over the rounds.  A label of its own is
+// measured as a word of the page is, which the reference leaves out.
 
-std::string BudgetForms(int count, bool fields, bool left_out) {
+enum { kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels };
+
+std::string BudgetForms(int count, int kind, bool left_out) {
   std::string body;
   for (int k = 0; k < count; ++k) {
     const bool past = left_out && k >= kMaxFormButtons;
     body += "<form action='quiz://x/next'>";
-    if (fields) {
+    if (kind == kFieldsAndButtons) {
       const bool field_past = left_out && k >= kMaxFormPanels;
       body += std::string("<input type='") + (field_past ? "hidden" : "text") +
               "' name='t' value='v'/>";
     }
-    body += past ? "<input type='hidden' name='submit' value='Next'/>"
-                 : "<input type='submit' value='Next'/>";
-    body += "</form>";
+    const std::string label =
+        kind == kButtonsOfTheirOwnLabels ? "Next " + std::to_string(k) : "Next";
+    body += (past ? "<input type='hidden' name='submit' value='"
+                  : "<input type='submit' value='") +
+            label + "'/></form>";
   }
   return body;
 }
@@ -734,10 +744,10 @@ std::vector<VeskHtmlFormValues> SubmittedValues(const wxString& page) {
 
 void BM_PastTheBudget(benchmark::State& state) {
   const int count = int(state.range(0));
-  const bool fields = state.range(1) != 0;
+  const int kind = int(state.range(1));
   const bool paint = state.range(2) != 0;
-  const wxString pages[2] = {wxString::FromUTF8(PageOf(BudgetForms(count, fields, false))),
-                             wxString::FromUTF8(PageOf(BudgetForms(count, fields, true)))};
+  const wxString pages[2] = {wxString::FromUTF8(PageOf(BudgetForms(count, kind, false))),
+                             wxString::FromUTF8(PageOf(BudgetForms(count, kind, true)))};
   const std::vector<VeskHtmlFormValues> ours_values = SubmittedValues(pages[0]);
   if (ours_values.size() != size_t(count) || ours_values != SubmittedValues(pages[1])) {
     state.SkipWithError("the pages submit different values");
@@ -763,10 +773,11 @@ void BM_PastTheBudget(benchmark::State& state) {
 }
 
 void BudgetCounts(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"forms", "fields", "paint"});
+  b->ArgNames({"forms", "kind", "paint"});
   for (int paint = 0; paint <= 1; ++paint) {
-    for (int count : {1000, 10000, 100000}) b->Args({count, 0, paint});
-    b->Args({10000, 1, paint});
+    for (int count : {1000, 10000, 100000}) b->Args({count, kButtons, paint});
+    b->Args({10000, kFieldsAndButtons, paint});
+    b->Args({10000, kButtonsOfTheirOwnLabels, paint});
   }
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
