@@ -443,10 +443,11 @@ TEST_F(Forms, PastTheBudgetTheFormSubmitsThePagesChoices) {
 // A list or radio box cut short at the budget shows the option its form
 // sends: the page's choice, the last selected of its name, in its last
 // place, chosen, and as the text the list shows closed; also when a later
-// list or radio box of its name chose it.
+// list or radio box of its name chose it.  Choosing anew sends nothing,
+// even from a list that sends its form when the user chooses.
 TEST_F(Forms, ACutControlShowsWhatItsFormSends) {
-  auto list = [](const std::string& options) {
-    return "<select name='s'>" + options + "</select>";
+  auto list = [](const std::string& options, const std::string& attributes = "") {
+    return "<select name='s'" + attributes + ">" + options + "</select>";
   };
   auto radio_box = [](const std::string& options) {
     return "<radiobox name='s'>" + options + "</radiobox>";
@@ -461,6 +462,9 @@ TEST_F(Forms, ACutControlShowsWhatItsFormSends) {
       {list(Options("o", 1200, 1100)) + list(Options("x", 2, 2, "X")), "x2", "X2"},
       {list(Options("o", 1200, 1100)) + list(Options("x", 2, 0, "X")), "o1100", "L1100"},
       {list(Options("o", 1000, 5)) + list(Options("x", 2, 2, "X")), "x2", "X2"},
+      {list(Options("o", 1001, 1001), " submitOnSelect='true'") +
+           list(Options("x", 2, 2, "X")),
+       "x2", "X2"},
       {radio_box(Options("o", 1001, 1001)) + radio_box(Options("x", 2, 2, "X")), "x2", "X2"},
       {radio_box(Options("o", 1200, 1100)) + radio_box(Options("x", 2, 2, "X")), "x2", "X2"},
   };
