@@ -534,16 +534,19 @@ TEST_F(Forms, StandInsAreAsLargeAsTheNativeControls) {
 }
 
 // Buttons past the budget of one label are as large as the native ones of
-// that label and width, whichever of them comes first, and however long the
-// label.
+// that label and width, whichever of them comes first, however long the
+// label and however its letters are shaped (kerned pairs, a word written
+// from the right).
 TEST_F(Forms, StandInsOfOneLabelAreAsLargeAsTheNativeOnes) {
   const std::string buttons[] = {
       "<input type='submit' value='Go' size='300'/>",
       "<input type='submit' value='Go'/>",
       "<input type='submit' value='" + std::string(400, 'i') + "'/>",
+      "<input type='submit' value='AVAVAV To Ta WAVE'/>",
+      "<input type='submit' value='سلام abc'/>",
   };
-  const int kinds = 3;
-  const int drawn[] = {0, 1, 0, 2, 2, 1};
+  const int kinds = 5;
+  const int drawn[] = {0, 1, 0, 2, 2, 1, 3, 4, 3, 4};
   std::string body;
   for (int k = 0; k < kMaxFormButtons; ++k)
     body += "<form action='a'>" + buttons[k % kinds] + "</form>";
