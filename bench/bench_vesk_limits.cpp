@@ -710,7 +710,7 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 // empty page (not timed), then times setting the page, without its paint
 // (the window's drawing locked) or with it; ours_MB and reference_MB are
 // the heap each keeps, the least over the rounds.  A label of its own is
-// measured as a word of the page is, which the reference leaves out.
+// laid out as text to be measured, which the reference leaves out.
 
 enum { kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels };
 
@@ -775,9 +775,9 @@ void BM_PastTheBudget(benchmark::State& state) {
 void BudgetCounts(benchmark::internal::Benchmark* b) {
   b->ArgNames({"forms", "kind", "paint"});
   for (int paint = 0; paint <= 1; ++paint) {
-    for (int count : {1000, 10000, 100000}) b->Args({count, kButtons, paint});
-    b->Args({10000, kFieldsAndButtons, paint});
-    b->Args({10000, kButtonsOfTheirOwnLabels, paint});
+    for (int kind : {kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels}) {
+      for (int count : {1000, 10000, 100000}) b->Args({count, kind, paint});
+    }
   }
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
