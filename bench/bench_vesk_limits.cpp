@@ -30,9 +30,13 @@
 //   space 2^31 pixels long selected to the window's edge and resized, a
 //   text field at the end of such a line, and a drag over a word of
 //   100 000 letters (the page with a drag and a resize; a step of the drag;
-//   a resize), and a drag over an Arabic word of 100 000 letters.  Each row reports the page's size and the heap each widget
-//   holds for it (wxHTML does not know the widget's borders, negative space
-//   and form controls, and leaves them out).
+//   a resize), and a drag over an Arabic word of 100 000 letters.  Each
+//   row reports the page's size and the heap each widget holds for it
+//   (wxHTML does not know the widget's borders, negative space and form
+//   controls, and leaves them out);
+// - forms by the thousand past the budget of native controls, set with and
+//   without their paint, beside the same page with the controls past the
+//   budget left out.
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
@@ -64,6 +68,7 @@
 #include "bench_support.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/reader/qd_parser.h"
+#include "veskhtml/window/forms.h"
 #include "veskhtml/window/window.h"
 
 namespace {
@@ -691,6 +696,93 @@ void BM_HostileLongWordResize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// Controls past the budget
+//
+// Forms of a button each by the thousand, the buttons of one label, or
+// with a text field before each button, or each button of a label of its
+// own: ours is the page as it is, the controls past the budget drawn by
+// the widget; the reference is the same page with those controls left out
+// (written as hidden values of the same names and values, which keep their
+// records and submit the same values, as a left-out control did).  Both
+// submit the same values, checked before the rounds.  A round sets the
+// empty page (not timed), then times setting the page, without its paint
+// (the window's drawing locked) or with it; ours_MB and reference_MB are
+// the heap each keeps, the least over the rounds.  A label of its own is
+// laid out as text to be measured, which the reference leaves out.
+
+enum { kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels };
+
+std::string BudgetForms(int count, int kind, bool left_out) {
+  std::string body;
+  for (int k = 0; k < count; ++k) {
+    const bool past = left_out && k >= kMaxFormButtons;
+    body += "<form action='quiz://x/next'>";
+    if (kind == kFieldsAndButtons) {
+      const bool field_past = left_out && k >= kMaxFormPanels;
+      body += std::string("<input type='") + (field_past ? "hidden" : "text") +
+              "' name='t' value='v'/>";
+    }
+    const std::string label =
+        kind == kButtonsOfTheirOwnLabels ? "Next " + std::to_string(k) : "Next";
+    body += (past ? "<input type='hidden' name='submit' value='"
+                  : "<input type='submit' value='") +
+            label + "'/></form>";
+  }
+  return body;
+}
+
+// Every form's values in form order, or empty when the page is not set.
+std::vector<VeskHtmlFormValues> SubmittedValues(const wxString& page) {
+  std::string error;
+  std::vector<VeskHtmlFormValues> values;
+  if (!Vesk()->SetPage(page, error) || !Vesk()->GetFormsMap()) return values;
+  for (const auto& form : *Vesk()->GetFormsMap()) values.push_back(form.second->getValues());
+  return values;
+}
+
+void BM_PastTheBudget(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const int kind = int(state.range(1));
+  const bool paint = state.range(2) != 0;
+  const wxString pages[2] = {wxString::FromUTF8(PageOf(BudgetForms(count, kind, false))),
+                             wxString::FromUTF8(PageOf(BudgetForms(count, kind, true)))};
+  const std::vector<VeskHtmlFormValues> ours_values = SubmittedValues(pages[0]);
+  if (ours_values.size() != size_t(count) || ours_values != SubmittedValues(pages[1])) {
+    state.SkipWithError("the pages submit different values");
+    return;
+  }
+  int64_t held[2] = {INT64_MAX, INT64_MAX};
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    std::string error;
+    Vesk()->SetPage(kEmptyPage, error);
+    Paint(Vesk());
+    const int64_t before = HeapInUse();
+    if (!paint) Vesk()->LockDrawing();
+    const double seconds =
+        bench_support::secondsOf([&] { return Vesk()->SetPage(pages[ours ? 0 : 1], error); });
+    if (!paint) Vesk()->UnlockDrawing();
+    int64_t& least = held[ours ? 0 : 1];
+    least = std::min(least, HeapInUse() - before);
+    return seconds;
+  });
+  state.counters["page_KB"] = double(pages[0].utf8_str().length()) / 1e3;
+  state.counters["ours_MB"] = double(held[0]) / 1e6;
+  state.counters["reference_MB"] = double(held[1]) / 1e6;
+}
+
+void BudgetCounts(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"forms", "kind", "paint"});
+  for (int paint = 0; paint <= 1; ++paint) {
+    for (int kind : {kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels}) {
+      for (int count : {1000, 10000, 100000}) b->Args({count, kind, paint});
+    }
+  }
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+BENCHMARK(BM_PastTheBudget)->Apply(BudgetCounts);
 
 }  // namespace
 

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/radiobox.h>
 #include <wx/renderer.h>
@@ -16,10 +19,12 @@
 #include <wx/textctrl.h>
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
 #include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/utf8.h"
 #include "veskhtml/window/forms.h"
+#include "veskhtml/window/measuring_dc.h"
 #include "veskhtml/window/window.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWidgetCell, VeskHtmlCell);
@@ -211,6 +216,19 @@ namespace {
 const size_t kMaxFaces = 32;
 const int64_t kMaxFacePixels = 400000;
 
+// The button sizes kept: by labels of a few words, as many as a page's
+// buttons may well have; another label is measured each time.
+const size_t kMaxButtonSizes = 256;
+const size_t kMaxKeptLabel = 256;  // bytes
+
+// A control's text as a stand-in shows it: no more letters than a stand-in
+// has pixels across, as the rest could not show, and a page may give a
+// control a megabyte of text.
+wxString ShownText(const std::string& text) {
+  const wxString shown = VeskFromUTF8(text);
+  return shown.length() > size_t(kMaxControlWidth) ? shown.Left(kMaxControlWidth) : shown;
+}
+
 void DrawFace(wxWindow* window, wxDC& dc, const wxRect& rect, bool button) {
   if (button)
     wxRendererNative::Get().DrawPushButton(window, dc, rect, 0);
@@ -231,6 +249,46 @@ int TextInset(GtkWidget* entry) {
 
 }  // namespace
 
+// Texts measured in one font as a page's measuring context measures them.
+// Setting the font and making a text layout cost more than laying out a
+// short label, and the context makes a layout for every text it measures:
+// the ruler keeps the font in a context of its own, and a layout in that
+// font on it for a text of one line.
+class VeskLabelRuler {
+public:
+  explicit VeskLabelRuler(const wxFont& font) : m_layout(nullptr) {
+    m_dc.SetFont(font);
+    wxGraphicsContext* graphics = m_dc.GetGraphicsContext();
+    if (!graphics || !graphics->GetNativeContext() || !font.GetNativeFontInfo()) return;
+    m_layout = pango_cairo_create_layout(static_cast<cairo_t*>(graphics->GetNativeContext()));
+    pango_layout_set_font_description(m_layout, font.GetNativeFontInfo()->description);
+  }
+  ~VeskLabelRuler() {
+    if (m_layout) g_object_unref(m_layout);
+  }
+  VeskLabelRuler(const VeskLabelRuler&) = delete;
+  VeskLabelRuler& operator=(const VeskLabelRuler&) = delete;
+
+  // The size the page's measuring context gives the text.  An empty text
+  // or one of several lines it measures line by line, an empty line as
+  // high as a line of text: those go to the ruler's context itself.
+  wxSize Extent(const wxString& text) {
+    int width = 0, height = 0;
+    if (m_layout && !text.empty() && text.find('\n') == wxString::npos) {
+      const wxScopedCharBuffer utf8 = text.utf8_str();
+      pango_layout_set_text(m_layout, utf8.data(), int(utf8.length()));
+      pango_layout_get_pixel_size(m_layout, &width, &height);
+    } else {
+      m_dc.GetMultiLineTextExtent(text, &width, &height);
+    }
+    return wxSize(width, height);
+  }
+
+private:
+  VeskMeasuringDC m_dc;
+  PangoLayout* m_layout;
+};
+
 // The samples are the panels themselves, so that a stand-in is as large as
 // the panel it stands for.  A button is never smaller than the toolkit's
 // default button: the margins come from a label wider than that.
@@ -247,7 +305,10 @@ VeskHtmlStandInLook::VeskHtmlStandInLook(wxWindow* parent) {
   textField = field->GetSize();
   textInset = TextInset(field->GetTextCtrl()->GetHandle());
   field->Destroy();
+  labels.reset(new VeskLabelRuler(font));
 }
+
+VeskHtmlStandInLook::~VeskHtmlStandInLook() = default;
 
 // On a clear picture, so that the page shows through the corners, with
 // as many pixels as the display has for the size.
@@ -271,32 +332,33 @@ const wxBitmap* VeskHtmlStandInLook::Face(wxWindow* window, bool button, const w
   return &(faces[key] = face);
 }
 
-VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window,
-                                         wxDC& dc)
+wxSize VeskHtmlStandInLook::ButtonSize(const std::string& label) {
+  auto found = buttonSizes.find(label);
+  if (found != buttonSizes.end()) return found->second;
+  wxSize size = labels->Extent(wxControl::RemoveMnemonics(ShownText(label))) + buttonMargins;
+  size.IncTo(leastButton);
+  if (buttonSizes.size() < kMaxButtonSizes && label.size() <= kMaxKeptLabel)
+    buttonSizes[label] = size;
+  return size;
+}
+
+VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window)
     : VeskHtmlWidgetCell(nullptr), m_control(control), m_htmlWindow(window) {
-  const VeskHtmlStandInLook& look = window->GetStandInLook();
+  VeskHtmlStandInLook& look = window->GetStandInLook();
   wxSize size = look.textField;
-  if (control->kind == kSubmit) {
-    const wxDCFontChanger font(dc, look.font);
-    wxCoord width = 0, height = 0;
-    dc.GetMultiLineTextExtent(wxControl::RemoveMnemonics(Text()), &width, &height);
-    size = wxSize(width, height) + look.buttonMargins;
-    size.IncTo(look.leastButton);
-  }
+  if (control->kind == kSubmit)
+    size = look.ButtonSize(control->options.empty() ? std::string()
+                                                    : control->options.front().second);
   if (control->pixelWidth() >= 0) size.x = control->pixelWidth();
   size.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
   m_width = size.x;
   m_height = size.y;
 }
 
-// No more letters than a stand-in has pixels across: the rest could not
-// show, and a page may give a control a megabyte of text.
 wxString VeskHtmlStandInCell::Text() const {
   if (m_control->options.empty()) return wxString();
   const auto& option = m_control->options.front();
-  const wxString text =
-      VeskFromUTF8(m_control->kind == kSubmit ? option.second : option.first);
-  return text.length() > size_t(kMaxControlWidth) ? text.Left(kMaxControlWidth) : text;
+  return ShownText(m_control->kind == kSubmit ? option.second : option.first);
 }
 
 // The text goes in the control's font and colours, and the device context

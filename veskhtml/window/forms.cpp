@@ -159,14 +159,20 @@ VeskHtmlWidgetCell* VeskHtmlFormControl::realizeCell(wxWindow* parent, size_t ma
 // Places are appended, not the whole list made again: a page that repeats
 // a list's name would cost the square of its options.  Only the last place
 // shown before is written again, when a stand-in held it or takes it now.
+// The toolkit shows the label a place had when it was chosen, and keeps
+// showing it when the label is written again: a place written again while
+// chosen is chosen anew.
 size_t VeskHtmlFormControl::showNewOptions(size_t max_more) {
   wxComboBox* combo = comboPanel->GetComboBox();
   const size_t shown = combo->GetCount();
   const size_t count = std::min(options.size(), shown + std::min(max_more, options.size()));
   const int stood_in = m_standIn;
   m_standIn = StandInFor(count);
-  if (shown > 0 && (stood_in >= 0 || m_standIn >= 0))
-    combo->SetString(unsigned(shown - 1), ShownLabel(shown - 1, count));
+  if (shown > 0 && (stood_in >= 0 || m_standIn >= 0)) {
+    const unsigned last = unsigned(shown - 1);
+    combo->SetString(last, ShownLabel(last, count));
+    if (combo->GetSelection() == int(last)) combo->SetSelection(wxNOT_FOUND);
+  }
   wxArrayString added;
   for (size_t place = shown; place < count; ++place) added.Add(ShownLabel(place, count));
   if (!added.empty()) combo->Append(added);

@@ -107,7 +107,7 @@ void VeskQDHTMLHandler::StartInput(const VeskAttributeMap& attributes) {
 void VeskQDHTMLHandler::StandIn(VeskHtmlFormControl* control) {
   VeskHtmlWindow* window = m_structure->GetWindow();
   if (!window) throw VeskException("realizeCell(0)");
-  auto* cell = new VeskHtmlStandInCell(control, window, *m_dc);
+  auto* cell = new VeskHtmlStandInCell(control, window);
   control->cell = cell;
   m_container->AppendCell(cell);
 }

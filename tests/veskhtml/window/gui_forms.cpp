@@ -79,6 +79,16 @@ protected:
         dynamic_cast<VeskHtmlButtonPanel*>(Control(form, "submit")->cell->GetWindow());
     return panel ? panel->GetButton() : nullptr;
   }
+  // What the first form sends when it is submitted now.
+  VeskHtmlFormValues Submitted(const std::string& what) {
+    html->PostFormSubmit(1, html->GetPageGeneration());
+    PumpEvents();
+    EXPECT_EQ(html->submissions.size(), 1u) << what;
+    const VeskHtmlFormValues values =
+        html->submissions.empty() ? VeskHtmlFormValues() : html->submissions[0].values;
+    html->submissions.clear();
+    return values;
+  }
 };
 
 TEST_F(Forms, TheRecordsOfAQuestionPage) {
@@ -311,13 +321,14 @@ TEST_F(Forms, APageShowsAtMostItsBudgetOfControls) {
   EXPECT_NE(html->GetRootCell(), nullptr);
 }
 
-// Options value<k> for k in [1, count], labelled L<k>, the one numbered
-// `selected` written selected.
-std::string Options(const std::string& value, int count, int selected) {
+// Options value<k> for k in [1, count], labelled <label><k>, the one
+// numbered `selected` written selected.
+std::string Options(const std::string& value, int count, int selected,
+                    const std::string& label = "L") {
   std::string options;
   for (int k = 1; k <= count; ++k) {
     const std::string number = std::to_string(k);
-    options += "<option value='" + value + number + "' label='L" + number + "'" +
+    options += "<option value='" + value + number + "' label='" + label + number + "'" +
                (k == selected ? " selected=''" : "") + "/>";
   }
   return options;
@@ -376,19 +387,10 @@ TEST_F(Forms, PastTheBudgetTheFormSubmitsThePagesChoices) {
        "L1 L3",
        "x1"},
   };
-  auto submitted = [this](const std::string& what) {
-    html->PostFormSubmit(1, html->GetPageGeneration());
-    PumpEvents();
-    EXPECT_EQ(html->submissions.size(), 1u) << what;
-    const VeskHtmlFormValues values =
-        html->submissions.empty() ? VeskHtmlFormValues() : html->submissions[0].values;
-    html->submissions.clear();
-    return values;
-  };
   for (const auto& c : cases) {
     const std::string what = c.after.empty() ? "radio boxes" : c.after.substr(0, 40);
     Set("<form action='a'>" + c.before + c.after + "<input type='submit' value='Go'/></form>");
-    VeskHtmlFormValues values = submitted(what);
+    VeskHtmlFormValues values = Submitted(what);
     for (const auto& entry : c.expected) EXPECT_EQ(values[entry.first], entry.second) << what;
 
     if (*c.last_places) {
@@ -409,7 +411,7 @@ TEST_F(Forms, PastTheBudgetTheFormSubmitsThePagesChoices) {
       if (*c.before_last) {
         // The place before stands for its own option.
         places->SetSelection(places->GetCount() - 2);
-        EXPECT_EQ(submitted(what)["x"], c.before_last) << what;
+        EXPECT_EQ(Submitted(what)["x"], c.before_last) << what;
         places->SetSelection(places->GetCount() - 1);
       }
     }
@@ -435,6 +437,53 @@ TEST_F(Forms, PastTheBudgetTheFormSubmitsThePagesChoices) {
     html->submissions.clear();
     EXPECT_EQ(values["submit"], "Go") << what;
     for (const auto& entry : c.expected) EXPECT_EQ(values[entry.first], entry.second) << what;
+  }
+}
+
+// A list or radio box cut short at the budget shows the option its form
+// sends: the page's choice, the last selected of its name, in its last
+// place, chosen, and as the text the list shows closed; also when a later
+// list or radio box of its name chose it.  Choosing anew sends nothing,
+// even from a list that sends its form when the user chooses.
+TEST_F(Forms, ACutControlShowsWhatItsFormSends) {
+  auto list = [](const std::string& options, const std::string& attributes = "") {
+    return "<select name='s'" + attributes + ">" + options + "</select>";
+  };
+  auto radio_box = [](const std::string& options) {
+    return "<radiobox name='s'>" + options + "</radiobox>";
+  };
+  const struct {
+    std::string body;
+    const char* sent;
+    const char* shown;
+  } cases[] = {
+      {list(Options("o", 1001, 1001)), "o1001", "L1001"},
+      {list(Options("o", 1001, 1001)) + list(Options("x", 2, 2, "X")), "x2", "X2"},
+      {list(Options("o", 1200, 1100)) + list(Options("x", 2, 2, "X")), "x2", "X2"},
+      {list(Options("o", 1200, 1100)) + list(Options("x", 2, 0, "X")), "o1100", "L1100"},
+      {list(Options("o", 1000, 5)) + list(Options("x", 2, 2, "X")), "x2", "X2"},
+      {list(Options("o", 1001, 1001), " submitOnSelect='true'") +
+           list(Options("x", 2, 2, "X")),
+       "x2", "X2"},
+      {radio_box(Options("o", 1001, 1001)) + radio_box(Options("x", 2, 2, "X")), "x2", "X2"},
+      {radio_box(Options("o", 1200, 1100)) + radio_box(Options("x", 2, 2, "X")), "x2", "X2"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.body.substr(c.body.size() - 60);
+    Set("<form action='a'>" + c.body + "</form>");
+    const VeskHtmlFormControl* cut = Control(1, "s");
+    wxItemContainerImmutable* places = nullptr;
+    if (cut->comboPanel) {
+      wxComboBox* combo = cut->comboPanel->GetComboBox();
+      EXPECT_EQ(combo->GetValue().utf8_string(), c.shown) << what;
+      places = combo;
+    }
+    if (cut->radioPanel) places = cut->radioPanel->GetRadioBox();
+    ASSERT_NE(places, nullptr) << what;
+    ASSERT_EQ(places->GetCount(), unsigned(kMaxShownOptions)) << what;
+    EXPECT_EQ(places->GetSelection(), kMaxShownOptions - 1) << what;
+    EXPECT_EQ(places->GetString(kMaxShownOptions - 1).utf8_string(), c.shown) << what;
+    EXPECT_EQ(Submitted(what)["s"], c.sent) << what;
   }
 }
 
@@ -481,6 +530,36 @@ TEST_F(Forms, StandInsAreAsLargeAsTheNativeControls) {
       EXPECT_GT(text, 10) << name << " " << k;
       EXPECT_EQ(outside, 0) << name << " " << k;
     }
+  }
+}
+
+// Buttons past the budget of one label are as large as the native ones of
+// that label and width, whichever of them comes first, however long the
+// label and however its letters are shaped (kerned pairs, a word written
+// from the right).
+TEST_F(Forms, StandInsOfOneLabelAreAsLargeAsTheNativeOnes) {
+  const std::string buttons[] = {
+      "<input type='submit' value='Go' size='300'/>",
+      "<input type='submit' value='Go'/>",
+      "<input type='submit' value='" + std::string(400, 'i') + "'/>",
+      "<input type='submit' value='AVAVAV To Ta WAVE'/>",
+      "<input type='submit' value='سلام abc'/>",
+  };
+  const int kinds = 5;
+  const int drawn[] = {0, 1, 0, 2, 2, 1, 3, 4, 3, 4};
+  std::string body;
+  for (int k = 0; k < kMaxFormButtons; ++k)
+    body += "<form action='a'>" + buttons[k % kinds] + "</form>";
+  for (int kind : drawn) body += "<form action='a'>" + buttons[kind] + "</form>";
+  Set(body);
+  int form = kMaxFormButtons;
+  for (int kind : drawn) {
+    const VeskHtmlWidgetCell* native = Control(kind + 1, "submit")->cell;
+    const VeskHtmlWidgetCell* stand_in = Control(++form, "submit")->cell;
+    ASSERT_NE(stand_in, nullptr) << form;
+    ASSERT_EQ(stand_in->GetWindow(), nullptr) << form;
+    EXPECT_EQ(stand_in->GetWidth(), native->GetWindow()->GetSize().x) << form;
+    EXPECT_EQ(stand_in->GetHeight(), native->GetWindow()->GetSize().y) << form;
   }
 }
 

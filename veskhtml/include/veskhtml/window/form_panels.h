@@ -30,6 +30,8 @@
 #define VESKHTML_FORM_PANELS_H
 
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
 
 #include <wx/arrstr.h>
@@ -41,6 +43,7 @@
 
 class VeskHtmlFormControl;
 class VeskHtmlWindow;
+class VeskLabelRuler;  // form_panels.cpp
 class wxButton;
 class wxComboBox;
 class wxRadioBox;
@@ -74,14 +77,21 @@ private:
 // and the size of a text field of the toolkit's default width and where
 // its text starts.  Measured on samples, made and destroyed in `parent`.
 // The faces the toolkit draws for them are kept too, as the toolkit takes
-// long to draw one.
+// long to draw one, and so are the sizes of the buttons of short labels,
+// as it takes long to measure one and a page's buttons mostly share a few.
+// Labels are measured in a measuring context of the look's own, which
+// keeps the controls' font.
 struct VeskHtmlStandInLook {
   explicit VeskHtmlStandInLook(wxWindow* parent);
+  ~VeskHtmlStandInLook();
 
   // A button's or text field's frame and background at that size, drawn
   // for `window` once and kept; null past the room kept for faces (the
   // caller draws that one itself).
   const wxBitmap* Face(wxWindow* window, bool button, const wxSize& size);
+  // The size of a button of that label (UTF-8) at the toolkit's default
+  // width.
+  wxSize ButtonSize(const std::string& label);
 
   wxFont font;
   wxSize buttonMargins;  // a button's size less its label's
@@ -89,15 +99,16 @@ struct VeskHtmlStandInLook {
   wxSize textField;
   int textInset;  // from a text field's left edge to its text
   std::map<std::tuple<bool, int, int>, wxBitmap> faces;  // by kind and size
+  std::map<std::string, wxSize> buttonSizes;             // by label
+  std::unique_ptr<VeskLabelRuler> labels;                // measures in `font`
 };
 
 // A button or text field past the page's budget, drawn by the widget.
 class VeskHtmlStandInCell : public VeskHtmlWidgetCell {
 public:
   // The control must be a button or a text field and live as long as the
-  // cell (the window's forms outlive its cells); the label is measured in
-  // `dc`, whose font stays as it was.
-  VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window, wxDC& dc);
+  // cell (the window's forms outlive its cells).
+  VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window);
 
   void Draw(wxDC& dc, int x, int y, int band_top, int band_bottom,
             VeskHtmlPaintInfo& info) override;
