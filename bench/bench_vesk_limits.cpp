@@ -704,9 +704,9 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 // letters, e with a combining acute, zero-width spaces, word joiners), as
 // many characters long as the row says, beside a word of as many Latin
 // letters (which the widget cuts anywhere), each in a shown window of its
-// own: the page set (SetPage alone), its first paint, a repaint after a
-// scroll step (16 pixels on, the whole window painted), and a step of a
-// drag over the word.  ratio is ours over the simple word: the sound
+// own: the page set (SetPage without the paint it does at once), its first
+// paint, a repaint after a scroll step (16 pixels on, the whole window
+// painted), and a step of a drag over the word.  ratio is ours over the simple word: the sound
 // figure is about 1, at most 3, at every length.  The set row also
 // reports the heap each page holds set and painted (MB).
 
@@ -740,9 +740,10 @@ int ShapedWordLength(int kind, int length) {
     std::string error;
     Vesk()->SetPage(WordPage(wxString::FromUTF8(Repeated(piece, 1000))), error);
     const VeskHtmlWordCell* word = FirstWord(Vesk()->GetRootCell());
-    const int64_t pieces = word && word->GetWidth() > 0
-                               ? (VeskHtmlWordCell::kMaxShapedWidth * 1000) / word->GetWidth() - 1
-                               : 0;
+    const int64_t pieces =
+        word && word->GetWidth() > 0
+            ? (VeskHtmlWordCell::kMaxShapedWidth * 1000) / word->GetWidth() - 1
+            : 0;
     longest[kind] = int(pieces) * piece_length;
   }
   return longest[kind];
@@ -781,6 +782,14 @@ bool SetWordPage(bool ours, const WordPages& pages) {
   return WordWindow(ours)->SetPage(pages.of(ours), error);
 }
 
+// The page set without the paint that SetPage does at once.
+bool SetWordPageUnpainted(bool ours, const WordPages& pages) {
+  WordWindow(ours)->LockDrawing();
+  const bool set = SetWordPage(ours, pages);
+  WordWindow(ours)->UnlockDrawing();
+  return set;
+}
+
 // Both pages set and painted, for the rows that time what follows.
 bool SetBothWordPages(benchmark::State& state, const WordPages& pages) {
   for (bool ours : {true, false}) {
@@ -802,7 +811,8 @@ void BM_ShapedWordSet(benchmark::State& state, int kind) {
     window->SetPage(kEmptyPage, error);
     Paint(window);
     const int64_t before = HeapInUse();
-    const double seconds = bench_support::secondsOf([&] { return SetWordPage(ours, pages); });
+    const double seconds =
+        bench_support::secondsOf([&] { return SetWordPageUnpainted(ours, pages); });
     Paint(window);
     int64_t& least = held[ours ? 0 : 1];
     least = std::min(least, HeapInUse() - before);
@@ -815,7 +825,7 @@ void BM_ShapedWordSet(benchmark::State& state, int kind) {
 void BM_ShapedWordFirstPaint(benchmark::State& state, int kind) {
   const WordPages pages(state, kind);
   bench_support::runInterleavedTimed(state, [&](bool ours) {
-    if (!SetWordPage(ours, pages)) return -1.0;
+    if (!SetWordPageUnpainted(ours, pages)) return -1.0;
     return bench_support::secondsOf([&] {
       Paint(WordWindow(ours));
       return true;
@@ -842,7 +852,8 @@ void BM_ShapedWordScrollRepaint(benchmark::State& state, int kind) {
 void BM_ShapedWordDragStep(benchmark::State& state, int kind) {
   const WordPages pages(state, kind);
   if (!SetBothWordPages(state, pages)) return;
-  for (bool ours : {true, false}) SendMouse(WordWindow(ours), wxEVT_LEFT_DOWN, wxPoint(30, 20));
+  for (bool ours : {true, false})
+    SendMouse(WordWindow(ours), wxEVT_LEFT_DOWN, wxPoint(30, 20));
   int steps[2] = {0, 0};
   bench_support::runInterleaved(state, [&](bool ours) {
     DragStep(WordWindow(ours), steps[ours ? 0 : 1]++);
@@ -869,10 +880,10 @@ void ZeroWidthLengths(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 }
 
-#define SHAPED_WORD_ROWS(kind, lengths)                                                \
-  BENCHMARK_CAPTURE(BM_ShapedWordSet, kind, int(k##kind))->Apply(lengths);            \
-  BENCHMARK_CAPTURE(BM_ShapedWordFirstPaint, kind, int(k##kind))->Apply(lengths);     \
-  BENCHMARK_CAPTURE(BM_ShapedWordScrollRepaint, kind, int(k##kind))->Apply(lengths);  \
+#define SHAPED_WORD_ROWS(kind, lengths)                                              \
+  BENCHMARK_CAPTURE(BM_ShapedWordSet, kind, int(k##kind))->Apply(lengths);           \
+  BENCHMARK_CAPTURE(BM_ShapedWordFirstPaint, kind, int(k##kind))->Apply(lengths);    \
+  BENCHMARK_CAPTURE(BM_ShapedWordScrollRepaint, kind, int(k##kind))->Apply(lengths); \
   BENCHMARK_CAPTURE(BM_ShapedWordDragStep, kind, int(k##kind))->Apply(lengths)
 
 SHAPED_WORD_ROWS(Arabic, LettersLengths);
