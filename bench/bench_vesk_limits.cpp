@@ -701,7 +701,8 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 // Long words the display system shapes, beside simple words
 //
 // One word of a kind of text that the display system shapes (Arabic
-// letters, e with a combining acute, zero-width spaces, word joiners), as
+// letters, e with a combining acute, zero-width spaces or word joiners
+// between two letters), as
 // many characters long as the row says, beside a word of as many Latin
 // letters (which the widget cuts anywhere), each in a shown window of its
 // own: the page set (SetPage without the paint it does at once), its first
@@ -749,13 +750,17 @@ int ShapedWordLength(int kind, int length) {
   return longest[kind];
 }
 
-// The kind's word of `length` characters.
+// The kind's word of `length` characters; zero-width characters stand
+// between two letters, so that the word shows.
 wxString ShapedWordText(int kind, int length) {
   const wxString piece = wxString::FromUTF8(kShapedPieces[kind]);
-  wxString text;
+  const bool invisible = kind == kZeroWidthSpaces || kind == kWordJoiners;
+  wxString text = invisible ? "a" : "";
   text.reserve(size_t(length) + piece.length());
   while (int(text.length()) < length) text += piece;
-  return text.Left(size_t(length));
+  text = text.Left(size_t(length));
+  if (invisible) text.Last() = 'a';
+  return text;
 }
 
 VeskHtmlWindow* VeskBeside() {
