@@ -702,14 +702,14 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 //
 // One word of a kind of text that the display system shapes (Arabic
 // letters, e with a combining acute, zero-width spaces or word joiners
-// between two letters), as
-// many characters long as the row says, beside a word of as many Latin
-// letters (which the widget cuts anywhere), each in a shown window of its
-// own: the page set (SetPage without the paint it does at once), its first
-// paint, a repaint after a scroll step (16 pixels on, the whole window
-// painted), and a step of a drag over the word.  ratio is ours over the simple word: the sound
-// figure is about 1, at most 3, at every length.  The set row also
-// reports the heap each page holds set and painted (MB).
+// between two letters), as many characters long as the row says, beside a
+// word of as many Latin letters (which the widget cuts anywhere), each in
+// a shown window of its own: the page set (SetPage without the paint it
+// does at once), its first paint, a repaint after a scroll step (16 pixels
+// on, the whole window painted), and a step of a drag over the word.
+// ratio is ours over the simple word: the sound figure is about 1, at
+// most 3, at every length, and set and first paint within a second.  The
+// set row also reports the heap each page holds set and painted (MB).
 
 enum ShapedKind { kArabic, kMarkedE, kZeroWidthSpaces, kWordJoiners };
 
