@@ -36,8 +36,8 @@ inline bool startToolkit(char** argv) {
 }
 
 /* A widget of the given kind in a shown frame of its own, made on the
- * first call and kept for the run. */
-template <class Window>
+ * first call and kept for the run; each slot is a widget of its own. */
+template <class Window, int Slot = 0>
 Window* keptWindow(const char* title, const wxSize& client) {
   static Window* window = [&] {
     auto* frame = new wxFrame(nullptr, wxID_ANY, title);

@@ -36,7 +36,11 @@
 //   controls, and leaves them out);
 // - forms by the thousand past the budget of native controls, set with and
 //   without their paint, beside the same page with the controls past the
-//   budget left out.
+//   budget left out;
+// - long words that the display system shapes (Arabic letters, e with a
+//   combining acute, zero-width spaces, word joiners) beside words of as
+//   many Latin letters in the widget itself: set, first paint, a repaint
+//   after a scroll step and a step of a drag, at growing lengths.
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
@@ -67,6 +71,7 @@
 #include "bench_gui_support.h"
 #include "bench_support.h"
 #include "veskhtml/layout/container.h"
+#include "veskhtml/layout/inline_cells.h"
 #include "veskhtml/reader/qd_parser.h"
 #include "veskhtml/window/forms.h"
 #include "veskhtml/window/window.h"
@@ -783,6 +788,205 @@ void BudgetCounts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_PastTheBudget)->Apply(BudgetCounts);
+
+// ---------------------------------------------------------------------------
+// Long words the display system shapes, beside simple words
+//
+// One word of a kind of text that the display system shapes (Arabic
+// letters, e with a combining acute, zero-width spaces or word joiners
+// between two letters), as many characters long as the row says, beside a
+// word of as many Latin letters (which the widget cuts anywhere), each in
+// a shown window of its own: the page set (SetPage without the paint it
+// does at once), its first paint, a repaint after a scroll step (16 pixels
+// on, the whole window painted), and a step of a drag over the word.
+// ratio is ours over the simple word: the sound figure is about 1, at
+// most 3, at every length, and set and first paint within a second.  The
+// set row also reports the heap each page holds set and painted (MB).
+
+enum ShapedKind { kArabic, kMarkedE, kZeroWidthSpaces, kWordJoiners };
+
+const char* const kShapedPieces[] = {"محمد", "e\xCC\x81", "\xE2\x80\x8B", "\xE2\x81\xA0"};
+
+wxString WordPage(const wxString& word) {
+  return wxString::FromUTF8(PageOf("<p>" + std::string(word.utf8_str()) + "</p>"));
+}
+
+// The first word cell at or under `cell` and its next siblings.
+const VeskHtmlWordCell* FirstWord(const VeskHtmlCell* cell) {
+  for (; cell; cell = cell->GetNext()) {
+    if (const auto* word = dynamic_cast<const VeskHtmlWordCell*>(cell)) return word;
+    if (const VeskHtmlWordCell* inside = FirstWord(cell->GetFirstChild())) return inside;
+  }
+  return nullptr;
+}
+
+// How many characters long the kind's word is for a row's length: the
+// length itself, or for 0 the longest word of whole pieces that stays
+// under the width past which a shaped word is cut (found from the width
+// of a word of 1 000 pieces in the page's font).
+int ShapedWordLength(int kind, int length) {
+  if (length > 0) return length;
+  static int longest[4] = {0, 0, 0, 0};
+  if (longest[kind] == 0) {
+    const std::string piece = kShapedPieces[kind];
+    const int piece_length = int(wxString::FromUTF8(piece).length());
+    std::string error;
+    Vesk()->SetPage(WordPage(wxString::FromUTF8(Repeated(piece, 1000))), error);
+    const VeskHtmlWordCell* word = FirstWord(Vesk()->GetRootCell());
+    const int64_t pieces =
+        word && word->GetWidth() > 0
+            ? (VeskHtmlWordCell::kMaxShapedWidth * 1000) / word->GetWidth() - 1
+            : 0;
+    longest[kind] = int(pieces) * piece_length;
+  }
+  return longest[kind];
+}
+
+// The kind's word of `length` characters; zero-width characters stand
+// between two letters, so that the word shows.
+wxString ShapedWordText(int kind, int length) {
+  const wxString piece = wxString::FromUTF8(kShapedPieces[kind]);
+  const bool invisible = kind == kZeroWidthSpaces || kind == kWordJoiners;
+  wxString text = invisible ? "a" : "";
+  text.reserve(size_t(length) + piece.length());
+  while (int(text.length()) < length) text += piece;
+  text = text.Left(size_t(length));
+  if (invisible) text.Last() = 'a';
+  return text;
+}
+
+VeskHtmlWindow* VeskBeside() {
+  return bench_gui_support::keptWindow<VeskHtmlWindow, 1>("vesk-simple", kClient);
+}
+
+// The window of ours (the shaped word) or of the simple word.
+VeskHtmlWindow* WordWindow(bool ours) { return ours ? Vesk() : VeskBeside(); }
+
+struct WordPages {
+  int length;
+  wxString shaped, simple;
+  WordPages(benchmark::State& state, int kind)
+      : length(ShapedWordLength(kind, int(state.range(0)))),
+        shaped(WordPage(ShapedWordText(kind, length))),
+        simple(WordPage(wxString(size_t(length), 'a'))) {
+    state.counters["chars"] = length;
+  }
+  const wxString& of(bool ours) const { return ours ? shaped : simple; }
+};
+
+bool SetWordPage(bool ours, const WordPages& pages) {
+  std::string error;
+  return WordWindow(ours)->SetPage(pages.of(ours), error);
+}
+
+// The page set without the paint that SetPage does at once.
+bool SetWordPageUnpainted(bool ours, const WordPages& pages) {
+  WordWindow(ours)->LockDrawing();
+  const bool set = SetWordPage(ours, pages);
+  WordWindow(ours)->UnlockDrawing();
+  return set;
+}
+
+// Both pages set and painted, for the rows that time what follows.
+bool SetBothWordPages(benchmark::State& state, const WordPages& pages) {
+  for (bool ours : {true, false}) {
+    if (!SetWordPage(ours, pages)) {
+      state.SkipWithError("the page was not set");
+      return false;
+    }
+    Paint(WordWindow(ours));
+  }
+  return true;
+}
+
+void BM_ShapedWordSet(benchmark::State& state, int kind) {
+  const WordPages pages(state, kind);
+  int64_t held[2] = {INT64_MAX, INT64_MAX};
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    std::string error;
+    VeskHtmlWindow* window = WordWindow(ours);
+    window->SetPage(kEmptyPage, error);
+    Paint(window);
+    const int64_t before = HeapInUse();
+    const double seconds =
+        bench_support::secondsOf([&] { return SetWordPageUnpainted(ours, pages); });
+    Paint(window);
+    int64_t& least = held[ours ? 0 : 1];
+    least = std::min(least, HeapInUse() - before);
+    return seconds;
+  });
+  state.counters["ours_MB"] = double(held[0]) / 1e6;
+  state.counters["reference_MB"] = double(held[1]) / 1e6;
+}
+
+void BM_ShapedWordFirstPaint(benchmark::State& state, int kind) {
+  const WordPages pages(state, kind);
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    if (!SetWordPageUnpainted(ours, pages)) return -1.0;
+    return bench_support::secondsOf([&] {
+      Paint(WordWindow(ours));
+      return true;
+    });
+  });
+}
+
+// Each round scrolls 16 pixels further along the word, from 2 000 pixels
+// into it, and paints the whole window.
+void BM_ShapedWordScrollRepaint(benchmark::State& state, int kind) {
+  const WordPages pages(state, kind);
+  if (!SetBothWordPages(state, pages)) return;
+  int steps[2] = {0, 0};
+  bench_support::runInterleaved(state, [&](bool ours) {
+    VeskHtmlWindow* window = WordWindow(ours);
+    window->Scroll(2000 / VeskHtmlWindow::kScrollUnit + steps[ours ? 0 : 1]++, 0);
+    Paint(window);
+    return true;
+  });
+}
+
+// A word of zero-width characters has no letter under the drag: its
+// selection stands, empty.
+void BM_ShapedWordDragStep(benchmark::State& state, int kind) {
+  const WordPages pages(state, kind);
+  if (!SetBothWordPages(state, pages)) return;
+  for (bool ours : {true, false})
+    SendMouse(WordWindow(ours), wxEVT_LEFT_DOWN, wxPoint(30, 20));
+  int steps[2] = {0, 0};
+  bench_support::runInterleaved(state, [&](bool ours) {
+    DragStep(WordWindow(ours), steps[ours ? 0 : 1]++);
+    return true;
+  });
+  for (bool ours : {true, false}) {
+    VeskHtmlWindow* window = WordWindow(ours);
+    const bool letters = !ours || kind == kArabic || kind == kMarkedE;
+    if (!window->GetSelection() ||
+        (letters && window->SelectionToText(window->GetSelection()).empty()))
+      state.SkipWithError("nothing selected");
+    SendMouse(window, wxEVT_LEFT_UP, wxPoint(100, 20));
+  }
+}
+
+// Up to the longest word that is laid out whole (0: see ShapedWordLength).
+void LettersLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(0);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+}
+
+void ZeroWidthLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(1000000);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+}
+
+#define SHAPED_WORD_ROWS(kind, lengths)                                              \
+  BENCHMARK_CAPTURE(BM_ShapedWordSet, kind, int(k##kind))->Apply(lengths);           \
+  BENCHMARK_CAPTURE(BM_ShapedWordFirstPaint, kind, int(k##kind))->Apply(lengths);    \
+  BENCHMARK_CAPTURE(BM_ShapedWordScrollRepaint, kind, int(k##kind))->Apply(lengths); \
+  BENCHMARK_CAPTURE(BM_ShapedWordDragStep, kind, int(k##kind))->Apply(lengths)
+
+SHAPED_WORD_ROWS(Arabic, LettersLengths);
+SHAPED_WORD_ROWS(MarkedE, LettersLengths);
+SHAPED_WORD_ROWS(ZeroWidthSpaces, ZeroWidthLengths);
+SHAPED_WORD_ROWS(WordJoiners, ZeroWidthLengths);
 
 }  // namespace
 

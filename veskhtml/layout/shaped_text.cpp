@@ -6,6 +6,7 @@
 #include "shaped_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 
@@ -68,12 +69,59 @@ bool IsConjunctConsonant(uint32_t code) {
 // inside a conjunct (between a virama, maybe followed by a zero-width
 // joiner, and the consonant after it), where Unicode now keeps the
 // conjunct one cluster; a selection never ends there.
-bool StartsCluster(const wxString& text, const PangoLogAttr* attributes, size_t i) {
+bool StartsCluster(const wchar_t* text, const PangoLogAttr* attributes, size_t i) {
   if (!attributes[i].is_cursor_position) return false;
-  if (!IsConjunctConsonant(text[i].GetValue())) return true;
+  if (!IsConjunctConsonant(text[i])) return true;
   size_t before = i - 1;
-  if (text[before].GetValue() == 0x200D && before > 0) --before;
-  return !IsLinker(text[before].GetValue());
+  if (text[before] == 0x200D && before > 0) --before;
+  return !IsLinker(text[before]);
+}
+
+// The characters that are a grapheme cluster of their own whatever stands
+// around them (the controls of the grapheme rules: C0 and C1 controls but
+// the line ends, and the invisible format characters but the joiners and
+// the marks that join what follows), inclusive ranges.
+const struct {
+  uint32_t first, last;
+} kStandingAlone[] = {
+    {0x0000, 0x0009}, {0x000B, 0x000C}, {0x000E, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD},
+    {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200B}, {0x200E, 0x200F}, {0x2028, 0x202E},
+    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+};
+
+bool StandsAlone(uint32_t code) {
+  for (const auto& range : kStandingAlone) {
+    if (code < range.first) return false;
+    if (code <= range.last) return true;
+  }
+  return false;
+}
+
+// A stretch of characters that stand alone that is worth passing over
+// when the display system's rules are asked for a text's clusters.
+const size_t kLongStretch = 64;
+
+// Marks in `starts` the clusters that begin in [from, to) of the text, a
+// piece that starts and ends at the ends of the text or next to characters
+// that stand alone, by the display system's rules.
+void MarkClusterStarts(const wxString& text, size_t from, size_t to,
+                       std::vector<bool>* starts) {
+  const wxString piece = text.substr(from, to - from);
+  const wxScopedCharBuffer utf8 = piece.utf8_str();  // points into piece
+  std::vector<PangoLogAttr> attributes(to - from + 1);
+  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.length()), -1,
+                      pango_language_get_default(), attributes.data(),
+                      static_cast<int>(attributes.size()));
+  const wchar_t* codes = text.wc_str() + from;
+  for (size_t i = 0; i < to - from; ++i)
+    (*starts)[from + i] = i == 0 || StartsCluster(codes, attributes.data(), i);
+}
+
+// Where the stretch of characters that stand alone that starts at `from`
+// ends.
+size_t StretchEnd(const wchar_t* codes, size_t length, size_t from) {
+  while (from < length && StandsAlone(codes[from])) ++from;
+  return from;
 }
 
 struct LayoutDeleter {
@@ -81,11 +129,16 @@ struct LayoutDeleter {
 };
 typedef std::unique_ptr<PangoLayout, LayoutDeleter> LayoutPtr;
 
+// The device context's cairo context; null where it draws without one.
+cairo_t* CairoOf(wxDC& dc) {
+  wxGraphicsContext* graphics = dc.GetGraphicsContext();
+  return graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+}
+
 // A layout in the device context's font, on its cairo context; without one
 // on the default font map (the same fonts, maybe other font options).
 LayoutPtr NewLayout(wxDC& dc) {
-  wxGraphicsContext* graphics = dc.GetGraphicsContext();
-  cairo_t* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+  cairo_t* cairo = CairoOf(dc);
   PangoLayout* layout = nullptr;
   if (cairo) {
     layout = pango_cairo_create_layout(cairo);
@@ -99,30 +152,150 @@ LayoutPtr NewLayout(wxDC& dc) {
   return LayoutPtr(layout);
 }
 
-// The UTF-8 form of the text and where each character starts in it (the
-// text's length last).
-struct Utf8Text {
-  wxScopedCharBuffer bytes;
-  std::vector<size_t> starts;
+LayoutPtr NewLayout(wxDC& dc, const wxString& text) {
+  LayoutPtr layout = NewLayout(dc);
+  const wxScopedCharBuffer bytes = text.utf8_str();
+  pango_layout_set_text(layout.get(), bytes.data(), static_cast<int>(bytes.length()));
+  return layout;
+}
+
+// A layout's text: its characters and where each starts in its UTF-8 form
+// (the text's length in bytes last).
+struct LaidOutText {
+  std::vector<wchar_t> codes;
+  std::vector<uint32_t> starts;
+
+  // The character that starts at a byte, looked for first next to the one
+  // found before (a layout is visited character by character); the
+  // text's length for a byte past the last character.
+  size_t CharacterAt(size_t byte, size_t before) const {
+    if (before + 1 < codes.size() && starts[before + 1] == byte) return before + 1;
+    if (before > 0 && before <= codes.size() && starts[before - 1] == byte) return before - 1;
+    return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), byte) -
+                               starts.begin());
+  }
 };
 
-Utf8Text ToUtf8(const wxString& text) {
-  Utf8Text utf8;
-  utf8.bytes = text.utf8_str();
-  utf8.starts.reserve(text.length() + 1);
-  size_t offset = 0;
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-    utf8.starts.push_back(offset);
-    const uint32_t code = (*it).GetValue();
-    offset += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+LaidOutText TextOf(PangoLayout* layout) {
+  LaidOutText text;
+  const char* bytes = pango_layout_get_text(layout);
+  const char* at = bytes;
+  for (; *at; at = g_utf8_next_char(at)) {
+    text.starts.push_back(static_cast<uint32_t>(at - bytes));
+    text.codes.push_back(static_cast<wchar_t>(g_utf8_get_char(at)));
   }
-  utf8.starts.push_back(offset);
-  return utf8;
+  text.starts.push_back(static_cast<uint32_t>(at - bytes));
+  return text;
 }
 
 int64_t Pixels(int64_t pango_units) {
   return pango_units >= 0 ? (pango_units + PANGO_SCALE / 2) / PANGO_SCALE
                           : -((-pango_units + PANGO_SCALE / 2) / PANGO_SCALE);
+}
+
+// Whole pixels as the toolkit's text extents give them: rounded up.
+int64_t ExtentPixels(int64_t pango_units) {
+  return static_cast<int64_t>(std::ceil(double(pango_units) / PANGO_SCALE));
+}
+
+// The clusters are found in the text's order; then the layout's characters
+// are visited in visual order, each one's columns being its share of the
+// glyphs it makes (the display system's own split of a ligature), and a
+// cluster takes the columns of its characters (in Pango units, which fit
+// the columns' integers in a layout narrower than 2^21 pixels, until the
+// end).
+std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
+  std::vector<VeskTextCluster> clusters;
+  const LaidOutText text = TextOf(layout);
+  const size_t length = text.codes.size();
+  if (length == 0) return clusters;
+
+  int attribute_count = 0;
+  const PangoLogAttr* attributes =
+      pango_layout_get_log_attrs_readonly(layout, &attribute_count);
+  auto starts_cluster = [&](size_t i) {
+    return i == 0 ||
+           (int64_t(i) < attribute_count && StartsCluster(text.codes.data(), attributes, i));
+  };
+  size_t count = 0;
+  for (size_t i = 0; i < length; ++i) count += starts_cluster(i);
+  clusters.reserve(count);
+  for (size_t i = 0; i < length; ++i) {
+    if (starts_cluster(i))
+      clusters.push_back(VeskTextCluster{static_cast<uint32_t>(i), INT32_MAX, INT32_MIN});
+  }
+
+  // The cluster that holds a character, looked for first where the one
+  // before was.
+  auto holds = [&clusters](size_t k, size_t character) {
+    return clusters[k].first <= character &&
+           (k + 1 == clusters.size() || character < clusters[k + 1].first);
+  };
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  size_t character = 0, k = 0;
+  do {
+    character = text.CharacterAt(static_cast<size_t>(pango_layout_iter_get_index(iter)),
+                                 character);
+    if (character >= length) continue;
+    PangoRectangle box;
+    pango_layout_iter_get_char_extents(iter, &box);
+    if (!holds(k, character)) {
+      if (k + 1 < clusters.size() && holds(k + 1, character))
+        ++k;
+      else if (k > 0 && holds(k - 1, character))
+        --k;
+      else
+        k = static_cast<size_t>(
+            std::upper_bound(clusters.begin(), clusters.end(), character,
+                             [](size_t at, const VeskTextCluster& c) { return at < c.first; }) -
+            clusters.begin() - 1);
+    }
+    VeskTextCluster& cluster = clusters[k];
+    cluster.left = std::min(cluster.left, std::min(box.x, box.x + box.width));
+    cluster.right = std::max(cluster.right, std::max(box.x, box.x + box.width));
+  } while (pango_layout_iter_next_char(iter));
+  pango_layout_iter_free(iter);
+
+  for (VeskTextCluster& cluster : clusters) {
+    if (cluster.left > cluster.right) cluster.left = cluster.right = 0;
+    cluster.left = static_cast<int32_t>(Pixels(cluster.left));
+    cluster.right = static_cast<int32_t>(Pixels(cluster.right));
+  }
+  return clusters;
+}
+
+// The glyphs of one run of a layout that stand in the columns [from, to)
+// (Pango units from the layout's left edge, which stands at x; the run
+// starts at run_left), drawn on the run's baseline.  A glyph stands where
+// its origin and offset put it, as wide as its advance.  The glyphs are
+// placed as the display system places them when it draws the layout whole:
+// each from the same sums of the same Pango units.
+void ShowGlyphsIn(cairo_t* cairo, const PangoGlyphItem* run, int64_t run_left, double x,
+                  double baseline, int64_t from, int64_t to) {
+  const PangoGlyphString* glyphs = run->glyphs;
+  int first = -1, last = -1;
+  int64_t first_origin = 0;
+  int64_t origin = run_left;
+  for (int k = 0; k < glyphs->num_glyphs; ++k) {
+    const PangoGlyphGeometry& geometry = glyphs->glyphs[k].geometry;
+    const int64_t left = origin + geometry.x_offset;
+    const int64_t right = left + std::max(0, geometry.width);
+    if (right >= from && left < to) {
+      if (first < 0) {
+        first = k;
+        first_origin = origin;
+      }
+      last = k;
+    }
+    origin += geometry.width;
+  }
+  if (first < 0) return;
+  PangoGlyphString part = *glyphs;
+  part.num_glyphs = last - first + 1;
+  part.glyphs += first;
+  part.log_clusters += first;
+  cairo_move_to(cairo, x + double(first_origin) / PANGO_SCALE, baseline);
+  pango_cairo_show_glyph_string(cairo, run->item->analysis.font, &part);
 }
 
 }  // namespace
@@ -144,62 +317,164 @@ bool VeskIsRightToLeft(const wxString& text) {
   return false;
 }
 
-std::vector<size_t> VeskClusterStarts(const wxString& text) {
-  std::vector<size_t> starts;
-  if (text.empty()) return starts;
-  const wxScopedCharBuffer utf8 = text.utf8_str();
-  std::vector<PangoLogAttr> attributes(text.length() + 1);
-  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.length()), -1,
-                      pango_language_get_default(), attributes.data(),
-                      static_cast<int>(attributes.size()));
-  for (size_t i = 0; i < text.length(); ++i) {
-    if (i == 0 || StartsCluster(text, attributes.data(), i)) starts.push_back(i);
+// The display system's rules take some 150 ns a character; long stretches
+// of characters that stand alone (a word of zero-width spaces) are passed
+// over, each character a cluster, and the rules asked for the pieces
+// between them, whose clusters nothing beyond such a character changes.
+std::vector<bool> VeskClusterStarts(const wxString& text) {
+  const size_t length = text.length();
+  std::vector<bool> starts(length, true);
+  const wchar_t* codes = text.wc_str();
+  for (size_t i = 0; i < length;) {
+    size_t end = StretchEnd(codes, length, i);
+    if (end - i < kLongStretch && end < length) {
+      // A piece up to the next long stretch (or the end), asked of the rules.
+      while (end < length) {
+        while (end < length && !StandsAlone(codes[end])) ++end;
+        const size_t stretch_end = StretchEnd(codes, length, end);
+        if (stretch_end - end >= kLongStretch) break;
+        end = stretch_end;
+      }
+      MarkClusterStarts(text, i, end, &starts);
+    }
+    i = end;
   }
   return starts;
 }
 
-// The layout's characters are visited in visual order; each one's columns
-// are its share of the glyphs it makes (the display system's own split of a
-// ligature), and a cluster takes the columns of its characters.
 std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text) {
-  std::vector<VeskTextCluster> clusters;
-  const size_t length = text.length();
-  if (length == 0) return clusters;
-  const Utf8Text utf8 = ToUtf8(text);
-  LayoutPtr layout = NewLayout(dc);
-  pango_layout_set_text(layout.get(), utf8.bytes.data(), static_cast<int>(utf8.bytes.length()));
+  if (text.empty()) return std::vector<VeskTextCluster>();
+  return ClustersOf(NewLayout(dc, text).get());
+}
 
-  std::vector<int64_t> lefts(length, INT64_MAX), rights(length, INT64_MIN);
-  PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+bool VeskDrawsNothing(wxDC& dc, const wxString& text) {
+  PangoRectangle ink;
+  pango_layout_get_extents(NewLayout(dc, text).get(), &ink, nullptr);
+  return ink.width <= 0 || ink.height <= 0;
+}
+
+// ---------------------------------------------------------------------------
+// A text laid out and kept
+
+namespace {
+
+struct FontOptionsDeleter {
+  void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
+};
+typedef std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> FontOptionsPtr;
+
+// What of a device context a layout on it depends on besides the font: its
+// scale, and on a cairo context its transformation (without the
+// translation) and font options (the target's with the context's own over
+// them), as the display system's text layout takes them.
+struct LayoutTarget {
+  double scale, user_x, user_y;
+  bool cairo;
+  cairo_matrix_t matrix;
+  FontOptionsPtr options;
+
+  explicit LayoutTarget(wxDC& dc) : cairo(false), options(cairo_font_options_create()) {
+    scale = dc.GetContentScaleFactor();
+    dc.GetUserScale(&user_x, &user_y);
+    cairo_matrix_init_identity(&matrix);
+    cairo_t* context = CairoOf(dc);
+    if (!context) return;
+    cairo = true;
+    cairo_get_matrix(context, &matrix);
+    matrix.x0 = matrix.y0 = 0;
+    cairo_surface_get_font_options(cairo_get_target(context), options.get());
+    FontOptionsPtr own(cairo_font_options_create());
+    cairo_get_font_options(context, own.get());
+    cairo_font_options_merge(options.get(), own.get());
+  }
+
+  bool operator==(const LayoutTarget& other) const {
+    return scale == other.scale && user_x == other.user_x && user_y == other.user_y &&
+           cairo == other.cairo && matrix.xx == other.matrix.xx &&
+           matrix.yx == other.matrix.yx && matrix.xy == other.matrix.xy &&
+           matrix.yy == other.matrix.yy &&
+           cairo_font_options_equal(options.get(), other.options.get());
+  }
+};
+
+}  // namespace
+
+// Where a run of glyphs stands in a layout: its left edge and its line's
+// baseline, in Pango units from the layout's corner.
+struct VeskShapedLayout::RunPlace {
+  const PangoGlyphItem* run;
+  int64_t left;
+  int baseline;
+};
+
+struct VeskShapedLayout::Layout {
+  LayoutPtr layout;
+  LayoutTarget target;
+  std::vector<RunPlace> places;  // made on the first drawing
+  explicit Layout(wxDC& dc, const wxString& text) : layout(NewLayout(dc, text)), target(dc) {}
+};
+
+VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
+    : m_layout(new Layout(dc, text)) {
+  PangoLayout* layout = m_layout->layout.get();
+  int width = 0, height = 0;
+  pango_layout_get_size(layout, &width, &height);
+  m_width = ExtentPixels(width);
+  m_height = ExtentPixels(height);
+  m_descent = ExtentPixels(int64_t(height) - pango_layout_get_baseline(layout));
+}
+
+VeskShapedLayout::~VeskShapedLayout() {}
+
+bool VeskShapedLayout::IsFor(wxDC& dc) const {
+  const PangoFontDescription* kept = pango_layout_get_font_description(m_layout->layout.get());
+  const wxNativeFontInfo* font =
+      dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfo() : nullptr;
+  const bool same_font =
+      font && kept ? pango_font_description_equal(font->description, kept) : !font && !kept;
+  return same_font && LayoutTarget(dc) == m_layout->target;
+}
+
+// In the text colour, as the toolkit sets it for its text; the device
+// context's own state (clipping, transformation) stays as it was.  The
+// first drawing takes the clusters too (a fifth of the time of the
+// layout), so that the first step of a drag over the text costs what the
+// others cost.
+bool VeskShapedLayout::Draw(wxDC& dc, int64_t x, int y, int64_t from, int64_t to) {
+  cairo_t* cairo = CairoOf(dc);
+  if (!cairo) return false;
+  GetClusters();
+  const wxColour colour = dc.GetTextForeground();
+  cairo_save(cairo);
+  cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
+                        colour.Blue() / 255.0, colour.Alpha() / 255.0);
+  for (const RunPlace& place : Places()) {
+    const double baseline = y + double(place.baseline) / PANGO_SCALE;
+    ShowGlyphsIn(cairo, place.run, place.left, double(x), baseline, from * PANGO_SCALE,
+                 to * PANGO_SCALE);
+  }
+  cairo_restore(cairo);
+  return true;
+}
+
+// The display system finds them from every glyph's extents: once.
+const std::vector<VeskShapedLayout::RunPlace>& VeskShapedLayout::Places() {
+  std::vector<RunPlace>& places = m_layout->places;
+  if (!places.empty()) return places;
+  PangoLayoutIter* iter = pango_layout_get_iter(m_layout->layout.get());
   do {
-    const size_t byte = static_cast<size_t>(pango_layout_iter_get_index(iter));
-    const auto found = std::lower_bound(utf8.starts.begin(), utf8.starts.end(), byte);
-    const size_t character = static_cast<size_t>(found - utf8.starts.begin());
-    if (character >= length) continue;
-    PangoRectangle box;
-    pango_layout_iter_get_char_extents(iter, &box);
-    const int64_t a = box.x, b = int64_t(box.x) + box.width;
-    lefts[character] = std::min(lefts[character], std::min(a, b));
-    rights[character] = std::max(rights[character], std::max(a, b));
-  } while (pango_layout_iter_next_char(iter));
+    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;  // the end of a line
+    PangoRectangle logical;
+    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+    places.push_back(RunPlace{run, logical.x, pango_layout_iter_get_baseline(iter)});
+  } while (pango_layout_iter_next_run(iter));
   pango_layout_iter_free(iter);
+  places.shrink_to_fit();
+  return places;
+}
 
-  int attribute_count = 0;
-  const PangoLogAttr* attributes =
-      pango_layout_get_log_attrs_readonly(layout.get(), &attribute_count);
-  for (size_t i = 0; i < length; ++i) {
-    if (i == 0 || (int64_t(i) < attribute_count && StartsCluster(text, attributes, i)))
-      clusters.push_back(VeskTextCluster{i, INT64_MAX, INT64_MIN});
-    VeskTextCluster& cluster = clusters.back();
-    if (lefts[i] <= rights[i]) {
-      cluster.left = std::min(cluster.left, lefts[i]);
-      cluster.right = std::max(cluster.right, rights[i]);
-    }
-  }
-  for (VeskTextCluster& cluster : clusters) {
-    if (cluster.left > cluster.right) cluster.left = cluster.right = 0;
-    cluster.left = Pixels(cluster.left);
-    cluster.right = Pixels(cluster.right);
-  }
-  return clusters;
+const std::vector<VeskTextCluster>& VeskShapedLayout::GetClusters() {
+  if (m_clusters.empty()) m_clusters = ClustersOf(m_layout->layout.get());
+  return m_clusters;
 }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
@@ -31,20 +32,72 @@ bool VeskIsSimpleText(const wxString& text, size_t from, size_t to);
 // letter of a strong direction is a right-to-left one).
 bool VeskIsRightToLeft(const wxString& text);
 
-// Where the grapheme clusters of the text begin, in order: 0 first (for a
-// text that is not empty); the text's length is not among them.
-std::vector<size_t> VeskClusterStarts(const wxString& text);
+// Whether a grapheme cluster of the text begins at each of its characters
+// (at the first, for a text that is not empty).
+std::vector<bool> VeskClusterStarts(const wxString& text);
 
 // One grapheme cluster of a text laid out whole: its first character and
-// the columns its letters take, [left, right) from the text's left edge.
+// the columns its letters take, [left, right) from the text's left edge
+// (a text laid out whole is narrower than 2^21 pixels).
 struct VeskTextCluster {
-  size_t first;
-  int64_t left;
-  int64_t right;
+  uint32_t first;
+  int32_t left;
+  int32_t right;
 };
 
 // The clusters of the text laid out whole in the device context's font, in
 // the text's (logical) order; a cluster ends where the next one begins.
 std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text);
+
+// Whether the text, laid out whole in the device context's font, leaves no
+// ink (invisible characters only).
+bool VeskDrawsNothing(wxDC& dc, const wxString& text);
+
+// A text laid out whole in one font at one scale and kept: it measures the
+// text, draws it again and gives its clusters' columns without a new
+// layout, so a paint, a scroll step or a drag step over a long text costs
+// what the part in view costs.  It holds the display system's layout (for
+// a text of n characters about 30 n bytes: the text, its glyphs and the
+// per-character attributes) and, once asked for them, the clusters (12
+// bytes each).
+class VeskShapedLayout {
+public:
+  // The text laid out in the device context's current font.
+  VeskShapedLayout(wxDC& dc, const wxString& text);
+  ~VeskShapedLayout();
+  VeskShapedLayout(const VeskShapedLayout&) = delete;
+  VeskShapedLayout& operator=(const VeskShapedLayout&) = delete;
+
+  // Whether it was laid out in the device context's current font at its
+  // scale, with its font options (hinting, antialiasing); another font,
+  // scale or options need a layout of their own.
+  bool IsFor(wxDC& dc) const;
+
+  // The text's size as the toolkit measures it (wxDC::GetTextExtent).
+  int64_t GetWidth() const { return m_width; }
+  int64_t GetHeight() const { return m_height; }
+  int64_t GetDescent() const { return m_descent; }
+
+  // Draws the text in the device context's text colour with its left top
+  // corner at (x, y), as the toolkit draws it whole; only the glyphs that
+  // stand in the columns [from, to) (from the text's left edge) are handed
+  // over, so `from` and `to` take the glyphs' ink past their advance into
+  // account.  False, drawing nothing, where the device context draws
+  // without the display system's graphics (cairo).
+  bool Draw(wxDC& dc, int64_t x, int y, int64_t from, int64_t to);
+
+  // The clusters, as VeskLayOutClusters gives them; made on first use or
+  // on the first drawing.
+  const std::vector<VeskTextCluster>& GetClusters();
+
+private:
+  struct Layout;
+  struct RunPlace;
+  const std::vector<RunPlace>& Places();
+
+  std::unique_ptr<Layout> m_layout;
+  int64_t m_width, m_height, m_descent;
+  std::vector<VeskTextCluster> m_clusters;
+};
 
 #endif

@@ -82,7 +82,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     const size_t tab = m_word.find('\t', start);
     const size_t end = tab == wxString::npos ? length : tab;
     if (shaped) {
-      x = AddShapedRuns(measure, start, end, x, runs.get());
+      x = AddShapedRuns(dc, measure, start, end, x, runs.get());
     } else {
       size_t first = start;
       do {
@@ -98,9 +98,18 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     x = NextTabStop(x, space_width);
     start = tab + 1;
   }
+  // A run laid out whole and kept was measured by its layout.
+  for (const std::unique_ptr<VeskShapedLayout>& layout : runs->kept) {
+    if (!layout) continue;
+    ascent = std::max(ascent, layout->GetHeight() - layout->GetDescent());
+    descent = std::max(descent, layout->GetDescent());
+  }
+  if (!runs->kept.empty()) runs->kept.resize(runs->first.size());
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->right.shrink_to_fit();
+  runs->blank.shrink_to_fit();
+  runs->kept.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
@@ -109,49 +118,63 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
 
 // The text [start, end) of a shaped word, standing from x: one run when
 // its pieces (cut between grapheme clusters, at most kRunLength characters
-// each) measure at most kMaxShapedWidth and no cluster is longer than a
-// piece, else those pieces, placed from the right for right-to-left text.
-// A cluster longer than kRunLength characters (a letter with thousands of
-// marks) is drawn with its first kRunLength characters: the display system
-// takes over a second to lay out and draw a million marks on one letter,
-// at every paint, and marks past the first few dozen stand far outside the
-// line.  Its other characters are a hidden run.  Answers where the text
-// ends.
-int64_t VeskHtmlWordCell::AddShapedRuns(const RunMeasurer& measure, size_t start, size_t end,
-                                        int64_t x, Runs* runs) const {
-  auto add = [runs](size_t first, int64_t left, int64_t right) {
+// each) measure at most kMaxShapedWidth, it holds at most kMaxShapedLength
+// characters, no cluster is longer than a piece and no piece of kRunLength
+// characters has no width; else those pieces, placed from the right for
+// right-to-left text.  A cluster longer than kRunLength characters (a
+// letter with thousands of marks) is drawn with its first kRunLength
+// characters: the display system takes over a second to lay out and draw
+// a million marks on one letter, at every paint, and marks past the first
+// few dozen stand far outside the line.  Its other characters are a hidden
+// run.  A piece of kRunLength characters without width is a stretch of
+// invisible characters (zero-width spaces, joiners, marks of direction),
+// which the display system lays out in time that grows with the square of
+// the stretch's length (a quarter of a second for 10 000 in a font that
+// lacks them), and which no width limit would ever cut.  A text longer
+// than a run that is laid out whole keeps its layout (runs->kept).
+// Answers where the text ends.
+int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start,
+                                        size_t end, int64_t x, Runs* runs) const {
+  auto add = [runs](size_t first, int64_t left, int64_t right, bool blank) {
     runs->first.push_back(static_cast<uint32_t>(first));
     runs->left.push_back(left);
     runs->right.push_back(right);
+    runs->blank.push_back(blank);
   };
-  const wxString text = m_word.substr(start, end - start);
+  // A word without tabs is its own text, not a copy of it.
+  wxString segment;
+  if (start > 0 || end < m_word.length()) segment = m_word.substr(start, end - start);
+  const wxString& text = start > 0 || end < m_word.length() ? segment : m_word;
   if (text.length() <= kRunLength) {
     const int64_t width = text.empty() ? 0 : measure(text);
-    add(start, x, x + width);
+    add(start, x, x + width, false);
     return x + width;
   }
-  const std::vector<size_t> clusters = VeskClusterStarts(text);
+  const std::vector<bool> cluster_starts = VeskClusterStarts(text);
   std::vector<size_t> cuts;  // where each piece starts
   std::vector<int64_t> widths;
   std::vector<bool> hidden;
   int64_t total = 0;
-  bool whole = true;
+  bool whole = text.length() <= kMaxShapedLength;
   for (size_t first = 0; first < text.length();) {
     size_t last = text.length();
     size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
     if (last - first > kRunLength) {
-      const auto after = std::upper_bound(clusters.begin(), clusters.end(), first + kRunLength);
-      if (*(after - 1) > first) {
-        last = *(after - 1);
-      } else {
+      // The last cluster that starts at most kRunLength characters on.
+      last = first + kRunLength;
+      while (last > first && !cluster_starts[last]) --last;
+      if (last == first) {
         last = first + kRunLength;
-        long_cluster_end = after == clusters.end() ? text.length() : *after;
+        long_cluster_end = last + 1;
+        while (long_cluster_end < text.length() && !cluster_starts[long_cluster_end])
+          ++long_cluster_end;
       }
     }
     cuts.push_back(first);
     widths.push_back(measure(text.substr(first, last - first)));
     hidden.push_back(false);
     total += widths.back();
+    if (widths.back() == 0 && last - first == kRunLength) whole = false;
     if (long_cluster_end > last) {
       whole = false;
       cuts.push_back(last);
@@ -162,15 +185,30 @@ int64_t VeskHtmlWordCell::AddShapedRuns(const RunMeasurer& measure, size_t start
     first = last;
   }
   if (whole && total <= kMaxShapedWidth) {
-    const int64_t width = widths.size() == 1 ? widths[0] : measure(text);
-    add(start, x, x + width);
+    std::unique_ptr<VeskShapedLayout> layout(new VeskShapedLayout(dc, text));
+    const int64_t width = layout->GetWidth();
+    add(start, x, x + width, false);
+    runs->kept.resize(runs->first.size());
+    runs->kept.back() = std::move(layout);
     return x + width;
   }
+  // Pieces without width are drawn only when they leave ink; a word of
+  // invisible characters has few different pieces.
+  std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   const bool right_to_left = VeskIsRightToLeft(text);
   int64_t before = 0;
   for (size_t piece = 0; piece < cuts.size(); ++piece) {
     const int64_t left = right_to_left ? x + total - before - widths[piece] : x + before;
-    add(start + cuts[piece], left, hidden[piece] ? kHiddenRun : left + widths[piece]);
+    bool draws_nothing = false;
+    if (widths[piece] == 0 && !hidden[piece]) {
+      const size_t next = piece + 1 < cuts.size() ? cuts[piece + 1] : text.length();
+      const wxString part = text.substr(cuts[piece], next - cuts[piece]);
+      auto found = blank.find(part);
+      if (found == blank.end()) found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
+      draws_nothing = found->second;
+    }
+    add(start + cuts[piece], left, hidden[piece] ? kHiddenRun : left + widths[piece],
+        draws_nothing);
     before += widths[piece];
   }
   return x + total;
@@ -335,29 +373,74 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
   *j = static_cast<int>(CharsReached(measure, first, x2));
 }
 
-// The clusters whose middle lies in (x1, x2]: a run wholly inside counts
-// whole, a run that the span cuts is laid out to find its clusters'
-// columns, a run outside (and a hidden run) is passed over.  The middle is the left edge plus
-// half the width, rounded up and at least 1, as in simple text.
+// The columns of the tab that ends a run's text, if one does: from the
+// rightmost edge of the runs of the text before it to where the next run
+// starts.
+bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) const {
+  const size_t end = RunEnd(run);
+  if (end >= m_word.length() || m_word[end] != '\t') return false;
+  int64_t edge = INT64_MIN;
+  for (size_t k = run + 1; k-- > 0;) {
+    edge = std::max(edge, std::max(RunLeft(k), ShapedRunRight(k)));
+    if (k == 0 || m_word[RunFirst(k) - 1] == '\t') break;
+  }
+  *left = edge;
+  *right = RunLeft(run + 1);
+  return true;
+}
+
+// The layout kept for a run laid out whole, made anew when it was made in
+// another font or at another scale than the device context's; null for a
+// run that keeps none.
+VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
+  if (!m_runs || run >= m_runs->kept.size() || !m_runs->kept[run]) return nullptr;
+  std::unique_ptr<VeskShapedLayout>& kept = m_runs->kept[run];
+  if (!kept->IsFor(dc)) kept.reset(new VeskShapedLayout(dc, RunText(run)));
+  return kept.get();
+}
+
+// The clusters of a run laid out whole: those its kept layout gives, else
+// those of a layout made now (into `laid_out`).
+const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
+    wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const {
+  VeskShapedLayout* kept = KeptLayout(dc, run);
+  if (kept) return kept->GetClusters();
+  *laid_out = VeskLayOutClusters(dc, RunText(run));
+  return *laid_out;
+}
+
+// The clusters whose middle lies in (x1, x2], with the tabs whose middle
+// does: a run wholly inside counts whole, a run that the span cuts gives
+// its clusters' columns as laid out whole, a run outside (and a hidden run)
+// is passed over.  The middle is the left edge plus half the width,
+// rounded up and at least 1, as in simple text.
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {
   size_t low = m_word.length(), high = 0;
+  auto take = [&](int64_t left, int64_t width, size_t from, size_t to) {
+    const int64_t middle = left + std::max<int64_t>(1, width - width / 2);
+    if (middle <= x1 || middle > x2) return;
+    low = std::min(low, from);
+    high = std::max(high, to);
+  };
   for (size_t run = 0; run < RunCount(); ++run) {
     const int64_t left = RunLeft(run), right = ShapedRunRight(run);
     const size_t first = RunFirst(run), end = RunEnd(run);
+    int64_t tab_left = 0, tab_right = 0;
+    if (TabColumns(run, &tab_left, &tab_right))
+      take(tab_left, tab_right - tab_left, end, end + 1);
     if (first >= end || right <= x1 || left >= x2) continue;
     if (left >= x1 && right <= x2) {
       low = std::min(low, first);
       high = std::max(high, end);
       continue;
     }
-    const std::vector<VeskTextCluster> clusters = VeskLayOutClusters(dc, RunText(run));
+    std::vector<VeskTextCluster> laid_out;
+    const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
     for (size_t k = 0; k < clusters.size(); ++k) {
-      const int64_t width = clusters[k].right - clusters[k].left;
-      const int64_t middle = left + clusters[k].left + std::max<int64_t>(1, width - width / 2);
-      if (middle <= x1 || middle > x2) continue;
-      low = std::min(low, first + clusters[k].first);
-      high = std::max(high, k + 1 < clusters.size() ? first + clusters[k + 1].first : end);
+      take(left + clusters[k].left, int64_t(clusters[k].right) - clusters[k].left,
+           first + clusters[k].first,
+           k + 1 < clusters.size() ? first + clusters[k + 1].first : end);
     }
   }
   // The hidden rest of a long cluster goes with its first characters.
@@ -557,7 +640,9 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
 }
 
 // In a solid background mode (selected text) the whole box takes the text
-// background first, tab gaps included.
+// background first, tab gaps included (so the text is drawn on it without
+// a background of its own).  Runs that leave no ink are passed over; a run
+// that keeps its layout hands the display system only its glyphs in view.
 void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
   if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
     const wxRect box = VeskVisiblePart(dc, left, top, m_width, m_height);
@@ -566,31 +651,45 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
   for (size_t run = 0; run < RunCount(); ++run) {
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
-    if (RunFirst(run) >= RunEnd(run)) continue;
-    DrawTextFast(dc, RunText(run), VeskClampToInt(int64_t(left) + RunLeft(run)), top);
+    if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
+    const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
+    VeskShapedLayout* kept = KeptLayout(dc, run);
+    if (kept && kept->Draw(dc, pen, top, left + shown.left - pen, left + shown.right - pen))
+      continue;
+    DrawTextFast(dc, RunText(run), pen, top);
   }
 }
 
-// Each run that holds selected clusters is drawn whole once more, clipped
-// to the columns of those clusters (neighbours joined into one band; a run
-// selected whole, its own columns), on the selection's background; the display system's graphics state keeps
-// any clipping the target had.
+// Each run that holds selected clusters is drawn once more, clipped to the
+// columns of those clusters in view (neighbours joined into one band; a run
+// selected whole, its own columns), on the selection's background; the
+// display system's graphics state keeps any clipping the target had.  A
+// selected tab's gap takes the selection's background.
 void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t from,
                                            size_t to) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
+    int64_t tab_left = 0, tab_right = 0;
+    if (end >= from && end < to && TabColumns(run, &tab_left, &tab_right)) {
+      const wxRect gap =
+          VeskVisiblePart(dc, int64_t(left) + tab_left, top, tab_right - tab_left, m_height);
+      if (!gap.IsEmpty()) FillTextBackground(dc, gap);
+    }
     if (end <= from || first >= to || first >= end) continue;
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
-    const wxString text = RunText(run);
     std::vector<std::pair<int64_t, int64_t>> columns;
     if (first >= from && end <= to) {
       columns.emplace_back(0, ShapedRunRight(run) - RunLeft(run));
     } else {
-      for (const VeskTextCluster& cluster : VeskLayOutClusters(dc, text)) {
+      std::vector<VeskTextCluster> laid_out;
+      for (const VeskTextCluster& cluster : RunClusters(dc, run, &laid_out)) {
         const size_t at = first + cluster.first;
-        if (at >= from && at < to && cluster.right > cluster.left)
-          columns.emplace_back(cluster.left, cluster.right);
+        if (at < from || at >= to || cluster.right <= cluster.left) continue;
+        if (RunLeft(run) + cluster.right < shown.left ||
+            RunLeft(run) + cluster.left > shown.right)
+          continue;
+        columns.emplace_back(cluster.left, cluster.right);
       }
     }
     std::sort(columns.begin(), columns.end());
@@ -601,22 +700,33 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
         band_right = std::max(band_right, columns[k].second);
       const wxRect band =
           VeskVisiblePart(dc, run_left + band_left, top, band_right - band_left, m_height);
-      if (band.IsEmpty()) continue;
-      wxGraphicsContext* graphics = dc.GetGraphicsContext();
-      if (graphics) {
-        graphics->PushState();
-        graphics->Clip(band.x, band.y, band.width, band.height);
-      } else {
-        dc.SetClippingRegion(band);
-      }
-      FillTextBackground(dc, band);
-      DrawTextFast(dc, text, VeskClampToInt(run_left), top);
-      if (graphics)
-        graphics->PopState();
-      else
-        dc.DestroyClippingRegion();
+      if (!band.IsEmpty()) DrawShapedBand(dc, run, band, left, top);
     }
   }
+}
+
+// A band of a run's columns: the selection's background, and over it the
+// run drawn whole, clipped to the band (a run that keeps its layout hands
+// over the glyphs within the word's height of the band).
+void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, int left,
+                                      int top) {
+  wxGraphicsContext* graphics = dc.GetGraphicsContext();
+  if (graphics) {
+    graphics->PushState();
+    graphics->Clip(band.x, band.y, band.width, band.height);
+  } else {
+    dc.SetClippingRegion(band);
+  }
+  FillTextBackground(dc, band);
+  const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
+  VeskShapedLayout* kept = KeptLayout(dc, run);
+  if (!kept || !kept->Draw(dc, pen, top, int64_t(band.x) - pen - m_height,
+                           int64_t(band.x) + band.width - pen + m_height))
+    DrawTextFast(dc, RunText(run), pen, top);
+  if (graphics)
+    graphics->PopState();
+  else
+    dc.DestroyClippingRegion();
 }
 
 // Selected justified text shows one band: the gap up to the next cell with

@@ -39,6 +39,22 @@ struct PlacedWord {
   }
 };
 
+// The widget's canvas and the toolkit's, both in a face at 13 points, and
+// the word placed for the widget's.
+wxDC& InFace(Canvas& canvas, const char* face) {
+  canvas.dc().SetFont(Face(face, 13));
+  return canvas.dc();
+}
+
+struct SideBySide {
+  Canvas widget, whole;
+  PlacedWord placed;
+  SideBySide(const wxString& text, const char* face, int width, int height)
+      : widget(width, height), whole(width, height), placed(text, InFace(widget, face)) {
+    InFace(whole, face);
+  }
+};
+
 // Paints the word's container, with a selection of the word's characters
 // [from, to) when from < to.
 void Paint(Canvas& canvas, PlacedWord& placed, int from = 0, int to = 0) {
@@ -62,6 +78,45 @@ int DifferentPixels(const wxImage& a, const wxImage& b, int first_column = 0) {
   return count;
 }
 
+// The columns of an image that show the selection's background in the
+// rows [top, top + height).
+std::vector<int> HighlightColumns(const wxImage& image, int top, int height) {
+  const std::string highlight =
+      ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+  std::vector<int> columns;
+  for (int x = 0; x < image.GetWidth(); ++x) {
+    bool shows = false;
+    for (int y = top; y < top + height && !shows; ++y)
+      shows = PixelText(image, x, y) == highlight;
+    if (shows) columns.push_back(x);
+  }
+  return columns;
+}
+
+// Draws a text as the toolkit draws it whole at (x, y), then in each band
+// of the given columns (device pixels) of the rows [y, y + height) the
+// selection's background and the text drawn whole in the selection's
+// colours, clipped to the band.
+void DrawWholeHighlighted(Canvas& canvas, const wxString& text, int x, int y, int height,
+                          const std::vector<int>& columns) {
+  wxDC& dc = canvas.dc();
+  DrawWhole(canvas, text, x, y);
+  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  for (size_t k = 0; k < columns.size();) {
+    size_t end = k + 1;
+    while (end < columns.size() && columns[end] == columns[end - 1] + 1) ++end;
+    const wxRect band(dc.DeviceToLogicalX(columns[k]), y, columns[end - 1] - columns[k] + 1,
+                      height);
+    dc.DrawRectangle(band);
+    dc.SetClippingRegion(band);
+    dc.DrawText(text, x, y);
+    dc.DestroyClippingRegion();
+    k = end;
+  }
+}
+
 // The first and last column of an image that hold ink; (-1, -1) without.
 std::pair<int, int> InkColumns(const wxImage& image) {
   int first = -1, last = -1;
@@ -73,21 +128,6 @@ std::pair<int, int> InkColumns(const wxImage& image) {
         break;
       }
   return {first, last};
-}
-
-// The columns of an image where rows [top, top + height) show the
-// selection's background.
-std::vector<int> HighlightedColumns(const wxImage& image, int top, int height) {
-  const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-  std::vector<int> columns;
-  for (int x = 0; x < image.GetWidth(); ++x) {
-    bool shows = false;
-    for (int y = top; y < top + height && !shows; ++y)
-      shows = image.GetRed(x, y) == highlight.Red() &&
-              image.GetGreen(x, y) == highlight.Green() && image.GetBlue(x, y) == highlight.Blue();
-    if (shows) columns.push_back(x);
-  }
-  return columns;
 }
 
 // Each word looks exactly as the toolkit draws it whole: a right-to-left
@@ -112,13 +152,14 @@ TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
        120},
       {"a thousand marks on one letter", "DejaVu Sans", "a" + Repeat("\xCC\x81", 1000), 0,
        1001},
+      {"letters around long stretches of zero-width spaces and word joiners", "DejaVu Sans",
+       "a" + Repeat("\xE2\x80\x8B", 300) + "b" + Repeat("\xE2\x81\xA0", 300) + "c", 250, 420},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Canvas widget(1700, 60), whole(1700, 60);
-    widget.dc().SetFont(Face(c.face, 13));
-    whole.dc().SetFont(Face(c.face, 13));
-    PlacedWord placed(c.text, widget.dc());
+    SideBySide sides(c.text, c.face, 1700, 60);
+    Canvas &widget = sides.widget, &whole = sides.whole;
+    PlacedWord& placed = sides.placed;
     ASSERT_LT(placed.word->GetWidth() + 20, 1700);
     Paint(widget, placed);
     DrawWhole(whole, c.text, 10, 5);
@@ -133,24 +174,9 @@ TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
     // drawn whole in the selection's colours.
     Paint(widget, placed, c.from, c.to);
     const wxImage selected = widget.Snapshot();
-    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-    const std::vector<int> columns = HighlightedColumns(selected, 5, placed.word->GetHeight());
+    const std::vector<int> columns = HighlightColumns(selected, 5, placed.word->GetHeight());
     ASSERT_FALSE(columns.empty());
-    DrawWhole(whole, c.text, 10, 5);
-    whole.dc().SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
-    whole.dc().SetBrush(wxBrush(highlight));
-    whole.dc().SetPen(*wxTRANSPARENT_PEN);
-    for (size_t k = 0; k < columns.size();) {
-      size_t end = k + 1;
-      while (end < columns.size() && columns[end] == columns[end - 1] + 1) ++end;
-      const wxRect band(columns[k], 5, columns[end - 1] - columns[k] + 1,
-                        placed.word->GetHeight());
-      whole.dc().DrawRectangle(band);
-      whole.dc().SetClippingRegion(band);
-      whole.dc().DrawText(c.text, 10, 5);
-      whole.dc().DestroyClippingRegion();
-      k = end;
-    }
+    DrawWholeHighlighted(whole, c.text, 10, 5, placed.word->GetHeight(), columns);
     EXPECT_EQ(DifferentPixels(selected, whole.Snapshot()), 0);
   }
 }
@@ -210,6 +236,102 @@ std::vector<int> ClusterInkEdges(Canvas& canvas, const ClusterWord& word,
   for (int k = 0; k <= word.count(); ++k)
     edges.push_back(ClusterInkEdge(canvas, word, corner, k));
   return edges;
+}
+
+// A word longer than a run that is laid out whole keeps its layout and
+// hands the toolkit only its glyphs in view: far along the word, selected
+// or not, it looks as the toolkit draws the word whole.  Drawn in another
+// font or at another scale than it was measured in, it is laid out anew
+// for them.
+TEST(ShapedWords, LongWordsLookAsTheToolkitDrawsThemWholeWhereverTheyStand) {
+  const struct {
+    const char* name;
+    const char* face;
+    wxString text;
+  } cases[] = {
+      {"an Arabic word of 4 000 letters", "DejaVu Sans", Repeat("محمدكتاب", 500)},
+      {"3 000 e with U+0301", "DejaVu Sans", Repeat("e\xCC\x81", 3000)},
+      {"Devanagari conjuncts", "Lohit Devanagari", Repeat("क्षत्र", 500)},
+      {"two lines, parted by a line separator", "DejaVu Sans",
+       Repeat("محمد", 100) + wxString::FromUTF8("\xE2\x80\xA8") + Repeat("e\xCC\x81", 200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SideBySide sides(c.text, c.face, 1200, 80);
+    Canvas &widget = sides.widget, &whole = sides.whole;
+    PlacedWord& placed = sides.placed;
+    ASSERT_EQ(placed.word->GetRunCount(), 1u);
+    const int width = placed.word->GetWidth(), height = placed.word->GetHeight();
+    ASSERT_LT(height + 5, 80);
+    const int length = int(c.text.length());
+    const std::pair<int, int> selections[] = {
+        {0, 0}, {length / 3, 2 * length / 3}, {0, length}};
+    for (int scrolled : {0, width / 2 - 600, width - 1100}) {
+      SCOPED_TRACE("scrolled by " + std::to_string(scrolled));
+      for (wxMemoryDC* dc : {&widget.dc(), &whole.dc()}) dc->SetDeviceOrigin(-scrolled, 0);
+      for (const auto& selection : selections) {
+        Paint(widget, placed, selection.first, selection.second);
+        const wxImage painted = widget.Snapshot();
+        DrawWholeHighlighted(whole, c.text, 10, 5, height,
+                             HighlightColumns(painted, 5, height));
+        EXPECT_EQ(DifferentPixels(painted, whole.Snapshot()), 0)
+            << "selected " << selection.first << " to " << selection.second;
+      }
+    }
+    for (wxMemoryDC* dc : {&widget.dc(), &whole.dc()}) dc->SetDeviceOrigin(0, 0);
+    const struct {
+      const char* name;
+      int points;
+      double scale;
+    } others[] = {{"another font", 17, 1}, {"another scale", 13, 1.5}};
+    for (const auto& other : others) {
+      SCOPED_TRACE(other.name);
+      for (wxMemoryDC* dc : {&widget.dc(), &whole.dc()}) {
+        dc->SetFont(Face(c.face, other.points));
+        dc->SetUserScale(other.scale, other.scale);
+      }
+      Paint(widget, placed);
+      DrawWhole(whole, c.text, 10, 5);
+      EXPECT_EQ(DifferentPixels(widget.Snapshot(), whole.Snapshot()), 0);
+    }
+  }
+}
+
+// The display system lays out a stretch of invisible characters in time
+// that grows with the square of its length, and a text of many characters
+// in little width takes long too: a text with a stretch of invisible
+// characters as long as a run, or of more than kMaxShapedLength
+// characters, is cut into runs; other words within the width limit, a
+// short stretch of invisible characters in them, stay one run.
+TEST(ShapedWords, WhatIsLaidOutWholeIsBounded) {
+  // A letter with nine marks: ten characters.
+  const char marked[] =
+      "a\xCC\x81\xCC\x88\xCC\x83\xCC\x81\xCC\x88\xCC\x83\xCC\x81\xCC\x88\xCC\x83";
+  const struct {
+    const char* name;
+    wxString text;
+    bool whole;
+  } cases[] = {
+      {"10 000 zero-width spaces", Repeat("\xE2\x80\x8B", 10000), false},
+      {"10 000 word joiners between two letters", "a" + Repeat("\xE2\x81\xA0", 10000) + "b",
+       false},
+      {"an Arabic word of 20 000 letters", Repeat("محمد", 5000), true},
+      {"the same with 100 zero-width spaces in it",
+       Repeat("محمد", 2500) + Repeat("\xE2\x80\x8B", 100) + Repeat("محمد", 2500), true},
+      {"200 000 characters of letters with marks", Repeat(marked, 20000), true},
+      {"300 000 characters of letters with marks", Repeat(marked, 30000), false},
+  };
+  Canvas canvas(10, 10);
+  canvas.dc().SetFont(Face("DejaVu Sans", 13));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VeskHtmlWordCell word(c.text, canvas.dc());
+    ASSERT_LT(word.GetWidth(), int64_t(VeskHtmlWordCell::kMaxShapedWidth));
+    if (c.whole)
+      EXPECT_EQ(word.GetRunCount(), 1u);
+    else
+      EXPECT_GE(word.GetRunCount(), c.text.length() / VeskHtmlWordCell::kRunLength);
+  }
 }
 
 // Random drags over words of letters with marks, of conjuncts and of
@@ -300,7 +422,7 @@ TEST(ShapedWords, TheHighlightStandsOverTheSelectedClusters) {
         SCOPED_TRACE("clusters " + std::to_string(first) + " to " + std::to_string(end));
         Paint(canvas, placed, int(c.Join(0, first).length()), int(c.Join(0, end).length()));
         const std::vector<int> columns =
-            HighlightedColumns(canvas.Snapshot(), corner.y, placed.word->GetHeight());
+            HighlightColumns(canvas.Snapshot(), corner.y, placed.word->GetHeight());
         const int first_edge = ClusterInkEdge(canvas, c, corner, first);
         const int end_edge = ClusterInkEdge(canvas, c, corner, end);
         EXPECT_FALSE(columns.empty());
@@ -365,7 +487,7 @@ TEST(ShapedWords, ARightToLeftWordTooWideToLayOutWholeStandsFromTheRight) {
       DrawWithSelection(placed.root, canvas.dc(), &selection, page_x);
       EXPECT_EQ(placed.word->GetSelectedText(&selection), text.Left(k));
       const std::vector<int> columns =
-          HighlightedColumns(canvas.Snapshot(), 5, placed.word->GetHeight());
+          HighlightColumns(canvas.Snapshot(), 5, placed.word->GetHeight());
       EXPECT_FALSE(columns.empty());
       if (columns.empty()) continue;
       EXPECT_EQ(int(columns.size()), columns.back() - columns.front() + 1) << "one band";

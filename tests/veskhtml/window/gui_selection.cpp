@@ -292,6 +292,63 @@ TEST_F(Selection, DragsOverTabbedLinesCopyWhatTheyCover) {
   EXPECT_EQ(failed_drags, 0);
 }
 
+// A preformatted tab before four e with a combining acute, and one before
+// four precomposed e acute, which the display system draws alike: random
+// drags that cover the tab's middle copy the tab and the same letters from
+// both lines, and paint the tab's gap in the selection's background.
+TEST_F(Selection, ATabBeforeMarkedLettersIsCopiedAsBeforePrecomposedOnes) {
+  std::string marked = "\t", precomposed = "\t";
+  for (int k = 0; k < 4; ++k) {
+    marked += "e\xCC\x81";
+    precomposed += "\xC3\xA9";
+  }
+  Set("<pre><font face='DejaVu Sans'>" + marked + "\n" + precomposed + "</font></pre>");
+  const VeskHtmlCell* words[] = {Word(wxString::FromUTF8(marked)),
+                                 Word(wxString::FromUTF8(precomposed))};
+  ASSERT_NE(words[0], nullptr);
+  ASSERT_NE(words[1], nullptr);
+  ASSERT_EQ(words[0]->GetWidth(), words[1]->GetWidth());
+  const wxSize size = html->GetClientSize();
+  Canvas canvas(size.x, size.y);
+  html->DrawPage(canvas.dc());
+  // The tab's columns: from the word's left edge to the first letter's ink.
+  const wxPoint corner = html->CalcScrolledPosition(words[1]->GetAbsPos());
+  const int height = words[1]->GetHeight();
+  const wxImage painted = canvas.Snapshot();
+  int ink = corner.x;
+  for (bool found = false; !found && ink < size.x; found || ++ink)
+    for (int y = corner.y; y < corner.y + height && !found; ++y)
+      found = painted.GetRed(ink, y) < 200;
+  const int middle = (corner.x + ink) / 2;
+  ASSERT_GT(middle - corner.x, 8);
+
+  std::mt19937 random(57);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  for (int drag = 0; drag < 40; ++drag) {
+    const int from = pick(corner.x - 5, middle - 4), to = pick(middle + 4, ink + 50);
+    std::string copied[2];
+    for (int line = 0; line < 2; ++line) {
+      const int row = html->CalcScrolledPosition(words[line]->GetAbsPos()).y + height / 2;
+      Drag(wxPoint(from, row), wxPoint(to, row));
+      Mouse(wxEVT_LEFT_UP, wxPoint(to, row));
+      Canvas again(size.x, size.y);
+      html->DrawPage(again.dc());
+      EXPECT_EQ(ColourText(again.Pixel(middle, row)), ColourText(highlight))
+          << "line " << line << ", from x " << from << " to x " << to;
+      KeyUp('C', true);
+      copied[line] = Clipboard();
+    }
+    EXPECT_EQ(copied[1].substr(0, 1), "\t") << "from x " << from << " to x " << to;
+    wxString normal = wxString::FromUTF8(copied[0]);
+    normal.Replace(wxString::FromUTF8("e\xCC\x81"), wxString::FromUTF8("\xC3\xA9"));
+    EXPECT_EQ(std::string(normal.utf8_str()), copied[1])
+        << "from x " << from << " to x " << to;
+  }
+}
+
 // A drag that starts inside the first word and scrolls the page to its
 // end, copied before the top is painted again: the copy starts where the
 // press was, in monospace letters read off the word's drawn width.

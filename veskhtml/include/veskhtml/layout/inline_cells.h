@@ -22,6 +22,8 @@
 #include "veskhtml/layout/picture.h"
 
 class wxFSFile;
+class VeskShapedLayout;
+struct VeskTextCluster;
 
 // One word, or one space, measured with the device context's current font.
 //
@@ -41,14 +43,21 @@ class wxFSFile;
 // Other text (right-to-left, marks, scripts that join or shape) is a
 // shaped word: the text between tabs is one run, laid out whole as the
 // display system draws it, unless its letters measure more than
-// kMaxShapedWidth pixels or a cluster holds more than kRunLength
-// characters; then it is cut between grapheme clusters into runs of at
-// most kRunLength characters, which stand in the text's direction (a
-// longer cluster shows its first kRunLength characters, the rest of it
-// being a hidden run).  A selection in a shaped word
-// takes whole grapheme clusters: those whose middle the drag covers, by
-// their columns in the run as laid out whole; its highlight is those
-// columns, over the text drawn whole.
+// kMaxShapedWidth pixels, it holds more than kMaxShapedLength characters,
+// a cluster holds more than kRunLength characters or kRunLength
+// characters in a row have no width; then it is cut between grapheme
+// clusters into runs of at most kRunLength characters, which stand in the
+// text's direction (a longer cluster shows its first kRunLength
+// characters, the rest of it being a hidden run; runs that leave no ink
+// are not drawn).  A run of more than kRunLength characters laid out whole
+// keeps its layout (shaped_text.h) for the device context's font and
+// scale, made when the word is measured and made anew in another font or
+// at another scale: painting hands the display system only the glyphs in
+// view, and the selection takes the clusters' columns from it, so a paint
+// or a drag step over a long run lays nothing out.  A selection in a
+// shaped word takes whole grapheme clusters and tabs: those whose middle
+// the drag covers, by their columns in the run as laid out whole; its
+// highlight is those columns, over the text drawn whole.
 class VeskHtmlWordCell : public VeskHtmlCell {
 public:
   // The most characters a run holds.  The display system's text layout
@@ -59,6 +68,13 @@ public:
   // The widest text of a shaped word that is laid out whole: half of what
   // the display system's text layout can place.
   static const int64_t kMaxShapedWidth = int64_t(1) << 20;
+  // The longest text of a shaped word that is laid out whole, in
+  // characters: kMaxShapedWidth pixels of letters 4 pixels wide (Latin
+  // or Arabic letters at 5 points).  Only text of many zero-width
+  // characters or in tiny fonts is longer within that width; laying out
+  // such a run whole would take the display system over a second and keep
+  // some ten megabytes.
+  static const size_t kMaxShapedLength = size_t(1) << 18;
 
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
   ~VeskHtmlWordCell() override;
@@ -111,6 +127,8 @@ public:
   // Whether the word is laid out as the display system shapes it rather
   // than cut anywhere (see above).
   bool IsShaped() const;
+  // How many runs the word stands in (see above): 1 for a word of one run.
+  size_t GetRunCount() const { return RunCount(); }
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
@@ -128,18 +146,21 @@ private:
   // pixels from the word's left edge, in the text's order; in a shaped
   // word also where each run's text ends (empty otherwise; kHiddenRun for
   // a hidden run, which is drawn nowhere): its runs may stand right to
-  // left.
+  // left; whether it leaves no ink (empty otherwise); and the layouts kept
+  // (empty, or one a run, null for a run that keeps none).
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
     std::vector<int64_t> right;
+    std::vector<bool> blank;
+    std::vector<std::unique_ptr<VeskShapedLayout>> kept;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
 
   void MeasureRuns(wxDC& dc);
-  int64_t AddShapedRuns(const RunMeasurer& measure, size_t start, size_t end, int64_t x,
-                        Runs* runs) const;
+  int64_t AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start, size_t end,
+                        int64_t x, Runs* runs) const;
   size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
   size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
@@ -148,7 +169,14 @@ private:
   size_t RunOf(size_t character) const;
   size_t RunAt(int64_t x) const;
   int64_t ShapedRunRight(size_t run) const { return m_runs ? m_runs->right[run] : m_width; }
+  bool DrawsNothing(size_t run) const {
+    return m_runs && !m_runs->blank.empty() && m_runs->blank[run];
+  }
   wxString RunText(size_t run) const;
+  bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
+  VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
+  const std::vector<VeskTextCluster>& RunClusters(
+      wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const;
   int64_t CharEdge(const Measurer& measure, size_t character) const;
   size_t CharsReached(const Measurer& measure, size_t at, int64_t x) const;
   void SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1, int64_t* x2) const;
@@ -163,6 +191,7 @@ private:
   // Draws the columns of the clusters [from, to) of a shaped word again,
   // over the selection's background.
   void DrawShapedHighlight(wxDC& dc, int left, int top, size_t from, size_t to);
+  void DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, int left, int top);
   void FillJustifiedGap(wxDC& dc, int x, int y);
 
   // Null for a word of one run.
