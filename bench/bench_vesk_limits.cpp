@@ -801,11 +801,13 @@ BENCHMARK(BM_PastTheBudget)->Apply(BudgetCounts);
 // on, the whole window painted), and a step of a drag over the word.
 // ratio is ours over the simple word: the sound figure is about 1, at
 // most 3, at every length, and set and first paint within a second.  The
-// set row also reports the heap each page holds set and painted (MB).
+// set row also reports the heap each page holds set and painted (MB).  A
+// word of zero-width spaces alone, which shows nothing, is only set.
 
-enum ShapedKind { kArabic, kMarkedE, kZeroWidthSpaces, kWordJoiners };
+enum ShapedKind { kArabic, kMarkedE, kZeroWidthSpaces, kWordJoiners, kZeroWidthSpacesAlone };
 
-const char* const kShapedPieces[] = {"محمد", "e\xCC\x81", "\xE2\x80\x8B", "\xE2\x81\xA0"};
+const char* const kShapedPieces[] = {"محمد", "e\xCC\x81", "\xE2\x80\x8B", "\xE2\x81\xA0",
+                                     "\xE2\x80\x8B"};
 
 wxString WordPage(const wxString& word) {
   return wxString::FromUTF8(PageOf("<p>" + std::string(word.utf8_str()) + "</p>"));
@@ -826,7 +828,7 @@ const VeskHtmlWordCell* FirstWord(const VeskHtmlCell* cell) {
 // of a word of 1 000 pieces in the page's font).
 int ShapedWordLength(int kind, int length) {
   if (length > 0) return length;
-  static int longest[4] = {0, 0, 0, 0};
+  static int longest[5] = {0, 0, 0, 0, 0};
   if (longest[kind] == 0) {
     const std::string piece = kShapedPieces[kind];
     const int piece_length = int(wxString::FromUTF8(piece).length());
@@ -842,8 +844,8 @@ int ShapedWordLength(int kind, int length) {
   return longest[kind];
 }
 
-// The kind's word of `length` characters; zero-width characters stand
-// between two letters, so that the word shows.
+// The kind's word of `length` characters; the zero-width characters of the
+// rows that paint stand between two letters, so that the word shows.
 wxString ShapedWordText(int kind, int length) {
   const wxString piece = wxString::FromUTF8(kShapedPieces[kind]);
   const bool invisible = kind == kZeroWidthSpaces || kind == kWordJoiners;
@@ -987,6 +989,8 @@ SHAPED_WORD_ROWS(Arabic, LettersLengths);
 SHAPED_WORD_ROWS(MarkedE, LettersLengths);
 SHAPED_WORD_ROWS(ZeroWidthSpaces, ZeroWidthLengths);
 SHAPED_WORD_ROWS(WordJoiners, ZeroWidthLengths);
+BENCHMARK_CAPTURE(BM_ShapedWordSet, ZeroWidthSpacesAlone, int(kZeroWidthSpacesAlone))
+    ->Apply(ZeroWidthLengths);
 
 }  // namespace
 
