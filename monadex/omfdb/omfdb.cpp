@@ -140,12 +140,8 @@ void OmfDB::endReadGroup() {
  * open fails there (BEGIN and COMMIT answer false, VACUUM fails). */
 bool OmfDB::beginStatement(eStatementAccess access) {
   static const char METHOD[] = "OmfDB::beginStatement";
-  if (!m_pConnection) {
-    emptyCachesChangedElsewhere();
-    return true;
-  }
-  const bool moved = m_pConnection->databaseFileMoved();
-  if (access == kStatementManages) {
+  const bool moved = m_pConnection && m_pConnection->databaseFileMoved();
+  if (!m_pConnection || access == kStatementManages) {
     emptyCachesChangedElsewhere();
     return true;
   }

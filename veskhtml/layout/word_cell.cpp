@@ -142,9 +142,9 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->blank.push_back(blank);
   };
   // A word without tabs is its own text, not a copy of it.
-  wxString segment;
-  if (start > 0 || end < m_word.length()) segment = m_word.substr(start, end - start);
-  const wxString& text = start > 0 || end < m_word.length() ? segment : m_word;
+  const bool whole_word = start == 0 && end == m_word.length();
+  const wxString segment = whole_word ? wxString() : m_word.substr(start, end - start);
+  const wxString& text = whole_word ? m_word : segment;
   if (text.length() <= kRunLength) {
     const int64_t width = text.empty() ? 0 : measure(text);
     add(start, x, x + width, false);

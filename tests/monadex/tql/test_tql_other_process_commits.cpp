@@ -540,10 +540,7 @@ void expectTheNewFile(const Replacement& r, EngineOnDatabase& kept, const std::s
 void runReplacement(const Replacement& r, const std::string& key) {
   EngineOnNewDatabase engine(kOKConsole, key);
   std::unique_ptr<EngineOnDatabase> kept;
-  openAndReplace(r, key, "", engine, kept);
-  if (::testing::Test::HasFatalFailure()) {
-    return;
-  }
+  ASSERT_NO_FATAL_FAILURE(openAndReplace(r, key, "", engine, kept));
 
   for (const char* text :
        {kAllGlosses, "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO",
@@ -594,10 +591,7 @@ void runTransactionOnReplacement(const Replacement& r, const std::string& key,
   SCOPED_TRACE(read_first ? "noticed by a read" : "noticed by the commit");
   EngineOnNewDatabase engine(kOKConsole, key);
   std::unique_ptr<EngineOnDatabase> kept;
-  openAndReplace(r, key, kBeginAndWrite, engine, kept);
-  if (::testing::Test::HasFatalFailure()) {
-    return;
-  }
+  ASSERT_NO_FATAL_FAILURE(openAndReplace(r, key, kBeginAndWrite, engine, kept));
   if (read_first) {
     const TQLRun read = kept->run(kAllGlosses, false, true);
     EXPECT_FALSE(read.db_success);
