@@ -31,6 +31,7 @@ const char kLettersAndDigits[] =
 const int kCopyNameTries = 100;
 
 size_t g_lockWaits = 0;
+void (*g_madePause)() = nullptr;
 
 /* Reads the open file from its start, within the limit.  The size is
  * checked first, so that a huge or sparse file is never read, and the
@@ -118,6 +119,25 @@ std::string newCopyName(const std::string& file_name) {
   return name;
 }
 
+/* Makes a new copy of the file, empty, 0600 and locked; -1 when it
+ * cannot.  A dead writer's copy is removed only once its lock is had, so
+ * a copy whose lock someone else took first is given up. */
+int newLockedCopy(int folder, const std::string& file_name, std::string* copy) {
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kCopyNameTries; ++tries) {
+    *copy = newCopyName(file_name);
+    fd = ::openat(folder, copy->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  const int error = errno;
+  ::unlinkat(folder, copy->c_str(), 0);
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 /* Removes the copy if it is a plain file whose lock no writer holds.  The
  * name is checked again once locked, so that what goes is what was
  * found dead. */
@@ -158,6 +178,8 @@ void syncFolder(int folder) {
 }  // namespace
 
 size_t SettingsLockWaits() { return g_lockWaits; }
+
+void SetSettingsFileMadePause(void (*pause)()) { g_madePause = pause; }
 
 bool ReadSettingsFile(const std::string& file, std::string& bytes) {
   bytes.clear();
@@ -218,29 +240,66 @@ Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
   }
 }
 
-/* Opens the file, or makes it, empty, where it is missing and the links
- * that lead to it let it be made; a link in its place is not opened. */
+/* Opens the file, or makes it where it is missing and the links that
+ * lead to it let it be made; a link in its place is not opened. */
 Reached LockedSettingsFile::Open(SettingsFolder& folder) {
-  const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   m_made = false;
   for (;;) {
-    m_fd = ::openat(m_folder, m_name.c_str(), flags);
+    m_fd = ::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (m_fd >= 0) return Reached::kDone;
     if (errno != ENOENT) return Reached::kFailed;
     if (folder.CheckFile(nullptr) != Reached::kDone) return Reached::kLinkNotFollowed;
-    m_fd = ::openat(m_folder, m_name.c_str(), flags | O_CREAT | O_EXCL, 0600);
-    if (m_fd < 0 && errno == EEXIST) continue;
-    if (m_fd < 0) return Reached::kFailed;
-    const Reached given = folder.GiveToFolderOwner(m_fd);
-    m_made = given == Reached::kDone;
-    if (given == Reached::kDone) return given;
-    const int error = errno;
-    ::close(m_fd);
-    m_fd = -1;
-    ::unlinkat(m_folder, m_name.c_str(), 0);
-    errno = error;
+    const Reached made = Make(folder);
+    if (made != Reached::kDone || m_fd >= 0) return made;
+  }
+}
+
+/* The file is made empty, as the folder would have it, and locked before
+ * it bears its name: a locked copy is given the name by a hard link.
+ * Another writer that opened a file this one made before this one locked
+ * it could hold it while this one's write fails, and this one could not
+ * remove it.  Where the file system makes no hard links, the file is made
+ * under its name.  Done without a file (m_fd < 0) when another writer
+ * made it first. */
+Reached LockedSettingsFile::Make(SettingsFolder& folder) {
+  std::string copy;
+  const int fd = newLockedCopy(m_folder, m_name, &copy);
+  if (fd < 0) return Reached::kFailed;
+  Reached given = folder.GiveToFolderOwner(fd);
+  bool named = false, linkless = false;
+  if (given == Reached::kDone) {
+    named = ::linkat(m_folder, copy.c_str(), m_folder, m_name.c_str(), 0) == 0;
+    linkless = !named && errno != EEXIST;
+  }
+  const int error = errno;
+  ::unlinkat(m_folder, copy.c_str(), 0);
+  if (!named) ::close(fd);
+  errno = error;
+  if (linkless) return MakeUnderItsName(folder);
+  if (named) Made(fd);
+  return given;
+}
+
+Reached LockedSettingsFile::MakeUnderItsName(SettingsFolder& folder) {
+  const int fd = ::openat(m_folder, m_name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return errno == EEXIST ? Reached::kDone : Reached::kFailed;
+  const Reached given = folder.GiveToFolderOwner(fd);
+  if (given == Reached::kDone) {
+    Made(fd);
     return given;
   }
+  const int error = errno;
+  ::close(fd);
+  ::unlinkat(m_folder, m_name.c_str(), 0);
+  errno = error;
+  return given;
+}
+
+void LockedSettingsFile::Made(int fd) {
+  m_fd = fd;
+  m_made = true;
+  if (g_madePause != nullptr) g_madePause();
 }
 
 /* Called with the file locked: a writer makes its copy only under that
@@ -274,19 +333,12 @@ bool LockedSettingsFile::HasOtherNames() const { return m_status.st_nlink > 1; }
  * not yet on the disk. */
 Replaced LockedSettingsFile::Replace(const std::string& bytes) {
   std::string copy;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < kCopyNameTries; ++tries) {
-    copy = newCopyName(m_name);
-    fd = ::openat(m_folder, copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = newLockedCopy(m_folder, m_name, &copy);
   if (fd < 0) return Replaced::kFailed;
   Replaced result = Replaced::kFailed;
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (locked && !keepOwner(fd, m_status)) {
+  if (!keepOwner(fd, m_status)) {
     if (errno == EPERM) result = Replaced::kOwnerNotKept;
-  } else if (locked && ::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAll(fd, bytes) &&
+  } else if (::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAll(fd, bytes) &&
              ::fsync(fd) == 0 &&
              ::renameat(m_folder, copy.c_str(), m_folder, m_name.c_str()) == 0) {
     result = Replaced::kDone;

@@ -19,10 +19,11 @@
  * finds the file renamed while it waited locks the new one.  The wait
  * has a budget, which may be none; the lock is only held while a write
  * runs.  A file made for the lock is made as the folder would have it
- * (settings_folder.h), and removed again, still locked, where no text
- * was put in its place, so that a write that fails leaves no empty file
- * behind; a writer that waited for its lock finds the name gone and makes
- * the file anew.
+ * (settings_folder.h), locked before it bears its name (made under a
+ * copy's name, then linked), and removed again, still locked, where no
+ * text was put in its place, so that a write that fails leaves no empty
+ * file behind; a writer that waited for its lock finds the name gone and
+ * makes the file anew.
  *
  * The copy's name is the file's, kCopyMark and six random letters or
  * digits: "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3", a name no
@@ -61,6 +62,10 @@ extern const int kLockWaitMs;
 /* For tests: how many times this process paused to wait for a settings
  * file's lock. */
 size_t SettingsLockWaits();
+
+/* For tests: a function called each time a writer has made the file, as
+ * soon as it bears its name (null: none). */
+void SetSettingsFileMadePause(void (*pause)());
 
 /* The file's bytes (EFBIG when it is over the limit). */
 bool ReadSettingsFile(const std::string& file, std::string& bytes);
@@ -109,6 +114,9 @@ public:
 
 private:
   Reached Open(SettingsFolder& folder);
+  Reached Make(SettingsFolder& folder);
+  Reached MakeUnderItsName(SettingsFolder& folder);
+  void Made(int fd);
   void RemoveMadeFile();
 
   int m_fd;
