@@ -137,9 +137,7 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
 }
 
 SQLite3OmfConnection::~SQLite3OmfConnection() {
-  if (m_bTransactionInProgress) {
-    commitTransaction();
-  }
+  commitBeforeClosing();
   finalize();
   closeDatabase();
 }
@@ -147,9 +145,7 @@ SQLite3OmfConnection::~SQLite3OmfConnection() {
 bool SQLite3OmfConnection::useDatabase(const std::string& db_name, const std::string& key,
                                        bool create) {
   endGroupTransaction();
-  if (m_bTransactionInProgress) {
-    commitTransaction();
-  }
+  commitBeforeClosing();
   finalize();
   closeDatabase();
 
@@ -246,6 +242,15 @@ bool SQLite3OmfConnection::fileTakesKey() {
     return false;
   }
   return true;
+}
+
+/* A transaction still open when the file is closed is committed, unless
+ * the name leads elsewhere now: a file that is no longer the database's
+ * takes no write, and the check rolls the transaction back. */
+void SQLite3OmfConnection::commitBeforeClosing() {
+  if (m_bTransactionInProgress && !databaseFileMoved()) {
+    commitTransaction();
+  }
 }
 
 void SQLite3OmfConnection::closeDatabase() {

@@ -1248,6 +1248,56 @@ TEST_P(ConnectionVersions, ALinkOnThePathPointedElsewhereIsNoticed) {
   }
 }
 
+/* A transaction still open when its file is closed (the connection goes,
+ * or opens another file) is committed only where the name still leads to
+ * that file: after a link was pointed elsewhere, or the file was moved
+ * aside and another put in its place, it is rolled back, and neither file
+ * holds anything of it. */
+TEST_P(ConnectionVersions, ATransactionOpenAtCloseIsCommittedOnlyToTheNamedFile) {
+  const struct {
+    const char* what;
+    bool byLink;
+    bool byUse; /* closed by opening another file, else by going */
+  } cases[] = {
+      {"a link pointed elsewhere, the connection gone", true, false},
+      {"a link pointed elsewhere, another file opened", true, true},
+      {"the file moved aside, the connection gone", false, false},
+      {"the file moved aside, another file opened", false, true},
+  };
+  const std::string key = GetParam();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string old_file = folder.file("real.db"), new_file = folder.file("new.db");
+    const std::string name = c.byLink ? folder.file("t.db") : old_file;
+    const std::string moved_aside = folder.file("aside.db");
+    ASSERT_NO_FATAL_FAILURE(makeTable(old_file, key));
+    ASSERT_NO_FATAL_FAILURE(makeTable(new_file, key));
+    if (c.byLink) {
+      ASSERT_TRUE(pointLink(name, "real.db"));
+    }
+    {
+      SQLite3OmfConnection own("omf", "");
+      ASSERT_TRUE(own.useDatabase(name, key, false));
+      ASSERT_TRUE(own.beginTransaction());
+      ASSERT_TRUE(own.execCommand("INSERT INTO t VALUES (1)"));
+      if (c.byLink) {
+        ASSERT_TRUE(pointLink(name, "new.db"));
+      } else {
+        ASSERT_EQ(std::rename(old_file.c_str(), moved_aside.c_str()), 0);
+        ASSERT_EQ(std::rename(new_file.c_str(), old_file.c_str()), 0);
+      }
+      if (c.byUse) {
+        ASSERT_TRUE(own.useDatabase(folder.file("other.db"), key, true));
+      }
+    }
+    for (const std::string& file : {c.byLink ? old_file : moved_aside, name}) {
+      SQLite3OmfConnection fresh(file, key);
+      EXPECT_EQ(column0(fresh, "SELECT count(*) FROM t"), Texts({"0"})) << file;
+    }
+  }
+}
+
 /* A writing statement's COMMIT that fails otherwise than by a lock (here a
  * deferred foreign key) rolls the statement back and says so, without
  * claiming a lock: the next statement's writes are committed when it says

@@ -58,10 +58,13 @@
  * The file is the one its name led to when it was opened: the name is
  * kept as it was given (made absolute, its links kept), with the device
  * and inode it led to.  Once the name is found to lead elsewhere
- * (databaseFileMoved), the transaction in progress is rolled back at
- * once, which also takes its journal away before another process could
- * take it for the journal of a file that now stands under the name, and
- * every operation on the file fails until another file is opened.
+ * (databaseFileMoved, at every statement and when the file is closed),
+ * the transaction in progress is rolled back at once, which also takes
+ * its journal away, and every operation on the file fails until another
+ * file is opened.  A process that opens the name before that may still
+ * take the old file's journal for the journal of the file that now
+ * stands under the name and play it into that file: replacing a file
+ * while another process writes to it can damage the new file.
  */
 #ifndef SQLITE3CONN_H
 #define SQLITE3CONN_H
@@ -133,7 +136,8 @@ public:
   /* One stat of the name: whether it still leads to the file opened. */
   bool databaseFileMoved() override;
 
-  /* Closes the file in use (committing an open transaction) and opens
+  /* Closes the file in use (committing an open transaction where the
+   * name still leads to the file, else rolling it back) and opens
    * db_name; unless create is set the file must exist already.  With
    * create set, a file that is there already must take the key ("file is
    * not a database" when it is scrambled under another key, or scrambled
@@ -184,6 +188,7 @@ private:
   static int noteSchemaChange(void* connection, int action, const char*, const char*,
                               const char*, const char*);
   bool fileTakesKey();
+  void commitBeforeClosing();
   void closeDatabase();
   bool endTransaction(const char* sql);
   bool refuseInLostTransaction();
