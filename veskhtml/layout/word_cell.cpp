@@ -130,8 +130,8 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
 // invisible characters (zero-width spaces, joiners, marks of direction),
 // which the display system lays out in time that grows with the square of
 // the stretch's length (a quarter of a second for 10 000 in a font that
-// lacks them), and which no width limit would ever cut.  A text longer
-// than a run that is laid out whole keeps its layout (runs->kept).
+// lacks them), and which no width limit would ever cut.  A long text laid
+// out whole keeps its layout (runs->kept; see kKeptLayoutLength).
 // Answers where the text ends.
 int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start,
                                         size_t end, int64_t x, Runs* runs) const {
@@ -183,6 +183,11 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       last = long_cluster_end;
     }
     first = last;
+  }
+  if (whole && total <= kMaxShapedWidth && text.length() < kKeptLayoutLength) {
+    const int64_t width = widths.size() == 1 ? widths[0] : measure(text);
+    add(start, x, x + width, false);
+    return x + width;
   }
   if (whole && total <= kMaxShapedWidth) {
     std::unique_ptr<VeskShapedLayout> layout(new VeskShapedLayout(dc, text));

@@ -238,7 +238,7 @@ std::vector<int> ClusterInkEdges(Canvas& canvas, const ClusterWord& word,
   return edges;
 }
 
-// A word longer than a run that is laid out whole keeps its layout and
+// A word of kKeptLayoutLength characters or more keeps its layout and
 // hands the toolkit only its glyphs in view: far along the word, selected
 // or not, it looks as the toolkit draws the word whole.  Drawn in another
 // font or at another scale than it was measured in, it is laid out anew
@@ -253,7 +253,7 @@ TEST(ShapedWords, LongWordsLookAsTheToolkitDrawsThemWholeWhereverTheyStand) {
       {"3 000 e with U+0301", "DejaVu Sans", Repeat("e\xCC\x81", 3000)},
       {"Devanagari conjuncts", "Lohit Devanagari", Repeat("क्षत्र", 500)},
       {"two lines, parted by a line separator", "DejaVu Sans",
-       Repeat("محمد", 100) + wxString::FromUTF8("\xE2\x80\xA8") + Repeat("e\xCC\x81", 200)},
+       Repeat("محمد", 300) + wxString::FromUTF8("\xE2\x80\xA8") + Repeat("e\xCC\x81", 300)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -394,12 +394,13 @@ TEST(ShapedWords, ADragTakesTheClustersUnderIt) {
 // reaches from the ink edge where the first selected cluster starts to
 // where the last one ends (from the right in right-to-left text), within
 // the glyphs' side bearings (4 pixels, see above).  Each word also
-// repeated past 128 characters, still one run laid out whole.
+// repeated to kKeptLayoutLength characters, still one run laid out whole,
+// which keeps its layout.
 TEST(ShapedWords, TheHighlightStandsOverTheSelectedClusters) {
   for (const ClusterWord& word : kClusterWords) {
     ClusterWord repeated = word;
     repeated.clusters.clear();
-    while (repeated.Join(0, repeated.count()).length() <= 128)
+    while (repeated.Join(0, repeated.count()).length() < VeskHtmlWordCell::kKeptLayoutLength)
       repeated.clusters.insert(repeated.clusters.end(), word.clusters.begin(),
                                word.clusters.end());
     for (const ClusterWord& c : {word, repeated}) {

@@ -49,12 +49,12 @@ struct VeskTextCluster;
 // clusters into runs of at most kRunLength characters, which stand in the
 // text's direction (a longer cluster shows its first kRunLength
 // characters, the rest of it being a hidden run; runs that leave no ink
-// are not drawn).  A run of more than kRunLength characters laid out whole
-// keeps its layout (shaped_text.h) for the device context's font and
-// scale, made when the word is measured and made anew in another font or
-// at another scale: painting hands the display system only the glyphs in
-// view, and the selection takes the clusters' columns from it, so a paint
-// or a drag step over a long run lays nothing out.  A selection in a
+// are not drawn).  A run of kKeptLayoutLength characters or more laid out
+// whole keeps its layout (shaped_text.h) for the device context's font
+// and scale, made when the word is measured and made anew in another font
+// or at another scale: painting hands the display system only the glyphs
+// in view, and the selection takes the clusters' columns from it, so a
+// paint or a drag step over a long run lays nothing out.  A selection in a
 // shaped word takes whole grapheme clusters and tabs: those whose middle
 // the drag covers, by their columns in the run as laid out whole; its
 // highlight is those columns, over the text drawn whole.
@@ -75,6 +75,13 @@ public:
   // such a run whole would take the display system over a second and keep
   // some ten megabytes.
   static const size_t kMaxShapedLength = size_t(1) << 18;
+  // The shortest text of a shaped word laid out whole that keeps its
+  // layout.  A shorter one is laid out again where it is drawn or
+  // selected, which costs a paint or a drag step up to three times what
+  // simple text of its length costs, and keeps nothing: a layout kept
+  // takes some 60 bytes a character, seven times what a page holds for
+  // the word otherwise, which a page of many such words would pay.
+  static const size_t kKeptLayoutLength = 512;
 
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
   ~VeskHtmlWordCell() override;
