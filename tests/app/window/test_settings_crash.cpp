@@ -564,6 +564,49 @@ TEST(SettingsStore, AFileBearsItsNameOnlyWholeAndLocked) {
   }
 }
 
+/* Another copy of the program that makes the file in the instant before
+ * this one gives its copy the name: this one finds the name taken, and
+ * stores its entry in the file the other made. */
+void writeAsAnotherCopy() {
+  const pid_t other = ::fork();
+  if (other == 0) ::_exit(WriteSetting("/Options/PlaySounds", false) ? 0 : 1);
+  int status = 0;
+  EXPECT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy stored nothing";
+}
+
+TEST(SettingsStore, TwoFirstWritesAtOneInstantKeepBothEntries) {
+  const struct {
+    const char* what;
+    Way way;
+    const char* call; /* that would give the name */
+    On on;
+  } cases[] = {
+      {"linked", Way::kLinked, "linkat", On::kCopy},
+      {"links denied", Way::kRenamed, "renameat2", On::kCopy},
+      {"neither", Way::kMadeEmpty, "openat", On::kFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = c.on;
+    rig.act = Act::kCall;
+    rig.then = writeAsAnotherCopy;
+    testing::internal::CaptureStderr();
+    bool stored = false;
+    {
+      const Rigged rigged(rig);
+      stored = WriteSetting("/Update/Host", wxString("new.test"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(whatIsLeft(home), "[Options]\nPlaySounds=0\n[Update]\nHost=new.test\n");
+    EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+  }
+}
+
 /* A sweep of another writer may take a copy for a dead writer's in the
  * instant between its making and its lock; the writer makes another and
  * stores its change, as if nothing happened. */
@@ -599,23 +642,47 @@ TEST(SettingsStore, ACopySweptBeforeItsLockIsMadeAgain) {
   }
 }
 
+/* Starts a first write of the host in a forked writer of the way, and
+ * answers it (-1: none) once the writer is about to write. */
+pid_t startFirstWrite(Way way, const std::string& host) {
+  int go[2];
+  if (::pipe(go) != 0) return -1;
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    g_rig = rigFor(way);
+    const bool told = ::write(go[1], "w", 1) == 1;
+    ::_exit(told && WriteSetting("/Update/Host", wxString(host)) ? 0 : 1);
+  }
+  ::close(go[1]);
+  char word = 0;
+  const bool told = writer > 0 && ::read(go[0], &word, 1) == 1;
+  ::close(go[0]);
+  return told ? writer : -1;
+}
+
 /* First writes of a 300 KB value killed over and over, every other time
  * the moment the file's name appears, else after a random delay within
- * the time a first write takes here; half of them where linking is
- * denied.  After every kill there is no file or the whole text, the next
- * write is stored and no copy is left.  At most 60 kills and 60 s. */
+ * the time such a writer takes here from its start to its end; half of
+ * them where linking is denied.  After every kill there is no file or the
+ * whole text, the next write is stored and no copy is left.  At most 60
+ * kills and 60 s. */
 TEST(SettingsStoreCrash, FirstWritesKilledAtRandomLeaveNoEmptyFile) {
   const TempConfigHome home;
   const std::string host(300 * 1000, 'h');
   const std::string whole = "[Update]\nHost=" + host + "\n";
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WriteSetting("/Update/Host", wxString(host)));
-  const auto first_write = std::chrono::steady_clock::now() - started;
+  const pid_t timed = startFirstWrite(Way::kLinked, host);
+  ASSERT_GT(timed, 0);
+  const auto went = std::chrono::steady_clock::now();
+  int status = 0;
+  ASSERT_EQ(::waitpid(timed, &status, 0), timed);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto window = std::chrono::steady_clock::now() - went;
   const unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> delay(
-      0, std::chrono::duration_cast<std::chrono::microseconds>(first_write).count());
+      0, std::chrono::duration_cast<std::chrono::microseconds>(window).count());
   int kills = 0, whole_files = 0;
   for (; kills < 60 && std::chrono::steady_clock::now() - started < std::chrono::seconds(60);
        ++kills) {
@@ -624,19 +691,8 @@ TEST(SettingsStoreCrash, FirstWritesKilledAtRandomLeaveNoEmptyFile) {
     const bool at_the_name = kills % 2 == 0;
     const int watch = watchTheName(home);
     ASSERT_GE(watch, 0);
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      g_rig = rigFor(kills % 4 < 2 ? Way::kLinked : Way::kRenamed);
-      const bool told = ::write(go[1], "w", 1) == 1;
-      ::_exit(told && WriteSetting("/Update/Host", wxString(host)) ? 0 : 1);
-    }
-    ::close(go[1]);
-    char word = 0;
-    ASSERT_EQ(::read(go[0], &word, 1), 1);
-    ::close(go[0]);
+    const pid_t writer = startFirstWrite(kills % 4 < 2 ? Way::kLinked : Way::kRenamed, host);
+    ASSERT_GT(writer, 0);
     if (at_the_name) {
       EXPECT_TRUE(awaitTheName(watch, 30000)) << "the file never bore its name";
     } else {
@@ -644,7 +700,6 @@ TEST(SettingsStoreCrash, FirstWritesKilledAtRandomLeaveNoEmptyFile) {
     }
     ::close(watch);
     ::kill(writer, SIGKILL);
-    int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     const std::string left = whatIsLeft(home);
     EXPECT_TRUE(left == "-" || left == whole) << left.size() << " bytes left";
