@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -27,11 +28,11 @@ const size_t kCopyRandomLength = 6;
 const char kLettersAndDigits[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 /* Names tried for a copy before a writer gives up: each is taken only by
- * another writer's copy of this instant, or a dead one. */
+ * another writer's copy of this instant, or a dead one, or swept in the
+ * instant of its making. */
 const int kCopyNameTries = 100;
 
 size_t g_lockWaits = 0;
-void (*g_madePause)() = nullptr;
 
 /* Reads the open file from its start, within the limit.  The size is
  * checked first, so that a huge or sparse file is never read, and the
@@ -65,15 +66,38 @@ bool readOpenFile(int fd, std::string& bytes) {
   return false;
 }
 
+/* A write that takes none of the bytes gives no cause of its own: it is
+ * taken for the device's failure (EIO). */
 bool writeAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
+    if (count < 0) return false;
+    if (count == 0) {
+      errno = EIO;
+      return false;
+    }
     done += static_cast<size_t>(count);
   }
   return true;
+}
+
+/* The text in the copy and on the disk, before the copy bears the file's
+ * name, so that the name never leads to bytes not yet there. */
+bool writeAndSync(int fd, const std::string& text) {
+  return writeAll(fd, text) && ::fsync(fd) == 0;
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+/* Whether the name in the folder leads to the open file. */
+bool leadsTo(int folder, const char* name, int fd) {
+  struct stat opened, named;
+  return ::fstat(fd, &opened) == 0 &&
+         ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named);
 }
 
 int64_t nowMs() {
@@ -120,35 +144,44 @@ std::string newCopyName(const std::string& file_name) {
 }
 
 /* Makes a new copy of the file, empty, 0600 and locked; -1 when it
- * cannot.  A dead writer's copy is removed only once its lock is had, so
- * a copy whose lock someone else took first is given up. */
+ * cannot.  Another writer's sweep may take the copy for a dead writer's
+ * in the instant between its making and its lock: the sweep then holds
+ * the lock, or has removed the name, and another copy is made. */
 int newLockedCopy(int folder, const std::string& file_name, std::string* copy) {
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < kCopyNameTries; ++tries) {
+  for (int tries = 0; tries < kCopyNameTries; ++tries) {
     *copy = newCopyName(file_name);
-    fd = ::openat(folder, copy->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
-    if (fd < 0 && errno != EEXIST) break;
+    const int fd = ::openat(folder, copy->c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (locked && leadsTo(folder, copy->c_str(), fd)) return fd;
+    const int error = errno;
+    const bool swept = locked || error == EWOULDBLOCK;
+    if (!swept) ::unlinkat(folder, copy->c_str(), 0);
+    ::close(fd);
+    if (!swept) {
+      errno = error;
+      return -1;
+    }
   }
-  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  const int error = errno;
-  ::unlinkat(folder, copy->c_str(), 0);
-  ::close(fd);
-  errno = error;
+  errno = EEXIST; /* no name was free */
   return -1;
 }
 
-/* Removes the copy if it is a plain file whose lock no writer holds.  The
- * name is checked again once locked, so that what goes is what was
- * found dead. */
-void removeIfDead(int folder, const char* name) {
+/* Removes the copy if it is a plain file whose lock no writer holds, or
+ * the very file this writer holds locked (locked: its status, null where
+ * it holds none), whose writer died between giving it the file's name and
+ * removing the copy's.  No other writer can hold that file's lock, so the
+ * sweep's own lock on the copy could not be had.  The name is checked
+ * again once locked, so that what goes is what was found dead. */
+void removeIfDead(int folder, const char* name, const struct stat* locked) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
-  struct stat opened, named;
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+  struct stat opened;
+  const bool plain = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  const bool held = plain && locked != nullptr && sameFile(opened, *locked);
+  if (plain && (held || ::flock(fd, LOCK_EX | LOCK_NB) == 0) && leadsTo(folder, name, fd)) {
     ::unlinkat(folder, name, 0);
   }
   ::close(fd);
@@ -179,8 +212,6 @@ void syncFolder(int folder) {
 
 size_t SettingsLockWaits() { return g_lockWaits; }
 
-void SetSettingsFileMadePause(void (*pause)()) { g_madePause = pause; }
-
 bool ReadSettingsFile(const std::string& file, std::string& bytes) {
   bytes.clear();
   /* Not blocking: a named pipe in the file's place must not hang the
@@ -195,37 +226,38 @@ bool ReadSettingsFile(const std::string& file, std::string& bytes) {
 }
 
 LockedSettingsFile::~LockedSettingsFile() {
-  if (m_fd < 0) return;
-  if (m_made) RemoveMadeFile();
-  ::flock(m_fd, LOCK_UN);
-  ::close(m_fd);
-}
-
-/* Only the file that was made, still empty, under its name: a hand that
- * put text in it or another file in its place keeps what it made. */
-void LockedSettingsFile::RemoveMadeFile() {
-  struct stat opened, named;
-  if (::fstat(m_fd, &opened) == 0 && opened.st_size == 0 &&
-      ::fstatat(m_folder, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-    ::unlinkat(m_folder, m_name.c_str(), 0);
+  if (m_copy >= 0) {
+    RemoveCopyName();
+    ::close(m_copy);
+  }
+  if (m_fd >= 0) {
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
   }
 }
 
+/* Removed while the copy is locked, so that the name is still this
+ * writer's. */
+void LockedSettingsFile::RemoveCopyName() {
+  if (!m_copyName.empty()) ::unlinkat(m_folder, m_copyName.c_str(), 0);
+  m_copyName.clear();
+}
+
 Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
+  m_place = &folder;
   m_folder = folder.Fd();
   m_name = folder.Name();
   const int64_t deadline = nowMs() + waitMs;
   for (;;) {
-    const Reached opened = Open(folder);
-    if (opened != Reached::kDone) return opened;
+    const Reached opened = Open();
+    if (opened != Reached::kDone || m_fd < 0) return opened;
     struct stat now;
     const bool ok = lockBefore(m_fd, deadline) && ::fstat(m_fd, &m_status) == 0;
     /* Locked, and still the file under that name: another copy may have
      * replaced it while this one waited. */
     const bool same = ok &&
                       ::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      now.st_dev == m_status.st_dev && now.st_ino == m_status.st_ino;
+                      sameFile(now, m_status);
     const Reached checked = same ? folder.CheckFile(&m_status) : Reached::kFailed;
     if (checked == Reached::kDone) return checked;
     const int error = errno;
@@ -240,72 +272,38 @@ Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
   }
 }
 
-/* Opens the file, or makes it where it is missing and the links that
- * lead to it let it be made; a link in its place is not opened. */
-Reached LockedSettingsFile::Open(SettingsFolder& folder) {
-  m_made = false;
-  for (;;) {
-    m_fd = ::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd >= 0) return Reached::kDone;
-    if (errno != ENOENT) return Reached::kFailed;
-    if (folder.CheckFile(nullptr) != Reached::kDone) return Reached::kLinkNotFollowed;
-    const Reached made = Make(folder);
-    if (made != Reached::kDone || m_fd >= 0) return made;
-  }
+/* Opens the file, or makes its copy where it is missing and the links
+ * that lead to it let it be made; a link in its place is not opened. */
+Reached LockedSettingsFile::Open() {
+  m_fd = ::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (m_fd >= 0) return Reached::kDone;
+  if (errno != ENOENT) return Reached::kFailed;
+  if (m_place->CheckFile(nullptr) != Reached::kDone) return Reached::kLinkNotFollowed;
+  return MakeCopy();
 }
 
-/* The file is made empty, as the folder would have it, and locked before
- * it bears its name: a locked copy is given the name by a hard link.
- * Another writer that opened a file this one made before this one locked
- * it could hold it while this one's write fails, and this one could not
- * remove it.  Where the file system makes no hard links, the file is made
- * under its name.  Done without a file (m_fd < 0) when another writer
- * made it first. */
-Reached LockedSettingsFile::Make(SettingsFolder& folder) {
-  std::string copy;
-  const int fd = newLockedCopy(m_folder, m_name, &copy);
-  if (fd < 0) return Reached::kFailed;
-  Reached given = folder.GiveToFolderOwner(fd);
-  bool named = false, linkless = false;
-  if (given == Reached::kDone) {
-    named = ::linkat(m_folder, copy.c_str(), m_folder, m_name.c_str(), 0) == 0;
-    linkless = !named && errno != EEXIST;
+/* The copy of a missing file is made as the folder would have it. */
+Reached LockedSettingsFile::MakeCopy() {
+  m_copy = newLockedCopy(m_folder, m_name, &m_copyName);
+  if (m_copy < 0) {
+    m_copyName.clear();
+    return Reached::kFailed;
   }
-  const int error = errno;
-  ::unlinkat(m_folder, copy.c_str(), 0);
-  if (!named) ::close(fd);
-  errno = error;
-  if (linkless) return MakeUnderItsName(folder);
-  if (named) Made(fd);
+  const Reached given = m_place->GiveToFolderOwner(m_copy);
+  if (given != Reached::kDone) {
+    const int error = errno;
+    RemoveCopyName();
+    ::close(m_copy);
+    m_copy = -1;
+    errno = error;
+  }
   return given;
 }
 
-Reached LockedSettingsFile::MakeUnderItsName(SettingsFolder& folder) {
-  const int fd = ::openat(m_folder, m_name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) return errno == EEXIST ? Reached::kDone : Reached::kFailed;
-  const Reached given = folder.GiveToFolderOwner(fd);
-  if (given == Reached::kDone) {
-    Made(fd);
-    return given;
-  }
-  const int error = errno;
-  ::close(fd);
-  ::unlinkat(m_folder, m_name.c_str(), 0);
-  errno = error;
-  return given;
-}
-
-void LockedSettingsFile::Made(int fd) {
-  m_fd = fd;
-  m_made = true;
-  if (g_madePause != nullptr) g_madePause();
-}
-
-/* Called with the file locked: a writer makes its copy only under that
- * lock, and locks the copy too, so a copy whose lock can be had belongs
- * to a writer that is gone. */
-void LockedSettingsFile::RemoveDeadWritersCopies() const {
+/* A writer holds its copy's lock from the copy's making, so a copy whose
+ * lock can be had belongs to a writer that is gone.  The names are
+ * counted once the dead writers' are gone. */
+void LockedSettingsFile::RemoveDeadWritersCopies() {
   const int listed = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return;
   DIR* entries = ::fdopendir(listed);
@@ -313,43 +311,102 @@ void LockedSettingsFile::RemoveDeadWritersCopies() const {
     ::close(listed);
     return;
   }
+  const struct stat* locked = m_fd >= 0 ? &m_status : nullptr;
   while (const struct dirent* entry = ::readdir(entries)) {
-    if (isCopyName(entry->d_name, m_name)) removeIfDead(m_folder, entry->d_name);
+    if (isCopyName(entry->d_name, m_name)) removeIfDead(m_folder, entry->d_name, locked);
   }
   ::closedir(entries);
+  if (m_fd >= 0) ::fstat(m_fd, &m_status);
 }
 
-bool LockedSettingsFile::Read(std::string& bytes) { return readOpenFile(m_fd, bytes); }
+bool LockedSettingsFile::Read(std::string& bytes) {
+  if (m_fd >= 0) return readOpenFile(m_fd, bytes);
+  bytes.clear();
+  return true;
+}
 
 bool LockedSettingsFile::ReadOnly() const {
-  return (m_status.st_mode & S_IWUSR) == 0 ||
-         ::faccessat(m_folder, m_name.c_str(), W_OK, 0) != 0;
+  return m_fd >= 0 && ((m_status.st_mode & S_IWUSR) == 0 ||
+                       ::faccessat(m_folder, m_name.c_str(), W_OK, 0) != 0);
 }
 
-bool LockedSettingsFile::HasOtherNames() const { return m_status.st_nlink > 1; }
+bool LockedSettingsFile::HasOtherNames() const { return m_fd >= 0 && m_status.st_nlink > 1; }
 
 /* The copy is renamed while still open, so that its lock holds until it
- * is the file; it is synced first, so that the name never leads to bytes
- * not yet on the disk. */
+ * is the file. */
 Replaced LockedSettingsFile::Replace(const std::string& bytes) {
+  if (m_fd < 0) return Make(bytes);
   std::string copy;
   const int fd = newLockedCopy(m_folder, m_name, &copy);
   if (fd < 0) return Replaced::kFailed;
   Replaced result = Replaced::kFailed;
   if (!keepOwner(fd, m_status)) {
     if (errno == EPERM) result = Replaced::kOwnerNotKept;
-  } else if (::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAll(fd, bytes) &&
-             ::fsync(fd) == 0 &&
+  } else if (::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAndSync(fd, bytes) &&
              ::renameat(m_folder, copy.c_str(), m_folder, m_name.c_str()) == 0) {
     result = Replaced::kDone;
   }
   const int error = errno;
   if (result != Replaced::kDone) ::unlinkat(m_folder, copy.c_str(), 0);
   ::close(fd);
-  if (result == Replaced::kDone) {
-    m_made = false;
-    syncFolder(m_folder);
+  if (result == Replaced::kDone) syncFolder(m_folder);
+  errno = error;
+  return result;
+}
+
+/* The copy bears the file's name only once its whole text is on the
+ * disk. */
+Replaced LockedSettingsFile::Make(const std::string& bytes) {
+  if (!writeAndSync(m_copy, bytes)) return Replaced::kFailed;
+  const Replaced named = NameCopy();
+  if (named == Replaced::kDone) syncFolder(m_folder);
+  return named;
+}
+
+/* A hard link fails where the name is taken.  The file bears both names
+ * until the copy's goes: a writer killed in between leaves the next one a
+ * second name to remove (removeIfDead).  A rename that never replaces
+ * does the same in one step, where linking is denied or the file system
+ * has no links; it too may be missing (EINVAL). */
+Replaced LockedSettingsFile::NameCopy() {
+  if (::linkat(m_folder, m_copyName.c_str(), m_folder, m_name.c_str(), 0) == 0) {
+    RemoveCopyName();
+    return Replaced::kDone;
   }
+  if (errno == EEXIST) return Replaced::kTaken;
+  if (::renameat2(m_folder, m_copyName.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    m_copyName.clear();
+    return Replaced::kDone;
+  }
+  if (errno == EEXIST) return Replaced::kTaken;
+  if (errno != EINVAL && errno != ENOSYS) return Replaced::kFailed;
+  return NameCopyOverEmptyFile();
+}
+
+/* Where neither is made, the file is made empty under its name, locked,
+ * and the copy renamed over it.  Another writer that opened the empty
+ * file and took its lock first writes it, and this one starts over; the
+ * empty file is removed again where this one cannot go on. */
+Replaced LockedSettingsFile::NameCopyOverEmptyFile() {
+  const int fd = ::openat(m_folder, m_name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return errno == EEXIST ? Replaced::kTaken : Replaced::kFailed;
+  Replaced result = Replaced::kFailed;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) result = Replaced::kTaken;
+  } else if (m_place->GiveToFolderOwner(fd) == Reached::kDone &&
+             ::renameat(m_folder, m_copyName.c_str(), m_folder, m_name.c_str()) == 0) {
+    m_copyName.clear();
+    result = Replaced::kDone;
+  }
+  const int error = errno;
+  struct stat made;
+  if (result == Replaced::kFailed && ::fstat(fd, &made) == 0 && made.st_size == 0 &&
+      leadsTo(m_folder, m_name.c_str(), fd)) {
+    ::unlinkat(m_folder, m_name.c_str(), 0);
+  }
+  ::close(fd);
   errno = error;
   return result;
 }

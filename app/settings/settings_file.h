@@ -18,22 +18,34 @@
  * and a crash leaves the old text or the new, whole.  A writer that
  * finds the file renamed while it waited locks the new one.  The wait
  * has a budget, which may be none; the lock is only held while a write
- * runs.  A file made for the lock is made as the folder would have it
- * (settings_folder.h), locked before it bears its name (made under a
- * copy's name, then linked), and removed again, still locked, where no
- * text was put in its place, so that a write that fails leaves no empty
- * file behind; a writer that waited for its lock finds the name gone and
- * makes the file anew.
+ * runs.
+ *
+ * A missing file has no lock to take: the writer makes its copy at once,
+ * locked and as the folder would have it (settings_folder.h), writes and
+ * syncs its text, and only then gives it the file's name, by a hard link
+ * that fails where the name is taken, the copy's own name removed after,
+ * and the folder synced.  So the file bears its name only whole, synced
+ * and locked, and a crash leaves no file or the whole one.  A writer that
+ * finds the name taken by another that made the file at the same instant
+ * starts over on that file (Replaced::kTaken).  Where linking is denied,
+ * the copy is renamed to the name by a rename that never replaces; where
+ * the file system has neither, the file is made empty under its name,
+ * locked, and the copy renamed over it: there alone a crash between the
+ * two leaves the file empty, until the next write fills it.
  *
  * The copy's name is the file's, kCopyMark and six random letters or
  * digits: "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3", a name no
  * one gives a file by chance.  A writer holds a lock on its copy from its
- * making until it bears the file's name.  A copy whose lock no one holds
- * was left by a writer that died (the system lets a lock go with its
- * process), and the next writer removes it; every other name in the
- * folder is left alone.  The file's own lock alone would not tell: a
- * hand that deletes or renames the file while one writer works lets the
- * next lock a new file at once.
+ * making until it bears the file's name, and on that file until it is
+ * done; a copy whose lock no one holds was left by a writer that died
+ * (the system lets a lock go with its process), and the next writer
+ * removes it.  So is a copy that is the very file the next writer holds
+ * locked: its writer died between the link and the removal of the copy's
+ * name.  Every other name in the folder is left alone.  The file's own
+ * lock alone would not tell: a hand that deletes or renames the file
+ * while one writer works lets the next lock a new file at once.  A sweep
+ * that takes a copy in the instant between its making and its lock
+ * leaves its writer to make another.
  *
  * The replacement keeps the file's owner, group and permission bits.
  * Where it cannot keep the owner and group (a user who may write another
@@ -41,8 +53,8 @@
  * other names (hard links), which a new file would leave on the old text,
  * the file is not replaced at all.
  *
- * Every function answers false (Lock: kFailed) with errno set when it
- * fails.
+ * Every function answers false (Lock, Replace: kFailed) with errno set
+ * to the cause when it fails, also where no call of the system failed.
  */
 #ifndef SETTINGS_FILE_H
 #define SETTINGS_FILE_H
@@ -63,10 +75,6 @@ extern const int kLockWaitMs;
  * file's lock. */
 size_t SettingsLockWaits();
 
-/* For tests: a function called each time a writer has made the file, as
- * soon as it bears its name (null: none). */
-void SetSettingsFileMadePause(void (*pause)());
-
 /* The file's bytes (EFBIG when it is over the limit). */
 bool ReadSettingsFile(const std::string& file, std::string& bytes);
 
@@ -77,28 +85,35 @@ extern const char kCopyMark[]; /* ".morphodrill-tmp-" */
 /* How a replacement ended. */
 enum class Replaced {
   kDone,
-  kFailed,      /* errno tells why; the file is as it was */
-  kOwnerNotKept /* a new file could not have the file's owner and group */
+  kFailed,       /* errno tells why; the file is as it was */
+  kOwnerNotKept, /* a new file could not have the file's owner and group */
+  kTaken         /* the file was missing, and another writer made it first:
+                  * it is to be locked and read again */
 };
 
 /* The settings file, locked for one write. */
 class LockedSettingsFile {
 public:
-  LockedSettingsFile() : m_fd(-1), m_folder(-1), m_made(false) {}
+  LockedSettingsFile() : m_fd(-1), m_copy(-1), m_folder(-1), m_place(nullptr) {}
   ~LockedSettingsFile();
   LockedSettingsFile(const LockedSettingsFile&) = delete;
   LockedSettingsFile& operator=(const LockedSettingsFile&) = delete;
 
-  /* Locks the file of the folder reached, making it empty when it is
-   * missing (until the lock goes: see Replace); waits at most waitMs for
-   * another's lock, then fails with EWOULDBLOCK.  The folder must outlive
-   * the lock. */
+  /* Locks the file of the folder reached; waits at most waitMs for
+   * another's lock, then fails with EWOULDBLOCK.  A missing file is no
+   * failure: its copy is made, locked, and Missing() answers true.  The
+   * folder must outlive the lock. */
   Reached Lock(SettingsFolder& folder, int waitMs);
 
-  /* Removes the temporary copies that dead writers left beside the file. */
-  void RemoveDeadWritersCopies() const;
+  /* Whether the file was missing when it was locked. */
+  bool Missing() const { return m_fd < 0; }
 
-  /* Its bytes now, as ReadSettingsFile reads them. */
+  /* Removes the temporary copies that dead writers left beside the file,
+   * then counts the file's names again. */
+  void RemoveDeadWritersCopies();
+
+  /* Its bytes now, as ReadSettingsFile reads them; none where it is
+   * missing. */
   bool Read(std::string& bytes);
 
   /* Whether the user keeps the file from being written: no write
@@ -109,20 +124,23 @@ public:
   bool HasOtherNames() const;
 
   /* Puts the bytes in its place, with its owner, group and permission
-   * bits.  A file that Lock made lasts only once this is done. */
+   * bits; a missing file is made with them. */
   Replaced Replace(const std::string& bytes);
 
 private:
-  Reached Open(SettingsFolder& folder);
-  Reached Make(SettingsFolder& folder);
-  Reached MakeUnderItsName(SettingsFolder& folder);
-  void Made(int fd);
-  void RemoveMadeFile();
+  Reached Open();
+  Reached MakeCopy();
+  Replaced Make(const std::string& bytes);
+  Replaced NameCopy();
+  Replaced NameCopyOverEmptyFile();
+  void RemoveCopyName();
 
   int m_fd;
+  int m_copy; /* the copy made for a missing file, locked */
   int m_folder; /* the folder's, borrowed */
-  bool m_made;  /* the file locked was made for the lock and not yet replaced */
+  SettingsFolder* m_place;
   std::string m_name;
+  std::string m_copyName; /* while the copy bears a name of its own */
   struct stat m_status;
 };
 

@@ -27,6 +27,9 @@ const char kApplicationName[] = "MorphodrillSpanishApp";
 
 namespace {
 
+/* Writes that find the file they made made by another writer first. */
+const int kWriteTries = 8;
+
 size_t g_parseCount = 0;
 void (*g_writePause)() = nullptr;
 
@@ -151,14 +154,10 @@ bool readStored(const wxString& path, std::string& value) {
   return textOf(file, std::move(bytes)).Find(group, key, value);
 }
 
-/* Writes the entry under the file's lock, waiting at most waitMs for
- * another process's; a lock still held then drops the change only when
- * the caller will not try again (drop_locked). */
-SettingWrite writeEntry(const Change& change, int waitMs, bool drop_locked) {
-  SettingsFolder folder;
-  LockedSettingsFile locked;
-  Reached reached = folder.Open(change.file);
-  if (reached == Reached::kDone) reached = locked.Lock(folder, waitMs);
+/* What the way to the file, or its lock, kept the change from: dropped,
+ * but for a lock the caller will try again (drop_locked false). */
+SettingWrite notReached(const Change& change, const SettingsFolder& folder, Reached reached,
+                        bool drop_locked) {
   switch (reached) {
     case Reached::kDone:
       break;
@@ -175,6 +174,12 @@ SettingWrite writeEntry(const Change& change, int waitMs, bool drop_locked) {
       if (!drop_locked) return SettingWrite::kLocked;
       return dropped(change, "is locked by another process");
   }
+  return SettingWrite::kStored;
+}
+
+/* Writes the entry in the locked file; taken where the file was missing
+ * and another writer made it first. */
+SettingWrite writeLocked(const Change& change, LockedSettingsFile& locked, bool& taken) {
   locked.RemoveDeadWritersCopies();
   std::string bytes;
   if (!locked.Read(bytes)) return dropped(change, cannotBeWritten(errno));
@@ -203,10 +208,35 @@ SettingWrite writeEntry(const Change& change, int waitMs, bool drop_locked) {
       return SettingWrite::kStored;
     case Replaced::kOwnerNotKept:
       return dropped(change, "cannot be replaced without changing its owner or group");
+    case Replaced::kTaken:
+      taken = true;
+      return SettingWrite::kFailed;
     case Replaced::kFailed:
       break;
   }
   return dropped(change, cannotBeWritten(errno));
+}
+
+/* Writes the entry under the file's lock, waiting at most waitMs for
+ * another process's; a lock still held then drops the change only when
+ * the caller will not try again (drop_locked).  A file that another
+ * writer made while this one made it is locked and read again; it is
+ * missing once more only where a hand removed it, so a few tries do. */
+SettingWrite writeEntry(const Change& change, int waitMs, bool drop_locked) {
+  SettingsFolder folder;
+  const Reached reached = folder.Open(change.file);
+  if (reached != Reached::kDone) return notReached(change, folder, reached, drop_locked);
+  for (int tries = 0; tries < kWriteTries; ++tries) {
+    LockedSettingsFile locked;
+    const Reached locked_now = locked.Lock(folder, waitMs);
+    if (locked_now != Reached::kDone) {
+      return notReached(change, folder, locked_now, drop_locked);
+    }
+    bool taken = false;
+    const SettingWrite written = writeLocked(change, locked, taken);
+    if (!taken) return written;
+  }
+  return dropped(change, cannotBeWritten(EEXIST));
 }
 
 }  // namespace

@@ -43,10 +43,13 @@
  * drops nothing.  A value kept for the change goes with it, and the
  * listeners of dropped changes are told, so that what the program keeps
  * of the entry follows the file, as the line says.  A failed write leaves
- * the folder as it was: the file it made for the lock and its copy go
- * again.  A folder made on the way stays, for other programs share such
- * folders, and another copy of this one may be about to make the file in
- * it.  No message box is ever shown.
+ * the folder as it was: its copy goes again, and a file it would have
+ * made bears its name only once its whole text is on the disk, so a crash
+ * at any instant leaves no empty file (but on a file system without hard
+ * links or renames that never replace: settings_file.h), nor a state that
+ * stops a later write.  A folder made on the way stays, for other
+ * programs share such folders, and another copy of this one may be about
+ * to make the file in it.  No message box is ever shown.
  *
  * Entries are named by their full path: group and entry, "/Update/Host".
  * The application's toolkit keeps no store of its own (MRDApp::OnInit).

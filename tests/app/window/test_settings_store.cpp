@@ -1168,43 +1168,6 @@ TEST(SettingsStore, AFailedFirstWriteLeavesNoFile) {
   }
 }
 
-/* Another copy of the program that opens the file at the moment this one
- * has made it, on its way to a write that fails, finds it locked: it
- * cannot hold the empty file while this copy's write fails, and the file
- * goes again with it. */
-int g_madeFileOpened = -1;
-bool g_madeFileLocked = false;
-
-void openAsAnotherCopy() {
-  g_madeFileOpened = ::open(GetSettingsFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-  g_madeFileLocked = g_madeFileOpened >= 0 && ::flock(g_madeFileOpened, LOCK_EX | LOCK_NB) == 0;
-}
-
-TEST(SettingsStore, AFileMadeForAWriteIsLockedBeforeAnotherCopyCanOpenIt) {
-  const TempConfigHome home;
-  std::filesystem::create_directory(home.file("config"));
-  setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-  const std::vector<std::string> before = listing(home.home());
-
-  SetSettingsFileMadePause(openAsAnotherCopy);
-  testing::internal::CaptureStderr();
-  {
-    const FileSizeLimit limit(64 * 1024);
-    ASSERT_TRUE(limit.set());
-    EXPECT_EQ(WriteSettingNow("/Update/Host", wxString(100 * 1024, 'h'), IfLocked::kDrop),
-              SettingWrite::kFailed);
-  }
-  const std::string said = testing::internal::GetCapturedStderr();
-  SetSettingsFileMadePause(nullptr);
-  EXPECT_GE(g_madeFileOpened, 0) << "the file bore its name";
-  EXPECT_FALSE(g_madeFileLocked);
-  ::close(g_madeFileOpened);
-  EXPECT_EQ(said, "The settings file " + GetSettingsFilePath() +
-                      " cannot be written (File too large): the change of /Update/Host is "
-                      "dropped and the program goes on with its defaults.\n");
-  EXPECT_EQ(listing(home.home()), before);
-}
-
 /* A write that fails says in its one line what the program goes on with:
  * the file's values where it could read the file, its defaults where it
  * could not. */

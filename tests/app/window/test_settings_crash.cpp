@@ -1,0 +1,714 @@
+/*
+ * The settings file through writers that die, fail or race at each
+ * instant of a write, on every way the file gets its name: linked under
+ * it, renamed to it where linking is denied, made empty under it where
+ * the file system has neither, and a file replaced.  A writer killed at
+ * any instant leaves no empty file (but on a file system with neither,
+ * where the empty file is the one way left), never stops a later write,
+ * and its copy goes with the next write; a call that fails names its own
+ * cause.
+ *
+ * The instants are the system calls the store makes: this program's own
+ * definitions of them come before the C library's, and pass each call
+ * on unless a test rigged it (g_rig): a forked writer kills itself at the
+ * call, or the call fails, or something happens just before or after it.
+ * The same wrapping denies hard links, or the rename that never
+ * replaces, as file systems without them do.  Nothing is rigged outside
+ * a test's own scope or child.
+ */
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings_file.h"
+#include "settings_store.h"
+#include "support_config.h"
+
+namespace {
+
+/* What a rigged call acts on. */
+enum class On {
+  kCopy,   /* a writer's copy: a name with the copy mark, or its descriptor */
+  kFile,   /* the settings file, by its name or descriptor */
+  kFolder, /* a folder's descriptor */
+  kOther
+};
+
+/* When, in the call, the rigging acts. */
+enum class At {
+  kBefore,
+  kAfter,  /* once the call succeeded */
+  kHalfway /* a write: once half its bytes are written */
+};
+
+/* What the rigging does there. */
+enum class Act {
+  kNothing,
+  kDie,   /* SIGKILL, as a crash or the user's kill would */
+  kFail,  /* the call fails with error, without being made (a write of
+           * error 0 writes nothing) */
+  kSweep, /* as another writer's sweep would: the copy is locked and its
+           * name removed, and its lock let go at once */
+  kSweepHeld, /* the same, the lock held until the call returned */
+  kCall   /* calls call() */
+};
+
+struct Rigging {
+  const char* call = ""; /* the system call's name */
+  On on = On::kOther;
+  At at = At::kBefore;
+  Act act = Act::kNothing;
+  int error = 0;
+  void (*then)() = nullptr; /* for kCall */
+  bool linksDenied = false;     /* linkat fails with EPERM */
+  bool noReplaceDenied = false; /* renameat2 fails with EINVAL */
+};
+
+Rigging g_rig;
+int g_sweptLock = -1; /* a copy's lock a kSweepHeld holds */
+bool g_acting = false; /* the calls of what the rigging does are not rigged */
+
+bool rigged() {
+  return g_rig.act != Act::kNothing || g_rig.linksDenied || g_rig.noReplaceDenied;
+}
+
+On onName(const char* name) {
+  return std::strstr(name, kCopyMark) != nullptr ? On::kCopy : On::kFile;
+}
+
+/* The path a descriptor leads to, as the system shows it. */
+std::string pathOf(int fd) {
+  char path[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), path, sizeof(path));
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+}
+
+On onDescriptor(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return On::kOther;
+  if (S_ISDIR(status.st_mode)) return On::kFolder;
+  if (!S_ISREG(status.st_mode)) return On::kOther;
+  return pathOf(fd).find(kCopyMark) != std::string::npos ? On::kCopy : On::kFile;
+}
+
+bool isInstant(const char* call, On on, At at) {
+  return std::strcmp(g_rig.call, call) == 0 && g_rig.on == on && g_rig.at == at;
+}
+
+/* Locks the copy as a sweep does and removes its name. */
+void sweep(const std::string& copy, bool held) {
+  const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::unlink(copy.c_str()) != 0) {
+    ADD_FAILURE() << "the sweep could not take " << copy;
+  }
+  if (held) {
+    g_sweptLock = fd;
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+}
+
+/* Acts at the instant, if it is the rigged one, and only the first time;
+ * true where the call is not to be made (it fails with the rigged
+ * error). */
+bool meet(const char* call, On on, At at, const std::string& copy) {
+  if (g_acting || g_rig.act == Act::kNothing || !isInstant(call, on, at)) return false;
+  const Act act = g_rig.act;
+  g_rig.act = Act::kNothing;
+  g_acting = true;
+  switch (act) {
+    case Act::kDie:
+      ::kill(::getpid(), SIGKILL);
+      break;
+    case Act::kFail:
+      g_acting = false;
+      errno = g_rig.error;
+      return true;
+    case Act::kSweep:
+    case Act::kSweepHeld:
+      sweep(copy, act == Act::kSweepHeld);
+      break;
+    case Act::kCall:
+      g_rig.then();
+      break;
+    case Act::kNothing:
+      break;
+  }
+  g_acting = false;
+  return false;
+}
+
+/* After the call: a held sweep lets its lock go. */
+void letSweepGo() {
+  if (g_sweptLock >= 0) ::close(g_sweptLock);
+  g_sweptLock = -1;
+}
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+/* The wrapped calls. */
+extern "C" {
+
+int openat(int folder, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
+    va_end(arguments);
+  }
+  static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+  const bool made = (flags & O_CREAT) != 0 && rigged();
+  if (made && meet("openat", onName(name), At::kBefore, "")) return -1;
+  const int fd = real(folder, name, flags, mode);
+  if (made && fd >= 0) meet("openat", onName(name), At::kAfter, "");
+  return fd;
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (!rigged()) return real(fd, bytes, count);
+  const On on = onDescriptor(fd);
+  if (meet("write", on, At::kBefore, "")) return g_rig.error == 0 ? 0 : -1;
+  if (isInstant("write", on, At::kHalfway) && count > 1) {
+    if (real(fd, bytes, count / 2) > 0) meet("write", on, At::kHalfway, "");
+  }
+  const ssize_t written = real(fd, bytes, count);
+  if (written >= 0) meet("write", on, At::kAfter, "");
+  return written;
+}
+
+int fsync(int fd) {
+  static const auto real = next<int (*)(int)>("fsync");
+  if (!rigged()) return real(fd);
+  const On on = onDescriptor(fd);
+  if (meet("fsync", on, At::kBefore, "")) return -1;
+  const int result = real(fd);
+  if (result == 0) meet("fsync", on, At::kAfter, "");
+  return result;
+}
+
+int flock(int fd, int operation) noexcept {
+  static const auto real = next<int (*)(int, int)>("flock");
+  if (!rigged()) return real(fd, operation);
+  const On on = onDescriptor(fd);
+  if (meet("flock", on, At::kBefore, pathOf(fd))) return -1;
+  const int result = real(fd, operation);
+  letSweepGo();
+  if (result == 0) meet("flock", on, At::kAfter, "");
+  return result;
+}
+
+int linkat(int from_folder, const char* from, int to_folder, const char* to,
+           int flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  if (!rigged()) return real(from_folder, from, to_folder, to, flags);
+  if (g_rig.linksDenied) {
+    errno = EPERM;
+    return -1;
+  }
+  if (meet("linkat", onName(from), At::kBefore, "")) return -1;
+  const int result = real(from_folder, from, to_folder, to, flags);
+  if (result == 0) meet("linkat", onName(from), At::kAfter, "");
+  return result;
+}
+
+int unlinkat(int folder, const char* name, int flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
+  if (!rigged()) return real(folder, name, flags);
+  if (meet("unlinkat", onName(name), At::kBefore, "")) return -1;
+  const int result = real(folder, name, flags);
+  if (result == 0) meet("unlinkat", onName(name), At::kAfter, "");
+  return result;
+}
+
+int renameat(int from_folder, const char* from, int to_folder, const char* to) noexcept {
+  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  if (!rigged()) return real(from_folder, from, to_folder, to);
+  if (meet("renameat", onName(from), At::kBefore, "")) return -1;
+  const int result = real(from_folder, from, to_folder, to);
+  if (result == 0) meet("renameat", onName(from), At::kAfter, "");
+  return result;
+}
+
+int renameat2(int from_folder, const char* from, int to_folder, const char* to,
+              unsigned int flags) noexcept {
+  static const auto real =
+      next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  if (!rigged()) return real(from_folder, from, to_folder, to, flags);
+  if (g_rig.noReplaceDenied && (flags & RENAME_NOREPLACE) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (meet("renameat2", onName(from), At::kBefore, "")) return -1;
+  const int result = real(from_folder, from, to_folder, to, flags);
+  if (result == 0) meet("renameat2", onName(from), At::kAfter, "");
+  return result;
+}
+
+}  // extern "C"
+
+namespace {
+
+/* Rigs the calls of this process while it lives. */
+class Rigged {
+public:
+  explicit Rigged(const Rigging& rig) { g_rig = rig; }
+  ~Rigged() {
+    g_rig = Rigging();
+    letSweepGo();
+  }
+  Rigged(const Rigged&) = delete;
+  Rigged& operator=(const Rigged&) = delete;
+};
+
+/* The ways a file gets its name, as a file system lets it. */
+enum class Way {
+  kLinked,    /* a first write, hard links made */
+  kRenamed,   /* a first write where linking is denied */
+  kMadeEmpty, /* a first write where neither links nor renames that never
+               * replace are made */
+  kReplaced   /* a write over the file there */
+};
+
+const char kOldText[] = "[Update]\nHost=old.test\n";
+const char kNewText[] = "[Update]\nHost=new.test\n";
+
+Rigging rigFor(Way way) {
+  Rigging rig;
+  rig.linksDenied = way == Way::kRenamed || way == Way::kMadeEmpty;
+  rig.noReplaceDenied = way == Way::kMadeEmpty;
+  return rig;
+}
+
+/* The names in the folder, sorted. */
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return names;
+  while (const struct dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(entries);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kTheFileAlone = {"MorphodrillSpanishApp.conf"};
+
+/* How a writer in a child ended. */
+enum class Ended { kKilled, kStored, kNotStored, kLost };
+
+/* Stores /Update/Host in a forked writer rigged so. */
+Ended writeInChild(const Rigging& rig, const std::string& host) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    g_rig = rig;
+    ::_exit(WriteSetting("/Update/Host", wxString(host)) ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return Ended::kLost;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return Ended::kKilled;
+  if (!WIFEXITED(status)) return Ended::kLost;
+  return WEXITSTATUS(status) == 0 ? Ended::kStored : Ended::kNotStored;
+}
+
+/* The file's text; "-" where there is no file. */
+std::string whatIsLeft(const TempConfigHome& home) {
+  struct stat status;
+  if (::lstat(home.storeFile().c_str(), &status) != 0) return "-";
+  return readWholeFile(home.storeFile());
+}
+
+/* The next write after whatever a writer left: stored, without a word,
+ * on the text that was left, and nothing left beside the file. */
+void expectTheNextWriteStored(const TempConfigHome& home, const std::string& left) {
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteSetting("/Options/PlaySounds", false));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(home.storeText(), (left == "-" ? "" : left) + "[Options]\nPlaySounds=0\n");
+  EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+}
+
+/* A writer killed at each instant of its write, on each way: what the
+ * next writer finds is no file, the old text or the new, whole; never an
+ * empty file, but where a file system has neither hard links nor renames
+ * that never replace, and the file was made empty to bear the name.  The
+ * next write is stored, and leaves no copy beside the file. */
+TEST(SettingsStoreCrash, AWriterKilledAtEachInstantLeavesNoEmptyFileAndStopsNoLaterWrite) {
+  const std::string none = "-", empty = "", was = kOldText, now = kNewText;
+  const struct {
+    const char* what;
+    Way way;
+    const char* call;
+    On on;
+    At at;
+    std::string left;
+  } cases[] = {
+      {"before the copy exists", Way::kLinked, "openat", On::kCopy, At::kBefore, none},
+      {"the copy made, before it is written", Way::kLinked, "write", On::kCopy, At::kBefore,
+       none},
+      {"halfway through writing", Way::kLinked, "write", On::kCopy, At::kHalfway, none},
+      {"before the copy is synced", Way::kLinked, "fsync", On::kCopy, At::kBefore, none},
+      {"once the copy is synced", Way::kLinked, "fsync", On::kCopy, At::kAfter, none},
+      {"at the link", Way::kLinked, "linkat", On::kCopy, At::kAfter, now},
+      {"before the copy's name is removed", Way::kLinked, "unlinkat", On::kCopy, At::kBefore,
+       now},
+      {"once the copy's name is removed", Way::kLinked, "unlinkat", On::kCopy, At::kAfter,
+       now},
+      {"once the folder is synced", Way::kLinked, "fsync", On::kFolder, At::kAfter, now},
+      {"links denied, halfway through writing", Way::kRenamed, "write", On::kCopy,
+       At::kHalfway, none},
+      {"links denied, once the copy is synced", Way::kRenamed, "fsync", On::kCopy, At::kAfter,
+       none},
+      {"links denied, at the rename", Way::kRenamed, "renameat2", On::kCopy, At::kAfter, now},
+      {"links denied, once the folder is synced", Way::kRenamed, "fsync", On::kFolder,
+       At::kAfter, now},
+      {"neither, once the copy is synced", Way::kMadeEmpty, "fsync", On::kCopy, At::kAfter,
+       none},
+      {"neither, the file made empty", Way::kMadeEmpty, "openat", On::kFile, At::kAfter,
+       empty},
+      {"neither, at the rename", Way::kMadeEmpty, "renameat", On::kCopy, At::kAfter, now},
+      {"a replace, the copy made", Way::kReplaced, "write", On::kCopy, At::kBefore, was},
+      {"a replace, halfway through writing", Way::kReplaced, "write", On::kCopy, At::kHalfway,
+       was},
+      {"a replace, before the copy is synced", Way::kReplaced, "fsync", On::kCopy, At::kBefore,
+       was},
+      {"a replace, before the rename", Way::kReplaced, "renameat", On::kCopy, At::kBefore,
+       was},
+      {"a replace, at the rename", Way::kReplaced, "renameat", On::kCopy, At::kAfter, now},
+      {"a replace, once the folder is synced", Way::kReplaced, "fsync", On::kFolder,
+       At::kAfter, now},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = c.on;
+    rig.at = c.at;
+    rig.act = Act::kDie;
+    if (writeInChild(rig, "new.test") != Ended::kKilled) {
+      ADD_FAILURE() << "the instant never came";
+      continue;
+    }
+    const std::string left = whatIsLeft(home);
+    EXPECT_EQ(left, c.left);
+    expectTheNextWriteStored(home, left);
+  }
+}
+
+/* A watch of the folder for the file's name: its making, a link or a
+ * rename to it. */
+int watchTheName(const TempConfigHome& home) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch >= 0 && ::inotify_add_watch(watch, home.home().c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+    ::close(watch);
+    return -1;
+  }
+  return watch;
+}
+
+/* Waits until the settings file's name appears in the watched folder;
+ * false when it does not within the time (0: what has been seen). */
+bool awaitTheName(int watch, int milliseconds) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  alignas(struct inotify_event) char events[4096];
+  do {
+    struct pollfd ready = {watch, POLLIN, 0};
+    if (::poll(&ready, 1, milliseconds == 0 ? 0 : 10) <= 0) continue;
+    const ssize_t length = ::read(watch, events, sizeof(events));
+    for (ssize_t at = 0; at < length;) {
+      const struct inotify_event* event = reinterpret_cast<struct inotify_event*>(events + at);
+      if (event->len > 0 && std::string(event->name) == kTheFileAlone[0]) return true;
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+    }
+  } while (std::chrono::steady_clock::now() < give_up);
+  return false;
+}
+
+/* Every call of a write that fails drops the change with a line that
+ * names the call's own cause, and leaves the folder as it was: the file's
+ * name never appeared, nor was another file put under it, but for the
+ * empty file made where there are neither links nor renames that never
+ * replace, which goes again. */
+TEST(SettingsStore, AFailedCallNamesItsCause) {
+  const struct {
+    Way way;
+    const char* call;
+    On on;
+    int error; /* a write of 0 writes nothing */
+    const char* cause;
+    bool named; /* the file made empty under its name */
+  } cases[] = {
+      {Way::kLinked, "openat", On::kCopy, EACCES, "Permission denied", false},
+      {Way::kLinked, "flock", On::kCopy, ENOLCK, "No locks available", false},
+      {Way::kLinked, "write", On::kCopy, ENOSPC, "No space left on device", false},
+      {Way::kLinked, "write", On::kCopy, 0, "Input/output error", false},
+      {Way::kLinked, "fsync", On::kCopy, EIO, "Input/output error", false},
+      {Way::kRenamed, "renameat2", On::kCopy, EDQUOT, "Disk quota exceeded", false},
+      {Way::kMadeEmpty, "openat", On::kFile, EACCES, "Permission denied", false},
+      {Way::kMadeEmpty, "renameat", On::kCopy, EIO, "Input/output error", true},
+      {Way::kReplaced, "openat", On::kCopy, EMFILE, "Too many open files", false},
+      {Way::kReplaced, "flock", On::kCopy, ENOLCK, "No locks available", false},
+      {Way::kReplaced, "write", On::kCopy, 0, "Input/output error", false},
+      {Way::kReplaced, "write", On::kCopy, EFBIG, "File too large", false},
+      {Way::kReplaced, "fsync", On::kCopy, EIO, "Input/output error", false},
+      {Way::kReplaced, "renameat", On::kCopy, EIO, "Input/output error", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.cause);
+    const TempConfigHome home;
+    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
+    const std::vector<std::string> before = namesIn(home.home());
+    const int watch = watchTheName(home);
+    ASSERT_GE(watch, 0);
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = c.on;
+    rig.act = Act::kFail;
+    rig.error = c.error;
+    testing::internal::CaptureStderr();
+    bool stored = true;
+    {
+      const Rigged rigged(rig);
+      stored = WriteSetting("/Update/Host", wxString("new.test"));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(said, "The settings file " + home.storeFile() + " cannot be written (" +
+                        c.cause + "): the change of /Update/Host is dropped and the program "
+                        "goes on with " +
+                        (c.way == Way::kReplaced ? "the file's values.\n" : "its defaults.\n"));
+    EXPECT_EQ(namesIn(home.home()), before);
+    EXPECT_EQ(whatIsLeft(home), c.way == Way::kReplaced ? kOldText : "-");
+    EXPECT_EQ(awaitTheName(watch, 0), c.named);
+    ::close(watch);
+  }
+}
+
+/* Another copy of the program that opens the file the moment it bears
+ * its name finds its whole text, and cannot take its lock from the
+ * writer, which holds it until it is done. */
+std::string g_textSeen;
+bool g_lockTaken = false;
+
+void openAsAnotherCopy() {
+  const int fd = ::open(GetSettingsFilePath().c_str(), O_RDONLY | O_CLOEXEC);
+  g_textSeen = fd < 0 ? "-" : readWholeFile(GetSettingsFilePath());
+  g_lockTaken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+}
+
+TEST(SettingsStore, AFileBearsItsNameOnlyWholeAndLocked) {
+  const struct {
+    const char* what;
+    Way way;
+    const char* call; /* that gives the name */
+  } cases[] = {
+      {"linked", Way::kLinked, "linkat"},
+      {"links denied", Way::kRenamed, "renameat2"},
+      {"neither", Way::kMadeEmpty, "renameat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    g_textSeen = "";
+    g_lockTaken = true;
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = On::kCopy;
+    rig.at = At::kAfter;
+    rig.act = Act::kCall;
+    rig.then = openAsAnotherCopy;
+    bool stored = false;
+    {
+      const Rigged rigged(rig);
+      stored = WriteSetting("/Update/Host", wxString("new.test"));
+    }
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(g_textSeen, kNewText);
+    EXPECT_FALSE(g_lockTaken);
+    EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+  }
+}
+
+/* Another copy of the program that makes the file in the instant before
+ * this one gives its copy the name: this one finds the name taken, and
+ * stores its entry in the file the other made. */
+void writeAsAnotherCopy() {
+  const pid_t other = ::fork();
+  if (other == 0) ::_exit(WriteSetting("/Options/PlaySounds", false) ? 0 : 1);
+  int status = 0;
+  EXPECT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy stored nothing";
+}
+
+TEST(SettingsStore, TwoFirstWritesAtOneInstantKeepBothEntries) {
+  const struct {
+    const char* what;
+    Way way;
+    const char* call; /* that would give the name */
+    On on;
+  } cases[] = {
+      {"linked", Way::kLinked, "linkat", On::kCopy},
+      {"links denied", Way::kRenamed, "renameat2", On::kCopy},
+      {"neither", Way::kMadeEmpty, "openat", On::kFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = c.on;
+    rig.act = Act::kCall;
+    rig.then = writeAsAnotherCopy;
+    testing::internal::CaptureStderr();
+    bool stored = false;
+    {
+      const Rigged rigged(rig);
+      stored = WriteSetting("/Update/Host", wxString("new.test"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(whatIsLeft(home), "[Options]\nPlaySounds=0\n[Update]\nHost=new.test\n");
+    EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+  }
+}
+
+/* A sweep of another writer may take a copy for a dead writer's in the
+ * instant between its making and its lock; the writer makes another and
+ * stores its change, as if nothing happened. */
+TEST(SettingsStore, ACopySweptBeforeItsLockIsMadeAgain) {
+  const struct {
+    const char* what;
+    Way way;
+    Act act;
+  } cases[] = {
+      {"a first write, the sweep gone", Way::kLinked, Act::kSweep},
+      {"a first write, the sweep still locking", Way::kLinked, Act::kSweepHeld},
+      {"a replace, the sweep gone", Way::kReplaced, Act::kSweep},
+      {"a replace, the sweep still locking", Way::kReplaced, Act::kSweepHeld},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
+    Rigging rig = rigFor(c.way);
+    rig.call = "flock";
+    rig.on = On::kCopy;
+    rig.act = c.act;
+    testing::internal::CaptureStderr();
+    bool stored = false;
+    {
+      const Rigged rigged(rig);
+      stored = WriteSetting("/Update/Host", wxString("new.test"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(whatIsLeft(home), kNewText);
+    EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+  }
+}
+
+/* Starts a first write of the host in a forked writer of the way, and
+ * answers it (-1: none) once the writer is about to write. */
+pid_t startFirstWrite(Way way, const std::string& host) {
+  int go[2];
+  if (::pipe(go) != 0) return -1;
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    g_rig = rigFor(way);
+    const bool told = ::write(go[1], "w", 1) == 1;
+    ::_exit(told && WriteSetting("/Update/Host", wxString(host)) ? 0 : 1);
+  }
+  ::close(go[1]);
+  char word = 0;
+  const bool told = writer > 0 && ::read(go[0], &word, 1) == 1;
+  ::close(go[0]);
+  return told ? writer : -1;
+}
+
+/* First writes of a 300 KB value killed over and over, every other time
+ * the moment the file's name appears, else after a random delay within
+ * the time such a writer takes here from its start to its end; half of
+ * them where linking is denied.  After every kill there is no file or the
+ * whole text, the next write is stored and no copy is left.  At most 60
+ * kills and 60 s. */
+TEST(SettingsStoreCrash, FirstWritesKilledAtRandomLeaveNoEmptyFile) {
+  const TempConfigHome home;
+  const std::string host(300 * 1000, 'h');
+  const std::string whole = "[Update]\nHost=" + host + "\n";
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t timed = startFirstWrite(Way::kLinked, host);
+  ASSERT_GT(timed, 0);
+  const auto went = std::chrono::steady_clock::now();
+  int status = 0;
+  ASSERT_EQ(::waitpid(timed, &status, 0), timed);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto window = std::chrono::steady_clock::now() - went;
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> delay(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(window).count());
+  int kills = 0, whole_files = 0;
+  for (; kills < 60 && std::chrono::steady_clock::now() - started < std::chrono::seconds(60);
+       ++kills) {
+    SCOPED_TRACE("kill " + std::to_string(kills));
+    ASSERT_EQ(::unlink(home.storeFile().c_str()), 0);
+    const bool at_the_name = kills % 2 == 0;
+    const int watch = watchTheName(home);
+    ASSERT_GE(watch, 0);
+    const pid_t writer = startFirstWrite(kills % 4 < 2 ? Way::kLinked : Way::kRenamed, host);
+    ASSERT_GT(writer, 0);
+    if (at_the_name) {
+      EXPECT_TRUE(awaitTheName(watch, 30000)) << "the file never bore its name";
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    }
+    ::close(watch);
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    const std::string left = whatIsLeft(home);
+    EXPECT_TRUE(left == "-" || left == whole) << left.size() << " bytes left";
+    whole_files += left == whole;
+    expectTheNextWriteStored(home, left == whole ? whole : "-");
+    if (HasFailure()) break;
+  }
+  std::cout << kills << " first writes killed: " << whole_files << " left the whole file, "
+            << kills - whole_files << " none\n";
+}
+
+}  // namespace
