@@ -116,22 +116,96 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   m_descent = VeskClampToInt(descent);
 }
 
+namespace {
+
+// A shaped text cut between grapheme clusters into pieces of at most
+// kRunLength characters (and, given direction levels, of one level each),
+// where each piece starts, its width and whether it is the hidden rest of
+// a long cluster; whether a cluster is longer than a piece, and whether a
+// piece of kRunLength characters has no width.
+struct Pieces {
+  std::vector<size_t> cuts;
+  std::vector<int64_t> widths;
+  std::vector<bool> hidden;
+  int64_t total = 0;
+  bool long_cluster = false;
+  bool blank_run = false;
+};
+
+Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>& measure,
+                     const wxString& text, const std::vector<bool>& cluster_starts,
+                     const std::vector<uint8_t>* levels) {
+  const size_t run_length = VeskHtmlWordCell::kRunLength;
+  Pieces pieces;
+  for (size_t first = 0; first < text.length();) {
+    size_t last = text.length();
+    size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
+    if (last - first > run_length) {
+      // The last cluster that starts at most kRunLength characters on.
+      last = first + run_length;
+      while (last > first && !cluster_starts[last]) --last;
+      if (last == first) {
+        last = first + run_length;
+        long_cluster_end = last + 1;
+        while (long_cluster_end < text.length() && !cluster_starts[long_cluster_end])
+          ++long_cluster_end;
+      }
+    }
+    if (levels && long_cluster_end == 0) {
+      // Up to the first cluster of another direction level.
+      for (size_t k = first + 1; k < last; ++k) {
+        if ((*levels)[k] != (*levels)[first] && cluster_starts[k]) {
+          last = k;
+          break;
+        }
+      }
+    }
+    pieces.cuts.push_back(first);
+    pieces.widths.push_back(measure(text.substr(first, last - first)));
+    pieces.hidden.push_back(false);
+    pieces.total += pieces.widths.back();
+    if (pieces.widths.back() == 0 && last - first == run_length) pieces.blank_run = true;
+    if (long_cluster_end > last) {
+      pieces.long_cluster = true;
+      pieces.cuts.push_back(last);
+      pieces.widths.push_back(0);
+      pieces.hidden.push_back(true);
+      last = long_cluster_end;
+    }
+    first = last;
+  }
+  return pieces;
+}
+
+// How many runs of one direction level the levels make.
+size_t DirectionRuns(const std::vector<uint8_t>& levels) {
+  size_t count = levels.empty() ? 0 : 1;
+  for (size_t k = 1; k < levels.size(); ++k) count += levels[k] != levels[k - 1];
+  return count;
+}
+
+}  // namespace
+
 // The text [start, end) of a shaped word, standing from x: one run when
 // its pieces (cut between grapheme clusters, at most kRunLength characters
 // each) measure at most kMaxShapedWidth, it holds at most kMaxShapedLength
-// characters, no cluster is longer than a piece and no piece of kRunLength
-// characters has no width; else those pieces, placed from the right for
-// right-to-left text.  A cluster longer than kRunLength characters (a
-// letter with thousands of marks) is drawn with its first kRunLength
-// characters: the display system takes over a second to lay out and draw
-// a million marks on one letter, at every paint, and marks past the first
-// few dozen stand far outside the line.  Its other characters are a hidden
-// run.  A piece of kRunLength characters without width is a stretch of
-// invisible characters (zero-width spaces, joiners, marks of direction),
-// which the display system lays out in time that grows with the square of
-// the stretch's length (a quarter of a second for 10 000 in a font that
-// lacks them), and which no width limit would ever cut.  A long text laid
-// out whole keeps its layout (runs->kept; see kKeptLayoutLength).
+// characters, no cluster is longer than a piece, no piece of kRunLength
+// characters has no width, it holds fewer than kRunLength default-ignorable
+// characters in a row and, past kWholeLength characters, at most
+// kMaxDirectionRuns runs of one direction; else pieces, each of one
+// direction level, placed as the text laid out whole places its levels.
+// What the display system is handed is so bounded by construction: a
+// stretch of invisible characters (zero-width spaces, joiners, marks of
+// direction, variation selectors, in clusters of any length) is laid out
+// in time that grows with the square of the stretch's length (a quarter of
+// a second for 10 000 in a font that lacks them), and a text in time that
+// grows with the square of its direction runs; no width limit would cut
+// either.  A cluster longer than kRunLength characters (a letter with
+// thousands of marks) is drawn with its first kRunLength characters: the
+// display system takes over a second to lay out and draw a million marks
+// on one letter, at every paint, and marks past the first few dozen stand
+// far outside the line.  Its other characters are a hidden run.  A long
+// text laid out whole keeps its layout (runs->kept; see kKeptLayoutLength).
 // Answers where the text ends.
 int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start,
                                         size_t end, int64_t x, Runs* runs) const {
@@ -151,45 +225,21 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return x + width;
   }
   const std::vector<bool> cluster_starts = VeskClusterStarts(text);
-  std::vector<size_t> cuts;  // where each piece starts
-  std::vector<int64_t> widths;
-  std::vector<bool> hidden;
-  int64_t total = 0;
-  bool whole = text.length() <= kMaxShapedLength;
-  for (size_t first = 0; first < text.length();) {
-    size_t last = text.length();
-    size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
-    if (last - first > kRunLength) {
-      // The last cluster that starts at most kRunLength characters on.
-      last = first + kRunLength;
-      while (last > first && !cluster_starts[last]) --last;
-      if (last == first) {
-        last = first + kRunLength;
-        long_cluster_end = last + 1;
-        while (long_cluster_end < text.length() && !cluster_starts[long_cluster_end])
-          ++long_cluster_end;
-      }
-    }
-    cuts.push_back(first);
-    widths.push_back(measure(text.substr(first, last - first)));
-    hidden.push_back(false);
-    total += widths.back();
-    if (widths.back() == 0 && last - first == kRunLength) whole = false;
-    if (long_cluster_end > last) {
-      whole = false;
-      cuts.push_back(last);
-      widths.push_back(0);
-      hidden.push_back(true);
-      last = long_cluster_end;
-    }
-    first = last;
+  Pieces pieces = CutIntoPieces(measure, text, cluster_starts, nullptr);
+  bool whole = text.length() <= kMaxShapedLength && !pieces.long_cluster &&
+               !pieces.blank_run && pieces.total <= kMaxShapedWidth &&
+               !VeskHasIgnorableStretch(text, kRunLength);
+  std::vector<uint8_t> levels;
+  if (whole && text.length() > kWholeLength) {
+    levels = VeskDirectionLevels(text);
+    whole = DirectionRuns(levels) <= kMaxDirectionRuns;
   }
-  if (whole && total <= kMaxShapedWidth && text.length() < kKeptLayoutLength) {
-    const int64_t width = widths.size() == 1 ? widths[0] : measure(text);
+  if (whole && text.length() < kKeptLayoutLength) {
+    const int64_t width = pieces.widths.size() == 1 ? pieces.widths[0] : measure(text);
     add(start, x, x + width, false);
     return x + width;
   }
-  if (whole && total <= kMaxShapedWidth) {
+  if (whole) {
     std::unique_ptr<VeskShapedLayout> layout(new VeskShapedLayout(dc, text));
     const int64_t width = layout->GetWidth();
     add(start, x, x + width, false);
@@ -197,26 +247,37 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->kept.back() = std::move(layout);
     return x + width;
   }
+  if (levels.empty()) levels = VeskDirectionLevels(text);
+  if (DirectionRuns(levels) > 1) pieces = CutIntoPieces(measure, text, cluster_starts, &levels);
+  // Each piece where the text's order of levels puts it.
+  const size_t count = pieces.cuts.size();
+  std::vector<uint8_t> piece_levels(count);
+  for (size_t piece = 0; piece < count; ++piece) piece_levels[piece] = levels[pieces.cuts[piece]];
+  const std::vector<size_t> order =
+      VeskVisualOrder(piece_levels, VeskIsRightToLeft(text) ? 1 : 0);
+  std::vector<int64_t> lefts(count);
+  int64_t at = x;
+  for (size_t piece : order) {
+    lefts[piece] = at;
+    at += pieces.widths[piece];
+  }
   // Pieces without width are drawn only when they leave ink; a word of
   // invisible characters has few different pieces.
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
-  const bool right_to_left = VeskIsRightToLeft(text);
-  int64_t before = 0;
-  for (size_t piece = 0; piece < cuts.size(); ++piece) {
-    const int64_t left = right_to_left ? x + total - before - widths[piece] : x + before;
+  for (size_t piece = 0; piece < count; ++piece) {
+    const int64_t left = lefts[piece], width = pieces.widths[piece];
+    const bool hidden = pieces.hidden[piece];
     bool draws_nothing = false;
-    if (widths[piece] == 0 && !hidden[piece]) {
-      const size_t next = piece + 1 < cuts.size() ? cuts[piece + 1] : text.length();
-      const wxString part = text.substr(cuts[piece], next - cuts[piece]);
+    if (width == 0 && !hidden) {
+      const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
+      const wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
       auto found = blank.find(part);
       if (found == blank.end()) found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
       draws_nothing = found->second;
     }
-    add(start + cuts[piece], left, hidden[piece] ? kHiddenRun : left + widths[piece],
-        draws_nothing);
-    before += widths[piece];
+    add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width, draws_nothing);
   }
-  return x + total;
+  return x + pieces.total;
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)

@@ -75,6 +75,14 @@ public:
   // such a run whole would take the display system over a second and keep
   // some ten megabytes.
   static const size_t kMaxShapedLength = size_t(1) << 18;
+  // The longest text of a shaped word laid out whole however many
+  // direction runs it holds: far past any word a language writes.  The
+  // display system lays a text out in time that grows with the square of
+  // its direction runs (a millisecond for a thousand).
+  static const size_t kWholeLength = 1024;
+  // The most direction runs (right-to-left letters among left-to-right
+  // ones, and back) in a longer text laid out whole.
+  static const size_t kMaxDirectionRuns = 128;
   // The shortest text of a shaped word laid out whole that keeps its
   // layout.  A shorter one is laid out again where it is drawn or
   // selected, which costs a paint or a drag step up to three times what
