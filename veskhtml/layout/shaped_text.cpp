@@ -47,10 +47,9 @@ const uint32_t kLinkers[] = {0x094D, 0x09CD, 0x0ACD, 0x0B4D, 0x0C4D, 0x0D4D};
 const struct {
   uint32_t first, last;
 } kConsonants[] = {
-    {0x0915, 0x0939}, {0x0958, 0x095F}, {0x0978, 0x097F}, {0x0995, 0x09B9},
-    {0x09DC, 0x09DF}, {0x09F0, 0x09F1}, {0x0A95, 0x0AB9}, {0x0AF9, 0x0AF9},
-    {0x0B15, 0x0B39}, {0x0B5C, 0x0B5F}, {0x0B71, 0x0B71}, {0x0C15, 0x0C39},
-    {0x0C58, 0x0C5A}, {0x0D15, 0x0D3A},
+    {0x0915, 0x0939}, {0x0958, 0x095F}, {0x0978, 0x097F}, {0x0995, 0x09B9}, {0x09DC, 0x09DF},
+    {0x09F0, 0x09F1}, {0x0A95, 0x0AB9}, {0x0AF9, 0x0AF9}, {0x0B15, 0x0B39}, {0x0B5C, 0x0B5F},
+    {0x0B71, 0x0B71}, {0x0C15, 0x0C39}, {0x0C58, 0x0C5A}, {0x0D15, 0x0D3A},
 };
 
 bool IsLinker(uint32_t code) {
@@ -102,10 +101,10 @@ bool StandsAlone(uint32_t code) {
 const struct {
   uint32_t first, last;
 } kIgnorable[] = {
-    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
-    {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
-    {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
-    {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+    {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
     {0xE0000, 0xE0FFF},
 };
 
@@ -167,7 +166,8 @@ LayoutPtr NewLayout(wxDC& dc) {
     layout = pango_layout_new(context);
     g_object_unref(context);
   }
-  const wxNativeFontInfo* font = dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfo() : nullptr;
+  const wxNativeFontInfo* font =
+      dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfo() : nullptr;
   if (font) pango_layout_set_font_description(layout, font->description);
   return LayoutPtr(layout);
 }
@@ -254,8 +254,8 @@ std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   size_t character = 0, k = 0;
   do {
-    character = text.CharacterAt(static_cast<size_t>(pango_layout_iter_get_index(iter)),
-                                 character);
+    character =
+        text.CharacterAt(static_cast<size_t>(pango_layout_iter_get_index(iter)), character);
     if (character >= length) continue;
     PangoRectangle box;
     pango_layout_iter_get_char_extents(iter, &box);
@@ -265,10 +265,11 @@ std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
       else if (k > 0 && holds(k - 1, character))
         --k;
       else
-        k = static_cast<size_t>(
-            std::upper_bound(clusters.begin(), clusters.end(), character,
-                             [](size_t at, const VeskTextCluster& c) { return at < c.first; }) -
-            clusters.begin() - 1);
+        k = static_cast<size_t>(std::upper_bound(clusters.begin(), clusters.end(), character,
+                                                 [](size_t at, const VeskTextCluster& c) {
+                                                   return at < c.first;
+                                                 }) -
+                                clusters.begin() - 1);
     }
     VeskTextCluster& cluster = clusters[k];
     cluster.left = std::min(cluster.left, std::min(box.x, box.x + box.width));

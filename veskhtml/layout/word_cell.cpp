@@ -11,10 +11,10 @@
 #include <wx/graphics.h>
 #include <wx/wxcrt.h>
 
+#include "shaped_text.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/values.h"
-#include "shaped_text.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWordCell, VeskHtmlCell);
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
@@ -248,11 +248,13 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return x + width;
   }
   if (levels.empty()) levels = VeskDirectionLevels(text);
-  if (DirectionRuns(levels) > 1) pieces = CutIntoPieces(measure, text, cluster_starts, &levels);
+  if (DirectionRuns(levels) > 1)
+    pieces = CutIntoPieces(measure, text, cluster_starts, &levels);
   // Each piece where the text's order of levels puts it.
   const size_t count = pieces.cuts.size();
   std::vector<uint8_t> piece_levels(count);
-  for (size_t piece = 0; piece < count; ++piece) piece_levels[piece] = levels[pieces.cuts[piece]];
+  for (size_t piece = 0; piece < count; ++piece)
+    piece_levels[piece] = levels[pieces.cuts[piece]];
   const std::vector<size_t> order =
       VeskVisualOrder(piece_levels, VeskIsRightToLeft(text) ? 1 : 0);
   std::vector<int64_t> lefts(count);
@@ -518,7 +520,8 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
   *j = static_cast<int>(high);
 }
 
-wxPoint VeskHtmlWordCell::MakeSelectionCharRange(wxDC& dc, VeskHtmlSelection* selection) const {
+wxPoint VeskHtmlWordCell::MakeSelectionCharRange(wxDC& dc,
+                                                 VeskHtmlSelection* selection) const {
   const bool is_first = this == selection->GetFromCell();
   const bool is_last = this == selection->GetToCell();
   wxPoint range = is_first ? selection->GetFromCharRange() : selection->GetToCharRange();
@@ -710,9 +713,12 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
 // a background of its own).  Runs that leave no ink are passed over; a run
 // that keeps its layout hands the display system only its glyphs in view.
 void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
-  if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
+  const int mode = dc.GetBackgroundMode();
+  if (mode == wxBRUSHSTYLE_SOLID) {
     const wxRect box = VeskVisiblePart(dc, left, top, m_width, m_height);
     if (!box.IsEmpty()) FillTextBackground(dc, box);
+    // A run's own background would hide the ink its neighbour puts over it.
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   }
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
   for (size_t run = 0; run < RunCount(); ++run) {
@@ -724,16 +730,20 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
       continue;
     DrawTextFast(dc, RunText(run), pen, top);
   }
+  dc.SetBackgroundMode(mode);
 }
 
-// Each run that holds selected clusters is drawn once more, clipped to the
-// columns of those clusters in view (neighbours joined into one band; a run
-// selected whole, its own columns), on the selection's background; the
+// The columns of the selected clusters in view (a run selected whole, its
+// own columns), neighbours joined into bands, are drawn once more on the
+// selection's background: every run that may reach into a band is drawn
+// again, clipped to it, so the ink a glyph of one run puts over its
+// neighbour's columns is there as the word laid out whole shows it.  The
 // display system's graphics state keeps any clipping the target had.  A
 // selected tab's gap takes the selection's background.
 void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t from,
                                            size_t to) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
+  std::vector<std::pair<int64_t, int64_t>> columns;  // from the word's left edge
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
     int64_t tab_left = 0, tab_right = 0;
@@ -744,38 +754,36 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
     }
     if (end <= from || first >= to || first >= end) continue;
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
-    std::vector<std::pair<int64_t, int64_t>> columns;
+    const int64_t run_left = RunLeft(run);
     if (first >= from && end <= to) {
-      columns.emplace_back(0, ShapedRunRight(run) - RunLeft(run));
-    } else {
-      std::vector<VeskTextCluster> laid_out;
-      for (const VeskTextCluster& cluster : RunClusters(dc, run, &laid_out)) {
-        const size_t at = first + cluster.first;
-        if (at < from || at >= to || cluster.right <= cluster.left) continue;
-        if (RunLeft(run) + cluster.right < shown.left ||
-            RunLeft(run) + cluster.left > shown.right)
-          continue;
-        columns.emplace_back(cluster.left, cluster.right);
-      }
+      columns.emplace_back(run_left, ShapedRunRight(run));
+      continue;
     }
-    std::sort(columns.begin(), columns.end());
-    const int64_t run_left = int64_t(left) + RunLeft(run);
-    for (size_t k = 0; k < columns.size();) {
-      int64_t band_left = columns[k].first, band_right = columns[k].second;
-      for (++k; k < columns.size() && columns[k].first <= band_right; ++k)
-        band_right = std::max(band_right, columns[k].second);
-      const wxRect band =
-          VeskVisiblePart(dc, run_left + band_left, top, band_right - band_left, m_height);
-      if (!band.IsEmpty()) DrawShapedBand(dc, run, band, left, top);
+    std::vector<VeskTextCluster> laid_out;
+    for (const VeskTextCluster& cluster : RunClusters(dc, run, &laid_out)) {
+      const size_t at = first + cluster.first;
+      if (at < from || at >= to || cluster.right <= cluster.left) continue;
+      if (run_left + cluster.right < shown.left || run_left + cluster.left > shown.right)
+        continue;
+      columns.emplace_back(run_left + cluster.left, run_left + cluster.right);
     }
+  }
+  std::sort(columns.begin(), columns.end());
+  for (size_t k = 0; k < columns.size();) {
+    int64_t band_left = columns[k].first, band_right = columns[k].second;
+    for (++k; k < columns.size() && columns[k].first <= band_right; ++k)
+      band_right = std::max(band_right, columns[k].second);
+    const wxRect band =
+        VeskVisiblePart(dc, int64_t(left) + band_left, top, band_right - band_left, m_height);
+    if (!band.IsEmpty()) DrawShapedBand(dc, band, left, top);
   }
 }
 
-// A band of a run's columns: the selection's background, and over it the
-// run drawn whole, clipped to the band (a run that keeps its layout hands
-// over the glyphs within the word's height of the band).
-void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, int left,
-                                      int top) {
+// A band of the word's columns: the selection's background, and over it
+// the runs that may reach into it drawn whole, clipped to the band (a run
+// that keeps its layout hands over the glyphs within the word's height of
+// the band).
+void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, int top) {
   wxGraphicsContext* graphics = dc.GetGraphicsContext();
   if (graphics) {
     graphics->PushState();
@@ -784,11 +792,20 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, 
     dc.SetClippingRegion(band);
   }
   FillTextBackground(dc, band);
-  const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
-  VeskShapedLayout* kept = KeptLayout(dc, run);
-  if (!kept || !kept->Draw(dc, pen, top, int64_t(band.x) - pen - m_height,
-                           int64_t(band.x) + band.width - pen + m_height))
-    DrawTextFast(dc, RunText(run), pen, top);
+  const int mode = dc.GetBackgroundMode();
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int64_t from = int64_t(band.x) - left - m_height;
+  const int64_t to = int64_t(band.x) + band.width - left + m_height;
+  for (size_t run = 0; run < RunCount(); ++run) {
+    if (ShapedRunRight(run) < from || RunLeft(run) > to) continue;
+    if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
+    const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
+    VeskShapedLayout* kept = KeptLayout(dc, run);
+    if (!kept ||
+        !kept->Draw(dc, pen, top, int64_t(left) + from - pen, int64_t(left) + to - pen))
+      DrawTextFast(dc, RunText(run), pen, top);
+  }
+  dc.SetBackgroundMode(mode);
   if (graphics)
     graphics->PopState();
   else

@@ -79,10 +79,10 @@ public:
   // direction runs it holds: far past any word a language writes.  The
   // display system lays a text out in time that grows with the square of
   // its direction runs (a millisecond for a thousand).
-  static const size_t kWholeLength = 1024;
+  static constexpr size_t kWholeLength = 1024;
   // The most direction runs (right-to-left letters among left-to-right
   // ones, and back) in a longer text laid out whole.
-  static const size_t kMaxDirectionRuns = 128;
+  static constexpr size_t kMaxDirectionRuns = 128;
   // The shortest text of a shaped word laid out whole that keeps its
   // layout.  A shorter one is laid out again where it is drawn or
   // selected, which costs a paint or a drag step up to three times what
@@ -144,6 +144,9 @@ public:
   bool IsShaped() const;
   // How many runs the word stands in (see above): 1 for a word of one run.
   size_t GetRunCount() const { return RunCount(); }
+  // The first character of a run: a run is the most the display system is
+  // handed of the word at once.
+  size_t GetRunFirst(size_t run) const { return RunFirst(run); }
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
@@ -206,7 +209,7 @@ private:
   // Draws the columns of the clusters [from, to) of a shaped word again,
   // over the selection's background.
   void DrawShapedHighlight(wxDC& dc, int left, int top, size_t from, size_t to);
-  void DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, int left, int top);
+  void DrawShapedBand(wxDC& dc, const wxRect& band, int left, int top);
   void FillJustifiedGap(wxDC& dc, int x, int y);
 
   // Null for a word of one run.
