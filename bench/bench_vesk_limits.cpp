@@ -707,8 +707,10 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 //
 // Forms of a button each by the thousand, the buttons of one label, or
 // with a text field before each button, or each button of a label of its
-// own: ours is the page as it is, the controls past the budget drawn by
-// the widget; the reference is the same page with those controls left out
+// own, or the buttons of one long label (300 or 1 000 letters, a word
+// longer than any a language writes): ours is the page as it is, the
+// controls past the budget drawn by the widget, a long label measured
+// once; the reference is the same page with those controls left out
 // (written as hidden values of the same names and values, which keep their
 // records and submit the same values, as a left-out control did).  Both
 // submit the same values, checked before the rounds.  A round sets the
@@ -717,7 +719,32 @@ BENCHMARK(BM_HostileLongWordResize)->Unit(benchmark::kMillisecond)->UseRealTime(
 // the heap each keeps, the least over the rounds.  A label of its own is
 // laid out as text to be measured, which the reference leaves out.
 
-enum { kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels };
+enum {
+  kButtons,
+  kFieldsAndButtons,
+  kButtonsOfTheirOwnLabels,
+  kButtonsOf300Letters,
+  kButtonsOf1000Letters
+};
+
+// A word of that many letters, a to z over and over.
+std::string Letters(int count) {
+  std::string word;
+  for (int k = 0; k < count; ++k) word += char('a' + k % 26);
+  return word;
+}
+
+std::string ButtonLabel(int kind, int k) {
+  switch (kind) {
+    case kButtonsOfTheirOwnLabels:
+      return "Next " + std::to_string(k);
+    case kButtonsOf300Letters:
+      return Letters(300);
+    case kButtonsOf1000Letters:
+      return Letters(1000);
+  }
+  return "Next";
+}
 
 std::string BudgetForms(int count, int kind, bool left_out) {
   std::string body;
@@ -729,8 +756,7 @@ std::string BudgetForms(int count, int kind, bool left_out) {
       body += std::string("<input type='") + (field_past ? "hidden" : "text") +
               "' name='t' value='v'/>";
     }
-    const std::string label =
-        kind == kButtonsOfTheirOwnLabels ? "Next " + std::to_string(k) : "Next";
+    const std::string label = ButtonLabel(kind, k);
     body += (past ? "<input type='hidden' name='submit' value='"
                   : "<input type='submit' value='") +
             label + "'/></form>";
@@ -780,7 +806,8 @@ void BM_PastTheBudget(benchmark::State& state) {
 void BudgetCounts(benchmark::internal::Benchmark* b) {
   b->ArgNames({"forms", "kind", "paint"});
   for (int paint = 0; paint <= 1; ++paint) {
-    for (int kind : {kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels}) {
+    for (int kind : {kButtons, kFieldsAndButtons, kButtonsOfTheirOwnLabels,
+                     kButtonsOf300Letters, kButtonsOf1000Letters}) {
       for (int count : {1000, 10000, 100000}) b->Args({count, kind, paint});
     }
   }

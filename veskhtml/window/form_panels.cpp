@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -216,18 +217,30 @@ namespace {
 const size_t kMaxFaces = 32;
 const int64_t kMaxFacePixels = 400000;
 
-// The button sizes kept: by labels of a few words, as many as a page's
-// buttons may well have; another label is measured each time.
-const size_t kMaxButtonSizes = 256;
-const size_t kMaxKeptLabel = 256;  // bytes
-
 // A control's text as a stand-in shows it: no more letters than a stand-in
 // has pixels across, as the rest could not show, and a page may give a
-// control a megabyte of text.
+// control a megabyte of text.  Those letters lie in the text's first
+// kMaxShownBytes: the decoder (utf8.h) makes each letter of one to four
+// bytes, and reads no further than those bytes to make it.
+const size_t kMaxShownBytes = 4 * size_t(kMaxControlWidth);
+
+// The bytes of `text` that decide what a stand-in shows.
+std::string_view ShownBytes(const std::string& text) {
+  return std::string_view(text.data(), std::min(text.size(), kMaxShownBytes));
+}
+
 wxString ShownText(const std::string& text) {
-  const wxString shown = VeskFromUTF8(text);
+  const std::string_view bytes = ShownBytes(text);
+  const wxString shown = VeskFromUTF8(bytes.data(), bytes.size());
   return shown.length() > size_t(kMaxControlWidth) ? shown.Left(kMaxControlWidth) : shown;
 }
+
+// The button sizes kept, by the bytes of the label that show: many labels
+// of a few words, or a few of as many letters as can show, so that a
+// label of any length is measured once.
+const size_t kButtonSizeBytes = 256 * 1024;
+static_assert(VeskBoundedCache<wxSize>::kEntryBytes + kMaxShownBytes <= kButtonSizeBytes,
+              "a label of any length is kept");
 
 void DrawFace(wxWindow* window, wxDC& dc, const wxRect& rect, bool button) {
   if (button)
@@ -273,6 +286,7 @@ public:
   // or one of several lines it measures line by line, an empty line as
   // high as a line of text: those go to the ruler's context itself.
   wxSize Extent(const wxString& text) {
+    ++m_measured;
     int width = 0, height = 0;
     if (m_layout && !text.empty() && text.find('\n') == wxString::npos) {
       const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -284,15 +298,19 @@ public:
     return wxSize(width, height);
   }
 
+  // How many texts it has measured.
+  size_t Measured() const { return m_measured; }
+
 private:
   VeskMeasuringDC m_dc;
   PangoLayout* m_layout;
+  size_t m_measured = 0;
 };
 
 // The samples are the panels themselves, so that a stand-in is as large as
 // the panel it stands for.  A button is never smaller than the toolkit's
 // default button: the margins come from a label wider than that.
-VeskHtmlStandInLook::VeskHtmlStandInLook(wxWindow* parent) {
+VeskHtmlStandInLook::VeskHtmlStandInLook(wxWindow* parent) : buttonSizes(kButtonSizeBytes) {
   auto* button = new VeskHtmlButtonPanel(parent, wxID_ANY, "x", 0, -1);
   font = button->GetButton()->GetFont();
   leastButton = button->GetSize();
@@ -332,15 +350,17 @@ const wxBitmap* VeskHtmlStandInLook::Face(wxWindow* window, bool button, const w
   return &(faces[key] = face);
 }
 
+// Labels alike in the bytes that show are alike in size.
 wxSize VeskHtmlStandInLook::ButtonSize(const std::string& label) {
-  auto found = buttonSizes.find(label);
-  if (found != buttonSizes.end()) return found->second;
+  const std::string_view shown = ShownBytes(label);
+  if (const wxSize* kept = buttonSizes.Get(shown)) return *kept;
   wxSize size = labels->Extent(wxControl::RemoveMnemonics(ShownText(label))) + buttonMargins;
   size.IncTo(leastButton);
-  if (buttonSizes.size() < kMaxButtonSizes && label.size() <= kMaxKeptLabel)
-    buttonSizes[label] = size;
+  buttonSizes.Put(shown, wxSize(size), 0);
   return size;
 }
+
+size_t VeskHtmlStandInLook::LabelsMeasured() const { return labels->Measured(); }
 
 VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window)
     : VeskHtmlWidgetCell(nullptr), m_control(control), m_htmlWindow(window) {

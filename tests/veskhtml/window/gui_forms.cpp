@@ -563,6 +563,82 @@ TEST_F(Forms, StandInsOfOneLabelAreAsLargeAsTheNativeOnes) {
   }
 }
 
+// A word of `count` copies of `piece`.
+std::string Repeated(const std::string& piece, size_t count) {
+  std::string word;
+  for (size_t k = 0; k < count; ++k) word += piece;
+  return word;
+}
+
+// The buttons past the budget of one label measure it once, however long
+// the label: past 256 bytes, past what a stand-in shows (kMaxControlWidth
+// letters, cut among letters of two and four bytes), and again on the
+// next page of it, or of a label that differs only past the bytes that
+// show.  Each is as large as a fresh look measures
+// it, and as the native button of that label where the toolkit lays one
+// out at once.
+TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
+  const size_t shown = size_t(kMaxControlWidth);
+  const struct {
+    std::string label;
+    bool native;  // compared with the toolkit's own button too
+  } cases[] = {
+      {"Next", true},
+      {Repeated("a", 256), true},
+      {Repeated("b", 257), true},
+      {Repeated("abcdefghij", 30), true},
+      {"&amp;" + Repeated("c", 999), true},
+      {Repeated("ghijklmnop", 100), true},
+      {Repeated("d", shown), false},
+      {Repeated("e", shown + 1), false},
+      {Repeated("\xc3\xa9", shown + 1), false},
+      {Repeated("\xf0\x9d\x84\x9e", shown + 1), false},
+      {Repeated("f", 100000), false},
+  };
+  const int stand_ins = 20;
+  VeskHtmlStandInLook& look = html->GetStandInLook();
+  for (const auto& c : cases) {
+    const std::string what =
+        std::to_string(c.label.size()) + "-byte label " + c.label.substr(0, 12);
+    // Form 1 holds the native button, and the page's other native buttons
+    // have a short label.
+    std::string body = "<form action='a'><input type='submit' value='" +
+                       (c.native ? c.label : "x") + "'/></form>";
+    for (int k = 1; k < kMaxFormButtons; ++k)
+      body += "<form action='a'><input type='submit' value='x'/></form>";
+    for (int k = 0; k < stand_ins; ++k)
+      body += "<form action='a'><input type='submit' value='" + c.label + "'/></form>";
+    const size_t before = look.LabelsMeasured();
+    Set(body);
+    EXPECT_EQ(look.LabelsMeasured() - before, 1u) << what;
+
+    // The label as the page gives it to the control.
+    const std::string label = Control(kMaxFormButtons + 1, "submit")->options.at(0).second;
+    VeskHtmlStandInLook fresh(html);
+    wxSize measured = fresh.ButtonSize(label);
+    measured.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
+    if (c.native) {
+      EXPECT_EQ(measured, Control(1, "submit")->cell->GetWindow()->GetSize()) << what;
+    }
+    for (int k = kMaxFormButtons + 1; k <= kMaxFormButtons + stand_ins; ++k) {
+      const VeskHtmlWidgetCell* stand_in = Control(k, "submit")->cell;
+      ASSERT_NE(stand_in, nullptr) << what;
+      ASSERT_EQ(stand_in->GetWindow(), nullptr) << what;
+      EXPECT_EQ(wxSize(stand_in->GetWidth(), stand_in->GetHeight()), measured) << what;
+    }
+
+    // Kept for the next page, and for a label alike in what shows.
+    const size_t again = look.LabelsMeasured();
+    Set(body);
+    if (c.label.size() > 4 * shown) {
+      const size_t at = body.rfind(c.label) + c.label.size();
+      body.insert(at, "past what shows");
+      Set(body);
+    }
+    EXPECT_EQ(look.LabelsMeasured(), again) << what;
+  }
+}
+
 // A stand-in draws in the controls' font and colours and leaves the page
 // its own: the word after the first drawn button looks as the word after
 // the last native one does.

@@ -39,6 +39,7 @@
 #include <wx/font.h>
 #include <wx/panel.h>
 
+#include "veskhtml/layout/bounded_cache.h"
 #include "veskhtml/layout/cell.h"
 
 class VeskHtmlFormControl;
@@ -77,10 +78,11 @@ private:
 // and the size of a text field of the toolkit's default width and where
 // its text starts.  Measured on samples, made and destroyed in `parent`.
 // The faces the toolkit draws for them are kept too, as the toolkit takes
-// long to draw one, and so are the sizes of the buttons of short labels,
-// as it takes long to measure one and a page's buttons mostly share a few.
-// Labels are measured in a measuring context of the look's own, which
-// keeps the controls' font.
+// long to draw one, and so are the sizes of the buttons by label, within a
+// bound of bytes that holds a label of any length, as it takes long to
+// measure one and a page's buttons mostly share a few.  Labels are
+// measured in a measuring context of the look's own, which keeps the
+// controls' font.
 struct VeskHtmlStandInLook {
   explicit VeskHtmlStandInLook(wxWindow* parent);
   ~VeskHtmlStandInLook();
@@ -92,6 +94,8 @@ struct VeskHtmlStandInLook {
   // The size of a button of that label (UTF-8) at the toolkit's default
   // width.
   wxSize ButtonSize(const std::string& label);
+  // How many labels it has measured since it was made.
+  size_t LabelsMeasured() const;
 
   wxFont font;
   wxSize buttonMargins;  // a button's size less its label's
@@ -99,7 +103,7 @@ struct VeskHtmlStandInLook {
   wxSize textField;
   int textInset;  // from a text field's left edge to its text
   std::map<std::tuple<bool, int, int>, wxBitmap> faces;  // by kind and size
-  std::map<std::string, wxSize> buttonSizes;             // by label
+  VeskBoundedCache<wxSize> buttonSizes;                  // by label
   std::unique_ptr<VeskLabelRuler> labels;                // measures in `font`
 };
 
