@@ -495,7 +495,7 @@ struct VeskShapedLayout::Layout {
 };
 
 VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
-    : m_layout(new Layout(dc, text)) {
+    : m_layout(new Layout(dc, text)), m_characters(text.length()) {
   PangoLayout* layout = m_layout->layout.get();
   int width = 0, height = 0;
   pango_layout_get_size(layout, &width, &height);

@@ -95,6 +95,11 @@ public:
   // scale or options need a layout of their own.
   bool IsFor(wxDC& dc) const;
 
+  // The bytes it holds, at most: the display system's layout takes some
+  // 20 to 40 bytes a character (measured with Latin, Arabic, Hebrew,
+  // marked and Devanagari text), its clusters 12.
+  size_t GetBytes() const { return kBytesPerCharacter * m_characters + kFixedBytes; }
+
   // The text's size as the toolkit measures it (wxDC::GetTextExtent).
   int64_t GetWidth() const { return m_width; }
   int64_t GetHeight() const { return m_height; }
@@ -117,7 +122,11 @@ private:
   struct RunPlace;
   const std::vector<RunPlace>& Places();
 
+  static const size_t kBytesPerCharacter = 52;
+  static const size_t kFixedBytes = 1024;
+
   std::unique_ptr<Layout> m_layout;
+  size_t m_characters;
   int64_t m_width, m_height, m_descent;
   std::vector<VeskTextCluster> m_clusters;
 };

@@ -11,6 +11,7 @@
 #include <wx/graphics.h>
 #include <wx/wxcrt.h>
 
+#include "kept_layouts.h"
 #include "shaped_text.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/rendering_style.h"
@@ -82,7 +83,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     const size_t tab = m_word.find('\t', start);
     const size_t end = tab == wxString::npos ? length : tab;
     if (shaped) {
-      x = AddShapedRuns(dc, measure, start, end, x, runs.get());
+      x = AddShapedRuns(dc, measure, start, end, x, runs.get(), &ascent, &descent);
     } else {
       size_t first = start;
       do {
@@ -98,18 +99,12 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     x = NextTabStop(x, space_width);
     start = tab + 1;
   }
-  // A run laid out whole and kept was measured by its layout.
-  for (const std::unique_ptr<VeskShapedLayout>& layout : runs->kept) {
-    if (!layout) continue;
-    ascent = std::max(ascent, layout->GetHeight() - layout->GetDescent());
-    descent = std::max(descent, layout->GetDescent());
-  }
-  if (!runs->kept.empty()) runs->kept.resize(runs->first.size());
+  if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->right.shrink_to_fit();
   runs->blank.shrink_to_fit();
-  runs->kept.shrink_to_fit();
+  runs->keeps.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
@@ -205,10 +200,12 @@ size_t DirectionRuns(const std::vector<uint8_t>& levels) {
 // display system takes over a second to lay out and draw a million marks
 // on one letter, at every paint, and marks past the first few dozen stand
 // far outside the line.  Its other characters are a hidden run.  A long
-// text laid out whole keeps its layout (runs->kept; see kKeptLayoutLength).
+// text laid out whole keeps its layout (kept_layouts.h; see
+// kKeptLayoutLength), and is measured by it (its ascent and descent too).
 // Answers where the text ends.
 int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start,
-                                        size_t end, int64_t x, Runs* runs) const {
+                                        size_t end, int64_t x, Runs* runs, int64_t* ascent,
+                                        int64_t* descent) const {
   auto add = [runs](size_t first, int64_t left, int64_t right, bool blank) {
     runs->first.push_back(static_cast<uint32_t>(first));
     runs->left.push_back(left);
@@ -242,9 +239,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   if (whole) {
     std::unique_ptr<VeskShapedLayout> layout(new VeskShapedLayout(dc, text));
     const int64_t width = layout->GetWidth();
+    *ascent = std::max(*ascent, layout->GetHeight() - layout->GetDescent());
+    *descent = std::max(*descent, layout->GetDescent());
     add(start, x, x + width, false);
-    runs->kept.resize(runs->first.size());
-    runs->kept.back() = std::move(layout);
+    runs->keeps.resize(runs->first.size());
+    runs->keeps.back() = true;
+    VeskKeepLayout(this, runs->first.size() - 1, std::move(layout));
     return x + width;
   }
   if (levels.empty()) levels = VeskDirectionLevels(text);
@@ -290,7 +290,12 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, 
   m_splittable = false;
 }
 
-VeskHtmlWordCell::~VeskHtmlWordCell() {}
+VeskHtmlWordCell::~VeskHtmlWordCell() {
+  if (!m_runs) return;
+  for (size_t run = 0; run < m_runs->keeps.size(); ++run) {
+    if (m_runs->keeps[run]) VeskForgetLayout(this, run);
+  }
+}
 
 void VeskHtmlWordCell::SetPreviousWord(const VeskHtmlWordCell* previous) {
   if (!previous || previous->GetParent() != GetParent() || previous->m_word.empty()) return;
@@ -457,14 +462,13 @@ bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) con
   return true;
 }
 
-// The layout kept for a run laid out whole, made anew when it was made in
-// another font or at another scale than the device context's; null for a
-// run that keeps none.
+// The layout kept for a run laid out whole, made anew when it was let go or
+// made in another font or at another scale than the device context's;
+// null for a run that keeps none.  It stays valid until the next one is
+// asked for.
 VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
-  if (!m_runs || run >= m_runs->kept.size() || !m_runs->kept[run]) return nullptr;
-  std::unique_ptr<VeskShapedLayout>& kept = m_runs->kept[run];
-  if (!kept->IsFor(dc)) kept.reset(new VeskShapedLayout(dc, RunText(run)));
-  return kept.get();
+  if (!m_runs || run >= m_runs->keeps.size() || !m_runs->keeps[run]) return nullptr;
+  return VeskKeptLayout(this, run, dc, RunText(run));
 }
 
 // The clusters of a run laid out whole: those its kept layout gives, else

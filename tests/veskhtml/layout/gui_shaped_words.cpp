@@ -13,6 +13,7 @@
 #include <wx/settings.h>
 
 #include "gui_test.h"
+#include "heap_use.h"
 #include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
@@ -298,6 +299,70 @@ TEST(ShapedWords, LongWordsLookAsTheToolkitDrawsThemWholeWhereverTheyStand) {
       EXPECT_EQ(DifferentPixels(widget.Snapshot(), whole.Snapshot()), 0);
     }
   }
+}
+
+// A long word's kept layout is made for the scale it is drawn at: the
+// user scale changed alone after a paint (the font as it was), or a
+// content scale of 2 (a display of two pixels to each of the page's),
+// draws the word as the toolkit draws it whole at that scale.
+TEST(ShapedWords, ALongWordDrawnAtAnotherScaleAloneIsLaidOutForIt) {
+  const wxString text = Repeat("محمدكتاب", 200);
+  ASSERT_GE(text.length(), size_t(VeskHtmlWordCell::kKeptLayoutLength));
+  {
+    SCOPED_TRACE("the user scale changed alone");
+    SideBySide sides(text, "DejaVu Sans", 1700, 80);
+    Paint(sides.widget, sides.placed);
+    for (double scale : {1.5, 0.75, 1.0}) {
+      SCOPED_TRACE("user scale " + std::to_string(scale));
+      for (wxMemoryDC* dc : {&sides.widget.dc(), &sides.whole.dc()})
+        dc->SetUserScale(scale, scale);
+      Paint(sides.widget, sides.placed);
+      DrawWhole(sides.whole, text, 10, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+  }
+  SCOPED_TRACE("a content scale of 2");
+  Canvas measuring(10, 10);
+  PlacedWord placed(text, InFace(measuring, "DejaVu Sans"));
+  Paint(measuring, placed);  // laid out at a content scale of 1
+  Canvas widget(1700, 60, *wxWHITE, 2), whole(1700, 60, *wxWHITE, 2);
+  ASSERT_EQ(widget.dc().GetContentScaleFactor(), 2);
+  InFace(widget, "DejaVu Sans");
+  InFace(whole, "DejaVu Sans");
+  Paint(widget, placed);
+  DrawWhole(whole, text, 10, 5);
+  const wxImage painted = widget.Snapshot();
+  ASSERT_EQ(painted.GetWidth(), 3400);
+  EXPECT_NE(InkColumns(painted).first, -1);
+  EXPECT_EQ(DifferentPixels(painted, whole.Snapshot()), 0);
+}
+
+// The layouts long words keep are bounded for all the words of every
+// page: words past the bound cost their text and runs, not a layout each
+// (the display system's layout takes 20 to 40 bytes a character), and a
+// word whose layout was let go is laid out again where it is drawn, as the
+// toolkit draws it whole.
+TEST(ShapedWords, KeptLayoutsAreBoundedForAllWords) {
+  const wxString text = Repeat("محمدكتاب", 75);
+  ASSERT_GE(text.length(), size_t(VeskHtmlWordCell::kKeptLayoutLength));
+  SideBySide sides(text, "DejaVu Sans", 1700, 60);
+  wxDC& dc = sides.widget.dc();
+  // Words enough to fill any bound of a few megabytes, then as many more.
+  const int count = 600;
+  VeskHtmlContainerCell first, second;
+  for (int k = 0; k < count; ++k) first.AppendCell(new VeskHtmlWordCell(text, dc));
+  const HeapGrowth growth;
+  for (int k = 0; k < count; ++k) second.AppendCell(new VeskHtmlWordCell(text, dc));
+  const double per_character = double(growth.bytes()) / (double(count) * text.length());
+  EXPECT_LT(per_character, 12) << "bytes a character of the second words";
+
+  Paint(sides.widget, sides.placed);
+  DrawWhole(sides.whole, text, 10, 5);
+  EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  int i = -7, j = -7;
+  sides.placed.word->SelectionCharRange(
+      dc, wxPoint(5, 10), wxPoint(sides.placed.word->GetWidth() + 15, 10), &i, &j);
+  EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
 }
 
 // The display system lays out a stretch of invisible characters in time

@@ -164,21 +164,21 @@ private:
   // pixels from the word's left edge, in the text's order; in a shaped
   // word also where each run's text ends (empty otherwise; kHiddenRun for
   // a hidden run, which is drawn nowhere): its runs may stand right to
-  // left; whether it leaves no ink (empty otherwise); and the layouts kept
-  // (empty, or one a run, null for a run that keeps none).
+  // left; whether it leaves no ink (empty otherwise); and whether it keeps
+  // its layout (kept_layouts.h; empty when none does).
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
     std::vector<int64_t> right;
     std::vector<bool> blank;
-    std::vector<std::unique_ptr<VeskShapedLayout>> kept;
+    std::vector<bool> keeps;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
 
   void MeasureRuns(wxDC& dc);
   int64_t AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start, size_t end,
-                        int64_t x, Runs* runs) const;
+                        int64_t x, Runs* runs, int64_t* ascent, int64_t* descent) const;
   size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
   size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
