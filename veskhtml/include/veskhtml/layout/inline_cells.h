@@ -44,18 +44,24 @@ struct VeskTextCluster;
 // shaped word: the text between tabs is one run, laid out whole as the
 // display system draws it, unless its letters measure more than
 // kMaxShapedWidth pixels, it holds more than kMaxShapedLength characters,
-// a cluster holds more than kRunLength characters or kRunLength
-// characters in a row have no width; then it is cut between grapheme
-// clusters into runs of at most kRunLength characters, which stand in the
-// text's direction (a longer cluster shows its first kRunLength
-// characters, the rest of it being a hidden run; runs that leave no ink
-// are not drawn).  A run of kKeptLayoutLength characters or more laid out
-// whole keeps its layout (shaped_text.h) for the device context's font
-// and scale, made when the word is measured and made anew in another font
-// or at another scale: painting hands the display system only the glyphs
+// a cluster holds more than kRunLength characters, kRunLength characters
+// in a row have no width or are default-ignorable (zero-width spaces and
+// joiners, marks of direction, variation selectors, in clusters of any
+// length), or, past kWholeLength characters, it changes direction more
+// than kMaxDirectionRuns times; then it is cut between grapheme clusters
+// into runs of at most kRunLength characters and of one direction level
+// each, which stand where the text laid out whole puts its levels (a
+// longer cluster shows its first kRunLength characters, the rest of it
+// being a hidden run; runs that leave no ink are not drawn).  So the
+// display system is never handed a text whose layout costs more than its
+// length allows.  A run of kKeptLayoutLength characters or more laid out
+// whole keeps its layout (kept_layouts.h, within a bound of bytes for
+// every window) for the device context's font and scale, made when the
+// word is measured and made anew in another font or at another scale, or
+// once it was let go: painting hands the display system only the glyphs
 // in view, and the selection takes the clusters' columns from it, so a
-// paint or a drag step over a long run lays nothing out.  A selection in a
-// shaped word takes whole grapheme clusters and tabs: those whose middle
+// paint or a drag step over a long run lays nothing out.  A selection in
+// a shaped word takes whole grapheme clusters and tabs: those whose middle
 // the drag covers, by their columns in the run as laid out whole; its
 // highlight is those columns, over the text drawn whole.
 class VeskHtmlWordCell : public VeskHtmlCell {
@@ -78,7 +84,8 @@ public:
   // The longest text of a shaped word laid out whole however many
   // direction runs it holds: far past any word a language writes.  The
   // display system lays a text out in time that grows with the square of
-  // its direction runs (a millisecond for a thousand).
+  // its direction runs (about a millisecond for a thousand characters
+  // that change direction every few).
   static constexpr size_t kWholeLength = 1024;
   // The most direction runs (right-to-left letters among left-to-right
   // ones, and back) in a longer text laid out whole.
@@ -87,8 +94,8 @@ public:
   // layout.  A shorter one is laid out again where it is drawn or
   // selected, which costs a paint or a drag step up to three times what
   // simple text of its length costs, and keeps nothing: a layout kept
-  // takes some 60 bytes a character, seven times what a page holds for
-  // the word otherwise, which a page of many such words would pay.
+  // takes some 50 bytes a character, seven times what a page holds for
+  // the word otherwise.
   static const size_t kKeptLayoutLength = 512;
 
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
