@@ -1101,7 +1101,7 @@ wxString HardWordText(int kind, int length) {
         text += wxString::FromUTF8(k % 2 ? "אבג" : "de");
         break;
       default:
-        text += wxString::FromUTF8(mixed[k % 10]);
+        text += wxString::FromUTF8(mixed[k % (sizeof mixed / sizeof mixed[0])]);
     }
   }
   return text.Left(size_t(length));
