@@ -100,11 +100,15 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     start = tab + 1;
   }
   if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
+  if (!runs->marked.empty()) runs->marked.resize(runs->first.size());
+  if (!runs->levels_odd.empty()) runs->levels_odd.resize(runs->first.size());
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->right.shrink_to_fit();
   runs->blank.shrink_to_fit();
   runs->keeps.shrink_to_fit();
+  runs->marked.shrink_to_fit();
+  runs->levels_odd.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
@@ -170,6 +174,13 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>& measure,
     first = last;
   }
   return pieces;
+}
+
+// The text after the mark of a direction (invisible, of no width), which
+// gives a text of no direction of its own (punctuation, symbols) that
+// direction when the display system lays it out alone.
+wxString MarkedText(const wxString& text, bool right_to_left) {
+  return wxString(wxUniChar(right_to_left ? 0x200F : 0x200E)) + text;
 }
 
 // How many runs of one direction level the levels make.
@@ -257,6 +268,24 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     piece_levels[piece] = levels[pieces.cuts[piece]];
   const std::vector<size_t> order =
       VeskVisualOrder(piece_levels, VeskIsRightToLeft(text) ? 1 : 0);
+  // A piece laid out alone takes its direction from its first letter, or
+  // is left to right without one: a piece whose level says otherwise (of
+  // punctuation only, in right-to-left text) is handed over after a mark
+  // of its direction, and measured so.
+  std::vector<bool> marked(count, false);
+  int64_t total = 0;
+  for (size_t piece = 0; piece < count; ++piece) {
+    const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
+    const bool odd = piece_levels[piece] & 1;
+    if (!pieces.hidden[piece]) {
+      const wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
+      if (odd != VeskIsRightToLeft(part)) {
+        marked[piece] = true;
+        pieces.widths[piece] = measure(MarkedText(part, odd));
+      }
+    }
+    total += pieces.widths[piece];
+  }
   std::vector<int64_t> lefts(count);
   int64_t at = x;
   for (size_t piece : order) {
@@ -272,14 +301,21 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     bool draws_nothing = false;
     if (width == 0 && !hidden) {
       const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
-      const wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
+      wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
+      if (marked[piece]) part = MarkedText(part, piece_levels[piece] & 1);
       auto found = blank.find(part);
       if (found == blank.end()) found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
       draws_nothing = found->second;
     }
     add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width, draws_nothing);
+    if (marked[piece]) {
+      runs->marked.resize(runs->first.size());
+      runs->levels_odd.resize(runs->first.size());
+      runs->marked.back() = true;
+      runs->levels_odd.back() = piece_levels[piece] & 1;
+    }
   }
-  return x + pieces.total;
+  return x + total;
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
@@ -409,6 +445,13 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
   return m_word.substr(RunFirst(run), RunEnd(run) - RunFirst(run));
 }
 
+// What the display system is handed of a run: its text, after the mark of
+// its direction where it needs one.
+wxString VeskHtmlWordCell::DrawnText(size_t run) const {
+  if (!RunMarked(run)) return RunText(run);
+  return MarkedText(RunText(run), m_runs->levels_odd[run]);
+}
+
 // The columns a selection from `from` to `to` covers, from the word's left
 // edge: x1 < x <= x2.
 void VeskHtmlWordCell::SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1,
@@ -477,7 +520,12 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
     wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const {
   VeskShapedLayout* kept = KeptLayout(dc, run);
   if (kept) return kept->GetClusters();
-  *laid_out = VeskLayOutClusters(dc, RunText(run));
+  *laid_out = VeskLayOutClusters(dc, DrawnText(run));
+  if (RunMarked(run) && !laid_out->empty()) {
+    // The mark is a cluster of its own, before the run's first.
+    laid_out->erase(laid_out->begin());
+    for (VeskTextCluster& cluster : *laid_out) --cluster.first;
+  }
   return *laid_out;
 }
 
@@ -732,7 +780,7 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (kept && kept->Draw(dc, pen, top, left + shown.left - pen, left + shown.right - pen))
       continue;
-    DrawTextFast(dc, RunText(run), pen, top);
+    DrawTextFast(dc, DrawnText(run), pen, top);
   }
   dc.SetBackgroundMode(mode);
 }
@@ -807,7 +855,7 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, in
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (!kept ||
         !kept->Draw(dc, pen, top, int64_t(left) + from - pen, int64_t(left) + to - pen))
-      DrawTextFast(dc, RunText(run), pen, top);
+      DrawTextFast(dc, DrawnText(run), pen, top);
   }
   dc.SetBackgroundMode(mode);
   if (graphics)

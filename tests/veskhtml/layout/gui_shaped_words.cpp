@@ -555,6 +555,36 @@ TEST(ShapedWords, WordsOfManyDirectionRunsStandAsTheToolkitDrawsThemWhole) {
   }
 }
 
+// A right-to-left word cut into runs whose long stretch of brackets is
+// cut too: the part of the stretch without a letter stands right to left
+// as in the whole word, its brackets mirrored.
+TEST(ShapedWords, PunctuationCutFromRightToLeftLettersKeepsTheirDirection) {
+  wxString text;
+  for (int k = 0; k < 8; ++k) text += Repeat("دذ", 1) + Repeat("([", 70) + "ab";
+  text += Repeat("دab", 100);
+  ASSERT_GT(text.length(), VeskHtmlWordCell::kWholeLength);
+  Canvas measuring(10, 10);
+  measuring.dc().SetFont(Face("DejaVu Sans", 9));
+  const int width = measuring.dc().GetTextExtent(text).x;
+  SideBySide sides(text, "DejaVu Sans", width + 40, 40);
+  for (Canvas* canvas : {&sides.widget, &sides.whole})
+    canvas->dc().SetFont(Face("DejaVu Sans", 9));
+  PlacedWord placed(text, sides.widget.dc());
+  EXPECT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
+  EXPECT_EQ(placed.word->GetWidth(), width);
+  Paint(sides.widget, placed);
+  DrawWhole(sides.whole, text, 10, 5);
+  EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  // A drag over the whole word from either side takes all of it.
+  for (bool backwards : {false, true}) {
+    wxPoint from(5, 10), to(width + 15, 10);
+    if (backwards) std::swap(from, to);
+    int i = -7, j = -7;
+    placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
+    EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
+  }
+}
+
 // Random drags over words of letters with marks, of conjuncts and of
 // right-to-left letters: the range is the logical text of the grapheme
 // clusters whose ink middle the drag covers, the clusters' ink being read

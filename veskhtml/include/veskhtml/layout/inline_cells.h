@@ -171,14 +171,18 @@ private:
   // pixels from the word's left edge, in the text's order; in a shaped
   // word also where each run's text ends (empty otherwise; kHiddenRun for
   // a hidden run, which is drawn nowhere): its runs may stand right to
-  // left; whether it leaves no ink (empty otherwise); and whether it keeps
-  // its layout (kept_layouts.h; empty when none does).
+  // left; whether it leaves no ink (empty otherwise); whether it keeps
+  // its layout (kept_layouts.h; empty when none does); and whether it is
+  // handed to the display system after a mark of its direction, and which
+  // (right to left for an odd level; both empty when none is).
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
     std::vector<int64_t> right;
     std::vector<bool> blank;
     std::vector<bool> keeps;
+    std::vector<bool> marked;
+    std::vector<bool> levels_odd;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
@@ -198,6 +202,10 @@ private:
     return m_runs && !m_runs->blank.empty() && m_runs->blank[run];
   }
   wxString RunText(size_t run) const;
+  bool RunMarked(size_t run) const {
+    return m_runs && run < m_runs->marked.size() && m_runs->marked[run];
+  }
+  wxString DrawnText(size_t run) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(
