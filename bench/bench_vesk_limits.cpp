@@ -914,6 +914,9 @@ struct WordPages {
         simple(WordPage(wxString(size_t(length), 'a'))) {
     state.counters["chars"] = length;
   }
+  // Pages of a word and of the word it is compared with.
+  WordPages(int chars, const wxString& ours, const wxString& reference)
+      : length(chars), shaped(ours), simple(reference) {}
   const wxString& of(bool ours) const { return ours ? shaped : simple; }
 };
 
@@ -1032,6 +1035,233 @@ SHAPED_WORD_ROWS(ZeroWidthSpaces, ZeroWidthLengths);
 SHAPED_WORD_ROWS(WordJoiners, ZeroWidthLengths);
 BENCHMARK_CAPTURE(BM_ShapedWordSet, ZeroWidthSpacesAlone, int(kZeroWidthSpacesAlone))
     ->Apply(ZeroWidthLengths);
+
+// ---------------------------------------------------------------------------
+// Words the display system lays out in time that grows faster than their
+// length, beside simple or one-script words
+//
+// Default-ignorable characters in clusters of one to eight (a character
+// and joiners or variation selectors after it: zero-width spaces, word
+// joiners, marks of direction, byte order marks, and every
+// default-ignorable character in turn; and clusters of one size: a
+// zero-width space and four joiners, a byte order mark and two variation
+// selectors), and words that change direction
+// every two to eight letters (Latin and Arabic, Latin and Hebrew, and
+// Latin, Arabic, marked letters and Hebrew mixed), set, and set and
+// painted, at 10^3 to 10^6 characters.  The reference of the invisible
+// words is a word of as many Latin letters (ratio at most 10), that of
+// the words of many directions a word of as many letters of one of their
+// scripts (ratio at most 2).  Each 10x step in length should cost at most
+// 15x in time.
+//
+// Then pages of a megabyte of words of 513 and of 1 025 characters of
+// each family (Arabic, Hebrew, e with U+0301, Latin with one mark,
+// Devanagari, Latin and Arabic, letters among zero-width spaces), set,
+// painted, scrolled to the middle and the end and painted: x_page is the
+// heap the page holds over its bytes (sound: at most 20), beside a page
+// of as many Latin words of that length.
+
+enum HardKind {
+  kIgnorableClusters,
+  kSpacesAndFourJoiners,
+  kMarksAndTwoSelectors,
+  kEveryIgnorable,
+  kLatinAndArabic,
+  kLatinAndHebrew,
+  kDirectionsMixed
+};
+
+// Every default-ignorable character: the ends of Unicode's ranges.
+const uint32_t kIgnorableCodes[] = {
+    0x00AD, 0x034F, 0x061C,  0x115F,  0x1160,  0x17B4,  0x17B5,  0x180B,  0x180F, 0x200B,
+    0x200F, 0x202A, 0x202E,  0x2060,  0x206F,  0x3164,  0xFE00,  0xFE0F,  0xFEFF, 0xFFA0,
+    0xFFF0, 0xFFF8, 0x1BCA0, 0x1BCA3, 0x1D173, 0x1D17A, 0xE0000, 0xE0FFF,
+};
+
+// The kind's word of `length` characters, and the word of as many
+// characters its row compares it with.
+wxString HardWordText(int kind, int length) {
+  wxString text;
+  text.reserve(size_t(length) + 16);
+  const wxUniChar joiners[] = {wxUniChar(0x200D), wxUniChar(0xFE0F)};
+  const uint32_t heads[] = {0x200B, 0x2060, 0x200E, 0xFEFF};
+  const char* const mixed[] = {"ab",
+                               "محمد",
+                               "cde",
+                               "אבגדה",
+                               "e\xCC\x81"
+                               "f",
+                               "ghijkl",
+                               "كتابكتا",
+                               "אב",
+                               "mnopqrs"};
+  for (size_t k = 0; int(text.length()) < length; ++k) {
+    switch (kind) {
+      case kSpacesAndFourJoiners:
+        text += wxString::FromUTF8("\xE2\x80\x8B") + wxString(joiners[0], 4);
+        break;
+      case kMarksAndTwoSelectors:
+        text += wxString::FromUTF8("\xEF\xBB\xBF") + wxString(joiners[1], 2);
+        break;
+      case kIgnorableClusters:
+      case kEveryIgnorable:
+        text += wxUniChar(kind == kIgnorableClusters ? heads[k % 4] : kIgnorableCodes[k % 28]);
+        text += wxString(joiners[(k / 8) % 2], k % 8);
+        break;
+      case kLatinAndArabic:
+        text += wxString::FromUTF8(k % 2 ? "دذ" : "abc");
+        break;
+      case kLatinAndHebrew:
+        text += wxString::FromUTF8(k % 2 ? "אבג" : "de");
+        break;
+      default:
+        text += wxString::FromUTF8(mixed[k % (sizeof mixed / sizeof mixed[0])]);
+    }
+  }
+  return text.Left(size_t(length));
+}
+
+wxString HardReferenceText(int kind, int length) {
+  if (kind <= kEveryIgnorable) return wxString(size_t(length), 'a');
+  const wxString piece = wxString::FromUTF8(kind == kLatinAndHebrew ? "אבגד" : "محمد");
+  wxString text;
+  text.reserve(size_t(length) + 4);
+  while (int(text.length()) < length) text += piece;
+  return text.Left(size_t(length));
+}
+
+struct HardWordPages : WordPages {
+  HardWordPages(benchmark::State& state, int kind)
+      : WordPages(int(state.range(0)), WordPage(HardWordText(kind, int(state.range(0)))),
+                  WordPage(HardReferenceText(kind, int(state.range(0))))) {
+    state.counters["chars"] = length;
+  }
+};
+
+void BM_HardWordSet(benchmark::State& state, int kind) {
+  const HardWordPages pages(state, kind);
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    std::string error;
+    WordWindow(ours)->SetPage(kEmptyPage, error);
+    Paint(WordWindow(ours));
+    return bench_support::secondsOf([&] { return SetWordPageUnpainted(ours, pages); });
+  });
+}
+
+void BM_HardWordSetAndPaint(benchmark::State& state, int kind) {
+  const HardWordPages pages(state, kind);
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    std::string error;
+    WordWindow(ours)->SetPage(kEmptyPage, error);
+    Paint(WordWindow(ours));
+    return bench_support::secondsOf([&] {
+      if (!SetWordPageUnpainted(ours, pages)) return false;
+      Paint(WordWindow(ours));
+      return true;
+    });
+  });
+}
+
+void HardLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+#define HARD_WORD_ROWS(kind)                                                 \
+  BENCHMARK_CAPTURE(BM_HardWordSet, kind, int(k##kind))->Apply(HardLengths); \
+  BENCHMARK_CAPTURE(BM_HardWordSetAndPaint, kind, int(k##kind))->Apply(HardLengths)
+
+HARD_WORD_ROWS(IgnorableClusters);
+HARD_WORD_ROWS(SpacesAndFourJoiners);
+HARD_WORD_ROWS(MarksAndTwoSelectors);
+HARD_WORD_ROWS(EveryIgnorable);
+HARD_WORD_ROWS(LatinAndArabic);
+HARD_WORD_ROWS(LatinAndHebrew);
+HARD_WORD_ROWS(DirectionsMixed);
+
+enum PageFamily {
+  kPageArabic,
+  kPageHebrew,
+  kPageMarkedE,
+  kPageLatinOneMark,
+  kPageDevanagari,
+  kPageLatinAndArabic,
+  kPageZeroWidthBetweenLetters
+};
+
+// A word of the family, `length` characters long.
+std::string FamilyWord(int family, int length) {
+  const char* const pieces[] = {"محمد", "אבגד",  "e\xCC\x81",    "a",
+                                "क्ष",   "abcدذ", "a\xE2\x80\x8B"};
+  wxString word;
+  const wxString piece = wxString::FromUTF8(pieces[family]);
+  while (int(word.length()) < length) word += piece;
+  word = word.Left(size_t(length));
+  if (family == kPageLatinOneMark) word[size_t(length) / 2] = wxUniChar(0x0301);
+  return std::string(word.utf8_str());
+}
+
+// About a megabyte of such words, parted by spaces.
+std::string FamilyPage(int family, int length) {
+  const std::string word = FamilyWord(family, length);
+  std::string body = "<p>";
+  while (body.size() < 1000000) body += word + " ";
+  return PageOf(body + "</p>");
+}
+
+void BM_WordsPageHeap(benchmark::State& state, int family) {
+  const int length = int(state.range(0));
+  const std::string page[2] = {FamilyPage(family, length),
+                               FamilyPage(kPageLatinOneMark, length)};
+  std::string latin = page[1];
+  // The reference: Latin words without the mark.
+  for (size_t at = latin.find("\xCC\x81"); at != std::string::npos;
+       at = latin.find("\xCC\x81"))
+    latin.replace(at, 2, "a");
+  const wxString pages[2] = {wxString::FromUTF8(page[0]), wxString::FromUTF8(latin)};
+  const size_t bytes[2] = {page[0].size(), latin.size()};
+  int64_t held[2] = {INT64_MAX, INT64_MAX};
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    VeskHtmlWindow* window = WordWindow(ours);
+    std::string error;
+    window->SetPage(kEmptyPage, error);
+    Paint(window);
+    const int64_t before = HeapInUse();
+    const double seconds = bench_support::secondsOf([&] {
+      if (!window->SetPage(pages[ours ? 0 : 1], error)) return false;
+      Paint(window);
+      int x = 0, y = 0;
+      window->GetVirtualSize(&x, &y);
+      for (int at : {y / 2, y}) {
+        window->Scroll(0, at / VeskHtmlWindow::kScrollUnit);
+        Paint(window);
+      }
+      return true;
+    });
+    int64_t& least = held[ours ? 0 : 1];
+    least = std::min(least, HeapInUse() - before);
+    return seconds;
+  });
+  state.counters["x_page"] = double(held[0]) / double(bytes[0]);
+  state.counters["reference_x_page"] = double(held[1]) / double(bytes[1]);
+  state.counters["ours_MB"] = double(held[0]) / 1e6;
+}
+
+void PageWordLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("word")->Arg(513)->Arg(1025);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+}
+
+BENCHMARK_CAPTURE(BM_WordsPageHeap, Arabic, int(kPageArabic))->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, Hebrew, int(kPageHebrew))->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, MarkedE, int(kPageMarkedE))->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, LatinOneMark, int(kPageLatinOneMark))
+    ->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, Devanagari, int(kPageDevanagari))->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, LatinAndArabic, int(kPageLatinAndArabic))
+    ->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, ZeroWidthBetweenLetters, int(kPageZeroWidthBetweenLetters))
+    ->Apply(PageWordLengths);
 
 }  // namespace
 

@@ -29,7 +29,11 @@ void OnToolkitAssertion(const wxString& file, int line, const wxString&,
       std::string(file.utf8_str()) + ":" + std::to_string(line) + ")");
 }
 
-Canvas::Canvas(int width, int height, const wxColour& fill) : m_bitmap(width, height, 24) {
+Canvas::Canvas(int width, int height, const wxColour& fill, double scale) {
+  if (scale == 1)
+    m_bitmap.Create(width, height, 24);
+  else
+    m_bitmap.CreateWithDIPSize(wxSize(width, height), scale, 24);
   m_dc.SelectObject(m_bitmap);
   m_dc.SetBackground(wxBrush(fill));
   m_dc.Clear();

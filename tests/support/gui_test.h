@@ -38,7 +38,9 @@ void OnToolkitAssertion(const wxString& file, int line, const wxString& function
 // A 24-bit bitmap selected into a memory device context, filled white.
 class Canvas {
 public:
-  Canvas(int width, int height, const wxColour& fill = *wxWHITE);
+  // A content scale other than 1 makes a bitmap of that many pixels to
+  // each of the canvas's (its snapshots are of those pixels).
+  Canvas(int width, int height, const wxColour& fill = *wxWHITE, double scale = 1);
   ~Canvas();
   wxMemoryDC& dc() { return m_dc; }
   // The pixels as they are now (the bitmap is deselected and selected

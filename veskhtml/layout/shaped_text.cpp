@@ -47,10 +47,9 @@ const uint32_t kLinkers[] = {0x094D, 0x09CD, 0x0ACD, 0x0B4D, 0x0C4D, 0x0D4D};
 const struct {
   uint32_t first, last;
 } kConsonants[] = {
-    {0x0915, 0x0939}, {0x0958, 0x095F}, {0x0978, 0x097F}, {0x0995, 0x09B9},
-    {0x09DC, 0x09DF}, {0x09F0, 0x09F1}, {0x0A95, 0x0AB9}, {0x0AF9, 0x0AF9},
-    {0x0B15, 0x0B39}, {0x0B5C, 0x0B5F}, {0x0B71, 0x0B71}, {0x0C15, 0x0C39},
-    {0x0C58, 0x0C5A}, {0x0D15, 0x0D3A},
+    {0x0915, 0x0939}, {0x0958, 0x095F}, {0x0978, 0x097F}, {0x0995, 0x09B9}, {0x09DC, 0x09DF},
+    {0x09F0, 0x09F1}, {0x0A95, 0x0AB9}, {0x0AF9, 0x0AF9}, {0x0B15, 0x0B39}, {0x0B5C, 0x0B5F},
+    {0x0B71, 0x0B71}, {0x0C15, 0x0C39}, {0x0C58, 0x0C5A}, {0x0D15, 0x0D3A},
 };
 
 bool IsLinker(uint32_t code) {
@@ -91,6 +90,26 @@ const struct {
 
 bool StandsAlone(uint32_t code) {
   for (const auto& range : kStandingAlone) {
+    if (code < range.first) return false;
+    if (code <= range.last) return true;
+  }
+  return false;
+}
+
+// Unicode's Default_Ignorable_Code_Point (DerivedCoreProperties, Unicode
+// 15.0), inclusive ranges.
+const struct {
+  uint32_t first, last;
+} kIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+    {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE0FFF},
+};
+
+bool IsIgnorable(uint32_t code) {
+  for (const auto& range : kIgnorable) {
     if (code < range.first) return false;
     if (code <= range.last) return true;
   }
@@ -147,7 +166,8 @@ LayoutPtr NewLayout(wxDC& dc) {
     layout = pango_layout_new(context);
     g_object_unref(context);
   }
-  const wxNativeFontInfo* font = dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfo() : nullptr;
+  const wxNativeFontInfo* font =
+      dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfo() : nullptr;
   if (font) pango_layout_set_font_description(layout, font->description);
   return LayoutPtr(layout);
 }
@@ -234,8 +254,8 @@ std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   size_t character = 0, k = 0;
   do {
-    character = text.CharacterAt(static_cast<size_t>(pango_layout_iter_get_index(iter)),
-                                 character);
+    character =
+        text.CharacterAt(static_cast<size_t>(pango_layout_iter_get_index(iter)), character);
     if (character >= length) continue;
     PangoRectangle box;
     pango_layout_iter_get_char_extents(iter, &box);
@@ -245,10 +265,11 @@ std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
       else if (k > 0 && holds(k - 1, character))
         --k;
       else
-        k = static_cast<size_t>(
-            std::upper_bound(clusters.begin(), clusters.end(), character,
-                             [](size_t at, const VeskTextCluster& c) { return at < c.first; }) -
-            clusters.begin() - 1);
+        k = static_cast<size_t>(std::upper_bound(clusters.begin(), clusters.end(), character,
+                                                 [](size_t at, const VeskTextCluster& c) {
+                                                   return at < c.first;
+                                                 }) -
+                                clusters.begin() - 1);
     }
     VeskTextCluster& cluster = clusters[k];
     cluster.left = std::min(cluster.left, std::min(box.x, box.x + box.width));
@@ -342,6 +363,65 @@ std::vector<bool> VeskClusterStarts(const wxString& text) {
   return starts;
 }
 
+bool VeskHasIgnorableStretch(const wxString& text, size_t length) {
+  size_t stretch = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    stretch = IsIgnorable((*it).GetValue()) ? stretch + 1 : 0;
+    if (stretch >= length) return true;
+  }
+  return false;
+}
+
+// Brackets are paired as the display system pairs them; the text's own
+// direction is given, as the display system finds it.
+std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
+  const uint8_t own = VeskIsRightToLeft(text) ? 1 : 0;
+  const size_t length = text.length();
+  std::vector<uint8_t> levels(length, own);
+  if (length == 0 || length > size_t(INT32_MAX)) return levels;
+  std::vector<FriBidiChar> codes(length);
+  const wchar_t* wide = text.wc_str();
+  for (size_t i = 0; i < length; ++i) codes[i] = static_cast<FriBidiChar>(wide[i]);
+  const FriBidiStrIndex count = static_cast<FriBidiStrIndex>(length);
+  std::vector<FriBidiCharType> types(length);
+  std::vector<FriBidiBracketType> brackets(length);
+  std::vector<FriBidiLevel> found(length);
+  fribidi_get_bidi_types(codes.data(), count, types.data());
+  fribidi_get_bracket_types(codes.data(), count, types.data(), brackets.data());
+  FriBidiParType direction = own ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction,
+                                          found.data()) == 0)
+    return levels;
+  for (size_t i = 0; i < length; ++i) levels[i] = static_cast<uint8_t>(found[i]);
+  return levels;
+}
+
+// Rule L2: from the highest level down to the lowest odd one, every
+// sequence of parts at that level or higher is reversed.  Levels stay
+// below 128, so the work is at most 128 times the parts.
+std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t own_level) {
+  std::vector<size_t> order(levels.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  uint8_t highest = own_level, lowest_odd = own_level | 1;
+  for (uint8_t level : levels) {
+    highest = std::max(highest, level);
+    if (level & 1) lowest_odd = std::min(lowest_odd, level);
+  }
+  for (int level = highest; level >= lowest_odd; --level) {
+    for (size_t k = 0; k < order.size();) {
+      if (levels[order[k]] < level) {
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < order.size() && levels[order[end]] >= level) ++end;
+      std::reverse(order.begin() + k, order.begin() + end);
+      k = end;
+    }
+  }
+  return order;
+}
+
 std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text) {
   if (text.empty()) return std::vector<VeskTextCluster>();
   return ClustersOf(NewLayout(dc, text).get());
@@ -415,7 +495,7 @@ struct VeskShapedLayout::Layout {
 };
 
 VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
-    : m_layout(new Layout(dc, text)) {
+    : m_layout(new Layout(dc, text)), m_characters(text.length()) {
   PangoLayout* layout = m_layout->layout.get();
   int width = 0, height = 0;
   pango_layout_get_size(layout, &width, &height);

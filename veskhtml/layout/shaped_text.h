@@ -36,6 +36,28 @@ bool VeskIsRightToLeft(const wxString& text);
 // (at the first, for a text that is not empty).
 std::vector<bool> VeskClusterStarts(const wxString& text);
 
+// Whether the text holds `length` or more default-ignorable characters in
+// a row (Unicode's Default_Ignorable_Code_Point: zero-width spaces and
+// joiners, marks and controls of direction, variation selectors, the soft
+// hyphen, fillers, tags), whatever clusters they make.  The display system
+// lays such a stretch out in time that grows with the square of its
+// length.
+bool VeskHasIgnorableStretch(const wxString& text, size_t length);
+
+// The direction level of each character of the text laid out whole, as
+// the display system's bidirectional algorithm gives it (even: left to
+// right, odd: right to left), the text's own direction being that of
+// VeskIsRightToLeft.  All the text's own level when the algorithm fails
+// (it could not have its memory).
+std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
+
+// The order, from the left, in which parts of a text that follow each
+// other stand when the text is laid out whole, given each part's
+// direction level (each part being of one level) and the text's own
+// level: the bidirectional algorithm's reordering of levels, part by
+// part.
+std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t own_level);
+
 // One grapheme cluster of a text laid out whole: its first character and
 // the columns its letters take, [left, right) from the text's left edge
 // (a text laid out whole is narrower than 2^21 pixels).
@@ -73,6 +95,11 @@ public:
   // scale or options need a layout of their own.
   bool IsFor(wxDC& dc) const;
 
+  // The bytes it holds, at most: the display system's layout takes some
+  // 20 to 40 bytes a character (measured with Latin, Arabic, Hebrew,
+  // marked and Devanagari text), its clusters 12.
+  size_t GetBytes() const { return kBytesPerCharacter * m_characters + kFixedBytes; }
+
   // The text's size as the toolkit measures it (wxDC::GetTextExtent).
   int64_t GetWidth() const { return m_width; }
   int64_t GetHeight() const { return m_height; }
@@ -95,7 +122,11 @@ private:
   struct RunPlace;
   const std::vector<RunPlace>& Places();
 
+  static const size_t kBytesPerCharacter = 52;
+  static const size_t kFixedBytes = 1024;
+
   std::unique_ptr<Layout> m_layout;
+  size_t m_characters;
   int64_t m_width, m_height, m_descent;
   std::vector<VeskTextCluster> m_clusters;
 };

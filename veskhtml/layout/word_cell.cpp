@@ -11,10 +11,11 @@
 #include <wx/graphics.h>
 #include <wx/wxcrt.h>
 
+#include "kept_layouts.h"
+#include "shaped_text.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/values.h"
-#include "shaped_text.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlWordCell, VeskHtmlCell);
 wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
@@ -82,7 +83,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     const size_t tab = m_word.find('\t', start);
     const size_t end = tab == wxString::npos ? length : tab;
     if (shaped) {
-      x = AddShapedRuns(dc, measure, start, end, x, runs.get());
+      x = AddShapedRuns(dc, measure, start, end, x, runs.get(), &ascent, &descent);
     } else {
       size_t first = start;
       do {
@@ -98,43 +99,124 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     x = NextTabStop(x, space_width);
     start = tab + 1;
   }
-  // A run laid out whole and kept was measured by its layout.
-  for (const std::unique_ptr<VeskShapedLayout>& layout : runs->kept) {
-    if (!layout) continue;
-    ascent = std::max(ascent, layout->GetHeight() - layout->GetDescent());
-    descent = std::max(descent, layout->GetDescent());
-  }
-  if (!runs->kept.empty()) runs->kept.resize(runs->first.size());
+  if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
+  if (!runs->marked.empty()) runs->marked.resize(runs->first.size());
+  if (!runs->levels_odd.empty()) runs->levels_odd.resize(runs->first.size());
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->right.shrink_to_fit();
   runs->blank.shrink_to_fit();
-  runs->kept.shrink_to_fit();
+  runs->keeps.shrink_to_fit();
+  runs->marked.shrink_to_fit();
+  runs->levels_odd.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
   m_descent = VeskClampToInt(descent);
 }
 
+namespace {
+
+// A shaped text cut between grapheme clusters into pieces of at most
+// kRunLength characters (and, given direction levels, of one level each),
+// where each piece starts, its width and whether it is the hidden rest of
+// a long cluster; whether a cluster is longer than a piece, and whether a
+// piece of kRunLength characters has no width.
+struct Pieces {
+  std::vector<size_t> cuts;
+  std::vector<int64_t> widths;
+  std::vector<bool> hidden;
+  int64_t total = 0;
+  bool long_cluster = false;
+  bool blank_run = false;
+};
+
+Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>& measure,
+                     const wxString& text, const std::vector<bool>& cluster_starts,
+                     const std::vector<uint8_t>* levels) {
+  const size_t run_length = VeskHtmlWordCell::kRunLength;
+  Pieces pieces;
+  for (size_t first = 0; first < text.length();) {
+    size_t last = text.length();
+    size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
+    if (last - first > run_length) {
+      // The last cluster that starts at most kRunLength characters on.
+      last = first + run_length;
+      while (last > first && !cluster_starts[last]) --last;
+      if (last == first) {
+        last = first + run_length;
+        long_cluster_end = last + 1;
+        while (long_cluster_end < text.length() && !cluster_starts[long_cluster_end])
+          ++long_cluster_end;
+      }
+    }
+    if (levels && long_cluster_end == 0) {
+      // Up to the first cluster of another direction level.
+      for (size_t k = first + 1; k < last; ++k) {
+        if ((*levels)[k] != (*levels)[first] && cluster_starts[k]) {
+          last = k;
+          break;
+        }
+      }
+    }
+    pieces.cuts.push_back(first);
+    pieces.widths.push_back(measure(text.substr(first, last - first)));
+    pieces.hidden.push_back(false);
+    pieces.total += pieces.widths.back();
+    if (pieces.widths.back() == 0 && last - first == run_length) pieces.blank_run = true;
+    if (long_cluster_end > last) {
+      pieces.long_cluster = true;
+      pieces.cuts.push_back(last);
+      pieces.widths.push_back(0);
+      pieces.hidden.push_back(true);
+      last = long_cluster_end;
+    }
+    first = last;
+  }
+  return pieces;
+}
+
+// The text after the mark of a direction (invisible, of no width), which
+// gives a text of no direction of its own (punctuation, symbols) that
+// direction when the display system lays it out alone.
+wxString MarkedText(const wxString& text, bool right_to_left) {
+  return wxString(wxUniChar(right_to_left ? 0x200F : 0x200E)) + text;
+}
+
+// How many runs of one direction level the levels make.
+size_t DirectionRuns(const std::vector<uint8_t>& levels) {
+  size_t count = levels.empty() ? 0 : 1;
+  for (size_t k = 1; k < levels.size(); ++k) count += levels[k] != levels[k - 1];
+  return count;
+}
+
+}  // namespace
+
 // The text [start, end) of a shaped word, standing from x: one run when
 // its pieces (cut between grapheme clusters, at most kRunLength characters
 // each) measure at most kMaxShapedWidth, it holds at most kMaxShapedLength
-// characters, no cluster is longer than a piece and no piece of kRunLength
-// characters has no width; else those pieces, placed from the right for
-// right-to-left text.  A cluster longer than kRunLength characters (a
-// letter with thousands of marks) is drawn with its first kRunLength
-// characters: the display system takes over a second to lay out and draw
-// a million marks on one letter, at every paint, and marks past the first
-// few dozen stand far outside the line.  Its other characters are a hidden
-// run.  A piece of kRunLength characters without width is a stretch of
-// invisible characters (zero-width spaces, joiners, marks of direction),
-// which the display system lays out in time that grows with the square of
-// the stretch's length (a quarter of a second for 10 000 in a font that
-// lacks them), and which no width limit would ever cut.  A long text laid
-// out whole keeps its layout (runs->kept; see kKeptLayoutLength).
+// characters, no cluster is longer than a piece, no piece of kRunLength
+// characters has no width, it holds fewer than kRunLength default-ignorable
+// characters in a row and, past kWholeLength characters, at most
+// kMaxDirectionRuns runs of one direction; else pieces, each of one
+// direction level, placed as the text laid out whole places its levels.
+// What the display system is handed is so bounded by construction: a
+// stretch of invisible characters (zero-width spaces, joiners, marks of
+// direction, variation selectors, in clusters of any length) is laid out
+// in time that grows with the square of the stretch's length (a quarter of
+// a second for 10 000 in a font that lacks them), and a text in time that
+// grows with the square of its direction runs; no width limit would cut
+// either.  A cluster longer than kRunLength characters (a letter with
+// thousands of marks) is drawn with its first kRunLength characters: the
+// display system takes over a second to lay out and draw a million marks
+// on one letter, at every paint, and marks past the first few dozen stand
+// far outside the line.  Its other characters are a hidden run.  A long
+// text laid out whole keeps its layout (kept_layouts.h; see
+// kKeptLayoutLength), and is measured by it (its ascent and descent too).
 // Answers where the text ends.
 int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start,
-                                        size_t end, int64_t x, Runs* runs) const {
+                                        size_t end, int64_t x, Runs* runs, int64_t* ascent,
+                                        int64_t* descent) const {
   auto add = [runs](size_t first, int64_t left, int64_t right, bool blank) {
     runs->first.push_back(static_cast<uint32_t>(first));
     runs->left.push_back(left);
@@ -151,70 +233,87 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return x + width;
   }
   const std::vector<bool> cluster_starts = VeskClusterStarts(text);
-  std::vector<size_t> cuts;  // where each piece starts
-  std::vector<int64_t> widths;
-  std::vector<bool> hidden;
-  int64_t total = 0;
-  bool whole = text.length() <= kMaxShapedLength;
-  for (size_t first = 0; first < text.length();) {
-    size_t last = text.length();
-    size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
-    if (last - first > kRunLength) {
-      // The last cluster that starts at most kRunLength characters on.
-      last = first + kRunLength;
-      while (last > first && !cluster_starts[last]) --last;
-      if (last == first) {
-        last = first + kRunLength;
-        long_cluster_end = last + 1;
-        while (long_cluster_end < text.length() && !cluster_starts[long_cluster_end])
-          ++long_cluster_end;
-      }
-    }
-    cuts.push_back(first);
-    widths.push_back(measure(text.substr(first, last - first)));
-    hidden.push_back(false);
-    total += widths.back();
-    if (widths.back() == 0 && last - first == kRunLength) whole = false;
-    if (long_cluster_end > last) {
-      whole = false;
-      cuts.push_back(last);
-      widths.push_back(0);
-      hidden.push_back(true);
-      last = long_cluster_end;
-    }
-    first = last;
+  Pieces pieces = CutIntoPieces(measure, text, cluster_starts, nullptr);
+  bool whole = text.length() <= kMaxShapedLength && !pieces.long_cluster &&
+               !pieces.blank_run && pieces.total <= kMaxShapedWidth &&
+               !VeskHasIgnorableStretch(text, kRunLength);
+  std::vector<uint8_t> levels;
+  if (whole && text.length() > kWholeLength) {
+    levels = VeskDirectionLevels(text);
+    whole = DirectionRuns(levels) <= kMaxDirectionRuns;
   }
-  if (whole && total <= kMaxShapedWidth && text.length() < kKeptLayoutLength) {
-    const int64_t width = widths.size() == 1 ? widths[0] : measure(text);
+  if (whole && text.length() < kKeptLayoutLength) {
+    const int64_t width = pieces.widths.size() == 1 ? pieces.widths[0] : measure(text);
     add(start, x, x + width, false);
     return x + width;
   }
-  if (whole && total <= kMaxShapedWidth) {
+  if (whole) {
     std::unique_ptr<VeskShapedLayout> layout(new VeskShapedLayout(dc, text));
     const int64_t width = layout->GetWidth();
+    *ascent = std::max(*ascent, layout->GetHeight() - layout->GetDescent());
+    *descent = std::max(*descent, layout->GetDescent());
     add(start, x, x + width, false);
-    runs->kept.resize(runs->first.size());
-    runs->kept.back() = std::move(layout);
+    runs->keeps.resize(runs->first.size());
+    runs->keeps.back() = true;
+    VeskKeepLayout(this, runs->first.size() - 1, std::move(layout));
     return x + width;
+  }
+  if (levels.empty()) levels = VeskDirectionLevels(text);
+  if (DirectionRuns(levels) > 1)
+    pieces = CutIntoPieces(measure, text, cluster_starts, &levels);
+  // Each piece where the text's order of levels puts it.
+  const size_t count = pieces.cuts.size();
+  std::vector<uint8_t> piece_levels(count);
+  for (size_t piece = 0; piece < count; ++piece)
+    piece_levels[piece] = levels[pieces.cuts[piece]];
+  const std::vector<size_t> order =
+      VeskVisualOrder(piece_levels, VeskIsRightToLeft(text) ? 1 : 0);
+  // A piece laid out alone takes its direction from its first letter, or
+  // is left to right without one: a piece whose level says otherwise (of
+  // punctuation only, in right-to-left text) is handed over after a mark
+  // of its direction, and measured so.
+  std::vector<bool> marked(count, false);
+  int64_t total = 0;
+  for (size_t piece = 0; piece < count; ++piece) {
+    const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
+    const bool odd = piece_levels[piece] & 1;
+    if (!pieces.hidden[piece]) {
+      const wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
+      if (odd != VeskIsRightToLeft(part)) {
+        marked[piece] = true;
+        pieces.widths[piece] = measure(MarkedText(part, odd));
+      }
+    }
+    total += pieces.widths[piece];
+  }
+  std::vector<int64_t> lefts(count);
+  int64_t at = x;
+  for (size_t piece : order) {
+    lefts[piece] = at;
+    at += pieces.widths[piece];
   }
   // Pieces without width are drawn only when they leave ink; a word of
   // invisible characters has few different pieces.
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
-  const bool right_to_left = VeskIsRightToLeft(text);
-  int64_t before = 0;
-  for (size_t piece = 0; piece < cuts.size(); ++piece) {
-    const int64_t left = right_to_left ? x + total - before - widths[piece] : x + before;
+  for (size_t piece = 0; piece < count; ++piece) {
+    const int64_t left = lefts[piece], width = pieces.widths[piece];
+    const bool hidden = pieces.hidden[piece];
     bool draws_nothing = false;
-    if (widths[piece] == 0 && !hidden[piece]) {
-      const size_t next = piece + 1 < cuts.size() ? cuts[piece + 1] : text.length();
-      const wxString part = text.substr(cuts[piece], next - cuts[piece]);
+    if (width == 0 && !hidden) {
+      const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
+      wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
+      if (marked[piece]) part = MarkedText(part, piece_levels[piece] & 1);
       auto found = blank.find(part);
       if (found == blank.end()) found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
       draws_nothing = found->second;
     }
-    add(start + cuts[piece], left, hidden[piece] ? kHiddenRun : left + widths[piece],
-        draws_nothing);
-    before += widths[piece];
+    add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width, draws_nothing);
+    if (marked[piece]) {
+      runs->marked.resize(runs->first.size());
+      runs->levels_odd.resize(runs->first.size());
+      runs->marked.back() = true;
+      runs->levels_odd.back() = piece_levels[piece] & 1;
+    }
   }
   return x + total;
 }
@@ -227,7 +326,12 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, 
   m_splittable = false;
 }
 
-VeskHtmlWordCell::~VeskHtmlWordCell() {}
+VeskHtmlWordCell::~VeskHtmlWordCell() {
+  if (!m_runs) return;
+  for (size_t run = 0; run < m_runs->keeps.size(); ++run) {
+    if (m_runs->keeps[run]) VeskForgetLayout(this, run);
+  }
+}
 
 void VeskHtmlWordCell::SetPreviousWord(const VeskHtmlWordCell* previous) {
   if (!previous || previous->GetParent() != GetParent() || previous->m_word.empty()) return;
@@ -341,6 +445,13 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
   return m_word.substr(RunFirst(run), RunEnd(run) - RunFirst(run));
 }
 
+// What the display system is handed of a run: its text, after the mark of
+// its direction where it needs one.
+wxString VeskHtmlWordCell::DrawnText(size_t run) const {
+  if (!RunMarked(run)) return RunText(run);
+  return MarkedText(RunText(run), m_runs->levels_odd[run]);
+}
+
 // The columns a selection from `from` to `to` covers, from the word's left
 // edge: x1 < x <= x2.
 void VeskHtmlWordCell::SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1,
@@ -394,14 +505,13 @@ bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) con
   return true;
 }
 
-// The layout kept for a run laid out whole, made anew when it was made in
-// another font or at another scale than the device context's; null for a
-// run that keeps none.
+// The layout kept for a run laid out whole, made anew when it was let go or
+// made in another font or at another scale than the device context's;
+// null for a run that keeps none.  It stays valid until the next one is
+// asked for.
 VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
-  if (!m_runs || run >= m_runs->kept.size() || !m_runs->kept[run]) return nullptr;
-  std::unique_ptr<VeskShapedLayout>& kept = m_runs->kept[run];
-  if (!kept->IsFor(dc)) kept.reset(new VeskShapedLayout(dc, RunText(run)));
-  return kept.get();
+  if (!m_runs || run >= m_runs->keeps.size() || !m_runs->keeps[run]) return nullptr;
+  return VeskKeptLayout(this, run, dc, RunText(run));
 }
 
 // The clusters of a run laid out whole: those its kept layout gives, else
@@ -410,7 +520,12 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
     wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const {
   VeskShapedLayout* kept = KeptLayout(dc, run);
   if (kept) return kept->GetClusters();
-  *laid_out = VeskLayOutClusters(dc, RunText(run));
+  *laid_out = VeskLayOutClusters(dc, DrawnText(run));
+  if (RunMarked(run) && !laid_out->empty()) {
+    // The mark is a cluster of its own, before the run's first.
+    laid_out->erase(laid_out->begin());
+    for (VeskTextCluster& cluster : *laid_out) --cluster.first;
+  }
   return *laid_out;
 }
 
@@ -457,7 +572,8 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
   *j = static_cast<int>(high);
 }
 
-wxPoint VeskHtmlWordCell::MakeSelectionCharRange(wxDC& dc, VeskHtmlSelection* selection) const {
+wxPoint VeskHtmlWordCell::MakeSelectionCharRange(wxDC& dc,
+                                                 VeskHtmlSelection* selection) const {
   const bool is_first = this == selection->GetFromCell();
   const bool is_last = this == selection->GetToCell();
   wxPoint range = is_first ? selection->GetFromCharRange() : selection->GetToCharRange();
@@ -649,9 +765,12 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
 // a background of its own).  Runs that leave no ink are passed over; a run
 // that keeps its layout hands the display system only its glyphs in view.
 void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
-  if (dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
+  const int mode = dc.GetBackgroundMode();
+  if (mode == wxBRUSHSTYLE_SOLID) {
     const wxRect box = VeskVisiblePart(dc, left, top, m_width, m_height);
     if (!box.IsEmpty()) FillTextBackground(dc, box);
+    // A run's own background would hide the ink its neighbour puts over it.
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   }
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
   for (size_t run = 0; run < RunCount(); ++run) {
@@ -661,18 +780,22 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (kept && kept->Draw(dc, pen, top, left + shown.left - pen, left + shown.right - pen))
       continue;
-    DrawTextFast(dc, RunText(run), pen, top);
+    DrawTextFast(dc, DrawnText(run), pen, top);
   }
+  dc.SetBackgroundMode(mode);
 }
 
-// Each run that holds selected clusters is drawn once more, clipped to the
-// columns of those clusters in view (neighbours joined into one band; a run
-// selected whole, its own columns), on the selection's background; the
+// The columns of the selected clusters in view (a run selected whole, its
+// own columns), neighbours joined into bands, are drawn once more on the
+// selection's background: every run that may reach into a band is drawn
+// again, clipped to it, so the ink a glyph of one run puts over its
+// neighbour's columns is there as the word laid out whole shows it.  The
 // display system's graphics state keeps any clipping the target had.  A
 // selected tab's gap takes the selection's background.
 void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t from,
                                            size_t to) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
+  std::vector<std::pair<int64_t, int64_t>> columns;  // from the word's left edge
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
     int64_t tab_left = 0, tab_right = 0;
@@ -683,38 +806,36 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
     }
     if (end <= from || first >= to || first >= end) continue;
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
-    std::vector<std::pair<int64_t, int64_t>> columns;
+    const int64_t run_left = RunLeft(run);
     if (first >= from && end <= to) {
-      columns.emplace_back(0, ShapedRunRight(run) - RunLeft(run));
-    } else {
-      std::vector<VeskTextCluster> laid_out;
-      for (const VeskTextCluster& cluster : RunClusters(dc, run, &laid_out)) {
-        const size_t at = first + cluster.first;
-        if (at < from || at >= to || cluster.right <= cluster.left) continue;
-        if (RunLeft(run) + cluster.right < shown.left ||
-            RunLeft(run) + cluster.left > shown.right)
-          continue;
-        columns.emplace_back(cluster.left, cluster.right);
-      }
+      columns.emplace_back(run_left, ShapedRunRight(run));
+      continue;
     }
-    std::sort(columns.begin(), columns.end());
-    const int64_t run_left = int64_t(left) + RunLeft(run);
-    for (size_t k = 0; k < columns.size();) {
-      int64_t band_left = columns[k].first, band_right = columns[k].second;
-      for (++k; k < columns.size() && columns[k].first <= band_right; ++k)
-        band_right = std::max(band_right, columns[k].second);
-      const wxRect band =
-          VeskVisiblePart(dc, run_left + band_left, top, band_right - band_left, m_height);
-      if (!band.IsEmpty()) DrawShapedBand(dc, run, band, left, top);
+    std::vector<VeskTextCluster> laid_out;
+    for (const VeskTextCluster& cluster : RunClusters(dc, run, &laid_out)) {
+      const size_t at = first + cluster.first;
+      if (at < from || at >= to || cluster.right <= cluster.left) continue;
+      if (run_left + cluster.right < shown.left || run_left + cluster.left > shown.right)
+        continue;
+      columns.emplace_back(run_left + cluster.left, run_left + cluster.right);
     }
+  }
+  std::sort(columns.begin(), columns.end());
+  for (size_t k = 0; k < columns.size();) {
+    int64_t band_left = columns[k].first, band_right = columns[k].second;
+    for (++k; k < columns.size() && columns[k].first <= band_right; ++k)
+      band_right = std::max(band_right, columns[k].second);
+    const wxRect band =
+        VeskVisiblePart(dc, int64_t(left) + band_left, top, band_right - band_left, m_height);
+    if (!band.IsEmpty()) DrawShapedBand(dc, band, left, top);
   }
 }
 
-// A band of a run's columns: the selection's background, and over it the
-// run drawn whole, clipped to the band (a run that keeps its layout hands
-// over the glyphs within the word's height of the band).
-void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, int left,
-                                      int top) {
+// A band of the word's columns: the selection's background, and over it
+// the runs that may reach into it drawn whole, clipped to the band (a run
+// that keeps its layout hands over the glyphs within the word's height of
+// the band).
+void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, int top) {
   wxGraphicsContext* graphics = dc.GetGraphicsContext();
   if (graphics) {
     graphics->PushState();
@@ -723,11 +844,20 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, 
     dc.SetClippingRegion(band);
   }
   FillTextBackground(dc, band);
-  const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
-  VeskShapedLayout* kept = KeptLayout(dc, run);
-  if (!kept || !kept->Draw(dc, pen, top, int64_t(band.x) - pen - m_height,
-                           int64_t(band.x) + band.width - pen + m_height))
-    DrawTextFast(dc, RunText(run), pen, top);
+  const int mode = dc.GetBackgroundMode();
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int64_t from = int64_t(band.x) - left - m_height;
+  const int64_t to = int64_t(band.x) + band.width - left + m_height;
+  for (size_t run = 0; run < RunCount(); ++run) {
+    if (ShapedRunRight(run) < from || RunLeft(run) > to) continue;
+    if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
+    const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
+    VeskShapedLayout* kept = KeptLayout(dc, run);
+    if (!kept ||
+        !kept->Draw(dc, pen, top, int64_t(left) + from - pen, int64_t(left) + to - pen))
+      DrawTextFast(dc, DrawnText(run), pen, top);
+  }
+  dc.SetBackgroundMode(mode);
   if (graphics)
     graphics->PopState();
   else

@@ -13,6 +13,7 @@
 #include <wx/settings.h>
 
 #include "gui_test.h"
+#include "heap_use.h"
 #include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
@@ -143,8 +144,8 @@ TEST(ShapedWords, LookAsTheToolkitDrawsThemWhole) {
     wxString text;
     int from, to;  // a selection of whole clusters
   } cases[] = {
-      {"an Arabic word of 160 letters", "DejaVu Sans",
-       Repeat("محمد", 32) + Repeat("كتاب", 8), 40, 100},
+      {"an Arabic word of 160 letters", "DejaVu Sans", Repeat("محمد", 32) + Repeat("كتاب", 8),
+       40, 100},
       {"an Arabic line with spaces", "DejaVu Sans", Repeat("محمد كتاب ", 16), 30, 90},
       {"e and U+0301, cut at 128 inside a letter", "DejaVu Sans",
        "a" + Repeat("e\xCC\x81", 100), 51, 151},
@@ -201,13 +202,16 @@ struct ClusterWord {
 };
 
 const ClusterWord kClusterWords[] = {
-    {"letters with marks", "DejaVu Sans",
+    {"letters with marks",
+     "DejaVu Sans",
      {"e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "e\xCC\x81", "a\xCC\x88\xCC\x81",
       "o\xCC\x83", "e\xCC\x81"},
      false},
     {"conjuncts", "Lohit Devanagari", {"क्ष", "त्र", "क्ष", "ज्ञ", "क्ष", "त्र", "क्ष"}, false},
-    {"right-to-left letters", "DejaVu Sans",
-     {"د", "ذ", "ر", "ز", "و", "د", "ر", "ز", "ذ", "و"}, true},
+    {"right-to-left letters",
+     "DejaVu Sans",
+     {"د", "ذ", "ر", "ز", "و", "د", "ر", "ز", "ذ", "و"},
+     true},
 };
 
 // The ink edge of the word's k-th cluster (0 <= k <= its cluster count),
@@ -297,6 +301,70 @@ TEST(ShapedWords, LongWordsLookAsTheToolkitDrawsThemWholeWhereverTheyStand) {
   }
 }
 
+// A long word's kept layout is made for the scale it is drawn at: the
+// user scale changed alone after a paint (the font as it was), or a
+// content scale of 2 (a display of two pixels to each of the page's),
+// draws the word as the toolkit draws it whole at that scale.
+TEST(ShapedWords, ALongWordDrawnAtAnotherScaleAloneIsLaidOutForIt) {
+  const wxString text = Repeat("محمدكتاب", 200);
+  ASSERT_GE(text.length(), size_t(VeskHtmlWordCell::kKeptLayoutLength));
+  {
+    SCOPED_TRACE("the user scale changed alone");
+    SideBySide sides(text, "DejaVu Sans", 1700, 80);
+    Paint(sides.widget, sides.placed);
+    for (double scale : {1.5, 0.75, 1.0}) {
+      SCOPED_TRACE("user scale " + std::to_string(scale));
+      for (wxMemoryDC* dc : {&sides.widget.dc(), &sides.whole.dc()})
+        dc->SetUserScale(scale, scale);
+      Paint(sides.widget, sides.placed);
+      DrawWhole(sides.whole, text, 10, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+  }
+  SCOPED_TRACE("a content scale of 2");
+  Canvas measuring(10, 10);
+  PlacedWord placed(text, InFace(measuring, "DejaVu Sans"));
+  Paint(measuring, placed);  // laid out at a content scale of 1
+  Canvas widget(1700, 60, *wxWHITE, 2), whole(1700, 60, *wxWHITE, 2);
+  ASSERT_EQ(widget.dc().GetContentScaleFactor(), 2);
+  InFace(widget, "DejaVu Sans");
+  InFace(whole, "DejaVu Sans");
+  Paint(widget, placed);
+  DrawWhole(whole, text, 10, 5);
+  const wxImage painted = widget.Snapshot();
+  ASSERT_EQ(painted.GetWidth(), 3400);
+  EXPECT_NE(InkColumns(painted).first, -1);
+  EXPECT_EQ(DifferentPixels(painted, whole.Snapshot()), 0);
+}
+
+// The layouts long words keep are bounded for all the words of every
+// page: words past the bound cost their text and runs, not a layout each
+// (the display system's layout takes 20 to 40 bytes a character), and a
+// word whose layout was let go is laid out again where it is drawn, as the
+// toolkit draws it whole.
+TEST(ShapedWords, KeptLayoutsAreBoundedForAllWords) {
+  const wxString text = Repeat("محمدكتاب", 75);
+  ASSERT_GE(text.length(), size_t(VeskHtmlWordCell::kKeptLayoutLength));
+  SideBySide sides(text, "DejaVu Sans", 1700, 60);
+  wxDC& dc = sides.widget.dc();
+  // Words enough to fill any bound of a few megabytes, then as many more.
+  const int count = 600;
+  VeskHtmlContainerCell first, second;
+  for (int k = 0; k < count; ++k) first.AppendCell(new VeskHtmlWordCell(text, dc));
+  const HeapGrowth growth;
+  for (int k = 0; k < count; ++k) second.AppendCell(new VeskHtmlWordCell(text, dc));
+  const double per_character = double(growth.bytes()) / (double(count) * text.length());
+  EXPECT_LT(per_character, 12) << "bytes a character of the second words";
+
+  Paint(sides.widget, sides.placed);
+  DrawWhole(sides.whole, text, 10, 5);
+  EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  int i = -7, j = -7;
+  sides.placed.word->SelectionCharRange(
+      dc, wxPoint(5, 10), wxPoint(sides.placed.word->GetWidth() + 15, 10), &i, &j);
+  EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
+}
+
 // The display system lays out a stretch of invisible characters in time
 // that grows with the square of its length, and a text of many characters
 // in little width takes long too: a text with a stretch of invisible
@@ -334,6 +402,189 @@ TEST(ShapedWords, WhatIsLaidOutWholeIsBounded) {
   }
 }
 
+// Whether a word is cut into runs of at most kRunLength characters, each
+// but the hidden rest of a cluster longer than that (which follows a run
+// of kRunLength characters).
+testing::AssertionResult CutIntoShortRuns(const VeskHtmlWordCell& word, size_t length) {
+  const size_t most = VeskHtmlWordCell::kRunLength;
+  if (word.GetRunCount() < 2) return testing::AssertionFailure() << "laid out whole";
+  for (size_t run = 0; run < word.GetRunCount(); ++run) {
+    const size_t first = word.GetRunFirst(run);
+    const size_t end = run + 1 < word.GetRunCount() ? word.GetRunFirst(run + 1) : length;
+    const bool rest = run > 0 && first - word.GetRunFirst(run - 1) == most;
+    if (end - first > most && !rest)
+      return testing::AssertionFailure() << "run " << run << " holds " << end - first;
+  }
+  return testing::AssertionSuccess();
+}
+
+// Every default-ignorable character (Unicode's list: here each range's
+// first and last), in clusters of one to eight characters (the character
+// and joiners after it), alone or between letters, and all of them mixed:
+// the display system lays a stretch of them out in time that grows with
+// the square of its length, so a word holding kRunLength of them in a row
+// is cut into short runs, and one holding one fewer in a row, between
+// letters, is not.  The words are longer than kWholeLength, far shorter
+// than the width and length limits.
+TEST(ShapedWords, EveryStretchOfDefaultIgnorableCharactersIsCut) {
+  const uint32_t ranges[][2] = {
+      {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+      {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  std::vector<wxString> ignorables;
+  for (const auto& range : ranges)
+    for (uint32_t code : {range[0], range[1]}) {
+      if (code != range[0] || ignorables.empty() || ignorables.back() != wxUniChar(code))
+        ignorables.push_back(wxString(wxUniChar(code)));
+    }
+  const wxString joiner = wxString::FromUTF8("\xE2\x80\x8D");
+  const size_t length = VeskHtmlWordCell::kWholeLength + 500;
+  // Clusters of the character and `size` - 1 joiners, to `length`
+  // characters, every stretch of `stretch` characters after a letter.
+  auto word = [&](const std::vector<wxString>& characters, int size, size_t stretch) {
+    wxString text;
+    for (size_t k = 0; text.length() < length; ++k) {
+      if (k % stretch == 0) text += "x";
+      text += characters[k % characters.size()];
+      if (size > 1) text += wxString(joiner.GetChar(0), size_t(size - 1));
+    }
+    return text;
+  };
+  Canvas canvas(10, 10);
+  canvas.dc().SetFont(Face("Liberation Sans", 13));
+  const size_t run = VeskHtmlWordCell::kRunLength;
+  for (int size = 1; size <= 8; ++size) {
+    for (const wxString& ignorable : ignorables) {
+      SCOPED_TRACE("U+" + std::to_string(ignorable.GetChar(0).GetValue()) +
+                   " in clusters of " + std::to_string(size));
+      for (bool between_letters : {false, true}) {
+        const wxString text = word({ignorable}, size, between_letters ? 200 : length);
+        VeskHtmlWordCell cell(text, canvas.dc());
+        EXPECT_TRUE(CutIntoShortRuns(cell, text.length()))
+            << (between_letters ? "between letters" : "alone");
+      }
+    }
+    SCOPED_TRACE("all of them mixed, in clusters of " + std::to_string(size));
+    const wxString mixed = word(ignorables, size, length);
+    VeskHtmlWordCell cell(mixed, canvas.dc());
+    EXPECT_TRUE(CutIntoShortRuns(cell, mixed.length()));
+    // One fewer than a run's length in a row, between letters: one run.
+    wxString short_stretches;
+    while (short_stretches.length() < length)
+      short_stretches += "x" + word(ignorables, size, length).Left(run - 1) + "y";
+    VeskHtmlWordCell whole(short_stretches, canvas.dc());
+    EXPECT_EQ(whole.GetRunCount(), 1u);
+  }
+}
+
+// Words that change direction every few letters, longer than kWholeLength:
+// "abc" and two Arabic letters, two Arabic letters and "12" (numbers stand
+// left to right inside right-to-left text), Hebrew and Latin.  Cut into
+// runs of one direction each, they stand where the toolkit draws them
+// whole; a drag from one repetition's edge to another's takes those
+// repetitions, either way, and their highlight is the toolkit's drawing
+// of the word in the selection's colours over the columns it covers.  The
+// Arabic letters never join, so each run has the letters of the whole.
+TEST(ShapedWords, WordsOfManyDirectionRunsStandAsTheToolkitDrawsThemWhole) {
+  const struct {
+    const char* name;
+    const char* unit;
+    bool right_to_left;
+  } cases[] = {
+      {"abc and two Arabic letters", "abc\xD8\xAF\xD8\xB0", false},
+      {"two Arabic letters and 12",
+       "\xD8\xB1\xD8\xB2"
+       "12",
+       true},
+      {"Hebrew and Latin",
+       "\xD7\x90\xD7\x91\xD7\x92"
+       "de",
+       true},
+  };
+  const int unit_count = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wxString unit = wxString::FromUTF8(c.unit);
+    const wxString text = Repeat(c.unit, unit_count);
+    ASSERT_GT(text.length(), VeskHtmlWordCell::kWholeLength);
+    Canvas measuring(10, 10);
+    measuring.dc().SetFont(Face("DejaVu Sans", 9));
+    const int unit_width = measuring.dc().GetTextExtent(unit).x;
+    const int width = unit_width * unit_count;
+    ASSERT_EQ(measuring.dc().GetTextExtent(text).x, width) << "no kerning between units";
+    SideBySide sides(text, "DejaVu Sans", width + 20, 40);
+    sides.widget.dc().SetFont(Face("DejaVu Sans", 9));
+    sides.whole.dc().SetFont(Face("DejaVu Sans", 9));
+    PlacedWord placed(text, sides.widget.dc());
+    EXPECT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
+    EXPECT_EQ(placed.word->GetWidth(), width);
+    Paint(sides.widget, placed);
+    DrawWhole(sides.whole, text, 10, 5);
+    EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+
+    // Repetition k stands k unit widths from the word's start edge.
+    const int row = 5 + placed.word->GetHeight() / 2;
+    auto edge = [&](int k) {
+      return c.right_to_left ? 10 + width - k * unit_width : 10 + k * unit_width;
+    };
+    const int length = int(unit.length());
+    for (const auto& units : {std::make_pair(0, 1), std::make_pair(3, 40),
+                              std::make_pair(101, 299), std::make_pair(0, unit_count)}) {
+      SCOPED_TRACE("repetitions " + std::to_string(units.first) + " to " +
+                   std::to_string(units.second));
+      for (bool backwards : {false, true}) {
+        wxPoint from(edge(units.first), row), to(edge(units.second), row);
+        if (backwards != c.right_to_left) std::swap(from, to);
+        int i = -7, j = -7;
+        placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
+        EXPECT_EQ(wxPoint(i, j), wxPoint(units.first * length, units.second * length))
+            << (backwards ? "backwards" : "forwards");
+      }
+      Paint(sides.widget, placed, units.first * length, units.second * length);
+      const wxImage painted = sides.widget.Snapshot();
+      const std::vector<int> columns = HighlightColumns(painted, 5, placed.word->GetHeight());
+      ASSERT_FALSE(columns.empty());
+      EXPECT_NEAR(columns.front(), std::min(edge(units.first), edge(units.second)), 3);
+      EXPECT_NEAR(columns.back() + 1, std::max(edge(units.first), edge(units.second)), 3);
+      DrawWholeHighlighted(sides.whole, text, 10, 5, placed.word->GetHeight(), columns);
+      EXPECT_EQ(DifferentPixels(painted, sides.whole.Snapshot()), 0);
+    }
+  }
+}
+
+// A right-to-left word cut into runs whose long stretch of brackets is
+// cut too: the part of the stretch without a letter stands right to left
+// as in the whole word, its brackets mirrored.
+TEST(ShapedWords, PunctuationCutFromRightToLeftLettersKeepsTheirDirection) {
+  wxString text;
+  for (int k = 0; k < 8; ++k) text += Repeat("دذ", 1) + Repeat("([", 70) + "ab";
+  text += Repeat("دab", 100);
+  ASSERT_GT(text.length(), VeskHtmlWordCell::kWholeLength);
+  Canvas measuring(10, 10);
+  measuring.dc().SetFont(Face("DejaVu Sans", 9));
+  const int width = measuring.dc().GetTextExtent(text).x;
+  SideBySide sides(text, "DejaVu Sans", width + 40, 40);
+  for (Canvas* canvas : {&sides.widget, &sides.whole})
+    canvas->dc().SetFont(Face("DejaVu Sans", 9));
+  PlacedWord placed(text, sides.widget.dc());
+  EXPECT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
+  EXPECT_EQ(placed.word->GetWidth(), width);
+  Paint(sides.widget, placed);
+  DrawWhole(sides.whole, text, 10, 5);
+  EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  // A drag over the whole word from either side takes all of it.
+  for (bool backwards : {false, true}) {
+    wxPoint from(5, 10), to(width + 15, 10);
+    if (backwards) std::swap(from, to);
+    int i = -7, j = -7;
+    placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
+    EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
+  }
+}
+
 // Random drags over words of letters with marks, of conjuncts and of
 // right-to-left letters: the range is the logical text of the grapheme
 // clusters whose ink middle the drag covers, the clusters' ink being read
@@ -359,7 +610,8 @@ TEST(ShapedWords, ADragTakesTheClustersUnderIt) {
 
     int drags = 0;
     for (int attempt = 0; attempt < 400 && drags < 60; ++attempt) {
-      const int a = pick(ink.first - 5, ink.second + 5), b = pick(ink.first - 5, ink.second + 5);
+      const int a = pick(ink.first - 5, ink.second + 5),
+                b = pick(ink.first - 5, ink.second + 5);
       const int x1 = std::min(a, b), x2 = std::max(a, b);
       int low = count, high = 0;
       bool near_a_middle = false;

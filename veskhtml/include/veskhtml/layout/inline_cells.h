@@ -44,18 +44,24 @@ struct VeskTextCluster;
 // shaped word: the text between tabs is one run, laid out whole as the
 // display system draws it, unless its letters measure more than
 // kMaxShapedWidth pixels, it holds more than kMaxShapedLength characters,
-// a cluster holds more than kRunLength characters or kRunLength
-// characters in a row have no width; then it is cut between grapheme
-// clusters into runs of at most kRunLength characters, which stand in the
-// text's direction (a longer cluster shows its first kRunLength
-// characters, the rest of it being a hidden run; runs that leave no ink
-// are not drawn).  A run of kKeptLayoutLength characters or more laid out
-// whole keeps its layout (shaped_text.h) for the device context's font
-// and scale, made when the word is measured and made anew in another font
-// or at another scale: painting hands the display system only the glyphs
+// a cluster holds more than kRunLength characters, kRunLength characters
+// in a row have no width or are default-ignorable (zero-width spaces and
+// joiners, marks of direction, variation selectors, in clusters of any
+// length), or, past kWholeLength characters, it changes direction more
+// than kMaxDirectionRuns times; then it is cut between grapheme clusters
+// into runs of at most kRunLength characters and of one direction level
+// each, which stand where the text laid out whole puts its levels (a
+// longer cluster shows its first kRunLength characters, the rest of it
+// being a hidden run; runs that leave no ink are not drawn).  So the
+// display system is never handed a text whose layout costs more than its
+// length allows.  A run of kKeptLayoutLength characters or more laid out
+// whole keeps its layout (kept_layouts.h, within a bound of bytes for
+// every window) for the device context's font and scale, made when the
+// word is measured and made anew in another font or at another scale, or
+// once it was let go: painting hands the display system only the glyphs
 // in view, and the selection takes the clusters' columns from it, so a
-// paint or a drag step over a long run lays nothing out.  A selection in a
-// shaped word takes whole grapheme clusters and tabs: those whose middle
+// paint or a drag step over a long run lays nothing out.  A selection in
+// a shaped word takes whole grapheme clusters and tabs: those whose middle
 // the drag covers, by their columns in the run as laid out whole; its
 // highlight is those columns, over the text drawn whole.
 class VeskHtmlWordCell : public VeskHtmlCell {
@@ -75,12 +81,21 @@ public:
   // such a run whole would take the display system over a second and keep
   // some ten megabytes.
   static const size_t kMaxShapedLength = size_t(1) << 18;
+  // The longest text of a shaped word laid out whole however many
+  // direction runs it holds: far past any word a language writes.  The
+  // display system lays a text out in time that grows with the square of
+  // its direction runs (about a millisecond for a thousand characters
+  // that change direction every few).
+  static constexpr size_t kWholeLength = 1024;
+  // The most direction runs (right-to-left letters among left-to-right
+  // ones, and back) in a longer text laid out whole.
+  static constexpr size_t kMaxDirectionRuns = 128;
   // The shortest text of a shaped word laid out whole that keeps its
   // layout.  A shorter one is laid out again where it is drawn or
   // selected, which costs a paint or a drag step up to three times what
   // simple text of its length costs, and keeps nothing: a layout kept
-  // takes some 60 bytes a character, seven times what a page holds for
-  // the word otherwise, which a page of many such words would pay.
+  // takes some 50 bytes a character, seven times what a page holds for
+  // the word otherwise.
   static const size_t kKeptLayoutLength = 512;
 
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
@@ -136,6 +151,9 @@ public:
   bool IsShaped() const;
   // How many runs the word stands in (see above): 1 for a word of one run.
   size_t GetRunCount() const { return RunCount(); }
+  // The first character of a run: a run is the most the display system is
+  // handed of the word at once.
+  size_t GetRunFirst(size_t run) const { return RunFirst(run); }
 
   bool AllowsBreakBefore() const { return m_allowBreakBefore; }
 
@@ -153,21 +171,25 @@ private:
   // pixels from the word's left edge, in the text's order; in a shaped
   // word also where each run's text ends (empty otherwise; kHiddenRun for
   // a hidden run, which is drawn nowhere): its runs may stand right to
-  // left; whether it leaves no ink (empty otherwise); and the layouts kept
-  // (empty, or one a run, null for a run that keeps none).
+  // left; whether it leaves no ink (empty otherwise); whether it keeps
+  // its layout (kept_layouts.h; empty when none does); and whether it is
+  // handed to the display system after a mark of its direction, and which
+  // (right to left for an odd level; both empty when none is).
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
     std::vector<int64_t> right;
     std::vector<bool> blank;
-    std::vector<std::unique_ptr<VeskShapedLayout>> kept;
+    std::vector<bool> keeps;
+    std::vector<bool> marked;
+    std::vector<bool> levels_odd;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
 
   void MeasureRuns(wxDC& dc);
   int64_t AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start, size_t end,
-                        int64_t x, Runs* runs) const;
+                        int64_t x, Runs* runs, int64_t* ascent, int64_t* descent) const;
   size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
   size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
@@ -180,6 +202,10 @@ private:
     return m_runs && !m_runs->blank.empty() && m_runs->blank[run];
   }
   wxString RunText(size_t run) const;
+  bool RunMarked(size_t run) const {
+    return m_runs && run < m_runs->marked.size() && m_runs->marked[run];
+  }
+  wxString DrawnText(size_t run) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(
@@ -198,7 +224,7 @@ private:
   // Draws the columns of the clusters [from, to) of a shaped word again,
   // over the selection's background.
   void DrawShapedHighlight(wxDC& dc, int left, int top, size_t from, size_t to);
-  void DrawShapedBand(wxDC& dc, size_t run, const wxRect& band, int left, int top);
+  void DrawShapedBand(wxDC& dc, const wxRect& band, int left, int top);
   void FillJustifiedGap(wxDC& dc, int x, int y);
 
   // Null for a word of one run.
