@@ -281,7 +281,7 @@ TEST_F(ConnectionTest, LibraryErrorsGoToTheLocalErrorText) {
   EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax error");
 
   EXPECT_FALSE(conn().execCommand("INSERT INTO nowhere VALUES (1)"));
-  EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax errorno such table: nowhere");
+  EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax error. no such table: nowhere");
 
   /* A step that fails says nothing of its own. */
   conn().clearLocalError();
@@ -1319,7 +1319,7 @@ TEST_P(ConnectionVersions, AStatementWhoseCommitFailsIsRolledBack) {
   ASSERT_TRUE(own.execCommand("INSERT INTO child VALUES (7)"));
   EXPECT_FALSE(own.endStatementWrite());
   EXPECT_EQ(own.getLocalError(),
-            "FOREIGN KEY constraint failed"
+            "FOREIGN KEY constraint failed. "
             "SQLite3OmfConnection: The statement's writes could not be committed, so they "
             "were rolled back.");
 
@@ -1406,7 +1406,7 @@ TEST_F(ConnectionTest, AWritingStatementThatCannotHaveTheLockStoresNothing) {
   ASSERT_TRUE(other.beginTransaction());
   EXPECT_EQ(column0(other, "SELECT count(*) FROM t"), Texts({"0"}));
   EXPECT_FALSE(conn().endStatementWrite());
-  EXPECT_EQ(conn().getLocalError(), std::string("database is locked") + STATEMENT_LOST);
+  EXPECT_EQ(conn().getLocalError(), std::string("database is locked. ") + STATEMENT_LOST);
   ASSERT_TRUE(other.commitTransaction());
   EXPECT_EQ(countRows("t"), 0);
 
