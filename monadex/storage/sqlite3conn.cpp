@@ -268,8 +268,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * plain.  The page cache may grow to hold a query's working set (the
    * candidates of its blocks), so that no page is read and decoded twice
    * in one statement; it takes memory only for pages read. */
-  return execCommand("PRAGMA temp_store = MEMORY") &&
-         execCommand("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB));
+  return runText("PRAGMA temp_store = MEMORY") &&
+         runText(("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB)).c_str());
 }
 
 /* An in-memory or temporary database has no name that another process
@@ -385,6 +385,13 @@ void SQLite3OmfConnection::enterStatement() {
 void SQLite3OmfConnection::leaveStatement() {
   m_inStatement = false;
   restartWait();
+}
+
+/* The library's text of a result: its own message of the failure, or
+ * for a result that lockResult made, the text of that result. */
+std::string SQLite3OmfConnection::libraryText(int result) const {
+  return (sqlite3_errcode(m_pDB) & 0xff) == (result & 0xff) ? sqlite3_errmsg(m_pDB)
+                                                             : sqlite3_errstr(result);
 }
 
 /* A step that succeeded after a lock was refused in it (a spill of the
@@ -529,7 +536,7 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
   }
   result = lockResult(result);
   if (isBusy(result)) {
-    failBusy(sqlite3_errmsg(m_pDB));
+    failBusy(libraryText(result));
   } else if (result != SQLITE_DONE) {
     appendLocalError(sqlite3_errmsg(m_pDB));
   }
@@ -1209,7 +1216,7 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
   const bool done = result == SQLITE_DONE;
   if (!done) {
     /* The text before the reset, which may clear it. */
-    const std::string text = sqlite3_errmsg(m_pDB);
+    const std::string text = libraryText(result);
     m_repeated->release(kept);
     if (isBusy(result)) {
       failBusy(text);

@@ -214,6 +214,7 @@ private:
   bool waitOnce(int count);
   void restartWait();
   int lockResult(int result) const;
+  std::string libraryText(int result) const;
   void loseTransaction();
   void failBusy(const std::string& text);
   void keepNameIdentity(bool found_before);
