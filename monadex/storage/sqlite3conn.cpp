@@ -441,18 +441,14 @@ void SQLite3OmfConnection::failPrepare(int result) {
 /* What every call that runs statements on the file does first: outside a
  * statement of the database layer the call waits for locks on a time-out
  * of its own; nothing runs in a lost transaction or on a file that could
- * not be looked at; and the journal is set to end in place, at the first
- * call (setting it reads the schema, which opening leaves to the first
- * statement). */
+ * not be looked at (the look said why); and the journal is set to end in
+ * place, at the first call (setting it reads the schema, which opening
+ * leaves to the first statement). */
 bool SQLite3OmfConnection::mayRun() {
   if (!m_inStatement) {
     restartWait();
   }
-  if (refuseInLostTransaction()) {
-    return false;
-  }
-  if (m_fileUnseen) {
-    appendLocalError(m_unseenText);
+  if (refuseInLostTransaction() || m_fileUnseen) {
     return false;
   }
   if (!m_journalInPlace) {
@@ -1064,7 +1060,7 @@ eDatabaseFileLook SQLite3OmfConnection::lookAtDatabaseFile() {
     return kFileIsTheDatabase;
   }
   if (look == kPathNotLookedAt) {
-    m_unseenText = std::string(FILE_UNSEEN) + std::strerror(error) + FILE_UNSEEN_END;
+    appendLocalError(std::string(FILE_UNSEEN) + std::strerror(error) + FILE_UNSEEN_END);
     return kFileNotLookedAt;
   }
   loseTransaction();

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1333,6 +1335,79 @@ TEST_P(ConnectionVersions, AStatementWhoseCommitFailsIsRolledBack) {
   EXPECT_EQ(column0(other, "SELECT count(*) FROM child"), Texts({"0"}));
   EXPECT_TRUE(other.execCommand("INSERT INTO parent VALUES (2)"))
       << "the file is free for others: " << other.getLocalError();
+}
+
+namespace {
+
+/* The error the look at a path fails with while a FailingLook lives. */
+int g_lookError = 0;
+
+int failLook(const char*, struct stat*) {
+  errno = g_lookError;
+  return -1;
+}
+
+/* Every look at a file's paths fails with error while it lives. */
+class FailingLook {
+public:
+  explicit FailingLook(int error) {
+    g_lookError = error;
+    setDatabaseFileLook(failLook);
+  }
+  ~FailingLook() { setDatabaseFileLook(nullptr); }
+  FailingLook(const FailingLook&) = delete;
+  FailingLook& operator=(const FailingLook&) = delete;
+};
+
+}  // namespace
+
+/* A look at the file that fails tells that the file was replaced only when
+ * the name leads to nothing (no such file, a part of the path that is no
+ * folder).  Any other failure refuses the calls until the next look, with
+ * the cause, and keeps the transaction: once the file can be looked at
+ * again, it goes on and commits. */
+TEST_P(ConnectionVersions, OnlyANameThatLeadsToNothingIsTakenForAMove) {
+  const struct {
+    int error;
+    bool moved;
+  } cases[] = {
+      {ENOENT, true}, {ENOTDIR, true},      {EACCES, false}, {ELOOP, false},    {EIO, false},
+      {ESTALE, false}, {ENAMETOOLONG, false}, {ENOMEM, false}, {EOVERFLOW, false},
+  };
+  const std::string key = GetParam();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    TempFolder folder;
+    const std::string path = folder.file("looked.db");
+    ASSERT_NO_FATAL_FAILURE(makeTable(path, key));
+    SQLite3OmfConnection own(path, key);
+    ASSERT_TRUE(own.beginTransaction());
+    ASSERT_TRUE(own.execCommand("INSERT INTO t VALUES (1)"));
+    eDatabaseFileLook found = kFileIsTheDatabase;
+    std::string error;
+    {
+      FailingLook failing(c.error);
+      found = own.lookAtDatabaseFile();
+      error = own.getLocalError();
+      EXPECT_FALSE(own.execCommand("INSERT INTO t VALUES (2)"));
+      EXPECT_FALSE(own.commitTransaction());
+    }
+    if (c.moved) {
+      EXPECT_EQ(found, kFileReplaced);
+      EXPECT_EQ(own.lookAtDatabaseFile(), kFileReplaced) << "until opened again";
+      SQLite3OmfConnection fresh(path, key);
+      EXPECT_EQ(column0(fresh, "SELECT count(*) FROM t"), Texts({"0"})) << "rolled back";
+      continue;
+    }
+    EXPECT_EQ(found, kFileNotLookedAt);
+    EXPECT_EQ(error, std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
+                         std::strerror(c.error) + "; the statement was not run.");
+    EXPECT_EQ(own.lookAtDatabaseFile(), kFileIsTheDatabase) << "looked at again";
+    EXPECT_TRUE(own.execCommand("INSERT INTO t VALUES (3)")) << own.getLocalError();
+    EXPECT_TRUE(own.commitTransaction()) << own.getLocalError();
+    SQLite3OmfConnection fresh(path, key);
+    EXPECT_EQ(column0(fresh, "SELECT group_concat(a) FROM t"), Texts({"1,3"}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndKeyed, ConnectionVersions,

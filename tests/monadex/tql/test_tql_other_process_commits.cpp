@@ -31,7 +31,9 @@
  */
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -748,6 +750,124 @@ TEST_P(ReplacedFile, BeginAndVacuumAreRefusedAndDropDatabaseCommitsNothing) {
 INSTANTIATE_TEST_SUITE_P(ByAnotherProcess, ReplacedFile,
                          ::testing::Range<size_t>(0, replacements().size()),
                          namedCases(replacements));
+
+/*
+ * A file that cannot be looked at for a moment: the folder it stands in
+ * not searchable, or a link on its path a loop.  Only a name that leads to
+ * nothing means that the file was replaced: any other failure of the look
+ * refuses that statement alone, saying why, keeps the transaction, and
+ * the next statement looks again.  The case runs in a process of its own
+ * as an unprivileged user, whom permissions bind.
+ */
+
+struct LookFailure {
+  const char* name;
+  int error;
+  /* Makes the look at ld/t.db (ld -> p) fail, and undoes that; true when
+   * done. */
+  bool (*block)(const std::string& folder);
+  bool (*unblock)(const std::string& folder);
+};
+
+bool unsearchable(const std::string& folder) { return chmod((folder + "/p").c_str(), 0600) == 0; }
+bool searchable(const std::string& folder) { return chmod((folder + "/p").c_str(), 0700) == 0; }
+bool aLoop(const std::string& folder) { return pointLink(folder + "/ld", "ld"); }
+bool noLoop(const std::string& folder) { return pointLink(folder + "/ld", "p"); }
+
+const std::vector<LookFailure>& lookFailures() {
+  static const std::vector<LookFailure> all = {
+      {"ItsFolderNotSearchable", EACCES, unsearchable, searchable},
+      {"ALinkOnItsPathALoop", ELOOP, aLoop, noLoop},
+  };
+  return all;
+}
+
+/* What went wrong, or "" (the child cannot use the test's assertions). */
+struct Report {
+  std::string text;
+  void expect(bool holds, const std::string& what, const std::string& detail = "") {
+    if (!holds) {
+      text += "not so: " + what + "\n" + detail + "\n";
+    }
+  }
+};
+
+std::string runLookFailure(const LookFailure& f, const std::string& folder,
+                           const std::string& key) {
+  Report report;
+  const std::string cause =
+      std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
+      std::strerror(f.error) + "; the statement was not run.";
+  if (mkdir((folder + "/p").c_str(), 0700) != 0 || !pointLink(folder + "/ld", "p")) {
+    return "the folder and its link were not made";
+  }
+  {
+    EngineOnDatabase maker(kOKConsole, "omf");
+    const TQLRun made = maker.run(newDatabaseText(folder + "/p/t.db", key), false, true);
+    if (!made.db_success || !made.compiler_success) {
+      return "the database was not made:\n" + made.err;
+    }
+  }
+  EngineOnDatabase kept(kOKConsole, folder + "/ld/t.db", key);
+  const TQLRun begun = kept.run(kBeginAndWrite, false, true);
+  report.expect(begun.db_success && begun.compiler_success, "the transaction wrote", begun.err);
+  report.expect(f.block(folder), "the look was made to fail");
+  const TQLRun read = kept.run(kAllGlosses, false, true);
+  report.expect(!read.db_success, "the read was refused");
+  report.expect(read.err.find(cause) != std::string::npos, "the read said why", read.err);
+  const TQLRun refused = kept.run("COMMIT TRANSACTION GO", false, true);
+  report.expect(joined(kept.resultRows()) == "false\n", "the COMMIT answered false");
+  report.expect(kept.db().getLocalError().find(cause) != std::string::npos,
+                "the COMMIT said why", kept.db().getLocalError());
+  report.expect(f.unblock(folder), "the look was made to work again");
+  const TQLRun committed = kept.run("COMMIT TRANSACTION GO", false, true);
+  report.expect(joined(kept.resultRows()) == "true\n", "the next COMMIT committed",
+                kept.db().getLocalError());
+  EngineOnDatabase fresh(kOKConsole, folder + "/p/t.db", key);
+  const TQLRun after = fresh.run(kAllGlosses, true, true);
+  report.expect(joined(printedObjects(after.out)) ==
+                    "word 1 { 1 } false (gloss=\"new\")\nword 3 { 3 } false (gloss=\"c\")\n",
+                "the transaction's word is stored", after.out + after.err);
+  return report.text;
+}
+
+/* Runs the case in a child process, as the user nobody when this one is
+ * root, in a folder of that user's. */
+std::string runLookFailureUnprivileged(const LookFailure& f, const std::string& key) {
+  TempFolder folder;
+  const std::string own = folder.file("u");
+  const uid_t nobody = 65534;
+  const bool root = geteuid() == 0;
+  if (mkdir(own.c_str(), 0700) != 0 ||
+      (root && (chmod(folder.path().c_str(), 0711) != 0 || chown(own.c_str(), nobody, nobody) != 0))) {
+    return "the folder was not made";
+  }
+  int fd = -1;
+  const pid_t child = other_process_detail::startChild(
+      [&]() -> std::string {
+        if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+          return "the child could not become nobody";
+        }
+        return runLookFailure(f, own, key);
+      },
+      fd);
+  if (child < 0) {
+    return "the other process could not be started";
+  }
+  return other_process_detail::awaitReport(fd, child);
+}
+
+class UnseenFile : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(UnseenFile, RefusesThatStatementAloneAndKeepsTheTransaction) {
+  onPlainAndKeyedFiles([&](const std::string& key) {
+    EXPECT_EQ("", runLookFailureUnprivileged(lookFailures()[GetParam()], key));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(ForAMoment, UnseenFile,
+                         ::testing::Range<size_t>(0, lookFailures().size()),
+                         namedCases(lookFailures));
 
 /* A database in memory or in a temporary file has no name to lose; one
  * that is not there yet is no replaced file either. */

@@ -245,10 +245,9 @@ private:
   /* The name was found to lead elsewhere: the transaction in progress was
    * rolled back, and the file is used no more. */
   bool m_fileMoved;
-  /* The last look at the file failed, for the reason in m_unseenText:
-   * nothing runs on the file until the next look. */
+  /* The last look at the file failed (and said why): nothing runs on the
+   * file until the next look. */
   bool m_fileUnseen;
-  std::string m_unseenText;
   /* The journal is set to end in place (JOURNAL_IN_PLACE). */
   bool m_journalInPlace;
   /* Between enterStatement and leaveStatement. */
