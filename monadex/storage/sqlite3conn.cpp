@@ -163,10 +163,11 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_nameKnown(false),
       m_nameDevice(0),
       m_nameInode(0),
+      m_twoPaths(false),
       m_fileMoved(false),
       m_fileUnseen(false),
       m_journalInPlace(false),
-      m_inStatement(false),
+      m_statementDepth(0),
       m_waitStarted(false),
       m_waitEnd(0),
       m_lockRefused(false),
@@ -280,6 +281,7 @@ void SQLite3OmfConnection::keepNameIdentity(bool found_before) {
   const char* opened = sqlite3_db_filename(m_pDB, "main");
   m_nameKnown = opened != nullptr && opened[0] != '\0';
   m_libraryPath = m_nameKnown ? opened : "";
+  m_twoPaths = m_libraryPath != m_name;
   if (m_nameKnown && !found_before && !nameLeadsTo(m_name, m_nameDevice, m_nameInode)) {
     m_nameDevice = m_nameInode = 0;
   }
@@ -377,14 +379,17 @@ void SQLite3OmfConnection::restartWait() {
   m_lockRefused = false;
 }
 
+/* A statement inside another shares the outer one's time-out. */
 void SQLite3OmfConnection::enterStatement() {
-  m_inStatement = true;
-  restartWait();
+  if (m_statementDepth++ == 0) {
+    restartWait();
+  }
 }
 
 void SQLite3OmfConnection::leaveStatement() {
-  m_inStatement = false;
-  restartWait();
+  if (m_statementDepth > 0 && --m_statementDepth == 0) {
+    restartWait();
+  }
 }
 
 /* The library's text of a result: its own message of the failure, or
@@ -445,7 +450,7 @@ void SQLite3OmfConnection::failPrepare(int result) {
  * place, at the first call (setting it reads the schema, which opening
  * leaves to the first statement). */
 bool SQLite3OmfConnection::mayRun() {
-  if (!m_inStatement) {
+  if (m_statementDepth == 0) {
     restartWait();
   }
   if (refuseInLostTransaction() || m_fileUnseen) {
@@ -1046,7 +1051,7 @@ eDatabaseFileLook SQLite3OmfConnection::lookAtDatabaseFile() {
   }
   int error = 0;
   ePathLook look = lookAtPath(m_name, m_nameDevice, m_nameInode, error);
-  if (look != kPathLeadsElsewhere && m_libraryPath != m_name) {
+  if (look != kPathLeadsElsewhere && m_twoPaths) {
     int library_error = 0;
     const ePathLook library =
         lookAtPath(m_libraryPath, m_nameDevice, m_nameInode, library_error);

@@ -240,8 +240,10 @@ private:
   uint64_t m_nameDevice;
   uint64_t m_nameInode;
   /* The path SQLite resolved at open, by which it keeps the journal;
-   * known with the name. */
+   * known with the name.  Whether it is another text than the name (a
+   * name with links): then each is looked at. */
   std::string m_libraryPath;
+  bool m_twoPaths;
   /* The name was found to lead elsewhere: the transaction in progress was
    * rolled back, and the file is used no more. */
   bool m_fileMoved;
@@ -250,8 +252,8 @@ private:
   bool m_fileUnseen;
   /* The journal is set to end in place (JOURNAL_IN_PLACE). */
   bool m_journalInPlace;
-  /* Between enterStatement and leaveStatement. */
-  bool m_inStatement;
+  /* How many statements are entered and not left. */
+  int32_t m_statementDepth;
   /* The statement's (or call's) waits for locks: whether one began, when
    * the time-out ends (steady clock, ms), and whether a lock was refused
    * since. */
