@@ -1410,6 +1410,69 @@ TEST_P(ConnectionVersions, OnlyANameThatLeadsToNothingIsTakenForAMove) {
   }
 }
 
+/* Every way a transaction ends leaves no journal that could be played
+ * back, wherever the journal stands by then: here its folder was moved
+ * with the file while the transaction was open, so that the path the
+ * library keeps leads nowhere.  A COMMIT stays committed (a journal left
+ * whole beside the file would undo it at the next open), and a rollback,
+ * on request, on a lock, or at close, leaves the file as it was. */
+TEST_P(ConnectionVersions, EveryEndOfATransactionLeavesNoJournalToPlayBack) {
+  enum eEnd { kCommit, kRollback, kRollbackOnALock, kRollbackAtClose };
+  const struct {
+    const char* what;
+    eEnd end;
+  } cases[] = {
+      {"a commit", kCommit},
+      {"a rollback", kRollback},
+      {"a rollback when the commit meets a reader", kRollbackOnALock},
+      {"a rollback as the file is closed", kRollbackAtClose},
+  };
+  const std::string key = GetParam();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.file("p").c_str(), 0700), 0);
+    const std::string path = folder.file("p/t.db");
+    const std::string moved = folder.file("p2/t.db");
+    ASSERT_NO_FATAL_FAILURE(makeTable(path, key));
+    auto own = std::make_unique<SQLite3OmfConnection>(path, key);
+    SQLite3OmfConnection reader(path, key);
+    own->setBusyTimeout(0);
+    if (c.end == kRollbackOnALock) {
+      ASSERT_TRUE(own->beginStatementWrite());
+    } else {
+      ASSERT_TRUE(own->beginTransaction());
+    }
+    ASSERT_TRUE(own->execCommand("INSERT INTO t VALUES (1)"));
+    if (c.end == kRollbackOnALock) {
+      ASSERT_TRUE(reader.beginTransaction());
+      ASSERT_EQ(column0(reader, "SELECT count(*) FROM t"), Texts({"0"}));
+    }
+    ASSERT_EQ(std::rename(folder.file("p").c_str(), folder.file("p2").c_str()), 0);
+    switch (c.end) {
+      case kCommit:
+        EXPECT_TRUE(own->commitTransaction()) << own->getLocalError();
+        break;
+      case kRollback:
+        EXPECT_TRUE(own->abortTransaction()) << own->getLocalError();
+        break;
+      case kRollbackOnALock:
+        EXPECT_FALSE(own->endStatementWrite());
+        EXPECT_TRUE(reader.commitTransaction());
+        break;
+      case kRollbackAtClose:
+        own.reset();
+        break;
+    }
+    own.reset();
+    struct stat journal;
+    EXPECT_TRUE(stat((moved + "-journal").c_str(), &journal) != 0 || journal.st_size == 0)
+        << "a journal of " << journal.st_size << " bytes stands beside the file";
+    SQLite3OmfConnection fresh(moved, key);
+    EXPECT_EQ(column0(fresh, "SELECT count(*) FROM t"), Texts({c.end == kCommit ? "1" : "0"}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndKeyed, ConnectionVersions,
                          ::testing::Values(std::string(), std::string("k3y-7by")),
                          [](const ::testing::TestParamInfo<std::string>& param) {
