@@ -25,7 +25,27 @@ bool OmfConnection::beginStatementWrite() { return true; }
 
 bool OmfConnection::endStatementWrite() { return true; }
 
-bool OmfConnection::databaseFileMoved() { return false; }
+eDatabaseFileLook OmfConnection::lookAtDatabaseFile() { return kFileIsTheDatabase; }
+
+void OmfConnection::enterStatement() {}
+
+void OmfConnection::leaveStatement() {}
+
+void OmfConnection::appendLocalError(const std::string& text) {
+  joinSentences(m_local_errormessage, text);
+}
+
+void joinSentences(std::string& text, const std::string& more) {
+  if (!text.empty() && !more.empty()) {
+    const char last = text.back();
+    if (last == '.' || last == '!' || last == '?') {
+      text += ' ';
+    } else if (last != '\n' && last != ' ') {
+      text += ". ";
+    }
+  }
+  text += more;
+}
 
 bool OmfConnection::accessTupleText(int column, const char*& text, size_t& length) {
   if (!accessTuple(column, m_textBuffer)) {

@@ -137,10 +137,17 @@ void OmfDB::endReadGroup() {
  * to, so that a transaction on a replaced file is rolled back as soon as
  * any statement comes.  A database or transaction statement then runs: it
  * opens or drops a database by its name, and what it would do on the file
- * open fails there (BEGIN and COMMIT answer false, VACUUM fails). */
+ * open fails there (BEGIN and COMMIT answer false, VACUUM fails).  A file
+ * that could not be looked at refuses this statement alone, with the
+ * cause: a reading or writing one here, one that manages on the file's
+ * own steps.  All of the statement's waits for locks share one time-out. */
 bool OmfDB::beginStatement(eStatementAccess access) {
   static const char METHOD[] = "OmfDB::beginStatement";
-  const bool moved = m_pConnection && m_pConnection->databaseFileMoved();
+  if (m_pConnection) {
+    m_pConnection->enterStatement();
+  }
+  const eDatabaseFileLook look =
+      m_pConnection ? m_pConnection->lookAtDatabaseFile() : kFileIsTheDatabase;
   if (!m_pConnection || access == kStatementManages) {
     emptyCachesChangedElsewhere();
     return true;
@@ -148,10 +155,13 @@ bool OmfDB::beginStatement(eStatementAccess access) {
   if (access == kStatementReads) {
     beginReadGroup();
   }
-  if (moved) {
+  if (look == kFileReplaced) {
     return fail(std::string(METHOD) +
                 ": The database file was replaced or removed after it was opened; "
                 "open the database again.\n");
+  }
+  if (look == kFileNotLookedAt) {
+    return failStep(METHOD, "Looking at the database file");
   }
   const bool locked = access == kStatementReads ? m_pConnection->lockReadGroup()
                                                 : m_pConnection->beginStatementWrite();
@@ -163,6 +173,14 @@ bool OmfDB::beginStatement(eStatementAccess access) {
 }
 
 bool OmfDB::endStatement(eStatementAccess access) {
+  const bool ended = endStatementOnFile(access);
+  if (m_pConnection) {
+    m_pConnection->leaveStatement();
+  }
+  return ended;
+}
+
+bool OmfDB::endStatementOnFile(eStatementAccess access) {
   if (!m_pConnection || access == kStatementManages) {
     return true;
   }

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -40,6 +43,15 @@ const char STATEMENT_NOT_COMMITTED[] =
 const char FILE_MOVED[] =
     "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
     "open the database again.";
+const char FILE_UNSEEN[] = "SQLite3OmfConnection: The database file cannot be looked at: ";
+const char FILE_UNSEEN_END[] = "; the statement was not run.";
+
+/* Ends every transaction's journal through the file SQLite holds open (it
+ * is cut to nothing), never by removing it by its name: the name may lead
+ * elsewhere by then, and a journal left whole beside the file would be
+ * played into whatever file stands there next.  An empty journal file
+ * stays beside the database. */
+const char JOURNAL_IN_PLACE[] = "PRAGMA journal_mode = TRUNCATE";
 
 /* The path as it was given, made absolute against the process's folder
  * now (as SQLite makes the path it keeps, so that a later change of folder
@@ -54,16 +66,49 @@ std::string absoluteName(const std::string& path) {
   return std::string(folder) + "/" + path;
 }
 
+/* The call that looks at a path (setDatabaseFileLook). */
+int (*g_lookAtPath)(const char* path, struct stat* found) = stat;
+
 /* The device and inode that name leads to now, through its links; false
- * when it leads nowhere.  One system call. */
+ * when it leads nowhere, errno telling why.  One system call. */
 bool nameLeadsTo(const std::string& name, uint64_t& device, uint64_t& inode) {
   struct stat found;
-  if (stat(name.c_str(), &found) != 0) {
+  if (g_lookAtPath(name.c_str(), &found) != 0) {
     return false;
   }
   device = static_cast<uint64_t>(found.st_dev);
   inode = static_cast<uint64_t>(found.st_ino);
   return true;
+}
+
+/* How a path stands to the file opened; a worse finding is greater. */
+enum ePathLook { kPathLeadsToIt, kPathNotLookedAt, kPathLeadsElsewhere };
+
+/* Only a path that leads to nothing (no such file, a part of it that is
+ * no folder) or to another file leads elsewhere.  Any other failure of
+ * the look (a folder not searchable, a loop of links, a name too long, an
+ * I/O error, a stale network handle, no memory) tells nothing of the
+ * file; its errno goes into error. */
+ePathLook lookAtPath(const std::string& path, uint64_t device, uint64_t inode, int& error) {
+  uint64_t found_device = 0;
+  uint64_t found_inode = 0;
+  if (nameLeadsTo(path, found_device, found_inode)) {
+    return found_device == device && found_inode == inode ? kPathLeadsToIt
+                                                          : kPathLeadsElsewhere;
+  }
+  error = errno;
+  return error == ENOENT || error == ENOTDIR ? kPathLeadsElsewhere : kPathNotLookedAt;
+}
+
+/* The pauses between two tries for a lock, in milliseconds, the last one
+ * repeated: short at first, as most locks are held briefly. */
+const int WAIT_STEPS[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+const int WAIT_STEP_COUNT = sizeof WAIT_STEPS / sizeof WAIT_STEPS[0];
+
+int64_t millisecondsNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 /* The savepoint that an operation's own transaction is inside a writing
@@ -106,6 +151,10 @@ bool fileExists(const char* path) {
          vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists != 0;
 }
 
+void setDatabaseFileLook(int (*look)(const char* path, struct stat* found)) {
+  g_lookAtPath = look != nullptr ? look : stat;
+}
+
 SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std::string& key)
     : m_bTransactionInProgress(false),
       m_bTransactionLost(false),
@@ -114,7 +163,14 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_nameKnown(false),
       m_nameDevice(0),
       m_nameInode(0),
+      m_twoPaths(false),
       m_fileMoved(false),
+      m_fileUnseen(false),
+      m_journalInPlace(false),
+      m_statementDepth(0),
+      m_waitStarted(false),
+      m_waitEnd(0),
+      m_lockRefused(false),
       m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
       m_pDB(nullptr),
       m_pStmt(nullptr),
@@ -202,7 +258,7 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     return false;
   }
   keepNameIdentity(found_before);
-  sqlite3_busy_timeout(m_pDB, m_busyTimeout);
+  sqlite3_busy_handler(m_pDB, waitForLock, this);
   sqlite3_set_authorizer(m_pDB, noteSchemaChange, this);
   if (registerRegexpFunction(m_pDB) != SQLITE_OK) {
     appendLocalError(sqlite3_errmsg(m_pDB));
@@ -213,8 +269,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * plain.  The page cache may grow to hold a query's working set (the
    * candidates of its blocks), so that no page is read and decoded twice
    * in one statement; it takes memory only for pages read. */
-  return execCommand("PRAGMA temp_store = MEMORY") &&
-         execCommand("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB));
+  return runText("PRAGMA temp_store = MEMORY") &&
+         runText(("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB)).c_str());
 }
 
 /* An in-memory or temporary database has no name that another process
@@ -224,6 +280,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
 void SQLite3OmfConnection::keepNameIdentity(bool found_before) {
   const char* opened = sqlite3_db_filename(m_pDB, "main");
   m_nameKnown = opened != nullptr && opened[0] != '\0';
+  m_libraryPath = m_nameKnown ? opened : "";
+  m_twoPaths = m_libraryPath != m_name;
   if (m_nameKnown && !found_before && !nameLeadsTo(m_name, m_nameDevice, m_nameInode)) {
     m_nameDevice = m_nameInode = 0;
   }
@@ -245,11 +303,19 @@ bool SQLite3OmfConnection::fileTakesKey() {
 }
 
 /* A transaction still open when the file is closed is committed, unless
- * the name leads elsewhere now: a file that is no longer the database's
- * takes no write, and the check rolls the transaction back. */
+ * the name leads elsewhere now (a file that is no longer the database's
+ * takes no write, and the look rolls the transaction back) or the file
+ * cannot be looked at, which does not show that it still is the
+ * database's: that transaction is rolled back too. */
 void SQLite3OmfConnection::commitBeforeClosing() {
-  if (m_bTransactionInProgress && !databaseFileMoved()) {
+  if (!m_bTransactionInProgress) {
+    return;
+  }
+  const eDatabaseFileLook look = lookAtDatabaseFile();
+  if (look == kFileIsTheDatabase) {
     commitTransaction();
+  } else if (look == kFileNotLookedAt) {
+    loseTransaction();
   }
 }
 
@@ -267,13 +333,80 @@ void SQLite3OmfConnection::closeDatabase() {
   m_statementLost = false;
   m_nameKnown = false;
   m_fileMoved = false;
+  m_fileUnseen = false;
+  m_journalInPlace = false;
 }
 
 void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
   m_busyTimeout = milliseconds;
-  if (m_pDB != nullptr) {
-    sqlite3_busy_timeout(m_pDB, milliseconds);
+}
+
+/*
+ * Waiting for locks.  The library asks waitForLock each time it finds a
+ * lock held: at BEGIN IMMEDIATE (the reserved lock), at the shared lock of
+ * a read, at the exclusive lock a spill of the page cache or a COMMIT
+ * needs, and at the exclusive lock that plays back a hot journal.  All
+ * those waits of one statement of the database layer (enterStatement to
+ * leaveStatement), or else of one call, share one time-out, counted from
+ * the first of them.  A spill that cannot have its lock is no failure to
+ * the library, which then goes on holding the pages in memory: so a lock
+ * refused once ends the statement (lockResult), and every later wait in it
+ * is refused at once.
+ */
+
+int SQLite3OmfConnection::waitForLock(void* connection, int count) {
+  return static_cast<SQLite3OmfConnection*>(connection)->waitOnce(count) ? 1 : 0;
+}
+
+bool SQLite3OmfConnection::waitOnce(int count) {
+  const int64_t now = millisecondsNow();
+  if (!m_waitStarted) {
+    m_waitStarted = true;
+    m_waitEnd = now + std::max<int32_t>(m_busyTimeout, 0);
   }
+  const int64_t left = m_waitEnd - now;
+  if (left <= 0 || m_lockRefused) {
+    m_lockRefused = true;
+    return false;
+  }
+  const int step = WAIT_STEPS[std::min(std::max(count, 0), WAIT_STEP_COUNT - 1)];
+  sqlite3_sleep(static_cast<int>(std::min<int64_t>(step, left)));
+  return true;
+}
+
+void SQLite3OmfConnection::restartWait() {
+  m_waitStarted = false;
+  m_lockRefused = false;
+}
+
+/* A statement inside another shares the outer one's time-out. */
+void SQLite3OmfConnection::enterStatement() {
+  if (m_statementDepth++ == 0) {
+    restartWait();
+  }
+}
+
+void SQLite3OmfConnection::leaveStatement() {
+  if (m_statementDepth > 0 && --m_statementDepth == 0) {
+    restartWait();
+  }
+}
+
+/* The library's text of a result: its own message of the failure, or
+ * for a result that lockResult made, the text of that result. */
+std::string SQLite3OmfConnection::libraryText(int result) const {
+  return (sqlite3_errcode(m_pDB) & 0xff) == (result & 0xff) ? sqlite3_errmsg(m_pDB)
+                                                             : sqlite3_errstr(result);
+}
+
+/* A step that succeeded after a lock was refused in it (a spill of the
+ * page cache) counts as the lock's failure while its transaction is still
+ * open, holding what could not be written.  One that ended its own
+ * transaction has had every lock it needed: what it answers holds. */
+int SQLite3OmfConnection::lockResult(int result) const {
+  const bool succeeded = result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE;
+  return succeeded && m_lockRefused && sqlite3_get_autocommit(m_pDB) == 0 ? SQLITE_BUSY
+                                                                          : result;
 }
 
 /* The whole transaction goes, the caller's, a statement's or a group's, so
@@ -310,6 +443,43 @@ void SQLite3OmfConnection::failPrepare(int result) {
   }
 }
 
+/* What every call that runs statements on the file does first: outside a
+ * statement of the database layer the call waits for locks on a time-out
+ * of its own; nothing runs in a lost transaction or on a file that could
+ * not be looked at (the look said why); and the journal is set to end in
+ * place, at the first call (setting it reads the schema, which opening
+ * leaves to the first statement). */
+bool SQLite3OmfConnection::mayRun() {
+  if (m_statementDepth == 0) {
+    restartWait();
+  }
+  if (refuseInLostTransaction() || m_fileUnseen) {
+    return false;
+  }
+  if (!m_journalInPlace) {
+    m_journalInPlace = runText(JOURNAL_IN_PLACE);
+  }
+  return m_journalInPlace;
+}
+
+/* Runs the text as it is; a failure is told with the library's text. */
+bool SQLite3OmfConnection::runText(const char* sql) {
+  char* error = nullptr;
+  const int result = lockResult(sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error));
+  if (result == SQLITE_OK) {
+    sqlite3_free(error);
+    return true;
+  }
+  const std::string text = error != nullptr ? error : sqlite3_errstr(result);
+  sqlite3_free(error);
+  if (isBusy(result)) {
+    failBusy(text);
+  } else {
+    appendLocalError(text);
+  }
+  return false;
+}
+
 bool SQLite3OmfConnection::refuseInLostTransaction() {
   if (m_fileMoved) {
     appendLocalError(FILE_MOVED);
@@ -333,24 +503,9 @@ bool SQLite3OmfConnection::execCommand(const std::string& query) {
   }
   finalize();
   endGroupTransaction();
-  if (refuseInLostTransaction()) {
-    return false;
-  }
   /* The library runs the statements one after the other and waits for a
    * lock inside the statement that meets it. */
-  char* error = nullptr;
-  const int result = sqlite3_exec(m_pDB, query.c_str(), nullptr, nullptr, &error);
-  if (result == SQLITE_OK) {
-    return true;
-  }
-  const std::string text = error != nullptr ? error : "";
-  sqlite3_free(error);
-  if (isBusy(result)) {
-    failBusy(text.empty() ? sqlite3_errstr(result) : text);
-  } else {
-    appendLocalError(text);
-  }
-  return false;
+  return mayRun() && runText(query.c_str());
 }
 
 bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
@@ -359,7 +514,7 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
   }
   finalize();
   endGroupTransaction();
-  if (refuseInLostTransaction()) {
+  if (!mayRun()) {
     return false;
   }
   const char* tail = nullptr;
@@ -380,8 +535,9 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
   int result;
   while ((result = sqlite3_step(m_pStmt)) == SQLITE_ROW) {
   }
+  result = lockResult(result);
   if (isBusy(result)) {
-    failBusy(sqlite3_errmsg(m_pDB));
+    failBusy(libraryText(result));
   } else if (result != SQLITE_DONE) {
     appendLocalError(sqlite3_errmsg(m_pDB));
   }
@@ -400,7 +556,7 @@ bool SQLite3OmfConnection::execSelect(const std::string& query) {
     return false;
   }
   finalize();
-  if (refuseInLostTransaction()) {
+  if (!mayRun()) {
     return false;
   }
   beginGroupTransaction();
@@ -605,7 +761,7 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
     more_tuples = false;
     return false;
   }
-  const int result = m_firstStep ? stepFirst() : sqlite3_step(m_pStmt);
+  const int result = lockResult(m_firstStep ? stepFirst() : sqlite3_step(m_pStmt));
   if (isBusy(result)) {
     m_bHasRow = more_tuples = false;
     failBusy(sqlite3_errstr(result));
@@ -877,20 +1033,44 @@ bool SQLite3OmfConnection::endStatementWrite() {
   return committed;
 }
 
-/* The move is noticed once: from then on the file is not looked at
- * again. */
-bool SQLite3OmfConnection::databaseFileMoved() {
+/*
+ * The name says which file is the database; SQLite keeps the path it
+ * resolved at open (its links followed) and makes, truncates and looks for
+ * the journal by that path.  Both must lead to the file opened.  Every
+ * kind of statement looks at both: a read goes through the open file, but
+ * takes another process's hot journal by the library's path; a write and
+ * the end of a transaction make and end their journal there.  Where both
+ * are the same text (a name without links), one look serves both.
+ *
+ * A move is noticed once: from then on the file is not looked at again.
+ * A look that fails refuses the calls until the next look.
+ */
+eDatabaseFileLook SQLite3OmfConnection::lookAtDatabaseFile() {
   if (m_pDB == nullptr || !m_nameKnown || m_fileMoved) {
-    return m_fileMoved;
+    return m_fileMoved ? kFileReplaced : kFileIsTheDatabase;
   }
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  if (nameLeadsTo(m_name, device, inode) && device == m_nameDevice && inode == m_nameInode) {
-    return false;
+  int error = 0;
+  ePathLook look = lookAtPath(m_name, m_nameDevice, m_nameInode, error);
+  if (look != kPathLeadsElsewhere && m_twoPaths) {
+    int library_error = 0;
+    const ePathLook library =
+        lookAtPath(m_libraryPath, m_nameDevice, m_nameInode, library_error);
+    if (library > look) {
+      look = library;
+      error = library_error;
+    }
+  }
+  m_fileUnseen = look == kPathNotLookedAt;
+  if (look == kPathLeadsToIt) {
+    return kFileIsTheDatabase;
+  }
+  if (look == kPathNotLookedAt) {
+    appendLocalError(std::string(FILE_UNSEEN) + std::strerror(error) + FILE_UNSEEN_END);
+    return kFileNotLookedAt;
   }
   loseTransaction();
   m_fileMoved = true;
-  return true;
+  return kFileReplaced;
 }
 
 /* The group's transaction only ever read; it ends before anything else
@@ -984,7 +1164,7 @@ bool SQLite3OmfConnection::vacuum(bool analyze) {
   }
   finalize();
   endGroupTransaction();
-  if (refuseInLostTransaction() || !runMaintenance("VACUUM")) {
+  if (!mayRun() || !runMaintenance("VACUUM")) {
     return false;
   }
   return !analyze || runMaintenance("ANALYZE");
@@ -1013,7 +1193,7 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
   }
   finalize();
   endGroupTransaction();
-  if (refuseInLostTransaction()) {
+  if (!mayRun()) {
     return false;
   }
   KeptStatement* kept = m_repeated->take(sql);
@@ -1032,12 +1212,12 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
   /* The texts outlive the step, after which the bindings are cleared. */
   int result = ::bindParameters(statement, parameters);
   if (result == SQLITE_OK) {
-    result = sqlite3_step(statement);
+    result = lockResult(sqlite3_step(statement));
   }
   const bool done = result == SQLITE_DONE;
   if (!done) {
     /* The text before the reset, which may clear it. */
-    const std::string text = sqlite3_errmsg(m_pDB);
+    const std::string text = libraryText(result);
     m_repeated->release(kept);
     if (isBusy(result)) {
       failBusy(text);

@@ -61,6 +61,7 @@ TEST_F(DatabaseBuilder, MakesADatabaseScrambledUnderTheKey) {
   EXPECT_FALSE(opensWith(m_path, kOtherKey));
   EXPECT_FALSE(opensWith(m_path, ""));
   EXPECT_FALSE(std::filesystem::exists(m_path + ".building"));
+  EXPECT_FALSE(std::filesystem::exists(m_path + ".building-journal"));
 }
 
 TEST_F(DatabaseBuilder, ReplacesAnOlderDatabase) {

@@ -47,6 +47,9 @@ bool buildLanguageDatabase(const std::string& script, const std::string& path,
     removeDatabaseFile(building);
     return false;
   }
+  /* The engine ends each transaction's journal by emptying it, and leaves
+   * it there: it goes with the name the database was built under. */
+  std::remove((building + "-journal").c_str());
   std::remove((path + "-journal").c_str());
   if (std::rename(building.c_str(), path.c_str()) != 0) {
     error = "could not move the database to " + path;

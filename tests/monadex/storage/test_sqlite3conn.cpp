@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -281,7 +283,7 @@ TEST_F(ConnectionTest, LibraryErrorsGoToTheLocalErrorText) {
   EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax error");
 
   EXPECT_FALSE(conn().execCommand("INSERT INTO nowhere VALUES (1)"));
-  EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax errorno such table: nowhere");
+  EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax error. no such table: nowhere");
 
   /* A step that fails says nothing of its own. */
   conn().clearLocalError();
@@ -1319,7 +1321,7 @@ TEST_P(ConnectionVersions, AStatementWhoseCommitFailsIsRolledBack) {
   ASSERT_TRUE(own.execCommand("INSERT INTO child VALUES (7)"));
   EXPECT_FALSE(own.endStatementWrite());
   EXPECT_EQ(own.getLocalError(),
-            "FOREIGN KEY constraint failed"
+            "FOREIGN KEY constraint failed. "
             "SQLite3OmfConnection: The statement's writes could not be committed, so they "
             "were rolled back.");
 
@@ -1333,6 +1335,142 @@ TEST_P(ConnectionVersions, AStatementWhoseCommitFailsIsRolledBack) {
   EXPECT_EQ(column0(other, "SELECT count(*) FROM child"), Texts({"0"}));
   EXPECT_TRUE(other.execCommand("INSERT INTO parent VALUES (2)"))
       << "the file is free for others: " << other.getLocalError();
+}
+
+namespace {
+
+/* The error the look at a path fails with while a FailingLook lives. */
+int g_lookError = 0;
+
+int failLook(const char*, struct stat*) {
+  errno = g_lookError;
+  return -1;
+}
+
+/* Every look at a file's paths fails with error while it lives. */
+class FailingLook {
+public:
+  explicit FailingLook(int error) {
+    g_lookError = error;
+    setDatabaseFileLook(failLook);
+  }
+  ~FailingLook() { setDatabaseFileLook(nullptr); }
+  FailingLook(const FailingLook&) = delete;
+  FailingLook& operator=(const FailingLook&) = delete;
+};
+
+}  // namespace
+
+/* A look at the file that fails tells that the file was replaced only when
+ * the name leads to nothing (no such file, a part of the path that is no
+ * folder).  Any other failure refuses the calls until the next look, with
+ * the cause, and keeps the transaction: once the file can be looked at
+ * again, it goes on and commits. */
+TEST_P(ConnectionVersions, OnlyANameThatLeadsToNothingIsTakenForAMove) {
+  const struct {
+    int error;
+    bool moved;
+  } cases[] = {
+      {ENOENT, true}, {ENOTDIR, true},      {EACCES, false}, {ELOOP, false},    {EIO, false},
+      {ESTALE, false}, {ENAMETOOLONG, false}, {ENOMEM, false}, {EOVERFLOW, false},
+  };
+  const std::string key = GetParam();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    TempFolder folder;
+    const std::string path = folder.file("looked.db");
+    ASSERT_NO_FATAL_FAILURE(makeTable(path, key));
+    SQLite3OmfConnection own(path, key);
+    ASSERT_TRUE(own.beginTransaction());
+    ASSERT_TRUE(own.execCommand("INSERT INTO t VALUES (1)"));
+    eDatabaseFileLook found = kFileIsTheDatabase;
+    std::string error;
+    {
+      FailingLook failing(c.error);
+      found = own.lookAtDatabaseFile();
+      error = own.getLocalError();
+      EXPECT_FALSE(own.execCommand("INSERT INTO t VALUES (2)"));
+      EXPECT_FALSE(own.commitTransaction());
+    }
+    if (c.moved) {
+      EXPECT_EQ(found, kFileReplaced);
+      EXPECT_EQ(own.lookAtDatabaseFile(), kFileReplaced) << "until opened again";
+      SQLite3OmfConnection fresh(path, key);
+      EXPECT_EQ(column0(fresh, "SELECT count(*) FROM t"), Texts({"0"})) << "rolled back";
+      continue;
+    }
+    EXPECT_EQ(found, kFileNotLookedAt);
+    EXPECT_EQ(error, std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
+                         std::strerror(c.error) + "; the statement was not run.");
+    EXPECT_EQ(own.lookAtDatabaseFile(), kFileIsTheDatabase) << "looked at again";
+    EXPECT_TRUE(own.execCommand("INSERT INTO t VALUES (3)")) << own.getLocalError();
+    EXPECT_TRUE(own.commitTransaction()) << own.getLocalError();
+    SQLite3OmfConnection fresh(path, key);
+    EXPECT_EQ(column0(fresh, "SELECT group_concat(a) FROM t"), Texts({"1,3"}));
+  }
+}
+
+/* Every way a transaction ends leaves no journal that could be played
+ * back, wherever the journal stands by then: here its folder was moved
+ * with the file while the transaction was open, so that the path the
+ * library keeps leads nowhere.  A COMMIT stays committed (a journal left
+ * whole beside the file would undo it at the next open), and a rollback,
+ * on request, on a lock, or at close, leaves the file as it was. */
+TEST_P(ConnectionVersions, EveryEndOfATransactionLeavesNoJournalToPlayBack) {
+  enum eEnd { kCommit, kRollback, kRollbackOnALock, kRollbackAtClose };
+  const struct {
+    const char* what;
+    eEnd end;
+  } cases[] = {
+      {"a commit", kCommit},
+      {"a rollback", kRollback},
+      {"a rollback when the commit meets a reader", kRollbackOnALock},
+      {"a rollback as the file is closed", kRollbackAtClose},
+  };
+  const std::string key = GetParam();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.file("p").c_str(), 0700), 0);
+    const std::string path = folder.file("p/t.db");
+    const std::string moved = folder.file("p2/t.db");
+    ASSERT_NO_FATAL_FAILURE(makeTable(path, key));
+    auto own = std::make_unique<SQLite3OmfConnection>(path, key);
+    SQLite3OmfConnection reader(path, key);
+    own->setBusyTimeout(0);
+    if (c.end == kRollbackOnALock) {
+      ASSERT_TRUE(own->beginStatementWrite());
+    } else {
+      ASSERT_TRUE(own->beginTransaction());
+    }
+    ASSERT_TRUE(own->execCommand("INSERT INTO t VALUES (1)"));
+    if (c.end == kRollbackOnALock) {
+      ASSERT_TRUE(reader.beginTransaction());
+      ASSERT_EQ(column0(reader, "SELECT count(*) FROM t"), Texts({"0"}));
+    }
+    ASSERT_EQ(std::rename(folder.file("p").c_str(), folder.file("p2").c_str()), 0);
+    switch (c.end) {
+      case kCommit:
+        EXPECT_TRUE(own->commitTransaction()) << own->getLocalError();
+        break;
+      case kRollback:
+        EXPECT_TRUE(own->abortTransaction()) << own->getLocalError();
+        break;
+      case kRollbackOnALock:
+        EXPECT_FALSE(own->endStatementWrite());
+        EXPECT_TRUE(reader.commitTransaction());
+        break;
+      case kRollbackAtClose:
+        own.reset();
+        break;
+    }
+    own.reset();
+    struct stat journal;
+    EXPECT_TRUE(stat((moved + "-journal").c_str(), &journal) != 0 || journal.st_size == 0)
+        << "a journal of " << journal.st_size << " bytes stands beside the file";
+    SQLite3OmfConnection fresh(moved, key);
+    EXPECT_EQ(column0(fresh, "SELECT count(*) FROM t"), Texts({c.end == kCommit ? "1" : "0"}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndKeyed, ConnectionVersions,
@@ -1406,7 +1544,7 @@ TEST_F(ConnectionTest, AWritingStatementThatCannotHaveTheLockStoresNothing) {
   ASSERT_TRUE(other.beginTransaction());
   EXPECT_EQ(column0(other, "SELECT count(*) FROM t"), Texts({"0"}));
   EXPECT_FALSE(conn().endStatementWrite());
-  EXPECT_EQ(conn().getLocalError(), std::string("database is locked") + STATEMENT_LOST);
+  EXPECT_EQ(conn().getLocalError(), std::string("database is locked. ") + STATEMENT_LOST);
   ASSERT_TRUE(other.commitTransaction());
   EXPECT_EQ(countRows("t"), 0);
 

@@ -471,7 +471,7 @@ TEST(Driver, AWriteWhoseCommitMeetsAReaderSaysItsWritesWereRolledBack) {
     const std::string err = driver.run(kCreateWord1, db_success);
     EXPECT_FALSE(db_success);
     EXPECT_NE(err.find("\nExecuting failed with database error\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("database is locked"
+    EXPECT_NE(err.find("database is locked. "
                        "SQLite3OmfConnection: The database stayed locked, so the statement's "
                        "writes were rolled back."),
               std::string::npos)

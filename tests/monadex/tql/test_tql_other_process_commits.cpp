@@ -31,7 +31,10 @@
  */
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -436,7 +439,13 @@ struct Replacement {
   /* What the other process does to what the name leads to; "" when done. */
   std::string (*replace)(const std::string& name, const std::string& folder,
                          const std::string& key);
-  bool madeAgain;
+  /* What the name leads to afterwards: a new file, whose word 1 is glossed
+   * "new"; the file opened, moved and a link pointed after it ("a"); or
+   * nothing (null). */
+  const char* glossUnderName;
+  /* Where the file opened stands afterwards, within the folder, when it
+   * was moved; else null. */
+  const char* movedTo;
 };
 
 std::string moveAnotherFileOverIt(const std::string& name, const std::string& folder,
@@ -495,14 +504,63 @@ std::string pointTheFoldersLinkElsewhere(const std::string& name, const std::str
                                                      : "the link was not pointed elsewhere";
 }
 
+/* The file moved to p/t.db; opened as p/t.db. */
+std::string inAFolder(const std::string& path, const std::string& folder) {
+  const std::string moved = folder + "/p/t.db";
+  return mkdir((folder + "/p").c_str(), 0700) == 0 &&
+                 std::rename(path.c_str(), moved.c_str()) == 0
+             ? moved
+             : "";
+}
+
+/* mv p p2 */
+std::string moveItsFolder(const std::string&, const std::string& folder, const std::string&) {
+  return std::rename((folder + "/p").c_str(), (folder + "/p2").c_str()) == 0
+             ? ""
+             : "the folder was not moved";
+}
+
+/* The file moved to p/t.db; opened as ld/t.db through ld -> p. */
+std::string throughALinkToItsFolder(const std::string& path, const std::string& folder) {
+  return !inAFolder(path, folder).empty() && pointLink(folder + "/ld", "p")
+             ? folder + "/ld/t.db"
+             : "";
+}
+
+/* mv p p2 && ln -sfn p2 ld: the name leads to the same file, but not the
+ * path the library resolved at open. */
+std::string moveItsFolderAndPointTheLinkAfterIt(const std::string& name,
+                                                const std::string& folder,
+                                                const std::string& key) {
+  const std::string moved = moveItsFolder(name, folder, key);
+  if (!moved.empty()) {
+    return moved;
+  }
+  return pointLink(folder + "/ld", "p2") ? "" : "the link was not pointed after it";
+}
+
+/* mv tql.db real2.db && ln -sfn real2.db t.db */
+std::string moveItAndPointTheLinkAfterIt(const std::string&, const std::string& folder,
+                                         const std::string&) {
+  return std::rename((folder + "/tql.db").c_str(), (folder + "/real2.db").c_str()) == 0 &&
+                 pointLink(folder + "/t.db", "real2.db")
+             ? ""
+             : "the file was not moved";
+}
+
 const std::vector<Replacement>& replacements() {
   static const std::vector<Replacement> all = {
-      {"AnotherFileMovedOverIt", nullptr, moveAnotherFileOverIt, true},
-      {"DroppedAndMadeAgain", nullptr, dropAndMakeAgain, true},
-      {"Removed", nullptr, removeIt, false},
-      {"ALinkToItPointedElsewhere", linkToTheFile, pointTheLinkElsewhere, true},
+      {"AnotherFileMovedOverIt", nullptr, moveAnotherFileOverIt, "new", nullptr},
+      {"DroppedAndMadeAgain", nullptr, dropAndMakeAgain, "new", nullptr},
+      {"Removed", nullptr, removeIt, nullptr, nullptr},
+      {"ALinkToItPointedElsewhere", linkToTheFile, pointTheLinkElsewhere, "new", nullptr},
       {"ALinkToItsFolderPointedElsewhere", linkToTheFolder, pointTheFoldersLinkElsewhere,
-       true},
+       "new", nullptr},
+      {"ItsFolderMoved", inAFolder, moveItsFolder, nullptr, "p2/t.db"},
+      {"ItsFolderMovedAndTheLinkPointedAfterIt", throughALinkToItsFolder,
+       moveItsFolderAndPointTheLinkAfterIt, "a", "p2/t.db"},
+      {"ItMovedAndTheLinkPointedAfterIt", linkToTheFile, moveItAndPointTheLinkAfterIt, "a",
+       "real2.db"},
   };
   return all;
 }
@@ -529,11 +587,21 @@ void openAndReplace(const Replacement& r, const std::string& key, const std::str
   ASSERT_EQ("", r.replace(name, engine.folder(), key));
 }
 
-/* What a new environment reads under the name: the new file's own word. */
+/* The words a new environment reads under the name afterwards. */
+std::vector<std::string> wordsUnderName(const Replacement& r) {
+  if (std::string(r.glossUnderName) == "new") {
+    return {"word 1 { 1 } false (gloss=\"new\")"};
+  }
+  return {"word 1 { 1 } false (gloss=\"a\")", "word 2 { 2 } false (gloss=\"b\")"};
+}
+
+/* What a new environment reads under the name: the new file's own word,
+ * or the words of the file opened, with nothing of a transaction that was
+ * open on it. */
 void expectTheNewFile(const Replacement& r, EngineOnDatabase& kept, const std::string& key) {
-  if (r.madeAgain) {
+  if (r.glossUnderName != nullptr) {
     EngineOnDatabase fresh(kOKConsole, kept.path(), key);
-    expectAnswer(fresh, {kAllGlosses, kObjects, {"word 1 { 1 } false (gloss=\"new\")"}});
+    expectAnswer(fresh, {kAllGlosses, kObjects, wordsUnderName(r)});
   }
 }
 
@@ -552,11 +620,11 @@ void runReplacement(const Replacement& r, const std::string& key) {
     EXPECT_NE(run.err.find(kReplaced), std::string::npos) << text << "\n" << run.err;
   }
   expectTheNewFile(r, *kept, key);
-  if (r.madeAgain) {
+  if (r.glossUnderName != nullptr) {
     const TQLRun use =
         kept->run("USE DATABASE '" + kept->path() + "'" + withKey(key) + " GO", false, true);
     ASSERT_TRUE(use.db_success && use.compiler_success) << use.err;
-    expectAnswer(*kept, {kAllGlosses, kObjects, {"word 1 { 1 } false (gloss=\"new\")"}});
+    expectAnswer(*kept, {kAllGlosses, kObjects, wordsUnderName(r)});
   }
 }
 
@@ -580,12 +648,41 @@ void expectNothingCommitted(EngineOnNewDatabase& engine, const std::string& key)
   }
 }
 
+/* No journal in the folder or below it holds a transaction to play back:
+ * each was ended in place (cut to nothing), wherever it stands now. */
+void expectNoJournalLeftWhole(const std::string& folder) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (entry.is_regular_file() && path.size() > 8 &&
+        path.compare(path.size() - 8, 8, "-journal") == 0) {
+      EXPECT_EQ(entry.file_size(), 0u) << path;
+    }
+  }
+}
+
+/* Another file (word 1 glossed "new") moved to where the file opened
+ * stands now reads as itself: nothing of the old file's transaction is
+ * played into it. */
+void expectAFileMovedThereReadsAsItself(const std::string& there, const std::string& folder,
+                                        const std::string& key) {
+  const std::string made = folder + "/made.db";
+  {
+    EngineOnDatabase maker(kOKConsole, "omf");
+    const TQLRun run = maker.run(newDatabaseText(made, key), false, true);
+    ASSERT_TRUE(run.db_success && run.compiler_success) << run.err;
+  }
+  ASSERT_EQ(std::rename(made.c_str(), there.c_str()), 0);
+  EngineOnDatabase fresh(kOKConsole, there, key);
+  expectAnswer(fresh, {kAllGlosses, kObjects, {"word 1 { 1 } false (gloss=\"new\")"}});
+}
+
 /* A transaction open on the file is rolled back as soon as a statement
- * notices that the name leads elsewhere (a read, or the COMMIT itself):
- * the COMMIT answers false with the error of a replaced file, nothing of
- * the transaction is stored, and from then on a new environment reads the
- * new file as it is, never with the old file's journal played back into
- * it. */
+ * notices that the name, or the path the library resolved at open, leads
+ * elsewhere (a read, or the COMMIT itself): the COMMIT answers false with
+ * the error of a replaced file, nothing of the transaction is stored, no
+ * journal is left whole anywhere, and from then on a new environment
+ * reads the new file as it is, never with the old file's journal played
+ * back into it; so does one on a file moved to where the old one went. */
 void runTransactionOnReplacement(const Replacement& r, const std::string& key,
                                  bool read_first) {
   SCOPED_TRACE(read_first ? "noticed by a read" : "noticed by the commit");
@@ -603,6 +700,11 @@ void runTransactionOnReplacement(const Replacement& r, const std::string& key,
   EXPECT_EQ("false\n", joined(kept->resultRows()));
   EXPECT_NE(kept->db().getLocalError().find(kReplaced), std::string::npos)
       << kept->db().getLocalError();
+  expectNoJournalLeftWhole(engine.folder());
+  if (r.movedTo != nullptr && r.glossUnderName == nullptr) {
+    expectAFileMovedThereReadsAsItself(engine.folder() + "/" + r.movedTo, engine.folder(),
+                                       key);
+  }
   expectTheNewFile(r, *kept, key);
   expectNothingCommitted(engine, key);
 }
@@ -639,7 +741,7 @@ TEST_P(ReplacedFile, BeginAndVacuumAreRefusedAndDropDatabaseCommitsNothing) {
     std::unique_ptr<EngineOnDatabase> kept;
     ASSERT_NO_FATAL_FAILURE(openAndReplace(r, key, kBeginAndWrite, engine, kept));
     const TQLRun drop = kept->run("DROP DATABASE '" + kept->path() + "' GO", false, true);
-    EXPECT_EQ(r.madeAgain, drop.db_success) << drop.err;
+    EXPECT_EQ(r.glossUnderName != nullptr, drop.db_success) << drop.err;
     EXPECT_FALSE(fileExists(kept->path().c_str())) << "dropped by its name, or not there";
     expectNothingCommitted(engine, key);
   });
@@ -648,6 +750,124 @@ TEST_P(ReplacedFile, BeginAndVacuumAreRefusedAndDropDatabaseCommitsNothing) {
 INSTANTIATE_TEST_SUITE_P(ByAnotherProcess, ReplacedFile,
                          ::testing::Range<size_t>(0, replacements().size()),
                          namedCases(replacements));
+
+/*
+ * A file that cannot be looked at for a moment: the folder it stands in
+ * not searchable, or a link on its path a loop.  Only a name that leads to
+ * nothing means that the file was replaced: any other failure of the look
+ * refuses that statement alone, saying why, keeps the transaction, and
+ * the next statement looks again.  The case runs in a process of its own
+ * as an unprivileged user, whom permissions bind.
+ */
+
+struct LookFailure {
+  const char* name;
+  int error;
+  /* Makes the look at ld/t.db (ld -> p) fail, and undoes that; true when
+   * done. */
+  bool (*block)(const std::string& folder);
+  bool (*unblock)(const std::string& folder);
+};
+
+bool unsearchable(const std::string& folder) { return chmod((folder + "/p").c_str(), 0600) == 0; }
+bool searchable(const std::string& folder) { return chmod((folder + "/p").c_str(), 0700) == 0; }
+bool aLoop(const std::string& folder) { return pointLink(folder + "/ld", "ld"); }
+bool noLoop(const std::string& folder) { return pointLink(folder + "/ld", "p"); }
+
+const std::vector<LookFailure>& lookFailures() {
+  static const std::vector<LookFailure> all = {
+      {"ItsFolderNotSearchable", EACCES, unsearchable, searchable},
+      {"ALinkOnItsPathALoop", ELOOP, aLoop, noLoop},
+  };
+  return all;
+}
+
+/* What went wrong, or "" (the child cannot use the test's assertions). */
+struct Report {
+  std::string text;
+  void expect(bool holds, const std::string& what, const std::string& detail = "") {
+    if (!holds) {
+      text += "not so: " + what + "\n" + detail + "\n";
+    }
+  }
+};
+
+std::string runLookFailure(const LookFailure& f, const std::string& folder,
+                           const std::string& key) {
+  Report report;
+  const std::string cause =
+      std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
+      std::strerror(f.error) + "; the statement was not run.";
+  if (mkdir((folder + "/p").c_str(), 0700) != 0 || !pointLink(folder + "/ld", "p")) {
+    return "the folder and its link were not made";
+  }
+  {
+    EngineOnDatabase maker(kOKConsole, "omf");
+    const TQLRun made = maker.run(newDatabaseText(folder + "/p/t.db", key), false, true);
+    if (!made.db_success || !made.compiler_success) {
+      return "the database was not made:\n" + made.err;
+    }
+  }
+  EngineOnDatabase kept(kOKConsole, folder + "/ld/t.db", key);
+  const TQLRun begun = kept.run(kBeginAndWrite, false, true);
+  report.expect(begun.db_success && begun.compiler_success, "the transaction wrote", begun.err);
+  report.expect(f.block(folder), "the look was made to fail");
+  const TQLRun read = kept.run(kAllGlosses, false, true);
+  report.expect(!read.db_success, "the read was refused");
+  report.expect(read.err.find(cause) != std::string::npos, "the read said why", read.err);
+  const TQLRun refused = kept.run("COMMIT TRANSACTION GO", false, true);
+  report.expect(joined(kept.resultRows()) == "false\n", "the COMMIT answered false");
+  report.expect(kept.db().getLocalError().find(cause) != std::string::npos,
+                "the COMMIT said why", kept.db().getLocalError());
+  report.expect(f.unblock(folder), "the look was made to work again");
+  const TQLRun committed = kept.run("COMMIT TRANSACTION GO", false, true);
+  report.expect(joined(kept.resultRows()) == "true\n", "the next COMMIT committed",
+                kept.db().getLocalError());
+  EngineOnDatabase fresh(kOKConsole, folder + "/p/t.db", key);
+  const TQLRun after = fresh.run(kAllGlosses, true, true);
+  report.expect(joined(printedObjects(after.out)) ==
+                    "word 1 { 1 } false (gloss=\"new\")\nword 3 { 3 } false (gloss=\"c\")\n",
+                "the transaction's word is stored", after.out + after.err);
+  return report.text;
+}
+
+/* Runs the case in a child process, as the user nobody when this one is
+ * root, in a folder of that user's. */
+std::string runLookFailureUnprivileged(const LookFailure& f, const std::string& key) {
+  TempFolder folder;
+  const std::string own = folder.file("u");
+  const uid_t nobody = 65534;
+  const bool root = geteuid() == 0;
+  if (mkdir(own.c_str(), 0700) != 0 ||
+      (root && (chmod(folder.path().c_str(), 0711) != 0 || chown(own.c_str(), nobody, nobody) != 0))) {
+    return "the folder was not made";
+  }
+  int fd = -1;
+  const pid_t child = other_process_detail::startChild(
+      [&]() -> std::string {
+        if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+          return "the child could not become nobody";
+        }
+        return runLookFailure(f, own, key);
+      },
+      fd);
+  if (child < 0) {
+    return "the other process could not be started";
+  }
+  return other_process_detail::awaitReport(fd, child);
+}
+
+class UnseenFile : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(UnseenFile, RefusesThatStatementAloneAndKeepsTheTransaction) {
+  onPlainAndKeyedFiles([&](const std::string& key) {
+    EXPECT_EQ("", runLookFailureUnprivileged(lookFailures()[GetParam()], key));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(ForAMoment, UnseenFile,
+                         ::testing::Range<size_t>(0, lookFailures().size()),
+                         namedCases(lookFailures));
 
 /* A database in memory or in a temporary file has no name to lose; one
  * that is not there yet is no replaced file either. */

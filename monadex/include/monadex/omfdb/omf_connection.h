@@ -5,9 +5,8 @@
  * Every OmfDB owns one connection and runs all of its SQL text through it:
  * commands, queries whose rows it steps through column by column, and at
  * most one transaction at a time.  Failures answer false and append a text
- * to the connection's local error text (the connection adds no separator;
- * a text carries its own newline where it needs one); only the database
- * layer empties that text.
+ * to the connection's local error text, each as a sentence of its own
+ * (joinSentences); only the database layer empties that text.
  *
  * Repeated queries: a query whose numbers change from call to call (a
  * window of monads, say) may also be given as its shape, the same text
@@ -42,6 +41,16 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+/* What a look at the database file found (lookAtDatabaseFile). */
+enum eDatabaseFileLook { kFileIsTheDatabase, kFileReplaced, kFileNotLookedAt };
+
+/* Puts more after text as a sentence of its own: after a blank when text
+ * ends a sentence, after ". " when it does not, and as it is when text is
+ * empty or ends a line.  The one place where two error texts meet, so that
+ * a library's text and the engine's sentence after it never run
+ * together. */
+void joinSentences(std::string& text, const std::string& more);
 
 class OmfConnection {
 public:
@@ -118,17 +127,30 @@ public:
    * nothing of the statement is stored.  True without such a transaction,
    * and by default. */
   virtual bool endStatementWrite();
-  /* Whether the file opened as the database is no longer the one its name
-   * leads to: removed, another file moved or made in its place, or a link
-   * on its path pointed elsewhere.  Once it answers true it stays true
-   * until another file is opened: the transaction in progress (the
-   * caller's or a statement's) has been rolled back, and every operation
-   * on the file fails, so that no write lands in a file that is no longer
-   * the database's.  False without a file, for a database in memory or a
+  /* Looks whether the file opened as the database is still the one its
+   * name leads to.  kFileReplaced when it is not (removed, another file
+   * moved or made in its place, a link on its path pointed elsewhere):
+   * once found, that stays until another file is opened, the transaction
+   * in progress (the caller's or a statement's) has been rolled back, and
+   * every operation on the file fails, so that no write lands in a file
+   * that is no longer the database's.  kFileNotLookedAt when the look
+   * itself failed (a folder not searchable, an I/O error), with the cause
+   * in the local error text: nothing is known of the file, so every
+   * operation on it fails until the next look, and the transaction in
+   * progress stays.
+   * kFileIsTheDatabase without a file, for a database in memory or a
    * temporary one, and by default. */
-  virtual bool databaseFileMoved();
+  virtual eDatabaseFileLook lookAtDatabaseFile();
+  /* A database layer's statement begins or ends: between the two, all its
+   * waits for locks share one busy time-out.  By default nothing. */
+  virtual void enterStatement();
+  virtual void leaveStatement();
 
-  void appendLocalError(const std::string& text) { m_local_errormessage += text; }
+  /* Whether the look finds the file replaced. */
+  bool databaseFileMoved() { return lookAtDatabaseFile() == kFileReplaced; }
+
+  /* Joins the text to what is there as one more sentence (joinSentences). */
+  void appendLocalError(const std::string& text);
   std::string getLocalError() const { return m_local_errormessage; }
   /* Used by the database layer when it clears its own error text. */
   void clearLocalError() { m_local_errormessage.clear(); }

@@ -464,7 +464,8 @@ public:
   /* A statement's start and end (StatementLock, below).  The start takes
    * what the statement holds and compares the version under it
    * (emptyCachesChangedElsewhere); false, with the failure text, when the
-   * lock could not be had or the file is no longer the database's.  The
+   * lock could not be had, the file is no longer the database's or could
+   * not be looked at.  The
    * start of a statement that fails must be ended too.  The end lets go;
    * false, with the failure text, when a writing statement's writes could
    * not be committed, and then nothing of them is stored and the caches
@@ -737,6 +738,9 @@ protected:
   int32_t m_maxTableNameLength;
 
 private:
+  /* endStatement's part on the file: the read group or the writing
+   * statement's transaction ends. */
+  bool endStatementOnFile(eStatementAccess access);
   /* getInst with the window as two monads; stored_range_type is the type's
    * range type when the caller looked it up, else null. */
   bool fetchInst(const std::string& object_type_name, id_d_t object_type_id,

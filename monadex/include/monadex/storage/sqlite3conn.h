@@ -8,7 +8,10 @@
  * error text; there is no separate remote error text.
  *
  * A file locked by another connection is waited for, up to the busy
- * time-out (5 seconds unless set otherwise).  When the wait ends without
+ * time-out (5 seconds unless set otherwise) for all the waits of one
+ * statement of the database layer (enterStatement to leaveStatement;
+ * outside one, of one call): at its BEGIN, every spill of the page cache
+ * and its final COMMIT together.  When the wait ends without
  * the lock, or when waiting could only deadlock (a transaction that has
  * read and now wants to write while another holds the write lock), the
  * statement fails with the library's text ("database is locked") and the
@@ -57,14 +60,22 @@
  *
  * The file is the one its name led to when it was opened: the name is
  * kept as it was given (made absolute, its links kept), with the device
- * and inode it led to.  Once the name is found to lead elsewhere
- * (databaseFileMoved, at every statement and when the file is closed),
- * the transaction in progress is rolled back at once, which also takes
- * its journal away, and every operation on the file fails until another
- * file is opened.  A process that opens the name before that may still
- * take the old file's journal for the journal of the file that now
- * stands under the name and play it into that file: replacing a file
- * while another process writes to it can damage the new file.
+ * and inode it led to, and so is the path the library resolved then, by
+ * which it keeps the journal.  Once either is found to lead elsewhere
+ * (lookAtDatabaseFile, at every statement and when the file is closed),
+ * the transaction in progress is rolled back at once, and every operation
+ * on the file fails until another file is opened.  A look that fails
+ * otherwise (no search permission, an I/O error) refuses the calls, with
+ * its cause, until the next look, and keeps the transaction.
+ *
+ * A transaction's journal ends in place: COMMIT and ROLLBACK cut it to
+ * nothing through the file the library holds open, wherever it stands by
+ * then, so no journal is left to be played into another file; an empty
+ * journal file stays beside the database.  A process that dies in a
+ * transaction leaves its journal whole beside the file, where the next
+ * user plays it back.  Another process that opens the name while this one
+ * writes to a file that was replaced may still take the old file's live
+ * journal for the new file's.
  */
 #ifndef SQLITE3CONN_H
 #define SQLITE3CONN_H
@@ -78,6 +89,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct stat;
 class StatementCache;
 struct KeptStatement;
 
@@ -133,8 +145,11 @@ public:
   bool lockReadGroup() override;
   bool beginStatementWrite() override;
   bool endStatementWrite() override;
-  /* One stat of the name: whether it still leads to the file opened. */
-  bool databaseFileMoved() override;
+  /* One stat of the name, and one of the library's path where that is
+   * another text: whether both still lead to the file opened. */
+  eDatabaseFileLook lookAtDatabaseFile() override;
+  void enterStatement() override;
+  void leaveStatement() override;
 
   /* Closes the file in use (committing an open transaction where the
    * name still leads to the file, else rolling it back) and opens
@@ -159,8 +174,9 @@ public:
   /* "VACUUM", then "ANALYZE" when asked. */
   bool vacuum(bool analyze);
 
-  /* How long a statement waits for a lock another connection holds; for
-   * the file open now and those opened later.  0 or less: not at all. */
+  /* How long a statement waits in all for the locks another connection
+   * holds (a statement of the database layer, or else one call); for the
+   * file open now and those opened later.  0 or less: not at all. */
   void setBusyTimeout(int32_t milliseconds);
   int32_t busyTimeout() const { return m_busyTimeout; }
 
@@ -192,6 +208,13 @@ private:
   void closeDatabase();
   bool endTransaction(const char* sql);
   bool refuseInLostTransaction();
+  bool mayRun();
+  bool runText(const char* sql);
+  static int waitForLock(void* connection, int count);
+  bool waitOnce(int count);
+  void restartWait();
+  int lockResult(int result) const;
+  std::string libraryText(int result) const;
   void loseTransaction();
   void failBusy(const std::string& text);
   void keepNameIdentity(bool found_before);
@@ -216,9 +239,27 @@ private:
   bool m_nameKnown;
   uint64_t m_nameDevice;
   uint64_t m_nameInode;
+  /* The path SQLite resolved at open, by which it keeps the journal;
+   * known with the name.  Whether it is another text than the name (a
+   * name with links): then each is looked at. */
+  std::string m_libraryPath;
+  bool m_twoPaths;
   /* The name was found to lead elsewhere: the transaction in progress was
    * rolled back, and the file is used no more. */
   bool m_fileMoved;
+  /* The last look at the file failed (and said why): nothing runs on the
+   * file until the next look. */
+  bool m_fileUnseen;
+  /* The journal is set to end in place (JOURNAL_IN_PLACE). */
+  bool m_journalInPlace;
+  /* How many statements are entered and not left. */
+  int32_t m_statementDepth;
+  /* The statement's (or call's) waits for locks: whether one began, when
+   * the time-out ends (steady clock, ms), and whether a lock was refused
+   * since. */
+  bool m_waitStarted;
+  int64_t m_waitEnd;
+  bool m_lockRefused;
   int32_t m_busyTimeout;
   sqlite3* m_pDB;
   sqlite3_stmt* m_pStmt;
@@ -256,5 +297,10 @@ private:
 
 /* Whether the default VFS says that the path exists. */
 bool fileExists(const char* path);
+
+/* The call with which a connection looks at its file's paths, stat unless
+ * a test puts another in its place (null: stat again), to make the look
+ * fail as a file system can.  For every connection of the process. */
+void setDatabaseFileLook(int (*look)(const char* path, struct stat* found));
 
 #endif
