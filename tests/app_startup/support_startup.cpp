@@ -25,7 +25,7 @@ void StartupTestApp::LocateProgramDir() {
 
 StartupTestApp& startupApp() { return *static_cast<StartupTestApp*>(wxTheApp); }
 
-SettingsHome::SettingsHome() {
+SettingsHome::SettingsHome() : m_savedHome("HOME"), m_savedConfigHome("XDG_CONFIG_HOME") {
   setenv("HOME", m_home.path().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
 }
@@ -43,6 +43,35 @@ void ExpectLinesNamingTheSettings(const std::string& said, const std::string& ho
   EXPECT_EQ(said.find("configuration file"), std::string::npos) << said;
 }
 
+namespace {
+
+/* Every test starts the program on an application object that has never
+ * started, as a process of its own would: the object a test used is
+ * replaced before the next test.  What the toolkit keeps for the whole
+ * process (fonts, picture and file handlers) stays, as the program's
+ * start-up expects of a second start in one process. */
+class NewApplicationForEachTest : public testing::EmptyTestEventListener {
+public:
+  NewApplicationForEachTest(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+  void OnTestStart(const testing::TestInfo&) override {
+    if (m_used) {
+      delete wxTheApp;
+      StartupTestApp* app = new StartupTestApp;
+      wxApp::SetInstance(app);
+      app->argc = m_argc;
+      app->argv.Init(m_argc, m_argv);
+    }
+    m_used = true;
+  }
+
+private:
+  int m_argc;
+  char** m_argv;
+  bool m_used = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new StartupTestApp);
@@ -50,6 +79,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The toolkit could not start (no display?)\n");
     return 1;
   }
+  testing::UnitTest::GetInstance()->listeners().Append(
+      new NewApplicationForEachTest(argc, argv));
   wxSetAssertHandler(OnToolkitAssertion);
   /* Log messages to the standard error stream: no message box waits for a
    * user at the end. */

@@ -5,14 +5,16 @@
  *
  * The test programs' main makes a StartupTestApp the toolkit's application
  * and starts the toolkit without running the start-up; each test runs
- * MRDApp::OnInit and MRDApp::OnExit itself, on a data root of its own,
- * and CTest runs every test in a process of its own, as every start of the
- * program is.  Toolkit assertions fail the test (gui_test.h); a main that
- * selected no test fails.
+ * MRDApp::OnInit and MRDApp::OnExit itself, on a data root of its own and
+ * on an application object that never started: the main gives each test
+ * a new one, as a process of its own would.  CTest runs every test in a
+ * process of its own, and each program whole in a shuffled order.
+ * Toolkit assertions fail the test (gui_test.h); a main that selected no
+ * test fails.
  *
- * SettingsHome makes the process a brand-new account for the rest of the
- * process (one start): HOME is an empty folder of its own, without
- * .config, and XDG_CONFIG_HOME is unset.
+ * SettingsHome makes the process a brand-new account while it lives:
+ * HOME is an empty folder of its own, without .config, and
+ * XDG_CONFIG_HOME is unset; both are as they were once it is gone.
  */
 #ifndef SUPPORT_STARTUP_H
 #define SUPPORT_STARTUP_H
@@ -22,6 +24,7 @@
 #include <wx/string.h>
 
 #include "mrd_app.h"
+#include "support_config.h"
 #include "support_temp_folder.h"
 
 class StartupTestApp : public MRDApp {
@@ -49,6 +52,8 @@ public:
 
 private:
   TempFolder m_home;
+  SavedVariable m_savedHome;
+  SavedVariable m_savedConfigHome;
 };
 
 /* Checks what a start said on its standard error stream where the

@@ -3,14 +3,16 @@
 #   vesk_gui_test_main   a static library with main(): a wxApp is started,
 #                        image handlers are registered, toolkit assertions
 #                        become test failures, then GoogleTest runs;
-#   morphodrill_gui_test(target [NAME name] [SCALE factor] [ARGS ...])
+#   morphodrill_gui_test(target [NAME name] [SCALE factor] [SHUFFLED]
+#                        [ARGS ...])
 #                        one CTest entry (named after the target unless
 #                        NAME says) that runs the program with the ARGS
 #                        under xvfb-run (1280x1024x24 at 96 dpi) with GDK
 #                        on X11 at scale 1 (or SCALE), classic scroll bars
 #                        that take room, LC_ALL=C.UTF-8 and a private
 #                        fontconfig file that knows only the pinned Debian
-#                        fonts.
+#                        fonts; SHUFFLED runs its tests in a shuffled order
+#                        and labels the entry "whole" (whole.cmake).
 #
 # Include it with include(${CMAKE_CURRENT_SOURCE_DIR}/../support/gui.cmake).
 
@@ -52,19 +54,26 @@ endif()
 find_program(XVFB_RUN xvfb-run REQUIRED)
 
 function(morphodrill_gui_test target)
-  cmake_parse_arguments(ARG "" "NAME;SCALE" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "SHUFFLED" "NAME;SCALE" "ARGS" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${target})
   endif()
   if(NOT ARG_SCALE)
     set(ARG_SCALE 1)
   endif()
+  set(launcher)
+  if(ARG_SHUFFLED)
+    set(launcher sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_shuffled.sh ${ARG_NAME})
+  endif()
   add_test(NAME ${ARG_NAME}
-    COMMAND ${CMAKE_COMMAND} -E env
+    COMMAND ${launcher} ${CMAKE_COMMAND} -E env
       GDK_BACKEND=x11 GDK_SCALE=${ARG_SCALE} GDK_DPI_SCALE=1 LC_ALL=C.UTF-8
       FONTCONFIG_FILE=${VESK_GUI_FONT_DIR}/fonts.conf
       NO_AT_BRIDGE=1 GTK_THEME=Adwaita GTK_OVERLAY_SCROLLING=0
       LSAN_OPTIONS=suppressions=${VESK_GUI_SUPPORT_DIR}/lsan.supp:print_suppressions=0
       ${XVFB_RUN} -a -s "-screen 0 1280x1024x24 -dpi 96"
       $<TARGET_FILE:${target}> ${ARG_ARGS})
+  if(ARG_SHUFFLED)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS whole)
+  endif()
 endfunction()

@@ -10,35 +10,26 @@
 
 #include "settings_store.h"
 
-namespace {
-
-bool saveVariable(const char* name, std::string& value) {
+SavedVariable::SavedVariable(const char* name) : m_name(name), m_had(false) {
   const char* current = std::getenv(name);
-  if (current != nullptr) value = current;
-  return current != nullptr;
+  if (current != nullptr) m_value = current;
+  m_had = current != nullptr;
 }
 
-void restoreVariable(const char* name, bool had, const std::string& value) {
-  if (had) {
-    setenv(name, value.c_str(), 1);
+SavedVariable::~SavedVariable() {
+  if (m_had) {
+    setenv(m_name, m_value.c_str(), 1);
   } else {
-    unsetenv(name);
+    unsetenv(m_name);
   }
 }
 
-}  // namespace
-
-TempConfigHome::TempConfigHome()
-    : m_hadHome(saveVariable("HOME", m_previousHome)),
-      m_hadConfigHome(saveVariable("XDG_CONFIG_HOME", m_previousConfigHome)) {
+TempConfigHome::TempConfigHome() : m_savedHome("HOME"), m_savedConfigHome("XDG_CONFIG_HOME") {
   setenv("HOME", m_home.path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", m_home.path().c_str(), 1);
 }
 
-TempConfigHome::~TempConfigHome() {
-  restoreVariable("HOME", m_hadHome, m_previousHome);
-  restoreVariable("XDG_CONFIG_HOME", m_hadConfigHome, m_previousConfigHome);
-}
+TempConfigHome::~TempConfigHome() = default;
 
 std::string TempConfigHome::storeFile() const { return GetSettingsFilePath(); }
 

@@ -4,7 +4,8 @@
  * While it lives, HOME and XDG_CONFIG_HOME point into a private folder,
  * so the program's settings store (settings_store.h) reads and writes
  * there and nowhere else.  Both variables are as they were once it is
- * gone, also when the test changed them meanwhile.
+ * gone, also when the test changed them meanwhile.  SavedVariable puts
+ * one variable back so.
  *
  * holdLock takes a settings file's lock as another process would, and
  * droppedLine is what the store says of a change it could not store.
@@ -18,6 +19,19 @@
 #include <string>
 
 #include "support_temp_folder.h"
+
+class SavedVariable {
+public:
+  explicit SavedVariable(const char* name);
+  ~SavedVariable();
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+private:
+  const char* m_name;
+  std::string m_value;
+  bool m_had;
+};
 
 class TempConfigHome {
 public:
@@ -35,10 +49,8 @@ public:
 
 private:
   TempFolder m_home;
-  std::string m_previousHome;
-  std::string m_previousConfigHome;
-  bool m_hadHome;
-  bool m_hadConfigHome;
+  SavedVariable m_savedHome;
+  SavedVariable m_savedConfigHome;
 };
 
 /* Takes the file's lock as another process would (another copy in the

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -97,11 +99,16 @@ protected:
     return wxRect(cell.GetAbsPos() - html->GetViewStart() * unit,
                   wxSize(cell.GetWidth(), cell.GetHeight()));
   }
-  // What the screen shows of a rectangle of the client area.
+  // What the screen shows of a rectangle of the client area.  The screen's
+  // cairo surface lives as long as the process and cairo keeps what it
+  // read of it before, so it is told that others have drawn there since:
+  // else a read gives what an earlier read found, in this test or another.
   wxImage OnScreen(const wxRect& client) {
     wxBitmap bitmap(client.GetSize(), 24);
     wxMemoryDC memory(bitmap);
     wxScreenDC screen;
+    cairo_t* cairo = static_cast<cairo_t*>(screen.GetGraphicsContext()->GetNativeContext());
+    cairo_surface_mark_dirty(cairo_get_target(cairo));
     const wxPoint corner = html->ClientToScreen(client.GetPosition());
     memory.Blit(0, 0, client.width, client.height, &screen, corner.x, corner.y);
     memory.SelectObject(wxNullBitmap);
