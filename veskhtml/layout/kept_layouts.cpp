@@ -84,8 +84,3 @@ void VeskForgetLayout(const void* owner, size_t run) {
     kept.large_key.clear();
   }
 }
-
-size_t VeskKeptLayoutsBytes() {
-  const KeptLayouts& kept = Kept();
-  return kept.cache.Bytes() + (kept.large ? kept.large->GetBytes() : 0);
-}

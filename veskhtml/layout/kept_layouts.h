@@ -38,8 +38,4 @@ void VeskKeepLayout(const void* owner, size_t run, std::unique_ptr<VeskShapedLay
 // Lets the layout kept for run `run` of `owner` go (the word goes).
 void VeskForgetLayout(const void* owner, size_t run);
 
-// The bytes the layouts kept hold, the one too large for the bound
-// included.
-size_t VeskKeptLayoutsBytes();
-
 #endif
