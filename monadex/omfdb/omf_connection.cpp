@@ -31,6 +31,8 @@ void OmfConnection::enterStatement() {}
 
 void OmfConnection::leaveStatement() {}
 
+void OmfConnection::refuseUnseenFile() {}
+
 void OmfConnection::appendLocalError(const std::string& text) {
   joinSentences(m_local_errormessage, text);
 }

@@ -141,10 +141,11 @@ void OmfDB::endReadGroup() {
  * that could not be looked at refuses this statement alone, with the
  * cause: a reading or writing one here, one that manages on the file's
  * own steps.  All of the statement's waits for locks share one time-out. */
-bool OmfDB::beginStatement(eStatementAccess access) {
+bool OmfDB::beginStatement(eStatementAccess access, StatementOpened& opened) {
   static const char METHOD[] = "OmfDB::beginStatement";
   if (m_pConnection) {
     m_pConnection->enterStatement();
+    opened.entered = true;
   }
   const eDatabaseFileLook look =
       m_pConnection ? m_pConnection->lookAtDatabaseFile() : kFileIsTheDatabase;
@@ -154,6 +155,7 @@ bool OmfDB::beginStatement(eStatementAccess access) {
   }
   if (access == kStatementReads) {
     beginReadGroup();
+    opened.grouped = true;
   }
   if (look == kFileReplaced) {
     return fail(std::string(METHOD) +
@@ -161,6 +163,7 @@ bool OmfDB::beginStatement(eStatementAccess access) {
                 "open the database again.\n");
   }
   if (look == kFileNotLookedAt) {
+    m_pConnection->refuseUnseenFile();
     return failStep(METHOD, "Looking at the database file");
   }
   const bool locked = access == kStatementReads ? m_pConnection->lockReadGroup()
@@ -172,20 +175,26 @@ bool OmfDB::beginStatement(eStatementAccess access) {
   return true;
 }
 
-bool OmfDB::endStatement(eStatementAccess access) {
-  const bool ended = endStatementOnFile(access);
-  if (m_pConnection) {
+/* The connection is the one the statement began on: a statement that
+ * opens another database does so on the same connection. */
+bool OmfDB::endStatement(eStatementAccess access, StatementOpened& opened) {
+  const bool ended = endStatementOnFile(access, opened);
+  opened.grouped = false;
+  if (opened.entered && m_pConnection) {
+    opened.entered = false;
     m_pConnection->leaveStatement();
   }
   return ended;
 }
 
-bool OmfDB::endStatementOnFile(eStatementAccess access) {
+bool OmfDB::endStatementOnFile(eStatementAccess access, const StatementOpened& opened) {
   if (!m_pConnection || access == kStatementManages) {
     return true;
   }
   if (access == kStatementReads) {
-    endReadGroup();
+    if (opened.grouped) {
+      endReadGroup();
+    }
     return true;
   }
   if (m_pConnection->endStatementWrite()) {

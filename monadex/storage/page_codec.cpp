@@ -18,6 +18,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +209,7 @@ struct CodecFile {
   bool plainChecked;   /* main database without codec: seen unscrambled */
   bool refused;        /* main database: its key failed the proof */
   CodecFile* database; /* journal: its main database's file, or null */
+  int journalRefused;  /* main database: errno of a journal not opened */
   JournalCursor reading;
   JournalCursor writing;
 };
@@ -724,6 +729,67 @@ const sqlite3_io_methods codecIoMethods = {
 
 sqlite3_vfs* realVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 
+/* The main database's file of the journal of that name, or null when the
+ * database was not opened through this layer. */
+CodecFile* databaseOfJournal(sqlite3_filename name) {
+  sqlite3_file* database = sqlite3_database_file_object(name);
+  return database != nullptr && database->pMethods == &codecIoMethods
+             ? reinterpret_cast<CodecFile*>(database)
+             : nullptr;
+}
+
+/* Why the process may not write the file: the errno of the test, or
+ * EACCES when the test passes now (the file changed in between). */
+int writeRefusal(const char* name) {
+  return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 ? errno : EACCES;
+}
+
+/* Closes the real file, if an open left it open. */
+void closeReal(sqlite3_file* real) {
+  if (real->pMethods != nullptr) {
+    real->pMethods->xClose(real);
+    real->pMethods = nullptr;
+  }
+}
+
+/*
+ * A journal that the library was given to read only (another user's, as
+ * the journal of a rollback stays behind emptied) would fail at its first
+ * write, and the library takes it as it is.  To write a transaction the
+ * library opens the journal only when it holds the write lock, so no
+ * other process uses it then: an empty one holds nothing to play back and
+ * is replaced by one of this process's own, which any user who may write
+ * the folder may do.  One that is not empty, or that the library opens to
+ * play back (without asking to create it), or that the folder does not
+ * let go, is refused, and its cause kept in its database's file for the
+ * connection to tell (codecTakeJournalRefusal).
+ */
+int openJournalWritable(sqlite3_vfs* real, sqlite3_filename name, sqlite3_file* file,
+                        int flags, int* openedFlags) {
+  int cause = writeRefusal(name);
+  sqlite3_int64 size = -1;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+    size = -1;
+  }
+  closeReal(file);
+  if ((flags & SQLITE_OPEN_CREATE) != 0 && size == 0) {
+    if (unlink(name) != 0) {
+      cause = errno;
+    } else {
+      const int rc = real->xOpen(real, name, file, flags, openedFlags);
+      if (rc != SQLITE_OK || (*openedFlags & SQLITE_OPEN_READONLY) == 0) {
+        return rc;
+      }
+      cause = writeRefusal(name);
+      closeReal(file);
+    }
+  }
+  if (CodecFile* database = databaseOfJournal(name)) {
+    database->journalRefused = cause;
+  }
+  return SQLITE_CANTOPEN;
+}
+
 int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
               int* outFlags) {
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
@@ -733,12 +799,20 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
 
   sqlite3_vfs* real = realVfs(vfs);
   p->realVfs = real;
-  int rc = real->xOpen(real, name, p->real, flags, outFlags);
+  int openedFlags = 0;
+  int rc = real->xOpen(real, name, p->real, flags, &openedFlags);
+  const bool journalReadOnly = rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 &&
+                               (flags & SQLITE_OPEN_READWRITE) != 0 &&
+                               (openedFlags & SQLITE_OPEN_READONLY) != 0;
+  if (journalReadOnly) {
+    rc = openJournalWritable(real, name, p->real, flags, &openedFlags);
+  }
   if (rc != SQLITE_OK) {
-    if (p->real->pMethods != nullptr) {
-      p->real->pMethods->xClose(p->real);
-    }
+    closeReal(p->real);
     return rc;
+  }
+  if (outFlags != nullptr) {
+    *outFlags = openedFlags;
   }
   p->base.pMethods = &codecIoMethods;
   resetCursor(p->reading);
@@ -748,10 +822,7 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     p->name = name;
   } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
     p->kind = kMainJournal;
-    sqlite3_file* database = sqlite3_database_file_object(name);
-    if (database != nullptr && database->pMethods == &codecIoMethods) {
-      p->database = reinterpret_cast<CodecFile*>(database);
-    }
+    p->database = databaseOfJournal(name);
   } else {
     p->kind = kOtherFile;
   }
@@ -1053,4 +1124,16 @@ bool codecKeyRefused(sqlite3* db) {
   sqlite3_file* file = nullptr;
   return findDatabaseFile(db, 0, &file) == SQLITE_OK && file != nullptr &&
          file->pMethods == &codecIoMethods && reinterpret_cast<CodecFile*>(file)->refused;
+}
+
+int codecTakeJournalRefusal(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (findDatabaseFile(db, 0, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods != &codecIoMethods) {
+    return 0;
+  }
+  CodecFile* p = reinterpret_cast<CodecFile*>(file);
+  const int cause = p->journalRefused;
+  p->journalRefused = 0;
+  return cause;
 }

@@ -45,6 +45,9 @@ const char FILE_MOVED[] =
     "open the database again.";
 const char FILE_UNSEEN[] = "SQLite3OmfConnection: The database file cannot be looked at: ";
 const char FILE_UNSEEN_END[] = "; the statement was not run.";
+const char ROLLED_BACK_AT_CLOSE[] = ", so the transaction in progress was rolled back.";
+const char FILE_MOVED_AT_CLOSE[] =
+    "SQLite3OmfConnection: The database file was replaced or removed after it was opened";
 
 /* Ends every transaction's journal through the file SQLite holds open (it
  * is cut to nothing), never by removing it by its name: the name may lead
@@ -105,8 +108,8 @@ ePathLook lookAtPath(const std::string& path, uint64_t device, uint64_t inode, i
 const int WAIT_STEPS[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 const int WAIT_STEP_COUNT = sizeof WAIT_STEPS / sizeof WAIT_STEPS[0];
 
-int64_t millisecondsNow() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
+int64_t microsecondsNow() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
@@ -166,10 +169,11 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_twoPaths(false),
       m_fileMoved(false),
       m_fileUnseen(false),
+      m_unseenError(0),
+      m_unseenSaid(false),
       m_journalInPlace(false),
       m_statementDepth(0),
-      m_waitStarted(false),
-      m_waitEnd(0),
+      m_waitedMicroseconds(0),
       m_lockRefused(false),
       m_busyTimeout(DEFAULT_BUSY_TIMEOUT_MS),
       m_pDB(nullptr),
@@ -254,7 +258,7 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
   if (result != SQLITE_OK) {
     /* A codec failure leaves the handle without an error of its own. */
     bool handle_has_error = sqlite3_errcode(m_pDB) != SQLITE_OK;
-    appendLocalError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    appendLibraryError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
     return false;
   }
   keepNameIdentity(found_before);
@@ -306,7 +310,9 @@ bool SQLite3OmfConnection::fileTakesKey() {
  * the name leads elsewhere now (a file that is no longer the database's
  * takes no write, and the look rolls the transaction back) or the file
  * cannot be looked at, which does not show that it still is the
- * database's: that transaction is rolled back too. */
+ * database's: that transaction is rolled back too.  Either is said, since
+ * the statement that closes the file goes on and nothing else would tell
+ * that the transaction is gone. */
 void SQLite3OmfConnection::commitBeforeClosing() {
   if (!m_bTransactionInProgress) {
     return;
@@ -316,6 +322,10 @@ void SQLite3OmfConnection::commitBeforeClosing() {
     commitTransaction();
   } else if (look == kFileNotLookedAt) {
     loseTransaction();
+    appendLocalError(FILE_UNSEEN + std::string(std::strerror(m_unseenError)) +
+                     ROLLED_BACK_AT_CLOSE);
+  } else {
+    appendLocalError(std::string(FILE_MOVED_AT_CLOSE) + ROLLED_BACK_AT_CLOSE);
   }
 }
 
@@ -347,35 +357,36 @@ void SQLite3OmfConnection::setBusyTimeout(int32_t milliseconds) {
  * a read, at the exclusive lock a spill of the page cache or a COMMIT
  * needs, and at the exclusive lock that plays back a hot journal.  All
  * those waits of one statement of the database layer (enterStatement to
- * leaveStatement), or else of one call, share one time-out, counted from
- * the first of them.  A spill that cannot have its lock is no failure to
- * the library, which then goes on holding the pages in memory: so a lock
- * refused once ends the statement (lockResult), and every later wait in it
- * is refused at once.
+ * leaveStatement), or else of one call, share one time-out, which only
+ * the time spent waiting uses up: a statement whose own work takes longer
+ * than the time-out may still wait at its COMMIT what its earlier waits
+ * left.  A spill that cannot have its lock is no failure to the library,
+ * which then goes on holding the pages in memory: so a lock refused once
+ * ends the statement (lockResult), and every later wait in it is refused
+ * at once.
  */
 
 int SQLite3OmfConnection::waitForLock(void* connection, int count) {
   return static_cast<SQLite3OmfConnection*>(connection)->waitOnce(count) ? 1 : 0;
 }
 
+/* The pause is measured as it was slept, so that a busy machine, which
+ * wakes the process late, spends the time-out no faster than the clock. */
 bool SQLite3OmfConnection::waitOnce(int count) {
-  const int64_t now = millisecondsNow();
-  if (!m_waitStarted) {
-    m_waitStarted = true;
-    m_waitEnd = now + std::max<int32_t>(m_busyTimeout, 0);
-  }
-  const int64_t left = m_waitEnd - now;
+  const int64_t left = int64_t(m_busyTimeout) * 1000 - m_waitedMicroseconds;
   if (left <= 0 || m_lockRefused) {
     m_lockRefused = true;
     return false;
   }
   const int step = WAIT_STEPS[std::min(std::max(count, 0), WAIT_STEP_COUNT - 1)];
-  sqlite3_sleep(static_cast<int>(std::min<int64_t>(step, left)));
+  const int64_t start = microsecondsNow();
+  sqlite3_sleep(static_cast<int>(std::min<int64_t>(step, (left + 999) / 1000)));
+  m_waitedMicroseconds += microsecondsNow() - start;
   return true;
 }
 
 void SQLite3OmfConnection::restartWait() {
-  m_waitStarted = false;
+  m_waitedMicroseconds = 0;
   m_lockRefused = false;
 }
 
@@ -428,9 +439,21 @@ void SQLite3OmfConnection::loseTransaction() {
  * to say it. */
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
-  appendLocalError(text);
+  appendLibraryError(text);
   if (m_statementLost) {
     appendLocalError(STATEMENT_LOST);
+  }
+}
+
+/* A library's text of a failure, and when the failure was a journal the
+ * process could not write, which one and why: the library says only that
+ * it could not open a file. */
+void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
+  appendLocalError(text);
+  const int journal = codecTakeJournalRefusal(m_pDB);
+  if (journal != 0) {
+    appendLocalError("SQLite3OmfConnection: The journal '" + m_libraryPath +
+                     "-journal' cannot be written: " + std::strerror(journal) + ".");
   }
 }
 
@@ -439,21 +462,25 @@ void SQLite3OmfConnection::failPrepare(int result) {
   if (isBusy(result)) {
     failBusy(sqlite3_errmsg(m_pDB));
   } else {
-    appendLocalError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(sqlite3_errmsg(m_pDB));
   }
 }
 
 /* What every call that runs statements on the file does first: outside a
  * statement of the database layer the call waits for locks on a time-out
  * of its own; nothing runs in a lost transaction or on a file that could
- * not be looked at (the look said why); and the journal is set to end in
- * place, at the first call (setting it reads the schema, which opening
- * leaves to the first statement). */
+ * not be looked at (which is said once a look); and the journal is set to
+ * end in place, at the first call (setting it reads the schema, which
+ * opening leaves to the first statement). */
 bool SQLite3OmfConnection::mayRun() {
   if (m_statementDepth == 0) {
     restartWait();
   }
-  if (refuseInLostTransaction() || m_fileUnseen) {
+  if (refuseInLostTransaction()) {
+    return false;
+  }
+  if (m_fileUnseen) {
+    refuseUnseenFile();
     return false;
   }
   if (!m_journalInPlace) {
@@ -475,9 +502,17 @@ bool SQLite3OmfConnection::runText(const char* sql) {
   if (isBusy(result)) {
     failBusy(text);
   } else {
-    appendLocalError(text);
+    appendLibraryError(text);
   }
   return false;
+}
+
+/* Said once a look: a statement may be refused at several calls. */
+void SQLite3OmfConnection::refuseUnseenFile() {
+  if (m_fileUnseen && !m_unseenSaid) {
+    m_unseenSaid = true;
+    appendLocalError(FILE_UNSEEN + std::string(std::strerror(m_unseenError)) + FILE_UNSEEN_END);
+  }
 }
 
 bool SQLite3OmfConnection::refuseInLostTransaction() {
@@ -539,7 +574,7 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
   if (isBusy(result)) {
     failBusy(libraryText(result));
   } else if (result != SQLITE_DONE) {
-    appendLocalError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(sqlite3_errmsg(m_pDB));
   }
   finalize();
   return result == SQLITE_DONE;
@@ -1061,11 +1096,12 @@ eDatabaseFileLook SQLite3OmfConnection::lookAtDatabaseFile() {
     }
   }
   m_fileUnseen = look == kPathNotLookedAt;
+  m_unseenError = error;
+  m_unseenSaid = false;
   if (look == kPathLeadsToIt) {
     return kFileIsTheDatabase;
   }
   if (look == kPathNotLookedAt) {
-    appendLocalError(std::string(FILE_UNSEEN) + std::strerror(error) + FILE_UNSEEN_END);
     return kFileNotLookedAt;
   }
   loseTransaction();
@@ -1222,7 +1258,7 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     if (isBusy(result)) {
       failBusy(text);
     } else {
-      appendLocalError(text);
+      appendLibraryError(text);
     }
     return false;
   }

@@ -1363,9 +1363,9 @@ public:
 
 /* A look at the file that fails tells that the file was replaced only when
  * the name leads to nothing (no such file, a part of the path that is no
- * folder).  Any other failure refuses the calls until the next look, with
- * the cause, and keeps the transaction: once the file can be looked at
- * again, it goes on and commits. */
+ * folder).  Any other failure refuses the calls until the next look, saying
+ * the cause once, and keeps the transaction: once the file can be looked
+ * at again, it goes on and commits. */
 TEST_P(ConnectionVersions, OnlyANameThatLeadsToNothingIsTakenForAMove) {
   const struct {
     int error;
@@ -1388,9 +1388,9 @@ TEST_P(ConnectionVersions, OnlyANameThatLeadsToNothingIsTakenForAMove) {
     {
       FailingLook failing(c.error);
       found = own.lookAtDatabaseFile();
-      error = own.getLocalError();
       EXPECT_FALSE(own.execCommand("INSERT INTO t VALUES (2)"));
       EXPECT_FALSE(own.commitTransaction());
+      error = own.getLocalError();
     }
     if (c.moved) {
       EXPECT_EQ(found, kFileReplaced);

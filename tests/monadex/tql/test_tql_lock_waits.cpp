@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -58,9 +60,10 @@ const char kLocked[] =
  * cache of cache_kib KiB (0: as it is). */
 class PatientForAMomentDB : public SQLite3OmfDB {
 public:
-  PatientForAMomentDB(const std::string& path, const std::string& key, int cache_kib)
+  PatientForAMomentDB(const std::string& path, const std::string& key, int cache_kib,
+                      int wait_ms = kWaitMs)
       : SQLite3OmfDB("omf", "") {
-    connection().setBusyTimeout(kWaitMs);
+    connection().setBusyTimeout(wait_ms);
     if (useDatabase(path, key, false) && cache_kib != 0) {
       EXPECT_TRUE(connection().execCommand("PRAGMA cache_size = -" + std::to_string(cache_kib)));
     }
@@ -74,8 +77,8 @@ struct EngineOn {
   OmfOutput out{kCSUTF8, &stream, kOKConsole, 3};
   TQLExecEnv env{&db, &out};
 
-  EngineOn(const std::string& path, const std::string& key, int cache_kib)
-      : db(path, key, cache_kib) {}
+  EngineOn(const std::string& path, const std::string& key, int cache_kib, int wait_ms = kWaitMs)
+      : db(path, key, cache_kib, wait_ms) {}
 
   /* What the statements wrote to the standard error stream. */
   std::string run(const std::string& text, bool& db_success) {
@@ -105,7 +108,8 @@ struct Engine {
   bool made;
   EngineOn on;
 
-  explicit Engine(const std::string& key) : made(newFile(path, key)), on(path, key, 64) {
+  explicit Engine(const std::string& key, int wait_ms = kWaitMs)
+      : made(newFile(path, key)), on(path, key, 64, wait_ms) {
     bool done = false;
     on.run("CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO", done);
     made = made && done;
@@ -130,12 +134,13 @@ std::string createWords(int count, size_t bytes) {
 
 /* Another connection, in a thread of its own, that runs its text at once
  * and then holds what it took until let go (its transaction rolled back)
- * or until kHeld has passed. */
+ * or until `held` has passed. */
 class OtherConnection {
 public:
-  OtherConnection(const std::string& path, const std::string& key, const std::string& sql)
+  OtherConnection(const std::string& path, const std::string& key, const std::string& sql,
+                  std::chrono::milliseconds held = kHeld)
       : m_released(m_release.get_future()),
-        m_thread([this, path, key, sql] { hold(path, key, sql); }) {
+        m_thread([this, path, key, sql, held] { hold(path, key, sql, held); }) {
     m_holding = m_started.get_future().get();
   }
   ~OtherConnection() { letGo(); }
@@ -152,14 +157,15 @@ public:
   }
 
 private:
-  void hold(const std::string& path, const std::string& key, const std::string& sql) {
+  void hold(const std::string& path, const std::string& key, const std::string& sql,
+            std::chrono::milliseconds held_for) {
     sqlite3* db = nullptr;
     const bool held =
         codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()), &db) ==
             SQLITE_OK &&
         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     m_started.set_value(held);
-    m_released.wait_for(kHeld);
+    m_released.wait_for(held_for);
     m_ended = true;
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
@@ -352,5 +358,311 @@ TEST(LockWaits, AHotJournalIsPlayedBackIntoTheFileBesideItAfterOneTimeOut) {
     std::string integrity;
     ASSERT_TRUE(check.accessTuple(0, integrity));
     EXPECT_EQ(integrity, "ok");
+  }
+}
+
+namespace {
+
+/* A time-out long enough that a loaded machine keeps the waits below apart
+ * from it. */
+const int kBudgetMs = 1000;
+
+using std::chrono::milliseconds;
+
+/* What a fresh engine on the file prints of word 1's gloss. */
+std::string glossOfWordOne(const std::string& path, const std::string& key) {
+  EngineOn fresh(path, key, 0);
+  CapturedStandardStreams streams;
+  bool compiler_success = false;
+  EXPECT_TRUE(executeTQLText(&fresh.env, "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO",
+                             compiler_success, true, true, nullptr));
+  return fresh.stream.str();
+}
+
+/* What the other connections do while one writing statement runs: hold
+ * the write lock from before the statement begins, then, from the moment
+ * the statement has it (the version-checked hook), hold a read lock that
+ * its COMMIT must wait for; and how long the statement's own work takes
+ * between the two. */
+struct WaitsOfAStatement {
+  const char* name;
+  milliseconds writeLockHeld;
+  milliseconds ownWork;
+  milliseconds readLockHeld;
+  bool stored;
+};
+
+}  // namespace
+
+/* The time-out is spent only by waiting: a statement whose own work takes
+ * longer than the time-out still waits at its COMMIT for what its wait at
+ * BEGIN left, and commits; two waits that add up past the time-out fail
+ * the statement at the second, however short each is, with nothing
+ * stored. */
+TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
+  const WaitsOfAStatement cases[] = {
+      {"a short wait at BEGIN, work past the time-out, a short wait at COMMIT",
+       milliseconds(300), milliseconds(1500), milliseconds(1800), true},
+      {"waits at BEGIN and at COMMIT that add up past the time-out", milliseconds(800),
+       milliseconds(0), milliseconds(600), false},
+  };
+  for (const std::string key : {"", kKey}) {
+    for (const WaitsOfAStatement& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (key.empty() ? ", plain file" : ", keyed file"));
+      Engine engine(key, kBudgetMs);
+      ASSERT_TRUE(engine.made);
+      bool done = false;
+      engine.on.run(
+          "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"before\";] GO", done);
+      ASSERT_TRUE(done);
+
+      OtherConnection writer(engine.path, key, kHoldsTheWriteLock, c.writeLockHeld);
+      ASSERT_TRUE(writer.holding());
+      std::unique_ptr<OtherConnection> reader;
+      engine.on.db.setVersionCheckedHook([&] {
+        if (!reader) {
+          reader.reset(new OtherConnection(engine.path, key, kReads, c.readLockHeld));
+          std::this_thread::sleep_for(c.ownWork);
+        }
+      });
+      bool db_success = false;
+      const std::string err =
+          engine.on.run("UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"after\";] GO", db_success);
+      engine.on.db.setVersionCheckedHook(nullptr);
+      ASSERT_TRUE(reader && reader->holding()) << "the read lock was taken";
+      EXPECT_EQ(db_success, c.stored) << localError(err);
+      if (!c.stored) {
+        EXPECT_NE(err.find(kLocked), std::string::npos) << localError(err);
+        EXPECT_FALSE(reader->ended()) << "it waited for the reader to end";
+      }
+      reader.reset();
+      const std::string gloss = glossOfWordOne(engine.path, key);
+      EXPECT_NE(gloss.find(c.stored ? "after" : "before"), std::string::npos) << gloss;
+    }
+  }
+}
+
+/* A statement inside another shares the outer one's time-out: here two
+ * writing statements inside a managing one, which waits for nothing
+ * itself.  The first waits most of the time-out; the second may wait only
+ * what is left, though another writer lets go well within a whole
+ * time-out. */
+TEST(LockWaits, AStatementInsideAnotherWaitsOnlyWhatTheOuterOneLeft) {
+  for (const std::string key : {"", kKey}) {
+    SCOPED_TRACE(key.empty() ? "plain file" : "keyed file");
+    Engine engine(key, kBudgetMs);
+    ASSERT_TRUE(engine.made);
+    StatementLock outer(engine.on.db, kStatementManages);
+    ASSERT_TRUE(outer.held());
+    {
+      OtherConnection writer(engine.path, key, kHoldsTheWriteLock, milliseconds(800));
+      StatementLock first(engine.on.db, kStatementWrites);
+      EXPECT_TRUE(first.held()) << engine.on.db.getLocalError();
+    }
+    OtherConnection writer(engine.path, key, kHoldsTheWriteLock, milliseconds(600));
+    StatementLock second(engine.on.db, kStatementWrites);
+    EXPECT_FALSE(second.held()) << "it waited a time-out of its own";
+    EXPECT_FALSE(writer.ended()) << "it waited for the other writer to end";
+    EXPECT_NE(engine.on.db.getLocalError().find("database is locked"), std::string::npos)
+        << engine.on.db.getLocalError();
+  }
+}
+
+namespace {
+
+/* Enough words of 16 KiB that a write going on in memory after its first
+ * spill was refused takes far longer than the reader stays. */
+const int kSpillWords = 600;
+
+/* A reader in a process of its own, holding the shared lock's bytes of the
+ * file, that lets go once another process has waited for the exclusive
+ * lock (it holds the pending byte while it waits) for twice the time-out:
+ * after the waiting statement has been refused, and before it reaches
+ * its COMMIT when it goes on. */
+class ReaderThatLeavesAfterARefusal {
+public:
+  explicit ReaderThatLeavesAfterARefusal(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+      return;
+    }
+    std::fflush(nullptr);
+    m_child = fork();
+    if (m_child == 0) {
+      close(ready[0]);
+      const int fd = open(path.c_str(), O_RDWR);
+      const char held = fd >= 0 && holdSharedBytes(fd) ? 'y' : 'n';
+      if (write(ready[1], &held, 1) != 1 || held != 'y') {
+        _exit(1);
+      }
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!pendingHeld(fd) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 * kWaitMs));
+      _exit(0);
+    }
+    close(ready[1]);
+    char held = 'n';
+    m_holding = m_child > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+    close(ready[0]);
+  }
+  ~ReaderThatLeavesAfterARefusal() {
+    if (m_child > 0) {
+      int status = 0;
+      waitpid(m_child, &status, 0);
+    }
+  }
+  ReaderThatLeavesAfterARefusal(const ReaderThatLeavesAfterARefusal&) = delete;
+  ReaderThatLeavesAfterARefusal& operator=(const ReaderThatLeavesAfterARefusal&) = delete;
+
+  bool holding() const { return m_holding; }
+
+private:
+  /* Whether another process holds the write lock of the pending byte. */
+  static bool pendingHeld(int fd) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000;
+    lock.l_len = 1;
+    return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+  }
+
+  pid_t m_child = -1;
+  bool m_holding = false;
+};
+
+}  // namespace
+
+/* A spill of the page cache whose lock was refused is no failure to the
+ * library, which goes on holding the pages in memory; the statement fails
+ * there all the same, so a reader that leaves after the refusal, before
+ * the statement's COMMIT, does not let the rest of the write through. */
+TEST(LockWaits, ASpillRefusedFailsTheStatementThoughTheReaderLeavesBeforeItsCommit) {
+  for (const std::string key : {"", kKey}) {
+    SCOPED_TRACE(key.empty() ? "plain file" : "keyed file");
+    Engine engine(key);
+    ASSERT_TRUE(engine.made);
+    ReaderThatLeavesAfterARefusal reader(engine.path);
+    ASSERT_TRUE(reader.holding());
+    bool db_success = true;
+    const std::string err = engine.on.run(createWords(kSpillWords, 16384), db_success);
+    EXPECT_FALSE(db_success);
+    EXPECT_NE(err.find(kLocked), std::string::npos) << localError(err);
+    EXPECT_EQ(wordsIn(engine.path, key), 0) << "nothing of the write is stored";
+  }
+}
+
+namespace {
+
+/* Where a statement's start throws: after each of its steps, in the
+ * version-checked hook, or in the statement itself. */
+enum eThrowAt { kNowhere, kAfterTheLook, kAfterTheLock, kAfterTheVersion, kInTheHook, kInTheStatement };
+
+struct StartThrow : std::runtime_error {
+  StartThrow() : std::runtime_error("thrown as the statement starts") {}
+};
+
+class ThrowingConnection : public SQLite3OmfConnection {
+public:
+  ThrowingConnection() : SQLite3OmfConnection("omf", "") {}
+  eThrowAt armed = kNowhere;
+
+  eDatabaseFileLook lookAtDatabaseFile() override {
+    const eDatabaseFileLook look = SQLite3OmfConnection::lookAtDatabaseFile();
+    throwAt(kAfterTheLook);
+    return look;
+  }
+  bool lockReadGroup() override { return throwAfter(kAfterTheLock, SQLite3OmfConnection::lockReadGroup()); }
+  bool beginStatementWrite() override {
+    return throwAfter(kAfterTheLock, SQLite3OmfConnection::beginStatementWrite());
+  }
+  bool externalVersion(uint64_t& version) override {
+    return throwAfter(kAfterTheVersion, SQLite3OmfConnection::externalVersion(version));
+  }
+
+  void throwAt(eThrowAt point) const {
+    if (armed == point) {
+      throw StartThrow();
+    }
+  }
+
+private:
+  bool throwAfter(eThrowAt point, bool result) const {
+    throwAt(point);
+    return result;
+  }
+};
+
+class ThrowingDB : public SQLite3OmfDB {
+public:
+  ThrowingDB(const std::string& path, const std::string& key) : SQLite3OmfDB("omf", "") {
+    m_pConnection.reset(new ThrowingConnection());
+    connection().setBusyTimeout(kWaitMs);
+    EXPECT_TRUE(useDatabase(path, key, false)) << getLocalError();
+  }
+  ThrowingConnection& throwing() { return static_cast<ThrowingConnection&>(connection()); }
+};
+
+/* Whether another connection can write the file at once, without waiting
+ * for any lock. */
+bool writableAtOnce(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  const bool written =
+      codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()), &db) ==
+          SQLITE_OK &&
+      sqlite3_exec(db, "BEGIN IMMEDIATE; PRAGMA user_version = 7; COMMIT;", nullptr, nullptr,
+                   nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return written;
+}
+
+}  // namespace
+
+/* A statement whose start throws half-way, wherever, is ended all the
+ * same: it holds no lock and no read group afterwards, so another
+ * connection writes at once; and the connection is outside any statement,
+ * so each later statement has a time-out of its own again (two that each
+ * wait two thirds of it both get their lock). */
+TEST(LockWaits, AStatementThatThrowsAsItStartsLeavesNothingOpen) {
+  const struct {
+    const char* name;
+    eThrowAt at;
+  } points[] = {
+      {"after the look", kAfterTheLook},       {"after the lock", kAfterTheLock},
+      {"after the version", kAfterTheVersion}, {"in the version-checked hook", kInTheHook},
+      {"in the statement", kInTheStatement},
+  };
+  for (const std::string key : {"", kKey}) {
+    for (const eStatementAccess access : {kStatementReads, kStatementWrites}) {
+      for (const auto& point : points) {
+        SCOPED_TRACE(std::string(point.name) +
+                     (access == kStatementReads ? ", reading" : ", writing") +
+                     (key.empty() ? ", plain file" : ", keyed file"));
+        Engine engine(key);
+        ASSERT_TRUE(engine.made);
+        ThrowingDB db(engine.path, key);
+        db.throwing().armed = point.at;
+        db.setVersionCheckedHook([&] { db.throwing().throwAt(kInTheHook); });
+        EXPECT_THROW(
+            {
+              StatementLock lock(db, access);
+              db.throwing().throwAt(kInTheStatement);
+            },
+            StartThrow);
+        db.throwing().armed = kNowhere;
+        db.setVersionCheckedHook(nullptr);
+
+        EXPECT_TRUE(writableAtOnce(engine.path, key)) << "a lock of the statement is held";
+        for (int i = 0; i < 2; ++i) {
+          OtherConnection writer(engine.path, key, kHoldsTheWriteLock,
+                                 milliseconds(2 * kWaitMs / 3));
+          ASSERT_TRUE(writer.holding());
+          StatementLock lock(db, kStatementWrites);
+          EXPECT_TRUE(lock.held()) << "statement " << i << ": " << db.getLocalError();
+        }
+      }
+    }
   }
 }

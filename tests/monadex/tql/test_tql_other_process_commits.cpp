@@ -792,6 +792,45 @@ struct Report {
   }
 };
 
+/* How many times text holds part. */
+size_t timesIn(const std::string& text, const std::string& part) {
+  size_t times = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++times;
+  }
+  return times;
+}
+
+/* USE DATABASE after a look that failed, inside a transaction: it runs,
+ * so it is not said to have been refused; it closes the file, whose
+ * transaction it rolls back, as nothing shows that the file is still the
+ * database's; and it says so once, with the look's cause. */
+void expectUseAfterAFailedLook(const LookFailure& f, const std::string& folder,
+                               const std::string& key, EngineOnDatabase& kept,
+                               Report& report) {
+  const TQLRun begun = kept.run(
+      "BEGIN TRANSACTION GO UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"lost\";] GO", false,
+      true);
+  report.expect(begun.db_success && begun.compiler_success, "the second transaction wrote",
+                begun.err);
+  report.expect(f.block(folder), "the look was made to fail again");
+  const TQLRun use = kept.run("USE DATABASE '" + folder + "/none.db' GO", false, true);
+  report.expect(f.unblock(folder), "the look was made to work again");
+  const std::string rolled_back = std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
+                                  std::strerror(f.error) +
+                                  ", so the transaction in progress was rolled back.";
+  report.expect(timesIn(use.err, "cannot be looked at") == 1, "USE said the cause once",
+                use.err);
+  report.expect(timesIn(use.err, rolled_back) == 1, "USE said the transaction was rolled back",
+                use.err);
+  report.expect(use.err.find("the statement was not run") == std::string::npos,
+                "USE, which ran, was not said to be refused", use.err);
+  EngineOnDatabase fresh(kOKConsole, folder + "/p/t.db", key);
+  const TQLRun after = fresh.run(kAllGlosses, true, true);
+  report.expect(after.out.find("lost") == std::string::npos,
+                "nothing of the rolled back transaction is stored", after.out + after.err);
+}
+
 std::string runLookFailure(const LookFailure& f, const std::string& folder,
                            const std::string& key) {
   Report report;
@@ -828,6 +867,7 @@ std::string runLookFailure(const LookFailure& f, const std::string& folder,
   report.expect(joined(printedObjects(after.out)) ==
                     "word 1 { 1 } false (gloss=\"new\")\nword 3 { 3 } false (gloss=\"c\")\n",
                 "the transaction's word is stored", after.out + after.err);
+  expectUseAfterAFailedLook(f, folder, key, kept, report);
   return report.text;
 }
 

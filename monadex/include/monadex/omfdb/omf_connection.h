@@ -134,10 +134,10 @@ public:
    * in progress (the caller's or a statement's) has been rolled back, and
    * every operation on the file fails, so that no write lands in a file
    * that is no longer the database's.  kFileNotLookedAt when the look
-   * itself failed (a folder not searchable, an I/O error), with the cause
-   * in the local error text: nothing is known of the file, so every
-   * operation on it fails until the next look, and the transaction in
-   * progress stays.
+   * itself failed (a folder not searchable, an I/O error): nothing is
+   * known of the file, so every operation on it fails until the next look,
+   * the first of them saying why (refuseUnseenFile), and the transaction
+   * in progress stays.
    * kFileIsTheDatabase without a file, for a database in memory or a
    * temporary one, and by default. */
   virtual eDatabaseFileLook lookAtDatabaseFile();
@@ -145,6 +145,10 @@ public:
    * waits for locks share one busy time-out.  By default nothing. */
   virtual void enterStatement();
   virtual void leaveStatement();
+  /* After a look that failed: says in the local error text why the
+   * statement is not run, unless that was said since the look.  By
+   * default nothing. */
+  virtual void refuseUnseenFile();
 
   /* Whether the look finds the file replaced. */
   bool databaseFileMoved() { return lookAtDatabaseFile() == kFileReplaced; }

@@ -465,13 +465,20 @@ public:
    * what the statement holds and compares the version under it
    * (emptyCachesChangedElsewhere); false, with the failure text, when the
    * lock could not be had, the file is no longer the database's or could
-   * not be looked at.  The
-   * start of a statement that fails must be ended too.  The end lets go;
-   * false, with the failure text, when a writing statement's writes could
-   * not be committed, and then nothing of them is stored and the caches
-   * are emptied. */
-  bool beginStatement(eStatementAccess access);
-  bool endStatement(eStatementAccess access);
+   * not be looked at.  It notes in `opened` each bracket it opens, as it
+   * opens it, and the end closes exactly those: so a start that fails, or
+   * throws half-way, is ended all the same.  The end lets go; false, with
+   * the failure text, when a writing statement's writes could not be
+   * committed, and then nothing of them is stored and the caches are
+   * emptied. */
+  struct StatementOpened {
+    /* The connection's statement (its one time-out for lock waits). */
+    bool entered = false;
+    /* A reading statement's read group. */
+    bool grouped = false;
+  };
+  bool beginStatement(eStatementAccess access, StatementOpened& opened);
+  bool endStatement(eStatementAccess access, StatementOpened& opened);
 
   /* What each statement does before it reads anything: the caches are
    * emptied unless another connection cannot have committed since they
@@ -740,7 +747,7 @@ protected:
 private:
   /* endStatement's part on the file: the read group or the writing
    * statement's transaction ends. */
-  bool endStatementOnFile(eStatementAccess access);
+  bool endStatementOnFile(eStatementAccess access, const StatementOpened& opened);
   /* getInst with the window as two monads; stored_range_type is the type's
    * range type when the caller looked it up, else null. */
   bool fetchInst(const std::string& object_type_name, id_d_t object_type_id,
@@ -861,8 +868,7 @@ private:
 class StatementLock {
 public:
   StatementLock(OmfDB& db, eStatementAccess access)
-      : m_db(db), m_access(access), m_held(db.beginStatement(access)), m_ended(false) {}
-  ~StatementLock() { end(); }
+      : m_end(db, access), m_held(db.beginStatement(access, m_end.opened)) {}
   StatementLock(const StatementLock&) = delete;
   StatementLock& operator=(const StatementLock&) = delete;
 
@@ -870,19 +876,35 @@ public:
   bool held() const { return m_held; }
   /* Ends the statement (once): false when its writes could not be
    * committed. */
-  bool end() {
-    if (m_ended) {
-      return true;
-    }
-    m_ended = true;
-    return m_db.endStatement(m_access);
-  }
+  bool end() { return m_end.end(); }
 
 private:
-  OmfDB& m_db;
-  eStatementAccess m_access;
+  /* The end, made before the start runs: a member already made is
+   * destroyed when the constructor throws, so whatever the start opened
+   * before a throw is closed again. */
+  class End {
+  public:
+    End(OmfDB& db, eStatementAccess access) : m_db(db), m_access(access) {}
+    ~End() { end(); }
+    End(const End&) = delete;
+    End& operator=(const End&) = delete;
+    bool end() {
+      if (m_ended) {
+        return true;
+      }
+      m_ended = true;
+      return m_db.endStatement(m_access, opened);
+    }
+    OmfDB::StatementOpened opened;
+
+  private:
+    OmfDB& m_db;
+    eStatementAccess m_access;
+    bool m_ended = false;
+  };
+
+  End m_end;
   bool m_held;
-  bool m_ended;
 };
 
 /*

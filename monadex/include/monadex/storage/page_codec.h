@@ -110,6 +110,11 @@ int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3
  * key.  Until the handle reads the file it answers false. */
 bool codecKeyRefused(sqlite3* db);
 
+/* The errno of the last journal of the handle's main database that the
+ * layer could not open for writing (another user's journal that it could
+ * not replace, see page_codec.cpp), or 0; taking it clears it. */
+int codecTakeJournalRefusal(sqlite3* db);
+
 /* The key table of database `index` of the handle as its 87-character
  * text (all zeros for a plain database, or none), in memory from
  * sqlite3_malloc that the caller releases with sqlite3_free; null and

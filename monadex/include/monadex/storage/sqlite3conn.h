@@ -7,11 +7,12 @@
  * (sqlite3_errmsg, or the error text of sqlite3_exec) go into the local
  * error text; there is no separate remote error text.
  *
- * A file locked by another connection is waited for, up to the busy
- * time-out (5 seconds unless set otherwise) for all the waits of one
+ * A file locked by another connection is waited for: all the waits of one
  * statement of the database layer (enterStatement to leaveStatement;
- * outside one, of one call): at its BEGIN, every spill of the page cache
- * and its final COMMIT together.  When the wait ends without
+ * outside one, of one call), at its BEGIN, its reads, every spill of the
+ * page cache and its final COMMIT, together spend at most the busy
+ * time-out (5 seconds unless set otherwise), counted as the time waited,
+ * whatever the statement's own work takes.  When the wait ends without
  * the lock, or when waiting could only deadlock (a transaction that has
  * read and now wants to write while another holds the write lock), the
  * statement fails with the library's text ("database is locked") and the
@@ -65,8 +66,10 @@
  * (lookAtDatabaseFile, at every statement and when the file is closed),
  * the transaction in progress is rolled back at once, and every operation
  * on the file fails until another file is opened.  A look that fails
- * otherwise (no search permission, an I/O error) refuses the calls, with
- * its cause, until the next look, and keeps the transaction.
+ * otherwise (no search permission, an I/O error) refuses the calls until
+ * the next look, saying its cause once, and keeps the transaction; a file
+ * closed after such a look, or after it was found replaced, has its
+ * transaction rolled back, which is said.
  *
  * A transaction's journal ends in place: COMMIT and ROLLBACK cut it to
  * nothing through the file the library holds open, wherever it stands by
@@ -150,6 +153,7 @@ public:
   eDatabaseFileLook lookAtDatabaseFile() override;
   void enterStatement() override;
   void leaveStatement() override;
+  void refuseUnseenFile() override;
 
   /* Closes the file in use (committing an open transaction where the
    * name still leads to the file, else rolling it back) and opens
@@ -217,6 +221,7 @@ private:
   std::string libraryText(int result) const;
   void loseTransaction();
   void failBusy(const std::string& text);
+  void appendLibraryError(const std::string& text);
   void keepNameIdentity(bool found_before);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
@@ -247,18 +252,18 @@ private:
   /* The name was found to lead elsewhere: the transaction in progress was
    * rolled back, and the file is used no more. */
   bool m_fileMoved;
-  /* The last look at the file failed (and said why): nothing runs on the
-   * file until the next look. */
+  /* The last look at the file failed: nothing runs on the file until the
+   * next look.  Its errno, and whether a refusal has said it. */
   bool m_fileUnseen;
+  int m_unseenError;
+  bool m_unseenSaid;
   /* The journal is set to end in place (JOURNAL_IN_PLACE). */
   bool m_journalInPlace;
   /* How many statements are entered and not left. */
   int32_t m_statementDepth;
-  /* The statement's (or call's) waits for locks: whether one began, when
-   * the time-out ends (steady clock, ms), and whether a lock was refused
-   * since. */
-  bool m_waitStarted;
-  int64_t m_waitEnd;
+  /* How long the statement (or call) has waited for locks so far, and
+   * whether a lock was refused in it since. */
+  int64_t m_waitedMicroseconds;
   bool m_lockRefused;
   int32_t m_busyTimeout;
   sqlite3* m_pDB;

@@ -1,0 +1,240 @@
+/*
+ * Several users who may write one database, each in a process of its own,
+ * one after the other: every user who may write the file and its folder
+ * writes after any other, whatever journal the last writer left behind (an
+ * emptied one of another user's, one that root made, a dead writer's that
+ * must be played back first), and the journal is emptied in place after
+ * each.  A user who still cannot write (who may only read, whose folder
+ * does not let another user's journal be replaced, who finds another
+ * user's journal to play back) is told which journal stopped the write and
+ * why, and nothing of the write is stored; the others go on.  On a plain
+ * file and on one kept under a key.
+ *
+ * The users are made by switching a forked child's ids, so the test runs
+ * as root only.
+ */
+#include <grp.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monadex/storage/page_codec.h"
+#include "support_other_process.h"
+#include "support_temp_folder.h"
+#include "support_tql_run.h"
+
+namespace {
+
+const char kKey[] = "k3y-7by";
+
+/* The group the writers share, and the users. */
+const gid_t kShared = 3000;
+
+struct User {
+  const char* name;
+  uid_t uid;
+  std::vector<gid_t> groups; /* the first is the user's own */
+};
+
+const User kOwner{"the owner", 1001, {1001, kShared}};
+const User kColleague{"a colleague", 1002, {1002, kShared}};
+const User kOutsider{"an outsider", 1003, {1003}};
+const User kRoot{"root", 0, {0}};
+
+/* What one user does, and whether it must store its word. */
+enum eDeed { kWrites, kDiesWriting };
+
+struct Step {
+  const User* user;
+  eDeed deed;
+  bool stores;
+  /* What the failure must say, when the step must fail. */
+  const char* says;
+};
+
+struct FolderCase {
+  const char* name;
+  mode_t folderMode;
+  std::vector<Step> steps;
+};
+
+const char kReadOnly[] = "attempt to write a readonly database";
+const char kJournalRefused[] = "-journal' cannot be written: Permission denied.";
+
+const std::vector<FolderCase>& folderCases() {
+  static const std::vector<FolderCase> all = {
+      {"OneUser", 0775, {{&kOwner, kWrites, true, ""}, {&kOwner, kWrites, true, ""}}},
+      {"TwoUsersOfAGroup",
+       0775,
+       {{&kOwner, kWrites, true, ""},
+        {&kColleague, kWrites, true, ""},
+        {&kOwner, kWrites, true, ""}}},
+      {"TwoUsersOfAGroupInASetGroupIdFolder",
+       02775,
+       {{&kOwner, kWrites, true, ""},
+        {&kColleague, kWrites, true, ""},
+        {&kOwner, kWrites, true, ""}}},
+      {"AJournalRootMade",
+       0775,
+       {{&kRoot, kWrites, true, ""},
+        {&kColleague, kWrites, true, ""},
+        {&kOwner, kWrites, true, ""}}},
+      {"AUserWhoMayReadOnly",
+       0775,
+       {{&kOwner, kWrites, true, ""},
+        {&kOutsider, kWrites, false, kReadOnly},
+        {&kOwner, kWrites, true, ""}}},
+      {"AFolderOnlyItsOwnerMayWrite",
+       0755,
+       {{&kOwner, kWrites, true, ""},
+        {&kColleague, kWrites, false, kJournalRefused},
+        {&kOwner, kWrites, true, ""}}},
+      {"AWriterDiedInItsTransaction",
+       0775,
+       {{&kOwner, kDiesWriting, false, ""},
+        {&kColleague, kWrites, false, kJournalRefused},
+        {&kOwner, kWrites, true, ""},
+        {&kColleague, kWrites, true, ""}}},
+  };
+  return all;
+}
+
+/* Becomes the user, in a child process. */
+bool become(const User& user) {
+  return setgroups(user.groups.size(), user.groups.data()) == 0 &&
+         setgid(user.groups[0]) == 0 && setuid(user.uid) == 0;
+}
+
+std::string withKey(const std::string& key) {
+  return key.empty() ? "" : " WITH KEY '" + key + "'";
+}
+
+/* The word of step n. */
+std::string wordOf(size_t n) {
+  const std::string number = std::to_string(n + 1);
+  return "CREATE OBJECT FROM MONADS = {" + number + "} WITH ID_D = " + number +
+         " [word gloss := \"step " + number + "\";] GO";
+}
+
+/* The child's part: what went other than the step asks, or "". */
+std::string runStep(const Step& step, size_t n, const std::string& path,
+                    const std::string& key) {
+  if (!become(*step.user)) {
+    return "the child could not become " + std::string(step.user->name);
+  }
+  if (step.deed == kDiesWriting) {
+    sqlite3* db = nullptr;
+    if (codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()), &db) !=
+            SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 10; BEGIN; CREATE TABLE pad (x);"
+                     "INSERT INTO pad VALUES (randomblob(400000));",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return "the dying writer did not write: " + std::string(sqlite3_errmsg(db));
+    }
+    _exit(0); /* no rollback, no close */
+  }
+  EngineOnDatabase engine(kOKConsole, "omf");
+  const TQLRun run =
+      engine.run("USE DATABASE '" + path + "'" + withKey(key) + " GO " + wordOf(n), false, true);
+  const std::string said = engine.db().getLocalError() + run.err;
+  if (run.db_success != step.stores) {
+    return std::string(step.user->name) + (step.stores ? " did not store" : " stored") +
+           " its word:\n" + said;
+  }
+  if (!step.stores && said.find(step.says) == std::string::npos) {
+    return std::string(step.user->name) + " was not told \"" + step.says + "\":\n" + said;
+  }
+  for (const char* noise : {"disk I/O error", "no such savepoint", "cannot commit"}) {
+    if (said.find(noise) != std::string::npos) {
+      return std::string(step.user->name) + " was told \"" + noise + "\":\n" + said;
+    }
+  }
+  return "";
+}
+
+/* The folder, owned by the owner and the shared group, and in it the
+ * database, which the owner and the group may write, and others read. */
+std::string makeFolder(const FolderCase& c, const std::string& top, const std::string& key) {
+  const std::string folder = top + "/shared";
+  const std::string path = folder + "/t.db";
+  if (chmod(top.c_str(), 0711) != 0 || mkdir(folder.c_str(), 0700) != 0) {
+    return "";
+  }
+  {
+    EngineOnDatabase maker(kOKConsole, "omf");
+    const TQLRun made =
+        maker.run("CREATE DATABASE '" + path + "'" + withKey(key) + " GO USE DATABASE '" + path +
+                      "'" + withKey(key) +
+                      " GO CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO",
+                  false, true);
+    if (!made.db_success || !made.compiler_success) {
+      return "";
+    }
+  }
+  /* What root's making left is no user's journal. */
+  unlink((path + "-journal").c_str());
+  if (chown(folder.c_str(), kOwner.uid, kShared) != 0 || chmod(folder.c_str(), c.folderMode) != 0 ||
+      chown(path.c_str(), kOwner.uid, kShared) != 0 || chmod(path.c_str(), 0664) != 0) {
+    return "";
+  }
+  return path;
+}
+
+/* The words the file holds, read by root once every step is done. */
+std::string wordsStored(const std::string& path, const std::string& key) {
+  EngineOnDatabase reader(kOKConsole, path, key);
+  const TQLRun run = reader.run("GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1, 2, 3, 4 [word] GO",
+                                false, true);
+  std::string words;
+  for (const std::string& row : reader.resultRows()) {
+    words += row + "\n";
+  }
+  return words + run.err;
+}
+
+class WritersOfAFolder : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(WritersOfAFolder, TakeTurnsWhateverJournalTheLastLeft) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "the users are made by switching ids, which takes root";
+  }
+  const FolderCase& c = folderCases()[GetParam()];
+  for (const std::string key : {"", kKey}) {
+    SCOPED_TRACE(key.empty() ? "plain file" : "keyed file");
+    TempFolder top;
+    const std::string path = makeFolder(c, top.path(), key);
+    ASSERT_NE(path, "") << "the folder and its database were not made";
+    std::string expected;
+    for (size_t n = 0; n < c.steps.size(); ++n) {
+      const Step& step = c.steps[n];
+      SCOPED_TRACE("step " + std::to_string(n + 1) + ", " + step.user->name);
+      int fd = -1;
+      const pid_t child = other_process_detail::startChild(
+          [&]() -> std::string { return runStep(step, n, path, key); }, fd);
+      ASSERT_GT(child, 0);
+      EXPECT_EQ("", other_process_detail::awaitReport(fd, child));
+      if (step.stores) {
+        expected += std::to_string(n + 1) + "|step " + std::to_string(n + 1) + "\n";
+      }
+    }
+    EXPECT_EQ(expected, wordsStored(path, key));
+    struct stat journal;
+    if (stat((path + "-journal").c_str(), &journal) == 0) {
+      EXPECT_EQ(journal.st_size, 0) << "the journal was emptied in place";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, WritersOfAFolder,
+                         ::testing::Range<size_t>(0, folderCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& test) {
+                           return std::string(folderCases()[test.param].name);
+                         });
+
+}  // namespace
