@@ -37,6 +37,11 @@ const char TRANSACTION_LOST[] =
 const char STATEMENT_LOST[] =
     "SQLite3OmfConnection: The database stayed locked, so the statement's writes were "
     "rolled back.";
+const char STATEMENT_ROLLED_BACK[] =
+    "SQLite3OmfConnection: The library rolled the statement's writes back after that failure.";
+const char TRANSACTION_ROLLED_BACK[] =
+    "SQLite3OmfConnection: The library rolled the transaction back after that failure; end it "
+    "before going on.";
 const char STATEMENT_NOT_COMMITTED[] =
     "SQLite3OmfConnection: The statement's writes could not be committed, so they were "
     "rolled back.";
@@ -163,6 +168,8 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_bTransactionLost(false),
       m_statementTransaction(false),
       m_statementLost(false),
+      m_lostByTheLibrary(false),
+      m_endingTransaction(false),
       m_nameKnown(false),
       m_nameDevice(0),
       m_nameInode(0),
@@ -439,6 +446,7 @@ void SQLite3OmfConnection::loseTransaction() {
  * to say it. */
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
+  m_lostByTheLibrary = false;
   appendLibraryError(text);
   if (m_statementLost) {
     appendLocalError(STATEMENT_LOST);
@@ -455,6 +463,25 @@ void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
     appendLocalError("SQLite3OmfConnection: The journal '" + m_libraryPath +
                      "-journal' cannot be written: " + std::strerror(journal) + ".");
   }
+  noteRollbackByTheLibrary();
+}
+
+/* Some failures (an I/O error, a full disk) make the library roll the
+ * whole transaction back itself.  What the connection still takes for an
+ * open transaction (the caller's, a statement's, or a savepoint in it) is
+ * then lost as after a lock: every later call in it is refused, so that
+ * nothing meant for it is written on its own, and its end says nothing of
+ * a savepoint or a COMMIT that are gone.  A failed end of a transaction
+ * needs no such note: the transaction is over either way. */
+void SQLite3OmfConnection::noteRollbackByTheLibrary() {
+  const bool held = (m_statementTransaction && !m_statementLost) ||
+                    (m_bTransactionInProgress && !m_bTransactionLost);
+  if (!held || m_endingTransaction || sqlite3_get_autocommit(m_pDB) == 0) {
+    return;
+  }
+  loseTransaction();
+  m_lostByTheLibrary = true;
+  appendLocalError(m_statementLost ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK);
 }
 
 /* Preparing reads the schema, so it may meet a lock too. */
@@ -521,11 +548,11 @@ bool SQLite3OmfConnection::refuseInLostTransaction() {
     return true;
   }
   if (m_statementLost) {
-    appendLocalError(STATEMENT_LOST);
+    appendLocalError(m_lostByTheLibrary ? STATEMENT_ROLLED_BACK : STATEMENT_LOST);
     return true;
   }
   if (m_bTransactionLost) {
-    appendLocalError(TRANSACTION_LOST);
+    appendLocalError(m_lostByTheLibrary ? TRANSACTION_ROLLED_BACK : TRANSACTION_LOST);
   }
   return m_bTransactionLost;
 }
@@ -778,7 +805,10 @@ bool SQLite3OmfConnection::abortTransaction() {
  * and it was rolled back); the flag follows.  A savepoint whose end failed
  * is still there. */
 bool SQLite3OmfConnection::endTransaction(const char* sql) {
-  if (execCommand(sql)) {
+  m_endingTransaction = true;
+  const bool ended = execCommand(sql);
+  m_endingTransaction = false;
+  if (ended) {
     m_bTransactionInProgress = false;
     return true;
   }
@@ -1053,7 +1083,9 @@ bool SQLite3OmfConnection::endStatementWrite() {
   }
   bool committed = false;
   if (!m_statementLost) {
+    m_endingTransaction = true;
     committed = execCommand("COMMIT");
+    m_endingTransaction = false;
     if (!committed && !m_statementLost && m_pDB != nullptr) {
       if (sqlite3_get_autocommit(m_pDB) == 0) {
         sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -12,9 +12,17 @@
  *
  * The users are made by switching a forked child's ids, so the test runs
  * as root only.
+ *
+ * A writer whose file the system refuses to grow (here a limit on the
+ * size of the files a process writes) fails with the library's text and
+ * the one sentence that its writes were rolled back, in a statement of
+ * its own and in a transaction of its caller's; nothing that follows in
+ * that transaction is written on its own.
  */
 #include <grp.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "monadex/foundation/omf_output.h"
+#include "monadex/query/tql_execution_environment.h"
 #include "monadex/storage/page_codec.h"
+#include "monadex/storage/sqlite3omfdb.h"
+#include "monadex/tql/tql_execute.h"
 #include "support_other_process.h"
 #include "support_temp_folder.h"
 #include "support_tql_run.h"
@@ -158,6 +170,17 @@ std::string runStep(const Step& step, size_t n, const std::string& path,
   return "";
 }
 
+/* A database at path with the object type word (gloss : STRING). */
+bool makeDatabase(const std::string& path, const std::string& key) {
+  EngineOnDatabase maker(kOKConsole, "omf");
+  const TQLRun made =
+      maker.run("CREATE DATABASE '" + path + "'" + withKey(key) + " GO USE DATABASE '" + path +
+                    "'" + withKey(key) +
+                    " GO CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO",
+                false, true);
+  return made.db_success && made.compiler_success;
+}
+
 /* The folder, owned by the owner and the shared group, and in it the
  * database, which the owner and the group may write, and others read. */
 std::string makeFolder(const FolderCase& c, const std::string& top, const std::string& key) {
@@ -166,16 +189,8 @@ std::string makeFolder(const FolderCase& c, const std::string& top, const std::s
   if (chmod(top.c_str(), 0711) != 0 || mkdir(folder.c_str(), 0700) != 0) {
     return "";
   }
-  {
-    EngineOnDatabase maker(kOKConsole, "omf");
-    const TQLRun made =
-        maker.run("CREATE DATABASE '" + path + "'" + withKey(key) + " GO USE DATABASE '" + path +
-                      "'" + withKey(key) +
-                      " GO CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO",
-                  false, true);
-    if (!made.db_success || !made.compiler_success) {
-      return "";
-    }
+  if (!makeDatabase(path, key)) {
+    return "";
   }
   /* What root's making left is no user's journal. */
   unlink((path + "-journal").c_str());
@@ -187,10 +202,11 @@ std::string makeFolder(const FolderCase& c, const std::string& top, const std::s
 }
 
 /* The words the file holds, read by root once every step is done. */
-std::string wordsStored(const std::string& path, const std::string& key) {
+std::string wordsStored(const std::string& path, const std::string& key,
+                        const std::string& ids = "1, 2, 3, 4") {
   EngineOnDatabase reader(kOKConsole, path, key);
-  const TQLRun run = reader.run("GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1, 2, 3, 4 [word] GO",
-                                false, true);
+  const TQLRun run =
+      reader.run("GET FEATURES gloss FROM OBJECTS WITH ID_DS = " + ids + " [word] GO", false, true);
   std::string words;
   for (const std::string& row : reader.resultRows()) {
     words += row + "\n";
@@ -236,5 +252,101 @@ INSTANTIATE_TEST_SUITE_P(Users, WritersOfAFolder,
                          [](const ::testing::TestParamInfo<size_t>& test) {
                            return std::string(folderCases()[test.param].name);
                          });
+
+/* What went other than it should, or "" (a child cannot use the test's
+ * assertions). */
+struct Report {
+  std::string text;
+  void expect(bool holds, const std::string& what, const std::string& detail = "") {
+    if (!holds) {
+      text += "not so: " + what + "\n" + detail + "\n";
+    }
+  }
+};
+
+/* The statement of 64 words of 16 KiB, written through a page cache of
+ * 64 KiB that spills into the file again and again. */
+std::string bigWrite() {
+  std::string text = "CREATE OBJECTS WITH OBJECT TYPE [word] ";
+  for (int i = 1; i <= 64; ++i) {
+    text += "CREATE OBJECT FROM MONADS = {" + std::to_string(i) + "} [gloss := \"" +
+            std::string(16384, 'g') + "\";] ";
+  }
+  return text + "GO";
+}
+
+class SmallCacheDB : public SQLite3OmfDB {
+public:
+  SmallCacheDB(const std::string& path, const std::string& key) : SQLite3OmfDB(path, key) {
+    connection().execCommand("PRAGMA cache_size = -64");
+  }
+};
+
+/* In the child: the big write, alone or in a transaction, with the file
+ * kept from growing past a few pages; what went other than it should. */
+std::string writeTooMuch(const std::string& path, const std::string& key, bool in_transaction) {
+  Report report;
+  SmallCacheDB db(path, key);
+  std::ostringstream stream;
+  OmfOutput out(kCSUTF8, &stream, kOKConsole, 3);
+  TQLExecEnv env(&db, &out);
+  auto run = [&](const std::string& text) {
+    CapturedStandardStreams streams;
+    bool compiler_success = false;
+    const bool done = executeTQLText(&env, text, compiler_success, false, true, nullptr);
+    return done && compiler_success;
+  };
+  struct stat file;
+  struct rlimit limit;
+  if (stat(path.c_str(), &file) != 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+    return "the limit was not set";
+  }
+  const rlim_t unlimited = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(file.st_size) + 20000;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || (in_transaction && !run("BEGIN TRANSACTION GO"))) {
+    return "the limit was not set";
+  }
+  report.expect(!run(bigWrite()), "the big write failed");
+  const std::string said = db.getLocalError();
+  const char* sentence = in_transaction ? "disk I/O error. SQLite3OmfConnection: The library rolled "
+                                          "the transaction back after that failure; end it before "
+                                          "going on."
+                                        : "disk I/O error. SQLite3OmfConnection: The library rolled "
+                                          "the statement's writes back after that failure.";
+  report.expect(said.find(sentence) != std::string::npos, "it said its writes were rolled back",
+                said);
+  for (const char* noise : {"no such savepoint", "cannot commit"}) {
+    report.expect(said.find(noise) == std::string::npos, std::string("no \"") + noise + "\"",
+                  said);
+  }
+  limit.rlim_cur = unlimited;
+  report.expect(setrlimit(RLIMIT_FSIZE, &limit) == 0, "the limit was lifted");
+  if (in_transaction) {
+    report.expect(!run(wordOf(99)), "a later write of the transaction was refused");
+    report.expect(run("COMMIT TRANSACTION GO"), "the COMMIT ran");
+  }
+  report.expect(run(wordOf(200)), "the next statement wrote", db.getLocalError());
+  return report.text;
+}
+
+TEST(WritersOfAFolder, AWriteTheFileSystemRefusesIsRolledBackAndSaidOnce) {
+  for (const std::string key : {"", kKey}) {
+    for (const bool in_transaction : {false, true}) {
+      SCOPED_TRACE(std::string(in_transaction ? "in a transaction" : "alone") +
+                   (key.empty() ? ", plain file" : ", keyed file"));
+      TempFolder top;
+      const std::string path = top.file("t.db");
+      ASSERT_TRUE(makeDatabase(path, key));
+      int fd = -1;
+      const pid_t child = other_process_detail::startChild(
+          [&]() -> std::string { return writeTooMuch(path, key, in_transaction); }, fd);
+      ASSERT_GT(child, 0);
+      EXPECT_EQ("", other_process_detail::awaitReport(fd, child));
+      EXPECT_EQ("201|step 201\n", wordsStored(path, key, "1, 64, 100, 201"))
+          << "the later word alone";
+    }
+  }
+}
 
 }  // namespace

@@ -56,7 +56,9 @@
  * that the lock stays until the statement ends.  A busy result inside it
  * rolls the whole statement back, as it does a transaction of the
  * caller's, and says so with the library's text; every command then fails
- * until endStatementWrite.  A final COMMIT that fails otherwise (a
+ * until endStatementWrite.  A failure after which the library has rolled
+ * the transaction back itself (an I/O error, a full disk) loses the
+ * statement, or the caller's transaction, the same way.  A final COMMIT that fails otherwise (a
  * deferred constraint, a full disk) rolls the statement back as well.
  *
  * The file is the one its name led to when it was opened: the name is
@@ -222,6 +224,7 @@ private:
   void loseTransaction();
   void failBusy(const std::string& text);
   void appendLibraryError(const std::string& text);
+  void noteRollbackByTheLibrary();
   void keepNameIdentity(bool found_before);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
@@ -237,6 +240,12 @@ private:
    * one of the connection's own. */
   bool m_statementTransaction;
   bool m_statementLost;
+  /* What was lost, was lost because the library rolled it back after a
+   * failure (an I/O error), not after a lock. */
+  bool m_lostByTheLibrary;
+  /* A COMMIT, RELEASE or ROLLBACK runs, whose failure ends the
+   * transaction anyway. */
+  bool m_endingTransaction;
   /* The file's name, made absolute but with its links as given, and the
    * device and inode it led to when the file was opened; not known
    * without a file, and for a database in memory or a temporary one. */
