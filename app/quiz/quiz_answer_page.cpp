@@ -28,9 +28,14 @@
  * this answer's own: a learner who answers again learns whether the new
  * answer is right, and never reads "correct" above a wrong answer.
  *
- * The button that leads on comes right after the verdict and the word,
- * before the lists of answers and forms, which can be long: so it is in
- * view when the page appears, without scrolling the verdict away.
+ * The button that leads on stands beside the verdict, at the head of the
+ * lemmas' column: only the score table, the heading and the verdict's
+ * line lie above it, whatever the page holds below (the line of an answer
+ * not counted, which wraps into four lines in its half column at scale 2,
+ * two lemmas, long lists).  So it is in view when the page appears even
+ * where the window, as large as the screen's work area, leaves the page
+ * under 400 pixels at scale 2; the form is opened before the verdict's
+ * table so that the button lies inside it.
  */
 #include <list>
 #include <vector>
@@ -176,6 +181,14 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   page +=
       "<table border=\"0\" width=\"100%\"><tr><td valign=\"top\"><div margin_left=\"20px\">";
   page += "<h1 margin_top=\"10px\"><font size=\"+8\" color=\"#24356a\">Answer</font></h1>\n\n";
+  page += "<form method=\"GET\" action=\"quiz://" + lang +
+          (remaining != 0 ? "/question\">" : "/evaluate\">");
+  page += hiddenField("right_answers", long2string(right));
+  page += hiddenField("no_of_answers", long2string(total));
+  page += hiddenField("question_image_number", number_text);
+  page += hiddenField("quiz_name", EscapeHtml(quiz_name));
+  page += hiddenField("quiz_kind", EscapeHtml(quiz_kind));
+  page += hiddenField("question_array", EscapeHtml(question_array));
   page += "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>";
   page +=
       "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
@@ -187,18 +200,10 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   }
   page += "<p margin_top=\"10px\"><img src=\"imgfs:" + lang + "/" + number_text + "\"/></p>";
   page += "</td><td width=\"50%\" align=\"right\" valign=\"top\">";
+  page += std::string(
+              "<p margin_top=\"10px\" margin_left=\"20px\"><input type=\"submit\" value=\"") +
+          (remaining != 0 ? "Next question" : "On to evaluation") + "\"/></p>\n";
   page += lexicalForms(language, lemmas) + "</td></tr></table>";
-
-  page += "<form method=\"GET\" action=\"quiz://" + lang +
-          (remaining != 0 ? "/question\">" : "/evaluate\">");
-  page += hiddenField("right_answers", long2string(right));
-  page += hiddenField("no_of_answers", long2string(total));
-  page += hiddenField("question_image_number", number_text);
-  page += hiddenField("quiz_name", EscapeHtml(quiz_name));
-  page += hiddenField("quiz_kind", EscapeHtml(quiz_kind));
-  page += hiddenField("question_array", EscapeHtml(question_array));
-  page += remaining != 0 ? "<p><input type=\"submit\" value=\"Next question\"/></p>\n"
-                         : "<p><input type=\"submit\" value=\"On to evaluation\"/></p>\n";
 
   page += "<p></p><table border=\"0\" cellpadding=\"20\" width=\"100%\" cellspacing=\"0\">\n";
   page +=

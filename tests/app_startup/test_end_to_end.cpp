@@ -11,11 +11,13 @@
  * reach the high-resolution pictures.
  *
  * Under a window manager of its own (icewm) at the program's own window
- * size, with GTK's scroll bars as a desktop has them, a full-parsing run
- * over words that two verbs share and a wrong answer with long lists:
- * every reading of a word counts, the way on and the verdict are in view
- * when an answer page appears, the page shows that it scrolls, and a
- * question answered again from the history says that it is not counted.
+ * size, with GTK's scroll bars as a desktop has them, at scale 1 and 2 (where
+ * the window is the whole work area), a full-parsing run over words that two
+ * verbs share and a wrong answer with long lists: every reading of a word
+ * counts, the way on and the verdict are in view when an answer page
+ * appears, with all that stands beside the verdict, the page shows that it
+ * scrolls, and a question answered again from the history says that it is
+ * not counted.
  *
  * The smoke runs start bin/morphodrill itself on the same display as a
  * brand-new account would, and once with a home that cannot hold its
@@ -63,6 +65,7 @@
 #include "veskhtml/layout/cell.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/table.h"
 #include "veskhtml/window/form_panels.h"
 
 /* Last: Xlib's macros (None, Success, Bool...) would clash with names above. */
@@ -213,7 +216,8 @@ protected:
     press(WXK_RETURN);
     ASSERT_TRUE(waitFor([&] {
       return history().size() > before && history().back().find(reached_prefix) == 0;
-    })) << reached_prefix << ": " << history().back();
+    })) << reached_prefix
+        << ": " << history().back();
   }
 
   /* The radio box that holds the keyboard focus, with the label (when
@@ -341,7 +345,8 @@ protected:
     html->Refresh();
     html->Update();
     PumpEventsFor(30);
-    const double scale = frame->GetContentScaleFactor() >= 2 ? frame->GetContentScaleFactor() : 1;
+    const double scale =
+        frame->GetContentScaleFactor() >= 2 ? frame->GetContentScaleFactor() : 1;
     size_t pictures = 0;
     std::function<void(const VeskHtmlCell*)> visit = [&](const VeskHtmlCell* cell) {
       for (; cell != nullptr; cell = cell->GetNext()) {
@@ -552,17 +557,39 @@ protected:
     return wxRect(html->ClientToScreen(wxPoint(0, 0)), html->GetClientSize());
   }
 
+  /* Where the cell lies on the screen, in the toolkit's coordinates. */
+  wxRect cellOnScreen(const VeskHtmlCell& cell) const {
+    return wxRect(html->ClientToScreen(html->CalcScrolledPosition(cell.GetAbsPos())),
+                  wxSize(cell.GetWidth(), cell.GetHeight()));
+  }
+
+  /* The screenshot's pixels of a rectangle in the toolkit's coordinates,
+   * which at scale 2 are half as many. */
+  wxRect inScreenPixels(const wxRect& logical) const {
+    const int scale = static_cast<int>(frame->GetContentScaleFactor());
+    return wxRect(logical.GetPosition() * scale, logical.GetSize() * scale);
+  }
+
   /* As the answer page appears: its verdict and the button that leads on
-   * are in view, and the button shows on the screen. */
+   * are in view, and the button shows on the screen; and so is all that
+   * stands beside and under the verdict before the lists (the line of an
+   * answer not counted, the word, its lemmas), so that no way on was made
+   * room for by pushing them out. */
   void expectVerdictAndWayOnInView(const std::string& way_on, const std::string& name) {
     const wxRect view = viewOnScreen();
     EXPECT_TRUE(wxRect(wxGetDisplaySize()).Contains(view)) << name;
     const VeskHtmlCell* verdict = findWordCell(*html, "correct");
     ASSERT_NE(verdict, nullptr) << text();
-    const wxRect verdict_rect(
-        html->ClientToScreen(html->CalcScrolledPosition(verdict->GetAbsPos())),
-        wxSize(verdict->GetWidth(), verdict->GetHeight()));
+    const wxRect verdict_rect = cellOnScreen(*verdict);
     EXPECT_TRUE(view.Contains(verdict_rect)) << name << ": the verdict at " << verdict_rect.y;
+    const VeskHtmlCell* table = verdict;
+    while (table != nullptr && dynamic_cast<const VeskHtmlTableCell*>(table) == nullptr)
+      table = table->GetParent();
+    ASSERT_NE(table, nullptr) << name << ": no table holds the verdict";
+    const wxRect table_rect = cellOnScreen(*table);
+    EXPECT_TRUE(view.Contains(table_rect))
+        << name << ": the verdict's table ends at " << table_rect.GetBottom()
+        << ", the view at " << view.GetBottom();
     wxButton* button = nullptr;
     for (wxWindow* child : html->GetChildren()) {
       auto* panel = dynamic_cast<VeskHtmlButtonPanel*>(child);
@@ -576,7 +603,8 @@ protected:
         << view.GetBottom();
     const wxImage screen = screenImage();
     ASSERT_TRUE(screen.IsOk());
-    EXPECT_GT(darkPixelsIn(screen, button_rect, 0x80), 20) << name << ": no button to see";
+    EXPECT_GT(darkPixelsIn(screen, inScreenPixels(button_rect.Intersect(view)), 0x80), 20)
+        << name << ": no button to see";
     screenshot(name);
   }
 
@@ -590,8 +618,9 @@ protected:
     PumpEventsFor(1500); /* an overlaid bar would have faded by now */
     const wxImage screen = screenImage();
     ASSERT_TRUE(screen.IsOk());
-    const wxRect strip(html->GetScreenPosition() + wxSize(html->GetSize().GetWidth() - 8, 0),
-                       wxSize(8, html->GetSize().GetHeight()));
+    const wxRect strip = inScreenPixels(
+        wxRect(html->GetScreenPosition() + wxSize(html->GetSize().GetWidth() - 8, 0),
+               wxSize(8, html->GetSize().GetHeight())));
     EXPECT_GT(darkPixelsIn(screen, strip, 0xff), strip.GetWidth() * strip.GetHeight() / 2)
         << name << ": no scroll bar to see";
   }

@@ -340,11 +340,16 @@ TEST_F(QuizPages, AnswerPageParts) {
       "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: <img src=\"imgfs:spanish/10001\" "
       "descent=\"23\"/><br/>meaning 'to speak &amp; &lt;talk&gt;'</p></td></tr></table>"));
   EXPECT_TRUE(contains(page, "<form method=\"GET\" action=\"quiz://spanish/question\">"));
-  /* The way on comes before the lists, which can be long. */
-  EXPECT_TRUE(contains(page,
-                       "<input type=\"hidden\" name=\"question_array\" value=\"2 VIP..\"/>\n"
-                       "<p><input type=\"submit\" value=\"Next question\"/></p>\n"
-                       "<p></p><table border=\"0\" cellpadding=\"20\""));
+  /* The way on heads the lemmas' column, beside the verdict: nothing of
+   * the page's varying length (the line of an answer not counted, the
+   * lemmas, the lists) comes before it; the form holds it. */
+  EXPECT_TRUE(contains(
+      page, "<td width=\"50%\" align=\"right\" valign=\"top\"><p margin_top=\"10px\" "
+            "margin_left=\"20px\"><input type=\"submit\" value=\"Next question\"/></p>\n"
+            "<p margin_top=\"0\" margin_left=\"20px\">Lexical form: "));
+  EXPECT_LT(page.find("<form "), page.find("Answer is correct"));
+  EXPECT_LT(page.find("type=\"submit\""),
+            page.find("<p></p><table border=\"0\" cellpadding=\"20\""));
   EXPECT_EQ(occurrences(page, "type=\"submit\""), 1u);
   EXPECT_EQ(scoreBadge(page, "Remaining"), "1");
 
@@ -353,17 +358,21 @@ TEST_F(QuizPages, AnswerPageParts) {
   page = quiz.page(answerUrl(":VIP1S:", "5", "VIP.."));
   EXPECT_TRUE(
       contains(page, "Lexical form: <img src=\"imgfs:spanish/10002\" descent=\"23\"/></p>"));
+  EXPECT_TRUE(contains(
+      page, "<form method=\"GET\" action=\"quiz://spanish/evaluate\">"
+            "<input type=\"hidden\" name=\"right_answers\" value=\"5\"/>\n"
+            "<input type=\"hidden\" name=\"no_of_answers\" value=\"7\"/>\n"
+            "<input type=\"hidden\" name=\"question_image_number\" value=\"5\"/>\n"
+            "<input type=\"hidden\" name=\"quiz_name\" value=\"Q\"/>\n"
+            "<input type=\"hidden\" name=\"quiz_kind\" value=\"multiplechoice\"/>\n"
+            "<input type=\"hidden\" name=\"question_array\" value=\"VIP..\"/>\n"
+            "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">"));
   EXPECT_TRUE(contains(page,
-                       "<form method=\"GET\" action=\"quiz://spanish/evaluate\">"
-                       "<input type=\"hidden\" name=\"right_answers\" value=\"5\"/>\n"
-                       "<input type=\"hidden\" name=\"no_of_answers\" value=\"7\"/>\n"
-                       "<input type=\"hidden\" name=\"question_image_number\" value=\"5\"/>\n"
-                       "<input type=\"hidden\" name=\"quiz_name\" value=\"Q\"/>\n"
-                       "<input type=\"hidden\" name=\"quiz_kind\" value=\"multiplechoice\"/>\n"
-                       "<input type=\"hidden\" name=\"question_array\" value=\"VIP..\"/>\n"
-                       "<p><input type=\"submit\" value=\"On to evaluation\"/></p>\n"
-                       "<p></p><table border=\"0\" cellpadding=\"20\" width=\"100%\" "
-                       "cellspacing=\"0\">\n<tr><th width=\"50%\" bgcolor=\"#40a033\""));
+                       "<p margin_top=\"10px\" margin_left=\"20px\"><input type=\"submit\" "
+                       "value=\"On to evaluation\"/></p>\n"));
+  EXPECT_TRUE(contains(
+      page, "</td></tr></table><p></p><table border=\"0\" cellpadding=\"20\" "
+            "width=\"100%\" cellspacing=\"0\">\n<tr><th width=\"50%\" bgcolor=\"#40a033\""));
   EXPECT_TRUE(contains(page, "</td></tr></table></form></div></td></tr></table>" + kEpilogue));
   EXPECT_EQ(scoreBadge(page, "Remaining"), "0");
 
