@@ -414,7 +414,7 @@ void SQLite3OmfConnection::leaveStatement() {
  * for a result that lockResult made, the text of that result. */
 std::string SQLite3OmfConnection::libraryText(int result) const {
   return (sqlite3_errcode(m_pDB) & 0xff) == (result & 0xff) ? sqlite3_errmsg(m_pDB)
-                                                             : sqlite3_errstr(result);
+                                                            : sqlite3_errstr(result);
 }
 
 /* A step that succeeded after a lock was refused in it (a spill of the
@@ -538,7 +538,8 @@ bool SQLite3OmfConnection::runText(const char* sql) {
 void SQLite3OmfConnection::refuseUnseenFile() {
   if (m_fileUnseen && !m_unseenSaid) {
     m_unseenSaid = true;
-    appendLocalError(FILE_UNSEEN + std::string(std::strerror(m_unseenError)) + FILE_UNSEEN_END);
+    appendLocalError(FILE_UNSEEN + std::string(std::strerror(m_unseenError)) +
+                     FILE_UNSEEN_END);
   }
 }
 

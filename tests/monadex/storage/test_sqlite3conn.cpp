@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -1371,8 +1371,9 @@ TEST_P(ConnectionVersions, OnlyANameThatLeadsToNothingIsTakenForAMove) {
     int error;
     bool moved;
   } cases[] = {
-      {ENOENT, true}, {ENOTDIR, true},      {EACCES, false}, {ELOOP, false},    {EIO, false},
-      {ESTALE, false}, {ENAMETOOLONG, false}, {ENOMEM, false}, {EOVERFLOW, false},
+      {ENOENT, true},        {ENOTDIR, true}, {EACCES, false},
+      {ELOOP, false},        {EIO, false},    {ESTALE, false},
+      {ENAMETOOLONG, false}, {ENOMEM, false}, {EOVERFLOW, false},
   };
   const std::string key = GetParam();
   for (const auto& c : cases) {
@@ -1400,8 +1401,9 @@ TEST_P(ConnectionVersions, OnlyANameThatLeadsToNothingIsTakenForAMove) {
       continue;
     }
     EXPECT_EQ(found, kFileNotLookedAt);
-    EXPECT_EQ(error, std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
-                         std::strerror(c.error) + "; the statement was not run.");
+    EXPECT_EQ(error,
+              std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
+                  std::strerror(c.error) + "; the statement was not run.");
     EXPECT_EQ(own.lookAtDatabaseFile(), kFileIsTheDatabase) << "looked at again";
     EXPECT_TRUE(own.execCommand("INSERT INTO t VALUES (3)")) << own.getLocalError();
     EXPECT_TRUE(own.commitTransaction()) << own.getLocalError();

@@ -3,12 +3,11 @@
  * busy time-out in all, wherever the library waits (the write lock at the
  * statement's BEGIN, the shared lock of a read, the exclusive lock of every
  * spill of the page cache and of the final COMMIT, the exclusive lock that
- * plays back a hot journal, here met by opening the file).  Then the statement fails with the lock's
- * error, stores nothing, and has not waited for the other connection to
- * end.  The statements run through the engine on a backend with a short
- * time-out and a small page cache, so that a write of a few hundred KiB
- * spills the cache many times; on a plain file and on one kept under a
- * key.
+ * plays back a hot journal, here met by opening the file).  Then the statement fails with the
+ * lock's error, stores nothing, and has not waited for the other connection to end.  The
+ * statements run through the engine on a backend with a short time-out and a small page cache,
+ * so that a write of a few hundred KiB spills the cache many times; on a plain file and on one
+ * kept under a key.
  *
  * A process that dies inside a transaction leaves its journal whole; the
  * next user plays it back into the file beside it, also after the two
@@ -65,7 +64,8 @@ public:
       : SQLite3OmfDB("omf", "") {
     connection().setBusyTimeout(wait_ms);
     if (useDatabase(path, key, false) && cache_kib != 0) {
-      EXPECT_TRUE(connection().execCommand("PRAGMA cache_size = -" + std::to_string(cache_kib)));
+      EXPECT_TRUE(
+          connection().execCommand("PRAGMA cache_size = -" + std::to_string(cache_kib)));
     }
   }
 };
@@ -77,7 +77,8 @@ struct EngineOn {
   OmfOutput out{kCSUTF8, &stream, kOKConsole, 3};
   TQLExecEnv env{&db, &out};
 
-  EngineOn(const std::string& path, const std::string& key, int cache_kib, int wait_ms = kWaitMs)
+  EngineOn(const std::string& path, const std::string& key, int cache_kib,
+           int wait_ms = kWaitMs)
       : db(path, key, cache_kib, wait_ms) {}
 
   /* What the statements wrote to the standard error stream. */
@@ -88,14 +89,14 @@ struct EngineOn {
     EXPECT_TRUE(compiler_success) << text;
     return streams.err();
   }
-
 };
 
 /* How many words the file holds, read by a connection of its own. */
 int32_t wordsIn(const std::string& path, const std::string& key) {
   SQLite3OmfConnection reader(path, key);
   int32_t count = -1;
-  EXPECT_TRUE(reader.execSelect("SELECT count(*) FROM word_objects")) << reader.getLocalError();
+  EXPECT_TRUE(reader.execSelect("SELECT count(*) FROM word_objects"))
+      << reader.getLocalError();
   EXPECT_TRUE(reader.accessTuple(0, count));
   return count;
 }
@@ -160,10 +161,9 @@ private:
   void hold(const std::string& path, const std::string& key, const std::string& sql,
             std::chrono::milliseconds held_for) {
     sqlite3* db = nullptr;
-    const bool held =
-        codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()), &db) ==
-            SQLITE_OK &&
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool held = codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()),
+                                       &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     m_started.set_value(held);
     m_released.wait_for(held_for);
     m_ended = true;
@@ -183,9 +183,8 @@ private:
 const char kReads[] = "BEGIN; SELECT count(*) FROM sqlite_master;";
 const char kHoldsTheWriteLock[] = "BEGIN IMMEDIATE;";
 /* Its cache of 10 pages spills the blob's: it holds the exclusive lock. */
-const char kWritesPages[] =
-    "PRAGMA cache_size = 10; BEGIN; CREATE TABLE pad (x);"
-    "INSERT INTO pad VALUES (randomblob(400000));";
+const char kWritesPages[] = "PRAGMA cache_size = 10; BEGIN; CREATE TABLE pad (x);"
+                            "INSERT INTO pad VALUES (randomblob(400000));";
 
 struct WaitCase {
   const char* where;
@@ -335,7 +334,8 @@ TEST(LockWaits, AHotJournalIsPlayedBackIntoTheFileBesideItAfterOneTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     {
       PatientForAMomentDB refused(moved, key, 0);
-      EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs / 2));
+      EXPECT_GE(std::chrono::steady_clock::now() - start,
+                std::chrono::milliseconds(kWaitMs / 2));
       EXPECT_FALSE(refused.connectionOk());
       EXPECT_NE(refused.getLocalError().find("database is locked"), std::string::npos)
           << refused.getLocalError();
@@ -374,7 +374,8 @@ std::string glossOfWordOne(const std::string& path, const std::string& key) {
   EngineOn fresh(path, key, 0);
   CapturedStandardStreams streams;
   bool compiler_success = false;
-  EXPECT_TRUE(executeTQLText(&fresh.env, "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO",
+  EXPECT_TRUE(executeTQLText(&fresh.env,
+                             "GET FEATURES gloss FROM OBJECTS WITH ID_DS = 1 [word] GO",
                              compiler_success, true, true, nullptr));
   return fresh.stream.str();
 }
@@ -413,7 +414,8 @@ TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
       ASSERT_TRUE(engine.made);
       bool done = false;
       engine.on.run(
-          "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"before\";] GO", done);
+          "CREATE OBJECT FROM MONADS = {1} WITH ID_D = 1 [word gloss := \"before\";] GO",
+          done);
       ASSERT_TRUE(done);
 
       OtherConnection writer(engine.path, key, kHoldsTheWriteLock, c.writeLockHeld);
@@ -426,8 +428,8 @@ TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
         }
       });
       bool db_success = false;
-      const std::string err =
-          engine.on.run("UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"after\";] GO", db_success);
+      const std::string err = engine.on.run(
+          "UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"after\";] GO", db_success);
       engine.on.db.setVersionCheckedHook(nullptr);
       ASSERT_TRUE(reader && reader->holding()) << "the read lock was taken";
       EXPECT_EQ(db_success, c.stored) << localError(err);
@@ -558,7 +560,14 @@ namespace {
 
 /* Where a statement's start throws: after each of its steps, in the
  * version-checked hook, or in the statement itself. */
-enum eThrowAt { kNowhere, kAfterTheLook, kAfterTheLock, kAfterTheVersion, kInTheHook, kInTheStatement };
+enum eThrowAt {
+  kNowhere,
+  kAfterTheLook,
+  kAfterTheLock,
+  kAfterTheVersion,
+  kInTheHook,
+  kInTheStatement
+};
 
 struct StartThrow : std::runtime_error {
   StartThrow() : std::runtime_error("thrown as the statement starts") {}
@@ -574,7 +583,9 @@ public:
     throwAt(kAfterTheLook);
     return look;
   }
-  bool lockReadGroup() override { return throwAfter(kAfterTheLock, SQLite3OmfConnection::lockReadGroup()); }
+  bool lockReadGroup() override {
+    return throwAfter(kAfterTheLock, SQLite3OmfConnection::lockReadGroup());
+  }
   bool beginStatementWrite() override {
     return throwAfter(kAfterTheLock, SQLite3OmfConnection::beginStatementWrite());
   }
@@ -609,11 +620,10 @@ public:
  * for any lock. */
 bool writableAtOnce(const std::string& path, const std::string& key) {
   sqlite3* db = nullptr;
-  const bool written =
-      codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()), &db) ==
-          SQLITE_OK &&
-      sqlite3_exec(db, "BEGIN IMMEDIATE; PRAGMA user_version = 7; COMMIT;", nullptr, nullptr,
-                   nullptr) == SQLITE_OK;
+  const bool written = codecOpenWithKey(path.c_str(), key.data(), static_cast<int>(key.size()),
+                                        &db) == SQLITE_OK &&
+                       sqlite3_exec(db, "BEGIN IMMEDIATE; PRAGMA user_version = 7; COMMIT;",
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return written;
 }

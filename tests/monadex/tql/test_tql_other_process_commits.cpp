@@ -769,8 +769,12 @@ struct LookFailure {
   bool (*unblock)(const std::string& folder);
 };
 
-bool unsearchable(const std::string& folder) { return chmod((folder + "/p").c_str(), 0600) == 0; }
-bool searchable(const std::string& folder) { return chmod((folder + "/p").c_str(), 0700) == 0; }
+bool unsearchable(const std::string& folder) {
+  return chmod((folder + "/p").c_str(), 0600) == 0;
+}
+bool searchable(const std::string& folder) {
+  return chmod((folder + "/p").c_str(), 0700) == 0;
+}
 bool aLoop(const std::string& folder) { return pointLink(folder + "/ld", "ld"); }
 bool noLoop(const std::string& folder) { return pointLink(folder + "/ld", "p"); }
 
@@ -808,17 +812,17 @@ size_t timesIn(const std::string& text, const std::string& part) {
 void expectUseAfterAFailedLook(const LookFailure& f, const std::string& folder,
                                const std::string& key, EngineOnDatabase& kept,
                                Report& report) {
-  const TQLRun begun = kept.run(
-      "BEGIN TRANSACTION GO UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"lost\";] GO", false,
-      true);
+  const TQLRun begun =
+      kept.run("BEGIN TRANSACTION GO UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"lost\";] GO",
+               false, true);
   report.expect(begun.db_success && begun.compiler_success, "the second transaction wrote",
                 begun.err);
   report.expect(f.block(folder), "the look was made to fail again");
   const TQLRun use = kept.run("USE DATABASE '" + folder + "/none.db' GO", false, true);
   report.expect(f.unblock(folder), "the look was made to work again");
-  const std::string rolled_back = std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
-                                  std::strerror(f.error) +
-                                  ", so the transaction in progress was rolled back.";
+  const std::string rolled_back =
+      std::string("SQLite3OmfConnection: The database file cannot be looked at: ") +
+      std::strerror(f.error) + ", so the transaction in progress was rolled back.";
   report.expect(timesIn(use.err, "cannot be looked at") == 1, "USE said the cause once",
                 use.err);
   report.expect(timesIn(use.err, rolled_back) == 1, "USE said the transaction was rolled back",
@@ -849,7 +853,8 @@ std::string runLookFailure(const LookFailure& f, const std::string& folder,
   }
   EngineOnDatabase kept(kOKConsole, folder + "/ld/t.db", key);
   const TQLRun begun = kept.run(kBeginAndWrite, false, true);
-  report.expect(begun.db_success && begun.compiler_success, "the transaction wrote", begun.err);
+  report.expect(begun.db_success && begun.compiler_success, "the transaction wrote",
+                begun.err);
   report.expect(f.block(folder), "the look was made to fail");
   const TQLRun read = kept.run(kAllGlosses, false, true);
   report.expect(!read.db_success, "the read was refused");
@@ -878,8 +883,8 @@ std::string runLookFailureUnprivileged(const LookFailure& f, const std::string& 
   const std::string own = folder.file("u");
   const uid_t nobody = 65534;
   const bool root = geteuid() == 0;
-  if (mkdir(own.c_str(), 0700) != 0 ||
-      (root && (chmod(folder.path().c_str(), 0711) != 0 || chown(own.c_str(), nobody, nobody) != 0))) {
+  if (mkdir(own.c_str(), 0700) != 0 || (root && (chmod(folder.path().c_str(), 0711) != 0 ||
+                                                 chown(own.c_str(), nobody, nobody) != 0))) {
     return "the folder was not made";
   }
   int fd = -1;

@@ -152,8 +152,8 @@ std::string runStep(const Step& step, size_t n, const std::string& path,
     _exit(0); /* no rollback, no close */
   }
   EngineOnDatabase engine(kOKConsole, "omf");
-  const TQLRun run =
-      engine.run("USE DATABASE '" + path + "'" + withKey(key) + " GO " + wordOf(n), false, true);
+  const TQLRun run = engine.run(
+      "USE DATABASE '" + path + "'" + withKey(key) + " GO " + wordOf(n), false, true);
   const std::string said = engine.db().getLocalError() + run.err;
   if (run.db_success != step.stores) {
     return std::string(step.user->name) + (step.stores ? " did not store" : " stored") +
@@ -173,11 +173,11 @@ std::string runStep(const Step& step, size_t n, const std::string& path,
 /* A database at path with the object type word (gloss : STRING). */
 bool makeDatabase(const std::string& path, const std::string& key) {
   EngineOnDatabase maker(kOKConsole, "omf");
-  const TQLRun made =
-      maker.run("CREATE DATABASE '" + path + "'" + withKey(key) + " GO USE DATABASE '" + path +
-                    "'" + withKey(key) +
-                    " GO CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO",
-                false, true);
+  const TQLRun made = maker.run(
+      "CREATE DATABASE '" + path + "'" + withKey(key) + " GO USE DATABASE '" + path + "'" +
+          withKey(key) +
+          " GO CREATE OBJECT TYPE WITH SINGLE MONAD OBJECTS [word gloss : STRING;] GO",
+      false, true);
   return made.db_success && made.compiler_success;
 }
 
@@ -194,7 +194,8 @@ std::string makeFolder(const FolderCase& c, const std::string& top, const std::s
   }
   /* What root's making left is no user's journal. */
   unlink((path + "-journal").c_str());
-  if (chown(folder.c_str(), kOwner.uid, kShared) != 0 || chmod(folder.c_str(), c.folderMode) != 0 ||
+  if (chown(folder.c_str(), kOwner.uid, kShared) != 0 ||
+      chmod(folder.c_str(), c.folderMode) != 0 ||
       chown(path.c_str(), kOwner.uid, kShared) != 0 || chmod(path.c_str(), 0664) != 0) {
     return "";
   }
@@ -205,8 +206,8 @@ std::string makeFolder(const FolderCase& c, const std::string& top, const std::s
 std::string wordsStored(const std::string& path, const std::string& key,
                         const std::string& ids = "1, 2, 3, 4") {
   EngineOnDatabase reader(kOKConsole, path, key);
-  const TQLRun run =
-      reader.run("GET FEATURES gloss FROM OBJECTS WITH ID_DS = " + ids + " [word] GO", false, true);
+  const TQLRun run = reader.run(
+      "GET FEATURES gloss FROM OBJECTS WITH ID_DS = " + ids + " [word] GO", false, true);
   std::string words;
   for (const std::string& row : reader.resultRows()) {
     words += row + "\n";
@@ -284,7 +285,8 @@ public:
 
 /* In the child: the big write, alone or in a transaction, with the file
  * kept from growing past a few pages; what went other than it should. */
-std::string writeTooMuch(const std::string& path, const std::string& key, bool in_transaction) {
+std::string writeTooMuch(const std::string& path, const std::string& key,
+                         bool in_transaction) {
   Report report;
   SmallCacheDB db(path, key);
   std::ostringstream stream;
@@ -304,18 +306,20 @@ std::string writeTooMuch(const std::string& path, const std::string& key, bool i
   }
   const rlim_t unlimited = limit.rlim_cur;
   limit.rlim_cur = static_cast<rlim_t>(file.st_size) + 20000;
-  if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || (in_transaction && !run("BEGIN TRANSACTION GO"))) {
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      (in_transaction && !run("BEGIN TRANSACTION GO"))) {
     return "the limit was not set";
   }
   report.expect(!run(bigWrite()), "the big write failed");
   const std::string said = db.getLocalError();
-  const char* sentence = in_transaction ? "disk I/O error. SQLite3OmfConnection: The library rolled "
-                                          "the transaction back after that failure; end it before "
-                                          "going on."
-                                        : "disk I/O error. SQLite3OmfConnection: The library rolled "
-                                          "the statement's writes back after that failure.";
-  report.expect(said.find(sentence) != std::string::npos, "it said its writes were rolled back",
-                said);
+  const char* sentence = in_transaction
+                             ? "disk I/O error. SQLite3OmfConnection: The library rolled "
+                               "the transaction back after that failure; end it before "
+                               "going on."
+                             : "disk I/O error. SQLite3OmfConnection: The library rolled "
+                               "the statement's writes back after that failure.";
+  report.expect(said.find(sentence) != std::string::npos,
+                "it said its writes were rolled back", said);
   for (const char* noise : {"no such savepoint", "cannot commit"}) {
     report.expect(said.find(noise) == std::string::npos, std::string("no \"") + noise + "\"",
                   said);

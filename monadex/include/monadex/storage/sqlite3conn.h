@@ -58,8 +58,8 @@
  * caller's, and says so with the library's text; every command then fails
  * until endStatementWrite.  A failure after which the library has rolled
  * the transaction back itself (an I/O error, a full disk) loses the
- * statement, or the caller's transaction, the same way.  A final COMMIT that fails otherwise (a
- * deferred constraint, a full disk) rolls the statement back as well.
+ * statement, or the caller's transaction, the same way.  A final COMMIT that fails otherwise
+ * (a deferred constraint, a full disk) rolls the statement back as well.
  *
  * The file is the one its name led to when it was opened: the name is
  * kept as it was given (made absolute, its links kept), with the device
