@@ -407,6 +407,40 @@ void expectTheNextWriteStored(const TempConfigHome& home, const std::string& lef
   EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
 }
 
+/* An instant a writer is killed at, and what it leaves: "-" no file. */
+struct Kill {
+  const char* what;
+  Way way;
+  const char* call;
+  On on;
+  At at;
+  std::string left;
+};
+
+/* Kills a writer of the new text at each instant (a replace over the old
+ * text), with its bytes held back until synced where writeBack is set,
+ * and checks what it left and that the next write is stored on it. */
+void expectWhatEachKillLeaves(const std::vector<Kill>& kills, bool writeBack) {
+  for (const Kill& c : kills) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = c.on;
+    rig.at = c.at;
+    rig.act = Act::kDie;
+    rig.writeBack = writeBack;
+    if (writeInChild(rig, "new.test") != Ended::kKilled) {
+      ADD_FAILURE() << "the instant never came";
+      continue;
+    }
+    const std::string left = whatIsLeft(home);
+    EXPECT_EQ(left, c.left);
+    expectTheNextWriteStored(home, left);
+  }
+}
+
 /* A writer killed at each instant of its write, on each way: what the
  * next writer finds is no file, the old text or the new, whole; never an
  * empty file, but where a file system has neither hard links nor renames
@@ -414,14 +448,7 @@ void expectTheNextWriteStored(const TempConfigHome& home, const std::string& lef
  * next write is stored, and leaves no copy beside the file. */
 TEST(SettingsStoreCrash, AWriterKilledAtEachInstantLeavesNoEmptyFileAndStopsNoLaterWrite) {
   const std::string none = "-", empty = "", was = kOldText, now = kNewText;
-  const struct {
-    const char* what;
-    Way way;
-    const char* call;
-    On on;
-    At at;
-    std::string left;
-  } cases[] = {
+  const std::vector<Kill> kills = {
       {"before the copy exists", Way::kLinked, "openat", On::kCopy, At::kBefore, none},
       {"the copy made, before it is written", Way::kLinked, "write", On::kCopy, At::kBefore,
        none},
@@ -457,23 +484,7 @@ TEST(SettingsStoreCrash, AWriterKilledAtEachInstantLeavesNoEmptyFileAndStopsNoLa
       {"a replace, once the folder is synced", Way::kReplaced, "fsync", On::kFolder,
        At::kAfter, now},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const TempConfigHome home;
-    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
-    Rigging rig = rigFor(c.way);
-    rig.call = c.call;
-    rig.on = c.on;
-    rig.at = c.at;
-    rig.act = Act::kDie;
-    if (writeInChild(rig, "new.test") != Ended::kKilled) {
-      ADD_FAILURE() << "the instant never came";
-      continue;
-    }
-    const std::string left = whatIsLeft(home);
-    EXPECT_EQ(left, c.left);
-    expectTheNextWriteStored(home, left);
-  }
+  expectWhatEachKillLeaves(kills, false);
 }
 
 /* A watch of the folder for the file's name: its making, a link or a
@@ -766,14 +777,7 @@ TEST(SettingsStoreCrash, FirstWritesKilledAtRandomLeaveNoEmptyFile) {
  * replace aside), and the next write stores on it. */
 TEST(SettingsStoreCrash, APowerCutAtEachInstantOfAFirstWriteLeavesNoFileOrTheWholeOne) {
   const std::string none = "-", empty = "", now = kNewText;
-  const struct {
-    const char* what;
-    Way way;
-    const char* call;
-    On on;
-    At at;
-    std::string left;
-  } cases[] = {
+  const std::vector<Kill> kills = {
       {"the copy written", Way::kLinked, "write", On::kCopy, At::kAfter, none},
       {"at the link", Way::kLinked, "linkat", On::kCopy, At::kAfter, now},
       {"before the copy's name is removed", Way::kLinked, "unlinkat", On::kCopy, At::kBefore,
@@ -789,23 +793,7 @@ TEST(SettingsStoreCrash, APowerCutAtEachInstantOfAFirstWriteLeavesNoFileOrTheWho
       {"neither, once the folder is synced", Way::kMadeEmpty, "fsync", On::kFolder,
        At::kAfter, now},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const TempConfigHome home;
-    Rigging rig = rigFor(c.way);
-    rig.call = c.call;
-    rig.on = c.on;
-    rig.at = c.at;
-    rig.act = Act::kDie;
-    rig.writeBack = true;
-    if (writeInChild(rig, "new.test") != Ended::kKilled) {
-      ADD_FAILURE() << "the instant never came";
-      continue;
-    }
-    const std::string left = whatIsLeft(home);
-    EXPECT_EQ(left, c.left);
-    expectTheNextWriteStored(home, left);
-  }
+  expectWhatEachKillLeaves(kills, true);
 }
 
 /* A file system without modes or owners (FAT through FUSE: no hard
@@ -813,8 +801,8 @@ TEST(SettingsStoreCrash, APowerCutAtEachInstantOfAFirstWriteLeavesNoFileOrTheWho
  * owner refused) shows every file with the same mode and owner, so a
  * copy has the file's already: every change is stored, and the empty
  * file a writer killed in its instant leaves is filled by the next
- * write.  A file whose mode differs from a new file's there is read and
- * never written, and each change says why. */
+ * write.  A file whose mode or owner differs from a new file's there is
+ * read and never written, and each change says why. */
 TEST(SettingsStore, OnAFileSystemWithoutModesOrOwnersEveryChangeIsStored) {
   const struct {
     int error;
@@ -854,24 +842,40 @@ TEST(SettingsStore, OnAFileSystemWithoutModesOrOwnersEveryChangeIsStored) {
       EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
     }
 
-    SCOPED_TRACE(std::string(r.cause) + ", a file of another mode");
-    const TempConfigHome home;
-    writeWholeFile(home.storeFile(), kOldText);
-    ASSERT_EQ(::chmod(home.storeFile().c_str(), 0644), 0);
-    Rigging rig = rigFor(Way::kMadeEmpty);
-    rig.modesDenied = r.error;
-    testing::internal::CaptureStderr();
-    bool stored = true;
-    {
-      const Rigged rigged(rig);
-      stored = WriteSetting("/Update/Host", wxString("new.test"));
+    /* Another mode, or another user's file where root writes (as
+     * root alone can set): the refusal names itself, as before. */
+    const std::string cause = std::string("cannot be written (") + r.cause + ")";
+    const struct {
+      const char* what;
+      uid_t owner;
+      int mode;
+      std::string why;
+    } others[] = {
+        {"a file of another mode", ::geteuid(), 0644, cause},
+        {"another user's file", 1234, 0600,
+         r.error == EPERM ? "cannot be replaced without changing its owner or group" : cause},
+    };
+    for (const auto& o : others) {
+      SCOPED_TRACE(std::string(r.cause) + ", " + o.what);
+      if (o.owner != ::geteuid() && ::geteuid() != 0) continue;
+      const TempConfigHome home;
+      writeWholeFile(home.storeFile(), kOldText);
+      ASSERT_EQ(::chmod(home.storeFile().c_str(), static_cast<mode_t>(o.mode)), 0);
+      ASSERT_EQ(::chown(home.storeFile().c_str(), o.owner, static_cast<gid_t>(-1)), 0);
+      Rigging rig = rigFor(Way::kMadeEmpty);
+      rig.modesDenied = r.error;
+      testing::internal::CaptureStderr();
+      bool stored = true;
+      {
+        const Rigged rigged(rig);
+        stored = WriteSetting("/Update/Host", wxString("new.test"));
+      }
+      EXPECT_FALSE(stored);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                droppedLine(home.storeFile(), o.why, "/Update/Host"));
+      EXPECT_EQ(whatIsLeft(home), kOldText);
+      EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
     }
-    EXPECT_FALSE(stored);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              droppedLine(home.storeFile(), std::string("cannot be written (") + r.cause + ")",
-                          "/Update/Host"));
-    EXPECT_EQ(whatIsLeft(home), kOldText);
-    EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
   }
 }
 
