@@ -847,21 +847,22 @@ TEST(SettingsStore, OnAFileSystemWithoutModesOrOwnersEveryChangeIsStored) {
     const std::string cause = std::string("cannot be written (") + r.cause + ")";
     const struct {
       const char* what;
-      uid_t owner;
+      bool anotherUsers;
       int mode;
       std::string why;
     } others[] = {
-        {"a file of another mode", ::geteuid(), 0644, cause},
-        {"another user's file", 1234, 0600,
+        {"a file of another mode", false, 0644, cause},
+        {"another user's file", true, 0600,
          r.error == EPERM ? "cannot be replaced without changing its owner or group" : cause},
     };
     for (const auto& o : others) {
       SCOPED_TRACE(std::string(r.cause) + ", " + o.what);
-      if (o.owner != ::geteuid() && ::geteuid() != 0) continue;
+      if (o.anotherUsers && ::geteuid() != 0) continue;
+      const uid_t owner = o.anotherUsers ? 1234 : ::geteuid();
       const TempConfigHome home;
       writeWholeFile(home.storeFile(), kOldText);
       ASSERT_EQ(::chmod(home.storeFile().c_str(), static_cast<mode_t>(o.mode)), 0);
-      ASSERT_EQ(::chown(home.storeFile().c_str(), o.owner, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chown(home.storeFile().c_str(), owner, static_cast<gid_t>(-1)), 0);
       Rigging rig = rigFor(Way::kMadeEmpty);
       rig.modesDenied = r.error;
       testing::internal::CaptureStderr();
