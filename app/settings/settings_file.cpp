@@ -169,33 +169,58 @@ int newLockedCopy(int folder, const std::string& file_name, std::string* copy) {
   return -1;
 }
 
-/* Removes the copy if it is a plain file whose lock no writer holds, or
- * the very file this writer holds locked (locked: its status, null where
- * it holds none), whose writer died between giving it the file's name and
- * removing the copy's.  No other writer can hold that file's lock, so the
- * sweep's own lock on the copy could not be had.  The name is checked
- * again once locked, so that what goes is what was found dead. */
+/* Whether the name, locked, leads to what a dead writer can have left
+ * (settings_file.h): its copy, a plain file of this user with that one
+ * name, or, held by this writer, the file itself with the file's name and
+ * the copy's alone.  Looked at once the lock is had, so that what goes is
+ * what was found dead. */
+bool leftByADeadWriter(int folder, const char* name, int fd, bool held) {
+  struct stat opened, named;
+  if (::fstat(fd, &opened) != 0 ||
+      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !sameFile(opened, named) || !S_ISREG(opened.st_mode)) {
+    return false;
+  }
+  if (held) return opened.st_nlink == 2;
+  return opened.st_uid == ::geteuid() && opened.st_nlink == 1;
+}
+
+/* Removes the copy if a dead writer left it: one whose lock no writer
+ * holds, or the very file this writer holds locked (locked: its status,
+ * null where it holds none), whose writer died between giving it the
+ * file's name and removing the copy's.  No other writer can hold that
+ * file's lock, so the sweep's own lock on the copy could not be had. */
 void removeIfDead(int folder, const char* name, const struct stat* locked) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened;
-  const bool plain = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-  const bool held = plain && locked != nullptr && sameFile(opened, *locked);
-  if (plain && (held || ::flock(fd, LOCK_EX | LOCK_NB) == 0) && leadsTo(folder, name, fd)) {
-    ::unlinkat(folder, name, 0);
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+    const bool held = locked != nullptr && sameFile(opened, *locked);
+    if ((held || ::flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+        leftByADeadWriter(folder, name, fd, held)) {
+      ::unlinkat(folder, name, 0);
+    }
   }
   ::close(fd);
 }
 
-/* Gives the new file the old one's owner and group where they differ,
- * which only root, or an owner moving the file to another of its groups,
- * may do. */
-bool keepOwner(int fd, const struct stat& file) {
+/* Gives the new file the old one's owner, group and permission bits
+ * where they differ.  Only root, or an owner moving the file to another
+ * of its groups, may give the owner and group.  A file system without
+ * modes or owners (FAT) refuses to change either, but shows every file
+ * with the same, so there the new file has them already. */
+Replaced keepStatus(int fd, const struct stat& file) {
   struct stat made;
-  if (::fstat(fd, &made) == 0 && made.st_uid == file.st_uid && made.st_gid == file.st_gid) {
-    return true;
+  if (::fstat(fd, &made) != 0) return Replaced::kFailed;
+  if ((made.st_uid != file.st_uid || made.st_gid != file.st_gid) &&
+      ::fchown(fd, file.st_uid, file.st_gid) != 0) {
+    return errno == EPERM ? Replaced::kOwnerNotKept : Replaced::kFailed;
   }
-  return ::fchown(fd, file.st_uid, file.st_gid) == 0;
+  if ((made.st_mode & 07777) != (file.st_mode & 07777) &&
+      ::fchmod(fd, file.st_mode & 07777) != 0) {
+    return Replaced::kFailed;
+  }
+  return Replaced::kDone;
 }
 
 /* Brings the folder's new entry to the disk, so that the rename lasts.  A
@@ -339,12 +364,11 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
   std::string copy;
   const int fd = newLockedCopy(m_folder, m_name, &copy);
   if (fd < 0) return Replaced::kFailed;
-  Replaced result = Replaced::kFailed;
-  if (!keepOwner(fd, m_status)) {
-    if (errno == EPERM) result = Replaced::kOwnerNotKept;
-  } else if (::fchmod(fd, m_status.st_mode & 07777) == 0 && writeAndSync(fd, bytes) &&
-             ::renameat(m_folder, copy.c_str(), m_folder, m_name.c_str()) == 0) {
-    result = Replaced::kDone;
+  Replaced result = keepStatus(fd, m_status);
+  if (result == Replaced::kDone &&
+      !(writeAndSync(fd, bytes) &&
+        ::renameat(m_folder, copy.c_str(), m_folder, m_name.c_str()) == 0)) {
+    result = Replaced::kFailed;
   }
   const int error = errno;
   if (result != Replaced::kDone) ::unlinkat(m_folder, copy.c_str(), 0);

@@ -37,21 +37,32 @@
  * digits: "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3", a name no
  * one gives a file by chance.  A writer holds a lock on its copy from its
  * making until it bears the file's name, and on that file until it is
- * done; a copy whose lock no one holds was left by a writer that died
- * (the system lets a lock go with its process), and the next writer
- * removes it.  So is a copy that is the very file the next writer holds
- * locked: its writer died between the link and the removal of the copy's
- * name.  Every other name in the folder is left alone.  The file's own
- * lock alone would not tell: a hand that deletes or renames the file
- * while one writer works lets the next lock a new file at once.  A sweep
- * that takes a copy in the instant between its making and its lock
- * leaves its writer to make another.
+ * done, and the system lets a lock go with its process.  So a writer that
+ * died can have left under such a name one of two things, and the next
+ * writer removes either:
+ *   - its copy: a plain file of the user the sweeping writer runs as (its
+ *     effective user; root's writer gives its copy the file's or the
+ *     folder's owner at once, and that user's next write removes it), with
+ *     that one name (a link count of 1), whose lock no one holds;
+ *   - the file itself, which the next writer holds locked, under the
+ *     file's name and this one alone (a link count of 2): its writer died
+ *     between the link and the removal of the copy's name.
+ * Anything else under such a name stays: another user's file, a file with
+ * a name elsewhere too (a hard link), a folder, a symbolic link, a pipe.
+ * Every other name in the folder is left alone.  The file's own lock
+ * alone would not tell: a hand that deletes or renames the file while one
+ * writer works lets the next lock a new file at once.  A sweep that takes
+ * a copy in the instant between its making and its lock leaves its writer
+ * to make another.
  *
- * The replacement keeps the file's owner, group and permission bits.
- * Where it cannot keep the owner and group (a user who may write another
- * user's file, but not give that user a file), or where the file has
- * other names (hard links), which a new file would leave on the old text,
- * the file is not replaced at all.
+ * The replacement keeps the file's owner, group and permission bits,
+ * giving them to the new file where it lacks them.  A file system without
+ * modes or owners (FAT) refuses to change them, but shows every file with
+ * the same, so there the new file has them already and every change is
+ * stored.  Where it cannot keep the owner and group (a user who may write
+ * another user's file, but not give that user a file), or the permission
+ * bits, or where the file has other names (hard links), which a new file
+ * would leave on the old text, the file is not replaced at all.
  *
  * Every function answers false (Lock, Replace: kFailed) with errno set
  * to the cause when it fails, also where no call of the system failed.

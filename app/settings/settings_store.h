@@ -23,17 +23,19 @@
  * its target is read and replaced, if the link's owner could have written
  * it (settings_folder.h); the file keeps its owner, group and permission
  * bits.  A write also removes the temporary copies that writers killed
- * while writing left beside the file, and nothing else.
+ * while writing left beside the file, and nothing else (settings_file.h
+ * says what such a copy is).
  *
  * A file that cannot be read (it is no file, or over 1 MiB) leaves the
  * program on its defaults: reads find nothing and writes are dropped.  A
  * file with lines that cannot be read as UTF-8, or in UTF-16, gives what
  * can be read and is never written; a read-only file is read and never
- * written; nor is a file with other names (hard links), one whose owner
- * and group a new file of this process could not have, one reached
- * through a link whose owner does not own what it leads to, or one that
- * would be made in another user's folder and could not be given to that
- * user.  A write that fails on any count (also a full disk, a file that
+ * written; nor is a file with other names (hard links), one whose owner,
+ * group or permission bits a new file of this process could not have
+ * (where the file system keeps none, every file has a new one's), one
+ * reached through a link whose owner does not own what it leads to, or
+ * one that would be made in another user's folder and could not be given
+ * to that user.  A write that fails on any count (also a full disk, a file that
  * would grow past 1 MiB, a lock held by another process) is dropped, and
  * the program goes on with the file's values: its defaults where the file
  * cannot be read.  What a read finds wrong with a file is written to the

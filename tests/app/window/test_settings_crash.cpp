@@ -3,18 +3,21 @@
  * instant of a write, on every way the file gets its name: linked under
  * it, renamed to it where linking is denied, made empty under it where
  * the file system has neither, and a file replaced.  A writer killed at
- * any instant leaves no empty file (but on a file system with neither,
- * where the empty file is the one way left), never stops a later write,
- * and its copy goes with the next write; a call that fails names its own
- * cause.
+ * any instant, or a power cut, leaves no empty file (but on a file
+ * system with neither, where the empty file is the one way left, which
+ * the next write fills), never stops a later write, and its copy goes
+ * with the next write; a call that fails names its own cause; a file
+ * system without modes or owners stores every change.
  *
  * The instants are the system calls the store makes: this program's own
  * definitions of them come before the C library's, and pass each call
  * on unless a test rigged it (g_rig): a forked writer kills itself at the
  * call, or the call fails, or something happens just before or after it.
- * The same wrapping denies hard links, or the rename that never
- * replaces, as file systems without them do.  Nothing is rigged outside
- * a test's own scope or child.
+ * The same wrapping denies hard links, the rename that never replaces,
+ * or changes of mode and owner, as file systems without them do (FAT
+ * through FUSE), and can hold a copy's bytes back from it until it is
+ * synced, as the disk does through a power cut.  Nothing is rigged
+ * outside a test's own scope or child.
  */
 #include <gtest/gtest.h>
 
@@ -37,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -59,8 +63,9 @@ enum class On {
 /* When, in the call, the rigging acts. */
 enum class At {
   kBefore,
-  kAfter,  /* once the call succeeded */
-  kHalfway /* a write: once half its bytes are written */
+  kAfter,   /* once the call succeeded */
+  kRefused, /* a lock: once the call failed */
+  kHalfway  /* a write: once half its bytes are written */
 };
 
 /* What the rigging does there. */
@@ -80,18 +85,27 @@ struct Rigging {
   On on = On::kOther;
   At at = At::kBefore;
   Act act = Act::kNothing;
+  int times = 1; /* the instants it acts at, the first ones met */
   int error = 0;
   void (*then)() = nullptr; /* for kCall */
   bool linksDenied = false;     /* linkat fails with EPERM */
   bool noReplaceDenied = false; /* renameat2 fails with EINVAL */
+  int modesDenied = 0; /* fchmod and fchown fail with this error (0: made) */
+  /* A copy's bytes reach it only at its fsync, as a disk holds only what
+   * was synced when the power goes: a writer killed is a power cut.  For
+   * writers that are killed; their bytes not synced are never written. */
+  bool writeBack = false;
 };
 
 Rigging g_rig;
+int g_met = 0; /* the instants the rigging acted at */
+std::map<int, std::string> g_notSynced; /* a copy's bytes, by descriptor, under writeBack */
 int g_sweptLock = -1; /* a copy's lock a kSweepHeld holds */
 bool g_acting = false; /* the calls of what the rigging does are not rigged */
 
 bool rigged() {
-  return g_rig.act != Act::kNothing || g_rig.linksDenied || g_rig.noReplaceDenied;
+  return g_rig.act != Act::kNothing || g_rig.linksDenied || g_rig.noReplaceDenied ||
+         g_rig.modesDenied != 0 || g_rig.writeBack;
 }
 
 On onName(const char* name) {
@@ -131,13 +145,13 @@ void sweep(const std::string& copy, bool held) {
   }
 }
 
-/* Acts at the instant, if it is the rigged one, and only the first time;
- * true where the call is not to be made (it fails with the rigged
+/* Acts at the instant, if it is the rigged one, the first times it is
+ * met; true where the call is not to be made (it fails with the rigged
  * error). */
 bool meet(const char* call, On on, At at, const std::string& copy) {
   if (g_acting || g_rig.act == Act::kNothing || !isInstant(call, on, at)) return false;
   const Act act = g_rig.act;
-  g_rig.act = Act::kNothing;
+  if (++g_met >= g_rig.times) g_rig.act = Act::kNothing;
   g_acting = true;
   switch (act) {
     case Act::kDie:
@@ -198,6 +212,11 @@ ssize_t write(int fd, const void* bytes, size_t count) {
   if (!rigged()) return real(fd, bytes, count);
   const On on = onDescriptor(fd);
   if (meet("write", on, At::kBefore, "")) return g_rig.error == 0 ? 0 : -1;
+  if (g_rig.writeBack && on == On::kCopy) {
+    g_notSynced[fd].append(static_cast<const char*>(bytes), count);
+    meet("write", on, At::kAfter, "");
+    return static_cast<ssize_t>(count);
+  }
   if (isInstant("write", on, At::kHalfway) && count > 1) {
     if (real(fd, bytes, count / 2) > 0) meet("write", on, At::kHalfway, "");
   }
@@ -208,9 +227,18 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 
 int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
+  static const auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
   if (!rigged()) return real(fd);
   const On on = onDescriptor(fd);
   if (meet("fsync", on, At::kBefore, "")) return -1;
+  const auto not_synced = g_notSynced.find(fd);
+  if (not_synced != g_notSynced.end()) {
+    const std::string& bytes = not_synced->second;
+    if (real_write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      return -1;
+    }
+    g_notSynced.erase(not_synced);
+  }
   const int result = real(fd);
   if (result == 0) meet("fsync", on, At::kAfter, "");
   return result;
@@ -222,9 +250,26 @@ int flock(int fd, int operation) noexcept {
   const On on = onDescriptor(fd);
   if (meet("flock", on, At::kBefore, pathOf(fd))) return -1;
   const int result = real(fd, operation);
+  const int error = errno;
   letSweepGo();
   if (result == 0) meet("flock", on, At::kAfter, "");
+  if (result != 0) meet("flock", on, At::kRefused, "");
+  errno = error;
   return result;
+}
+
+int fchmod(int fd, mode_t mode) noexcept {
+  static const auto real = next<int (*)(int, mode_t)>("fchmod");
+  if (g_rig.modesDenied == 0) return real(fd, mode);
+  errno = g_rig.modesDenied;
+  return -1;
+}
+
+int fchown(int fd, uid_t owner, gid_t group) noexcept {
+  static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
+  if (g_rig.modesDenied == 0) return real(fd, owner, group);
+  errno = g_rig.modesDenied;
+  return -1;
 }
 
 int linkat(int from_folder, const char* from, int to_folder, const char* to,
@@ -281,7 +326,10 @@ namespace {
 /* Rigs the calls of this process while it lives. */
 class Rigged {
 public:
-  explicit Rigged(const Rigging& rig) { g_rig = rig; }
+  explicit Rigged(const Rigging& rig) {
+    g_rig = rig;
+    g_met = 0;
+  }
   ~Rigged() {
     g_rig = Rigging();
     letSweepGo();
@@ -359,6 +407,40 @@ void expectTheNextWriteStored(const TempConfigHome& home, const std::string& lef
   EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
 }
 
+/* An instant a writer is killed at, and what it leaves: "-" no file. */
+struct Kill {
+  const char* what;
+  Way way;
+  const char* call;
+  On on;
+  At at;
+  std::string left;
+};
+
+/* Kills a writer of the new text at each instant (a replace over the old
+ * text), with its bytes held back until synced where writeBack is set,
+ * and checks what it left and that the next write is stored on it. */
+void expectWhatEachKillLeaves(const std::vector<Kill>& kills, bool writeBack) {
+  for (const Kill& c : kills) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = c.on;
+    rig.at = c.at;
+    rig.act = Act::kDie;
+    rig.writeBack = writeBack;
+    if (writeInChild(rig, "new.test") != Ended::kKilled) {
+      ADD_FAILURE() << "the instant never came";
+      continue;
+    }
+    const std::string left = whatIsLeft(home);
+    EXPECT_EQ(left, c.left);
+    expectTheNextWriteStored(home, left);
+  }
+}
+
 /* A writer killed at each instant of its write, on each way: what the
  * next writer finds is no file, the old text or the new, whole; never an
  * empty file, but where a file system has neither hard links nor renames
@@ -366,14 +448,7 @@ void expectTheNextWriteStored(const TempConfigHome& home, const std::string& lef
  * next write is stored, and leaves no copy beside the file. */
 TEST(SettingsStoreCrash, AWriterKilledAtEachInstantLeavesNoEmptyFileAndStopsNoLaterWrite) {
   const std::string none = "-", empty = "", was = kOldText, now = kNewText;
-  const struct {
-    const char* what;
-    Way way;
-    const char* call;
-    On on;
-    At at;
-    std::string left;
-  } cases[] = {
+  const std::vector<Kill> kills = {
       {"before the copy exists", Way::kLinked, "openat", On::kCopy, At::kBefore, none},
       {"the copy made, before it is written", Way::kLinked, "write", On::kCopy, At::kBefore,
        none},
@@ -409,23 +484,7 @@ TEST(SettingsStoreCrash, AWriterKilledAtEachInstantLeavesNoEmptyFileAndStopsNoLa
       {"a replace, once the folder is synced", Way::kReplaced, "fsync", On::kFolder,
        At::kAfter, now},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const TempConfigHome home;
-    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
-    Rigging rig = rigFor(c.way);
-    rig.call = c.call;
-    rig.on = c.on;
-    rig.at = c.at;
-    rig.act = Act::kDie;
-    if (writeInChild(rig, "new.test") != Ended::kKilled) {
-      ADD_FAILURE() << "the instant never came";
-      continue;
-    }
-    const std::string left = whatIsLeft(home);
-    EXPECT_EQ(left, c.left);
-    expectTheNextWriteStored(home, left);
-  }
+  expectWhatEachKillLeaves(kills, false);
 }
 
 /* A watch of the folder for the file's name: its making, a link or a
@@ -709,6 +768,232 @@ TEST(SettingsStoreCrash, FirstWritesKilledAtRandomLeaveNoEmptyFile) {
   }
   std::cout << kills << " first writes killed: " << whole_files << " left the whole file, "
             << kills - whole_files << " none\n";
+}
+
+/* A power cut at each instant of a first write, on each way the file gets
+ * its name: the disk holds the name from its giving, but the copy's bytes
+ * only once they are synced.  What is left is no file or the whole one
+ * (the empty file of the way with neither links nor renames that never
+ * replace aside), and the next write stores on it. */
+TEST(SettingsStoreCrash, APowerCutAtEachInstantOfAFirstWriteLeavesNoFileOrTheWholeOne) {
+  const std::string none = "-", empty = "", now = kNewText;
+  const std::vector<Kill> kills = {
+      {"the copy written", Way::kLinked, "write", On::kCopy, At::kAfter, none},
+      {"at the link", Way::kLinked, "linkat", On::kCopy, At::kAfter, now},
+      {"before the copy's name is removed", Way::kLinked, "unlinkat", On::kCopy, At::kBefore,
+       now},
+      {"once the folder is synced", Way::kLinked, "fsync", On::kFolder, At::kAfter, now},
+      {"links denied, the copy written", Way::kRenamed, "write", On::kCopy, At::kAfter, none},
+      {"links denied, at the rename", Way::kRenamed, "renameat2", On::kCopy, At::kAfter, now},
+      {"links denied, once the folder is synced", Way::kRenamed, "fsync", On::kFolder,
+       At::kAfter, now},
+      {"neither, the file made empty", Way::kMadeEmpty, "openat", On::kFile, At::kAfter,
+       empty},
+      {"neither, at the rename", Way::kMadeEmpty, "renameat", On::kCopy, At::kAfter, now},
+      {"neither, once the folder is synced", Way::kMadeEmpty, "fsync", On::kFolder,
+       At::kAfter, now},
+  };
+  expectWhatEachKillLeaves(kills, true);
+}
+
+/* A file system without modes or owners (FAT through FUSE: no hard
+ * links, no rename that never replaces, and every change of a mode or an
+ * owner refused) shows every file with the same mode and owner, so a
+ * copy has the file's already: every change is stored, and the empty
+ * file a writer killed in its instant leaves is filled by the next
+ * write.  A file whose mode or owner differs from a new file's there is
+ * read and never written, and each change says why. */
+TEST(SettingsStore, OnAFileSystemWithoutModesOrOwnersEveryChangeIsStored) {
+  const struct {
+    int error;
+    const char* cause;
+  } refusals[] = {
+      {ENOSYS, "Function not implemented"},
+      {EPERM, "Operation not permitted"},
+      {EOPNOTSUPP, "Operation not supported"},
+  };
+  for (const auto& r : refusals) {
+    for (const bool killed : {false, true}) {
+      SCOPED_TRACE(std::string(r.cause) + (killed ? ", after a writer killed" : ""));
+      const TempConfigHome home;
+      Rigging rig = rigFor(Way::kMadeEmpty);
+      rig.modesDenied = r.error;
+      std::string text;
+      if (killed) {
+        Rigging die = rig;
+        die.call = "openat";
+        die.on = On::kFile;
+        die.at = At::kAfter;
+        die.act = Act::kDie;
+        ASSERT_EQ(writeInChild(die, "new.test"), Ended::kKilled);
+        ASSERT_EQ(whatIsLeft(home), "");
+      }
+      testing::internal::CaptureStderr();
+      std::vector<bool> stored;
+      {
+        const Rigged rigged(rig);
+        stored.push_back(WriteSetting("/Update/Host", wxString("new.test")));
+        stored.push_back(WriteSetting("/Options/PlaySounds", false));
+        stored.push_back(WriteSetting("/Update/Host", wxString("other.test")));
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(stored, (std::vector<bool>{true, true, true}));
+      EXPECT_EQ(whatIsLeft(home), "[Update]\nHost=other.test\n[Options]\nPlaySounds=0\n");
+      EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+    }
+
+    /* Another mode, or another user's file where root writes (as
+     * root alone can set): the refusal names itself, as before. */
+    const std::string cause = std::string("cannot be written (") + r.cause + ")";
+    const struct {
+      const char* what;
+      bool anotherUsers;
+      int mode;
+      std::string why;
+    } others[] = {
+        {"a file of another mode", false, 0644, cause},
+        {"another user's file", true, 0600,
+         r.error == EPERM ? "cannot be replaced without changing its owner or group" : cause},
+    };
+    for (const auto& o : others) {
+      SCOPED_TRACE(std::string(r.cause) + ", " + o.what);
+      if (o.anotherUsers && ::geteuid() != 0) continue;
+      const uid_t owner = o.anotherUsers ? 1234 : ::geteuid();
+      const TempConfigHome home;
+      writeWholeFile(home.storeFile(), kOldText);
+      ASSERT_EQ(::chmod(home.storeFile().c_str(), static_cast<mode_t>(o.mode)), 0);
+      ASSERT_EQ(::chown(home.storeFile().c_str(), owner, static_cast<gid_t>(-1)), 0);
+      Rigging rig = rigFor(Way::kMadeEmpty);
+      rig.modesDenied = r.error;
+      testing::internal::CaptureStderr();
+      bool stored = true;
+      {
+        const Rigged rigged(rig);
+        stored = WriteSetting("/Update/Host", wxString("new.test"));
+      }
+      EXPECT_FALSE(stored);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                droppedLine(home.storeFile(), o.why, "/Update/Host"));
+      EXPECT_EQ(whatIsLeft(home), kOldText);
+      EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+    }
+  }
+}
+
+/* The other copy of the program in the test below, and the pipes it is
+ * started by and tells its wait through. */
+pid_t g_other = -1;
+int g_otherGo = -1;
+int g_otherWaits = -1;
+
+/* The other copy finds the file's lock held. */
+void tellTheLockWait() {
+  const bool told = ::write(g_otherWaits, "w", 1) == 1;
+  (void)told;
+}
+
+/* Called as the first writer is about to rename its copy over the empty
+ * file it made: the other copy writes now, and this one goes on once the
+ * other waits for the lock, or has ended. */
+void letTheOtherWriteOverTheEmptyFile() {
+  ASSERT_EQ(::write(g_otherGo, "w", 1), 1);
+  char word = 0;
+  struct pollfd ready = {g_otherWaits, POLLIN, 0};
+  EXPECT_EQ(::poll(&ready, 1, 30000), 1) << "the other copy neither waited nor ended";
+  EXPECT_GE(::read(g_otherWaits, &word, 1), 0);
+}
+
+/* Where the file is made empty under its name, another copy of the
+ * program may open it at once: it finds the file locked, waits, and adds
+ * its entry to the whole text once the first is done.  Neither change is
+ * lost, and the other copy is told its change is stored only where it
+ * is. */
+TEST(SettingsStore, AFileMadeEmptyIsLockedBeforeItBearsItsName) {
+  const TempConfigHome home;
+  int go[2], waits[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(waits), 0);
+  g_other = ::fork();
+  ASSERT_GE(g_other, 0);
+  if (g_other == 0) {
+    ::close(go[1]);
+    ::close(waits[0]);
+    g_otherWaits = waits[1];
+    char word = 0;
+    if (::read(go[0], &word, 1) != 1) ::_exit(2);
+    g_rig = rigFor(Way::kMadeEmpty);
+    g_rig.call = "flock";
+    g_rig.on = On::kFile;
+    g_rig.at = At::kRefused;
+    g_rig.act = Act::kCall;
+    g_rig.then = tellTheLockWait;
+    ::_exit(WriteSetting("/Options/PlaySounds", false) ? 0 : 1);
+  }
+  ::close(go[0]);
+  ::close(waits[1]);
+  g_otherGo = go[1];
+  g_otherWaits = waits[0];
+  Rigging rig = rigFor(Way::kMadeEmpty);
+  rig.call = "renameat";
+  rig.on = On::kCopy;
+  rig.act = Act::kCall;
+  rig.then = letTheOtherWriteOverTheEmptyFile;
+  testing::internal::CaptureStderr();
+  bool stored = false;
+  {
+    const Rigged rigged(rig);
+    stored = WriteSetting("/Update/Host", wxString("new.test"));
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(g_other, &status, 0), g_other);
+  ::close(g_otherGo);
+  ::close(g_otherWaits);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(stored);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy stored nothing";
+  EXPECT_EQ(whatIsLeft(home), "[Update]\nHost=new.test\n[Options]\nPlaySounds=0\n");
+  EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+}
+
+/* A first write finds the file's name taken by another writer that made
+ * it first, and then the file missing again, as a hand that removes it
+ * over and over would leave it: it tries 8 times, then drops the change
+ * and says so, leaving no copy.  (The name is taken 50 times here; a
+ * writer that tried on would store at the 51st.) */
+TEST(SettingsStore, AWriterThatFindsTheNameTakenAgainAndAgainGivesUpAfterEightTries) {
+  const struct {
+    const char* what;
+    Way way;
+    const char* call;
+  } cases[] = {
+      {"linked", Way::kLinked, "linkat"},
+      {"links denied", Way::kRenamed, "renameat2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    Rigging rig = rigFor(c.way);
+    rig.call = c.call;
+    rig.on = On::kCopy;
+    rig.act = Act::kFail;
+    rig.error = EEXIST;
+    rig.times = 50;
+    testing::internal::CaptureStderr();
+    bool stored = true;
+    int tries = 0;
+    {
+      const Rigged rigged(rig);
+      stored = WriteSetting("/Update/Host", wxString("new.test"));
+      tries = g_met;
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(tries, 8);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The settings file " + home.storeFile() +
+                  " cannot be written (File exists): the change of /Update/Host is dropped "
+                  "and the program goes on with its defaults.\n");
+    EXPECT_EQ(namesIn(home.home()), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

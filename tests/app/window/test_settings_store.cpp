@@ -1307,6 +1307,91 @@ TEST(SettingsStore, TheCopiesOfDeadWritersAreRemovedBesideTheLinkedFile) {
   EXPECT_FALSE(newRun()->GetPlaySounds());
 }
 
+/* The sweep takes only what a dead writer can have left under a copy's
+ * name: a plain file of the user writing, with that one name, whose lock
+ * no one holds (or a second name of the file itself, above).  A file so
+ * named with a name outside the folder too (a hard link from a backup),
+ * another user's file (root's in a user's folder, a user's where root
+ * writes), or a second name of the file that has a third stays, with its
+ * text and all its names.  Rows of another user take root to set. */
+TEST(SettingsStore, TheSweepTakesOnlyWhatADeadWriterCanHaveLeft) {
+  const std::string copy = "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3";
+  const std::string left = "[Options]\nPlay";
+  const uid_t me = ::geteuid();
+  const struct {
+    const char* what;
+    uid_t writer;      /* who writes */
+    uid_t owner;       /* the copy-named file's */
+    bool outsideName;  /* a second name in another folder */
+    bool removed;
+  } cases[] = {
+      {"the writer's own file with one name", me, me, false, true},
+      {"the writer's own file with a name outside the folder", me, me, true, false},
+      {"a user's own file with one name", kUser, kUser, false, true},
+      {"root's file in a user's folder", kUser, 0, false, false},
+      {"a user's file where root writes", 0, kUser, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool as_root = c.writer != me || c.owner != me;
+    if (as_root && me != 0) continue; /* making another user's files takes root */
+    const TempConfigHome home;
+    std::filesystem::create_directory(home.file("config"));
+    std::filesystem::create_directory(home.file("backup"));
+    setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+    const std::string named = home.file("config/" + copy);
+    const std::string outside = home.file("backup/settings.conf");
+    writeWholeFile(named, left);
+    ASSERT_EQ(::chmod(named.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(named.c_str(), c.owner, c.owner == me ? ::getegid() : c.owner), 0);
+    if (c.outsideName) {
+      ASSERT_EQ(::link(named.c_str(), outside.c_str()), 0);
+    }
+    if (c.writer != me) {
+      ASSERT_EQ(::chmod(home.home().c_str(), 0755), 0);
+      ASSERT_EQ(::chown(home.file("config").c_str(), c.writer, c.writer), 0);
+    }
+
+    testing::internal::CaptureStderr();
+    const int stored = c.writer == me ? (WriteSetting("/Options/PlaySounds", false) ? 0 : 1)
+                                      : writeAsUser(c.writer, home.file("config"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(stored, 2) << "the test's folder is out of reach of user " << c.writer;
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(home.storeText(), "[Options]\nPlaySounds=0\n");
+    std::vector<std::string> names = {"MorphodrillSpanishApp.conf"};
+    if (!c.removed) names.push_back(copy);
+    EXPECT_EQ(listing(home.file("config")), names);
+    if (!c.removed) {
+      EXPECT_EQ(readWholeFile(named), left);
+      EXPECT_EQ(ownerOf(named).uid, c.owner);
+    }
+    if (c.outsideName) {
+      struct stat status;
+      ASSERT_EQ(::stat(outside.c_str(), &status), 0);
+      EXPECT_EQ(status.st_nlink, 2u);
+    }
+  }
+
+  /* The file this writer locks, with the copy's name and a third. */
+  SCOPED_TRACE("the file itself with a name outside the folder too");
+  const TempConfigHome home;
+  std::filesystem::create_directory(home.file("backup"));
+  const std::string text = "[Options]\nPlaySounds=1\n";
+  writeWholeFile(home.storeFile(), text);
+  ASSERT_EQ(::link(home.storeFile().c_str(), home.file(copy).c_str()), 0);
+  ASSERT_EQ(::link(home.storeFile().c_str(), home.file("backup/settings.conf").c_str()), 0);
+  const std::vector<std::string> before = listing(home.home());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteSetting("/Options/PlaySounds", false));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            droppedLine(home.storeFile(),
+                        "has more than one name (hard links), so it is not replaced",
+                        "/Options/PlaySounds"));
+  EXPECT_EQ(listing(home.home()), before);
+  EXPECT_EQ(home.storeText(), text);
+}
+
 /* Waits until a name that the store gives its copies appears in the
  * watched folder; false when none does within the time. */
 bool awaitCopy(int watch, int milliseconds) {
