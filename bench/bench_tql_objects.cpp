@@ -1,4 +1,6 @@
 /*
+ * Writing objects through TQL beside plain SQLite.
+ *
  * Creating 1 000 000 objects from one TQL script: the script (the object
  * type, then CREATE OBJECTS statements of a batch of objects each between
  * BEGIN and COMMIT TRANSACTION) runs from its file through the engine's
@@ -8,6 +10,14 @@
  * OFF, temporary store in memory, the same page cache).  Each
  * round ends with the rows counted in the file and their checksum
  * compared with the one the rows were made from.
+ *
+ * One writing statement at a time: UPDATE OBJECTS BY ID_DS of one word's
+ * surface, 200 words a round, each a statement of its own through an
+ * environment kept open on a database of 100 000 words, beside one
+ * prepared UPDATE of the same row in a transaction of its own on a copy
+ * of the file, with the engine's settings and its journal mode (the
+ * journal emptied in place).  Before anything is timed both sides write a
+ * round and must leave the same surfaces.
  *
  * Before anything is timed, the program runs scripts of three sizes with
  * the same batch and prints each one's file size beside the peak of the
@@ -237,6 +247,140 @@ void BM_CreateObjects(benchmark::State& state) {
 
 BENCHMARK(BM_CreateObjects)->Unit(benchmark::kSecond)->Iterations(2)->Repetitions(3);
 
+const int32_t kWordsToUpdate = 100000;
+const int32_t kUpdatesARound = 200;
+
+/* The surface that update `n` gives its word. */
+std::string updatedSurface(int64_t n) { return "u" + std::to_string(n); }
+/* The word that update `n` changes: spread over the file. */
+int32_t updatedWord(int64_t n) { return static_cast<int32_t>(n * 7919 % kWordsToUpdate) + 1; }
+
+/* The engine's side: an environment kept open, one statement an update. */
+class EngineUpdates {
+public:
+  explicit EngineUpdates(const std::string& path)
+      : m_env(kOKConsole, kCSUTF8, "", "", "", path, kSQLite3) {}
+  bool update(int64_t n) {
+    bool compiler_success = false;
+    return m_env.executeString("UPDATE OBJECTS BY ID_DS = " + std::to_string(updatedWord(n)) +
+                                   " [word surface := \"" + updatedSurface(n) + "\";] GO",
+                               compiler_success, false, false) &&
+           compiler_success;
+  }
+
+private:
+  MonadexEnv m_env;
+};
+
+/* The reference: one prepared UPDATE, each in a transaction of its own,
+ * with the engine connection's settings. */
+class PlainUpdates {
+public:
+  explicit PlainUpdates(const std::string& path) {
+    const std::string pragmas =
+        "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; PRAGMA journal_mode = TRUNCATE; "
+        "PRAGMA cache_size = -" +
+        std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
+    m_ok = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr) == SQLITE_OK &&
+           sqlite3_exec(m_db, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v2(m_db, "UPDATE word_objects SET ftr_surface = ? WHERE object_id_d = ?",
+                              -1, &m_update, nullptr) == SQLITE_OK;
+  }
+  ~PlainUpdates() {
+    sqlite3_finalize(m_update);
+    sqlite3_close(m_db);
+  }
+  PlainUpdates(const PlainUpdates&) = delete;
+  PlainUpdates& operator=(const PlainUpdates&) = delete;
+
+  bool update(int64_t n) {
+    const std::string surface = updatedSurface(n);
+    sqlite3_bind_text(m_update, 1, surface.data(), static_cast<int>(surface.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_int(m_update, 2, updatedWord(n));
+    const bool done = m_ok && sqlite3_step(m_update) == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+    sqlite3_reset(m_update);
+    return done;
+  }
+
+private:
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_update = nullptr;
+  bool m_ok = false;
+};
+
+/* The surfaces of the words that updates first..first+count-1 changed, as
+ * the file holds them. */
+std::string surfacesInFile(const std::string& path, int64_t first, int64_t count) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* query = nullptr;
+  std::string surfaces;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT ftr_surface FROM word_objects WHERE object_id_d = ?", -1,
+                         &query, nullptr) == SQLITE_OK) {
+    for (int64_t n = first; n < first + count; ++n) {
+      sqlite3_bind_int(query, 1, updatedWord(n));
+      if (sqlite3_step(query) == SQLITE_ROW) {
+        surfaces += reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+      }
+      surfaces += "\n";
+      sqlite3_reset(query);
+    }
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return surfaces;
+}
+
+/* Both files hold the same 100 000 words, made once by the script. */
+bool makeWordsToUpdate(const std::string& ours, const std::string& reference,
+                       const std::string& script) {
+  writeScript(script, kWordsToUpdate);
+  if (!newDatabase(ours, false) || !runScript(ours, script)) {
+    return false;
+  }
+  std::ifstream in(ours, std::ios::binary);
+  std::ofstream out(reference, std::ios::binary);
+  out << in.rdbuf();
+  return static_cast<bool>(out);
+}
+
+void BM_UpdateOneWordAStatement(benchmark::State& state) {
+  BenchFolder folder;
+  const std::string ours_path = folder.file("ours.db");
+  const std::string reference_path = folder.file("reference.db");
+  if (!makeWordsToUpdate(ours_path, reference_path, folder.file("words.tql"))) {
+    state.SkipWithError("the words were not made");
+    return;
+  }
+  EngineUpdates ours(ours_path);
+  PlainUpdates reference(reference_path);
+  int64_t next[2] = {0, 0};
+  auto round = [&](bool is_ours) {
+    int64_t& n = next[is_ours ? 1 : 0];
+    for (int32_t i = 0; i < kUpdatesARound; ++i, ++n) {
+      if (!(is_ours ? ours.update(n) : reference.update(n))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!round(true) || !round(false) ||
+      surfacesInFile(ours_path, 0, kUpdatesARound) !=
+          surfacesInFile(reference_path, 0, kUpdatesARound)) {
+    state.SkipWithError("the two sides did not store the same surfaces");
+    return;
+  }
+  bench_support::runInterleaved(state, round);
+  state.counters["statements"] = kUpdatesARound;
+}
+
+BENCHMARK(BM_UpdateOneWordAStatement)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5);
+
 /* The peak memory of scripts of three sizes with one batch. */
 bool printPeakMemory() {
   Files& f = files();
@@ -267,13 +411,17 @@ bool printPeakMemory() {
 
 void printRatios(const RatioReporter& reporter) {
   RatioReporter::Figures figures;
-  if (!reporter.figures("BM_CreateObjects", figures)) {
-    return;
+  if (reporter.figures("BM_CreateObjects", figures)) {
+    std::printf("1 000 000 objects, TQL script / plain SQLite inserts (goal: at most 2):\n");
+    std::printf("  ratio %.3f: ours %.0f objects/s, reference %.0f objects/s%s\n",
+                figures.ratio, kObjects / figures.ours, kObjects / figures.reference,
+                figures.ratio <= 2 ? "" : "  over the goal");
   }
-  std::printf("1 000 000 objects, TQL script / plain SQLite inserts (goal: at most 2):\n");
-  std::printf("  ratio %.3f: ours %.0f objects/s, reference %.0f objects/s%s\n", figures.ratio,
-              kObjects / figures.ours, kObjects / figures.reference,
-              figures.ratio <= 2 ? "" : "  over the goal");
+  if (reporter.figures("BM_UpdateOneWordAStatement", figures)) {
+    std::printf("One word updated a statement, TQL / a prepared UPDATE:\n");
+    std::printf("  ratio %.3f: ours %.1f us, reference %.1f us a statement\n", figures.ratio,
+                figures.ours / kUpdatesARound * 1e6, figures.reference / kUpdatesARound * 1e6);
+  }
 }
 
 }  // namespace

@@ -422,9 +422,13 @@ std::string SQLite3OmfConnection::libraryText(int result) const {
  * open, holding what could not be written.  One that ended its own
  * transaction has had every lock it needed: what it answers holds. */
 int SQLite3OmfConnection::lockResult(int result) const {
+  /* Every step of every statement passes here, and a refusal is rare: it
+   * is asked first. */
+  if (!m_lockRefused) {
+    return result;
+  }
   const bool succeeded = result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE;
-  return succeeded && m_lockRefused && sqlite3_get_autocommit(m_pDB) == 0 ? SQLITE_BUSY
-                                                                          : result;
+  return succeeded && sqlite3_get_autocommit(m_pDB) == 0 ? SQLITE_BUSY : result;
 }
 
 /* The whole transaction goes, the caller's, a statement's or a group's, so
@@ -521,7 +525,7 @@ bool SQLite3OmfConnection::runText(const char* sql) {
   char* error = nullptr;
   const int result = lockResult(sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error));
   if (result == SQLITE_OK) {
-    sqlite3_free(error);
+    /* The library makes a text only for a failure. */
     return true;
   }
   const std::string text = error != nullptr ? error : sqlite3_errstr(result);
