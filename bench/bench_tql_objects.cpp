@@ -418,9 +418,10 @@ void printRatios(const RatioReporter& reporter) {
                 figures.ratio <= 2 ? "" : "  over the goal");
   }
   if (reporter.figures("BM_UpdateOneWordAStatement", figures)) {
-    std::printf("One word updated a statement, TQL / a prepared UPDATE:\n");
-    std::printf("  ratio %.3f: ours %.1f us, reference %.1f us a statement\n", figures.ratio,
-                figures.ours / kUpdatesARound * 1e6, figures.reference / kUpdatesARound * 1e6);
+    std::printf("One word updated a statement, TQL / a prepared UPDATE, per statement:\n");
+    std::printf("  BM_UpdateOneWordAStatement  %.3f  (ours %.1f us, reference %.1f us)\n",
+                figures.ratio, figures.ours / kUpdatesARound * 1e6,
+                figures.reference / kUpdatesARound * 1e6);
   }
 }
 
