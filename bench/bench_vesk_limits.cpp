@@ -1,4 +1,4 @@
-// Pages whose cost once grew far faster than their size, each beside a
+// Pages whose cost can grow far faster than their size, each beside a
 // reference that does the same work, interleaved round by round
 // (bench_support.h):
 //
@@ -36,16 +36,24 @@
 //   controls, and leaves them out);
 // - forms by the thousand past the budget of native controls, set with and
 //   without their paint, beside the same page with the controls past the
-//   budget left out;
+//   budget left out; and as many forms as are native, of buttons of one
+//   label of 1 000 to 100 000 letters, beside the same forms of a short
+//   label;
 // - long words that the display system shapes (Arabic letters, e with a
 //   combining acute, zero-width spaces, word joiners) beside words of as
 //   many Latin letters in the widget itself: set, first paint, a repaint
-//   after a scroll step and a step of a drag, at growing lengths.
+//   after a scroll step and a step of a drag, at growing lengths;
+// - words the display system lays out in time that grows faster than
+//   their length, and pages of a megabyte of long words with the heap
+//   they hold;
+// - how far kerning is off at a cut of a long word of simple text: the
+//   word's width in the widget beside the toolkit's width of the whole
+//   word.
 //
 // It needs a display: run it under Xvfb, as scripts/bench does when there
 // is none:
 //   GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" <program>
-// with <program> build/release/bench/bench_vesk_limits.
+// with <program> build/bench/bench/bench_vesk_limits.
 #include <expat.h>
 #include <malloc.h>
 
@@ -59,6 +67,7 @@
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/fs_mem.h>
 #include <wx/html/htmlcell.h>
@@ -72,8 +81,10 @@
 #include "bench_support.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
+#include "veskhtml/layout/text_attributes.h"
 #include "veskhtml/reader/qd_parser.h"
 #include "veskhtml/window/forms.h"
+#include "veskhtml/window/measuring_dc.h"
 #include "veskhtml/window/window.h"
 
 namespace {
@@ -295,9 +306,9 @@ void AddBenchPicture() {
   wxMemoryFSHandler::AddFile("bench-64.png", picture, wxBITMAP_TYPE_PNG);
 }
 
-bool ShowPage(bool ours, const wxString& page) {
+// The widget's error is kept for the row to say.
+bool ShowPage(bool ours, const wxString& page, std::string& error) {
   if (ours) {
-    std::string error;
     if (!Vesk()->SetPage(page, error)) return false;
     Vesk()->Update();
     return true;
@@ -308,13 +319,19 @@ bool ShowPage(bool ours, const wxString& page) {
   return true;
 }
 
-// The heap the page keeps set and painted, in MB; less than 0 when it
-// could not be set.
-double KeptMB(bool ours, const wxString& page) {
-  ShowPage(ours, kEmptyPage);
+// The heap the page keeps set and painted, in MB, into *kept; false when
+// it could not be set.  Only the answer says that: the figure counts off
+// whatever the toolkit lets go of meanwhile, and may be below 0.
+bool KeptMB(bool ours, const wxString& page, double* kept, std::string& error) {
+  ShowPage(ours, kEmptyPage, error);
   const double before = double(HeapInUse());
-  if (!ShowPage(ours, page)) return -1;
-  return (double(HeapInUse()) - before) / 1e6;
+  if (!ShowPage(ours, page, error)) return false;
+  *kept = (double(HeapInUse()) - before) / 1e6;
+  return true;
+}
+
+void PageNotSet(benchmark::State& state, const std::string& error) {
+  state.SkipWithError(("the page was not set: " + error).c_str());
 }
 
 // Beside wxHtmlWindow where it shows the page, alone where it does not.
@@ -323,18 +340,20 @@ void BM_HostilePage(benchmark::State& state, int which) {
   const HostilePage& hostile = Hostile(which);
   const std::string text = PageOf(hostile.body);
   const wxString page = wxString::FromUTF8(text);
-  const double ours_mb = KeptMB(true, page);
-  if (ours_mb < 0) {
-    state.SkipWithError("the page was not set");
+  std::string error;
+  double ours_mb = 0, reference_mb = 0;
+  if (!KeptMB(true, page, &ours_mb, error)) {
+    PageNotSet(state, error);
     return;
   }
   if (hostile.reference) {
-    state.counters["reference_MB"] = KeptMB(false, page);
-    runInterleaved(state, [&](bool ours) { return ShowPage(ours, page); });
+    KeptMB(false, page, &reference_mb, error);
+    state.counters["reference_MB"] = reference_mb;
+    runInterleaved(state, [&](bool ours) { return ShowPage(ours, page, error); });
   } else {
     for (auto _ : state) {
-      if (!ShowPage(true, page)) {
-        state.SkipWithError("the page was not set");
+      if (!ShowPage(true, page, error)) {
+        PageNotSet(state, error);
         return;
       }
     }
@@ -784,17 +803,9 @@ std::vector<VeskHtmlFormValues> SubmittedValues(const wxString& page) {
   return values;
 }
 
-void BM_PastTheBudget(benchmark::State& state) {
-  const int count = int(state.range(0));
-  const int kind = int(state.range(1));
-  const bool paint = state.range(2) != 0;
-  const wxString pages[2] = {wxString::FromUTF8(PageOf(BudgetForms(count, kind, false))),
-                             wxString::FromUTF8(PageOf(BudgetForms(count, kind, true)))};
-  const std::vector<VeskHtmlFormValues> ours_values = SubmittedValues(pages[0]);
-  if (ours_values.size() != size_t(count) || ours_values != SubmittedValues(pages[1])) {
-    state.SkipWithError("the pages submit different values");
-    return;
-  }
+// Ours (pages[0]) and the reference (pages[1]) set in turn, after the
+// empty page each, with their paint or without it.
+void SetFormPagesInTurn(benchmark::State& state, const wxString (&pages)[2], bool paint) {
   int64_t held[2] = {INT64_MAX, INT64_MAX};
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     std::string error;
@@ -814,6 +825,19 @@ void BM_PastTheBudget(benchmark::State& state) {
   state.counters["reference_MB"] = double(held[1]) / 1e6;
 }
 
+void BM_PastTheBudget(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const int kind = int(state.range(1));
+  const wxString pages[2] = {wxString::FromUTF8(PageOf(BudgetForms(count, kind, false))),
+                             wxString::FromUTF8(PageOf(BudgetForms(count, kind, true)))};
+  const std::vector<VeskHtmlFormValues> ours_values = SubmittedValues(pages[0]);
+  if (ours_values.size() != size_t(count) || ours_values != SubmittedValues(pages[1])) {
+    state.SkipWithError("the pages submit different values");
+    return;
+  }
+  SetFormPagesInTurn(state, pages, state.range(2) != 0);
+}
+
 void BudgetCounts(benchmark::internal::Benchmark* b) {
   b->ArgNames({"forms", "kind", "paint"});
   for (int paint = 0; paint <= 1; ++paint) {
@@ -829,6 +853,48 @@ void BudgetCounts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_PastTheBudget)->Apply(BudgetCounts);
+
+// The native buttons of the widget's page showing this whole label.
+int NativeButtonsOf(const wxString& label) {
+  int buttons = 0;
+  for (wxWindow* panel : Vesk()->GetChildren()) {
+    for (wxWindow* child : panel->GetChildren()) {
+      auto* button = dynamic_cast<wxButton*>(child);
+      if (button && button->GetLabel() == label) ++buttons;
+    }
+  }
+  return buttons;
+}
+
+// A native button is handed its whole label: as many forms as are native
+// (kMaxFormButtons), each of a button of one label of 1 000 to 100 000
+// letters, set and painted, beside the same forms of the label "Next".
+void BM_NativeLongLabels(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const wxString pages[2] = {
+      wxString::FromUTF8(PageOf(BudgetForms(kMaxFormButtons, kind, false))),
+      wxString::FromUTF8(PageOf(BudgetForms(kMaxFormButtons, kButtons, false)))};
+  std::string error;
+  if (!Vesk()->SetPage(pages[0], error)) {
+    PageNotSet(state, error);
+    return;
+  }
+  if (NativeButtonsOf(wxString(ButtonLabel(kind, 0))) != kMaxFormButtons) {
+    state.SkipWithError("the buttons are not native, or not of the whole label");
+    return;
+  }
+  SetFormPagesInTurn(state, pages, true);
+  state.counters["letters"] = LabelLetters(kind);
+}
+
+BENCHMARK(BM_NativeLongLabels)
+    ->ArgName("kind")
+    ->Arg(kButtonsOf1000Letters)
+    ->Arg(kButtonsOf10000Letters)
+    ->Arg(kButtonsOf100000Letters)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // ---------------------------------------------------------------------------
 // Long words the display system shapes, beside simple words
@@ -1262,6 +1328,66 @@ BENCHMARK_CAPTURE(BM_WordsPageHeap, LatinAndArabic, int(kPageLatinAndArabic))
     ->Apply(PageWordLengths);
 BENCHMARK_CAPTURE(BM_WordsPageHeap, ZeroWidthBetweenLetters, int(kPageZeroWidthBetweenLetters))
     ->Apply(PageWordLengths);
+
+// ---------------------------------------------------------------------------
+// Kerning at a cut
+//
+// A word of simple text is measured and drawn in runs of kRunLength
+// characters, and kerning does not reach across a cut: the letters after
+// the cut stand where the widths of the runs before put them, off where
+// the toolkit would draw them in the whole word by the kerning of the
+// pair there.  The word is x and then the pair 127 times, so that the one
+// cut falls inside a pair, at magnification 100 and 300: ours is the word
+// cell made in the page's font, the reference the toolkit's width of the
+// whole word in that font.  off_px is ours less the reference's width,
+// what the letters after the cut stand off.  The page's font is the one
+// the widget chooses for body text (the default record's face, 13 points
+// at magnification 100), checked against the page's own word cell first.
+
+void BM_KerningAtACut(benchmark::State& state, const char* pair) {
+  const int magnification = int(state.range(0));
+  wxString word = "x";
+  for (int k = 0; k < 127; ++k) word += pair;
+  VeskMeasuringDC dc;
+  dc.SetFont(wxFont(13 * magnification / 100, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                    wxFONTWEIGHT_NORMAL, false, VeskHtmlTextAttributes().m_faceName));
+  const int ours = VeskHtmlWordCell(word, dc).GetWidth();
+  const int reference = dc.GetTextExtent(word).x;
+
+  std::string error;
+  if (!Vesk()->SetMagnification(magnification, error) ||
+      !Vesk()->SetPage(WordPage(word), error)) {
+    Vesk()->SetMagnification(100, error);
+    PageNotSet(state, error);
+    return;
+  }
+  const VeskHtmlWordCell* shown = FirstWord(Vesk()->GetRootCell());
+  const bool same = shown && shown->GetRunCount() == 2 && shown->GetWidth() == ours;
+  Vesk()->SetMagnification(100, error);
+  if (!same) {
+    state.SkipWithError("the page's word is not the word cell made here");
+    return;
+  }
+  runInterleaved(state, [&](bool is_ours) {
+    if (is_ours)
+      benchmark::DoNotOptimize(VeskHtmlWordCell(word, dc).GetWidth());
+    else
+      benchmark::DoNotOptimize(dc.GetTextExtent(word).x);
+    return true;
+  });
+  state.counters["ours_px"] = ours;
+  state.counters["reference_px"] = reference;
+  state.counters["off_px"] = ours - reference;
+}
+
+void Magnifications(benchmark::internal::Benchmark* b) {
+  b->ArgName("magnification")->Arg(100)->Arg(300);
+  b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+BENCHMARK_CAPTURE(BM_KerningAtACut, AV, "AV")->Apply(Magnifications);
+BENCHMARK_CAPTURE(BM_KerningAtACut, To, "To")->Apply(Magnifications);
+BENCHMARK_CAPTURE(BM_KerningAtACut, Y_period, "Y.")->Apply(Magnifications);
 
 }  // namespace
 
