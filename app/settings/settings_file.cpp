@@ -93,11 +93,13 @@ bool sameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-/* Whether the name in the folder leads to the open file. */
-bool leadsTo(int folder, const char* name, int fd) {
-  struct stat opened, named;
-  return ::fstat(fd, &opened) == 0 &&
-         ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named);
+/* Whether the name in the folder leads to the open file; the file's
+ * status into opened, when asked. */
+bool leadsTo(int folder, const char* name, int fd, struct stat* opened = nullptr) {
+  struct stat own, named;
+  struct stat* file = opened != nullptr ? opened : &own;
+  return ::fstat(fd, file) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         sameFile(*file, named);
 }
 
 int64_t nowMs() {
@@ -175,10 +177,8 @@ int newLockedCopy(int folder, const std::string& file_name, std::string* copy) {
  * the copy's alone.  Looked at once the lock is had, so that what goes is
  * what was found dead. */
 bool leftByADeadWriter(int folder, const char* name, int fd, bool held) {
-  struct stat opened, named;
-  if (::fstat(fd, &opened) != 0 ||
-      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !sameFile(opened, named) || !S_ISREG(opened.st_mode)) {
+  struct stat opened;
+  if (!leadsTo(folder, name, fd, &opened) || !S_ISREG(opened.st_mode)) {
     return false;
   }
   if (held) return opened.st_nlink == 2;

@@ -766,23 +766,23 @@ void closeReal(sqlite3_file* real) {
  */
 int openJournalWritable(sqlite3_vfs* real, sqlite3_filename name, sqlite3_file* file,
                         int flags, int* openedFlags) {
-  int cause = writeRefusal(name);
   sqlite3_int64 size = -1;
   if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
     size = -1;
   }
   closeReal(file);
-  if ((flags & SQLITE_OPEN_CREATE) != 0 && size == 0) {
-    if (unlink(name) != 0) {
-      cause = errno;
-    } else {
-      const int rc = real->xOpen(real, name, file, flags, openedFlags);
-      if (rc != SQLITE_OK || (*openedFlags & SQLITE_OPEN_READONLY) == 0) {
-        return rc;
-      }
-      cause = writeRefusal(name);
-      closeReal(file);
+  int cause = 0;
+  if ((flags & SQLITE_OPEN_CREATE) == 0 || size != 0) {
+    cause = writeRefusal(name);
+  } else if (unlink(name) != 0) {
+    cause = errno;
+  } else {
+    const int rc = real->xOpen(real, name, file, flags, openedFlags);
+    if (rc != SQLITE_OK || (*openedFlags & SQLITE_OPEN_READONLY) == 0) {
+      return rc;
     }
+    cause = writeRefusal(name);
+    closeReal(file);
   }
   if (CodecFile* database = databaseOfJournal(name)) {
     database->journalRefused = cause;

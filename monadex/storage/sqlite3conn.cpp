@@ -329,8 +329,7 @@ void SQLite3OmfConnection::commitBeforeClosing() {
     commitTransaction();
   } else if (look == kFileNotLookedAt) {
     loseTransaction();
-    appendLocalError(FILE_UNSEEN + std::string(std::strerror(m_unseenError)) +
-                     ROLLED_BACK_AT_CLOSE);
+    appendLocalError(unseenSentence(ROLLED_BACK_AT_CLOSE));
   } else {
     appendLocalError(std::string(FILE_MOVED_AT_CLOSE) + ROLLED_BACK_AT_CLOSE);
   }
@@ -520,6 +519,15 @@ bool SQLite3OmfConnection::mayRun() {
   return m_journalInPlace;
 }
 
+/* Runs a COMMIT, RELEASE or ROLLBACK, whose failure ends the transaction
+ * anyway (noteRollbackByTheLibrary). */
+bool SQLite3OmfConnection::runEnd(const char* sql) {
+  m_endingTransaction = true;
+  const bool ended = execCommand(sql);
+  m_endingTransaction = false;
+  return ended;
+}
+
 /* Runs the text as it is; a failure is told with the library's text. */
 bool SQLite3OmfConnection::runText(const char* sql) {
   char* error = nullptr;
@@ -538,12 +546,16 @@ bool SQLite3OmfConnection::runText(const char* sql) {
   return false;
 }
 
+/* Why the last look failed, and what came of it. */
+std::string SQLite3OmfConnection::unseenSentence(const char* end) const {
+  return FILE_UNSEEN + std::string(std::strerror(m_unseenError)) + end;
+}
+
 /* Said once a look: a statement may be refused at several calls. */
 void SQLite3OmfConnection::refuseUnseenFile() {
   if (m_fileUnseen && !m_unseenSaid) {
     m_unseenSaid = true;
-    appendLocalError(FILE_UNSEEN + std::string(std::strerror(m_unseenError)) +
-                     FILE_UNSEEN_END);
+    appendLocalError(unseenSentence(FILE_UNSEEN_END));
   }
 }
 
@@ -810,10 +822,7 @@ bool SQLite3OmfConnection::abortTransaction() {
  * and it was rolled back); the flag follows.  A savepoint whose end failed
  * is still there. */
 bool SQLite3OmfConnection::endTransaction(const char* sql) {
-  m_endingTransaction = true;
-  const bool ended = execCommand(sql);
-  m_endingTransaction = false;
-  if (ended) {
+  if (runEnd(sql)) {
     m_bTransactionInProgress = false;
     return true;
   }
@@ -1088,9 +1097,7 @@ bool SQLite3OmfConnection::endStatementWrite() {
   }
   bool committed = false;
   if (!m_statementLost) {
-    m_endingTransaction = true;
-    committed = execCommand("COMMIT");
-    m_endingTransaction = false;
+    committed = runEnd("COMMIT");
     if (!committed && !m_statementLost && m_pDB != nullptr) {
       if (sqlite3_get_autocommit(m_pDB) == 0) {
         sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -45,6 +45,18 @@ const int kOtherProcessSeconds = 60;
 /* What OtherProcessOnCall::run answers when a lock kept the text out. */
 const char kKeptOutByALock[] = "kept out by a lock";
 
+/* What went wrong in a child process, or "": a child cannot use the
+ * test's assertions, so it notes each check that failed and sends the
+ * text back as its report. */
+struct Report {
+  std::string text;
+  void expect(bool holds, const std::string& what, const std::string& detail = "") {
+    if (!holds) {
+      text += "not so: " + what + "\n" + detail + "\n";
+    }
+  }
+};
+
 namespace other_process_detail {
 
 inline void writeAll(int fd, const std::string& text) {

@@ -56,6 +56,11 @@ struct TQLRun {
   bool compiler_success;
 };
 
+/* " WITH KEY '...'" for a key, else "". */
+inline std::string withKey(const std::string& key) {
+  return key.empty() ? "" : " WITH KEY '" + key + "'";
+}
+
 /* What the database layer knows of an object type. */
 struct ObjectTypeFound {
   bool exists = false;

@@ -412,11 +412,6 @@ const char kReplaced[] =
     "The database file was replaced or removed after it was opened; open the database "
     "again.";
 
-/* " WITH KEY '...'" for a key, else "". */
-std::string withKey(const std::string& key) {
-  return key.empty() ? "" : " WITH KEY '" + key + "'";
-}
-
 /* Makes a database at path with word 1 glossed "new". */
 std::string newDatabaseText(const std::string& path, const std::string& key) {
   return "CREATE DATABASE '" + path + "'" + withKey(key) + " GO USE DATABASE '" + path + "'" +
@@ -785,16 +780,6 @@ const std::vector<LookFailure>& lookFailures() {
   };
   return all;
 }
-
-/* What went wrong, or "" (the child cannot use the test's assertions). */
-struct Report {
-  std::string text;
-  void expect(bool holds, const std::string& what, const std::string& detail = "") {
-    if (!holds) {
-      text += "not so: " + what + "\n" + detail + "\n";
-    }
-  }
-};
 
 /* How many times text holds part. */
 size_t timesIn(const std::string& text, const std::string& part) {

@@ -122,10 +122,6 @@ bool become(const User& user) {
          setgid(user.groups[0]) == 0 && setuid(user.uid) == 0;
 }
 
-std::string withKey(const std::string& key) {
-  return key.empty() ? "" : " WITH KEY '" + key + "'";
-}
-
 /* The word of step n. */
 std::string wordOf(size_t n) {
   const std::string number = std::to_string(n + 1);
@@ -253,17 +249,6 @@ INSTANTIATE_TEST_SUITE_P(Users, WritersOfAFolder,
                          [](const ::testing::TestParamInfo<size_t>& test) {
                            return std::string(folderCases()[test.param].name);
                          });
-
-/* What went other than it should, or "" (a child cannot use the test's
- * assertions). */
-struct Report {
-  std::string text;
-  void expect(bool holds, const std::string& what, const std::string& detail = "") {
-    if (!holds) {
-      text += "not so: " + what + "\n" + detail + "\n";
-    }
-  }
-};
 
 /* The statement of 64 words of 16 KiB, written through a page cache of
  * 64 KiB that spills into the file again and again. */

@@ -225,6 +225,8 @@ private:
   void failBusy(const std::string& text);
   void appendLibraryError(const std::string& text);
   void noteRollbackByTheLibrary();
+  bool runEnd(const char* sql);
+  std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
