@@ -58,6 +58,21 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
 // part.
 std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t own_level);
 
+// The text the display system is handed for the characters [from, to) of
+// a text, a piece of one direction level of it, so that laid out alone
+// the piece stands and is shaped as in the text laid out whole: inside an
+// override of its level's direction (LRO or RLO, then PDF), so that every
+// character of it takes that direction, its own controls of embedding,
+// override and isolation, which would end or nest that override, handed
+// over as zero-width spaces (invisible and transparent to joining, as
+// they are); and, outside the override, a zero-width joiner on each side
+// where the character of the text there would join the piece's letter
+// (the display system shapes a run with up to five characters of the
+// text around it).  *lead is how many characters are handed over before
+// the piece's own, and the handed text as many more after them.
+wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
+                       size_t* lead);
+
 // One grapheme cluster of a text laid out whole: its first character and
 // the columns its letters take, [left, right) from the text's left edge
 // (a text laid out whole is narrower than 2^21 pixels).

@@ -100,14 +100,14 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     start = tab + 1;
   }
   if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
-  if (!runs->marked.empty()) runs->marked.resize(runs->first.size());
+  if (!runs->wrapped.empty()) runs->wrapped.resize(runs->first.size());
   if (!runs->levels_odd.empty()) runs->levels_odd.resize(runs->first.size());
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->right.shrink_to_fit();
   runs->blank.shrink_to_fit();
   runs->keeps.shrink_to_fit();
-  runs->marked.shrink_to_fit();
+  runs->wrapped.shrink_to_fit();
   runs->levels_odd.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
@@ -119,9 +119,9 @@ namespace {
 
 // A shaped text cut between grapheme clusters into pieces of at most
 // kRunLength characters (and, given direction levels, of one level each),
-// where each piece starts, its width and whether it is the hidden rest of
-// a long cluster; whether a cluster is longer than a piece, and whether a
-// piece of kRunLength characters has no width.
+// where each piece starts, its width (given a measure) and whether it is
+// the hidden rest of a long cluster; whether a cluster is longer than a
+// piece, and whether a piece of kRunLength characters has no width.
 struct Pieces {
   std::vector<size_t> cuts;
   std::vector<int64_t> widths;
@@ -131,7 +131,7 @@ struct Pieces {
   bool blank_run = false;
 };
 
-Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>& measure,
+Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
                      const wxString& text, const std::vector<bool>& cluster_starts,
                      const std::vector<uint8_t>* levels) {
   const size_t run_length = VeskHtmlWordCell::kRunLength;
@@ -160,7 +160,7 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>& measure,
       }
     }
     pieces.cuts.push_back(first);
-    pieces.widths.push_back(measure(text.substr(first, last - first)));
+    pieces.widths.push_back(measure ? (*measure)(text.substr(first, last - first)) : 0);
     pieces.hidden.push_back(false);
     pieces.total += pieces.widths.back();
     if (pieces.widths.back() == 0 && last - first == run_length) pieces.blank_run = true;
@@ -174,13 +174,6 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>& measure,
     first = last;
   }
   return pieces;
-}
-
-// The text after the mark of a direction (invisible, of no width), which
-// gives a text of no direction of its own (punctuation, symbols) that
-// direction when the display system lays it out alone.
-wxString MarkedText(const wxString& text, bool right_to_left) {
-  return wxString(wxUniChar(right_to_left ? 0x200F : 0x200E)) + text;
 }
 
 // How many runs of one direction level the levels make.
@@ -233,7 +226,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return x + width;
   }
   const std::vector<bool> cluster_starts = VeskClusterStarts(text);
-  Pieces pieces = CutIntoPieces(measure, text, cluster_starts, nullptr);
+  Pieces pieces = CutIntoPieces(&measure, text, cluster_starts, nullptr);
   bool whole = text.length() <= kMaxShapedLength && !pieces.long_cluster &&
                !pieces.blank_run && pieces.total <= kMaxShapedWidth &&
                !VeskHasIgnorableStretch(text, kRunLength);
@@ -259,8 +252,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return x + width;
   }
   if (levels.empty()) levels = VeskDirectionLevels(text);
-  if (DirectionRuns(levels) > 1)
-    pieces = CutIntoPieces(measure, text, cluster_starts, &levels);
+  const bool many_levels = DirectionRuns(levels) > 1;
+  if (many_levels) pieces = CutIntoPieces(nullptr, text, cluster_starts, &levels);
   // Each piece where the text's order of levels puts it.
   const size_t count = pieces.cuts.size();
   std::vector<uint8_t> piece_levels(count);
@@ -268,21 +261,25 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     piece_levels[piece] = levels[pieces.cuts[piece]];
   const std::vector<size_t> order =
       VeskVisualOrder(piece_levels, VeskIsRightToLeft(text) ? 1 : 0);
-  // A piece laid out alone takes its direction from its first letter, or
-  // is left to right without one: a piece whose level says otherwise (of
-  // punctuation only, in right-to-left text) is handed over after a mark
-  // of its direction, and measured so.
-  std::vector<bool> marked(count, false);
+  // A piece laid out alone takes its levels from its own characters: in a
+  // text of more than one level, or where its own direction is not its
+  // level's (punctuation alone, in right-to-left text), it is handed over
+  // inside an override of its level's direction (VeskLevelText), and
+  // measured so.
+  std::vector<bool> wrapped(count, false);
   int64_t total = 0;
   for (size_t piece = 0; piece < count; ++piece) {
+    const size_t first = pieces.cuts[piece];
     const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
     const bool odd = piece_levels[piece] & 1;
     if (!pieces.hidden[piece]) {
-      const wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
-      if (odd != VeskIsRightToLeft(part)) {
-        marked[piece] = true;
-        pieces.widths[piece] = measure(MarkedText(part, odd));
-      }
+      const wxString part = text.substr(first, next - first);
+      wrapped[piece] = many_levels || odd != VeskIsRightToLeft(part);
+      size_t lead = 0;
+      if (wrapped[piece])
+        pieces.widths[piece] = measure(VeskLevelText(text, first, next, odd, &lead));
+      else if (many_levels)
+        pieces.widths[piece] = measure(part);
     }
     total += pieces.widths[piece];
   }
@@ -300,18 +297,21 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     const bool hidden = pieces.hidden[piece];
     bool draws_nothing = false;
     if (width == 0 && !hidden) {
+      const size_t first = pieces.cuts[piece];
       const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
-      wxString part = text.substr(pieces.cuts[piece], next - pieces.cuts[piece]);
-      if (marked[piece]) part = MarkedText(part, piece_levels[piece] & 1);
+      size_t lead = 0;
+      const wxString part =
+          wrapped[piece] ? VeskLevelText(text, first, next, piece_levels[piece] & 1, &lead)
+                         : text.substr(first, next - first);
       auto found = blank.find(part);
       if (found == blank.end()) found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
       draws_nothing = found->second;
     }
     add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width, draws_nothing);
-    if (marked[piece]) {
-      runs->marked.resize(runs->first.size());
+    if (wrapped[piece]) {
+      runs->wrapped.resize(runs->first.size());
       runs->levels_odd.resize(runs->first.size());
-      runs->marked.back() = true;
+      runs->wrapped.back() = true;
       runs->levels_odd.back() = piece_levels[piece] & 1;
     }
   }
@@ -445,11 +445,17 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
   return m_word.substr(RunFirst(run), RunEnd(run) - RunFirst(run));
 }
 
-// What the display system is handed of a run: its text, after the mark of
-// its direction where it needs one.
-wxString VeskHtmlWordCell::DrawnText(size_t run) const {
-  if (!RunMarked(run)) return RunText(run);
-  return MarkedText(RunText(run), m_runs->levels_odd[run]);
+// What the display system is handed of a run: its text, inside an
+// override of its level's direction where it needs one (*lead being how
+// many characters stand before the run's own).
+wxString VeskHtmlWordCell::DrawnText(size_t run, size_t* lead) const {
+  size_t before = 0;
+  const wxString drawn =
+      RunWrapped(run)
+          ? VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run], &before)
+          : RunText(run);
+  if (lead) *lead = before;
+  return drawn;
 }
 
 // The columns a selection from `from` to `to` covers, from the word's left
@@ -490,8 +496,9 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 }
 
 // The columns of the tab that ends a run's text, if one does: from the
-// rightmost edge of the runs of the text before it to where the next run
-// starts.
+// rightmost edge of the runs of the text before it to the leftmost edge
+// of those of the text after it (whose first run stands at its right end
+// when it is written from the right).
 bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) const {
   const size_t end = RunEnd(run);
   if (end >= m_word.length() || m_word[end] != '\t') return false;
@@ -502,6 +509,8 @@ bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) con
   }
   *left = edge;
   *right = RunLeft(run + 1);
+  for (size_t k = run + 2; k < RunCount() && m_word[RunFirst(k) - 1] != '\t'; ++k)
+    *right = std::min(*right, RunLeft(k));
   return true;
 }
 
@@ -520,17 +529,28 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
     wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const {
   VeskShapedLayout* kept = KeptLayout(dc, run);
   if (kept) return kept->GetClusters();
-  *laid_out = VeskLayOutClusters(dc, DrawnText(run));
-  if (RunMarked(run) && !laid_out->empty()) {
-    // The mark is a cluster of its own, before the run's first.
-    laid_out->erase(laid_out->begin());
-    for (VeskTextCluster& cluster : *laid_out) --cluster.first;
+  size_t lead = 0;
+  const wxString drawn = DrawnText(run, &lead);
+  *laid_out = VeskLayOutClusters(dc, drawn);
+  if (lead > 0 || drawn.length() > RunEnd(run) - RunFirst(run)) {
+    // The characters handed over around the run's own are clusters of
+    // their own; the run's clusters are counted from its first character.
+    const size_t end = lead + (RunEnd(run) - RunFirst(run));
+    std::vector<VeskTextCluster> own;
+    own.reserve(laid_out->size());
+    for (VeskTextCluster cluster : *laid_out) {
+      if (cluster.first < lead || cluster.first >= end) continue;
+      cluster.first -= static_cast<uint32_t>(lead);
+      own.push_back(cluster);
+    }
+    laid_out->swap(own);
   }
   return *laid_out;
 }
 
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
-// does: a run wholly inside counts whole, a run that the span cuts gives
+// does: a run whose clusters' middles all lie inside counts whole, a run
+// that the span cuts gives
 // its clusters' columns as laid out whole, a run outside (and a hidden run)
 // is passed over.  The middle is the left edge plus half the width,
 // rounded up and at least 1, as in simple text.
@@ -549,8 +569,10 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     int64_t tab_left = 0, tab_right = 0;
     if (TabColumns(run, &tab_left, &tab_right))
       take(tab_left, tab_right - tab_left, end, end + 1);
-    if (first >= end || right <= x1 || left >= x2) continue;
-    if (left >= x1 && right <= x2) {
+    // The middles of a run's clusters lie in [left + 1, right + 1] (a
+    // cluster of no width at its right edge has its middle a pixel past).
+    if (first >= end || right + 1 <= x1 || left + 1 > x2) continue;
+    if (left >= x1 && right < x2) {
       low = std::min(low, first);
       high = std::max(high, end);
       continue;

@@ -4,12 +4,16 @@
 // toolkit beside the widget's paint, and the letters under a drag read
 // from the ink of the word's parts drawn by the toolkit.
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 
 #include "gui_test.h"
@@ -582,6 +586,195 @@ TEST(ShapedWords, PunctuationCutFromRightToLeftLettersKeepsTheirDirection) {
     int i = -7, j = -7;
     placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
     EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
+  }
+}
+
+// A grapheme cluster of a text as the toolkit lays the text out whole:
+// its first character and its columns in pixels from the text's left
+// edge (its characters' boxes, rounded to the nearest pixel).
+struct WholeCluster {
+  int first, left, right;
+};
+
+// The clusters of a text laid out whole by the toolkit's text layout
+// (Pango) on the canvas's cairo context in its font, in the text's order.
+std::vector<WholeCluster> WholeClusters(wxDC& dc, const wxString& text) {
+  cairo_t* cairo = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext());
+  PangoLayout* layout = pango_cairo_create_layout(cairo);
+  pango_layout_set_font_description(layout, dc.GetFont().GetNativeFontInfo()->description);
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  pango_layout_set_text(layout, utf8.data(), int(utf8.length()));
+  std::vector<int> character_at(utf8.length() + 1, -1);
+  int length = 0;
+  for (const char* at = utf8.data(); *at; at = g_utf8_next_char(at))
+    character_at[at - utf8.data()] = length++;
+  int count = 0;
+  const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout, &count);
+  std::vector<WholeCluster> clusters;
+  std::vector<size_t> cluster_of(size_t(length), 0);
+  for (int i = 0; i < length; ++i) {
+    if (i == 0 || attributes[i].is_cursor_position)
+      clusters.push_back(WholeCluster{i, INT_MAX, INT_MIN});
+    cluster_of[size_t(i)] = clusters.size() - 1;
+  }
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    const int index = pango_layout_iter_get_index(iter);
+    if (index >= int(utf8.length())) continue;
+    PangoRectangle box;
+    pango_layout_iter_get_char_extents(iter, &box);
+    WholeCluster& cluster = clusters[cluster_of[size_t(character_at[size_t(index)])]];
+    cluster.left = std::min(cluster.left, std::min(box.x, box.x + box.width));
+    cluster.right = std::max(cluster.right, std::max(box.x, box.x + box.width));
+  } while (pango_layout_iter_next_char(iter));
+  pango_layout_iter_free(iter);
+  g_object_unref(layout);
+  auto pixels = [](int units) {
+    return units >= 0 ? (units + PANGO_SCALE / 2) / PANGO_SCALE
+                      : -((-units + PANGO_SCALE / 2) / PANGO_SCALE);
+  };
+  for (WholeCluster& cluster : clusters) {
+    cluster.left = pixels(cluster.left);
+    cluster.right = pixels(cluster.right);
+  }
+  return clusters;
+}
+
+// The characters a drag over the columns (x1, x2] of a text laid out
+// whole takes: the clusters whose middle (the left edge plus half the
+// width, rounded up and at least 1) lies there, from the first to the
+// last in the text's order; (0, 0) for none.
+wxPoint WholeDragRange(const std::vector<WholeCluster>& clusters, int length, int x1, int x2) {
+  int low = length, high = 0;
+  for (size_t k = 0; k < clusters.size(); ++k) {
+    const int width = clusters[k].right - clusters[k].left;
+    const int middle = clusters[k].left + std::max(1, width - width / 2);
+    if (middle <= x1 || middle > x2) continue;
+    low = std::min(low, clusters[k].first);
+    high = std::max(high, k + 1 < clusters.size() ? clusters[k + 1].first : length);
+  }
+  return low < high ? wxPoint(low, high) : wxPoint(0, 0);
+}
+
+// Long words of every kind of direction change, cut into runs of one
+// direction level each (they change level more than kMaxDirectionRuns
+// times): overrides (Latin inside a right-to-left override reads "cba",
+// Arabic inside a left-to-right one stands unjoined from the left),
+// isolates, embeddings (Arabic letters of two levels side by side still
+// join), brackets, marks of direction and combining marks, and a line of
+// three segments between tabs (Latin and Arabic, Hebrew and digits,
+// brackets), at 1 025, 2 000 and 5 000 characters.  Each looks exactly as
+// the toolkit draws the word (or line) whole, and each of 300 drags, half
+// of them from or to a cluster's edge, takes the clusters whose middle it
+// covers in the toolkit's layout of the whole word: the invisible
+// controls stand where that layout puts them.
+TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWord) {
+  const struct {
+    const char* name;
+    std::vector<const char*> segments;  // units of each segment, between tabs
+  } cases[] = {
+      {"overrides", {"\u202E" "abc" "بت" "\u202C\u202D" "def" "ثج" "\u202C" "gh"}},
+      {"isolates",
+       {"\u2066" "abc" "دذ" "\u2069\u2067" "دذ" "abc" "\u2069\u2068" "ab" "دذ" "\u2069" "x"}},
+      {"embeddings", {"\u202A" "abc" "دذ" "\u202C\u202B" "دذ" "abc" "\u202C"}},
+      {"Arabic joined across embeddings", {"بب" "\u202A" "تت" "\u202C" "بب"}},
+      {"brackets", {"دذ(ab[c]د){e}"}},
+      {"marks", {"ab\u200F" "cd\u200E" "دذ\u061C" "e\u0301f" "دِذ"}},
+      {"tabs", {"abc" "دذ", "אבג" "12", "ab(" "دذ" ")[c]"}},
+  };
+  const int tile = 4000;
+  for (const auto& c : cases) {
+    for (int length : {1025, 2000, 5000}) {
+      if (c.segments.size() > 1 && length != 1025) continue;  // one line of tabs
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " characters");
+      wxString text;
+      for (const char* unit : c.segments) {
+        if (!text.empty()) text += "\t";
+        const int segment = c.segments.size() > 1 ? 1100 : length;
+        text += Repeat(unit, segment).Left(size_t(segment));
+      }
+      SideBySide sides(text, "DejaVu Sans", tile, 40);
+      for (Canvas* canvas : {&sides.widget, &sides.whole})
+        canvas->dc().SetFont(Face("DejaVu Sans", 9));
+      PlacedWord placed(text, sides.widget.dc());
+      VeskHtmlWordCell& word = *placed.word;
+      ASSERT_GT(word.GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
+      const int width = word.GetWidth(), height = word.GetHeight();
+      EXPECT_EQ(width, sides.whole.dc().GetTextExtent(text).x);
+
+      int different = 0;
+      for (int scrolled = 0; scrolled < width + 20; scrolled += tile) {
+        for (Canvas* canvas : {&sides.widget, &sides.whole})
+          canvas->dc().SetDeviceOrigin(-scrolled, 0);
+        Paint(sides.widget, placed);
+        DrawWhole(sides.whole, text, 10, 5);
+        different += DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot());
+      }
+      for (Canvas* canvas : {&sides.widget, &sides.whole}) canvas->dc().SetDeviceOrigin(0, 0);
+      EXPECT_EQ(different, 0) << "pixels differ from the toolkit's whole word";
+      if (c.segments.size() > 1) {
+        // The toolkit draws each segment alone as it draws it in the line.
+        wxDC& dc = sides.whole.dc();
+        int segments_different = 0, x = 0;
+        const int space = dc.GetTextExtent(" ").x;
+        for (size_t first = 0; first <= text.length();) {
+          size_t end = text.find('\t', first);
+          if (end == wxString::npos) end = text.length();
+          const wxString segment = text.Mid(first, end - first);
+          for (int scrolled = x; scrolled < x + dc.GetTextExtent(segment).x; scrolled += tile) {
+            for (Canvas* canvas : {&sides.widget, &sides.whole})
+              canvas->dc().SetDeviceOrigin(-scrolled, 0);
+            Paint(sides.widget, placed);
+            sides.whole.ClearForText();
+            dc.DrawText(segment, 10 + x, 5);
+            const wxImage widget = sides.widget.Snapshot();
+            const wxImage whole = sides.whole.Snapshot();
+            // Only the segment's own columns: its neighbours stand beside it.
+            const int from = x - scrolled, to = x - scrolled + dc.GetTextExtent(segment).x;
+            for (int row = 0; row < widget.GetHeight(); ++row)
+              for (int column = std::max(0, 10 + from); column < std::min(tile, 10 + to);
+                   ++column)
+                segments_different += widget.GetRed(column, row) != whole.GetRed(column, row) ||
+                                      widget.GetGreen(column, row) != whole.GetGreen(column, row) ||
+                                      widget.GetBlue(column, row) != whole.GetBlue(column, row);
+          }
+          // The next segment stands at the first tab stop (every eight
+          // spaces) at least a space further.
+          x += dc.GetTextExtent(segment).x;
+          x = ((x + space) + 8 * space - 1) / (8 * space) * (8 * space);
+          first = end + 1;
+        }
+        for (Canvas* canvas : {&sides.widget, &sides.whole})
+          canvas->dc().SetDeviceOrigin(0, 0);
+        EXPECT_EQ(segments_different, 0) << "pixels differ from the toolkit's segments";
+      }
+
+      const std::vector<WholeCluster> clusters = WholeClusters(sides.whole.dc(), text);
+      std::mt19937 random(68);
+      auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+      };
+      const wxPoint corner = word.GetAbsPos();
+      const int row = corner.y + height / 2;
+      int wrong = 0;
+      for (int drag = 0; drag < 300; ++drag) {
+        int x1 = pick(-5, width + 5), x2 = pick(-5, width + 5);
+        if (drag % 2) {
+          const WholeCluster& at = clusters[size_t(pick(0, int(clusters.size()) - 1))];
+          x1 = pick(0, 1) ? at.left : at.right;
+          x2 = x1 + pick(-40, 40);
+        }
+        if (x1 > x2) std::swap(x1, x2);
+        const wxPoint expected = WholeDragRange(clusters, int(text.length()), x1, x2);
+        int i = -7, j = -7;
+        word.SelectionCharRange(sides.widget.dc(), wxPoint(corner.x + x1, row),
+                                wxPoint(corner.x + x2, row), &i, &j);
+        if (wxPoint(i, j) != expected && ++wrong <= 3)
+          ADD_FAILURE() << "a drag over (" << x1 << ", " << x2 << "] takes " << i << " to " << j
+                        << ", the whole word's clusters " << expected.x << " to " << expected.y;
+      }
+      EXPECT_EQ(wrong, 0) << "of 300 drags";
+    }
   }
 }
 

@@ -50,7 +50,8 @@ struct VeskTextCluster;
 // length), or, past kWholeLength characters, it changes direction more
 // than kMaxDirectionRuns times; then it is cut between grapheme clusters
 // into runs of at most kRunLength characters and of one direction level
-// each, which stand where the text laid out whole puts its levels (a
+// each, which stand where the text laid out whole puts its levels, each
+// handed to the display system at the level the whole text gives it (a
 // longer cluster shows its first kRunLength characters, the rest of it
 // being a hidden run; runs that leave no ink are not drawn).  So the
 // display system is never handed a text whose layout costs more than its
@@ -173,15 +174,16 @@ private:
   // a hidden run, which is drawn nowhere): its runs may stand right to
   // left; whether it leaves no ink (empty otherwise); whether it keeps
   // its layout (kept_layouts.h; empty when none does); and whether it is
-  // handed to the display system after a mark of its direction, and which
-  // (right to left for an odd level; both empty when none is).
+  // handed to the display system inside an override of its level's
+  // direction, and which (right to left for an odd level; both empty when
+  // none is).
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
     std::vector<int64_t> right;
     std::vector<bool> blank;
     std::vector<bool> keeps;
-    std::vector<bool> marked;
+    std::vector<bool> wrapped;
     std::vector<bool> levels_odd;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
@@ -202,10 +204,10 @@ private:
     return m_runs && !m_runs->blank.empty() && m_runs->blank[run];
   }
   wxString RunText(size_t run) const;
-  bool RunMarked(size_t run) const {
-    return m_runs && run < m_runs->marked.size() && m_runs->marked[run];
+  bool RunWrapped(size_t run) const {
+    return m_runs && run < m_runs->wrapped.size() && m_runs->wrapped[run];
   }
-  wxString DrawnText(size_t run) const;
+  wxString DrawnText(size_t run, size_t* lead = nullptr) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(

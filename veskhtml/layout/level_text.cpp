@@ -1,0 +1,68 @@
+// The text a piece of one direction level of a shaped text is handed to
+// the display system as (shaped_text.h): the piece inside an override of
+// its level's direction, with the context of joining the text around it
+// gives it.
+#include "shaped_text.h"
+
+#include <fribidi.h>
+#include <glib.h>
+
+namespace {
+
+// The characters the shaping of joining scripts looks through: those of
+// joining type T, and those Unicode leaves unlisted that are marks or
+// invisible format characters (the controls of isolation among them),
+// as the display system's shaper takes them; the zero-width non-joiner
+// is listed as one that joins nothing.
+bool IsTransparentToJoining(uint32_t code) {
+  const FriBidiJoiningType type = fribidi_get_joining_type(code);
+  if (FRIBIDI_IS_JOINING_TYPE_T(type)) return true;
+  if (!FRIBIDI_IS_JOINING_TYPE_U(type) || code == 0x200C) return false;
+  switch (g_unichar_type(code)) {
+    case G_UNICODE_FORMAT:
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the first character that is not transparent to joining among
+// the five from `at` on, stepping by `step` (-1 or 1) inside the text,
+// joins towards the piece: the one before it joins what follows it
+// (joining type D, L or C), the one after it what precedes it (D, R or
+// C).
+bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, int step) {
+  const FriBidiJoiningType side =
+      step < 0 ? FRIBIDI_MASK_JOINS_LEFT : FRIBIDI_MASK_JOINS_RIGHT;
+  for (int seen = 0; seen < 5 && at < length; ++seen, at += step) {
+    const uint32_t code = static_cast<uint32_t>(codes[at]);
+    if (!IsTransparentToJoining(code)) return (fribidi_get_joining_type(code) & side) != 0;
+    if (at == 0 && step < 0) break;
+  }
+  return false;
+}
+
+bool IsExplicitControl(wchar_t code) {
+  return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
+wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
+                       size_t* lead) {
+  const wchar_t* codes = text.wc_str();
+  const size_t length = text.length();
+  const wxUniChar joiner(0x200D);
+  wxString handed;
+  handed.reserve(to - from + 4);
+  if (from > 0 && JoinsThePiece(codes, length, from - 1, -1)) handed += joiner;
+  handed += wxUniChar(right_to_left ? 0x202E : 0x202D);
+  *lead = handed.length();
+  for (size_t i = from; i < to; ++i)
+    handed += IsExplicitControl(codes[i]) ? wxUniChar(0x200B) : wxUniChar(codes[i]);
+  handed += wxUniChar(0x202C);
+  if (JoinsThePiece(codes, length, to, 1)) handed += joiner;
+  return handed;
+}
