@@ -61,6 +61,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -1204,14 +1206,19 @@ struct HardWordPages : WordPages {
   }
 };
 
-void BM_HardWordSet(benchmark::State& state, int kind) {
-  const HardWordPages pages(state, kind);
+// Each round sets the empty page and paints it (not timed), then times
+// setting the page without its paint.
+void TimeWordSets(benchmark::State& state, const WordPages& pages) {
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     std::string error;
     WordWindow(ours)->SetPage(kEmptyPage, error);
     Paint(WordWindow(ours));
     return bench_support::secondsOf([&] { return SetWordPageUnpainted(ours, pages); });
   });
+}
+
+void BM_HardWordSet(benchmark::State& state, int kind) {
+  TimeWordSets(state, HardWordPages(state, kind));
 }
 
 void BM_HardWordSetAndPaint(benchmark::State& state, int kind) {
@@ -1388,6 +1395,107 @@ void Magnifications(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_KerningAtACut, AV, "AV")->Apply(Magnifications);
 BENCHMARK_CAPTURE(BM_KerningAtACut, To, "To")->Apply(Magnifications);
 BENCHMARK_CAPTURE(BM_KerningAtACut, Y_period, "Y.")->Apply(Magnifications);
+
+// ---------------------------------------------------------------------------
+// Words cut into pieces, set
+//
+// Words of a million characters, past the length laid out whole, so cut
+// into pieces: e with a combining acute, a byte order mark and two
+// variation selectors, and left-to-right marks (U+200E) each with zero to
+// seven zero-width joiners; set (SetPage without its paint) beside a word
+// of as many Latin letters.  Sound: within 10 times the Latin word, and no
+// slower than the build before beyond its spread.  (The same words of
+// 10^5 characters and the longest laid out whole are the rows of
+// BM_ShapedWordSet/MarkedE.)  Then a page of 1.5 MB of e with a combining
+// acute, one word, set and painted beside a page of as many bytes of
+// Latin letters: peak_MB is how far the process's resident memory rose
+// above what it held before the round (its high-water mark, reset before
+// each round), the most the round needed at once.
+
+enum CutKind { kCutMarkedE, kCutMarkAndSelectors, kCutLeftMarkClusters };
+
+wxString CutWordText(int kind, int length) {
+  const wxString pieces[] = {wxString::FromUTF8("e\xCC\x81"),
+                             wxString::FromUTF8("\xEF\xBB\xBF\xEF\xB8\x8F\xEF\xB8\x8F")};
+  wxString text;
+  text.reserve(size_t(length) + 8);
+  for (size_t k = 0; int(text.length()) < length; ++k) {
+    if (kind == kCutLeftMarkClusters)
+      text += wxUniChar(0x200E) + wxString(wxUniChar(0x200D), k % 8);
+    else
+      text += pieces[kind];
+  }
+  return text.Left(size_t(length));
+}
+
+void BM_CutWordSet(benchmark::State& state, int kind) {
+  const int length = int(state.range(0));
+  TimeWordSets(state, WordPages(length, WordPage(CutWordText(kind, length)),
+                                WordPage(wxString(size_t(length), 'a'))));
+  state.counters["chars"] = length;
+}
+
+void CutLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("chars")->Arg(1000000);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+BENCHMARK_CAPTURE(BM_CutWordSet, MarkedE, int(kCutMarkedE))->Apply(CutLengths);
+BENCHMARK_CAPTURE(BM_CutWordSet, MarkAndTwoSelectors, int(kCutMarkAndSelectors))
+    ->Apply(CutLengths);
+BENCHMARK_CAPTURE(BM_CutWordSet, LeftMarkClusters, int(kCutLeftMarkClusters))
+    ->Apply(CutLengths);
+
+// The process's resident memory and its high-water mark, in bytes (Linux
+// keeps them in /proc/self/status); writing 5 to /proc/self/clear_refs
+// lowers the mark to what is resident now.
+int64_t StatusBytes(const char* key) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  int64_t kilobytes = -1;
+  const size_t key_length = std::strlen(key);
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, key, key_length) == 0)
+      kilobytes = std::strtoll(line + key_length, nullptr, 10);
+  }
+  std::fclose(status);
+  return kilobytes * 1024;
+}
+
+bool ResetPeak() {
+  std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+  if (!refs) return false;
+  const bool written = std::fputs("5", refs) >= 0;
+  return std::fclose(refs) == 0 && written;
+}
+
+void BM_CutWordPagePeak(benchmark::State& state) {
+  const std::string body = "<p>" + Repeated("e\xCC\x81", 500000) + "</p>";
+  const wxString pages[2] = {wxString::FromUTF8(PageOf(body)),
+                             wxString::FromUTF8(PageOf("<p>" + std::string(1500000, 'a') +
+                                                       "</p>"))};
+  int64_t peak[2] = {0, 0};
+  bench_support::runInterleavedTimed(state, [&](bool ours) {
+    VeskHtmlWindow* window = WordWindow(ours);
+    std::string error;
+    window->SetPage(kEmptyPage, error);
+    Paint(window);
+    if (!ResetPeak()) return -1.0;
+    const int64_t before = StatusBytes("VmRSS:");
+    const double seconds = bench_support::secondsOf([&] {
+      if (!window->SetPage(pages[ours ? 0 : 1], error)) return false;
+      Paint(window);
+      return true;
+    });
+    int64_t& most = peak[ours ? 0 : 1];
+    most = std::max(most, StatusBytes("VmHWM:") - before);
+    return seconds;
+  });
+  state.counters["peak_MB"] = double(peak[0]) / 1e6;
+  state.counters["reference_peak_MB"] = double(peak[1]) / 1e6;
+}
+BENCHMARK(BM_CutWordPagePeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
