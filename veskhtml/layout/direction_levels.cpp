@@ -141,8 +141,9 @@ int OpenedLevel(FriBidiCharType type, int level) {
 // over as a character the algorithm removes (BN), the PDI that closes an
 // overflowing isolate as a neutral one (ON), as is the isolate itself.
 // Up to the first overflow these rules and fribidi's agree step for step;
-// a text that never overflows is handed over unchanged.
-void DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
+// a text that never overflows is handed over unchanged.  Answers whether
+// any character was changed.
+bool DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
   std::vector<FriBidiCharType>& type = *types;
   struct Opened {
     int level;
@@ -151,7 +152,9 @@ void DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
   std::vector<Opened> stack;
   int level = right_to_left ? 1 : 0;
   size_t isolates = 0, overflowing_isolates = 0, overflowing_embeddings = 0;
+  bool dropped = false;
   for (FriBidiCharType& t : type) {
+    const FriBidiCharType before = t;
     if (t == FRIBIDI_TYPE_BS) break;
     if (t == FRIBIDI_TYPE_PDF) {
       if (overflowing_isolates > 0) {
@@ -189,6 +192,28 @@ void DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
         t = FRIBIDI_TYPE_BN;
       }
     }
+    dropped = dropped || t != before;
+  }
+  return dropped;
+}
+
+// The algorithm's rule L1 for the isolates and PDIs handed over as ON:
+// a stretch of white space, controls of embedding and isolate controls at
+// the end of the text or before a separator (of segments or paragraphs)
+// stands at the paragraph's level.  Taken over the text's own types, it
+// gives what fribidi gave every other character.
+void ResetTrailingControls(const std::vector<FriBidiCharType>& types, uint8_t own_level,
+                           std::vector<uint8_t>* levels) {
+  bool trailing = true;
+  for (size_t j = types.size(); j-- > 0;) {
+    const FriBidiCharType t = types[j];
+    if (FRIBIDI_IS_SEPARATOR(t)) {
+      trailing = true;
+    } else if (FRIBIDI_IS_EXPLICIT_OR_SEPARATOR_OR_BN_OR_WS(t) || FRIBIDI_IS_ISOLATE(t)) {
+      if (trailing) (*levels)[j] = own_level;
+    } else {
+      trailing = false;
+    }
   }
 }
 
@@ -214,7 +239,9 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
   const int one_level = OneLevel(found);
   if (one_level >= 0) return std::vector<uint8_t>(length, uint8_t(one_level));
   if (FRIBIDI_IS_ISOLATE(found.ored)) ResolveFirstStrongIsolates(&found.types);
-  DropOverflows(&found.types, FRIBIDI_IS_RTL(found.direction));
+  std::vector<FriBidiCharType> own_types;
+  if (FRIBIDI_IS_EXPLICIT(found.ored) || FRIBIDI_IS_ISOLATE(found.ored)) own_types = found.types;
+  const bool dropped = DropOverflows(&found.types, FRIBIDI_IS_RTL(found.direction));
   std::vector<uint8_t> levels(length, 0);
   std::vector<FriBidiLevel> resolved(length);
   FriBidiParType direction = found.direction;
@@ -225,5 +252,6 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
                                           resolved.data()) == 0)
     return levels;
   for (size_t i = 0; i < length; ++i) levels[i] = static_cast<uint8_t>(resolved[i]);
+  if (dropped) ResetTrailingControls(own_types, FRIBIDI_IS_RTL(found.direction) ? 1 : 0, &levels);
   return levels;
 }
