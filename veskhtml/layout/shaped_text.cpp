@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 
-#include <fribidi.h>
 #include <pango/pangocairo.h>
 #include <wx/dc.h>
 #include <wx/fontutil.h>
@@ -329,15 +328,6 @@ bool VeskIsSimpleText(const wxString& text, size_t from, size_t to) {
   return true;
 }
 
-// The display system's rule for a text without a direction of its own.
-bool VeskIsRightToLeft(const wxString& text) {
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-    const FriBidiCharType type = fribidi_get_bidi_type((*it).GetValue());
-    if (FRIBIDI_IS_LETTER(type)) return FRIBIDI_IS_RTL(type);
-  }
-  return false;
-}
-
 // The display system's rules take some 150 ns a character; long stretches
 // of characters that stand alone (a word of zero-width spaces) are passed
 // over, each character a cluster, and the rules asked for the pieces
@@ -370,30 +360,6 @@ bool VeskHasIgnorableStretch(const wxString& text, size_t length) {
     if (stretch >= length) return true;
   }
   return false;
-}
-
-// Brackets are paired as the display system pairs them; the text's own
-// direction is given, as the display system finds it.
-std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
-  const uint8_t own = VeskIsRightToLeft(text) ? 1 : 0;
-  const size_t length = text.length();
-  std::vector<uint8_t> levels(length, own);
-  if (length == 0 || length > size_t(INT32_MAX)) return levels;
-  std::vector<FriBidiChar> codes(length);
-  const wchar_t* wide = text.wc_str();
-  for (size_t i = 0; i < length; ++i) codes[i] = static_cast<FriBidiChar>(wide[i]);
-  const FriBidiStrIndex count = static_cast<FriBidiStrIndex>(length);
-  std::vector<FriBidiCharType> types(length);
-  std::vector<FriBidiBracketType> brackets(length);
-  std::vector<FriBidiLevel> found(length);
-  fribidi_get_bidi_types(codes.data(), count, types.data());
-  fribidi_get_bracket_types(codes.data(), count, types.data(), brackets.data());
-  FriBidiParType direction = own ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction,
-                                          found.data()) == 0)
-    return levels;
-  for (size_t i = 0; i < length; ++i) levels[i] = static_cast<uint8_t>(found[i]);
-  return levels;
 }
 
 // Rule L2: from the highest level down to the lowest odd one, every

@@ -28,8 +28,9 @@ class wxDC;
 // neither join nor reorder, without marks or invisible controls, and tabs.
 bool VeskIsSimpleText(const wxString& text, size_t from, size_t to);
 
-// Whether the text, laid out alone, is written from the right (its first
-// letter of a strong direction is a right-to-left one).
+// Whether the text, laid out alone, is written from the right: its first
+// character of a strong direction (a letter, or a control of embedding or
+// override) is a right-to-left one (direction_levels.cpp).
 bool VeskIsRightToLeft(const wxString& text);
 
 // Whether a grapheme cluster of the text begins at each of its characters
@@ -45,10 +46,11 @@ std::vector<bool> VeskClusterStarts(const wxString& text);
 bool VeskHasIgnorableStretch(const wxString& text, size_t length);
 
 // The direction level of each character of the text laid out whole, as
-// the display system's bidirectional algorithm gives it (even: left to
-// right, odd: right to left), the text's own direction being that of
-// VeskIsRightToLeft.  All the text's own level when the algorithm fails
-// (it could not have its memory).
+// the display system gives it (even: left to right, odd: right to left),
+// the text's own direction being that of VeskIsRightToLeft; in time that
+// grows with the text's length, whatever its characters
+// (direction_levels.cpp).  All 0 when the bidirectional algorithm fails
+// (it could not have its memory), as the display system then draws it.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
 
 // The order, from the left, in which parts of a text that follow each

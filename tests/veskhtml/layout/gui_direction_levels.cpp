@@ -1,0 +1,266 @@
+// The direction levels of a text and its own direction, beside those the
+// toolkit's text layout (Pango) gives the same text laid out whole: the
+// level of the item each character stands in, and the direction Pango
+// resolved for the line.  Random texts over every control of direction,
+// letters of both directions, digits, separators, brackets, spaces, marks
+// and tabs; then a table of the inputs that once took time growing with
+// the square of their length, of nesting and of unmatched controls.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <pango/pangocairo.h>
+
+#include "shaped_text.h"
+
+namespace {
+
+// The level of each character of the text as Pango lays it out whole,
+// with the direction it finds itself (the toolkit's default); and whether
+// it resolved the line right to left.
+struct PangoLevels {
+  std::vector<int> levels;
+  bool right_to_left = false;
+};
+
+PangoLevels LevelsOfPango(const wxString& text) {
+  PangoLevels found;
+  found.levels.assign(text.length(), -1);
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  PangoLayout* layout = pango_layout_new(context);
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+  const char* bytes = pango_layout_get_text(layout);
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+    PangoLayoutLine* line = static_cast<PangoLayoutLine*>(l->data);
+    if (line->start_index == 0)
+      found.right_to_left =
+          pango_layout_line_get_resolved_direction(line) == PANGO_DIRECTION_RTL;
+    for (GSList* r = line->runs; r; r = r->next) {
+      const PangoItem* item = static_cast<PangoGlyphItem*>(r->data)->item;
+      const long first = g_utf8_pointer_to_offset(bytes, bytes + item->offset);
+      for (long k = 0; k < item->num_chars; ++k)
+        found.levels[size_t(first + k)] = item->analysis.level;
+    }
+  }
+  g_object_unref(layout);
+  g_object_unref(context);
+  return found;
+}
+
+std::string Codes(const wxString& text) {
+  std::string codes;
+  char code[16];
+  size_t count = 0;
+  for (wxUniChar c : text) {
+    if (++count > 80) return codes + " ... (" + std::to_string(text.length()) + ")";
+    snprintf(code, sizeof code, " %04X", unsigned(c.GetValue()));
+    codes += code;
+  }
+  return codes;
+}
+
+// Ours beside Pango's, the text named in the failure.
+void ExpectPangoLevels(const wxString& text) {
+  const PangoLevels pango = LevelsOfPango(text);
+  const std::vector<uint8_t> ours = VeskDirectionLevels(text);
+  ASSERT_EQ(ours.size(), text.length());
+  EXPECT_EQ(VeskIsRightToLeft(text), pango.right_to_left) << Codes(text);
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (int(ours[i]) != pango.levels[i]) {
+      ADD_FAILURE() << "character " << i << ": " << int(ours[i]) << ", Pango "
+                    << pango.levels[i] << " in" << Codes(text);
+      return;
+    }
+  }
+}
+
+// LRE RLE LRO RLO PDF LRI RLI FSI PDI LRM RLM ALM; Latin, Arabic and
+// Hebrew letters; European and Arabic(-Indic) digits; plus, minus (ES),
+// number sign, dollar, percent (ET), comma, full stop, colon, slash (CS);
+// brackets; space, no-break space, tab; a combining acute, an Arabic
+// vowel mark (NSM).
+const uint32_t kAlphabet[] = {
+    0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066, 0x2067, 0x2068, 0x2069, 0x200E,
+    0x200F, 0x061C, 'a',    'Z',    0x0627, 0x0628, 0x05D0, 0x05D1, '1',    '2',
+    0x0661, 0x0662, 0x06F1, '+',    '-',    '#',    '$',    '%',    ',',    '.',
+    ':',    '/',    '(',    ')',    '[',    ']',    '{',    '}',    ' ',    0x00A0,
+    '\t',   0x0301, 0x064E,
+};
+const size_t kAlphabetSize = sizeof kAlphabet / sizeof kAlphabet[0];
+
+// A text of 1 to `longest` characters, each drawn from a few characters
+// of the alphabet chosen for the text, so that runs of controls, of
+// brackets and of one script come up as often as mixtures.
+wxString RandomText(std::mt19937& random, size_t longest) {
+  const size_t kinds = 2 + random() % 9;
+  std::vector<uint32_t> chosen(kinds);
+  for (uint32_t& code : chosen) code = kAlphabet[random() % kAlphabetSize];
+  const size_t length = 1 + random() % longest;
+  wxString text;
+  for (size_t i = 0; i < length; ++i) text += wxUniChar(chosen[random() % kinds]);
+  return text;
+}
+
+// Whether no more than 62 embeddings and isolates are ever open at once,
+// so that none passes the deepest level (each opens at least one level
+// higher, to 125 at most): past it fribidi, which Pango runs, reads
+// memory it has freed (see DropOverflows).  A PDF closes an open
+// embedding, a PDI everything up to the isolate it closes.
+bool StaysWithinDepth(const wxString& text) {
+  std::vector<bool> open;  // whether each is an isolate
+  for (wxUniChar c : text) {
+    const uint32_t code = c.GetValue();
+    if (code == 0x202C) {
+      if (!open.empty() && !open.back()) open.pop_back();
+    } else if (code == 0x2069) {
+      if (std::find(open.begin(), open.end(), true) == open.end()) continue;
+      while (!open.back()) open.pop_back();
+      open.pop_back();
+    } else if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2068)) {
+      open.push_back(code >= 0x2066);
+      if (open.size() > 62) return false;
+    }
+  }
+  return true;
+}
+
+TEST(DirectionLevels, RandomTextsAsPangoLaysThemOut) {
+  size_t compared = 0;
+  for (uint32_t seed : {1u, 68u, 2024u, 31337u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 1500; ++k) {
+      const wxString text = RandomText(random, k % 3 == 0 ? 200 : 40);
+      if (!StaysWithinDepth(text)) continue;
+      ExpectPangoLevels(text);
+      ++compared;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(compared, 5500u);
+}
+
+wxString Repeat(const char* utf8, size_t times) {
+  wxString text;
+  const wxString unit = wxString::FromUTF8(utf8);
+  for (size_t k = 0; k < times; ++k) text += unit;
+  return text;
+}
+
+const char kFSI[] = "\xE2\x81\xA8", kLRI[] = "\xE2\x81\xA6", kRLI[] = "\xE2\x81\xA7",
+           kPDI[] = "\xE2\x81\xA9", kRLE[] = "\xE2\x80\xAB", kLRO[] = "\xE2\x80\xAD",
+           kRLO[] = "\xE2\x80\xAE", kPDF[] = "\xE2\x80\xAC";
+
+// The inputs that are hard for the algorithm, at lengths Pango still lays
+// out in a fraction of a second.
+TEST(DirectionLevels, HardInputsAsPangoLaysThemOut) {
+  const wxString hebrew = wxString::FromUTF8("\xD7\x90"), arabic = wxString::FromUTF8("\xD8\xA8");
+  const std::vector<wxString> texts = {
+      // First-strong isolates, which fribidi resolves each by a scan to
+      // the text's end: closed at once, before and around letters, and as
+      // many open as the deepest level allows, unmatched.
+      Repeat((std::string(kFSI) + kPDI).c_str(), 5000),
+      Repeat((std::string(kFSI) + "a" + kPDI).c_str(), 3000) + hebrew,
+      hebrew + Repeat((std::string(kFSI) + kPDI + "a").c_str(), 3000),
+      Repeat((std::string(kFSI) + "\xD7\x90" + kPDI).c_str(), 2000),
+      Repeat(kFSI, 62),
+      Repeat(kFSI, 62) + hebrew,
+      "a" + Repeat(kFSI, 60) + hebrew + "b",
+      hebrew + Repeat((std::string(kFSI) + "a").c_str(), 62),
+      // An FSI whose PDI comes first, and one that looks past its PDI
+      // (fribidi resolves it from the letter after the next isolate).
+      wxString::FromUTF8(kFSI) + kPDI + kLRI + hebrew + kPDI + "a",
+      wxString::FromUTF8(kFSI) + "1" + kPDI + kRLI + "b" + kPDI + hebrew,
+      "a" + wxString::FromUTF8(kFSI) + kFSI + hebrew + kPDI + kPDI + "b",
+      // Unmatched PDIs and PDFs, PDIs that close embeddings.
+      Repeat(kPDI, 5000) + hebrew,
+      hebrew + Repeat(kPDI, 5000) + "a",
+      Repeat(kPDF, 3000) + arabic + "1",
+      wxString::FromUTF8(kRLE) + "a" + kLRI + "b" + kRLO + "c" + kPDI + "d" + kPDF + "e",
+      // Nesting up to the deepest level and no further: 62 isolates
+      // that each open two levels, 62 that open one from an odd one.
+      Repeat(kLRI, 62) + hebrew + "1" + Repeat(kPDI, 62),
+      hebrew + Repeat(kRLI, 62) + "a" + Repeat(kPDI, 70),
+      Repeat((std::string(kLRO) + kRLI).c_str(), 31) + "ab" + hebrew,
+      // Isolates and overrides repeated past the point where nothing more
+      // opens (each stays within the depth: its controls close).
+      Repeat((std::string(kLRI) + "x" + kPDI).c_str(), 3000),
+      Repeat((std::string(kRLO) + "ab" + kPDF).c_str(), 3000),
+      Repeat((std::string("\xD8\xA8") + kRLI + "a" + kPDI).c_str(), 3000),
+      // Brackets: nested past fribidi's stack of 63 pairs, and many pairs
+      // without a strong character before them.
+      Repeat("(", 100) + hebrew + Repeat(")", 100) + "a",
+      Repeat("()", 2000) + hebrew,
+      hebrew + Repeat("[a]", 2000),
+  };
+  for (const wxString& text : texts) {
+    ASSERT_TRUE(StaysWithinDepth(text)) << Codes(text);
+    ExpectPangoLevels(text);
+  }
+}
+
+// Past the deepest level the algorithm ignores what would open further
+// (and the controls that close it); Pango's fribidi goes wrong there, so
+// the levels are those the algorithm's rules give.  62 LRIs open levels 2
+// to 124 and the rest stay at 124; RLIs from the right-to-left level 1
+// open 3 to 125, the Hebrew letter after them stays at 125 and a Latin
+// letter goes one higher.  FSIs with no letter up to the end are LRIs, all
+// of them at the end of the text: the paragraph's level (rule L1).  FSIs
+// before a Hebrew letter, one before it at a count of zero (the last),
+// the rest LRIs; the letter one above the deepest even level.
+TEST(DirectionLevels, PastTheDeepestLevelNothingMoreOpens) {
+  const std::vector<uint8_t> lris = VeskDirectionLevels(Repeat(kLRI, 200) + "a");
+  EXPECT_EQ(lris[61], 122);
+  EXPECT_EQ(lris[62], 124);
+  EXPECT_EQ(lris[199], 124);
+  EXPECT_EQ(lris[200], 124);
+
+  const std::vector<uint8_t> rlis =
+      VeskDirectionLevels(Repeat(kRLI, 200) + wxString::FromUTF8("\xD7\x90") + "a");
+  EXPECT_EQ(rlis[0], 1);
+  EXPECT_EQ(rlis[61], 123);
+  EXPECT_EQ(rlis[62], 125);
+  EXPECT_EQ(rlis[199], 125);
+  EXPECT_EQ(rlis[200], 125);
+  EXPECT_EQ(rlis[201], 126);
+
+  const std::vector<uint8_t> fsis = VeskDirectionLevels(Repeat(kFSI, 10000));
+  EXPECT_EQ(std::count(fsis.begin(), fsis.end(), 0), 10000);
+
+  const std::vector<uint8_t> before_letter =
+      VeskDirectionLevels("a" + Repeat(kFSI, 3000) + wxString::FromUTF8("\xD7\x90") + "b");
+  EXPECT_EQ(before_letter[0], 0);
+  EXPECT_EQ(before_letter[1], 0);
+  EXPECT_EQ(before_letter[62], 122);
+  EXPECT_EQ(before_letter[63], 124);
+  EXPECT_EQ(before_letter[3000], 124);
+  EXPECT_EQ(before_letter[3001], 125);
+  EXPECT_EQ(before_letter[3002], 124);
+
+  // The text that made fribidi read runs it had freed (and crash):
+  // LRIs, LROs, RLOs and PDFs, a comma and a no-break space.  Each LRI
+  // stands at the level it opens from, each LRO at the level of the
+  // character before it.
+  const uint32_t kFreed[] = {
+      0x2066, 0x2066, 0x202D, 0x2066, 0x2066, 0x202D, 0x202D, 0x2066, 0x202D, 0x2066,
+      0x202D, 0x2066, 0x2066, 0x2066, 0x202D, 0x202D, 0x202D, 0x202C, 0x2066, 0x202D,
+      0x2066, 0x2066, 0x2066, 0x2066, 0x2066, 0x2066, 0x202D, 0x2066, 0x2066, 0x2066,
+      0x2066, 0x2066, 0x202D, 0x202D, 0x2066, 0x2066, 0x2066, 0x202D, 0x202E, 0x202E,
+      0x2066, 0x2066, 0x2066, 0x202E, 0x202E, 0x202E, 0x2066, 0x2066, 0x202E, 0x202E,
+      0x2066, 0x2066, 0x202D, 0x2066, 0x2066, 0x202D, 0x2066, 0x2066, 0x2066, 0x2066,
+      0x202D, 0x2066, 0x2066, 0x202D, 0x202E, 0x202E, 0x202C, 0x202E, 0x2066, 0x2066,
+      0x202E, 0x2066, 0x002C, 0x202C, 0x2066, 0x00A0,
+  };
+  wxString freed;
+  for (uint32_t code : kFreed) freed += wxUniChar(code);
+  const std::vector<uint8_t> levels = VeskDirectionLevels(freed);
+  ASSERT_EQ(levels.size(), freed.length());
+  const std::vector<uint8_t> first = {0, 2, 2, 6, 8, 8, 8, 14};
+  EXPECT_EQ(std::vector<uint8_t>(levels.begin(), levels.begin() + 8), first);
+  for (uint8_t level : levels) EXPECT_LE(level, 126);
+}
+
+}  // namespace

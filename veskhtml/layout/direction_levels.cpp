@@ -1,0 +1,257 @@
+// The direction of a text and the direction levels of its characters
+// (shaped_text.h), exactly as the display system's text layout (Pango)
+// resolves them for a paragraph it lays out with a direction of its own
+// choosing, in time that grows with the text's length whatever the text.
+//
+// Pango finds the paragraph's direction from its first character of a
+// strong direction, the embeddings and overrides among them
+// (pango_find_base_dir), gives that direction to the bidirectional
+// algorithm (fribidi) as a strong one, or a weak left-to-right one when it
+// found none, and skips the algorithm for texts it can tell are of one
+// level (see OneLevel).  fribidi is handed the same types, but for one
+// kind: it resolves a first-strong isolate (FSI) by scanning forward from
+// it to the end of the text (it never stops at the matching PDI), so that
+// a text of FSIs takes time that grows with the square of its length (ten
+// seconds for 10^5).  Each FSI is resolved here the way fribidi resolves
+// it, in one pass for them all, and handed over as the isolate of the
+// direction found (LRI or RLI), which fribidi treats alike in every rule
+// past that scan (neither ever reaches a rule as a strong type: the
+// neutral rules resolve both before the implicit levels are taken).
+#include "shaped_text.h"
+
+#include <fribidi.h>
+
+namespace {
+
+// The types the text is handed over with, and what Pango learns from them
+// on the way.
+struct BidiTypes {
+  std::vector<FriBidiCharType> types;
+  std::vector<FriBidiBracketType> brackets;
+  FriBidiCharType ored;          // every type or-ed together
+  FriBidiCharType anded_strong;  // the strong types and-ed together
+  FriBidiParType direction;      // the paragraph's, as Pango hands it over
+};
+
+BidiTypes TypesOf(const wxString& text) {
+  const size_t length = text.length();
+  BidiTypes found;
+  found.types.resize(length);
+  found.brackets.resize(length);
+  found.ored = 0;
+  found.anded_strong = FRIBIDI_TYPE_RLE;
+  found.direction = FRIBIDI_PAR_WLTR;
+  bool strong_seen = false;
+  size_t i = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
+    const FriBidiChar code = static_cast<FriBidiChar>((*it).GetValue());
+    const FriBidiCharType type = fribidi_get_bidi_type(code);
+    found.types[i] = type;
+    found.brackets[i] = type == FRIBIDI_TYPE_ON ? fribidi_get_bracket(code) : FRIBIDI_NO_BRACKET;
+    found.ored |= type;
+    if (FRIBIDI_IS_STRONG(type)) {
+      found.anded_strong &= type;
+      if (!strong_seen)
+        found.direction = FRIBIDI_IS_RTL(type) ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+      strong_seen = true;
+    }
+  }
+  return found;
+}
+
+// Pango's own short cuts past the algorithm: without isolates, a text
+// with no right-to-left type and no Arabic one is all at level 0 (where
+// the paragraph is left to right, or weak and holding a letter), and one
+// whose strong types are all right-to-left and that holds no number is
+// all at level 1 (where the paragraph is right to left, or weak and
+// holding a letter).  Pango takes them even where the algorithm would
+// raise a level (Latin inside LRE, Hebrew inside RLE): its levels are the
+// ones drawn.  Answers the level, or -1 where the algorithm must run.
+int OneLevel(const BidiTypes& found) {
+  const FriBidiCharType ored = found.ored, direction = found.direction;
+  if (FRIBIDI_IS_ISOLATE(ored)) return -1;
+  const bool weak_with_letters = FRIBIDI_IS_WEAK(direction) && FRIBIDI_IS_LETTER(ored);
+  if (!FRIBIDI_IS_RTL(ored) && !FRIBIDI_IS_ARABIC(ored) &&
+      (!FRIBIDI_IS_RTL(direction) || weak_with_letters))
+    return 0;
+  if (!FRIBIDI_IS_NUMBER(ored) && FRIBIDI_IS_RTL(found.anded_strong) &&
+      (FRIBIDI_IS_RTL(direction) || weak_with_letters))
+    return 1;
+  return -1;
+}
+
+// fribidi's resolution of each FSI, made in one pass from the end: an FSI
+// is processed by its explicit rules only before the text's first
+// paragraph separator (they stop there); it looks forward from the
+// character after it, counting up at every isolate initiator and down at
+// every PDI (matched or not, the count going below zero and on: it does
+// not stop at the PDI that matches it, nor at a paragraph separator), for
+// the first letter met at a count of zero; right to left where that
+// letter is, left to right without one.  With depth(j) the initiators
+// less the PDIs before character j, the letter that resolves the FSI at i
+// is the first after it with depth(j) == depth(i + 1), which the pass from
+// the end keeps for every depth.
+void ResolveFirstStrongIsolates(std::vector<FriBidiCharType>* types) {
+  std::vector<FriBidiCharType>& type = *types;
+  const size_t length = type.size();
+  size_t processed = 0;
+  while (processed < length && type[processed] != FRIBIDI_TYPE_BS) ++processed;
+  // depth(j) + length, from 0 to 2 length; depth(length) first.
+  size_t depth = length;
+  for (FriBidiCharType t : type) {
+    if (t == FRIBIDI_TYPE_PDI)
+      --depth;
+    else if (FRIBIDI_IS_ISOLATE(t))
+      ++depth;
+  }
+  // The type of the first letter after the character being looked at, at
+  // each depth; 0 for none.
+  std::vector<FriBidiCharType> letter_at(2 * length + 1, 0);
+  for (size_t j = length; j-- > 0;) {
+    const FriBidiCharType t = type[j];
+    // depth is depth(j + 1) here.
+    if (t == FRIBIDI_TYPE_FSI && j < processed) {
+      type[j] = FRIBIDI_IS_RTL(letter_at[depth]) ? FRIBIDI_TYPE_RLI : FRIBIDI_TYPE_LRI;
+      --depth;
+    } else if (t == FRIBIDI_TYPE_PDI) {
+      ++depth;
+    } else if (FRIBIDI_IS_ISOLATE(t)) {
+      --depth;
+    } else if (FRIBIDI_IS_LETTER(t)) {
+      letter_at[depth] = t;
+    }
+  }
+}
+
+// The highest level an embedding or an isolate may open.
+const int kDeepest = FRIBIDI_BIDI_MAX_EXPLICIT_LEVEL;
+
+// The level an initiator (LRE, RLE, LRO, RLO, LRI, RLI) opens from `level`:
+// the least greater odd one for the right-to-left ones, even for the others.
+int OpenedLevel(FriBidiCharType type, int level) {
+  return FRIBIDI_IS_RTL(type) ? (level + 1) | 1 : (level + 2) & ~1;
+}
+
+// fribidi goes wrong where an initiator would pass the deepest level: it
+// reads runs it has freed (a text of 76 isolates, overrides and PDFs
+// crashes it; Pango then crashes with it), so no such text is handed
+// over.  The explicit rules are run here, as the algorithm states them,
+// up to the text's first paragraph separator: every initiator that
+// overflows, and every initiator and PDF met while one does, is handed
+// over as a character the algorithm removes (BN), the PDI that closes an
+// overflowing isolate as a neutral one (ON), as is the isolate itself.
+// Up to the first overflow these rules and fribidi's agree step for step;
+// a text that never overflows is handed over unchanged.  Answers whether
+// any character was changed.
+bool DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
+  std::vector<FriBidiCharType>& type = *types;
+  struct Opened {
+    int level;
+    bool isolate;
+  };
+  std::vector<Opened> stack;
+  int level = right_to_left ? 1 : 0;
+  size_t isolates = 0, overflowing_isolates = 0, overflowing_embeddings = 0;
+  bool dropped = false;
+  for (FriBidiCharType& t : type) {
+    const FriBidiCharType before = t;
+    if (t == FRIBIDI_TYPE_BS) break;
+    if (t == FRIBIDI_TYPE_PDF) {
+      if (overflowing_isolates > 0) {
+        t = FRIBIDI_TYPE_BN;
+      } else if (overflowing_embeddings > 0) {
+        --overflowing_embeddings;
+        t = FRIBIDI_TYPE_BN;
+      } else if (!stack.empty() && !stack.back().isolate) {
+        level = stack.back().level;
+        stack.pop_back();
+      }
+    } else if (t == FRIBIDI_TYPE_PDI) {
+      if (overflowing_isolates > 0) {
+        --overflowing_isolates;
+        t = FRIBIDI_TYPE_ON;
+      } else if (isolates > 0) {
+        overflowing_embeddings = 0;
+        while (!stack.back().isolate) stack.pop_back();
+        level = stack.back().level;
+        stack.pop_back();
+        --isolates;
+      }
+    } else if (FRIBIDI_IS_ISOLATE(t) || (FRIBIDI_IS_EXPLICIT(t) && FRIBIDI_IS_STRONG(t))) {
+      const bool isolate = FRIBIDI_IS_ISOLATE(t);
+      const int opened = OpenedLevel(t, level);
+      if (opened <= kDeepest && overflowing_isolates == 0 && overflowing_embeddings == 0) {
+        stack.push_back(Opened{level, isolate});
+        level = opened;
+        isolates += isolate;
+      } else if (isolate) {
+        ++overflowing_isolates;
+        t = FRIBIDI_TYPE_ON;
+      } else {
+        overflowing_embeddings += overflowing_isolates == 0;
+        t = FRIBIDI_TYPE_BN;
+      }
+    }
+    dropped = dropped || t != before;
+  }
+  return dropped;
+}
+
+// The algorithm's rule L1 for the isolates and PDIs handed over as ON:
+// a stretch of white space, controls of embedding and isolate controls at
+// the end of the text or before a separator (of segments or paragraphs)
+// stands at the paragraph's level.  Taken over the text's own types, it
+// gives what fribidi gave every other character.
+void ResetTrailingControls(const std::vector<FriBidiCharType>& types, uint8_t own_level,
+                           std::vector<uint8_t>* levels) {
+  bool trailing = true;
+  for (size_t j = types.size(); j-- > 0;) {
+    const FriBidiCharType t = types[j];
+    if (FRIBIDI_IS_SEPARATOR(t)) {
+      trailing = true;
+    } else if (FRIBIDI_IS_EXPLICIT_OR_SEPARATOR_OR_BN_OR_WS(t) || FRIBIDI_IS_ISOLATE(t)) {
+      if (trailing) (*levels)[j] = own_level;
+    } else {
+      trailing = false;
+    }
+  }
+}
+
+}  // namespace
+
+// The display system's rule for a paragraph without a direction of its
+// own: its first character of a strong type, letters and the controls of
+// embedding and override alike (isolates not skipped).
+bool VeskIsRightToLeft(const wxString& text) {
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const FriBidiCharType type = fribidi_get_bidi_type((*it).GetValue());
+    if (FRIBIDI_IS_STRONG(type)) return FRIBIDI_IS_RTL(type);
+  }
+  return false;
+}
+
+std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
+  const size_t length = text.length();
+  if (length == 0 || length > size_t(INT32_MAX)) {
+    return std::vector<uint8_t>(length, VeskIsRightToLeft(text) ? 1 : 0);
+  }
+  BidiTypes found = TypesOf(text);
+  const int one_level = OneLevel(found);
+  if (one_level >= 0) return std::vector<uint8_t>(length, uint8_t(one_level));
+  if (FRIBIDI_IS_ISOLATE(found.ored)) ResolveFirstStrongIsolates(&found.types);
+  std::vector<FriBidiCharType> own_types;
+  if (FRIBIDI_IS_EXPLICIT(found.ored) || FRIBIDI_IS_ISOLATE(found.ored)) own_types = found.types;
+  const bool dropped = DropOverflows(&found.types, FRIBIDI_IS_RTL(found.direction));
+  std::vector<uint8_t> levels(length, 0);
+  std::vector<FriBidiLevel> resolved(length);
+  FriBidiParType direction = found.direction;
+  // Where the algorithm fails (it could not have its memory), Pango draws
+  // the text at level 0.
+  if (fribidi_get_par_embedding_levels_ex(found.types.data(), found.brackets.data(),
+                                          static_cast<FriBidiStrIndex>(length), &direction,
+                                          resolved.data()) == 0)
+    return levels;
+  for (size_t i = 0; i < length; ++i) levels[i] = static_cast<uint8_t>(resolved[i]);
+  if (dropped) ResetTrailingControls(own_types, FRIBIDI_IS_RTL(found.direction) ? 1 : 0, &levels);
+  return levels;
+}
