@@ -1472,9 +1472,9 @@ bool ResetPeak() {
 
 void BM_CutWordPagePeak(benchmark::State& state) {
   const std::string body = "<p>" + Repeated("e\xCC\x81", 500000) + "</p>";
-  const wxString pages[2] = {wxString::FromUTF8(PageOf(body)),
-                             wxString::FromUTF8(PageOf("<p>" + std::string(1500000, 'a') +
-                                                       "</p>"))};
+  const wxString pages[2] = {
+      wxString::FromUTF8(PageOf(body)),
+      wxString::FromUTF8(PageOf("<p>" + std::string(1500000, 'a') + "</p>"))};
   int64_t peak[2] = {0, 0};
   bench_support::runInterleavedTimed(state, [&](bool ours) {
     VeskHtmlWindow* window = WordWindow(ours);

@@ -29,17 +29,17 @@ bool IsTransparentToJoining(uint32_t code) {
 }
 
 // Whether the first character that is not transparent to joining among
-// the five from `at` on, stepping by `step` (-1 or 1) inside the text,
-// joins towards the piece: the one before it joins what follows it
-// (joining type D, L or C), the one after it what precedes it (D, R or
-// C).
-bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, int step) {
+// the five from `at` on (backwards for the text before the piece) joins
+// towards the piece: the one before it joins what follows it (joining
+// type D, L or C), the one after it what precedes it (D, R or C).
+bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backwards) {
   const FriBidiJoiningType side =
-      step < 0 ? FRIBIDI_MASK_JOINS_LEFT : FRIBIDI_MASK_JOINS_RIGHT;
-  for (int seen = 0; seen < 5 && at < length; ++seen, at += step) {
+      backwards ? FRIBIDI_MASK_JOINS_LEFT : FRIBIDI_MASK_JOINS_RIGHT;
+  for (int seen = 0; seen < 5 && at < length; ++seen) {
     const uint32_t code = static_cast<uint32_t>(codes[at]);
     if (!IsTransparentToJoining(code)) return (fribidi_get_joining_type(code) & side) != 0;
-    if (at == 0 && step < 0) break;
+    if (backwards && at == 0) break;
+    at = backwards ? at - 1 : at + 1;
   }
   return false;
 }
@@ -57,12 +57,12 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
   const wxUniChar joiner(0x200D);
   wxString handed;
   handed.reserve(to - from + 4);
-  if (from > 0 && JoinsThePiece(codes, length, from - 1, -1)) handed += joiner;
+  if (from > 0 && JoinsThePiece(codes, length, from - 1, true)) handed += joiner;
   handed += wxUniChar(right_to_left ? 0x202E : 0x202D);
-  *lead = handed.length();
+  if (lead) *lead = handed.length();
   for (size_t i = from; i < to; ++i)
     handed += IsExplicitControl(codes[i]) ? wxUniChar(0x200B) : wxUniChar(codes[i]);
   handed += wxUniChar(0x202C);
-  if (JoinsThePiece(codes, length, to, 1)) handed += joiner;
+  if (JoinsThePiece(codes, length, to, false)) handed += joiner;
   return handed;
 }

@@ -70,10 +70,10 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 // they are); and, outside the override, a zero-width joiner on each side
 // where the character of the text there would join the piece's letter
 // (the display system shapes a run with up to five characters of the
-// text around it).  *lead is how many characters are handed over before
-// the piece's own, and the handed text as many more after them.
+// text around it).  *lead, when asked for, is how many characters are
+// handed over before the piece's own (one or two follow them).
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
-                       size_t* lead);
+                       size_t* lead = nullptr);
 
 // One grapheme cluster of a text laid out whole: its first character and
 // the columns its letters take, [left, right) from the text's left edge

@@ -267,19 +267,18 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // inside an override of its level's direction (VeskLevelText), and
   // measured so.
   std::vector<bool> wrapped(count, false);
-  int64_t total = 0;
-  for (size_t piece = 0; piece < count; ++piece) {
+  auto handed = [&](size_t piece) {
     const size_t first = pieces.cuts[piece];
     const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
-    const bool odd = piece_levels[piece] & 1;
+    if (wrapped[piece]) return VeskLevelText(text, first, next, piece_levels[piece] & 1);
+    return text.substr(first, next - first);
+  };
+  int64_t total = 0;
+  for (size_t piece = 0; piece < count; ++piece) {
     if (!pieces.hidden[piece]) {
-      const wxString part = text.substr(first, next - first);
-      wrapped[piece] = many_levels || odd != VeskIsRightToLeft(part);
-      size_t lead = 0;
-      if (wrapped[piece])
-        pieces.widths[piece] = measure(VeskLevelText(text, first, next, odd, &lead));
-      else if (many_levels)
-        pieces.widths[piece] = measure(part);
+      const bool odd = piece_levels[piece] & 1;
+      wrapped[piece] = many_levels || odd != VeskIsRightToLeft(handed(piece));
+      if (wrapped[piece] || many_levels) pieces.widths[piece] = measure(handed(piece));
     }
     total += pieces.widths[piece];
   }
@@ -297,12 +296,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     const bool hidden = pieces.hidden[piece];
     bool draws_nothing = false;
     if (width == 0 && !hidden) {
-      const size_t first = pieces.cuts[piece];
-      const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
-      size_t lead = 0;
-      const wxString part =
-          wrapped[piece] ? VeskLevelText(text, first, next, piece_levels[piece] & 1, &lead)
-                         : text.substr(first, next - first);
+      const wxString part = handed(piece);
       auto found = blank.find(part);
       if (found == blank.end()) found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
       draws_nothing = found->second;
@@ -449,13 +443,9 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
 // override of its level's direction where it needs one (*lead being how
 // many characters stand before the run's own).
 wxString VeskHtmlWordCell::DrawnText(size_t run, size_t* lead) const {
-  size_t before = 0;
-  const wxString drawn =
-      RunWrapped(run)
-          ? VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run], &before)
-          : RunText(run);
-  if (lead) *lead = before;
-  return drawn;
+  if (lead) *lead = 0;
+  if (!RunWrapped(run)) return RunText(run);
+  return VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run], lead);
 }
 
 // The columns a selection from `from` to `to` covers, from the word's left
@@ -550,9 +540,8 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
 
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
 // does: a run whose clusters' middles all lie inside counts whole, a run
-// that the span cuts gives
-// its clusters' columns as laid out whole, a run outside (and a hidden run)
-// is passed over.  The middle is the left edge plus half the width,
+// that the span cuts gives its clusters' columns as laid out whole, a run
+// outside (and a hidden run) is passed over.  The middle is the left edge plus half the width,
 // rounded up and at least 1, as in simple text.
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {

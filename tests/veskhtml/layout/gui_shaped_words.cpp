@@ -73,11 +73,13 @@ void DrawWhole(Canvas& canvas, const wxString& text, int x, int y) {
   canvas.dc().DrawText(text, x, y);
 }
 
-// The pixels that differ in columns from `first_column` on.
-int DifferentPixels(const wxImage& a, const wxImage& b, int first_column = 0) {
+// The pixels that differ in columns from `first_column` on, up to
+// `end_column`.
+int DifferentPixels(const wxImage& a, const wxImage& b, int first_column = 0,
+                    int end_column = INT_MAX) {
   int count = 0;
   for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = std::max(0, first_column); x < a.GetWidth(); ++x)
+    for (int x = std::max(0, first_column); x < std::min(a.GetWidth(), end_column); ++x)
       count += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
                a.GetBlue(x, y) != b.GetBlue(x, y);
   return count;
@@ -673,14 +675,13 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
     const char* name;
     std::vector<const char*> segments;  // units of each segment, between tabs
   } cases[] = {
-      {"overrides", {"\u202E" "abc" "بت" "\u202C\u202D" "def" "ثج" "\u202C" "gh"}},
-      {"isolates",
-       {"\u2066" "abc" "دذ" "\u2069\u2067" "دذ" "abc" "\u2069\u2068" "ab" "دذ" "\u2069" "x"}},
-      {"embeddings", {"\u202A" "abc" "دذ" "\u202C\u202B" "دذ" "abc" "\u202C"}},
-      {"Arabic joined across embeddings", {"بب" "\u202A" "تت" "\u202C" "بب"}},
+      {"overrides", {"\u202Eabcبت\u202C\u202Ddefثج\u202Cgh"}},
+      {"isolates", {"\u2066abcدذ\u2069\u2067دذabc\u2069\u2068abدذ\u2069x"}},
+      {"embeddings", {"\u202Aabcدذ\u202C\u202Bدذabc\u202C"}},
+      {"Arabic joined across embeddings", {"بب\u202Aتت\u202Cبب"}},
       {"brackets", {"دذ(ab[c]د){e}"}},
-      {"marks", {"ab\u200F" "cd\u200E" "دذ\u061C" "e\u0301f" "دِذ"}},
-      {"tabs", {"abc" "دذ", "אבג" "12", "ab(" "دذ" ")[c]"}},
+      {"marks", {"ab\u200Fcd\u200Eدذ\u061Ce\u0301fدِذ"}},
+      {"tabs", {"abcدذ", "אבג12", "ab(دذ)[c]"}},
   };
   const int tile = 4000;
   for (const auto& c : cases) {
@@ -721,22 +722,17 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
           size_t end = text.find('\t', first);
           if (end == wxString::npos) end = text.length();
           const wxString segment = text.Mid(first, end - first);
-          for (int scrolled = x; scrolled < x + dc.GetTextExtent(segment).x; scrolled += tile) {
+          for (int scrolled = x; scrolled < x + dc.GetTextExtent(segment).x;
+               scrolled += tile) {
             for (Canvas* canvas : {&sides.widget, &sides.whole})
               canvas->dc().SetDeviceOrigin(-scrolled, 0);
             Paint(sides.widget, placed);
             sides.whole.ClearForText();
             dc.DrawText(segment, 10 + x, 5);
-            const wxImage widget = sides.widget.Snapshot();
-            const wxImage whole = sides.whole.Snapshot();
             // Only the segment's own columns: its neighbours stand beside it.
-            const int from = x - scrolled, to = x - scrolled + dc.GetTextExtent(segment).x;
-            for (int row = 0; row < widget.GetHeight(); ++row)
-              for (int column = std::max(0, 10 + from); column < std::min(tile, 10 + to);
-                   ++column)
-                segments_different += widget.GetRed(column, row) != whole.GetRed(column, row) ||
-                                      widget.GetGreen(column, row) != whole.GetGreen(column, row) ||
-                                      widget.GetBlue(column, row) != whole.GetBlue(column, row);
+            segments_different += DifferentPixels(
+                sides.widget.Snapshot(), sides.whole.Snapshot(), 10 + x - scrolled,
+                10 + x - scrolled + dc.GetTextExtent(segment).x);
           }
           // The next segment stands at the first tab stop (every eight
           // spaces) at least a space further.
@@ -770,8 +766,9 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
         word.SelectionCharRange(sides.widget.dc(), wxPoint(corner.x + x1, row),
                                 wxPoint(corner.x + x2, row), &i, &j);
         if (wxPoint(i, j) != expected && ++wrong <= 3)
-          ADD_FAILURE() << "a drag over (" << x1 << ", " << x2 << "] takes " << i << " to " << j
-                        << ", the whole word's clusters " << expected.x << " to " << expected.y;
+          ADD_FAILURE() << "a drag over (" << x1 << ", " << x2 << "] takes " << i << " to "
+                        << j << ", the whole word's clusters " << expected.x << " to "
+                        << expected.y;
       }
       EXPECT_EQ(wrong, 0) << "of 300 drags";
     }
