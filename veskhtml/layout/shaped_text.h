@@ -70,8 +70,9 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 // they are); and, outside the override, a zero-width joiner on each side
 // where the character of the text there would join the piece's letter
 // (the display system shapes a run with up to five characters of the
-// text around it).  *lead, when asked for, is how many characters are
-// handed over before the piece's own (one or two follow them).
+// text around it; level_text.cpp).  *lead, when asked for, is how many
+// characters are handed over before the piece's own (one or two follow
+// them).
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
                        size_t* lead = nullptr);
 
