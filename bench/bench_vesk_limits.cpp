@@ -1411,13 +1411,30 @@ const int kControlCount = 12;
 
 // Which word: the control `control` alone (kAlone), after "x" (kAfterLatin)
 // or after an Arabic letter (kAfterArabic); every control among letters of
-// both directions (kEveryControl, `control` unused).
-enum ControlWordKind { kAlone, kAfterLatin, kAfterArabic, kEveryControl };
+// both directions (kEveryControl, `control` unused); RLI "a" PDI ","
+// repeated; "()" repeated and an Arabic digit last.
+enum ControlWordKind {
+  kAlone,
+  kAfterLatin,
+  kAfterArabic,
+  kEveryControl,
+  kIsolatesAmongCommas,
+  kBracketsThenArabicDigit
+};
 
 wxString ControlWordText(int kind, int control, int length) {
   wxString text;
   text.reserve(size_t(length) + 32);
   const wxString arabic = wxString::FromUTF8("\xD8\xA8");
+  if (kind == kIsolatesAmongCommas || kind == kBracketsThenArabicDigit) {
+    const wxString unit = kind == kIsolatesAmongCommas
+                              ? wxString::FromUTF8("\xE2\x81\xA7" "a" "\xE2\x81\xA9" ",")
+                              : wxString("()");
+    while (int(text.length()) < length) text += unit;
+    text = text.Left(size_t(length));
+    if (kind == kBracketsThenArabicDigit) text.Last() = wxUniChar(0x0661);
+    return text;
+  }
   for (size_t k = 0; int(text.length()) < length; ++k) {
     switch (kind) {
       case kAfterLatin:
@@ -1454,6 +1471,11 @@ void ControlWordLengths(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 
+void QuadraticWordLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
 // The rows, named by kind and control: DirectionControlWordSet/FSI_alone
 // and so on.
 const bool kControlRowsRegistered = [] {
@@ -1469,6 +1491,14 @@ const bool kControlRowsRegistered = [] {
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/every_control_mixed",
                                BM_DirectionControlWordSet, int(kEveryControl), 0)
       ->Apply(ControlWordLengths);
+  // What the bidirectional algorithm still resolves in time that grows
+  // with the square of the length (direction_levels.cpp), up to 10^5.
+  benchmark::RegisterBenchmark("BM_DirectionControlWordSet/isolates_among_commas",
+                               BM_DirectionControlWordSet, int(kIsolatesAmongCommas), 0)
+      ->Apply(QuadraticWordLengths);
+  benchmark::RegisterBenchmark("BM_DirectionControlWordSet/brackets_then_arabic_digit",
+                               BM_DirectionControlWordSet, int(kBracketsThenArabicDigit), 0)
+      ->Apply(QuadraticWordLengths);
   return true;
 }();
 

@@ -1,7 +1,7 @@
 // The direction of a text and the direction levels of its characters
 // (shaped_text.h), exactly as the display system's text layout (Pango)
 // resolves them for a paragraph it lays out with a direction of its own
-// choosing, in time that grows with the text's length whatever the text.
+// choosing.
 //
 // Pango finds the paragraph's direction from its first character of a
 // strong direction, the embeddings and overrides among them
@@ -21,6 +21,16 @@
 // neutral (see NeutralizeIgnoredControls and VeskDirectionLevels): fribidi
 // reads freed memory past the deepest level, and spends a run on each
 // such control.
+//
+// Two kinds of text still take fribidi time that grows with the square of
+// their length, and are handed over as they are (their levels could not
+// be had otherwise but by another implementation of the algorithm):
+// bracket pairs with no strong character before them at their isolate
+// level (rule N0 scans back to the text's start for each: "()" 50 000
+// times and an Arabic digit, 4 s), and isolates closed and opened with
+// only neutral characters between them (fribidi merges each PDI with the
+// neutrals after it, and skips every such run for each run before it:
+// RLI "a" PDI "," repeated, 1.2 s at 10^5 characters).
 #include "shaped_text.h"
 
 #include <fribidi.h>
