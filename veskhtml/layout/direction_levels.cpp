@@ -37,8 +37,9 @@
 
 namespace {
 
-// The types the text is handed over with, and what Pango learns from them
-// on the way.
+// What Pango learns from the text's types on the way, and the types and
+// brackets it hands over (kept only for a text that needs the algorithm:
+// the short cuts below take one pass that keeps nothing).
 struct BidiTypes {
   std::vector<FriBidiCharType> types;
   std::vector<FriBidiBracketType> brackets;
@@ -48,20 +49,13 @@ struct BidiTypes {
 };
 
 BidiTypes TypesOf(const wxString& text) {
-  const size_t length = text.length();
   BidiTypes found;
-  found.types.resize(length);
-  found.brackets.resize(length);
   found.ored = 0;
   found.anded_strong = FRIBIDI_TYPE_RLE;
   found.direction = FRIBIDI_PAR_WLTR;
   bool strong_seen = false;
-  size_t i = 0;
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
-    const FriBidiChar code = static_cast<FriBidiChar>((*it).GetValue());
-    const FriBidiCharType type = fribidi_get_bidi_type(code);
-    found.types[i] = type;
-    found.brackets[i] = type == FRIBIDI_TYPE_ON ? fribidi_get_bracket(code) : FRIBIDI_NO_BRACKET;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const FriBidiCharType type = fribidi_get_bidi_type((*it).GetValue());
     found.ored |= type;
     if (FRIBIDI_IS_STRONG(type)) {
       found.anded_strong &= type;
@@ -71,6 +65,19 @@ BidiTypes TypesOf(const wxString& text) {
     }
   }
   return found;
+}
+
+void KeepTypes(const wxString& text, BidiTypes* found) {
+  const size_t length = text.length();
+  found->types.resize(length);
+  found->brackets.resize(length);
+  size_t i = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
+    const FriBidiChar code = static_cast<FriBidiChar>((*it).GetValue());
+    const FriBidiCharType type = fribidi_get_bidi_type(code);
+    found->types[i] = type;
+    found->brackets[i] = type == FRIBIDI_TYPE_ON ? fribidi_get_bracket(code) : FRIBIDI_NO_BRACKET;
+  }
 }
 
 // Pango's own short cuts past the algorithm: without isolates, a text
@@ -278,6 +285,7 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
   BidiTypes found = TypesOf(text);
   const int one_level = OneLevel(found);
   if (one_level >= 0) return std::vector<uint8_t>(length, uint8_t(one_level));
+  KeepTypes(text, &found);
   if (FRIBIDI_IS_ISOLATE(found.ored)) ResolveFirstStrongIsolates(&found.types);
   const uint8_t own_level = FRIBIDI_IS_RTL(found.direction) ? 1 : 0;
   std::vector<FriBidiCharType> handed = found.types;
