@@ -1396,6 +1396,114 @@ BENCHMARK_CAPTURE(BM_KerningAtACut, AV, "AV")->Apply(Magnifications);
 BENCHMARK_CAPTURE(BM_KerningAtACut, To, "To")->Apply(Magnifications);
 BENCHMARK_CAPTURE(BM_KerningAtACut, Y_period, "Y.")->Apply(Magnifications);
 
+
+// ---------------------------------------------------------------------------
+// Words of the controls of direction, beside Latin words
+//
+// A word of one control of direction repeated (LRE, RLE, LRO, RLO, PDF,
+// LRI, RLI, FSI, PDI, LRM, RLM, ALM), of each after a Latin letter ("x"
+// and the control) and after an Arabic letter, and of all of them mixed
+// among letters of both directions, 10^3 to 10^6 characters, set as the
+// shaped words' rows set theirs (BM_ShapedWordSet: the page set, without
+// its paint), beside a word of as many Latin letters.  The sound figure:
+// ratio at most 10 at every length, each 10x step in length at most 15x in
+// time.  A word of FSIs once took 9.5 s at 10^5 characters: the
+// bidirectional algorithm resolves each by a scan to the word's end.
+
+const uint32_t kDirectionControls[] = {0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066,
+                                       0x2067, 0x2068, 0x2069, 0x200E, 0x200F, 0x061C};
+const char* const kDirectionControlNames[] = {"LRE", "RLE", "LRO", "RLO", "PDF", "LRI",
+                                              "RLI", "FSI", "PDI", "LRM", "RLM", "ALM"};
+const int kControlCount = 12;
+
+// Which word: the control `control` alone (kAlone), after "x" (kAfterLatin)
+// or after an Arabic letter (kAfterArabic); every control among letters of
+// both directions (kEveryControl, `control` unused); RLI "a" PDI ","
+// repeated; "()" repeated and an Arabic digit last.
+enum ControlWordKind {
+  kAlone,
+  kAfterLatin,
+  kAfterArabic,
+  kEveryControl,
+  kIsolatesAmongCommas,
+  kBracketsThenArabicDigit
+};
+
+wxString ControlWordText(int kind, int control, int length) {
+  wxString text;
+  text.reserve(size_t(length) + 32);
+  const wxString arabic = wxString::FromUTF8("\xD8\xA8");
+  if (kind == kIsolatesAmongCommas || kind == kBracketsThenArabicDigit) {
+    const wxString unit = kind == kIsolatesAmongCommas
+                              ? wxString::FromUTF8("\xE2\x81\xA7" "a" "\xE2\x81\xA9" ",")
+                              : wxString("()");
+    while (int(text.length()) < length) text += unit;
+    text = text.Left(size_t(length));
+    if (kind == kBracketsThenArabicDigit) text.Last() = wxUniChar(0x0661);
+    return text;
+  }
+  for (size_t k = 0; int(text.length()) < length; ++k) {
+    switch (kind) {
+      case kAfterLatin:
+        text += "x";
+        break;
+      case kAfterArabic:
+        text += arabic;
+        break;
+      case kEveryControl:
+        text += k % 2 ? arabic : wxString("x");
+        control = int(k % kControlCount);
+        break;
+    }
+    text += wxUniChar(kDirectionControls[control]);
+  }
+  return text.Left(size_t(length));
+}
+
+void BM_DirectionControlWordSet(benchmark::State& state, int kind, int control) {
+  const int length = int(state.range(0));
+  const WordPages pages(length, WordPage(ControlWordText(kind, control, length)),
+                        WordPage(wxString(size_t(length), 'a')));
+  state.counters["chars"] = length;
+  TimeWordSets(state, pages);
+}
+
+void ControlWordLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+void QuadraticWordLengths(benchmark::internal::Benchmark* b) {
+  b->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+// The rows, named by kind and control: DirectionControlWordSet/FSI_alone
+// and so on.
+const bool kControlRowsRegistered = [] {
+  const char* const kinds[] = {"alone", "after_x", "after_arabic"};
+  for (int kind = kAlone; kind <= kAfterArabic; ++kind) {
+    for (int control = 0; control < kControlCount; ++control) {
+      const std::string name = std::string("BM_DirectionControlWordSet/") +
+                               kDirectionControlNames[control] + "_" + kinds[kind];
+      benchmark::RegisterBenchmark(name.c_str(), BM_DirectionControlWordSet, kind, control)
+          ->Apply(ControlWordLengths);
+    }
+  }
+  benchmark::RegisterBenchmark("BM_DirectionControlWordSet/every_control_mixed",
+                               BM_DirectionControlWordSet, int(kEveryControl), 0)
+      ->Apply(ControlWordLengths);
+  // What the bidirectional algorithm still resolves in time that grows
+  // with the square of the length (direction_levels.cpp), up to 10^5.
+  benchmark::RegisterBenchmark("BM_DirectionControlWordSet/isolates_among_commas",
+                               BM_DirectionControlWordSet, int(kIsolatesAmongCommas), 0)
+      ->Apply(QuadraticWordLengths);
+  benchmark::RegisterBenchmark("BM_DirectionControlWordSet/brackets_then_arabic_digit",
+                               BM_DirectionControlWordSet, int(kBracketsThenArabicDigit), 0)
+      ->Apply(QuadraticWordLengths);
+  return true;
+}();
+
 // ---------------------------------------------------------------------------
 // Words cut into pieces, set
 //

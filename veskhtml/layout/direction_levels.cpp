@@ -1,7 +1,7 @@
 // The direction of a text and the direction levels of its characters
 // (shaped_text.h), exactly as the display system's text layout (Pango)
 // resolves them for a paragraph it lays out with a direction of its own
-// choosing, in time that grows with the text's length whatever the text.
+// choosing.
 //
 // Pango finds the paragraph's direction from its first character of a
 // strong direction, the embeddings and overrides among them
@@ -17,14 +17,29 @@
 // direction found (LRI or RLI), which fribidi treats alike in every rule
 // past that scan (neither ever reaches a rule as a strong type: the
 // neutral rules resolve both before the implicit levels are taken).
+// What the explicit rules ignore or remove is left out or handed over as
+// neutral (see NeutralizeIgnoredControls and VeskDirectionLevels): fribidi
+// reads freed memory past the deepest level, and spends a run on each
+// such control.
+//
+// Two kinds of text still take fribidi time that grows with the square of
+// their length, and are handed over as they are (their levels could not
+// be had otherwise but by another implementation of the algorithm):
+// bracket pairs with no strong character before them at their isolate
+// level (rule N0 scans back to the text's start for each: "()" 50 000
+// times and an Arabic digit, 4 s), and isolates closed and opened with
+// only neutral characters between them (fribidi merges each PDI with the
+// neutrals after it, and skips every such run for each run before it:
+// RLI "a" PDI "," repeated, 1.2 s at 10^5 characters).
 #include "shaped_text.h"
 
 #include <fribidi.h>
 
 namespace {
 
-// The types the text is handed over with, and what Pango learns from them
-// on the way.
+// What Pango learns from the text's types on the way, and the types and
+// brackets it hands over (kept only for a text that needs the algorithm:
+// the short cuts below take one pass that keeps nothing).
 struct BidiTypes {
   std::vector<FriBidiCharType> types;
   std::vector<FriBidiBracketType> brackets;
@@ -34,20 +49,13 @@ struct BidiTypes {
 };
 
 BidiTypes TypesOf(const wxString& text) {
-  const size_t length = text.length();
   BidiTypes found;
-  found.types.resize(length);
-  found.brackets.resize(length);
   found.ored = 0;
   found.anded_strong = FRIBIDI_TYPE_RLE;
   found.direction = FRIBIDI_PAR_WLTR;
   bool strong_seen = false;
-  size_t i = 0;
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
-    const FriBidiChar code = static_cast<FriBidiChar>((*it).GetValue());
-    const FriBidiCharType type = fribidi_get_bidi_type(code);
-    found.types[i] = type;
-    found.brackets[i] = type == FRIBIDI_TYPE_ON ? fribidi_get_bracket(code) : FRIBIDI_NO_BRACKET;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const FriBidiCharType type = fribidi_get_bidi_type((*it).GetValue());
     found.ored |= type;
     if (FRIBIDI_IS_STRONG(type)) {
       found.anded_strong &= type;
@@ -57,6 +65,19 @@ BidiTypes TypesOf(const wxString& text) {
     }
   }
   return found;
+}
+
+void KeepTypes(const wxString& text, BidiTypes* found) {
+  const size_t length = text.length();
+  found->types.resize(length);
+  found->brackets.resize(length);
+  size_t i = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
+    const FriBidiChar code = static_cast<FriBidiChar>((*it).GetValue());
+    const FriBidiCharType type = fribidi_get_bidi_type(code);
+    found->types[i] = type;
+    found->brackets[i] = type == FRIBIDI_TYPE_ON ? fribidi_get_bracket(code) : FRIBIDI_NO_BRACKET;
+  }
 }
 
 // Pango's own short cuts past the algorithm: without isolates, a text
@@ -132,27 +153,35 @@ int OpenedLevel(FriBidiCharType type, int level) {
   return FRIBIDI_IS_RTL(type) ? (level + 1) | 1 : (level + 2) & ~1;
 }
 
-// fribidi goes wrong where an initiator would pass the deepest level: it
-// reads runs it has freed (a text of 76 isolates, overrides and PDFs
-// crashes it; Pango then crashes with it), so no such text is handed
-// over.  The explicit rules are run here, as the algorithm states them,
-// up to the text's first paragraph separator: every initiator that
-// overflows, and every initiator and PDF met while one does, is handed
-// over as a character the algorithm removes (BN), the PDI that closes an
-// overflowing isolate as a neutral one (ON), as is the isolate itself.
-// Up to the first overflow these rules and fribidi's agree step for step;
-// a text that never overflows is handed over unchanged.  Answers whether
-// any character was changed.
-bool DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
+// What the explicit rules ignore is handed over as what they ignore alike,
+// so that fribidi keeps no run for it (see VeskDirectionLevels):
+//
+// - fribidi goes wrong where an initiator would pass the deepest level: it
+//   reads runs it has freed (a text of 76 isolates, overrides and PDFs
+//   crashes it; Pango then crashes with it).  Every initiator that
+//   overflows, and every initiator and PDF met while one does, is handed
+//   over as a character the algorithm removes (BN), the PDI that closes an
+//   overflowing isolate as a neutral one (ON), as is the isolate itself;
+//   the algorithm's rules, as it states them, in place of fribidi's;
+// - a PDF that closes nothing is removed as a BN is; a PDI that closes
+//   nothing, outside an override, is a neutral character (fribidi makes it
+//   one, and keeps a run for each).
+//
+// The explicit rules are run here up to the text's first paragraph
+// separator; up to the first overflow they and fribidi's agree step for
+// step.  Answers whether any character was changed.
+bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_to_left) {
   std::vector<FriBidiCharType>& type = *types;
   struct Opened {
     int level;
     bool isolate;
+    bool overriding;
   };
   std::vector<Opened> stack;
   int level = right_to_left ? 1 : 0;
+  bool overriding = false;
   size_t isolates = 0, overflowing_isolates = 0, overflowing_embeddings = 0;
-  bool dropped = false;
+  bool changed = false;
   for (FriBidiCharType& t : type) {
     const FriBidiCharType before = t;
     if (t == FRIBIDI_TYPE_BS) break;
@@ -164,7 +193,10 @@ bool DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
         t = FRIBIDI_TYPE_BN;
       } else if (!stack.empty() && !stack.back().isolate) {
         level = stack.back().level;
+        overriding = stack.back().overriding;
         stack.pop_back();
+      } else {
+        t = FRIBIDI_TYPE_BN;
       }
     } else if (t == FRIBIDI_TYPE_PDI) {
       if (overflowing_isolates > 0) {
@@ -174,15 +206,19 @@ bool DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
         overflowing_embeddings = 0;
         while (!stack.back().isolate) stack.pop_back();
         level = stack.back().level;
+        overriding = stack.back().overriding;
         stack.pop_back();
         --isolates;
+      } else if (!overriding) {
+        t = FRIBIDI_TYPE_ON;
       }
     } else if (FRIBIDI_IS_ISOLATE(t) || (FRIBIDI_IS_EXPLICIT(t) && FRIBIDI_IS_STRONG(t))) {
       const bool isolate = FRIBIDI_IS_ISOLATE(t);
       const int opened = OpenedLevel(t, level);
       if (opened <= kDeepest && overflowing_isolates == 0 && overflowing_embeddings == 0) {
-        stack.push_back(Opened{level, isolate});
+        stack.push_back(Opened{level, isolate, overriding});
         level = opened;
+        overriding = FRIBIDI_IS_OVERRIDE(t);
         isolates += isolate;
       } else if (isolate) {
         ++overflowing_isolates;
@@ -192,16 +228,21 @@ bool DropOverflows(std::vector<FriBidiCharType>* types, bool right_to_left) {
         t = FRIBIDI_TYPE_BN;
       }
     }
-    dropped = dropped || t != before;
+    changed = changed || t != before;
   }
-  return dropped;
+  return changed;
 }
 
-// The algorithm's rule L1 for the isolates and PDIs handed over as ON:
-// a stretch of white space, controls of embedding and isolate controls at
-// the end of the text or before a separator (of segments or paragraphs)
-// stands at the paragraph's level.  Taken over the text's own types, it
-// gives what fribidi gave every other character.
+// The characters rule L1 may set to the paragraph's level.
+bool IsResetByL1(FriBidiCharType type) {
+  return FRIBIDI_IS_EXPLICIT_OR_SEPARATOR_OR_BN_OR_WS(type) || FRIBIDI_IS_ISOLATE(type);
+}
+
+// The algorithm's rule L1 for the controls handed over as ON or left out:
+// a stretch of white space, controls of embedding and isolate controls
+// (and BNs) at the end of the text or before a separator (of segments or
+// paragraphs) stands at the paragraph's level.  Taken over the text's own
+// types, it gives what fribidi gave every other character.
 void ResetTrailingControls(const std::vector<FriBidiCharType>& types, uint8_t own_level,
                            std::vector<uint8_t>* levels) {
   bool trailing = true;
@@ -209,7 +250,7 @@ void ResetTrailingControls(const std::vector<FriBidiCharType>& types, uint8_t ow
     const FriBidiCharType t = types[j];
     if (FRIBIDI_IS_SEPARATOR(t)) {
       trailing = true;
-    } else if (FRIBIDI_IS_EXPLICIT_OR_SEPARATOR_OR_BN_OR_WS(t) || FRIBIDI_IS_ISOLATE(t)) {
+    } else if (IsResetByL1(t)) {
       if (trailing) (*levels)[j] = own_level;
     } else {
       trailing = false;
@@ -230,6 +271,12 @@ bool VeskIsRightToLeft(const wxString& text) {
   return false;
 }
 
+// fribidi spends some 300 ns on each run of characters of one type (it
+// allocates each), and keeps a run for each isolate control: the
+// characters it removes before its rules (X9: BN, and the controls
+// neutralized above) are left out of what it is handed, as it would leave
+// them out, and given the level of the character before them (the
+// paragraph's for the first), as it gives them; rule L1 then over all.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
   const size_t length = text.length();
   if (length == 0 || length > size_t(INT32_MAX)) {
@@ -238,20 +285,42 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
   BidiTypes found = TypesOf(text);
   const int one_level = OneLevel(found);
   if (one_level >= 0) return std::vector<uint8_t>(length, uint8_t(one_level));
+  KeepTypes(text, &found);
   if (FRIBIDI_IS_ISOLATE(found.ored)) ResolveFirstStrongIsolates(&found.types);
-  std::vector<FriBidiCharType> own_types;
-  if (FRIBIDI_IS_EXPLICIT(found.ored) || FRIBIDI_IS_ISOLATE(found.ored)) own_types = found.types;
-  const bool dropped = DropOverflows(&found.types, FRIBIDI_IS_RTL(found.direction));
+  const uint8_t own_level = FRIBIDI_IS_RTL(found.direction) ? 1 : 0;
+  std::vector<FriBidiCharType> handed = found.types;
+  const bool changed = NeutralizeIgnoredControls(&handed, own_level == 1);
+  // Those handed over, in place.  fribidi's explicit rules stop at the
+  // first paragraph separator: it removes nothing after it.  It gives a
+  // removed character the level the one before it had before rule L1,
+  // known here only where L1 leaves that one alone (the first character
+  // after which one is left out must not be L1's).
+  size_t count = 0;
+  std::vector<bool> left_out(length, false);
+  bool separated = false, after_l1 = false;
+  for (size_t i = 0; i < length; ++i) {
+    separated = separated || handed[i] == FRIBIDI_TYPE_BS;
+    left_out[i] = !separated && !after_l1 && handed[i] == FRIBIDI_TYPE_BN;
+    if (left_out[i]) continue;
+    after_l1 = IsResetByL1(found.types[i]);
+    handed[count] = handed[i];
+    found.brackets[count] = found.brackets[i];
+    ++count;
+  }
   std::vector<uint8_t> levels(length, 0);
-  std::vector<FriBidiLevel> resolved(length);
+  std::vector<FriBidiLevel> resolved(count);
   FriBidiParType direction = found.direction;
   // Where the algorithm fails (it could not have its memory), Pango draws
   // the text at level 0.
-  if (fribidi_get_par_embedding_levels_ex(found.types.data(), found.brackets.data(),
-                                          static_cast<FriBidiStrIndex>(length), &direction,
+  if (count > 0 &&
+      fribidi_get_par_embedding_levels_ex(handed.data(), found.brackets.data(),
+                                          static_cast<FriBidiStrIndex>(count), &direction,
                                           resolved.data()) == 0)
     return levels;
-  for (size_t i = 0; i < length; ++i) levels[i] = static_cast<uint8_t>(resolved[i]);
-  if (dropped) ResetTrailingControls(own_types, FRIBIDI_IS_RTL(found.direction) ? 1 : 0, &levels);
+  for (size_t i = 0, k = 0; i < length; ++i) {
+    levels[i] = left_out[i] ? (i > 0 ? levels[i - 1] : own_level)
+                            : static_cast<uint8_t>(resolved[k++]);
+  }
+  if (changed || count < length) ResetTrailingControls(found.types, own_level, &levels);
   return levels;
 }

@@ -48,8 +48,9 @@ bool VeskHasIgnorableStretch(const wxString& text, size_t length);
 // The direction level of each character of the text laid out whole, as
 // the display system gives it (even: left to right, odd: right to left),
 // the text's own direction being that of VeskIsRightToLeft; in time that
-// grows with the text's length, whatever its characters
-// (direction_levels.cpp).  All 0 when the bidirectional algorithm fails
+// grows with the text's length for every control of direction (two kinds
+// of text with brackets or isolates among neutrals excepted: see
+// direction_levels.cpp).  All 0 when the bidirectional algorithm fails
 // (it could not have its memory), as the display system then draws it.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
 

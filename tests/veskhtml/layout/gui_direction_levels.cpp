@@ -82,13 +82,14 @@ void ExpectPangoLevels(const wxString& text) {
 // Hebrew letters; European and Arabic(-Indic) digits; plus, minus (ES),
 // number sign, dollar, percent (ET), comma, full stop, colon, slash (CS);
 // brackets; space, no-break space, tab; a combining acute, an Arabic
-// vowel mark (NSM).
+// vowel mark (NSM); the invisible characters the algorithm removes (BN:
+// zero-width space and joiner, byte order mark, soft hyphen).
 const uint32_t kAlphabet[] = {
     0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066, 0x2067, 0x2068, 0x2069, 0x200E,
     0x200F, 0x061C, 'a',    'Z',    0x0627, 0x0628, 0x05D0, 0x05D1, '1',    '2',
     0x0661, 0x0662, 0x06F1, '+',    '-',    '#',    '$',    '%',    ',',    '.',
     ':',    '/',    '(',    ')',    '[',    ']',    '{',    '}',    ' ',    0x00A0,
-    '\t',   0x0301, 0x064E,
+    '\t',   0x0301, 0x064E, 0x200B, 0x200D, 0xFEFF, 0x00AD,
 };
 const size_t kAlphabetSize = sizeof kAlphabet / sizeof kAlphabet[0];
 
