@@ -38,8 +38,12 @@ struct KeptLayouts {
   // Both bounds in all: past them the layouts drawn least recently go,
   // whatever drew them.
   LayoutCache cache{kKeptLayoutBytes + kShownLayoutBytes};
-  uint64_t paint = 1;  // the latest paint, or the one under way
-  int painting = 0;    // paints under way, one inside the other
+  // The latest paint that drew a kept layout, or the one under way that
+  // does: a paint of another window that draws none (of short words only)
+  // leaves what this one drew as it was.
+  uint64_t paint = 1;
+  int painting = 0;  // paints under way, one inside the other
+  bool drawn = false;  // whether the paint under way drew a kept layout
   // The bytes of the layouts marked with the latest paint (at most: one
   // let go past both bounds is not taken off).
   size_t shown = 0;
@@ -52,14 +56,20 @@ struct KeptLayouts {
   // the latest paint or, while a paint is under way, in the one before
   // (it may not have reached them yet), or handed out last.
   bool Spares(const Kept& kept) const {
-    return kept.paint == paint || (painting > 0 && kept.paint + 1 == paint) ||
+    return kept.paint == paint || (drawn && kept.paint + 1 == paint) ||
            kept.layout.get() == newest;
   }
 
   // A layout drawn now is marked with this paint while those marked hold
   // less than their bound.
   void MarkDrawn(Kept* kept) {
-    if (painting == 0 || kept->paint == paint) return;
+    if (painting == 0) return;
+    if (!drawn) {
+      drawn = true;
+      ++paint;
+      shown = 0;
+    }
+    if (kept->paint == paint) return;
     const size_t bytes = kept->layout->GetBytes();
     if (bytes > kShownLayoutBytes - shown) return;
     kept->paint = paint;
@@ -129,13 +139,12 @@ void VeskForgetLayout(const void* owner, size_t run) {
 
 void VeskKeptLayoutsPaintBegins() {
   KeptLayouts& kept = Layouts();
-  if (kept.painting++ > 0) return;
-  ++kept.paint;
-  kept.shown = 0;
+  if (kept.painting++ == 0) kept.drawn = false;
 }
 
 void VeskKeptLayoutsPaintEnds() {
   KeptLayouts& kept = Layouts();
-  if (kept.painting == 0 || --kept.painting > 0) return;
+  if (kept.painting == 0 || --kept.painting > 0 || !kept.drawn) return;
+  kept.drawn = false;
   kept.LetOthersGo();
 }

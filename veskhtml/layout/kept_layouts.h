@@ -6,11 +6,13 @@
 // costs.  A page may hold any number of such runs; the layouts are kept
 // here, by the word cell and run they are of, each counted with the bytes
 // it holds (VeskShapedLayout::GetBytes).  What a paint draws stays laid
-// out for the next one: the layouts drawn in the latest paint are kept
-// while they hold kShownLayoutBytes in all (a window of long words or
-// paragraphs of a few hundred thousand characters each), and the others,
-// those drawn least recently let go first, while they hold
-// kKeptLayoutBytes.  A layout let go is made again when its run is drawn
+// out for the next one: the layouts drawn in the latest paint that drew
+// any are kept while they hold kShownLayoutBytes in all (a window of long
+// words or paragraphs of a few hundred thousand characters each), and the
+// others, those drawn least recently let go first, while they hold
+// kKeptLayoutBytes; the one handed out last stays until the next call,
+// whatever it holds.  Two windows that both show long words and paint in
+// turn share the first bound as one.  A layout let go is made again when its run is drawn
 // or selected again.  Used from the thread that draws the windows; a
 // pointer handed out stays valid until the next call.
 #ifndef VESKHTML_KEPT_LAYOUTS_H
