@@ -11,10 +11,11 @@
 // words or paragraphs of a few hundred thousand characters each), and the
 // others, those drawn least recently let go first, while they hold
 // kKeptLayoutBytes; the one handed out last stays until the next call,
-// whatever it holds.  Two windows that both show long words and paint in
-// turn share the first bound as one.  A layout let go is made again when its run is drawn
-// or selected again.  Used from the thread that draws the windows; a
-// pointer handed out stays valid until the next call.
+// whatever it holds.  Of two windows that both show long words and paint
+// in turn, the other's layouts are kept within kKeptLayoutBytes.  A
+// layout let go is made again when its run is drawn or selected again.
+// Used from the thread that draws the windows; a pointer handed out stays
+// valid until the next call.
 #ifndef VESKHTML_KEPT_LAYOUTS_H
 #define VESKHTML_KEPT_LAYOUTS_H
 
