@@ -80,6 +80,10 @@ struct KeptLayouts {
     cache.Trim(kKeptLayoutBytes, [this](const Kept& kept) { return Spares(kept); });
   }
 
+  size_t OthersBytes() const {
+    return cache.BytesNotSpared([this](const Kept& kept) { return Spares(kept); });
+  }
+
   VeskShapedLayout* HandOut(Kept* kept) {
     MarkDrawn(kept);
     newest = kept->layout.get();
@@ -123,7 +127,17 @@ VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc,
   return Keep(key, std::unique_ptr<VeskShapedLayout>(new VeskShapedLayout(dc, text)));
 }
 
+// A page's words are measured from its top, which its first paint shows:
+// outside a paint those measured first keep their layouts, and a word
+// measured once they hold the bound keeps none until it is drawn.
 void VeskKeepLayout(const void* owner, size_t run, std::unique_ptr<VeskShapedLayout> layout) {
+  KeptLayouts& kept = Layouts();
+  const size_t others = kept.OthersBytes();
+  if (kept.painting == 0 && others > 0 &&
+      (others >= kKeptLayoutBytes || layout->GetBytes() > kKeptLayoutBytes - others)) {
+    VeskForgetLayout(owner, run);
+    return;
+  }
   Keep(Key(owner, run), std::move(layout));
 }
 

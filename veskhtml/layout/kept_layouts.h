@@ -38,7 +38,9 @@ const size_t kShownLayoutBytes = size_t(64) << 20;
 VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc,
                                  const wxString& text);
 
-// Keeps a layout made for run `run` of `owner` (when the word is measured).
+// Keeps a layout made for run `run` of `owner` (when the word is measured),
+// unless the layouts not drawn in the latest paint hold the bound already
+// (those of the words measured before it, nearer the page's top).
 void VeskKeepLayout(const void* owner, size_t run, std::unique_ptr<VeskShapedLayout> layout);
 
 // Lets the layout kept for run `run` of `owner` go (the word goes).

@@ -101,15 +101,22 @@ public:
   // the caller does not need now.
   template <typename Spare>
   void Trim(size_t max_bytes, Spare spare) {
-    size_t others = 0;
-    for (const Entry& entry : m_order)
-      if (!spare(entry.value)) others += entry.bytes;
+    size_t others = BytesNotSpared(spare);
     for (auto at = m_order.end(); others > max_bytes && at != m_order.begin();) {
       --at;
       if (spare(at->value)) continue;
       others -= at->bytes;
       at = EraseAt(at);
     }
+  }
+
+  // The bytes of the entries that `spare` does not keep.
+  template <typename Spare>
+  size_t BytesNotSpared(Spare spare) const {
+    size_t bytes = 0;
+    for (const Entry& entry : m_order)
+      if (!spare(entry.value)) bytes += entry.bytes;
+    return bytes;
   }
 
   void Clear() {
