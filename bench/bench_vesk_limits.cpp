@@ -1346,8 +1346,8 @@ BENCHMARK_CAPTURE(BM_WordsPageHeap, BracketsMixed, int(kPageBracketsMixed))
 // long shaped words or paragraphs that takes: pages of two and three
 // paragraphs of one word of 170 000 characters (e with a combining acute),
 // all in view, repainted, scrolled 16 pixels along and painted, and a step
-// of a drag over the first; and a page of some 500 words of 512 characters
-// in view (32 letters of 15 marks each, in the smallest font), repainted.
+// of a drag over the first; and a page of some 700 words of 512 characters
+// in view (16 letters of 31 marks each, in the smallest font), repainted.
 // The reference is the same page of Latin letters, one for each cluster,
 // which keeps no layout; the sound figure is a ratio of about 1, as it
 // was before one layout alone was kept beside the cache.
@@ -1366,18 +1366,18 @@ WordPages ParagraphPages(int paragraphs) {
                    wxString::FromUTF8(PageOf(body[1])));
 }
 
-// A letter and 15 marks, above and below in turn, or the letter alone.
+// A letter and 31 marks, above and below in turn, or the letter alone.
 std::string MarkedLetter(bool latin) {
   std::string letter = "e";
   if (latin) return letter;
-  for (int k = 0; k < 15; ++k) letter += k % 2 ? "\xCC\x96" : "\xCC\x81";
+  for (int k = 0; k < 31; ++k) letter += k % 2 ? "\xCC\x96" : "\xCC\x81";
   return letter;
 }
 
 WordPages ManyWordsPages(int words) {
   std::string body[2];
   for (int latin = 0; latin < 2; ++latin) {
-    const std::string word = Repeated(MarkedLetter(latin == 1), 32);
+    const std::string word = Repeated(MarkedLetter(latin == 1), 16);
     body[latin] = "<p><font size='1'>";
     for (int k = 0; k < words; ++k) body[latin] += word + " ";
     body[latin] += "</font></p>";
@@ -1437,7 +1437,7 @@ void BM_KeptWordsInView(benchmark::State& state) {
 }
 BENCHMARK(BM_KeptWordsInView)
     ->ArgName("words")
-    ->Arg(600)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
