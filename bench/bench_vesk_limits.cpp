@@ -1259,13 +1259,17 @@ enum PageFamily {
   kPageLatinOneMark,
   kPageDevanagari,
   kPageLatinAndArabic,
-  kPageZeroWidthBetweenLetters
+  kPageZeroWidthBetweenLetters,
+  kPageTwoLatinTwoArabic,
+  kPageOneLatinOneArabic,
+  kPageBracketsMixed
 };
 
 // A word of the family, `length` characters long.
 std::string FamilyWord(int family, int length) {
   const char* const pieces[] = {"محمد", "אבגד",  "e\xCC\x81",    "a",
-                                "क्ष",   "abcدذ", "a\xE2\x80\x8B"};
+                                "क्ष",   "abcدذ", "a\xE2\x80\x8B", "abدذ",
+                                "aد",    "a(ب[c]د)"};
   wxString word;
   const wxString piece = wxString::FromUTF8(pieces[family]);
   while (int(word.length()) < length) word += piece;
@@ -1321,7 +1325,7 @@ void BM_WordsPageHeap(benchmark::State& state, int family) {
 }
 
 void PageWordLengths(benchmark::internal::Benchmark* b) {
-  b->ArgName("word")->Arg(513)->Arg(1025);
+  b->ArgName("word")->Arg(513)->Arg(1024)->Arg(1025);
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 }
 
@@ -1335,6 +1339,115 @@ BENCHMARK_CAPTURE(BM_WordsPageHeap, LatinAndArabic, int(kPageLatinAndArabic))
     ->Apply(PageWordLengths);
 BENCHMARK_CAPTURE(BM_WordsPageHeap, ZeroWidthBetweenLetters, int(kPageZeroWidthBetweenLetters))
     ->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, TwoLatinTwoArabic, int(kPageTwoLatinTwoArabic))
+    ->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, OneLatinOneArabic, int(kPageOneLatinOneArabic))
+    ->Apply(PageWordLengths);
+BENCHMARK_CAPTURE(BM_WordsPageHeap, BracketsMixed, int(kPageBracketsMixed))
+    ->Apply(PageWordLengths);
+
+// ---------------------------------------------------------------------------
+// Kept layouts in view
+//
+// What is in view stays laid out from one paint to the next, however many
+// long shaped words or paragraphs that takes: pages of two and three
+// paragraphs of one word of 170 000 characters (e with a combining acute),
+// all in view, repainted, scrolled 16 pixels along and painted, and a step
+// of a drag over the first; and a page of some 700 words of 512 characters
+// in view (16 letters of 31 marks each, in the smallest font), repainted.
+// The reference is the same page of Latin letters, one for each cluster,
+// which keeps no layout; the sound figure is a ratio of about 1, as it
+// was before one layout alone was kept beside the cache.
+
+std::string MarkedEParagraph(int clusters, bool latin) {
+  return "<p>" + (latin ? std::string(size_t(clusters), 'e') : Repeated("e\xCC\x81", clusters)) +
+         "</p>";
+}
+
+// Of ours (the shaped words) or of the reference.
+WordPages ParagraphPages(int paragraphs) {
+  std::string body[2];
+  for (int latin = 0; latin < 2; ++latin)
+    for (int k = 0; k < paragraphs; ++k) body[latin] += MarkedEParagraph(85000, latin == 1);
+  return WordPages(170000, wxString::FromUTF8(PageOf(body[0])),
+                   wxString::FromUTF8(PageOf(body[1])));
+}
+
+// A letter and 31 marks, above and below in turn, or the letter alone.
+std::string MarkedLetter(bool latin) {
+  std::string letter = "e";
+  if (latin) return letter;
+  for (int k = 0; k < 31; ++k) letter += k % 2 ? "\xCC\x96" : "\xCC\x81";
+  return letter;
+}
+
+WordPages ManyWordsPages(int words) {
+  std::string body[2];
+  for (int latin = 0; latin < 2; ++latin) {
+    const std::string word = Repeated(MarkedLetter(latin == 1), 16);
+    body[latin] = "<p><font size='1'>";
+    for (int k = 0; k < words; ++k) body[latin] += word + " ";
+    body[latin] += "</font></p>";
+  }
+  return WordPages(512, wxString::FromUTF8(PageOf(body[0])), wxString::FromUTF8(PageOf(body[1])));
+}
+
+// The words whose top stands in the window's height (the page's cells
+// from the first word on).
+int WordsInView(VeskHtmlWindow* window) {
+  int count = 0;
+  for (const VeskHtmlWordCell* word = FirstWord(window->GetRootCell()); word;
+       word = dynamic_cast<const VeskHtmlWordCell*>(word->GetNext()))
+    count += word->GetPosY() < kClient.y && !word->IsSpace();
+  return count;
+}
+
+enum InViewStep { kRepaint, kScrollStep, kDragStep };
+
+void KeptInViewRow(benchmark::State& state, const WordPages& pages, int step) {
+  if (!SetBothWordPages(state, pages)) return;
+  if (step == kDragStep) {
+    for (bool ours : {true, false}) SendMouse(WordWindow(ours), wxEVT_LEFT_DOWN, wxPoint(30, 20));
+  }
+  int steps[2] = {0, 0};
+  bench_support::runInterleaved(state, [&](bool ours) {
+    VeskHtmlWindow* window = WordWindow(ours);
+    int& at = steps[ours ? 0 : 1];
+    if (step == kScrollStep) window->Scroll(2000 / VeskHtmlWindow::kScrollUnit + at, 0);
+    if (step == kDragStep) {
+      DragStep(window, at++);
+      return true;
+    }
+    ++at;
+    window->Refresh();
+    Paint(window);
+    return true;
+  });
+  if (step == kDragStep) {
+    for (bool ours : {true, false}) SendMouse(WordWindow(ours), wxEVT_LEFT_UP, wxPoint(100, 20));
+  }
+  state.counters["words_in_view"] = WordsInView(WordWindow(true));
+}
+
+void BM_LongParagraphsInView(benchmark::State& state) {
+  KeptInViewRow(state, ParagraphPages(int(state.range(0))), int(state.range(1)));
+}
+BENCHMARK(BM_LongParagraphsInView)
+    ->ArgNames({"paragraphs", "step"})
+    ->ArgsProduct({{2, 3}, {kRepaint, kScrollStep, kDragStep}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+void BM_KeptWordsInView(benchmark::State& state) {
+  KeptInViewRow(state, ManyWordsPages(int(state.range(0))), kRepaint);
+}
+BENCHMARK(BM_KeptWordsInView)
+    ->ArgName("words")
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // ---------------------------------------------------------------------------
 // Kerning at a cut

@@ -59,11 +59,22 @@ def figures(text):
     return found
 
 
+def command(program):
+    """The widget's programs need a display: without one they get Xvfb."""
+    name = os.path.basename(program)
+    if (name.startswith("bench_vesk_") or name == "bench_program") and \
+            not os.environ.get("DISPLAY"):
+        return ["env", "GDK_BACKEND=x11", "xvfb-run", "-a", "-s",
+                "-screen 0 1280x1024x24", program]
+    return [program]
+
+
 def run(program, arguments, log):
     before = load_average()
     started = time.time()
     with open(log, "w") as out:
-        result = subprocess.run([program] + arguments, stdout=out, stderr=subprocess.STDOUT)
+        result = subprocess.run(command(program) + arguments, stdout=out,
+                                stderr=subprocess.STDOUT)
     after = load_average()
     with open(log) as f:
         text = f.read()
@@ -116,13 +127,16 @@ def main():
     print()
     print("Before: %s (the engine of the base, with these benchmarks); after: this tree." %
           options.base[:12])
-    print("Each figure: the median over %d interleaved runs of each run's median." %
+    print("Each figure: the median over %d interleaved runs of each run's median; "
+          "[low-high] the spread of ours over the runs; 'slower' marks a row whose median "
+          "after is above the highest before (a row either side lacks is left out)." %
           options.runs)
     print("Machine load (1-minute average) during the runs: min %.2f, median %.2f, max %.2f "
           "(%d CPUs)" % (min(loads), median(loads), max(loads), os.cpu_count()))
     print()
-    header = "%-46s %8s %8s   %12s %12s %12s" % ("", "before", "after", "ours before",
-                                                    "ours after", "reference")
+    header = "%-46s %8s %8s   %12s %12s %12s   %s" % (
+        "", "before", "after", "ours before", "ours after", "reference",
+        "spread before / after")
     program = None
     for key in order:
         if key[0] != program:
@@ -131,11 +145,18 @@ def main():
             print(header)
         before = samples[key]["before"]
         after = samples[key]["after"]
-        unit = (after or before)[0][3]
-        print("  %-44s %8.2f %8.2f   %9.2f %-2s %9.2f %-2s %9.2f %-2s" %
+        if not before or not after:
+            continue
+        unit = after[0][3]
+        ours_before = [f[1] for f in before]
+        ours_after = [f[1] for f in after]
+        slower = median(ours_after) > max(ours_before)
+        print("  %-44s %8.2f %8.2f   %9.2f %-2s %9.2f %-2s %9.2f %-2s   "
+              "[%.2f-%.2f] / [%.2f-%.2f]%s" %
               (key[1], median([f[0] for f in before]), median([f[0] for f in after]),
-               median([f[1] for f in before]), unit, median([f[1] for f in after]), unit,
-               median([f[2] for f in after]), unit))
+               median(ours_before), unit, median(ours_after), unit,
+               median([f[2] for f in after]), unit, min(ours_before), max(ours_before),
+               min(ours_after), max(ours_after), "  slower" if slower else ""))
 
 
 if __name__ == "__main__":

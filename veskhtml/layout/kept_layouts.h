@@ -1,17 +1,21 @@
 // The layouts of long shaped runs that word cells keep (inline_cells.h),
-// within one bound of bytes for every window of the process.
+// within bounds of bytes for every window of the process.
 //
 // A run of a shaped word laid out whole keeps its layout (shaped_text.h)
 // so that a paint or a drag step over it costs what the part in view
 // costs.  A page may hold any number of such runs; the layouts are kept
-// here, by the word cell and run they are of, and those drawn least
-// recently are let go once they hold kKeptLayoutBytes in all: a layout let
-// go is made again when its run is drawn or selected again.  One layout
-// too large for the bound alone (a run of a few hundred thousand
-// characters) is kept beside them, the one drawn most recently, so that a
-// page of one such word draws as fast as a page of a shorter one.  Used
-// from the thread that draws the windows; a pointer handed out stays valid
-// until the next call.
+// here, by the word cell and run they are of, each counted with the bytes
+// it holds (VeskShapedLayout::GetBytes).  What a paint draws stays laid
+// out for the next one: the layouts drawn in the latest paint that drew
+// any are kept while they hold kShownLayoutBytes in all (a window of long
+// words or paragraphs of a few hundred thousand characters each), and the
+// others, those drawn least recently let go first, while they hold
+// kKeptLayoutBytes; the one handed out last stays until the next call,
+// whatever it holds.  Of two windows that both show long words and paint
+// in turn, the other's layouts are kept within kKeptLayoutBytes.  A
+// layout let go is made again when its run is drawn or selected again.
+// Used from the thread that draws the windows; a pointer handed out stays
+// valid until the next call.
 #ifndef VESKHTML_KEPT_LAYOUTS_H
 #define VESKHTML_KEPT_LAYOUTS_H
 
@@ -23,19 +27,30 @@
 class wxDC;
 class VeskShapedLayout;
 
-// The bytes the kept layouts may hold in all, besides the one too large.
+// The bytes the layouts not drawn in the latest paint may hold in all.
 const size_t kKeptLayoutBytes = size_t(8) << 20;
+// The bytes the layouts drawn in the latest paint may hold in all.
+const size_t kShownLayoutBytes = size_t(64) << 20;
 
 // The layout of run `run` of `owner` (a word cell), whose text is `text`,
 // in the device context's font and scale: the one kept if it was made for
-// them, else one made now and kept.
+// them, else one made now and kept.  During a paint it counts as drawn.
 VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc,
                                  const wxString& text);
 
-// Keeps a layout made for run `run` of `owner` (when the word is measured).
+// Keeps a layout made for run `run` of `owner` (when the word is measured),
+// unless the layouts not drawn in the latest paint hold the bound already
+// (those of the words measured before it, nearer the page's top).
 void VeskKeepLayout(const void* owner, size_t run, std::unique_ptr<VeskShapedLayout> layout);
 
 // Lets the layout kept for run `run` of `owner` go (the word goes).
 void VeskForgetLayout(const void* owner, size_t run);
+
+// A paint begins and ends (VeskHtmlPaintInfo's life): the layouts it
+// draws are those of the latest paint, and once it ends the others are
+// let go down to their bound.  Paints may nest (a paint inside another
+// counts as part of it).
+void VeskKeptLayoutsPaintBegins();
+void VeskKeptLayoutsPaintEnds();
 
 #endif

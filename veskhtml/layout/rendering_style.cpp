@@ -8,6 +8,8 @@
 #include <wx/dc.h>
 #include <wx/settings.h>
 
+#include "kept_layouts.h"
+
 VeskHtmlRenderingStyle::~VeskHtmlRenderingStyle() {}
 
 wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextColour(const wxColour&) {
@@ -19,7 +21,11 @@ wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextBgColour(const wxColour&)
 }
 
 VeskHtmlPaintInfo::VeskHtmlPaintInfo()
-    : selection(nullptr), style(nullptr), selectionState(kSelNone), underline(false) {}
+    : selection(nullptr), style(nullptr), selectionState(kSelNone), underline(false) {
+  VeskKeptLayoutsPaintBegins();
+}
+
+VeskHtmlPaintInfo::~VeskHtmlPaintInfo() { VeskKeptLayoutsPaintEnds(); }
 
 void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
   if (selected) {

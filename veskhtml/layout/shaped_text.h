@@ -97,10 +97,13 @@ bool VeskDrawsNothing(wxDC& dc, const wxString& text);
 // A text laid out whole in one font at one scale and kept: it measures the
 // text, draws it again and gives its clusters' columns without a new
 // layout, so a paint, a scroll step or a drag step over a long text costs
-// what the part in view costs.  It holds the display system's layout (for
-// a text of n characters about 30 n bytes: the text, its glyphs and the
-// per-character attributes) and, once asked for them, the clusters (12
-// bytes each).
+// what the part in view costs.  It holds the display system's layout (the
+// text, its lines, runs and items, their glyphs, the per-character
+// attributes) and, once asked for them, the places of the runs and the
+// clusters; how many bytes that is depends on the text far more than on
+// its length (a word that changes direction every two letters holds three
+// times what a one-script word of its length does), so it is counted from
+// the layout itself.
 class VeskShapedLayout {
 public:
   // The text laid out in the device context's current font.
@@ -114,10 +117,12 @@ public:
   // scale or options need a layout of their own.
   bool IsFor(wxDC& dc) const;
 
-  // The bytes it holds, at most: the display system's layout takes some
-  // 20 to 40 bytes a character (measured with Latin, Arabic, Hebrew,
-  // marked and Devanagari text), its clusters 12.
-  size_t GetBytes() const { return kBytesPerCharacter * m_characters + kFixedBytes; }
+  // The bytes it holds on the heap, at most: every block of the display
+  // system's layout and of its own, counted from the layout when it is
+  // made, as the allocator hands them out (a header and the rounding up of
+  // each block); the places and clusters that are made on first use are
+  // counted as they will be.
+  size_t GetBytes() const { return m_bytes; }
 
   // The text's size as the toolkit measures it (wxDC::GetTextExtent).
   int64_t GetWidth() const { return m_width; }
@@ -141,11 +146,8 @@ private:
   struct RunPlace;
   const std::vector<RunPlace>& Places();
 
-  static const size_t kBytesPerCharacter = 52;
-  static const size_t kFixedBytes = 1024;
-
   std::unique_ptr<Layout> m_layout;
-  size_t m_characters;
+  size_t m_bytes;
   int64_t m_width, m_height, m_descent;
   std::vector<VeskTextCluster> m_clusters;
 };

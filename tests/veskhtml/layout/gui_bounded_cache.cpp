@@ -242,6 +242,24 @@ TEST(BoundedCache, CountsAllItHoldsOnTheHeap) {
   }
 }
 
+// Trim lets go of the oldest entries that are not spared, until those
+// hold the second bound, and of no spared one.
+TEST(BoundedCache, TrimsWhatItDoesNotSpare) {
+  const size_t entry = Cache::kEntryBytes + 1;  // a one-byte key
+  Cache cache(100 * entry);
+  for (int k = 0; k < 8; ++k) cache.Put(std::string(1, char('a' + k)), k, 0);
+  // Spares the even values; the odd ones (b, d, f, h, oldest first) keep
+  // to two entries' bytes: b and d go.
+  cache.Trim(2 * entry, [](int value) { return value % 2 == 0; });
+  EXPECT_EQ(cache.Count(), 6u);
+  for (char key : std::string("acefgh")) EXPECT_NE(cache.Get(std::string(1, key)), nullptr);
+  cache.Trim(0, [](int) { return true; });
+  EXPECT_EQ(cache.Count(), 6u);
+  cache.Trim(0, [](int) { return false; });
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.Bytes(), 0u);
+}
+
 // A value that counts its destructions, held by a unique pointer.
 struct Counted {
   explicit Counted(int* destroyed) : m_destroyed(destroyed) {}

@@ -17,8 +17,8 @@
 //
 // Values may be move-only (a std::unique_ptr to a layout): Put moves the
 // value in only when it keeps it, and leaves it with the caller otherwise.
-// A pointer that Get or Put returns stays valid until the next Put, Erase
-// or Clear.  Not thread-safe: one window's cells use it from the thread
+// A pointer that Get or Put returns stays valid until the next Put, Erase,
+// Trim or Clear.  Not thread-safe: one window's cells use it from the thread
 // that draws them.
 #ifndef VESKHTML_BOUNDED_CACHE_H
 #define VESKHTML_BOUNDED_CACHE_H
@@ -95,6 +95,30 @@ public:
     return true;
   }
 
+  // Erases the entries used least recently among those that `spare` (asked
+  // of each value) does not keep, until those left hold at most
+  // `max_bytes` in all: a second bound, within the first, for the entries
+  // the caller does not need now.
+  template <typename Spare>
+  void Trim(size_t max_bytes, Spare spare) {
+    size_t others = BytesNotSpared(spare);
+    for (auto at = m_order.end(); others > max_bytes && at != m_order.begin();) {
+      --at;
+      if (spare(at->value)) continue;
+      others -= at->bytes;
+      at = EraseAt(at);
+    }
+  }
+
+  // The bytes of the entries that `spare` does not keep.
+  template <typename Spare>
+  size_t BytesNotSpared(Spare spare) const {
+    size_t bytes = 0;
+    for (const Entry& entry : m_order)
+      if (!spare(entry.value)) bytes += entry.bytes;
+    return bytes;
+  }
+
   void Clear() {
     m_index.clear();
     m_order.clear();
@@ -115,10 +139,11 @@ private:
     return value_bytes >= kTooLarge - fixed ? kTooLarge : fixed + value_bytes;
   }
 
-  void EraseAt(typename Order::iterator at) {
+  // Answers the entry after the one erased.
+  typename Order::iterator EraseAt(typename Order::iterator at) {
     m_index.erase(std::string_view(at->key));
     m_bytes -= at->bytes;
-    m_order.erase(at);
+    return m_order.erase(at);
   }
 
   Order m_order;

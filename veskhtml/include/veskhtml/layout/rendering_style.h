@@ -41,8 +41,14 @@ enum eSelectionState {
   kSelBoundary = 2  // the selection starts or ends in the cell being drawn
 };
 
+// Its life is the paint's: what the paint draws is kept for the next one
+// (the kept layouts of long shaped words), so one is neither copied nor
+// made for anything else.
 struct VeskHtmlPaintInfo {
   VeskHtmlPaintInfo();
+  ~VeskHtmlPaintInfo();
+  VeskHtmlPaintInfo(const VeskHtmlPaintInfo&) = delete;
+  VeskHtmlPaintInfo& operator=(const VeskHtmlPaintInfo&) = delete;
 
   VeskHtmlSelection* selection;   // null when nothing is selected
   VeskHtmlRenderingStyle* style;  // not owned
