@@ -36,9 +36,11 @@
 //   controls, and leaves them out);
 // - forms by the thousand past the budget of native controls, set with and
 //   without their paint, beside the same page with the controls past the
-//   budget left out; and as many forms as are native, of buttons of one
-//   label of 1 000 to 100 000 letters, beside the same forms of a short
-//   label;
+//   budget left out;
+// - as many native buttons, or radio-box choices, as a page may have, of
+//   one label of 1 000 to 100 000 letters, and of 10 000 characters of
+//   every script, mark, invisible character and control of direction,
+//   beside the same page of a short label;
 // - long words that the display system shapes (Arabic letters, e with a
 //   combining acute, zero-width spaces, word joiners) beside words of as
 //   many Latin letters in the widget itself: set, first paint, a repaint

@@ -572,14 +572,14 @@ std::string Repeated(const std::string& piece, size_t count) {
 }
 
 // The buttons past the budget of one label measure it once, however long
-// the label: past 256 bytes, past what a stand-in shows (kMaxControlWidth
+// the label: past 256 bytes, past what a stand-in shows (kMaxShownCharacters
 // letters, cut among letters of two and four bytes), and again on the
 // next page of it, or of a label that differs only past the bytes that
 // show.  Each is as large as a fresh look measures
 // it, and as the native button of that label where the toolkit lays one
 // out at once.
 TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
-  const size_t shown = size_t(kMaxControlWidth);
+  const size_t shown = size_t(kMaxShownCharacters);
   const struct {
     std::string label;
     bool native;  // compared with the toolkit's own button too
@@ -631,7 +631,7 @@ TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
     // Kept for the next page, and for a label alike in what shows.
     const size_t again = look.LabelsMeasured();
     Set(body);
-    if (c.label.size() > 4 * shown) {
+    if (c.label.size() > 4 * (shown + 1)) {
       const size_t at = body.rfind(c.label) + c.label.size();
       body.insert(at, "past what shows");
       Set(body);
