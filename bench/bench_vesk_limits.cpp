@@ -70,7 +70,6 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/radiobox.h>
 #include <wx/frame.h>
 #include <wx/fs_mem.h>
 #include <wx/html/htmlcell.h>
@@ -78,6 +77,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/radiobox.h>
 #include <wx/tokenzr.h>
 
 #include "bench_gui_support.h"
@@ -887,7 +887,8 @@ std::string NativeLabelPage(int control, const std::string& label) {
   if (control == kNativeButtons) {
     std::string body;
     for (int k = 0; k < kMaxFormButtons; ++k)
-      body += "<form action='quiz://x/next'><input type='submit' value='" + label + "'/></form>";
+      body +=
+          "<form action='quiz://x/next'><input type='submit' value='" + label + "'/></form>";
     return PageOf(body);
   }
   std::string body = "<form action='quiz://x/next'><radiobox name='r'>";

@@ -71,17 +71,9 @@ void VeskHtmlSubmitter::PostSubmit() {
 
 namespace {
 
-// A control is no wider than a page may ask for: its text passes that
-// width by a grapheme cluster at most (VeskShownText), which is cut off.
-void CapWidth(wxWindow* control) {
-  if (control->GetBestSize().x > kMaxControlWidth)
-    control->SetMinSize(wxSize(kMaxControlWidth, control->GetMinSize().y));
-}
-
 // One control in a box sizer, the panel fitted to it.
 void HoldControl(wxPanel* panel, wxWindow* control, int orientation, int proportion,
                  int flags) {
-  CapWidth(control);
   auto* sizer = new wxBoxSizer(orientation);
   sizer->Add(control, proportion, flags, 0);
   panel->SetSizer(sizer);
@@ -169,7 +161,6 @@ void VeskHtmlRadioBoxPanel::ShowChoices(const wxArrayString& choices, int select
   const bool enabled = m_radioBox->IsEnabled();
   wxRadioBox* shown = m_radioBox;
   m_radioBox = MakeRadioBox(choices);
-  CapWidth(m_radioBox);
   GetSizer()->Replace(shown, m_radioBox);
   shown->Destroy();
   ShowSelection(enabled, selection);
@@ -242,7 +233,7 @@ wxString TextHead(const std::string& text) {
   const std::string_view bytes = ShownBytes(text);
   const wxString head = VeskFromUTF8(bytes.data(), bytes.size());
   return head.length() > size_t(kMaxShownCharacters) + 1 ? head.Left(kMaxShownCharacters + 1)
-                                                          : head;
+                                                         : head;
 }
 
 // The button sizes kept, by the bytes of the label that show: many labels
@@ -435,7 +426,6 @@ VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlW
     size = look.ButtonSize(control->options.empty() ? std::string()
                                                     : control->options.front().second);
   if (control->pixelWidth() >= 0) size.x = control->pixelWidth();
-  size.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
   m_width = size.x;
   m_height = size.y;
 }
@@ -444,7 +434,7 @@ wxString VeskHtmlStandInCell::Text() const {
   if (m_control->options.empty()) return wxString();
   const auto& option = m_control->options.front();
   return m_htmlWindow->GetStandInLook().ShownText(m_control->kind == kSubmit ? option.second
-                                                                              : option.first);
+                                                                             : option.first);
 }
 
 // The text goes in the control's font and colours, and the device context

@@ -575,40 +575,36 @@ std::string Repeated(const std::string& piece, size_t count) {
 // the label: past 256 bytes, past what a stand-in shows (kMaxShownCharacters
 // letters, cut among letters of two and four bytes), and again on the
 // next page of it, or of a label that differs only past the bytes that
-// show.  Each is as large as a fresh look measures
-// it, and as the native button of that label where the toolkit lays one
-// out at once.
+// show.  Each is as large as a fresh look measures it, and as the native
+// button of that label.
 TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
   const size_t shown = size_t(kMaxShownCharacters);
-  const struct {
-    std::string label;
-    bool native;  // compared with the toolkit's own button too
-  } cases[] = {
-      {"Next", true},
-      {Repeated("a", 256), true},
-      {Repeated("b", 257), true},
-      {Repeated("abcdefghij", 30), true},
-      {"&amp;" + Repeated("c", 999), true},
-      {Repeated("ghijklmnop", 100), true},
-      {Repeated("d", shown), false},
-      {Repeated("e", shown + 1), false},
-      {Repeated("\xc3\xa9", shown + 1), false},
-      {Repeated("\xf0\x9d\x84\x9e", shown + 1), false},
-      {Repeated("f", 100000), false},
+  const std::string labels[] = {
+      "Next",
+      Repeated("a", 256),
+      Repeated("b", 257),
+      Repeated("abcdefghij", 30),
+      "&amp;" + Repeated("c", 999),
+      Repeated("ghijklmnop", 100),
+      Repeated("d", shown),
+      Repeated("e", shown + 1),
+      Repeated("\xc3\xa9", shown + 1),
+      Repeated("\xf0\x9d\x84\x9e", shown + 1),
+      Repeated("f", 100000),
   };
   const int stand_ins = 20;
   VeskHtmlStandInLook& look = html->GetStandInLook();
-  for (const auto& c : cases) {
+  for (const std::string& label_of_page : labels) {
     const std::string what =
-        std::to_string(c.label.size()) + "-byte label " + c.label.substr(0, 12);
+        std::to_string(label_of_page.size()) + "-byte label " + label_of_page.substr(0, 12);
     // Form 1 holds the native button, and the page's other native buttons
     // have a short label.
-    std::string body = "<form action='a'><input type='submit' value='" +
-                       (c.native ? c.label : "x") + "'/></form>";
+    std::string body =
+        "<form action='a'><input type='submit' value='" + label_of_page + "'/></form>";
     for (int k = 1; k < kMaxFormButtons; ++k)
       body += "<form action='a'><input type='submit' value='x'/></form>";
     for (int k = 0; k < stand_ins; ++k)
-      body += "<form action='a'><input type='submit' value='" + c.label + "'/></form>";
+      body += "<form action='a'><input type='submit' value='" + label_of_page + "'/></form>";
     const size_t before = look.LabelsMeasured();
     Set(body);
     EXPECT_EQ(look.LabelsMeasured() - before, 1u) << what;
@@ -616,11 +612,8 @@ TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
     // The label as the page gives it to the control.
     const std::string label = Control(kMaxFormButtons + 1, "submit")->options.at(0).second;
     VeskHtmlStandInLook fresh(html);
-    wxSize measured = fresh.ButtonSize(label);
-    measured.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
-    if (c.native) {
-      EXPECT_EQ(measured, Control(1, "submit")->cell->GetWindow()->GetSize()) << what;
-    }
+    const wxSize measured = fresh.ButtonSize(label);
+    EXPECT_EQ(measured, Control(1, "submit")->cell->GetWindow()->GetSize()) << what;
     for (int k = kMaxFormButtons + 1; k <= kMaxFormButtons + stand_ins; ++k) {
       const VeskHtmlWidgetCell* stand_in = Control(k, "submit")->cell;
       ASSERT_NE(stand_in, nullptr) << what;
@@ -631,8 +624,8 @@ TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
     // Kept for the next page, and for a label alike in what shows.
     const size_t again = look.LabelsMeasured();
     Set(body);
-    if (c.label.size() > 4 * (shown + 1)) {
-      const size_t at = body.rfind(c.label) + c.label.size();
+    if (label_of_page.size() > 4 * (shown + 1)) {
+      const size_t at = body.rfind(label_of_page) + label_of_page.size();
       body.insert(at, "past what shows");
       Set(body);
     }
@@ -646,8 +639,8 @@ TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
 // their ends).
 TEST_F(Forms, StandInsAreAsLargeAsTheToolkitsButtonOfTheirLabel) {
   const std::string alike = Repeated("Next question ", 8);
-  const std::string ends[] = {"", "i", "WWWWWWWWWW", "&amp;x", "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85",
-                              Repeated("m", 60)};
+  const std::string ends[] = {
+      "", "i", "WWWWWWWWWW", "&amp;x", "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", Repeated("m", 60)};
   std::string body;
   for (int k = 0; k < kMaxFormButtons; ++k)
     body += "<form action='a'><input type='submit' value='x'/></form>";
@@ -672,7 +665,8 @@ TEST_F(Forms, StandInsAreAsLargeAsTheToolkitsButtonOfTheirLabel) {
 // beginning of it that can show: whole grapheme clusters, up to the first
 // that ends past the widest a control may be in the control's font (or
 // kMaxShownCharacters characters of clusters of hair-thin letters), and is
-// no wider than that; its form sends the page's value whole.  A text field
+// as wide as the toolkit makes a control of that text; its form sends the
+// page's value whole.  A text field
 // sends what the user typed once the user changes it.
 TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
   const struct {
@@ -688,7 +682,8 @@ TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
   enum { kButton, kRadioBox, kList, kField };
   for (int kind : {kButton, kRadioBox, kList, kField}) {
     for (const auto& t : texts) {
-      const std::string what = std::string(t.name) + " in control kind " + std::to_string(kind);
+      const std::string what =
+          std::string(t.name) + " in control kind " + std::to_string(kind);
       const std::string option = "<option value='" + t.text + "' label='" + t.text + "'/>";
       const std::string controls[] = {
           "<input type='submit' value='" + t.text + "'/>",
@@ -730,8 +725,21 @@ TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
         EXPECT_GT(width, kMaxControlWidth) << what << ": less than can show";
         EXPECT_LE(less, kMaxControlWidth) << what << ": more than can show";
       }
-      EXPECT_LE(panel->GetSize().x, kMaxControlWidth) << what;
-      EXPECT_LE(control->cell->GetWidth(), kMaxControlWidth) << what;
+      // As wide as the toolkit's own control of that text, made apart.
+      wxWindow* apart = nullptr;
+      if (kind == kButton) apart = new wxButton(frame, wxID_ANY, held);
+      if (kind == kRadioBox)
+        apart = new wxRadioBox(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                               1, &held, 1, wxRA_SPECIFY_ROWS);
+      if (kind == kList)
+        apart = new wxComboBox(frame, wxID_ANY, held, wxDefaultPosition, wxDefaultSize, 1,
+                               &held, wxCB_READONLY);
+      if (apart) {
+        EXPECT_EQ(control->cell->GetWidth(), apart->GetBestSize().x) << what;
+        apart->Destroy();
+      } else {
+        EXPECT_LE(control->cell->GetWidth(), kMaxControlWidth) << what;
+      }
       EXPECT_EQ(Submitted(what)[kind == kButton ? "submit" : "c"], t.text) << what;
     }
   }

@@ -110,7 +110,7 @@ private:
   // The place of `count` that shows the initial choice; -1 when none does.
   int InitialPlace(size_t count) const;
 
-  int m_standIn;  // the option the last place shows; -1 when it shows its own
+  int m_standIn;       // the option the last place shows; -1 when it shows its own
   wxWindow* m_parent;  // of the panel, once made
   // The beginning of a text field's value it was handed, when that is not
   // the whole value: the field sends the whole until the user changes it.
@@ -158,15 +158,16 @@ const int kMaxShownOptions = 1000;
 const int kMaxFormButtons = 100;
 
 // The widest control a page may ask for, in pixels: the display system
-// makes no window wider than 32767.  No control is larger either way.
+// makes no window wider than 32767.
 const int kMaxControlWidth = 10000;
 
-// A control is handed no more of a page's text than can show in it: its
-// first grapheme clusters up to the first that ends past kMaxControlWidth
-// pixels in the controls' font, and kMaxShownCharacters characters at most,
-// which pass that width in every script but texts of invisible or
-// hair-thin characters (which the display system may lay out in time of
-// the square of their number).  The form sends the page's values whole.
+// A control is handed no more of a page's text than can show in it, and is
+// as wide as that: its first grapheme clusters up to the first that ends
+// past kMaxControlWidth pixels in the controls' font, and
+// kMaxShownCharacters characters at most, which pass that width in every
+// script but texts of invisible or hair-thin characters (which the display
+// system may lay out in time of the square of their number).  The form
+// sends the page's values whole.
 const int kMaxShownCharacters = 4096;
 
 // Window identifiers of form-control panels are counted from here anew for
