@@ -666,8 +666,8 @@ TEST_F(Forms, StandInsAreAsLargeAsTheToolkitsButtonOfTheirLabel) {
 // that ends past the widest a control may be in the control's font (or
 // kMaxShownCharacters characters of clusters of hair-thin letters), and is
 // as wide as the toolkit makes a control of that text; its form sends the
-// page's value whole.  A text field
-// sends what the user typed once the user changes it.
+// page's value whole.  A text field sends what the user typed once the
+// user changes it.
 TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
   const struct {
     const char* name;
