@@ -53,9 +53,11 @@ public:
   // selected wins).
   void addOption(const std::string& value, const std::string& label, bool selected);
   // The current value: a button's or hidden value's first option, the
-  // chosen option of a radio box or list, the text of a text field.  A
-  // radio box, list or text field that the page left out (it has no panel)
-  // submits what the page chose for it: its initial choice, or its value.
+  // chosen option of a radio box or list, the text of a text field (the
+  // page's whole value while the field holds the beginning of it that it
+  // was handed).  A radio box, list or text field that the page left out
+  // (it has no panel) submits what the page chose for it: its initial
+  // choice, or its value.
   std::string getValue() const;
   // Makes the panel that shows the control, as a child of `parent` (the
   // HTML window); null for a hidden value.  A radio box or list shows
