@@ -36,9 +36,11 @@
 //   controls, and leaves them out);
 // - forms by the thousand past the budget of native controls, set with and
 //   without their paint, beside the same page with the controls past the
-//   budget left out; and as many forms as are native, of buttons of one
-//   label of 1 000 to 100 000 letters, beside the same forms of a short
-//   label;
+//   budget left out;
+// - as many native buttons, or radio-box choices, as a page may have, of
+//   one label of 1 000 to 100 000 letters, and of 10 000 characters of
+//   every script, mark, invisible character and control of direction,
+//   beside the same page of a short label;
 // - long words that the display system shapes (Arabic letters, e with a
 //   combining acute, zero-width spaces, word joiners) beside words of as
 //   many Latin letters in the widget itself: set, first paint, a repaint
@@ -77,6 +79,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/radiobox.h>
 #include <wx/tokenzr.h>
 
 #include "bench_gui_support.h"
@@ -856,47 +859,159 @@ void BudgetCounts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_PastTheBudget)->Apply(BudgetCounts);
 
-// The native buttons of the widget's page showing this whole label.
-int NativeButtonsOf(const wxString& label) {
-  int buttons = 0;
-  for (wxWindow* panel : Vesk()->GetChildren()) {
-    for (wxWindow* child : panel->GetChildren()) {
-      auto* button = dynamic_cast<wxButton*>(child);
-      if (button && button->GetLabel() == label) ++buttons;
-    }
-  }
-  return buttons;
+// ---------------------------------------------------------------------------
+// Native controls' labels
+//
+// As many forms as are native (kMaxFormButtons), each of a button of one
+// label, or one radio box of as many choices (kMaxFormButtons) of one
+// label, the label 1 000 to 100 000 letters long, set and painted, beside
+// the same page of the label "Next".  Before the rounds: every control is
+// native, holds a beginning of the label, and the forms submit the page's
+// values whole.  widest_px is the widest control on the page, label_letters
+// the letters the first control holds, x_page the heap ours keeps over the
+// page's size.  Then 100 buttons of labels of 10 000 characters of each
+// kind a label may be written in (scripts, marks, invisible characters,
+// every control of direction), beside the label "Next".
+
+enum { kNativeButtons, kNativeRadioBox };
+
+// Letters or characters of a label: a to z over and over, or `unit` over
+// and over to `count` characters (a unit of several characters whole).
+std::string LabelOf(int count, const std::string& unit) {
+  if (unit.empty()) return Letters(count);
+  const size_t characters = wxString::FromUTF8(unit).length();
+  std::string label;
+  for (size_t k = 0; k < size_t(count); k += characters) label += unit;
+  return label;
 }
 
-// A native button is handed its whole label: as many forms as are native
-// (kMaxFormButtons), each of a button of one label of 1 000 to 100 000
-// letters, set and painted, beside the same forms of the label "Next".
-void BM_NativeLongLabels(benchmark::State& state) {
-  const int kind = int(state.range(0));
-  const wxString pages[2] = {
-      wxString::FromUTF8(PageOf(BudgetForms(kMaxFormButtons, kind, false))),
-      wxString::FromUTF8(PageOf(BudgetForms(kMaxFormButtons, kButtons, false)))};
+std::string NativeLabelPage(int control, const std::string& label) {
+  if (control == kNativeButtons) {
+    std::string body;
+    for (int k = 0; k < kMaxFormButtons; ++k)
+      body +=
+          "<form action='quiz://x/next'><input type='submit' value='" + label + "'/></form>";
+    return PageOf(body);
+  }
+  std::string body = "<form action='quiz://x/next'><radiobox name='r'>";
+  for (int k = 0; k < kMaxFormButtons; ++k)
+    body += "<option value='v" + std::to_string(k) + "' label='" + label + "'/>";
+  return PageOf(body + "</radiobox></form>");
+}
+
+// The native controls' labels on the widget's page (each choice of a
+// radio box one), in page order.
+std::vector<wxString> NativeLabels() {
+  std::vector<wxString> labels;
+  for (wxWindow* panel : Vesk()->GetChildren()) {
+    for (wxWindow* child : panel->GetChildren()) {
+      if (auto* button = dynamic_cast<wxButton*>(child)) labels.push_back(button->GetLabel());
+      if (auto* box = dynamic_cast<wxRadioBox*>(child))
+        for (unsigned k = 0; k < box->GetCount(); ++k) labels.push_back(box->GetString(k));
+    }
+  }
+  return labels;
+}
+
+int WidestPanel() {
+  int widest = 0;
+  for (wxWindow* panel : Vesk()->GetChildren()) widest = std::max(widest, panel->GetSize().x);
+  return widest;
+}
+
+// Why the page of native controls of that label is not as it should be
+// before the rounds; empty when it is.
+std::string NativeLabelFault(int control, const std::string& label) {
   std::string error;
-  if (!Vesk()->SetPage(pages[0], error)) {
-    PageNotSet(state, error);
+  if (!Vesk()->SetPage(wxString::FromUTF8(NativeLabelPage(control, label)), error))
+    return "the page was not set: " + error;
+  const wxString whole = wxString::FromUTF8(label);
+  const std::vector<wxString> labels = NativeLabels();
+  if (labels.size() != size_t(kMaxFormButtons)) return "the controls are not native";
+  for (const wxString& shown : labels)
+    if (!whole.StartsWith(shown) || (shown.empty() && !whole.empty()))
+      return "a control holds no beginning of the label";
+  const VeskHtmlFormsMap* forms = Vesk()->GetFormsMap();
+  if (!forms || forms->empty()) return "no forms";
+  const VeskHtmlFormValues values = forms->begin()->second->getValues();
+  const char* name = control == kNativeButtons ? "submit" : "r";
+  const std::string sent = control == kNativeButtons ? label : "v0";
+  if (!values.count(name) || values.at(name) != sent) return "the form sends another value";
+  return std::string();
+}
+
+void SetNativeLabelPages(benchmark::State& state, int control, const std::string& label) {
+  const std::string fault = NativeLabelFault(control, label);
+  if (!fault.empty()) {
+    state.SkipWithError(fault.c_str());
     return;
   }
-  if (NativeButtonsOf(wxString(ButtonLabel(kind, 0))) != kMaxFormButtons) {
-    state.SkipWithError("the buttons are not native, or not of the whole label");
-    return;
-  }
+  state.counters["widest_px"] = WidestPanel();
+  state.counters["label_letters"] = double(NativeLabels().front().length());
+  const wxString pages[2] = {wxString::FromUTF8(NativeLabelPage(control, label)),
+                             wxString::FromUTF8(NativeLabelPage(control, "Next"))};
   SetFormPagesInTurn(state, pages, true);
-  state.counters["letters"] = LabelLetters(kind);
+  state.counters["x_page"] =
+      state.counters["ours_MB"] * 1e3 / std::max(1.0, double(state.counters["page_KB"]));
+}
+
+void BM_NativeLongLabels(benchmark::State& state) {
+  const int letters = int(state.range(1));
+  SetNativeLabelPages(state, int(state.range(0)), Letters(letters));
+  state.counters["letters"] = letters;
 }
 
 BENCHMARK(BM_NativeLongLabels)
-    ->ArgName("kind")
-    ->Arg(kButtonsOf1000Letters)
-    ->Arg(kButtonsOf10000Letters)
-    ->Arg(kButtonsOf100000Letters)
+    ->ArgNames({"control", "letters"})
+    ->ArgsProduct({{kNativeButtons, kNativeRadioBox}, {1000, 10000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// The kinds of label: a unit repeated to 10 000 characters.
+const struct {
+  const char* name;
+  const char* unit;
+} kLabelClasses[] = {
+    {"latin", "abcdefghij"},
+    {"arabic", "\u0628\u062a\u062b\u062c"},
+    {"hebrew", "\u05d0\u05d1\u05d2 12"},
+    {"devanagari", "\u0915\u094d\u0937\u093f"},
+    {"marks", "e\u0301"},
+    {"mixed", "ab\u0628\u062a (1) \u05d0"},
+    {"zwsp", "\u200b"},
+    {"joiners", "\u200d\u2060"},
+    {"variation", "\ufeff\ufe0f\ufe0e"},
+    {"LRE", "\u202a"},
+    {"RLE", "\u202b"},
+    {"LRO", "\u202d"},
+    {"RLO", "\u202e"},
+    {"PDF", "\u202c"},
+    {"LRI", "\u2066"},
+    {"RLI", "\u2067"},
+    {"FSI", "\u2068"},
+    {"PDI", "\u2069"},
+    {"LRM", "\u200e"},
+    {"RLM", "\u200f"},
+    {"ALM", "\u061c"},
+    {"overrides", "\u202eabc\u0628\u062a\u202c\u202ddef\u062b\u062c\u202cgh"},
+};
+
+void BM_NativeLabelClasses(benchmark::State& state, int which) {
+  SetNativeLabelPages(state, kNativeButtons, LabelOf(10000, kLabelClasses[which].unit));
+}
+
+[[maybe_unused]] const bool kLabelClassesRegistered = [] {
+  int which = 0;
+  for (const auto& kind : kLabelClasses) {
+    benchmark::RegisterBenchmark((std::string("BM_NativeLabelClasses/") + kind.name).c_str(),
+                                 BM_NativeLabelClasses, which++)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+  }
+  return true;
+}();
 
 // ---------------------------------------------------------------------------
 // Long words the display system shapes, beside simple words

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -217,22 +218,22 @@ namespace {
 const size_t kMaxFaces = 32;
 const int64_t kMaxFacePixels = 400000;
 
-// A control's text as a stand-in shows it: no more letters than a stand-in
-// has pixels across, as the rest could not show, and a page may give a
-// control a megabyte of text.  Those letters lie in the text's first
-// kMaxShownBytes: the decoder (utf8.h) makes each letter of one to four
-// bytes, and reads no further than those bytes to make it.
-const size_t kMaxShownBytes = 4 * size_t(kMaxControlWidth);
+// The bytes of a text that decide what a control shows: the decoder
+// (utf8.h) makes each character of one to four bytes, and reads no further
+// than those bytes to make it.  One character more than can show tells
+// whether the last that can is the end of its grapheme cluster.
+const size_t kMaxShownBytes = 4 * (size_t(kMaxShownCharacters) + 1);
 
-// The bytes of `text` that decide what a stand-in shows.
 std::string_view ShownBytes(const std::string& text) {
   return std::string_view(text.data(), std::min(text.size(), kMaxShownBytes));
 }
 
-wxString ShownText(const std::string& text) {
+// The text's first kMaxShownCharacters + 1 characters at most.
+wxString TextHead(const std::string& text) {
   const std::string_view bytes = ShownBytes(text);
-  const wxString shown = VeskFromUTF8(bytes.data(), bytes.size());
-  return shown.length() > size_t(kMaxControlWidth) ? shown.Left(kMaxControlWidth) : shown;
+  const wxString head = VeskFromUTF8(bytes.data(), bytes.size());
+  return head.length() > size_t(kMaxShownCharacters) + 1 ? head.Left(kMaxShownCharacters + 1)
+                                                         : head;
 }
 
 // The button sizes kept, by the bytes of the label that show: many labels
@@ -301,7 +302,52 @@ public:
   // How many texts it has measured.
   size_t Measured() const { return m_measured; }
 
+  // The grapheme clusters of `head` that can show: up to the first that
+  // ends past kMaxControlWidth pixels laid out as one line, within its
+  // first kMaxShownCharacters characters (a cluster cut there is left out,
+  // but one that fills them is cut).
+  wxString ShownPart(const wxString& head) {
+    const size_t most = std::min(head.length(), size_t(kMaxShownCharacters));
+    if (!m_layout || head.empty()) return head.Left(most);
+    const wxScopedCharBuffer utf8 = head.utf8_str();
+    pango_layout_set_text(m_layout, utf8.data(), int(utf8.length()));
+    const std::vector<int64_t> widths = ClusterWidths(utf8.length());
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(m_layout, &count);
+    const int64_t room = int64_t(kMaxControlWidth) * PANGO_SCALE;
+    int64_t width = 0;
+    size_t last = 0;  // the last cluster's end within `most`
+    const char* byte = utf8.data();
+    for (size_t k = 0; k <= head.length() && int(k) < count; ++k) {
+      if (k > 0 && attrs[k].is_cursor_position) {
+        if (k > most) break;
+        last = k;
+        if (width > room) break;
+      }
+      if (k == head.length()) break;
+      width += widths[size_t(byte - utf8.data())];
+      byte = g_utf8_next_char(byte);
+    }
+    return head.Left(last > 0 ? last : most);
+  }
+
 private:
+  // The width of each glyph cluster of the layout's text, at the byte it
+  // begins at, in Pango's units: in the text's order, whatever its
+  // direction.
+  std::vector<int64_t> ClusterWidths(size_t bytes) {
+    std::vector<int64_t> widths(bytes + 1, 0);
+    PangoLayoutIter* cluster = pango_layout_get_iter(m_layout);
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_cluster_extents(cluster, nullptr, &logical);
+      const int index = pango_layout_iter_get_index(cluster);
+      if (index >= 0 && size_t(index) <= bytes) widths[size_t(index)] += logical.width;
+    } while (pango_layout_iter_next_cluster(cluster));
+    pango_layout_iter_free(cluster);
+    return widths;
+  }
+
   VeskMeasuringDC m_dc;
   PangoLayout* m_layout;
   size_t m_measured = 0;
@@ -350,7 +396,7 @@ const wxBitmap* VeskHtmlStandInLook::Face(wxWindow* window, bool button, const w
   return &(faces[key] = face);
 }
 
-// Labels alike in the bytes that show are alike in size.
+// Labels alike in the bytes that can show are alike in size.
 wxSize VeskHtmlStandInLook::ButtonSize(const std::string& label) {
   const std::string_view shown = ShownBytes(label);
   if (const wxSize* kept = buttonSizes.Get(shown)) return *kept;
@@ -362,6 +408,16 @@ wxSize VeskHtmlStandInLook::ButtonSize(const std::string& label) {
 
 size_t VeskHtmlStandInLook::LabelsMeasured() const { return labels->Measured(); }
 
+wxString VeskHtmlStandInLook::ShownText(const std::string& text) {
+  return labels->ShownPart(TextHead(text));
+}
+
+wxString VeskShownText(wxWindow* parent, const std::string& text) {
+  if (auto* window = dynamic_cast<VeskHtmlWindow*>(parent))
+    return window->GetStandInLook().ShownText(text);
+  return TextHead(text).Left(kMaxShownCharacters);
+}
+
 VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window)
     : VeskHtmlWidgetCell(nullptr), m_control(control), m_htmlWindow(window) {
   VeskHtmlStandInLook& look = window->GetStandInLook();
@@ -370,7 +426,6 @@ VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlW
     size = look.ButtonSize(control->options.empty() ? std::string()
                                                     : control->options.front().second);
   if (control->pixelWidth() >= 0) size.x = control->pixelWidth();
-  size.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
   m_width = size.x;
   m_height = size.y;
 }
@@ -378,7 +433,8 @@ VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlW
 wxString VeskHtmlStandInCell::Text() const {
   if (m_control->options.empty()) return wxString();
   const auto& option = m_control->options.front();
-  return ShownText(m_control->kind == kSubmit ? option.second : option.first);
+  return m_htmlWindow->GetStandInLook().ShownText(m_control->kind == kSubmit ? option.second
+                                                                             : option.first);
 }
 
 // The text goes in the control's font and colours, and the device context

@@ -39,7 +39,9 @@ VeskHtmlFormControl::VeskHtmlFormControl(int form_number, int control_kind, int 
       maxLength(control_max_length),
       submitOnSelect(false),
       name(control_name),
-      m_standIn(-1) {}
+      m_standIn(-1),
+      m_parent(nullptr),
+      m_valueCut(false) {}
 
 void VeskHtmlFormControl::addOption(const std::string& value, const std::string& label,
                                     bool selected) {
@@ -75,9 +77,12 @@ std::string VeskHtmlFormControl::getValue() const {
       if (option >= options.size()) return options.back().first;
       return options[option].first;
     }
-    case kTextInput:
-      if (textPanel) return VeskToUTF8(textPanel->GetTextCtrl()->GetValue());
-      return options.empty() ? std::string() : options.front().first;
+    case kTextInput: {
+      const std::string page_value = options.empty() ? std::string() : options.front().first;
+      if (!textPanel) return page_value;
+      std::string typed = VeskToUTF8(textPanel->GetTextCtrl()->GetValue());
+      return m_valueCut && typed == m_handedValue ? page_value : typed;
+    }
     default:
       return "null";
   }
@@ -92,9 +97,13 @@ int VeskHtmlFormControl::StandInFor(size_t count) const {
   return initial >= count ? int(initial) : -1;
 }
 
+wxString VeskHtmlFormControl::Shown(const std::string& text) const {
+  return VeskShownText(m_parent, text);
+}
+
 wxString VeskHtmlFormControl::ShownLabel(size_t place, size_t count) const {
   const size_t option = place + 1 == count && m_standIn >= 0 ? size_t(m_standIn) : place;
-  return VeskFromUTF8(options[option].second);
+  return Shown(options[option].second);
 }
 
 wxArrayString VeskHtmlFormControl::ShownLabels(size_t count) {
@@ -117,11 +126,12 @@ int VeskHtmlFormControl::pixelWidth() const {
 
 wxWindow* VeskHtmlFormControl::makePanel(wxWindow* parent, size_t max_choices) {
   if (!parent) throw VeskException("realizeCell(0)");
+  m_parent = parent;
   const size_t count = std::min(options.size(), max_choices);
   switch (kind) {
     case kSubmit: {
       if (options.empty()) options.emplace_back("Submit", "Submit");
-      const wxString label = VeskFromUTF8(options.front().second);
+      const wxString label = Shown(options.front().second);
       return new VeskHtmlButtonPanel(parent, nextControlId++, label, formNumber, pixelWidth());
     }
     case kRadioBox: {
@@ -139,7 +149,11 @@ wxWindow* VeskHtmlFormControl::makePanel(wxWindow* parent, size_t max_choices) {
       return comboPanel;
     }
     case kTextInput: {
-      const wxString text = options.empty() ? wxString() : VeskFromUTF8(options.front().first);
+      const std::string value = options.empty() ? std::string() : options.front().first;
+      const wxString text = Shown(value);
+      m_handedValue = VeskToUTF8(text);
+      m_valueCut = m_handedValue != value;
+      if (!m_valueCut) m_handedValue.clear();
       textPanel = new VeskHtmlTextInputPanel(!disabled, formNumber, text, parent,
                                              nextControlId++, pixelWidth(), true);
       return textPanel;

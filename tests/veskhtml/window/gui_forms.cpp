@@ -12,6 +12,7 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
@@ -571,43 +572,39 @@ std::string Repeated(const std::string& piece, size_t count) {
 }
 
 // The buttons past the budget of one label measure it once, however long
-// the label: past 256 bytes, past what a stand-in shows (kMaxControlWidth
+// the label: past 256 bytes, past what a stand-in shows (kMaxShownCharacters
 // letters, cut among letters of two and four bytes), and again on the
 // next page of it, or of a label that differs only past the bytes that
-// show.  Each is as large as a fresh look measures
-// it, and as the native button of that label where the toolkit lays one
-// out at once.
+// show.  Each is as large as a fresh look measures it, and as the native
+// button of that label.
 TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
-  const size_t shown = size_t(kMaxControlWidth);
-  const struct {
-    std::string label;
-    bool native;  // compared with the toolkit's own button too
-  } cases[] = {
-      {"Next", true},
-      {Repeated("a", 256), true},
-      {Repeated("b", 257), true},
-      {Repeated("abcdefghij", 30), true},
-      {"&amp;" + Repeated("c", 999), true},
-      {Repeated("ghijklmnop", 100), true},
-      {Repeated("d", shown), false},
-      {Repeated("e", shown + 1), false},
-      {Repeated("\xc3\xa9", shown + 1), false},
-      {Repeated("\xf0\x9d\x84\x9e", shown + 1), false},
-      {Repeated("f", 100000), false},
+  const size_t shown = size_t(kMaxShownCharacters);
+  const std::string labels[] = {
+      "Next",
+      Repeated("a", 256),
+      Repeated("b", 257),
+      Repeated("abcdefghij", 30),
+      "&amp;" + Repeated("c", 999),
+      Repeated("ghijklmnop", 100),
+      Repeated("d", shown),
+      Repeated("e", shown + 1),
+      Repeated("\xc3\xa9", shown + 1),
+      Repeated("\xf0\x9d\x84\x9e", shown + 1),
+      Repeated("f", 100000),
   };
   const int stand_ins = 20;
   VeskHtmlStandInLook& look = html->GetStandInLook();
-  for (const auto& c : cases) {
+  for (const std::string& label_of_page : labels) {
     const std::string what =
-        std::to_string(c.label.size()) + "-byte label " + c.label.substr(0, 12);
+        std::to_string(label_of_page.size()) + "-byte label " + label_of_page.substr(0, 12);
     // Form 1 holds the native button, and the page's other native buttons
     // have a short label.
-    std::string body = "<form action='a'><input type='submit' value='" +
-                       (c.native ? c.label : "x") + "'/></form>";
+    std::string body =
+        "<form action='a'><input type='submit' value='" + label_of_page + "'/></form>";
     for (int k = 1; k < kMaxFormButtons; ++k)
       body += "<form action='a'><input type='submit' value='x'/></form>";
     for (int k = 0; k < stand_ins; ++k)
-      body += "<form action='a'><input type='submit' value='" + c.label + "'/></form>";
+      body += "<form action='a'><input type='submit' value='" + label_of_page + "'/></form>";
     const size_t before = look.LabelsMeasured();
     Set(body);
     EXPECT_EQ(look.LabelsMeasured() - before, 1u) << what;
@@ -615,11 +612,8 @@ TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
     // The label as the page gives it to the control.
     const std::string label = Control(kMaxFormButtons + 1, "submit")->options.at(0).second;
     VeskHtmlStandInLook fresh(html);
-    wxSize measured = fresh.ButtonSize(label);
-    measured.DecTo(wxSize(kMaxControlWidth, kMaxControlWidth));
-    if (c.native) {
-      EXPECT_EQ(measured, Control(1, "submit")->cell->GetWindow()->GetSize()) << what;
-    }
+    const wxSize measured = fresh.ButtonSize(label);
+    EXPECT_EQ(measured, Control(1, "submit")->cell->GetWindow()->GetSize()) << what;
     for (int k = kMaxFormButtons + 1; k <= kMaxFormButtons + stand_ins; ++k) {
       const VeskHtmlWidgetCell* stand_in = Control(k, "submit")->cell;
       ASSERT_NE(stand_in, nullptr) << what;
@@ -630,13 +624,128 @@ TEST_F(Forms, ALabelOfAnyLengthIsMeasuredOnce) {
     // Kept for the next page, and for a label alike in what shows.
     const size_t again = look.LabelsMeasured();
     Set(body);
-    if (c.label.size() > 4 * shown) {
-      const size_t at = body.rfind(c.label) + c.label.size();
+    if (label_of_page.size() > 4 * (shown + 1)) {
+      const size_t at = body.rfind(label_of_page) + label_of_page.size();
       body.insert(at, "past what shows");
       Set(body);
     }
     EXPECT_EQ(look.LabelsMeasured(), again) << what;
   }
+}
+
+// Stand-ins are as large as the toolkit's own button of their label, made
+// apart, however many of the label's first bytes they share with the
+// labels of other stand-ins on the page (labels of 112 bytes alike before
+// their ends).
+TEST_F(Forms, StandInsAreAsLargeAsTheToolkitsButtonOfTheirLabel) {
+  const std::string alike = Repeated("Next question ", 8);
+  const std::string ends[] = {
+      "", "i", "WWWWWWWWWW", "&amp;x", "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", Repeated("m", 60)};
+  std::string body;
+  for (int k = 0; k < kMaxFormButtons; ++k)
+    body += "<form action='a'><input type='submit' value='x'/></form>";
+  for (const std::string& end : ends)
+    body += "<form action='a'><input type='submit' value='" + alike + end + "'/></form>";
+  Set(body);
+  int form = kMaxFormButtons;
+  for (const std::string& end : ends) {
+    const VeskHtmlWidgetCell* stand_in = Control(++form, "submit")->cell;
+    ASSERT_NE(stand_in, nullptr) << end;
+    ASSERT_EQ(stand_in->GetWindow(), nullptr) << end;
+    const std::string label = Control(form, "submit")->options.at(0).second;
+    auto* toolkits = new wxButton(frame, wxID_ANY, wxString::FromUTF8(label));
+    const wxSize best = toolkits->GetBestSize();
+    EXPECT_EQ(stand_in->GetWidth(), best.x) << end;
+    EXPECT_EQ(stand_in->GetHeight(), best.y) << end;
+    toolkits->Destroy();
+  }
+}
+
+// Each kind of native control that shows a page's text is handed the
+// beginning of it that can show: whole grapheme clusters, up to the first
+// that ends past the widest a control may be in the control's font (or
+// kMaxShownCharacters characters of clusters of hair-thin letters), and is
+// as wide as the toolkit makes a control of that text; its form sends the
+// page's value whole.  A text field sends what the user typed once the
+// user changes it.
+TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
+  const struct {
+    const char* name;
+    std::string text;
+    size_t unit;  // characters of a grapheme cluster
+  } texts[] = {
+      {"letters", Repeated("abcdefghijklmnopqrstuvwxyz", 4000), 1},
+      {"marks", Repeated("e\xcc\x81", 50000), 2},
+      {"thin clusters", Repeated("i\xcc\x81\xcc\x82", 30000), 3},
+      {"arabic", Repeated("\xd8\xa8\xd8\xaa\xd8\xab\xd8\xac", 25000), 1},
+  };
+  enum { kButton, kRadioBox, kList, kField };
+  for (int kind : {kButton, kRadioBox, kList, kField}) {
+    for (const auto& t : texts) {
+      const std::string what =
+          std::string(t.name) + " in control kind " + std::to_string(kind);
+      const std::string option = "<option value='" + t.text + "' label='" + t.text + "'/>";
+      const std::string controls[] = {
+          "<input type='submit' value='" + t.text + "'/>",
+          "<radiobox name='c'>" + option + "</radiobox>",
+          "<select name='c'>" + option + "</select>",
+          "<input type='text' name='c' value='" + t.text + "'/>",
+      };
+      Set("<form action='a'>" + controls[kind] + "</form>");
+      const VeskHtmlFormControl* control = Control(1, kind == kButton ? "submit" : "c");
+      ASSERT_NE(control, nullptr) << what;
+      ASSERT_NE(control->cell, nullptr) << what;
+      wxWindow* panel = control->cell->GetWindow();
+      ASSERT_NE(panel, nullptr) << what;
+      ASSERT_FALSE(panel->GetChildren().empty()) << what;
+      wxWindow* native = panel->GetChildren().front();
+      wxString held;
+      if (kind == kButton) held = native->GetLabel();
+      if (kind == kRadioBox) held = control->radioPanel->GetRadioBox()->GetString(0);
+      if (kind == kList) {
+        held = control->comboPanel->GetComboBox()->GetString(0);
+        EXPECT_EQ(control->comboPanel->GetComboBox()->GetValue(), held) << what;
+      }
+      if (kind == kField) held = control->textPanel->GetTextCtrl()->GetValue();
+
+      const wxString whole = wxString::FromUTF8(t.text);
+      ASSERT_FALSE(held.empty()) << what;
+      EXPECT_TRUE(whole.StartsWith(held)) << what;
+      EXPECT_EQ(held.length() % t.unit, 0u) << what << ": cut inside a cluster";
+      EXPECT_LE(held.length(), size_t(kMaxShownCharacters)) << what;
+      // Measured apart, in the control's own font.
+      wxBitmap bitmap(1, 1);
+      wxMemoryDC dc(bitmap);
+      dc.SetFont(native->GetFont());
+      const int width = dc.GetTextExtent(held).x;
+      // Less its last cluster, the letter before joined on as it is in
+      // the whole text (a joiner takes no width).
+      const int less = dc.GetTextExtent(held.Left(held.length() - t.unit) + L"\u200d").x;
+      if (held.length() + t.unit <= size_t(kMaxShownCharacters)) {
+        EXPECT_GT(width, kMaxControlWidth) << what << ": less than can show";
+        EXPECT_LE(less, kMaxControlWidth) << what << ": more than can show";
+      }
+      // As wide as the toolkit's own control of that text, made apart.
+      wxWindow* apart = nullptr;
+      if (kind == kButton) apart = new wxButton(frame, wxID_ANY, held);
+      if (kind == kRadioBox)
+        apart = new wxRadioBox(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                               1, &held, 1, wxRA_SPECIFY_ROWS);
+      if (kind == kList)
+        apart = new wxComboBox(frame, wxID_ANY, held, wxDefaultPosition, wxDefaultSize, 1,
+                               &held, wxCB_READONLY);
+      if (apart) {
+        EXPECT_EQ(control->cell->GetWidth(), apart->GetBestSize().x) << what;
+        apart->Destroy();
+      } else {
+        EXPECT_LE(control->cell->GetWidth(), kMaxControlWidth) << what;
+      }
+      EXPECT_EQ(Submitted(what)[kind == kButton ? "submit" : "c"], t.text) << what;
+    }
+  }
+  Set("<form action='a'><input type='text' name='c' value='" + texts[0].text + "'/></form>");
+  Control(1, "c")->textPanel->GetTextCtrl()->SetValue("typed");
+  EXPECT_EQ(Submitted("typed")["c"], "typed");
 }
 
 // A stand-in draws in the controls' font and colours and leaves the page

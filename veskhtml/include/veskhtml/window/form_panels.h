@@ -96,6 +96,9 @@ struct VeskHtmlStandInLook {
   wxSize ButtonSize(const std::string& label);
   // How many labels it has measured since it was made.
   size_t LabelsMeasured() const;
+  // What a control shows of a page's text (UTF-8): as much as can show
+  // (kMaxShownCharacters, forms.h), cut between grapheme clusters.
+  wxString ShownText(const std::string& text);
 
   wxFont font;
   wxSize buttonMargins;  // a button's size less its label's
@@ -106,6 +109,11 @@ struct VeskHtmlStandInLook {
   VeskBoundedCache<wxSize> buttonSizes;                  // by label
   std::unique_ptr<VeskLabelRuler> labels;                // measures in `font`
 };
+
+// What a control made in `parent` is handed of a page's text: the look of
+// the HTML window's controls cuts it (VeskHtmlStandInLook::ShownText); a
+// panel outside an HTML window is handed kMaxShownCharacters characters.
+wxString VeskShownText(wxWindow* parent, const std::string& text);
 
 // A button or text field past the page's budget, drawn by the widget.
 class VeskHtmlStandInCell : public VeskHtmlWidgetCell {

@@ -53,9 +53,11 @@ public:
   // selected wins).
   void addOption(const std::string& value, const std::string& label, bool selected);
   // The current value: a button's or hidden value's first option, the
-  // chosen option of a radio box or list, the text of a text field.  A
-  // radio box, list or text field that the page left out (it has no panel)
-  // submits what the page chose for it: its initial choice, or its value.
+  // chosen option of a radio box or list, the text of a text field (the
+  // page's whole value while the field holds the beginning of it that it
+  // was handed).  A radio box, list or text field that the page left out
+  // (it has no panel) submits what the page chose for it: its initial
+  // choice, or its value.
   std::string getValue() const;
   // Makes the panel that shows the control, as a child of `parent` (the
   // HTML window); null for a hidden value.  A radio box or list shows
@@ -96,6 +98,8 @@ public:
 
 private:
   int CurrentChoice() const;
+  // The text a control is handed for a label or value of the page.
+  wxString Shown(const std::string& text) const;
   // The option the page chose: the initial choice, or the first option.
   size_t InitialOption() const;
   // The option that the last of `count` places stands for instead of its
@@ -108,7 +112,12 @@ private:
   // The place of `count` that shows the initial choice; -1 when none does.
   int InitialPlace(size_t count) const;
 
-  int m_standIn;  // the option the last place shows; -1 when it shows its own
+  int m_standIn;       // the option the last place shows; -1 when it shows its own
+  wxWindow* m_parent;  // of the panel, once made
+  // The beginning of a text field's value it was handed, when that is not
+  // the whole value: the field sends the whole until the user changes it.
+  std::string m_handedValue;
+  bool m_valueCut;
 };
 
 class VeskHtmlForm {
@@ -151,8 +160,17 @@ const int kMaxShownOptions = 1000;
 const int kMaxFormButtons = 100;
 
 // The widest control a page may ask for, in pixels: the display system
-// makes no window wider than 32767.  A stand-in is no larger either way.
+// makes no window wider than 32767.
 const int kMaxControlWidth = 10000;
+
+// A control is handed no more of a page's text than can show in it, and is
+// as wide as that: its first grapheme clusters up to the first that ends
+// past kMaxControlWidth pixels in the controls' font, and
+// kMaxShownCharacters characters at most, which pass that width in every
+// script but texts of invisible or hair-thin characters (which the display
+// system may lay out in time of the square of their number).  The form
+// sends the page's values whole.
+const int kMaxShownCharacters = 4096;
 
 // Window identifiers of form-control panels are counted from here anew for
 // every page.
