@@ -1272,8 +1272,7 @@ wxString HardWordText(int kind, int length) {
                                "محمد",
                                "cde",
                                "אבגדה",
-                               "e\xCC\x81"
-                               "f",
+                               "e\xCC\x81\x66",
                                "ghijkl",
                                "كتابكتا",
                                "אב",

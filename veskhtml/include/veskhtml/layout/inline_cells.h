@@ -83,11 +83,12 @@ public:
   // some ten megabytes.
   static const size_t kMaxShapedLength = size_t(1) << 18;
   // The longest text of a shaped word laid out whole however many
-  // direction runs it holds: far past any word a language writes.  The
-  // display system lays a text out in time that grows with the square of
-  // its direction runs (about a millisecond for a thousand characters
-  // that change direction every few).
-  static constexpr size_t kWholeLength = 1024;
+  // direction runs it holds: one run.  The display system lays a text out
+  // in time that grows with the square of its direction runs (some 3 ms
+  // for 513 characters that change direction every letter, 2 s for a
+  // megabyte page of them), while pieces handed over at the levels the
+  // whole text gives them draw as the whole does.
+  static constexpr size_t kWholeLength = kRunLength;
   // The most direction runs (right-to-left letters among left-to-right
   // ones, and back) in a longer text laid out whole.
   static constexpr size_t kMaxDirectionRuns = 128;
@@ -95,7 +96,8 @@ public:
   // layout.  A shorter one is laid out again where it is drawn or
   // selected, which costs a paint or a drag step up to three times what
   // simple text of its length costs, and keeps nothing: a layout kept
-  // takes some 50 bytes a character, seven times what a page holds for
+  // takes 25 to 60 bytes a character in one script (over a hundred in
+  // text that changes direction), several times what a page holds for
   // the word otherwise.
   static const size_t kKeptLayoutLength = 512;
 
