@@ -76,7 +76,8 @@ void KeepTypes(const wxString& text, BidiTypes* found) {
     const FriBidiChar code = static_cast<FriBidiChar>((*it).GetValue());
     const FriBidiCharType type = fribidi_get_bidi_type(code);
     found->types[i] = type;
-    found->brackets[i] = type == FRIBIDI_TYPE_ON ? fribidi_get_bracket(code) : FRIBIDI_NO_BRACKET;
+    found->brackets[i] =
+        type == FRIBIDI_TYPE_ON ? fribidi_get_bracket(code) : FRIBIDI_NO_BRACKET;
   }
 }
 
@@ -169,8 +170,10 @@ int OpenedLevel(FriBidiCharType type, int level) {
 //
 // The explicit rules are run here up to the text's first paragraph
 // separator; up to the first overflow they and fribidi's agree step for
-// step.  Answers whether any character was changed.
-bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_to_left) {
+// step.  Answers whether any character was changed, and tells in
+// `overflowed` whether an initiator would have passed the deepest level.
+bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_to_left,
+                               bool* overflowed = nullptr) {
   std::vector<FriBidiCharType>& type = *types;
   struct Opened {
     int level;
@@ -227,6 +230,7 @@ bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_t
         overflowing_embeddings += overflowing_isolates == 0;
         t = FRIBIDI_TYPE_BN;
       }
+      if (overflowed && t != before) *overflowed = true;
     }
     changed = changed || t != before;
   }
@@ -312,10 +316,9 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
   FriBidiParType direction = found.direction;
   // Where the algorithm fails (it could not have its memory), Pango draws
   // the text at level 0.
-  if (count > 0 &&
-      fribidi_get_par_embedding_levels_ex(handed.data(), found.brackets.data(),
-                                          static_cast<FriBidiStrIndex>(count), &direction,
-                                          resolved.data()) == 0)
+  if (count > 0 && fribidi_get_par_embedding_levels_ex(handed.data(), found.brackets.data(),
+                                                       static_cast<FriBidiStrIndex>(count),
+                                                       &direction, resolved.data()) == 0)
     return levels;
   for (size_t i = 0, k = 0; i < length; ++i) {
     levels[i] = left_out[i] ? (i > 0 ? levels[i - 1] : own_level)
@@ -323,4 +326,23 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
   }
   if (changed || count < length) ResetTrailingControls(found.types, own_level, &levels);
   return levels;
+}
+
+// Each initiator opens at least one level and the deepest is 125, so a
+// text of fewer than 63 initiators never passes it; most texts hold none,
+// and are read once.
+bool VeskPassesTheDeepestLevel(const wxString& text) {
+  size_t initiators = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const uint32_t code = (*it).GetValue();
+    initiators += (code >= 0x202A && code <= 0x202E && code != 0x202C) ||
+                  (code >= 0x2066 && code <= 0x2068);
+  }
+  if (initiators < 63) return false;
+  BidiTypes found = TypesOf(text);
+  KeepTypes(text, &found);
+  if (FRIBIDI_IS_ISOLATE(found.ored)) ResolveFirstStrongIsolates(&found.types);
+  bool overflowed = false;
+  NeutralizeIgnoredControls(&found.types, FRIBIDI_IS_RTL(found.direction), &overflowed);
+  return overflowed;
 }

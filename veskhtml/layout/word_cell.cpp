@@ -41,7 +41,7 @@ bool VeskHtmlWordCell::IsOneRun(const wxString& word) {
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
     : m_allowBreakBefore(true), m_word(word) {
   m_splittable = false;
-  if (!IsOneRun(m_word)) {
+  if (!IsOneRun(m_word) || VeskPassesTheDeepestLevel(m_word)) {
     MeasureRuns(dc);
     return;
   }
@@ -220,14 +220,19 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   const bool whole_word = start == 0 && end == m_word.length();
   const wxString segment = whole_word ? wxString() : m_word.substr(start, end - start);
   const wxString& text = whole_word ? m_word : segment;
-  if (text.length() <= kRunLength) {
+  // A text whose controls of direction would open past the deepest level
+  // is never handed over as it stands (the display system reads freed
+  // memory on it): it is cut, and every piece handed over inside an
+  // override of its level, its own controls made zero-width spaces.
+  const bool too_deep = VeskPassesTheDeepestLevel(text);
+  if (text.length() <= kRunLength && !too_deep) {
     const int64_t width = text.empty() ? 0 : measure(text);
     add(start, x, x + width, false);
     return x + width;
   }
   const std::vector<bool> cluster_starts = VeskClusterStarts(text);
-  Pieces pieces = CutIntoPieces(&measure, text, cluster_starts, nullptr);
-  bool whole = text.length() <= kMaxShapedLength && !pieces.long_cluster &&
+  Pieces pieces = CutIntoPieces(too_deep ? nullptr : &measure, text, cluster_starts, nullptr);
+  bool whole = !too_deep && text.length() <= kMaxShapedLength && !pieces.long_cluster &&
                !pieces.blank_run && pieces.total <= kMaxShapedWidth &&
                !VeskHasIgnorableStretch(text, kRunLength);
   std::vector<uint8_t> levels;
@@ -277,7 +282,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   for (size_t piece = 0; piece < count; ++piece) {
     if (!pieces.hidden[piece]) {
       const bool odd = piece_levels[piece] & 1;
-      wrapped[piece] = many_levels || odd != VeskIsRightToLeft(handed(piece));
+      wrapped[piece] = too_deep || many_levels || odd != VeskIsRightToLeft(handed(piece));
       if (wrapped[piece] || many_levels) pieces.widths[piece] = measure(handed(piece));
     }
     total += pieces.widths[piece];

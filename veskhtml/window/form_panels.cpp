@@ -261,6 +261,27 @@ int TextInset(GtkWidget* entry) {
   return padding.left + border.left;
 }
 
+// Controls of direction that could open past the deepest level (125; each
+// initiator opens at least one) are made zero-width spaces: the display
+// system's bidirectional algorithm reads memory it has freed on a text
+// nested deeper, and a label showing them loses only their formatting.
+wxString WithinTheDeepestLevel(const wxString& text) {
+  auto is_control = [](uint32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+  };
+  size_t initiators = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const uint32_t code = (*it).GetValue();
+    initiators += is_control(code) && code != 0x202C && code != 0x2069;
+  }
+  if (initiators < 63) return text;
+  wxString tamed;
+  tamed.reserve(text.length());
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+    tamed += is_control((*it).GetValue()) ? wxUniChar(0x200B) : *it;
+  return tamed;
+}
+
 }  // namespace
 
 // Texts measured in one font as a page's measuring context measures them.
@@ -306,7 +327,8 @@ public:
   // ends past kMaxControlWidth pixels laid out as one line, within its
   // first kMaxShownCharacters characters (a cluster cut there is left out,
   // but one that fills them is cut).
-  wxString ShownPart(const wxString& head) {
+  wxString ShownPart(const wxString& text) {
+    const wxString head = WithinTheDeepestLevel(text);
     const size_t most = std::min(head.length(), size_t(kMaxShownCharacters));
     if (!m_layout || head.empty()) return head.Left(most);
     const wxScopedCharBuffer utf8 = head.utf8_str();

@@ -408,6 +408,22 @@ TEST(ShapedWords, WhatIsLaidOutWholeIsBounded) {
   }
 }
 
+// The display system's bidirectional algorithm reads memory it has freed
+// on a text whose embeddings open past the deepest level (125): such a
+// word, however short, is cut and never handed over as it stands; one that
+// stays within the deepest level is laid out whole.
+TEST(ShapedWords, AWordNestedPastTheDeepestLevelIsNeverHandedOverWhole) {
+  Canvas canvas(400, 40);
+  canvas.dc().SetFont(Face("DejaVu Sans", 13));
+  // From the Hebrew letter's level 1, 62 embeddings open 2 to 124; the
+  // 63rd would open 126.
+  const wxString alef = wxString::FromUTF8("\xD7\x90");
+  VeskHtmlWordCell within(alef + Repeat("\xE2\x80\xAA", 62) + "b", canvas.dc());
+  EXPECT_EQ(within.GetRunCount(), 1u);
+  VeskHtmlWordCell past(alef + Repeat("\xE2\x80\xAA", 63) + "b", canvas.dc());
+  EXPECT_GT(past.GetRunCount(), 1u);
+}
+
 // Whether a word is cut into runs of at most kRunLength characters, each
 // but the hidden rest of a cluster longer than that (which follows a run
 // of kRunLength characters).

@@ -748,6 +748,24 @@ TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
   EXPECT_EQ(Submitted("typed")["c"], "typed");
 }
 
+// The display system's bidirectional algorithm reads memory it has freed
+// on a text whose embeddings open past the deepest level (125): a label
+// that could do so reaches the native control without its controls of
+// direction, and the form still sends it whole.
+TEST_F(Forms, ALabelNestedPastTheDeepestLevelReachesTheControlWithoutItsControls) {
+  const std::string label = "a" + Repeated("\xE2\x80\xAA", 70) + "b";
+  Set("<form action='a'><input type='submit' value='" + label + "'/></form>");
+  const VeskHtmlFormControl* control = Control(1, "submit");
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(control->cell, nullptr);
+  wxWindow* panel = control->cell->GetWindow();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(panel->GetChildren().empty());
+  const wxString held = panel->GetChildren().front()->GetLabel();
+  EXPECT_EQ(held, "a" + wxString(70, wxUniChar(0x200B)) + "b");
+  EXPECT_EQ(Submitted("nested")["submit"], label);
+}
+
 // A stand-in draws in the controls' font and colours and leaves the page
 // its own: the word after the first drawn button looks as the word after
 // the last native one does.
