@@ -32,6 +32,7 @@
 // neutrals after it, and skips every such run for each run before it:
 // RLI "a" PDI "," repeated, 1.2 s at 10^5 characters).
 #include "shaped_text.h"
+#include "veskhtml/layout/direction_controls.h"
 
 #include <fribidi.h>
 
@@ -345,4 +346,25 @@ bool VeskPassesTheDeepestLevel(const wxString& text) {
   bool overflowed = false;
   NeutralizeIgnoredControls(&found.types, FRIBIDI_IS_RTL(found.direction), &overflowed);
   return overflowed;
+}
+
+wxString VeskResolvedIsolates(const wxString& text) {
+  if (text.find(wxUniChar(0x2068)) == wxString::npos) return text;
+  BidiTypes found = TypesOf(text);
+  KeepTypes(text, &found);
+  ResolveFirstStrongIsolates(&found.types);
+  wxString resolved;
+  resolved.reserve(text.length());
+  size_t i = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
+    if ((*it).GetValue() != 0x2068)
+      resolved += *it;
+    else if (found.types[i] == FRIBIDI_TYPE_RLI)
+      resolved += wxUniChar(0x2067);
+    else if (found.types[i] == FRIBIDI_TYPE_LRI)
+      resolved += wxUniChar(0x2066);
+    else
+      resolved += *it;  // after a paragraph separator: never resolved
+  }
+  return resolved;
 }

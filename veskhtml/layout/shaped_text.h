@@ -54,12 +54,6 @@ bool VeskHasIgnorableStretch(const wxString& text, size_t length);
 // (it could not have its memory), as the display system then draws it.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
 
-// Whether an embedding, override or isolate of the text would open past
-// the deepest level (125): the display system's bidirectional algorithm
-// reads memory it has freed on such a text, and must never be handed it
-// as it stands (direction_levels.cpp).
-bool VeskPassesTheDeepestLevel(const wxString& text);
-
 // The order, from the left, in which parts of a text that follow each
 // other stand when the text is laid out whole, given each part's
 // direction level (each part being of one level) and the text's own

@@ -14,6 +14,7 @@
 #include "kept_layouts.h"
 #include "shaped_text.h"
 #include "veskhtml/layout/container.h"
+#include "veskhtml/layout/direction_controls.h"
 #include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/values.h"
 
@@ -241,12 +242,14 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     whole = DirectionRuns(levels) <= kMaxDirectionRuns;
   }
   if (whole && text.length() < kKeptLayoutLength) {
-    const int64_t width = pieces.widths.size() == 1 ? pieces.widths[0] : measure(text);
+    const int64_t width =
+        pieces.widths.size() == 1 ? pieces.widths[0] : measure(VeskResolvedIsolates(text));
     add(start, x, x + width, false);
     return x + width;
   }
   if (whole) {
-    std::unique_ptr<VeskShapedLayout> layout(new VeskShapedLayout(dc, text));
+    std::unique_ptr<VeskShapedLayout> layout(
+        new VeskShapedLayout(dc, VeskResolvedIsolates(text)));
     const int64_t width = layout->GetWidth();
     *ascent = std::max(*ascent, layout->GetHeight() - layout->GetDescent());
     *descent = std::max(*descent, layout->GetDescent());
@@ -449,7 +452,7 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
 // many characters stand before the run's own).
 wxString VeskHtmlWordCell::DrawnText(size_t run, size_t* lead) const {
   if (lead) *lead = 0;
-  if (!RunWrapped(run)) return RunText(run);
+  if (!RunWrapped(run)) return VeskResolvedIsolates(RunText(run));
   return VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run], lead);
 }
 
@@ -515,7 +518,7 @@ bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) con
 // asked for.
 VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
   if (!m_runs || run >= m_runs->keeps.size() || !m_runs->keeps[run]) return nullptr;
-  return VeskKeptLayout(this, run, dc, RunText(run));
+  return VeskKeptLayout(this, run, dc, DrawnText(run));
 }
 
 // The clusters of a run laid out whole: those its kept layout gives, else

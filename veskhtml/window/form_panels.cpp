@@ -23,6 +23,7 @@
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
+#include "veskhtml/layout/direction_controls.h"
 #include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/utf8.h"
 #include "veskhtml/window/forms.h"
@@ -261,24 +262,21 @@ int TextInset(GtkWidget* entry) {
   return padding.left + border.left;
 }
 
-// Controls of direction that could open past the deepest level (125; each
-// initiator opens at least one) are made zero-width spaces: the display
-// system's bidirectional algorithm reads memory it has freed on a text
-// nested deeper, and a label showing them loses only their formatting.
-wxString WithinTheDeepestLevel(const wxString& text) {
-  auto is_control = [](uint32_t code) {
-    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-  };
-  size_t initiators = 0;
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-    const uint32_t code = (*it).GetValue();
-    initiators += is_control(code) && code != 0x202C && code != 0x2069;
-  }
-  if (initiators < 63) return text;
+// What the display system's bidirectional algorithm is handed of a label
+// (direction_controls.h): first-strong isolates as the isolates they
+// resolve to, and controls of direction as zero-width spaces where they
+// would open past the deepest level (the label loses only their
+// formatting).
+wxString HandedLabel(const wxString& text) {
+  if (!VeskPassesTheDeepestLevel(text)) return VeskResolvedIsolates(text);
   wxString tamed;
   tamed.reserve(text.length());
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
-    tamed += is_control((*it).GetValue()) ? wxUniChar(0x200B) : *it;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const uint32_t code = (*it).GetValue();
+    const bool control =
+        (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+    tamed += control ? wxUniChar(0x200B) : *it;
+  }
   return tamed;
 }
 
@@ -328,7 +326,7 @@ public:
   // first kMaxShownCharacters characters (a cluster cut there is left out,
   // but one that fills them is cut).
   wxString ShownPart(const wxString& text) {
-    const wxString head = WithinTheDeepestLevel(text);
+    const wxString head = HandedLabel(text);
     const size_t most = std::min(head.length(), size_t(kMaxShownCharacters));
     if (!m_layout || head.empty()) return head.Left(most);
     const wxScopedCharBuffer utf8 = head.utf8_str();

@@ -22,6 +22,26 @@
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
 
+#include <dlfcn.h>
+
+// The most first-strong isolates (U+2068) in one text handed to the
+// display system's layout, through the toolkit or the widget.
+static size_t g_mostIsolatesHanded = 0;
+
+extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int length) {
+  typedef void (*SetText)(PangoLayout*, const char*, int);
+  static const SetText set_text =
+      reinterpret_cast<SetText>(dlsym(RTLD_NEXT, "pango_layout_set_text"));
+  const std::string handed =
+      length < 0 ? std::string(text) : std::string(text, size_t(length));
+  size_t isolates = 0;
+  for (size_t at = handed.find("\xE2\x81\xA8"); at != std::string::npos;
+       at = handed.find("\xE2\x81\xA8", at + 3))
+    ++isolates;
+  g_mostIsolatesHanded = std::max(g_mostIsolatesHanded, isolates);
+  set_text(layout, text, length);
+}
+
 namespace {
 
 wxFont Face(const char* name, int points) { return wxFont(wxFontInfo(points).FaceName(name)); }
@@ -422,6 +442,30 @@ TEST(ShapedWords, AWordNestedPastTheDeepestLevelIsNeverHandedOverWhole) {
   EXPECT_EQ(within.GetRunCount(), 1u);
   VeskHtmlWordCell past(alef + Repeat("\xE2\x80\xAA", 63) + "b", canvas.dc());
   EXPECT_GT(past.GetRunCount(), 1u);
+}
+
+// The display system resolves each first-strong isolate by reading on to
+// the text's end: a word of many is handed over with each resolved (the
+// isolates it stands for), and draws as the toolkit draws it whole.  The
+// word's own pieces measured when it is set hold at most a run.
+TEST(ShapedWords, FirstStrongIsolatesAreHandedOverResolved) {
+  const wxString texts[] = {
+      Repeat("\xE2\x81\xA8\xE2\x81\xA9.", 700),  // laid out whole, kept
+      Repeat("\xE2\x81\xA8\xE2\x81\xA9."
+             "\xD7\x90",
+             60),  // laid out whole
+  };
+  for (const wxString& text : texts) {
+    SCOPED_TRACE(text.length());
+    SideBySide sides(text, "DejaVu Sans", 1700, 60);
+    ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+    g_mostIsolatesHanded = 0;
+    Paint(sides.widget, sides.placed, 3, 40);
+    EXPECT_EQ(g_mostIsolatesHanded, 0u);
+    DrawWhole(sides.whole, text, 10, 5);
+    Paint(sides.widget, sides.placed);
+    EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  }
 }
 
 // Whether a word is cut into runs of at most kRunLength characters, each

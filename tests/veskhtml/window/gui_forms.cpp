@@ -749,21 +749,36 @@ TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
 }
 
 // The display system's bidirectional algorithm reads memory it has freed
-// on a text whose embeddings open past the deepest level (125): a label
-// that could do so reaches the native control without its controls of
-// direction, and the form still sends it whole.
-TEST_F(Forms, ALabelNestedPastTheDeepestLevelReachesTheControlWithoutItsControls) {
-  const std::string label = "a" + Repeated("\xE2\x80\xAA", 70) + "b";
-  Set("<form action='a'><input type='submit' value='" + label + "'/></form>");
-  const VeskHtmlFormControl* control = Control(1, "submit");
-  ASSERT_NE(control, nullptr);
-  ASSERT_NE(control->cell, nullptr);
-  wxWindow* panel = control->cell->GetWindow();
-  ASSERT_NE(panel, nullptr);
-  ASSERT_FALSE(panel->GetChildren().empty());
-  const wxString held = panel->GetChildren().front()->GetLabel();
-  EXPECT_EQ(held, "a" + wxString(70, wxUniChar(0x200B)) + "b");
-  EXPECT_EQ(Submitted("nested")["submit"], label);
+// on a text whose embeddings open past the deepest level (125), and reads
+// on to the text's end for each first-strong isolate: a label that could
+// open past it reaches the native control with zero-width spaces for its
+// controls of direction, one of first-strong isolates with the isolates
+// they resolve to; the form still sends each whole.
+TEST_F(Forms, ALabelReachesTheControlWithoutWhatTheDirectionRulesCannotBeHanded) {
+  const struct {
+    std::string label;
+    wxString held;
+  } cases[] = {
+      {"a" + Repeated("\xE2\x80\xAA", 70) + "b", "a" + wxString(70, wxUniChar(0x200B)) + "b"},
+      {Repeated("\xE2\x81\xA8.\xE2\x81\xA9", 1000) + "a",
+       [] {
+         wxString resolved;
+         for (int k = 0; k < 1000; ++k)
+           resolved += wxString(wxUniChar(0x2066)) + "." + wxUniChar(0x2069);
+         return resolved + "a";
+       }()},
+  };
+  for (const auto& c : cases) {
+    Set("<form action='a'><input type='submit' value='" + c.label + "'/></form>");
+    const VeskHtmlFormControl* control = Control(1, "submit");
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->cell, nullptr);
+    wxWindow* panel = control->cell->GetWindow();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->GetChildren().empty());
+    EXPECT_EQ(panel->GetChildren().front()->GetLabel(), c.held);
+    EXPECT_EQ(Submitted("direction")["submit"], c.label);
+  }
 }
 
 // A stand-in draws in the controls' font and colours and leaves the page
