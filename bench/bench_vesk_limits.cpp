@@ -919,6 +919,22 @@ int WidestPanel() {
   return widest;
 }
 
+// Whether `shown` is a beginning of `whole` as a control is handed it: a
+// control of direction may stand as the isolate it resolves to, or as a
+// zero-width space where the label could nest past the deepest level.
+bool HandedBeginningOf(const wxString& whole, const wxString& shown) {
+  if (shown.length() > whole.length() || (shown.empty() && !whole.empty())) return false;
+  auto is_control = [](uint32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+  };
+  for (size_t i = 0; i < shown.length(); ++i) {
+    const uint32_t held = shown[i].GetValue(), given = whole[i].GetValue();
+    if (held != given && !(is_control(given) && (is_control(held) || held == 0x200B)))
+      return false;
+  }
+  return true;
+}
+
 // Why the page of native controls of that label is not as it should be
 // before the rounds; empty when it is.
 std::string NativeLabelFault(int control, const std::string& label) {
@@ -929,8 +945,7 @@ std::string NativeLabelFault(int control, const std::string& label) {
   const std::vector<wxString> labels = NativeLabels();
   if (labels.size() != size_t(kMaxFormButtons)) return "the controls are not native";
   for (const wxString& shown : labels)
-    if (!whole.StartsWith(shown) || (shown.empty() && !whole.empty()))
-      return "a control holds no beginning of the label";
+    if (!HandedBeginningOf(whole, shown)) return "a control holds no beginning of the label";
   const VeskHtmlFormsMap* forms = Vesk()->GetFormsMap();
   if (!forms || forms->empty()) return "no forms";
   const VeskHtmlFormValues values = forms->begin()->second->getValues();
@@ -1268,15 +1283,8 @@ wxString HardWordText(int kind, int length) {
   text.reserve(size_t(length) + 16);
   const wxUniChar joiners[] = {wxUniChar(0x200D), wxUniChar(0xFE0F)};
   const uint32_t heads[] = {0x200B, 0x2060, 0x200E, 0xFEFF};
-  const char* const mixed[] = {"ab",
-                               "محمد",
-                               "cde",
-                               "אבגדה",
-                               "e\xCC\x81\x66",
-                               "ghijkl",
-                               "كتابكتا",
-                               "אב",
-                               "mnopqrs"};
+  const char* const mixed[] = {"ab",     "محمد",    "cde", "אבגדה",  "e\xCC\x81\x66",
+                               "ghijkl", "كتابكتا", "אב",  "mnopqrs"};
   for (size_t k = 0; int(text.length()) < length; ++k) {
     switch (kind) {
       case kSpacesAndFourJoiners:
@@ -1381,9 +1389,8 @@ enum PageFamily {
 
 // A word of the family, `length` characters long.
 std::string FamilyWord(int family, int length) {
-  const char* const pieces[] = {"محمد", "אבגד",  "e\xCC\x81",    "a",
-                                "क्ष",   "abcدذ", "a\xE2\x80\x8B", "abدذ",
-                                "aد",    "a(ب[c]د)"};
+  const char* const pieces[] = {"محمد",  "אבגד",          "e\xCC\x81", "a",  "क्ष",
+                                "abcدذ", "a\xE2\x80\x8B", "abدذ",      "aد", "a(ب[c]د)"};
   wxString word;
   const wxString piece = wxString::FromUTF8(pieces[family]);
   while (int(word.length()) < length) word += piece;
@@ -1474,7 +1481,8 @@ BENCHMARK_CAPTURE(BM_WordsPageHeap, BracketsMixed, int(kPageBracketsMixed))
 // was before one layout alone was kept beside the cache.
 
 std::string MarkedEParagraph(int clusters, bool latin) {
-  return "<p>" + (latin ? std::string(size_t(clusters), 'e') : Repeated("e\xCC\x81", clusters)) +
+  return "<p>" +
+         (latin ? std::string(size_t(clusters), 'e') : Repeated("e\xCC\x81", clusters)) +
          "</p>";
 }
 
@@ -1503,7 +1511,8 @@ WordPages ManyWordsPages(int words) {
     for (int k = 0; k < words; ++k) body[latin] += word + " ";
     body[latin] += "</font></p>";
   }
-  return WordPages(512, wxString::FromUTF8(PageOf(body[0])), wxString::FromUTF8(PageOf(body[1])));
+  return WordPages(512, wxString::FromUTF8(PageOf(body[0])),
+                   wxString::FromUTF8(PageOf(body[1])));
 }
 
 // The words whose top stands in the window's height (the page's cells
@@ -1521,7 +1530,8 @@ enum InViewStep { kRepaint, kScrollStep, kDragStep };
 void KeptInViewRow(benchmark::State& state, const WordPages& pages, int step) {
   if (!SetBothWordPages(state, pages)) return;
   if (step == kDragStep) {
-    for (bool ours : {true, false}) SendMouse(WordWindow(ours), wxEVT_LEFT_DOWN, wxPoint(30, 20));
+    for (bool ours : {true, false})
+      SendMouse(WordWindow(ours), wxEVT_LEFT_DOWN, wxPoint(30, 20));
   }
   int steps[2] = {0, 0};
   bench_support::runInterleaved(state, [&](bool ours) {
@@ -1538,7 +1548,8 @@ void KeptInViewRow(benchmark::State& state, const WordPages& pages, int step) {
     return true;
   });
   if (step == kDragStep) {
-    for (bool ours : {true, false}) SendMouse(WordWindow(ours), wxEVT_LEFT_UP, wxPoint(100, 20));
+    for (bool ours : {true, false})
+      SendMouse(WordWindow(ours), wxEVT_LEFT_UP, wxPoint(100, 20));
   }
   state.counters["words_in_view"] = WordsInView(WordWindow(true));
 }
@@ -1623,7 +1634,6 @@ BENCHMARK_CAPTURE(BM_KerningAtACut, AV, "AV")->Apply(Magnifications);
 BENCHMARK_CAPTURE(BM_KerningAtACut, To, "To")->Apply(Magnifications);
 BENCHMARK_CAPTURE(BM_KerningAtACut, Y_period, "Y.")->Apply(Magnifications);
 
-
 // ---------------------------------------------------------------------------
 // Words of the controls of direction, beside Latin words
 //
@@ -1661,9 +1671,11 @@ wxString ControlWordText(int kind, int control, int length) {
   text.reserve(size_t(length) + 32);
   const wxString arabic = wxString::FromUTF8("\xD8\xA8");
   if (kind == kIsolatesAmongCommas || kind == kBracketsThenArabicDigit) {
-    const wxString unit = kind == kIsolatesAmongCommas
-                              ? wxString::FromUTF8("\xE2\x81\xA7" "a" "\xE2\x81\xA9" ",")
-                              : wxString("()");
+    const wxString unit = kind == kIsolatesAmongCommas ? wxString::FromUTF8("\xE2\x81\xA7"
+                                                                            "a"
+                                                                            "\xE2\x81\xA9"
+                                                                            ",")
+                                                       : wxString("()");
     while (int(text.length()) < length) text += unit;
     text = text.Left(size_t(length));
     if (kind == kBracketsThenArabicDigit) text.Last() = wxUniChar(0x0661);
