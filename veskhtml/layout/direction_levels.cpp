@@ -336,8 +336,7 @@ bool VeskPassesTheDeepestLevel(const wxString& text) {
   size_t initiators = 0;
   for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
     const uint32_t code = (*it).GetValue();
-    initiators += (code >= 0x202A && code <= 0x202E && code != 0x202C) ||
-                  (code >= 0x2066 && code <= 0x2068);
+    initiators += VeskIsDirectionControl(code) && code != 0x202C && code != 0x2069;
   }
   if (initiators < 63) return false;
   BidiTypes found = TypesOf(text);

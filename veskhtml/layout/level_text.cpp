@@ -3,6 +3,7 @@
 // its level's direction, with the context of joining the text around it
 // gives it.
 #include "shaped_text.h"
+#include "veskhtml/layout/direction_controls.h"
 
 #include <fribidi.h>
 #include <glib.h>
@@ -44,10 +45,6 @@ bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backward
   return false;
 }
 
-bool IsExplicitControl(wchar_t code) {
-  return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}
-
 }  // namespace
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
@@ -61,7 +58,7 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
   handed += wxUniChar(right_to_left ? 0x202E : 0x202D);
   if (lead) *lead = handed.length();
   for (size_t i = from; i < to; ++i)
-    handed += IsExplicitControl(codes[i]) ? wxUniChar(0x200B) : wxUniChar(codes[i]);
+    handed += VeskIsDirectionControl(codes[i]) ? wxUniChar(0x200B) : wxUniChar(codes[i]);
   handed += wxUniChar(0x202C);
   if (JoinsThePiece(codes, length, to, false)) handed += joiner;
   return handed;

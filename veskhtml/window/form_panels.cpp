@@ -272,10 +272,7 @@ wxString HandedLabel(const wxString& text) {
   wxString tamed;
   tamed.reserve(text.length());
   for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-    const uint32_t code = (*it).GetValue();
-    const bool control =
-        (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-    tamed += control ? wxUniChar(0x200B) : *it;
+    tamed += VeskIsDirectionControl((*it).GetValue()) ? wxUniChar(0x200B) : *it;
   }
   return tamed;
 }

@@ -8,7 +8,15 @@
 #ifndef VESKHTML_DIRECTION_CONTROLS_H
 #define VESKHTML_DIRECTION_CONTROLS_H
 
+#include <cstdint>
+
 #include <wx/string.h>
+
+// Whether a character is an explicit control of direction: an embedding,
+// override or isolate (LRE RLE PDF LRO RLO, LRI RLI FSI PDI).
+inline bool VeskIsDirectionControl(uint32_t code) {
+  return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
 
 // Whether an embedding, override or isolate of the text would open past
 // the deepest level (125).
