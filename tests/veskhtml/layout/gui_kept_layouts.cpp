@@ -54,6 +54,8 @@ TEST(KeptLayouts, HoldWithinTheirBoundForEveryFamily) {
       {"ab and two Arabic letters", "abدذ"},
       {"a and an Arabic letter", "aد"},
       {"a mix of brackets", "a(ب[c]د)"},
+      // One direction, so kept whole; a script change at every letter.
+      {"a and a Devanagari letter", "aक"},
   };
   Canvas canvas(200, 40);
   wxDC& dc = canvas.dc();
@@ -95,6 +97,95 @@ TEST(KeptLayouts, WhatAPaintDrawsStaysLaidOutForTheNext) {
   const int made = g_layoutsMade;
   for (int paint = 0; paint < 3; ++paint) DrawWithSelection(root, dc, nullptr);
   EXPECT_EQ(g_layoutsMade - made, 0);
+}
+
+// Two views (windows) that paint in turn, each showing two words whose
+// layouts hold more than the bound of those not in view together: each
+// view's paint draws from the layouts its last paint drew, whatever the
+// other drew in between.
+TEST(KeptLayouts, WhatEachViewShowsStaysLaidOutWhileAnotherPaints) {
+  const wxString text = Repeat("محمدكتاب", 100000);
+  Canvas canvas(400, 80);
+  wxDC& dc = canvas.dc();
+  dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
+  VeskHtmlContainerCell roots[2];
+  for (VeskHtmlContainerCell& root : roots) {
+    for (int k = 0; k < 2; ++k) root.AppendCell(new VeskHtmlWordCell(text, dc));
+    root.Layout(1000);
+    ASSERT_LT(root.GetLastChild()->GetPosY() + root.GetLastChild()->GetHeight(), 80);
+  }
+  for (VeskHtmlContainerCell& root : roots) DrawWithSelection(root, dc, nullptr, 0, &root);
+  const int made = g_layoutsMade;
+  for (int paint = 0; paint < 3; ++paint) {
+    for (VeskHtmlContainerCell& root : roots) DrawWithSelection(root, dc, nullptr, 0, &root);
+  }
+  EXPECT_EQ(g_layoutsMade - made, 0);
+}
+
+// The words of 100 000 Arabic letters each on a line of their own, five
+// lines: the first is laid out last, when the others are measured.
+class FiveLongWords {
+public:
+  explicit FiveLongWords(wxDC& dc) {
+    const wxString text = Repeat("محمدكتاب", 100000);
+    VeskHtmlWordCell* words[5];
+    for (int k = 1; k < 5; ++k) words[k] = new VeskHtmlWordCell(text, dc);
+    words[0] = new VeskHtmlWordCell(text, dc);
+    for (VeskHtmlWordCell* word : words) root.AppendCell(word);
+    root.Layout(1000);
+    second_top = words[1]->GetPosY();
+    bottom = words[4]->GetPosY() + words[4]->GetHeight();
+  }
+  // A paint of the lines from `top` down, as one view.
+  void Paint(wxDC& dc, int top) {
+    VeskDefaultHtmlRenderingStyle style;
+    VeskHtmlPaintInfo info(this);
+    info.style = &style;
+    info.pageBgColour = *wxWHITE;
+    dc.SetDeviceOrigin(0, -top);
+    root.Draw(dc, 0, 0, top, top + dc.GetSize().y - 1, info);
+    dc.SetDeviceOrigin(0, 0);
+  }
+  VeskHtmlContainerCell root;
+  int second_top = 0, bottom = 0;
+};
+
+// A paint that shows one word more than the last (scrolled up a line) lays
+// out that word alone: what the last paint drew is not let go before this
+// one reaches it, though the new word is laid out first.
+TEST(KeptLayouts, APaintKeepsWhatTheLastDrewUntilItReachesIt) {
+  Canvas canvas(400, 120);
+  wxDC& dc = canvas.dc();
+  dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
+  FiveLongWords page(dc);
+  ASSERT_GT(page.second_top, 0);
+  ASSERT_LE(page.bottom, 120);
+  page.Paint(dc, page.second_top);
+  const int made = g_layoutsMade;
+  page.Paint(dc, 0);
+  EXPECT_EQ(g_layoutsMade - made, 1);
+}
+
+// Once a paint no longer shows them, the layouts an earlier paint drew are
+// let go down to the bound of those not in view: the heap's growth while
+// the page shows one word at last is that word's layout, the bound and
+// what the words hold without a layout.
+TEST(KeptLayouts, WhatNoPaintShowsIsLetGo) {
+  Canvas canvas(400, 120);
+  wxDC& dc = canvas.dc();
+  dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
+  const HeapGrowth growth;
+  {
+    FiveLongWords page(dc);
+    page.Paint(dc, 0);
+    const long long all = growth.bytes();
+    page.Paint(dc, page.bottom - 2);  // the last word's foot alone
+    const long long words_alone = 12LL * 5 * 100000;
+    const long long one_layout = all / 5;
+    const long long bound = kBound + one_layout + words_alone + (1 << 20);
+    ASSERT_GT(all, bound + (4 << 20));  // five layouts held more
+    EXPECT_LE(growth.bytes(), bound);
+  }
 }
 
 }  // namespace
