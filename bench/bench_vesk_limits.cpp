@@ -1564,6 +1564,39 @@ BENCHMARK(BM_LongParagraphsInView)
     ->UseRealTime()
     ->Iterations(10);
 
+// Two windows that show such pages and paint in turn, as two windows of
+// the program beside each other do: one step is a repaint of each.
+VeskHtmlWindow* SecondWordWindow(bool ours) {
+  if (ours) return bench_gui_support::keptWindow<VeskHtmlWindow, 2>("vesk-second", kClient);
+  return bench_gui_support::keptWindow<VeskHtmlWindow, 3>("vesk-simple-second", kClient);
+}
+
+void BM_LongParagraphsInTwoWindows(benchmark::State& state) {
+  const WordPages pages = ParagraphPages(int(state.range(0)));
+  if (!SetBothWordPages(state, pages)) return;
+  for (bool ours : {true, false}) {
+    std::string error;
+    if (!SecondWordWindow(ours)->SetPage(pages.of(ours), error)) {
+      state.SkipWithError("the page was not set");
+      return;
+    }
+    Paint(SecondWordWindow(ours));
+  }
+  bench_support::runInterleaved(state, [&](bool ours) {
+    Paint(WordWindow(ours));
+    Paint(SecondWordWindow(ours));
+    return true;
+  });
+  state.counters["words_in_view"] = WordsInView(WordWindow(true));
+}
+BENCHMARK(BM_LongParagraphsInTwoWindows)
+    ->ArgName("paragraphs")
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
 void BM_KeptWordsInView(benchmark::State& state) {
   KeptInViewRow(state, ManyWordsPages(int(state.range(0))), kRepaint);
 }
