@@ -100,6 +100,8 @@ void ExpectPangoLevels(const wxString& text) {
   ASSERT_EQ(ours.size(), text.length());
   EXPECT_EQ(VeskIsRightToLeft(text), pango.right_to_left) << Codes(text);
   for (size_t i = 0; i < ours.size(); ++i) {
+    // A paragraph's end stands in no run.
+    if (pango.levels[i] < 0 && text[i] == wxUniChar(0x2029)) continue;
     if (int(ours[i]) != pango.levels[i]) {
       ADD_FAILURE() << "character " << i << ": " << int(ours[i]) << ", Pango "
                     << pango.levels[i] << " in" << Codes(text);
@@ -172,6 +174,26 @@ TEST(DirectionLevels, RandomTextsAsPangoLaysThemOut) {
     }
   }
   EXPECT_GT(compared, 5500u);
+}
+
+// Texts holding paragraph separators (U+2029) among the same mixtures, one
+// to three of them, anywhere: Pango starts a paragraph of its own
+// direction after each.
+TEST(DirectionLevels, TextsOfParagraphsAsPangoLaysThemOut) {
+  size_t compared = 0;
+  for (uint32_t seed : {29u, 2029u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 1000; ++k) {
+      wxString text = RandomText(random, k % 3 == 0 ? 200 : 40);
+      for (size_t separators = 1 + random() % 3; separators > 0; --separators)
+        text.insert(random() % (text.length() + 1), 1, wxUniChar(0x2029));
+      if (!StaysWithinDepth(text)) continue;
+      ExpectPangoLevels(text);
+      ++compared;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(compared, 1800u);
 }
 
 wxString Repeat(const char* utf8, size_t times) {
