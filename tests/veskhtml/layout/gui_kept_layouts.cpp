@@ -5,6 +5,8 @@
 // display system is asked to make, counted where the widget asks).
 #include <dlfcn.h>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "gui_test.h"
@@ -35,6 +37,15 @@ wxString Repeat(const char* utf8, size_t length) {
   wxString text;
   while (text.length() < length) text += piece;
   return text.Left(length);
+}
+
+// A hundred thousand Arabic letters with two Latin ones every 2,000: a
+// word of two direction levels, so laid out and kept whole (a long word of
+// one level keeps only the part in view).
+wxString TwoLevelWord() {
+  wxString text;
+  while (text.length() < 100000) text += Repeat("محمدكتاب", 1998) + "ab";
+  return text;
 }
 
 // The bound the kept layouts of every window keep to while no paint shows
@@ -76,10 +87,10 @@ TEST(KeptLayouts, HoldWithinTheirBoundForEveryFamily) {
 }
 
 // Two words in view whose layouts hold more than the bound together (a
-// hundred thousand Arabic letters each) are both drawn from their kept
+// hundred thousand letters each) are both drawn from their kept
 // layouts at every paint after the first: nothing is laid out again.
 TEST(KeptLayouts, WhatAPaintDrawsStaysLaidOutForTheNext) {
-  const wxString text = Repeat("محمدكتاب", 100000);
+  const wxString text = TwoLevelWord();
   Canvas canvas(400, 80);
   wxDC& dc = canvas.dc();
   dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
@@ -104,7 +115,7 @@ TEST(KeptLayouts, WhatAPaintDrawsStaysLaidOutForTheNext) {
 // view's paint draws from the layouts its last paint drew, whatever the
 // other drew in between.
 TEST(KeptLayouts, WhatEachViewShowsStaysLaidOutWhileAnotherPaints) {
-  const wxString text = Repeat("محمدكتاب", 100000);
+  const wxString text = TwoLevelWord();
   Canvas canvas(400, 80);
   wxDC& dc = canvas.dc();
   dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
@@ -122,19 +133,20 @@ TEST(KeptLayouts, WhatEachViewShowsStaysLaidOutWhileAnotherPaints) {
   EXPECT_EQ(g_layoutsMade - made, 0);
 }
 
-// The words of 100 000 Arabic letters each on a line of their own, five
-// lines: the first is laid out last, when the others are measured.
-class FiveLongWords {
+// Words of 100 000 letters of two levels each on a line of their own: the
+// first is measured last, once the others hold the bound of the layouts
+// kept outside a paint, so it keeps none.
+class LongWordLines {
 public:
-  explicit FiveLongWords(wxDC& dc) {
-    const wxString text = Repeat("محمدكتاب", 100000);
-    VeskHtmlWordCell* words[5];
-    for (int k = 1; k < 5; ++k) words[k] = new VeskHtmlWordCell(text, dc);
+  LongWordLines(wxDC& dc, int count) {
+    const wxString text = TwoLevelWord();
+    std::vector<VeskHtmlWordCell*> words(size_t(count), nullptr);
+    for (int k = 1; k < count; ++k) words[size_t(k)] = new VeskHtmlWordCell(text, dc);
     words[0] = new VeskHtmlWordCell(text, dc);
     for (VeskHtmlWordCell* word : words) root.AppendCell(word);
     root.Layout(1000);
     second_top = words[1]->GetPosY();
-    bottom = words[4]->GetPosY() + words[4]->GetHeight();
+    bottom = words.back()->GetPosY() + words.back()->GetHeight();
   }
   // A paint of the lines from `top` down, as one view.
   void Paint(wxDC& dc, int top) {
@@ -157,7 +169,7 @@ TEST(KeptLayouts, APaintKeepsWhatTheLastDrewUntilItReachesIt) {
   Canvas canvas(400, 120);
   wxDC& dc = canvas.dc();
   dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
-  FiveLongWords page(dc);
+  LongWordLines page(dc, 5);
   ASSERT_GT(page.second_top, 0);
   ASSERT_LE(page.bottom, 120);
   page.Paint(dc, page.second_top);
@@ -171,19 +183,20 @@ TEST(KeptLayouts, APaintKeepsWhatTheLastDrewUntilItReachesIt) {
 // the page shows one word at last is that word's layout, the bound and
 // what the words hold without a layout.
 TEST(KeptLayouts, WhatNoPaintShowsIsLetGo) {
-  Canvas canvas(400, 120);
+  Canvas canvas(400, 160);
   wxDC& dc = canvas.dc();
   dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
   const HeapGrowth growth;
   {
-    FiveLongWords page(dc);
+    LongWordLines page(dc, 7);
+    ASSERT_LE(page.bottom, 160);
     page.Paint(dc, 0);
     const long long all = growth.bytes();
     page.Paint(dc, page.bottom - 2);  // the last word's foot alone
-    const long long words_alone = 12LL * 5 * 100000;
-    const long long one_layout = all / 5;
+    const long long words_alone = 12LL * 7 * 100000;
+    const long long one_layout = all / 7;
     const long long bound = kBound + one_layout + words_alone + (1 << 20);
-    ASSERT_GT(all, bound + (4 << 20));  // five layouts held more
+    ASSERT_GT(all, bound + (4 << 20));  // the seven layouts held more
     EXPECT_LE(growth.bytes(), bound);
   }
 }
