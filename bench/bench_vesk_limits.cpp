@@ -1471,10 +1471,10 @@ BENCHMARK_CAPTURE(BM_WordsPageHeap, BracketsMixed, int(kPageBracketsMixed))
 // Kept layouts in view
 //
 // What is in view stays laid out from one paint to the next, however many
-// long shaped words or paragraphs that takes: pages of two and three
-// paragraphs of one word of 170 000 characters (e with a combining acute),
-// all in view, repainted, scrolled 16 pixels along and painted, and a step
-// of a drag over the first; and a page of some 700 words of 512 characters
+// long shaped words or paragraphs that takes: pages of two, three and
+// twelve paragraphs of one word of 170 000 characters (e with a combining
+// acute), all in view, repainted, scrolled 16 pixels along and painted,
+// and a step of a drag over the first; and a page of some 700 words of 512 characters
 // in view (16 letters of 31 marks each, in the smallest font), repainted.
 // The reference is the same page of Latin letters, one for each cluster,
 // which keeps no layout; the sound figure is a ratio of about 1, as it
@@ -1559,7 +1559,7 @@ void BM_LongParagraphsInView(benchmark::State& state) {
 }
 BENCHMARK(BM_LongParagraphsInView)
     ->ArgNames({"paragraphs", "step"})
-    ->ArgsProduct({{2, 3}, {kRepaint, kScrollStep, kDragStep}})
+    ->ArgsProduct({{2, 3, 12}, {kRepaint, kScrollStep, kDragStep}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
@@ -1593,6 +1593,7 @@ BENCHMARK(BM_LongParagraphsInTwoWindows)
     ->ArgName("paragraphs")
     ->Arg(2)
     ->Arg(3)
+    ->Arg(6)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
