@@ -58,7 +58,7 @@ struct KeptLayouts {
   uint64_t paints = 0;  // the paints numbered so far
   int painting = 0;  // paints under way, one inside the other
   const void* painter = nullptr;  // the view of the outermost one
-  bool drawn = false;  // whether the paint under way drew a kept layout
+  bool drawn = false;             // whether the paint under way drew a kept layout
   // The layout handed out last, which stays until the next call, and the
   // one too large for both bounds that it may be.
   const VeskShapedLayout* newest = nullptr;

@@ -629,7 +629,8 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
 
   std::unique_ptr<Windowed> windowed(new Windowed);
   int attribute_count = 0;
-  const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout, &attribute_count);
+  const PangoLogAttr* attributes =
+      pango_layout_get_log_attrs_readonly(layout, &attribute_count);
   const size_t length = laid.codes.size();
   for (size_t i = 0; i < length; ++i) {
     const bool starts = i == 0 || (int64_t(i) < attribute_count &&
@@ -641,8 +642,8 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
   }
   const std::vector<int64_t> edges = CharacterEdges(layout, laid);
   for (uint32_t character : windowed->characters) windowed->edges.push_back(edges[character]);
-  windowed->right_to_left = pango_layout_get_line_readonly(layout, 0)->resolved_dir ==
-                            PANGO_DIRECTION_RTL;
+  windowed->right_to_left =
+      pango_layout_get_line_readonly(layout, 0)->resolved_dir == PANGO_DIRECTION_RTL;
   windowed->utf8.assign(pango_layout_get_text(layout));
   windowed->budget = 2 * (whole / length + 1) * Windowed::kBudgetCharacters + 4096;
   const size_t count = windowed->characters.size();

@@ -34,8 +34,8 @@ extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types
                                                            signed char* levels) {
   typedef signed char (*Resolve)(const uint32_t*, const uint32_t*, int, uint32_t*,
                                  signed char*);
-  static const Resolve resolve = reinterpret_cast<Resolve>(
-      dlsym(RTLD_NEXT, "fribidi_get_par_embedding_levels_ex"));
+  static const Resolve resolve =
+      reinterpret_cast<Resolve>(dlsym(RTLD_NEXT, "fribidi_get_par_embedding_levels_ex"));
   static const uint32_t first_strong = fribidi_get_bidi_type(0x2068);
   for (int i = 0; i < length; ++i) {
     if (types[i] != first_strong) continue;

@@ -1011,7 +1011,8 @@ TEST(ShapedWords, ARightToLeftWordTooWideToLayOutWholeStandsFromTheRight) {
 // system a few thousand characters at most, not the word.
 TEST(ShapedWords, LongWordsDrawAsTheWholeWhereverTheyAreScrolled) {
   const char* const units[] = {"AVe\xCC\x81To", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",
-                               "\xD7\xA9\xD7\x81\xD7\x9C", "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7" "a"};
+                               "\xD7\xA9\xD7\x81\xD7\x9C",
+                               "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\x61"};
   std::mt19937 random(73);
   for (const char* unit : units) {
     const int length = 9000 + int(random() % 31000);
