@@ -222,9 +222,8 @@ int64_t ExtentPixels(int64_t pango_units) {
 // are visited in visual order, each one's columns being its share of the
 // glyphs it makes (the display system's own split of a ligature), and a
 // cluster takes the columns of its characters (in Pango units, which fit
-// the columns' integers in a layout narrower than 2^21 pixels, until the
-// end).
-std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
+// the columns' integers in a layout narrower than 2^21 pixels).
+std::vector<VeskTextCluster> ClusterUnits(PangoLayout* layout) {
   std::vector<VeskTextCluster> clusters;
   const LaidOutText text = TextOf(layout);
   const size_t length = text.codes.size();
@@ -279,6 +278,14 @@ std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
 
   for (VeskTextCluster& cluster : clusters) {
     if (cluster.left > cluster.right) cluster.left = cluster.right = 0;
+  }
+  return clusters;
+}
+
+// The same in whole pixels.
+std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
+  std::vector<VeskTextCluster> clusters = ClusterUnits(layout);
+  for (VeskTextCluster& cluster : clusters) {
     cluster.left = static_cast<int32_t>(Pixels(cluster.left));
     cluster.right = static_cast<int32_t>(Pixels(cluster.right));
   }
@@ -531,7 +538,7 @@ struct VeskShapedLayout::Layout {
 
 // A long text of one direction level keeps its UTF-8 form and, every
 // kCheckpointLength characters (at the next cluster start), a checkpoint:
-// the character and its left edge in the text laid out whole (in Pango
+// the cluster that starts there and its left edge in the text laid out whole (in Pango
 // units; the edges run from the left in left-to-right text, from the right
 // in right-to-left text).  A drawing lays out only the characters from two
 // checkpoints before those in view to two after (a window), and places its
@@ -571,24 +578,6 @@ struct VeskShapedLayout::Windowed {
 
 namespace {
 
-// The left edge of each character of a layout (Pango units): the least of
-// its logical extents' two sides, as the layout's iterator gives them.
-std::vector<int64_t> CharacterEdges(PangoLayout* layout, const LaidOutText& text) {
-  std::vector<int64_t> edges(text.codes.size(), 0);
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
-  size_t character = 0;
-  do {
-    character =
-        text.CharacterAt(static_cast<size_t>(pango_layout_iter_get_index(iter)), character);
-    if (character >= edges.size()) continue;
-    PangoRectangle box;
-    pango_layout_iter_get_char_extents(iter, &box);
-    edges[character] = std::min(box.x, box.x + box.width);
-  } while (pango_layout_iter_next_char(iter));
-  pango_layout_iter_free(iter);
-  return edges;
-}
-
 // Whether every run of the layout stands at one level, and the text holds
 // no control of direction and nothing that ends a line or a paragraph.
 bool OfOneLevel(PangoLayout* layout, const LaidOutText& text) {
@@ -627,25 +616,28 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
   const LaidOutText laid = TextOf(layout);
   if (!OfOneLevel(layout, laid)) return;
 
+  // Each cluster's columns, kept for a selection (a drag step costs what
+  // it costs in a text laid out whole), and in Pango units the
+  // checkpoints' edges.
+  std::vector<VeskTextCluster> clusters = ClusterUnits(layout);
   std::unique_ptr<Windowed> windowed(new Windowed);
-  int attribute_count = 0;
-  const PangoLogAttr* attributes =
-      pango_layout_get_log_attrs_readonly(layout, &attribute_count);
-  const size_t length = laid.codes.size();
-  for (size_t i = 0; i < length; ++i) {
-    const bool starts = i == 0 || (int64_t(i) < attribute_count &&
-                                   StartsCluster(laid.codes.data(), attributes, i));
-    if (!starts) continue;
-    if (i > 0 && i - windowed->characters.back() < Windowed::kCheckpointLength) continue;
-    windowed->characters.push_back(static_cast<uint32_t>(i));
-    windowed->bytes.push_back(laid.starts[i]);
+  for (const VeskTextCluster& cluster : clusters) {
+    if (!windowed->characters.empty() &&
+        cluster.first - windowed->characters.back() < Windowed::kCheckpointLength)
+      continue;
+    windowed->characters.push_back(cluster.first);
+    windowed->bytes.push_back(laid.starts[cluster.first]);
+    windowed->edges.push_back(cluster.left);
   }
-  const std::vector<int64_t> edges = CharacterEdges(layout, laid);
-  for (uint32_t character : windowed->characters) windowed->edges.push_back(edges[character]);
+  for (VeskTextCluster& cluster : clusters) {
+    cluster.left = static_cast<int32_t>(Pixels(cluster.left));
+    cluster.right = static_cast<int32_t>(Pixels(cluster.right));
+  }
+  m_clusters = std::move(clusters);
   windowed->right_to_left =
       pango_layout_get_line_readonly(layout, 0)->resolved_dir == PANGO_DIRECTION_RTL;
   windowed->utf8.assign(pango_layout_get_text(layout));
-  windowed->budget = 2 * (whole / length + 1) * Windowed::kBudgetCharacters + 4096;
+  windowed->budget = 2 * (whole / text.length() + 1) * Windowed::kBudgetCharacters + 4096;
   const size_t count = windowed->characters.size();
   windowed->characters.shrink_to_fit();
   windowed->bytes.shrink_to_fit();
@@ -730,9 +722,12 @@ void VeskShapedLayout::DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, int y, in
     // Its glyphs shift by the difference of the two edges of the first
     // checkpoint in view (or the text's first character).
     const size_t anchor = w.first == 0 ? 0 : w.first + 1;
-    const LaidOutText laid = TextOf(layout.get());
-    const std::vector<int64_t> edges = CharacterEdges(layout.get(), laid);
-    w.shift = w.edges[anchor] - edges[w.characters[anchor] - w.characters[w.first]];
+    const std::vector<VeskTextCluster> clusters = ClusterUnits(layout.get());
+    const uint32_t at = w.characters[anchor] - w.characters[w.first];
+    const auto found = std::lower_bound(
+        clusters.begin(), clusters.end(), at,
+        [](const VeskTextCluster& cluster, uint32_t character) { return cluster.first < character; });
+    w.shift = w.edges[anchor] - (found != clusters.end() ? found->left : 0);
     size_t runs = 0, cursor_positions = 0;
     const bool kept = LayoutBytes(layout.get(), &runs, &cursor_positions) <= w.budget;
     w.layout = std::move(layout);
