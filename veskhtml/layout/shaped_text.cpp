@@ -199,6 +199,9 @@ struct LaidOutText {
 LaidOutText TextOf(PangoLayout* layout) {
   LaidOutText text;
   const char* bytes = pango_layout_get_text(layout);
+  const size_t length = static_cast<size_t>(g_utf8_strlen(bytes, -1));
+  text.starts.reserve(length + 1);
+  text.codes.reserve(length);
   const char* at = bytes;
   for (; *at; at = g_utf8_next_char(at)) {
     text.starts.push_back(static_cast<uint32_t>(at - bytes));
