@@ -615,7 +615,10 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
   m_bytes = whole + HeapBlock(sizeof *this) + HeapBlock(sizeof(Layout)) +
             HeapBlock(runs * sizeof(RunPlace)) +
             HeapBlock(cursor_positions * sizeof(VeskTextCluster));
-  if (text.length() < kWindowedLength) return;
+  // A layout made without the display system's graphics (to measure a
+  // page) is made again for the first paint, which does not take it: it
+  // is kept whole, without the walk over its characters a window needs.
+  if (text.length() < kWindowedLength || !CairoOf(dc)) return;
   const LaidOutText laid = TextOf(layout);
   if (!OfOneLevel(layout, laid)) return;
 
