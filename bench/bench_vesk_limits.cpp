@@ -1471,10 +1471,10 @@ BENCHMARK_CAPTURE(BM_WordsPageHeap, BracketsMixed, int(kPageBracketsMixed))
 // Kept layouts in view
 //
 // What is in view stays laid out from one paint to the next, however many
-// long shaped words or paragraphs that takes: pages of two and three
-// paragraphs of one word of 170 000 characters (e with a combining acute),
-// all in view, repainted, scrolled 16 pixels along and painted, and a step
-// of a drag over the first; and a page of some 700 words of 512 characters
+// long shaped words or paragraphs that takes: pages of two, three and
+// twelve paragraphs of one word of 170 000 characters (e with a combining
+// acute), all in view, repainted, scrolled 16 pixels along and painted,
+// and a step of a drag over the first; and a page of some 700 words of 512 characters
 // in view (16 letters of 31 marks each, in the smallest font), repainted.
 // The reference is the same page of Latin letters, one for each cluster,
 // which keeps no layout; the sound figure is a ratio of about 1, as it
@@ -1559,7 +1559,41 @@ void BM_LongParagraphsInView(benchmark::State& state) {
 }
 BENCHMARK(BM_LongParagraphsInView)
     ->ArgNames({"paragraphs", "step"})
-    ->ArgsProduct({{2, 3}, {kRepaint, kScrollStep, kDragStep}})
+    ->ArgsProduct({{2, 3, 12}, {kRepaint, kScrollStep, kDragStep}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+// Two windows that show such pages and paint in turn, as two windows of
+// the program beside each other do: one step is a repaint of each.
+VeskHtmlWindow* SecondWordWindow(bool ours) {
+  if (ours) return bench_gui_support::keptWindow<VeskHtmlWindow, 2>("vesk-second", kClient);
+  return bench_gui_support::keptWindow<VeskHtmlWindow, 3>("vesk-simple-second", kClient);
+}
+
+void BM_LongParagraphsInTwoWindows(benchmark::State& state) {
+  const WordPages pages = ParagraphPages(int(state.range(0)));
+  if (!SetBothWordPages(state, pages)) return;
+  for (bool ours : {true, false}) {
+    std::string error;
+    if (!SecondWordWindow(ours)->SetPage(pages.of(ours), error)) {
+      state.SkipWithError("the page was not set");
+      return;
+    }
+    Paint(SecondWordWindow(ours));
+  }
+  bench_support::runInterleaved(state, [&](bool ours) {
+    Paint(WordWindow(ours));
+    Paint(SecondWordWindow(ours));
+    return true;
+  });
+  state.counters["words_in_view"] = WordsInView(WordWindow(true));
+}
+BENCHMARK(BM_LongParagraphsInTwoWindows)
+    ->ArgName("paragraphs")
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(6)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);

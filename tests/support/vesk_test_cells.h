@@ -81,11 +81,12 @@ public:
 };
 
 // Draws the cell on a white page in the default rendering style, with the
-// selection (none when null) and the page's left edge at x.
+// selection (none when null) and the page's left edge at x, as a paint of
+// `view` (a window).
 inline void DrawWithSelection(VeskHtmlCell& root, wxDC& dc, VeskHtmlSelection* selection,
-                              int x = 0) {
+                              int x = 0, const void* view = nullptr) {
   VeskDefaultHtmlRenderingStyle style;
-  VeskHtmlPaintInfo info;
+  VeskHtmlPaintInfo info(view);
   info.style = &style;
   info.selection = selection;
   info.pageBgColour = *wxWHITE;

@@ -49,11 +49,12 @@ struct BidiTypes {
   FriBidiParType direction;      // the paragraph's, as Pango hands it over
 };
 
-BidiTypes TypesOf(const wxString& text) {
+// `neutral` is the paragraph's direction where it has no strong character.
+BidiTypes TypesOf(const wxString& text, FriBidiParType neutral = FRIBIDI_PAR_WLTR) {
   BidiTypes found;
   found.ored = 0;
   found.anded_strong = FRIBIDI_TYPE_RLE;
-  found.direction = FRIBIDI_PAR_WLTR;
+  found.direction = neutral;
   bool strong_seen = false;
   for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
     const FriBidiCharType type = fribidi_get_bidi_type((*it).GetValue());
@@ -276,18 +277,21 @@ bool VeskIsRightToLeft(const wxString& text) {
   return false;
 }
 
-// fribidi spends some 300 ns on each run of characters of one type (it
-// allocates each), and keeps a run for each isolate control: the
+namespace {
+
+// The levels of one paragraph, `neutral` its direction if it has no strong
+// character.  fribidi spends some 300 ns on each run of characters of one
+// type (it allocates each), and keeps a run for each isolate control: the
 // characters it removes before its rules (X9: BN, and the controls
 // neutralized above) are left out of what it is handed, as it would leave
 // them out, and given the level of the character before them (the
 // paragraph's for the first), as it gives them; rule L1 then over all.
-std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
+std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutral) {
   const size_t length = text.length();
+  BidiTypes found = TypesOf(text, neutral);
   if (length == 0 || length > size_t(INT32_MAX)) {
-    return std::vector<uint8_t>(length, VeskIsRightToLeft(text) ? 1 : 0);
+    return std::vector<uint8_t>(length, FRIBIDI_IS_RTL(found.direction) ? 1 : 0);
   }
-  BidiTypes found = TypesOf(text);
   const int one_level = OneLevel(found);
   if (one_level >= 0) return std::vector<uint8_t>(length, uint8_t(one_level));
   KeepTypes(text, &found);
@@ -326,6 +330,48 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
                             : static_cast<uint8_t>(resolved[k++]);
   }
   if (changed || count < length) ResetTrailingControls(found.types, own_level, &levels);
+  return levels;
+}
+
+// Where the paragraph that starts at `from` ends: at the line feed,
+// carriage return or paragraph separator after it (the text's end when
+// none); *next is where the paragraph after it starts.
+size_t ParagraphEnd(const wxString& text, size_t from, size_t* next) {
+  for (size_t i = from; i < text.length(); ++i) {
+    const wxUniChar c = text[i];
+    if (c != '\n' && c != '\r' && c != wxUniChar(0x2029)) continue;
+    *next = i + 1 + (c == '\r' && i + 1 < text.length() && text[i + 1] == '\n');
+    return i;
+  }
+  *next = text.length();
+  return text.length();
+}
+
+}  // namespace
+
+// Pango lays a text out in paragraphs, each ended by a line feed, a
+// carriage return (and a line feed after it) or a paragraph separator
+// (U+2029), on lines of their own: each paragraph takes the direction of
+// its first strong character, one without takes that of the paragraph
+// before it (the first, the text's own: VeskIsRightToLeft), and none's
+// controls reach into the next.  The characters that end a paragraph stand
+// in no run; they take their paragraph's level.
+std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
+  size_t next = 0;
+  size_t end = ParagraphEnd(text, 0, &next);
+  if (end == text.length()) return ParagraphLevels(text, FRIBIDI_PAR_WLTR);
+  std::vector<uint8_t> levels;
+  levels.reserve(text.length());
+  FriBidiParType direction = TypesOf(text).direction;
+  for (size_t from = 0;; end = ParagraphEnd(text, from, &next)) {
+    const wxString paragraph = text.substr(from, end - from);
+    direction = TypesOf(paragraph, direction).direction;
+    const std::vector<uint8_t> own = ParagraphLevels(paragraph, direction);
+    levels.insert(levels.end(), own.begin(), own.end());
+    levels.insert(levels.end(), next - end, FRIBIDI_IS_RTL(direction) ? 1 : 0);
+    if (end == text.length()) break;
+    from = next;
+  }
   return levels;
 }
 

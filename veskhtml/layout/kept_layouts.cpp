@@ -1,10 +1,12 @@
 // The kept layouts of long shaped runs (kept_layouts.h): a bounded cache
 // (bounded_cache.h) keyed by the word cell's address and the run's index,
-// each layout marked with the paint that drew it last.
+// each layout marked with the view and the paint that drew it last.
 #include "kept_layouts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -13,9 +15,11 @@
 
 namespace {
 
-// A layout, and the paint that drew it last (0: none).
+// A layout, the view that drew it last and the paint of that view that
+// did (0: none).
 struct Kept {
   std::unique_ptr<VeskShapedLayout> layout;
+  const void* view;
   uint64_t paint;
 };
 
@@ -34,46 +38,72 @@ private:
   char m_bytes[sizeof(void*) + sizeof(size_t)];
 };
 
+// A view's latest paint that drew a kept layout, or the one under way that
+// does, and the one before it; a paint of the view that draws none (of
+// short words only) leaves what the one before drew as it was.  Paints of
+// every view are numbered in one count, so a number is of one view only.
+struct ViewPaints {
+  uint64_t latest = 0;
+  uint64_t before = 0;
+  // The bytes of the layouts marked with the latest paint (at most: one
+  // let go past both bounds is not taken off).
+  size_t shown = 0;
+};
+
 struct KeptLayouts {
   // Both bounds in all: past them the layouts drawn least recently go,
   // whatever drew them.
   LayoutCache cache{kKeptLayoutBytes + kShownLayoutBytes};
-  // The latest paint that drew a kept layout, or the one under way that
-  // does: a paint of another window that draws none (of short words only)
-  // leaves what this one drew as it was.
-  uint64_t paint = 1;
+  std::map<const void*, ViewPaints> views;
+  uint64_t paints = 0;  // the paints numbered so far
   int painting = 0;  // paints under way, one inside the other
-  bool drawn = false;  // whether the paint under way drew a kept layout
-  // The bytes of the layouts marked with the latest paint (at most: one
-  // let go past both bounds is not taken off).
-  size_t shown = 0;
+  const void* painter = nullptr;  // the view of the outermost one
+  bool drawn = false;             // whether the paint under way drew a kept layout
   // The layout handed out last, which stays until the next call, and the
   // one too large for both bounds that it may be.
   const VeskShapedLayout* newest = nullptr;
   std::unique_ptr<VeskShapedLayout> passing;
 
   // Whether a layout is spared the bound of those not in view: drawn in
-  // the latest paint or, while a paint is under way, in the one before
-  // (it may not have reached them yet), or handed out last.
+  // its view's latest paint or, while a paint of that view is under way,
+  // in the one before (it may not have reached them yet), or handed out
+  // last.
   bool Spares(const Kept& kept) const {
-    return kept.paint == paint || (drawn && kept.paint + 1 == paint) ||
-           kept.layout.get() == newest;
+    if (kept.layout.get() == newest) return true;
+    if (kept.paint == 0) return false;
+    const auto found = views.find(kept.view);
+    if (found == views.end()) return false;
+    const ViewPaints& view = found->second;
+    return kept.paint == view.latest ||
+           (drawn && kept.view == painter && kept.paint == view.before);
   }
 
-  // A layout drawn now is marked with this paint while those marked hold
-  // less than their bound.
+  // A layout drawn now is marked with this paint of its view while those
+  // marked hold less than their bound.
   void MarkDrawn(Kept* kept) {
     if (painting == 0) return;
+    ViewPaints& view = views[painter];
     if (!drawn) {
       drawn = true;
-      ++paint;
-      shown = 0;
+      view.before = view.latest;
+      view.latest = ++paints;
+      view.shown = 0;
     }
-    if (kept->paint == paint) return;
+    if (kept->view == painter && kept->paint == view.latest) return;
     const size_t bytes = kept->layout->GetBytes();
-    if (bytes > kShownLayoutBytes - shown) return;
-    kept->paint = paint;
-    shown += bytes;
+    if (bytes > kShownLayoutBytes - view.shown) return;
+    Unmark(*kept);
+    kept->view = painter;
+    kept->paint = view.latest;
+    view.shown += bytes;
+  }
+
+  // The layout no longer counts among those of its view's latest paint.
+  void Unmark(const Kept& kept) {
+    const auto found = views.find(kept.view);
+    if (found == views.end() || found->second.latest != kept.paint) return;
+    ViewPaints& view = found->second;
+    view.shown -= std::min(view.shown, kept.layout->GetBytes());
   }
 
   void LetOthersGo() {
@@ -104,7 +134,7 @@ VeskShapedLayout* Keep(const Key& key, std::unique_ptr<VeskShapedLayout> layout)
   KeptLayouts& kept = Layouts();
   kept.passing.reset();
   const size_t bytes = layout->GetBytes();
-  Kept* placed = kept.cache.Put(key.View(), Kept{std::move(layout), 0}, bytes);
+  Kept* placed = kept.cache.Put(key.View(), Kept{std::move(layout), nullptr, 0}, bytes);
   if (!placed) {
     kept.passing = std::move(layout);
     kept.newest = kept.passing.get();
@@ -146,14 +176,16 @@ void VeskForgetLayout(const void* owner, size_t run) {
   const Key key(owner, run);
   if (Kept* found = kept.cache.Get(key.View())) {
     if (found->layout.get() == kept.newest) kept.newest = nullptr;
-    if (found->paint == kept.paint) kept.shown -= found->layout->GetBytes();
+    kept.Unmark(*found);
     kept.cache.Erase(key.View());
   }
 }
 
-void VeskKeptLayoutsPaintBegins() {
+void VeskKeptLayoutsPaintBegins(const void* view) {
   KeptLayouts& kept = Layouts();
-  if (kept.painting++ == 0) kept.drawn = false;
+  if (kept.painting++ > 0) return;
+  kept.drawn = false;
+  kept.painter = view;
 }
 
 void VeskKeptLayoutsPaintEnds() {
@@ -162,3 +194,5 @@ void VeskKeptLayoutsPaintEnds() {
   kept.drawn = false;
   kept.LetOthersGo();
 }
+
+void VeskKeptLayoutsViewGoes(const void* view) { Layouts().views.erase(view); }

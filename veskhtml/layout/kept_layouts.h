@@ -6,15 +6,16 @@
 // costs.  A page may hold any number of such runs; the layouts are kept
 // here, by the word cell and run they are of, each counted with the bytes
 // it holds (VeskShapedLayout::GetBytes).  What a paint draws stays laid
-// out for the next one: the layouts drawn in the latest paint that drew
-// any are kept while they hold kShownLayoutBytes in all (a window of long
-// words or paragraphs of a few hundred thousand characters each), and the
-// others, those drawn least recently let go first, while they hold
+// out for the next one, in every view (a window, each painting its own
+// page): the layouts drawn in each view's latest paint that drew any are
+// kept while they hold kShownLayoutBytes in that view, and the others,
+// those drawn least recently let go first, while they hold
 // kKeptLayoutBytes; the one handed out last stays until the next call,
-// whatever it holds.  Of two windows that both show long words and paint
-// in turn, the other's layouts are kept within kKeptLayoutBytes.  A
-// layout let go is made again when its run is drawn or selected again.
-// Used from the thread that draws the windows; a pointer handed out stays
+// whatever it holds.  All of them hold at most the two bounds together:
+// past that the layouts drawn least recently go whatever drew them, so
+// views that show more than that between them lay out again.  A layout
+// let go is made again when its run is drawn or selected again.  Used
+// from the thread that draws the windows; a pointer handed out stays
 // valid until the next call.
 #ifndef VESKHTML_KEPT_LAYOUTS_H
 #define VESKHTML_KEPT_LAYOUTS_H
@@ -46,11 +47,16 @@ void VeskKeepLayout(const void* owner, size_t run, std::unique_ptr<VeskShapedLay
 // Lets the layout kept for run `run` of `owner` go (the word goes).
 void VeskForgetLayout(const void* owner, size_t run);
 
-// A paint begins and ends (VeskHtmlPaintInfo's life): the layouts it
-// draws are those of the latest paint, and once it ends the others are
-// let go down to their bound.  Paints may nest (a paint inside another
-// counts as part of it).
-void VeskKeptLayoutsPaintBegins();
+// A paint of `view` (any address that stands for one window while it
+// lives) begins and ends (VeskHtmlPaintInfo's life): the layouts it draws
+// are those of the view's latest paint, and once it ends the layouts no
+// view's latest paint drew are let go down to their bound.  Paints may
+// nest (a paint inside another counts as part of it, whatever its view).
+void VeskKeptLayoutsPaintBegins(const void* view);
 void VeskKeptLayoutsPaintEnds();
+
+// The view paints no more (its window goes): what it drew counts as drawn
+// by none, and its address may stand for another view.
+void VeskKeptLayoutsViewGoes(const void* view);
 
 #endif

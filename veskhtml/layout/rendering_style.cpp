@@ -20,12 +20,14 @@ wxColour VeskDefaultHtmlRenderingStyle::GetSelectedTextBgColour(const wxColour&)
   return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
 }
 
-VeskHtmlPaintInfo::VeskHtmlPaintInfo()
+VeskHtmlPaintInfo::VeskHtmlPaintInfo(const void* view)
     : selection(nullptr), style(nullptr), selectionState(kSelNone), underline(false) {
-  VeskKeptLayoutsPaintBegins();
+  VeskKeptLayoutsPaintBegins(view);
 }
 
 VeskHtmlPaintInfo::~VeskHtmlPaintInfo() { VeskKeptLayoutsPaintEnds(); }
+
+void VeskHtmlPaintInfo::ViewGoes(const void* view) { VeskKeptLayoutsViewGoes(view); }
 
 void ApplySelectionColours(wxDC& dc, VeskHtmlPaintInfo& info, bool selected) {
   if (selected) {

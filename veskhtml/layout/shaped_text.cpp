@@ -199,6 +199,9 @@ struct LaidOutText {
 LaidOutText TextOf(PangoLayout* layout) {
   LaidOutText text;
   const char* bytes = pango_layout_get_text(layout);
+  const size_t length = static_cast<size_t>(g_utf8_strlen(bytes, -1));
+  text.starts.reserve(length + 1);
+  text.codes.reserve(length);
   const char* at = bytes;
   for (; *at; at = g_utf8_next_char(at)) {
     text.starts.push_back(static_cast<uint32_t>(at - bytes));
@@ -222,9 +225,8 @@ int64_t ExtentPixels(int64_t pango_units) {
 // are visited in visual order, each one's columns being its share of the
 // glyphs it makes (the display system's own split of a ligature), and a
 // cluster takes the columns of its characters (in Pango units, which fit
-// the columns' integers in a layout narrower than 2^21 pixels, until the
-// end).
-std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
+// the columns' integers in a layout narrower than 2^21 pixels).
+std::vector<VeskTextCluster> ClusterUnits(PangoLayout* layout) {
   std::vector<VeskTextCluster> clusters;
   const LaidOutText text = TextOf(layout);
   const size_t length = text.codes.size();
@@ -279,6 +281,14 @@ std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
 
   for (VeskTextCluster& cluster : clusters) {
     if (cluster.left > cluster.right) cluster.left = cluster.right = 0;
+  }
+  return clusters;
+}
+
+// The same in whole pixels.
+std::vector<VeskTextCluster> ClustersOf(PangoLayout* layout) {
+  std::vector<VeskTextCluster> clusters = ClusterUnits(layout);
+  for (VeskTextCluster& cluster : clusters) {
     cluster.left = static_cast<int32_t>(Pixels(cluster.left));
     cluster.right = static_cast<int32_t>(Pixels(cluster.right));
   }
@@ -529,6 +539,69 @@ struct VeskShapedLayout::Layout {
   explicit Layout(wxDC& dc, const wxString& text) : layout(NewLayout(dc, text)), target(dc) {}
 };
 
+// A long text of one direction level keeps its UTF-8 form and, every
+// kCheckpointLength characters (at the next cluster start), a checkpoint:
+// the cluster that starts there and its left edge in the text laid out whole (in Pango
+// units; the edges run from the left in left-to-right text, from the right
+// in right-to-left text).  A drawing lays out only the characters from two
+// checkpoints before those in view to two after (a window), and places its
+// glyphs by the first checkpoint in view: laid out alone, a window shapes
+// its characters as the whole text does but for a few at its two ends
+// (the shaper looks a few characters around each), which a checkpoint's
+// length keeps out of view, and its glyphs stand at the same sums of the
+// same advances, shifted by what stands before the checkpoint.  The window
+// stays for the next drawing while what it shows is within it, unless it
+// holds more than its budget (twice what the whole layout holds for as
+// many characters, plus a little).
+struct VeskShapedLayout::Windowed {
+  static const size_t kCheckpointLength = 512;
+  static const size_t kBudgetCharacters = 16 * kCheckpointLength;
+  std::string utf8;
+  std::vector<uint32_t> characters, bytes;  // of each checkpoint
+  std::vector<int64_t> edges;               // of each checkpoint
+  bool right_to_left = false;
+  size_t budget = 0;
+  // The window: the characters from checkpoint first to checkpoint last
+  // (the text's end for the count of checkpoints), and how far its glyphs
+  // are shifted from where it places them.
+  LayoutPtr layout;
+  std::vector<RunPlace> places;
+  size_t first = 0, last = 0;
+  int64_t shift = 0;
+
+  size_t Count() const { return characters.size(); }
+  uint32_t ByteOf(size_t checkpoint) const {
+    return checkpoint < Count() ? bytes[checkpoint] : uint32_t(utf8.size());
+  }
+  // An edge that grows from the text's first character on.
+  int64_t Key(size_t checkpoint) const {
+    return right_to_left ? -edges[checkpoint] : edges[checkpoint];
+  }
+};
+
+namespace {
+
+// Whether every run of the layout stands at one level, and the text holds
+// no control of direction and nothing that ends a line or a paragraph.
+bool OfOneLevel(PangoLayout* layout, const LaidOutText& text) {
+  for (wchar_t code : text.codes) {
+    if (code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029 ||
+        (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+      return false;
+  }
+  if (pango_layout_get_line_count(layout) != 1) return false;
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  int level = -1;
+  for (GSList* r = line->runs; r; r = r->next) {
+    const PangoItem* item = static_cast<const PangoGlyphItem*>(r->data)->item;
+    if (level >= 0 && item->analysis.level != level) return false;
+    level = item->analysis.level;
+  }
+  return level >= 0;
+}
+
+}  // namespace
+
 VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
     : m_layout(new Layout(dc, text)), m_bytes(0) {
   PangoLayout* layout = m_layout->layout.get();
@@ -538,9 +611,53 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
   m_height = ExtentPixels(height);
   m_descent = ExtentPixels(int64_t(height) - pango_layout_get_baseline(layout));
   size_t runs = 0, cursor_positions = 0;
-  m_bytes = LayoutBytes(layout, &runs, &cursor_positions) + HeapBlock(sizeof *this) +
-            HeapBlock(sizeof(Layout)) + HeapBlock(runs * sizeof(RunPlace)) +
+  const size_t whole = LayoutBytes(layout, &runs, &cursor_positions);
+  m_bytes = whole + HeapBlock(sizeof *this) + HeapBlock(sizeof(Layout)) +
+            HeapBlock(runs * sizeof(RunPlace)) +
             HeapBlock(cursor_positions * sizeof(VeskTextCluster));
+  // A layout made without the display system's graphics (to measure a
+  // page) is made again for the first paint, which does not take it: it
+  // is kept whole, without the walk over its characters a window needs.
+  if (text.length() < kWindowedLength || !CairoOf(dc)) return;
+  const LaidOutText laid = TextOf(layout);
+  if (!OfOneLevel(layout, laid)) return;
+
+  // Each cluster's columns, kept for a selection (a drag step costs what
+  // it costs in a text laid out whole), and in Pango units the
+  // checkpoints' edges.
+  std::vector<VeskTextCluster> clusters = ClusterUnits(layout);
+  std::unique_ptr<Windowed> windowed(new Windowed);
+  for (const VeskTextCluster& cluster : clusters) {
+    if (!windowed->characters.empty() &&
+        cluster.first - windowed->characters.back() < Windowed::kCheckpointLength)
+      continue;
+    windowed->characters.push_back(cluster.first);
+    windowed->bytes.push_back(laid.starts[cluster.first]);
+    windowed->edges.push_back(cluster.left);
+  }
+  for (VeskTextCluster& cluster : clusters) {
+    cluster.left = static_cast<int32_t>(Pixels(cluster.left));
+    cluster.right = static_cast<int32_t>(Pixels(cluster.right));
+  }
+  m_clusters = std::move(clusters);
+  windowed->right_to_left =
+      pango_layout_get_line_readonly(layout, 0)->resolved_dir == PANGO_DIRECTION_RTL;
+  windowed->utf8.assign(pango_layout_get_text(layout));
+  windowed->budget = 2 * (whole / text.length() + 1) * Windowed::kBudgetCharacters + 4096;
+  const size_t count = windowed->characters.size();
+  windowed->characters.shrink_to_fit();
+  windowed->bytes.shrink_to_fit();
+  windowed->edges.shrink_to_fit();
+  // Nothing of the whole layout stays: an empty one keeps its font and
+  // context, for the layouts made later.
+  m_layout->layout = NewLayout(dc);
+  m_windowed = std::move(windowed);
+  m_bytes = HeapBlock(sizeof *this) + HeapBlock(sizeof(Layout)) + kObjectBytes +
+            InstanceBytes(PANGO_TYPE_LAYOUT) + InstanceBytes(PANGO_TYPE_CONTEXT) +
+            HeapBlock(sizeof(Windowed)) + HeapBlock(m_windowed->utf8.size() + 1) +
+            HeapBlock(count * 4) * 2 + HeapBlock(count * 8) +
+            HeapBlock(cursor_positions * sizeof(VeskTextCluster)) + m_windowed->budget +
+            HeapBlock(runs * sizeof(RunPlace));
 }
 
 VeskShapedLayout::~VeskShapedLayout() {}
@@ -562,6 +679,10 @@ bool VeskShapedLayout::IsFor(wxDC& dc) const {
 bool VeskShapedLayout::Draw(wxDC& dc, int64_t x, int y, int64_t from, int64_t to) {
   cairo_t* cairo = CairoOf(dc);
   if (!cairo) return false;
+  if (m_windowed) {
+    DrawWindow(cairo, dc, x, y, from, to);
+    return true;
+  }
   GetClusters();
   const wxColour colour = dc.GetTextForeground();
   cairo_save(cairo);
@@ -576,24 +697,99 @@ bool VeskShapedLayout::Draw(wxDC& dc, int64_t x, int y, int64_t from, int64_t to
   return true;
 }
 
-// The display system finds them from every glyph's extents: once.
-const std::vector<VeskShapedLayout::RunPlace>& VeskShapedLayout::Places() {
-  std::vector<RunPlace>& places = m_layout->places;
-  if (!places.empty()) return places;
-  PangoLayoutIter* iter = pango_layout_get_iter(m_layout->layout.get());
+// The window that holds the characters in the columns [from, to), made
+// unless the one kept does; its glyphs in those columns drawn.
+void VeskShapedLayout::DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, int y, int64_t from,
+                                  int64_t to) {
+  Windowed& w = *m_windowed;
+  const size_t count = w.Count();
+  const int64_t low = w.right_to_left ? -to * PANGO_SCALE : from * PANGO_SCALE;
+  const int64_t high = w.right_to_left ? -from * PANGO_SCALE : to * PANGO_SCALE;
+  // The checkpoints in view lie in [first, last): those before `first`
+  // and from `last` on stand outside the columns.
+  size_t first = 0;
+  while (first + 1 < count && w.Key(first + 1) <= low) ++first;
+  size_t last = first;
+  while (last < count && w.Key(last) < high) ++last;
+  if (last == first) ++last;
+  auto holds = [&](size_t window_first, size_t window_last) {
+    return (window_first == 0 || window_first + 1 <= first) &&
+           (window_last >= count || window_last >= last + 1);
+  };
+  if (!w.layout || !holds(w.first, w.last)) {
+    w.layout.reset();
+    w.places.clear();
+    w.first = first >= 2 ? first - 2 : 0;
+    w.last = std::min(count, last + 2);
+    LayoutPtr layout = NewLayout(dc);
+    const uint32_t start = w.ByteOf(w.first);
+    pango_layout_set_text(layout.get(), w.utf8.data() + start,
+                          static_cast<int>(w.ByteOf(w.last) - start));
+    // Its glyphs shift by the difference of the two edges of the first
+    // checkpoint in view (or the text's first character).
+    const size_t anchor = w.first == 0 ? 0 : w.first + 1;
+    const std::vector<VeskTextCluster> clusters = ClusterUnits(layout.get());
+    const uint32_t at = w.characters[anchor] - w.characters[w.first];
+    const auto found = std::lower_bound(
+        clusters.begin(), clusters.end(), at,
+        [](const VeskTextCluster& cluster, uint32_t character) { return cluster.first < character; });
+    w.shift = w.edges[anchor] - (found != clusters.end() ? found->left : 0);
+    size_t runs = 0, cursor_positions = 0;
+    const bool kept = LayoutBytes(layout.get(), &runs, &cursor_positions) <= w.budget;
+    w.layout = std::move(layout);
+    PlaceRuns(w.layout.get(), &w.places);
+    if (!kept) {
+      DrawWindow(cairo, dc, x, y, from, to);  // in the window just made
+      w.layout.reset();
+      w.places.clear();
+      return;
+    }
+  }
+  const wxColour colour = dc.GetTextForeground();
+  cairo_save(cairo);
+  cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
+                        colour.Blue() / 255.0, colour.Alpha() / 255.0);
+  for (const RunPlace& place : w.places) {
+    const double baseline = y + double(place.baseline) / PANGO_SCALE;
+    ShowGlyphsIn(cairo, place.run, place.left + w.shift, double(x), baseline,
+                 from * PANGO_SCALE, to * PANGO_SCALE);
+  }
+  cairo_restore(cairo);
+}
+
+// Where each run of a layout stands, as the display system finds it from
+// every glyph's extents.
+void VeskShapedLayout::PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places) {
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
   do {
     const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
     if (!run) continue;  // the end of a line
     PangoRectangle logical;
     pango_layout_iter_get_run_extents(iter, nullptr, &logical);
-    places.push_back(RunPlace{run, logical.x, pango_layout_iter_get_baseline(iter)});
+    places->push_back(RunPlace{run, logical.x, pango_layout_iter_get_baseline(iter)});
   } while (pango_layout_iter_next_run(iter));
   pango_layout_iter_free(iter);
-  places.shrink_to_fit();
+  places->shrink_to_fit();
+}
+
+// Found once.
+const std::vector<VeskShapedLayout::RunPlace>& VeskShapedLayout::Places() {
+  std::vector<RunPlace>& places = m_layout->places;
+  if (places.empty()) PlaceRuns(m_layout->layout.get(), &places);
   return places;
 }
 
+// A text that keeps a window is laid out whole once more, for its clusters
+// alone (a selection in it needs them all).
 const std::vector<VeskTextCluster>& VeskShapedLayout::GetClusters() {
-  if (m_clusters.empty()) m_clusters = ClustersOf(m_layout->layout.get());
+  if (!m_clusters.empty()) return m_clusters;
+  if (!m_windowed) {
+    m_clusters = ClustersOf(m_layout->layout.get());
+    return m_clusters;
+  }
+  LayoutPtr whole(pango_layout_copy(m_layout->layout.get()));
+  pango_layout_set_text(whole.get(), m_windowed->utf8.data(),
+                        static_cast<int>(m_windowed->utf8.size()));
+  m_clusters = ClustersOf(whole.get());
   return m_clusters;
 }

@@ -22,6 +22,8 @@
 #include <wx/string.h>
 
 class wxDC;
+typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
 
 // Whether characters [from, to) of the text are all of the simple kind:
 // left-to-right letters, digits, punctuation and symbols of scripts that
@@ -141,12 +143,22 @@ public:
   // on the first drawing.
   const std::vector<VeskTextCluster>& GetClusters();
 
+  // A text of at least this many characters, of one direction level
+  // throughout and without controls of direction or line ends, keeps only
+  // a part of its layout: the characters around those in view (see
+  // Windowed in shaped_text.cpp).
+  static const size_t kWindowedLength = 8192;
+
 private:
   struct Layout;
   struct RunPlace;
+  struct Windowed;
   const std::vector<RunPlace>& Places();
+  static void PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places);
+  void DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, int y, int64_t from, int64_t to);
 
   std::unique_ptr<Layout> m_layout;
+  std::unique_ptr<Windowed> m_windowed;  // null for a text laid out whole
   size_t m_bytes;
   int64_t m_width, m_height, m_descent;
   std::vector<VeskTextCluster> m_clusters;

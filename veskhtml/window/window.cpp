@@ -9,6 +9,7 @@
 #include <wx/filesys.h>
 
 #include "veskhtml/layout/container.h"
+#include "veskhtml/layout/rendering_style.h"
 #include "veskhtml/reader/values.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/measuring_dc.h"
@@ -40,6 +41,7 @@ VeskHtmlWindow::~VeskHtmlWindow() {
   m_rootCell.reset();
   m_fs.reset();
   m_forms.reset();
+  VeskHtmlPaintInfo::ViewGoes(this);
 }
 
 void VeskHtmlWindow::Init() {

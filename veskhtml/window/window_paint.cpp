@@ -41,7 +41,7 @@ void VeskHtmlWindow::DrawPage(wxDC& dc) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 
   VeskDefaultHtmlRenderingStyle style;
-  VeskHtmlPaintInfo info;
+  VeskHtmlPaintInfo info(this);
   info.selection = m_selection.get();
   info.style = &style;
   info.pageBgColour = m_pageBackgroundColour;

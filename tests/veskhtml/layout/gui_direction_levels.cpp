@@ -5,7 +5,10 @@
 // letters of both directions, digits, separators, brackets, spaces, marks
 // and tabs; then a table of the inputs that once took time growing with
 // the square of their length, of nesting and of unmatched controls.
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +18,33 @@
 #include <pango/pangocairo.h>
 
 #include "shaped_text.h"
+
+// The bidirectional algorithm's entry, counted where it is called: the
+// first-strong isolates (U+2068) it is handed, and the characters it may
+// read to resolve them (it reads on from each towards the text's end, past
+// the isolate that matches it).  Handed on to the algorithm's own.
+extern "C" uint32_t fribidi_get_bidi_type(uint32_t code);
+static long long g_isolatesHanded = 0;
+static long long g_readForIsolates = 0;
+static long long g_charactersHanded = 0;
+
+extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types,
+                                                           const uint32_t* brackets,
+                                                           int length, uint32_t* direction,
+                                                           signed char* levels) {
+  typedef signed char (*Resolve)(const uint32_t*, const uint32_t*, int, uint32_t*,
+                                 signed char*);
+  static const Resolve resolve =
+      reinterpret_cast<Resolve>(dlsym(RTLD_NEXT, "fribidi_get_par_embedding_levels_ex"));
+  static const uint32_t first_strong = fribidi_get_bidi_type(0x2068);
+  for (int i = 0; i < length; ++i) {
+    if (types[i] != first_strong) continue;
+    ++g_isolatesHanded;
+    g_readForIsolates += length - i;
+  }
+  g_charactersHanded += length;
+  return resolve(types, brackets, length, direction, levels);
+}
 
 namespace {
 
@@ -70,6 +100,8 @@ void ExpectPangoLevels(const wxString& text) {
   ASSERT_EQ(ours.size(), text.length());
   EXPECT_EQ(VeskIsRightToLeft(text), pango.right_to_left) << Codes(text);
   for (size_t i = 0; i < ours.size(); ++i) {
+    // A paragraph's end stands in no run.
+    if (pango.levels[i] < 0 && text[i] == wxUniChar(0x2029)) continue;
     if (int(ours[i]) != pango.levels[i]) {
       ADD_FAILURE() << "character " << i << ": " << int(ours[i]) << ", Pango "
                     << pango.levels[i] << " in" << Codes(text);
@@ -142,6 +174,26 @@ TEST(DirectionLevels, RandomTextsAsPangoLaysThemOut) {
     }
   }
   EXPECT_GT(compared, 5500u);
+}
+
+// Texts holding paragraph separators (U+2029) among the same mixtures, one
+// to three of them, anywhere: Pango starts a paragraph of its own
+// direction after each.
+TEST(DirectionLevels, TextsOfParagraphsAsPangoLaysThemOut) {
+  size_t compared = 0;
+  for (uint32_t seed : {29u, 2029u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 1000; ++k) {
+      wxString text = RandomText(random, k % 3 == 0 ? 200 : 40);
+      for (size_t separators = 1 + random() % 3; separators > 0; --separators)
+        text.insert(random() % (text.length() + 1), 1, wxUniChar(0x2029));
+      if (!StaysWithinDepth(text)) continue;
+      ExpectPangoLevels(text);
+      ++compared;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(compared, 1800u);
 }
 
 wxString Repeat(const char* utf8, size_t times) {
@@ -262,6 +314,40 @@ TEST(DirectionLevels, PastTheDeepestLevelNothingMoreOpens) {
   const std::vector<uint8_t> first = {0, 2, 2, 6, 8, 8, 8, 14};
   EXPECT_EQ(std::vector<uint8_t>(levels.begin(), levels.begin() + 8), first);
   for (uint8_t level : levels) EXPECT_LE(level, 126);
+}
+
+// Texts of many first-strong isolates among letters of both directions,
+// digits, neutrals and the other isolates, from a seeded generator: the
+// levels are found with each isolate handed over as the one it resolves
+// to, so what the algorithm reads grows with the text's length, not with
+// its square.
+TEST(DirectionLevels, FirstStrongIsolatesAreResolvedBeforeTheAlgorithmReadsThem) {
+  // Isolates: three first-strong, five closing, a left-to-right and a
+  // right-to-left one in ten; then the rest.
+  const uint32_t isolates[] = {0x2068, 0x2068, 0x2068, 0x2069, 0x2069,
+                               0x2069, 0x2069, 0x2069, 0x2066, 0x2067};
+  const uint32_t others[] = {'a', 0x05D0, 0x0628, '1', 0x0661, '.', ' ', '(', ')'};
+  g_isolatesHanded = g_readForIsolates = g_charactersHanded = 0;
+  size_t texts = 0;
+  for (uint32_t seed : {73u, 4242u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 100; ++k) {
+      const size_t length = 100 + random() % 4000;
+      const size_t isolate_share = 1 + random() % 4;  // of every four
+      wxString text;
+      while (text.length() < length) {
+        const bool isolate = random() % 4 < isolate_share;
+        text += wxUniChar(isolate ? isolates[random() % 10] : others[random() % 9]);
+      }
+      if (!StaysWithinDepth(text)) continue;
+      ASSERT_EQ(VeskDirectionLevels(text).size(), text.length());
+      ++texts;
+    }
+  }
+  ASSERT_GT(texts, 50u);
+  ASSERT_GT(g_charactersHanded, 0);  // the count sees the algorithm's calls
+  EXPECT_EQ(g_isolatesHanded, 0);
+  EXPECT_LE(g_readForIsolates, g_charactersHanded);
 }
 
 }  // namespace

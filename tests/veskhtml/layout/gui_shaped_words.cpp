@@ -27,6 +27,8 @@
 // The most first-strong isolates (U+2068) in one text handed to the
 // display system's layout, through the toolkit or the widget.
 static size_t g_mostIsolatesHanded = 0;
+// The longest text handed to it, in bytes.
+static size_t g_longestHanded = 0;
 
 extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int length) {
   typedef void (*SetText)(PangoLayout*, const char*, int);
@@ -39,6 +41,7 @@ extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int
        at = handed.find("\xE2\x81\xA8", at + 3))
     ++isolates;
   g_mostIsolatesHanded = std::max(g_mostIsolatesHanded, isolates);
+  g_longestHanded = std::max(g_longestHanded, handed.size());
   set_text(layout, text, length);
 }
 
@@ -997,6 +1000,58 @@ TEST(ShapedWords, ARightToLeftWordTooWideToLayOutWholeStandsFromTheRight) {
       EXPECT_NEAR(columns.front(), std::max(0, start.x + page_x), 4);
       EXPECT_NEAR(columns.back() + 1, right, 4);
     }
+  }
+}
+
+// Long words of one direction each (marks on Latin letters with kerning
+// pairs, joined Arabic, Hebrew with points, Devanagari conjuncts), of a
+// length drawn by a seeded generator from 9,000 to 40,000 characters,
+// scrolled to random places along them: every paint draws the columns in
+// view as the toolkit draws the whole word there, and hands the display
+// system a few thousand characters at most, not the word.
+TEST(ShapedWords, LongWordsDrawAsTheWholeWhereverTheyAreScrolled) {
+  const char* const units[] = {"AVe\xCC\x81To", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",
+                               "\xD7\xA9\xD7\x81\xD7\x9C",
+                               "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\x61"};
+  std::mt19937 random(73);
+  for (const char* unit : units) {
+    const int length = 9000 + int(random() % 31000);
+    wxString text;
+    while (int(text.length()) < length) text += wxString::FromUTF8(unit);
+    SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
+    SideBySide sides(text, "DejaVu Sans", 600, 40);
+    ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+    const int width = sides.placed.word->GetWidth();
+    for (int k = 0; k < 4; ++k) {
+      const int offset = k == 0 ? 0 : int(random() % uint32_t(std::max(1, width - 300)));
+      SCOPED_TRACE(offset);
+      g_longestHanded = 0;
+      sides.widget.ClearForText();
+      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+      EXPECT_LE(g_longestHanded, 40000u);
+      DrawWhole(sides.whole, text, 10 - offset, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+  }
+}
+
+// A page of six words of 170,000 characters (e with an acute), all in
+// view, holds at most 20 times its bytes once set and painted.
+TEST(ShapedWords, APageOfLongWordsHoldsAtMostTwentyTimesItsBytes) {
+  Canvas canvas(600, 160);
+  wxDC& dc = canvas.dc();
+  dc.SetFont(Face("DejaVu Sans", 13));
+  const wxString text = Repeat("e\xCC\x81", 85000);
+  const size_t page_bytes = 6 * text.utf8_str().length();
+  { VeskHtmlWordCell warm(Repeat("e\xCC\x81", 600), dc); }  // the fonts' caches
+  const HeapGrowth growth;
+  {
+    VeskHtmlContainerCell root;
+    for (int k = 0; k < 6; ++k) root.AppendCell(new VeskHtmlWordCell(text, dc));
+    root.Layout(600);
+    ASSERT_LT(root.GetLastChild()->GetPosY() + root.GetLastChild()->GetHeight(), 160);
+    DrawWithSelection(root, dc, nullptr);
+    EXPECT_LE(growth.bytes(), 20LL * (long long)page_bytes);
   }
 }
 

@@ -43,9 +43,11 @@ enum eSelectionState {
 
 // Its life is the paint's: what the paint draws is kept for the next one
 // (the kept layouts of long shaped words), so one is neither copied nor
-// made for anything else.
+// made for anything else.  `view` stands for what is painted (the window):
+// what each view's latest paint drew is kept, whatever other views paint
+// between two of its paints.
 struct VeskHtmlPaintInfo {
-  VeskHtmlPaintInfo();
+  explicit VeskHtmlPaintInfo(const void* view = nullptr);
   ~VeskHtmlPaintInfo();
   VeskHtmlPaintInfo(const VeskHtmlPaintInfo&) = delete;
   VeskHtmlPaintInfo& operator=(const VeskHtmlPaintInfo&) = delete;
@@ -57,6 +59,10 @@ struct VeskHtmlPaintInfo {
   wxColour bgColour;  // set by the last colour cell
   bool underline;     // set by font cells
   wxColour pageBgColour;
+
+  // The view paints no more (its window goes): what it drew is kept as
+  // what no paint shows, and its address may stand for another view.
+  static void ViewGoes(const void* view);
 };
 
 // Switches the device context between selected and normal text colours.
