@@ -65,6 +65,14 @@ bool IsMark(uint32_t code) {
   }
 }
 
+// Whether the bidirectional algorithm removes a character before its
+// rules (BN), as it removes the controls of embedding handed over as
+// zero-width spaces; the controls of isolation, handed over as PDIs that
+// close nothing, are neutral and take their level alike.
+bool IsRemovedByTheAlgorithm(uint32_t code) {
+  return VeskIsDirectionControl(code) || fribidi_get_bidi_type(code) == FRIBIDI_TYPE_BN;
+}
+
 }  // namespace
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
@@ -72,7 +80,7 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
   const wchar_t* codes = text.wc_str();
   const size_t length = text.length();
   wxString handed;
-  handed.reserve(to - from + 5);
+  handed.reserve(to - from + 7);
   if (added) added->clear();
   auto add = [&](uint32_t code, bool own) {
     handed += wxUniChar(code);
@@ -85,6 +93,13 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
   if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true)) add(0x200D, false);
   add(right_to_left ? 0x202E : 0x202D, false);
   if (carrier) add(carrier, false);
+  // The algorithm gives a character it removes (a joiner, a control made a
+  // zero-width space) the level of the one before it, and the paragraph's
+  // level at the end: a mark of the override's direction keeps such
+  // characters at the piece's ends at the piece's level, in its run, as
+  // the whole text keeps them.
+  const uint32_t mark = right_to_left ? 0x200F : 0x200E;
+  if (i < to && IsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[i]))) add(mark, false);
   for (; i < to; ++i) {
     const uint32_t code = static_cast<uint32_t>(codes[i]);
     if (IsIsolateControl(code))
@@ -92,6 +107,7 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
     else
       add(VeskIsDirectionControl(code) ? 0x200B : code, true);
   }
+  if (to > from && IsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
   add(0x202C, false);
   if (JoinsThePiece(codes, length, to, false)) add(0x200D, false);
   return handed;
