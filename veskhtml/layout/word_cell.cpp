@@ -157,9 +157,10 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
       }
     }
     if (levels && long_cluster_end == 0) {
-      // Up to the first cluster of another direction level (or script).
+      // Up to the first cluster of another direction level, or the first
+      // that starts a run of another script.
       for (size_t k = first + 1; k < last; ++k) {
-        const bool other_script = scripts && scripts[k] != scripts[first];
+        const bool other_script = scripts && scripts[k] != scripts[k - 1];
         if (((*levels)[k] != (*levels)[first] || other_script) && cluster_starts[k]) {
           last = k;
           break;
