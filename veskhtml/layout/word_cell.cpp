@@ -245,7 +245,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                !pieces.blank_run && pieces.total <= kMaxShapedWidth &&
                !VeskHasIgnorableStretch(text, kRunLength);
   // Pieces of such a text may be as long as its runs of one level and
-  // script: the display system shapes those apart in the whole text too.
+  // script (the display system shapes those apart in the whole text too),
+  // up to the length a word is laid out again at every paint.
   const bool bounded = whole;
   std::vector<uint8_t> levels;
   if (whole && text.length() > kWholeLength) {
@@ -277,7 +278,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     // piece alone may not show: pieces end where the script does too.
     if (word_scripts->empty()) *word_scripts = VeskCharacterScripts(m_word);
     pieces = CutIntoPieces(nullptr, text, cluster_starts, &levels, word_scripts->data() + start,
-                           bounded ? kMaxShapedLength : kRunLength);
+                           bounded ? kKeptLayoutLength - 1 : kRunLength);
   }
   // Each piece where the text's order of levels puts it.
   const size_t count = pieces.cuts.size();
