@@ -10,15 +10,22 @@
 
 namespace {
 
+// The controls of isolation: the shaper of joining scripts joins no
+// letter across them (the text laid out whole shows the letters on
+// either side apart), as across a zero-width non-joiner.
+bool IsIsolateControl(uint32_t code) { return code >= 0x2066 && code <= 0x2069; }
+
 // The characters the shaping of joining scripts looks through: those of
 // joining type T, and those Unicode leaves unlisted that are marks or
-// invisible format characters (the controls of isolation among them),
-// as the display system's shaper takes them; the zero-width non-joiner
-// is listed as one that joins nothing.
+// invisible format characters (the controls of embedding and override
+// among them), as the display system's shaper takes them; the zero-width
+// non-joiner and the controls of isolation are taken as characters that
+// join nothing.
 bool IsTransparentToJoining(uint32_t code) {
   const FriBidiJoiningType type = fribidi_get_joining_type(code);
   if (FRIBIDI_IS_JOINING_TYPE_T(type)) return true;
-  if (!FRIBIDI_IS_JOINING_TYPE_U(type) || code == 0x200C) return false;
+  if (!FRIBIDI_IS_JOINING_TYPE_U(type) || code == 0x200C || IsIsolateControl(code))
+    return false;
   switch (g_unichar_type(code)) {
     case G_UNICODE_FORMAT:
     case G_UNICODE_NON_SPACING_MARK:
@@ -45,21 +52,63 @@ bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backward
   return false;
 }
 
+// Whether a character is a combining mark: at the very start of a text
+// the shaper puts it on a dotted circle.
+bool IsMark(uint32_t code) {
+  switch (g_unichar_type(code)) {
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the bidirectional algorithm removes a character before its
+// rules (BN), as it removes the controls of embedding handed over as
+// zero-width spaces; the controls of isolation, handed over as PDIs that
+// close nothing, are neutral and take their level alike.
+bool IsRemovedByTheAlgorithm(uint32_t code) {
+  return VeskIsDirectionControl(code) || fribidi_get_bidi_type(code) == FRIBIDI_TYPE_BN;
+}
+
 }  // namespace
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
-                       size_t* lead) {
+                       uint32_t carrier, std::vector<bool>* added) {
   const wchar_t* codes = text.wc_str();
   const size_t length = text.length();
-  const wxUniChar joiner(0x200D);
   wxString handed;
-  handed.reserve(to - from + 4);
-  if (from > 0 && JoinsThePiece(codes, length, from - 1, true)) handed += joiner;
-  handed += wxUniChar(right_to_left ? 0x202E : 0x202D);
-  if (lead) *lead = handed.length();
-  for (size_t i = from; i < to; ++i)
-    handed += VeskIsDirectionControl(codes[i]) ? wxUniChar(0x200B) : wxUniChar(codes[i]);
-  handed += wxUniChar(0x202C);
-  if (JoinsThePiece(codes, length, to, false)) handed += joiner;
+  handed.reserve(to - from + 7);
+  if (added) added->clear();
+  auto add = [&](uint32_t code, bool own) {
+    handed += wxUniChar(code);
+    if (added) added->push_back(!own);
+  };
+  size_t i = from;
+  // A mark that starts the text stands on the dotted circle there too:
+  // nothing may come before it.
+  if (from == 0 && from < to && IsMark(static_cast<uint32_t>(codes[0]))) add(codes[i++], true);
+  if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true)) add(0x200D, false);
+  add(right_to_left ? 0x202E : 0x202D, false);
+  if (carrier) add(carrier, false);
+  // The algorithm gives a character it removes (a joiner, a control made a
+  // zero-width space) the level of the one before it, and the paragraph's
+  // level at the end: a mark of the override's direction keeps such
+  // characters at the piece's ends at the piece's level, in its run, as
+  // the whole text keeps them.
+  const uint32_t mark = right_to_left ? 0x200F : 0x200E;
+  if (i < to && IsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[i]))) add(mark, false);
+  for (; i < to; ++i) {
+    const uint32_t code = static_cast<uint32_t>(codes[i]);
+    if (IsIsolateControl(code))
+      add(0x2069, true);
+    else
+      add(VeskIsDirectionControl(code) ? 0x200B : code, true);
+  }
+  if (to > from && IsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
+  add(0x202C, false);
+  if (JoinsThePiece(codes, length, to, false)) add(0x200D, false);
   return handed;
 }

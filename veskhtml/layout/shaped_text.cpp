@@ -399,6 +399,33 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
   return order;
 }
 
+// Pango's script runs are read over the text's UTF-8 form, one pass.
+std::vector<uint8_t> VeskCharacterScripts(const wxString& text) {
+  std::vector<uint8_t> scripts(text.length(), 0);
+  if (text.empty()) return scripts;
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  PangoScriptIter* iter = pango_script_iter_new(utf8.data(), static_cast<int>(utf8.length()));
+  size_t i = 0;
+  do {
+    const char *start = nullptr, *end = nullptr;
+    PangoScript script = PANGO_SCRIPT_COMMON;
+    pango_script_iter_get_range(iter, &start, &end, &script);
+    for (const char* at = start; at < end && i < scripts.size(); at = g_utf8_next_char(at))
+      scripts[i++] = static_cast<uint8_t>(std::max(0, std::min(255, int(script))));
+  } while (pango_script_iter_next(iter));
+  pango_script_iter_free(iter);
+  return scripts;
+}
+
+uint32_t VeskScriptCarrier(const wxString& text, size_t from, size_t to, uint8_t script) {
+  if (script != G_UNICODE_SCRIPT_ARABIC) return 0;
+  wxString::const_iterator it = text.begin() + from;
+  for (size_t i = from; i < to; ++i, ++it) {
+    if (g_unichar_get_script((*it).GetValue()) == G_UNICODE_SCRIPT_ARABIC) return 0;
+  }
+  return 0x061C;
+}
+
 std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text) {
   if (text.empty()) return std::vector<VeskTextCluster>();
   return ClustersOf(NewLayout(dc, text).get());

@@ -67,17 +67,34 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 // a text, a piece of one direction level of it, so that laid out alone
 // the piece stands and is shaped as in the text laid out whole: inside an
 // override of its level's direction (LRO or RLO, then PDF), so that every
-// character of it takes that direction, its own controls of embedding,
-// override and isolation, which would end or nest that override, handed
-// over as zero-width spaces (invisible and transparent to joining, as
-// they are); and, outside the override, a zero-width joiner on each side
-// where the character of the text there would join the piece's letter
-// (the display system shapes a run with up to five characters of the
-// text around it; level_text.cpp).  *lead, when asked for, is how many
-// characters are handed over before the piece's own (one or two follow
-// them).
+// character of it takes that direction, its own controls of embedding and
+// override, which would end or nest that override, handed over as
+// zero-width spaces (invisible and transparent to joining, as they are),
+// its controls of isolation as PDIs that close nothing (invisible, and
+// joining nothing, as they are); outside the override, a zero-width
+// joiner on each side where the character of the text there would join
+// the piece's letter (the display system shapes a run with up to five
+// characters of the text around it; level_text.cpp).  A piece that starts
+// the text with a combining mark hands that mark over first, as it stands
+// in the text (on a dotted circle).  A `carrier`, when not 0, is an
+// invisible character of the script the piece takes in the text, handed
+// over inside the override before the piece's own, where the piece alone
+// holds no character of that script (a number and its marks after Arabic
+// letters are shaped as Arabic).  *added, when asked for, tells which
+// characters handed over are not the piece's own.
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
-                       size_t* lead = nullptr);
+                       uint32_t carrier = 0, std::vector<bool>* added = nullptr);
+
+// The script each character of a text takes in the display system's
+// itemisation (a GUnicodeScript value): a common or inherited character
+// takes that of the run of one script it stands in (a closing bracket
+// that of its opening one), as Pango's script runs give them.
+std::vector<uint8_t> VeskCharacterScripts(const wxString& text);
+
+// The invisible character of a script that a piece of it that holds no
+// character of that script is handed over with (VeskLevelText): the
+// Arabic letter mark for Arabic; 0 for the other scripts.
+uint32_t VeskScriptCarrier(const wxString& text, size_t from, size_t to, uint8_t script);
 
 // One grapheme cluster of a text laid out whole: its first character and
 // the columns its letters take, [left, right) from the text's left edge

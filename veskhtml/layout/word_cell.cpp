@@ -78,13 +78,15 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   std::unique_ptr<Runs> runs(new Runs);
   const size_t length = m_word.length();
   const bool shaped = !VeskIsSimpleText(m_word, 0, length);
+  std::vector<uint8_t> word_scripts;  // read once, when a text is cut for its levels
   int space_width = -1;
   int64_t x = 0;
   for (size_t start = 0;;) {
     const size_t tab = m_word.find('\t', start);
     const size_t end = tab == wxString::npos ? length : tab;
     if (shaped) {
-      x = AddShapedRuns(dc, measure, start, end, x, runs.get(), &ascent, &descent);
+      x = AddShapedRuns(dc, measure, start, end, x, runs.get(), &ascent, &descent,
+                        &word_scripts);
     } else {
       size_t first = start;
       do {
@@ -103,6 +105,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
   if (!runs->wrapped.empty()) runs->wrapped.resize(runs->first.size());
   if (!runs->levels_odd.empty()) runs->levels_odd.resize(runs->first.size());
+  if (!runs->carried.empty()) runs->carried.resize(runs->first.size());
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->right.shrink_to_fit();
@@ -110,6 +113,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   runs->keeps.shrink_to_fit();
   runs->wrapped.shrink_to_fit();
   runs->levels_odd.shrink_to_fit();
+  runs->carried.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
@@ -134,8 +138,9 @@ struct Pieces {
 
 Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
                      const wxString& text, const std::vector<bool>& cluster_starts,
-                     const std::vector<uint8_t>* levels) {
-  const size_t run_length = VeskHtmlWordCell::kRunLength;
+                     const std::vector<uint8_t>* levels,
+                     const uint8_t* scripts = nullptr,
+                     size_t run_length = VeskHtmlWordCell::kRunLength) {
   Pieces pieces;
   for (size_t first = 0; first < text.length();) {
     size_t last = text.length();
@@ -152,9 +157,11 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
       }
     }
     if (levels && long_cluster_end == 0) {
-      // Up to the first cluster of another direction level.
+      // Up to the first cluster of another direction level, or the first
+      // that starts a run of another script.
       for (size_t k = first + 1; k < last; ++k) {
-        if ((*levels)[k] != (*levels)[first] && cluster_starts[k]) {
+        const bool other_script = scripts && scripts[k] != scripts[k - 1];
+        if (((*levels)[k] != (*levels)[first] || other_script) && cluster_starts[k]) {
           last = k;
           break;
         }
@@ -210,7 +217,8 @@ size_t DirectionRuns(const std::vector<uint8_t>& levels) {
 // Answers where the text ends.
 int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start,
                                         size_t end, int64_t x, Runs* runs, int64_t* ascent,
-                                        int64_t* descent) const {
+                                        int64_t* descent,
+                                        std::vector<uint8_t>* word_scripts) const {
   auto add = [runs](size_t first, int64_t left, int64_t right, bool blank) {
     runs->first.push_back(static_cast<uint32_t>(first));
     runs->left.push_back(left);
@@ -236,6 +244,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   bool whole = !too_deep && text.length() <= kMaxShapedLength && !pieces.long_cluster &&
                !pieces.blank_run && pieces.total <= kMaxShapedWidth &&
                !VeskHasIgnorableStretch(text, kRunLength);
+  // Pieces of such a text may be as long as its runs of one level and
+  // script (the display system shapes those apart in the whole text too),
+  // up to the length a word is laid out again at every paint.
+  const bool bounded = whole;
   std::vector<uint8_t> levels;
   if (whole && text.length() > kWholeLength) {
     levels = VeskDirectionLevels(text);
@@ -261,7 +273,13 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   if (levels.empty()) levels = VeskDirectionLevels(text);
   const bool many_levels = DirectionRuns(levels) > 1;
-  if (many_levels) pieces = CutIntoPieces(nullptr, text, cluster_starts, &levels);
+  if (many_levels) {
+    // A common character takes the script of the run it stands in, which a
+    // piece alone may not show: pieces end where the script does too.
+    if (word_scripts->empty()) *word_scripts = VeskCharacterScripts(m_word);
+    pieces = CutIntoPieces(nullptr, text, cluster_starts, &levels, word_scripts->data() + start,
+                           bounded ? kKeptLayoutLength - 1 : kRunLength);
+  }
   // Each piece where the text's order of levels puts it.
   const size_t count = pieces.cuts.size();
   std::vector<uint8_t> piece_levels(count);
@@ -275,10 +293,20 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // inside an override of its level's direction (VeskLevelText), and
   // measured so.
   std::vector<bool> wrapped(count, false);
+  std::vector<uint32_t> carriers(count, 0);
+  if (many_levels) {
+    for (size_t piece = 0; piece < count; ++piece) {
+      const size_t first = start + pieces.cuts[piece];
+      const size_t next = start + (piece + 1 < count ? pieces.cuts[piece + 1] : text.length());
+      carriers[piece] = VeskScriptCarrier(m_word, first, next, (*word_scripts)[first]);
+    }
+  }
   auto handed = [&](size_t piece) {
     const size_t first = pieces.cuts[piece];
     const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
-    if (wrapped[piece]) return VeskLevelText(text, first, next, piece_levels[piece] & 1);
+    if (wrapped[piece])
+      return VeskLevelText(m_word, start + first, start + next, piece_levels[piece] & 1,
+                           carriers[piece]);
     return text.substr(first, next - first);
   };
   int64_t total = 0;
@@ -315,6 +343,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       runs->levels_odd.resize(runs->first.size());
       runs->wrapped.back() = true;
       runs->levels_odd.back() = piece_levels[piece] & 1;
+    }
+    if (carriers[piece] && wrapped[piece]) {
+      runs->carried.resize(runs->first.size());
+      runs->carried.back() = true;
     }
   }
   return x + total;
@@ -448,12 +480,14 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
 }
 
 // What the display system is handed of a run: its text, inside an
-// override of its level's direction where it needs one (*lead being how
-// many characters stand before the run's own).
-wxString VeskHtmlWordCell::DrawnText(size_t run, size_t* lead) const {
-  if (lead) *lead = 0;
+// override of its level's direction where it needs one (*added telling
+// which characters handed over are not the run's own).
+wxString VeskHtmlWordCell::DrawnText(size_t run, std::vector<bool>* added) const {
+  if (added) added->clear();
   if (!RunWrapped(run)) return VeskResolvedIsolates(RunText(run));
-  return VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run], lead);
+  const bool carried = run < m_runs->carried.size() && m_runs->carried[run];
+  return VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run],
+                       carried ? 0x061C : 0, added);
 }
 
 // The columns a selection from `from` to `to` covers, from the word's left
@@ -527,18 +561,19 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
     wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const {
   VeskShapedLayout* kept = KeptLayout(dc, run);
   if (kept) return kept->GetClusters();
-  size_t lead = 0;
-  const wxString drawn = DrawnText(run, &lead);
+  std::vector<bool> added;
+  const wxString drawn = DrawnText(run, &added);
   *laid_out = VeskLayOutClusters(dc, drawn);
-  if (lead > 0 || drawn.length() > RunEnd(run) - RunFirst(run)) {
-    // The characters handed over around the run's own are clusters of
+  if (!added.empty()) {
+    // The characters handed over beside the run's own are clusters of
     // their own; the run's clusters are counted from its first character.
-    const size_t end = lead + (RunEnd(run) - RunFirst(run));
+    std::vector<uint32_t> own_at(added.size() + 1, 0);
+    for (size_t k = 0; k < added.size(); ++k) own_at[k + 1] = own_at[k] + !added[k];
     std::vector<VeskTextCluster> own;
     own.reserve(laid_out->size());
     for (VeskTextCluster cluster : *laid_out) {
-      if (cluster.first < lead || cluster.first >= end) continue;
-      cluster.first -= static_cast<uint32_t>(lead);
+      if (cluster.first >= added.size() || added[cluster.first]) continue;
+      cluster.first = own_at[cluster.first];
       own.push_back(cluster);
     }
     laid_out->swap(own);

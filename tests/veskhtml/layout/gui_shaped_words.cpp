@@ -5,6 +5,9 @@
 // from the ink of the word's parts drawn by the toolkit.
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <iostream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,19 +70,20 @@ struct PlacedWord {
   }
 };
 
-// The widget's canvas and the toolkit's, both in a face at 13 points, and
-// the word placed for the widget's.
-wxDC& InFace(Canvas& canvas, const char* face) {
-  canvas.dc().SetFont(Face(face, 13));
+// The widget's canvas and the toolkit's, both in a face at 13 points (or
+// the size given), and the word placed for the widget's.
+wxDC& InFace(Canvas& canvas, const char* face, int points = 13) {
+  canvas.dc().SetFont(Face(face, points));
   return canvas.dc();
 }
 
 struct SideBySide {
   Canvas widget, whole;
   PlacedWord placed;
-  SideBySide(const wxString& text, const char* face, int width, int height)
-      : widget(width, height), whole(width, height), placed(text, InFace(widget, face)) {
-    InFace(whole, face);
+  SideBySide(const wxString& text, const char* face, int width, int height, int points = 13)
+      : widget(width, height), whole(width, height),
+        placed(text, InFace(widget, face, points)) {
+    InFace(whole, face, points);
   }
 };
 
@@ -721,6 +725,123 @@ wxPoint WholeDragRange(const std::vector<WholeCluster>& clusters, int length, in
   return low < high ? wxPoint(low, high) : wxPoint(0, 0);
 }
 
+// What differs between a word as the widget draws and drags it and the
+// toolkit's drawing and layout of it whole, in a face at a size: the
+// pixels (the word painted, then with selections), the widths, the drags
+// whose range is not the clusters the whole word puts under them, and
+// the columns a selection highlights that the whole word's clusters do
+// not cover (or the other way round).
+struct WholeWordDifference {
+  int pixels = 0;
+  int widget_width = 0, whole_width = 0;
+  int drags = 0, wrong_drags = 0;
+  int highlight_columns = 0;
+  std::string first_wrong;  // the first wrong drag or highlight, told
+};
+
+// Paints the word (with the characters [from, to) selected, when from <
+// to) and, tile by tile, the toolkit's drawing of it whole: in the
+// columns of the whole word's clusters in [from, to), the rows of the
+// word, its drawing in the selection's colours on the selection's
+// background, elsewhere its drawing in black on white.  Adds the pixels
+// and the highlighted columns that differ.
+void CompareTiles(SideBySide& sides, const wxString& text,
+                  const std::vector<WholeCluster>& clusters, int from, int to, int tile,
+                  WholeWordDifference* difference) {
+  const int width =
+      std::max(sides.placed.word->GetWidth(), sides.whole.dc().GetTextExtent(text).x);
+  const int height = sides.placed.word->GetHeight();
+  std::vector<bool> selected(size_t(width) + 40, false);  // from the word's left edge + 10
+  for (const WholeCluster& cluster : clusters) {
+    if (cluster.first < from || cluster.first >= to) continue;
+    for (int x = std::max(0, cluster.left); x < cluster.right; ++x)
+      selected[size_t(std::min(x + 10, int(selected.size()) - 1))] = true;
+  }
+  wxDC& dc = sides.whole.dc();
+  for (int scrolled = 0; scrolled < width + 20; scrolled += tile) {
+    for (Canvas* canvas : {&sides.widget, &sides.whole})
+      canvas->dc().SetDeviceOrigin(-scrolled, 0);
+    Paint(sides.widget, sides.placed, from, to);
+    const wxImage painted = sides.widget.Snapshot();
+    DrawWhole(sides.whole, text, 10, 5);
+    wxImage whole = sides.whole.Snapshot();
+    if (from < to) {
+      dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+      dc.Clear();
+      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+      dc.DrawText(text, 10, 5);
+      const wxImage highlighted = sides.whole.Snapshot();
+      for (int x = 0; x < whole.GetWidth(); ++x) {
+        const int column = x + scrolled;
+        if (column >= int(selected.size()) || !selected[size_t(column)]) continue;
+        for (int y = 5; y < std::min(5 + height, whole.GetHeight()); ++y)
+          whole.SetRGB(x, y, highlighted.GetRed(x, y), highlighted.GetGreen(x, y),
+                       highlighted.GetBlue(x, y));
+      }
+      const std::vector<int> a = HighlightColumns(painted, 5, height);
+      const std::vector<int> b = HighlightColumns(whole, 5, height);
+      std::vector<int> either;
+      std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(),
+                                    std::back_inserter(either));
+      if (!either.empty() && difference->first_wrong.empty())
+        difference->first_wrong = "the selection " + std::to_string(from) + " to " +
+                                  std::to_string(to) + " highlights column " +
+                                  std::to_string(either.front() + scrolled - 10) +
+                                  " unlike the whole word";
+      difference->highlight_columns += int(either.size());
+    }
+    difference->pixels += DifferentPixels(painted, whole);
+  }
+  for (Canvas* canvas : {&sides.widget, &sides.whole}) canvas->dc().SetDeviceOrigin(0, 0);
+}
+
+// The word at `points` in DejaVu Sans: painted, then `drags` random drags
+// (half of them from or to a cluster's edge of the whole word), and
+// `selections` of them painted selected.
+WholeWordDifference CompareWithWholeWord(const wxString& text, int points, int drags,
+                                         int selections, unsigned seed) {
+  const int tile = 16000;
+  SideBySide sides(text, "DejaVu Sans", tile, 40, points);
+  VeskHtmlWordCell& word = *sides.placed.word;
+  WholeWordDifference difference;
+  difference.widget_width = word.GetWidth();
+  difference.whole_width = sides.whole.dc().GetTextExtent(text).x;
+  const std::vector<WholeCluster> clusters = WholeClusters(sides.whole.dc(), text);
+  CompareTiles(sides, text, clusters, 0, 0, tile, &difference);
+
+  std::mt19937 random(seed);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const int width = word.GetWidth(), height = word.GetHeight();
+  const wxPoint corner = word.GetAbsPos();
+  const int row = corner.y + height / 2;
+  for (int drag = 0; drag < drags; ++drag) {
+    int x1 = pick(-5, width + 5), x2 = pick(-5, width + 5);
+    if (drag % 2) {
+      const WholeCluster& at = clusters[size_t(pick(0, int(clusters.size()) - 1))];
+      x1 = pick(0, 1) ? at.left : at.right;
+      x2 = x1 + pick(-40, 40);
+    }
+    if (x1 > x2) std::swap(x1, x2);
+    const wxPoint expected = WholeDragRange(clusters, int(text.length()), x1, x2);
+    int i = -7, j = -7;
+    word.SelectionCharRange(sides.widget.dc(), wxPoint(corner.x + x1, row),
+                            wxPoint(corner.x + x2, row), &i, &j);
+    ++difference.drags;
+    if (drag < selections && expected.x < expected.y)
+      CompareTiles(sides, text, clusters, expected.x, expected.y, tile, &difference);
+    if (wxPoint(i, j) == expected) continue;
+    ++difference.wrong_drags;
+    if (difference.first_wrong.empty())
+      difference.first_wrong = "a drag over (" + std::to_string(x1) + ", " +
+                               std::to_string(x2) + "] takes " + std::to_string(i) + " to " +
+                               std::to_string(j) + ", the whole word's clusters " +
+                               std::to_string(expected.x) + " to " + std::to_string(expected.y);
+  }
+  return difference;
+}
+
 // Long words of every kind of direction change, cut into runs of one
 // direction level each (they change level more than kMaxDirectionRuns
 // times): overrides (Latin inside a right-to-left override reads "cba",
@@ -836,6 +957,171 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
       EXPECT_EQ(wrong, 0) << "of 300 drags";
     }
   }
+}
+
+// Cut words (filled with "a" and U+0628 to change direction often) beside
+// what a piece laid out alone would take otherwise than the whole word
+// does: an isolate between Arabic letters (no letter joins across it), a
+// combining mark that starts the word (drawn on a dotted circle), a common
+// character between scripts (it takes the script of the run it stands
+// in, and a number's marks after Arabic are placed as Arabic marks).  Each
+// is drawn as the toolkit draws the word whole, as wide, and each of 100
+// drags takes the clusters the whole word puts under it.
+TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord) {
+  const wxString fill = Repeat("a\xD8\xA8", 130);
+  const struct {
+    const char* name;
+    wxString text;
+  } cases[] = {
+      {"a PDI between Arabic letters", fill + wxString::FromUTF8("ب\u2069بx")},
+      {"an isolate of Arabic between Arabic letters",
+       fill + Repeat("ب\u2067ب\u2069ب", 3) + "x"},
+      {"first-strong isolates of Arabic and Latin",
+       Repeat("\u2068بab\u2069c\u2068deب\u2069", 100).Left(1025)},
+      {"isolates of both directions between Arabic letters",
+       Repeat("ب\u2067ب\u2069ب\u2066ب\u2069a", 120).Left(1025)},
+      {"a word that starts with a mark", wxString::FromUTF8("\u064E") + fill},
+      {"a hyphen between Arabic and Latin", Repeat("z\u0627-o", 260).Left(1025)},
+      {"a quotation mark between Hebrew and Latin", Repeat("z\u05D5\u00ABV", 260).Left(1025)},
+      {"two marks on a digit after Arabic", fill + wxString::FromUTF8("ب1\u0651\u0651")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas measuring(10, 10);
+    measuring.dc().SetFont(Face("DejaVu Sans", 13));
+    PlacedWord placed(c.text, measuring.dc());
+    ASSERT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
+    const WholeWordDifference difference = CompareWithWholeWord(c.text, 13, 100, 3, 73);
+    EXPECT_EQ(difference.pixels, 0);
+    EXPECT_EQ(difference.widget_width, difference.whole_width);
+    EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
+    EXPECT_EQ(difference.highlight_columns, 0);
+    EXPECT_EQ(difference.first_wrong, "");
+  }
+}
+
+// A random word of `length` characters over every kind of character whose
+// drawing depends on its neighbours or on the word's direction: Latin
+// letters that kern, Arabic letters that join (and the tatweel, a common
+// character that joins), Hebrew letters and points, European,
+// Arabic-Indic and Extended Arabic-Indic digits, number separators and
+// terminators, brackets and quotation marks, combining marks of three
+// scripts, the nine controls of embedding, override and isolation (kept
+// within 40 open, so that the whole word is laid out as it stands), the
+// marks of direction, joiners, the soft hyphen and a variation selector.
+// Short stretches of each follow each other, so that the word changes
+// direction often.
+wxString RandomWord(std::mt19937& random, size_t length) {
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  auto one_of = [&](std::initializer_list<uint32_t> codes) {
+    return wxUniChar(*(codes.begin() + pick(0, int(codes.size()) - 1)));
+  };
+  std::vector<uint32_t> open;  // the initiators open
+  wxString word;
+  while (word.length() < length) {
+    const int kind = pick(0, 12);
+    const int count = pick(1, 4);
+    for (int k = 0; k < count; ++k) {
+      switch (kind) {
+        case 0:
+        case 1:
+          word += one_of({'A', 'V', 'T', 'W', 'Y', 'L', 'o', 'a', 'e', 'y', 'r', 'k', 'v', 'f'});
+          break;
+        case 2:
+        case 3:
+          word += one_of({0x0628, 0x062A, 0x062C, 0x062D, 0x062F, 0x0630, 0x0631, 0x0633, 0x0644,
+                          0x0645, 0x0646, 0x0647, 0x0648, 0x064A, 0x0627, 0x0629, 0x0621, 0x0640});
+          break;
+        case 4:
+          word += one_of({0x05D0, 0x05D1, 0x05D2, 0x05D3, 0x05D5, 0x05DB, 0x05DA, 0x05E9, 0x05EA,
+                          0x05B0, 0x05B4, 0x05BC});
+          break;
+        case 5:
+          word += one_of({'0', '7', 0x0660, 0x0663, 0x0669, 0x06F0, 0x06F4, 0x06F9});
+          break;
+        case 6:
+          word += one_of({'+', '-', '#', '$', '%', 0x00B0, ',', '.', ':', '/'});
+          break;
+        case 7:
+          word += one_of({'(', ')', '[', ']', '{', '}', 0x00AB, 0x00BB});
+          break;
+        case 8:
+          word += one_of({0x0301, 0x0308, 0x064E, 0x0651, 0x0670, 0x05B4});
+          break;
+        case 9: {
+          const uint32_t control = one_of({0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
+                                           0x2067, 0x2068, 0x2069}).GetValue();
+          const bool closes = control == 0x202C || control == 0x2069;
+          if (!closes && open.size() >= 40) {
+            word += wxUniChar(open.back() >= 0x2066 ? 0x2069 : 0x202C);
+            open.pop_back();
+          } else if (closes) {
+            word += wxUniChar(control);
+            if (!open.empty()) open.pop_back();
+          } else {
+            word += wxUniChar(control);
+            open.push_back(control);
+          }
+          break;
+        }
+        case 10:
+          word += one_of({0x200E, 0x200F, 0x061C});
+          break;
+        default:
+          word += one_of({0x200D, 0x200C, 0x00AD, 0xFE0F});
+          break;
+      }
+    }
+  }
+  return word.Left(length);
+}
+
+// Words a generator makes over every class of character, of 129 to 5 000
+// characters (most of them cut for their direction runs), `words` for
+// each seed: each is as wide as the toolkit's whole word.  The pixels that
+// differ from the toolkit's drawing of the word whole (the word painted,
+// then five of 60 drags painted selected), the drags that take other
+// clusters than the whole word puts under them and the highlighted
+// columns that differ are told for each word: a run that starts with a
+// common character or mark that the whole word writes in Hebrew or Latin
+// script is shaped as a character of no script (bench/LIMITS.md).
+void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
+  int differing = 0, total = 0;
+  for (unsigned seed : seeds) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < words; ++k) {
+      // Lengths spread evenly on a logarithmic scale.
+      const double exponent = std::uniform_real_distribution<double>(
+          std::log(129.0), std::log(5000.0))(random);
+      const size_t length = size_t(std::exp(exponent));
+      const wxString text = RandomWord(random, length);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(k) + ", " +
+                   std::to_string(length) + " characters");
+      const WholeWordDifference difference = CompareWithWholeWord(text, 13, 60, 5, seed + k);
+      EXPECT_EQ(difference.widget_width, difference.whole_width);
+      ++total;
+      if (difference.pixels == 0 && difference.wrong_drags == 0 &&
+          difference.highlight_columns == 0)
+        continue;
+      ++differing;
+      std::cout << "seed " << seed << ", word " << k << ", " << length << " characters: "
+                << difference.pixels << " pixels, " << difference.wrong_drags << " of "
+                << difference.drags << " drags, " << difference.highlight_columns
+                << " highlighted columns differ; " << difference.first_wrong << "\n";
+    }
+  }
+  std::cout << differing << " of " << total << " words differ from the toolkit's whole word\n";
+}
+
+TEST(ShapedWords, RandomWordsOfEveryClassAreAsWideAsTheToolkitsWholeWord) {
+  CompareRandomWords({73u, 1009u, 4242u}, 6);
+}
+
+// The longer run, by hand (--gtest_also_run_disabled_tests).
+TEST(ShapedWords, DISABLED_ManyRandomWordsOfEveryClass) {
+  CompareRandomWords({1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}, 10);
 }
 
 // Random drags over words of letters with marks, of conjuncts and of

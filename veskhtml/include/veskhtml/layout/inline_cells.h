@@ -187,13 +187,15 @@ private:
     std::vector<bool> keeps;
     std::vector<bool> wrapped;
     std::vector<bool> levels_odd;
+    std::vector<bool> carried;  // handed over with the Arabic letter mark
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
 
   void MeasureRuns(wxDC& dc);
   int64_t AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start, size_t end,
-                        int64_t x, Runs* runs, int64_t* ascent, int64_t* descent) const;
+                        int64_t x, Runs* runs, int64_t* ascent, int64_t* descent,
+                        std::vector<uint8_t>* word_scripts) const;
   size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
   size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
@@ -209,7 +211,7 @@ private:
   bool RunWrapped(size_t run) const {
     return m_runs && run < m_runs->wrapped.size() && m_runs->wrapped[run];
   }
-  wxString DrawnText(size_t run, size_t* lead = nullptr) const;
+  wxString DrawnText(size_t run, std::vector<bool>* added = nullptr) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(
