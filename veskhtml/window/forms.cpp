@@ -10,7 +10,6 @@
 #include <wx/textctrl.h>
 
 #include "veskhtml/reader/minidom.h"
-#include "veskhtml/reader/utf8.h"
 #include "veskhtml/window/form_panels.h"
 
 int nextControlId = kFirstControlId;
