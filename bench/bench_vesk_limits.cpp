@@ -983,6 +983,36 @@ BENCHMARK(BM_NativeLongLabels)
     ->UseRealTime()
     ->Iterations(3);
 
+// A radio box of as many choices, each of a label of its own ("Choice k";
+// the first kMaxShownOptions show), beside the same radio box of one label
+// ("x") for all.
+std::string RadioBoxOf(int choices, bool own_labels) {
+  std::string body = "<form action='quiz://x/next'><radiobox name='r'>";
+  for (int k = 0; k < choices; ++k)
+    body += "<option value='v" + std::to_string(k) + "' label='" +
+            (own_labels ? "Choice " + std::to_string(k) : std::string("x")) + "'/>";
+  return PageOf(body + "</radiobox></form>");
+}
+
+void BM_RadioBoxChoices(benchmark::State& state) {
+  const int choices = int(state.range(0));
+  const wxString pages[2] = {wxString::FromUTF8(RadioBoxOf(choices, true)),
+                             wxString::FromUTF8(RadioBoxOf(choices, false))};
+  if (SubmittedValues(pages[0]) != SubmittedValues(pages[1])) {
+    state.SkipWithError("the pages submit different values");
+    return;
+  }
+  SetFormPagesInTurn(state, pages, true);
+}
+
+BENCHMARK(BM_RadioBoxChoices)
+    ->ArgName("choices")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 // The kinds of label: a unit repeated to 10 000 characters.
 const struct {
   const char* name;

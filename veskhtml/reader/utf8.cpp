@@ -41,6 +41,18 @@ size_t DecodeOne(const unsigned char* p, size_t left, uint32_t* code_point) {
   return length;
 }
 
+// The character the decoder makes at p (`left` > 0 bytes available), and
+// the bytes it reads for it: a malformed sequence and U+0000 become
+// U+FFFD, and a malformed one is read as its first byte alone.
+size_t ReadOne(const unsigned char* p, size_t left, uint32_t* character) {
+  const size_t used = DecodeOne(p, left, character);
+  if (used == 0 || *character == 0) {
+    *character = kReplacement.GetValue();
+    return used == 0 ? 1 : used;
+  }
+  return used;
+}
+
 }  // namespace
 
 wxString VeskFromUTF8(const char* bytes, size_t length) {
@@ -49,17 +61,17 @@ wxString VeskFromUTF8(const char* bytes, size_t length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   size_t at = 0;
   while (at < length) {
-    uint32_t code_point = 0;
-    size_t used = DecodeOne(p + at, length - at, &code_point);
-    if (used == 0 || code_point == 0) {
-      result += kReplacement;
-      at += used == 0 ? 1 : used;
-    } else {
-      result += wxUniChar(code_point);
-      at += used;
-    }
+    uint32_t character = 0;
+    at += ReadOne(p + at, length - at, &character);
+    result += wxUniChar(character);
   }
   return result;
+}
+
+size_t VeskUTF8CharacterLength(const char* bytes, size_t length) {
+  if (length == 0) return 0;
+  uint32_t character = 0;
+  return ReadOne(reinterpret_cast<const unsigned char*>(bytes), length, &character);
 }
 
 wxString VeskFromUTF8(const std::string& bytes) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,19 +127,53 @@ VeskHtmlButtonPanel::VeskHtmlButtonPanel(wxWindow* parent, int id, const wxStrin
   HoldControl(this, m_button, wxVERTICAL, 0, wxALL);
 }
 
+void VeskHtmlButtonPanel::ShowLabel(const wxString& label) {
+  m_label = label;
+  m_button->SetLabel(label);
+  Fit();
+}
+
 void VeskHtmlButtonPanel::OnButtonClicked(wxCommandEvent&) { PostSubmit(); }
 
+namespace {
+
+// The toolkit's text of a field tells each edit once made, whoever made it
+// (the keyboard, a paste, an input method, the program), at places counted
+// in characters.
+void FollowInsertion(GtkEntryBuffer*, guint position, const gchar* text, guint characters,
+                     gpointer value) {
+  const size_t bytes = size_t(g_utf8_offset_to_pointer(text, glong(characters)) - text);
+  static_cast<VeskFieldValue*>(value)->Insert(position, text, bytes);
+}
+
+void FollowDeletion(GtkEntryBuffer*, guint position, guint characters, gpointer value) {
+  static_cast<VeskFieldValue*>(value)->Delete(position, characters);
+}
+
+}  // namespace
+
 VeskHtmlTextInputPanel::VeskHtmlTextInputPanel(bool enabled, int form_number,
-                                               const wxString& text, wxWindow* parent, int id,
-                                               int width, bool submit_on_enter)
+                                               const std::string& value,
+                                               const wxString& shown, wxWindow* parent,
+                                               int id, int width, bool submit_on_enter)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, 0, "panel"),
       VeskHtmlSubmitter(dynamic_cast<VeskHtmlWindow*>(parent), form_number),
-      m_submitOnEnter(submit_on_enter) {
-  m_textCtrl = new wxTextCtrl(this, wxID_ANY, text, wxDefaultPosition, wxSize(width, -1),
+      m_submitOnEnter(submit_on_enter),
+      m_value(value, shown.length()),
+      m_buffer(nullptr) {
+  m_textCtrl = new wxTextCtrl(this, wxID_ANY, shown, wxDefaultPosition, wxSize(width, -1),
                               wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
   HoldControl(this, m_textCtrl, wxVERTICAL, 1, wxEXPAND | wxALL);
   m_textCtrl->Enable(enabled);
-  m_textCtrl->ChangeValue(text);
+  m_textCtrl->ChangeValue(shown);
+  m_buffer = gtk_entry_get_buffer(GTK_ENTRY(m_textCtrl->GetConnectWidget()));
+  g_signal_connect(m_buffer, "inserted-text", G_CALLBACK(FollowInsertion), &m_value);
+  g_signal_connect(m_buffer, "deleted-text", G_CALLBACK(FollowDeletion), &m_value);
+}
+
+// The field outlives the panel's own members.
+VeskHtmlTextInputPanel::~VeskHtmlTextInputPanel() {
+  g_signal_handlers_disconnect_by_data(m_buffer, &m_value);
 }
 
 void VeskHtmlTextInputPanel::OnTextEnter(wxCommandEvent& event) {
@@ -198,6 +233,13 @@ VeskHtmlComboBoxPanel::VeskHtmlComboBoxPanel(int selection, wxWindow* parent, in
   HoldControl(this, m_comboBox, wxHORIZONTAL, 1, wxALL);
   if (selection >= 0 && size_t(selection) < choices.size())
     m_comboBox->SetSelection(selection);
+}
+
+void VeskHtmlComboBoxPanel::ShowChoices(const wxArrayString& choices, int selection) {
+  m_comboBox->Set(choices);
+  if (selection >= 0 && size_t(selection) < choices.size())
+    m_comboBox->SetSelection(selection);
+  Fit();
 }
 
 void VeskHtmlComboBoxPanel::OnComboSelect(wxCommandEvent& event) {
@@ -306,8 +348,7 @@ public:
     ++m_measured;
     int width = 0, height = 0;
     if (m_layout && !text.empty() && text.find('\n') == wxString::npos) {
-      const wxScopedCharBuffer utf8 = text.utf8_str();
-      pango_layout_set_text(m_layout, utf8.data(), int(utf8.length()));
+      LayOut(text);
       pango_layout_get_pixel_size(m_layout, &width, &height);
     } else {
       m_dc.GetMultiLineTextExtent(text, &width, &height);
@@ -321,20 +362,21 @@ public:
   // The grapheme clusters of `head` that can show: up to the first that
   // ends past kMaxControlWidth pixels laid out as one line, within its
   // first kMaxShownCharacters characters (a cluster cut there is left out,
-  // but one that fills them is cut).
+  // but one that fills them is cut).  The layout keeps the text, so that
+  // measuring what shows of a text that shows whole lays out nothing again.
   wxString ShownPart(const wxString& text) {
     const wxString head = HandedLabel(text);
     const size_t most = std::min(head.length(), size_t(kMaxShownCharacters));
     if (!m_layout || head.empty()) return head.Left(most);
-    const wxScopedCharBuffer utf8 = head.utf8_str();
-    pango_layout_set_text(m_layout, utf8.data(), int(utf8.length()));
-    const std::vector<int64_t> widths = ClusterWidths(utf8.length());
+    LayOut(head);
+    if (head.length() <= most && FitsWhole()) return head;
+    const std::vector<int64_t> widths = ClusterWidths(m_text.length());
     int count = 0;
     const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(m_layout, &count);
     const int64_t room = int64_t(kMaxControlWidth) * PANGO_SCALE;
     int64_t width = 0;
     size_t last = 0;  // the last cluster's end within `most`
-    const char* byte = utf8.data();
+    const char* byte = m_text.data();
     for (size_t k = 0; k <= head.length() && int(k) < count; ++k) {
       if (k > 0 && attrs[k].is_cursor_position) {
         if (k > most) break;
@@ -342,13 +384,42 @@ public:
         if (width > room) break;
       }
       if (k == head.length()) break;
-      width += widths[size_t(byte - utf8.data())];
+      width += widths[size_t(byte - m_text.data())];
       byte = g_utf8_next_char(byte);
     }
     return head.Left(last > 0 ? last : most);
   }
 
 private:
+  // The layout holds the text (a copy of it in m_text, UTF-8); one that
+  // holds it already is not laid out again.
+  void LayOut(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    if (m_text.size() == utf8.length() && memcmp(m_text.data(), utf8.data(), m_text.size()) == 0)
+      return;
+    m_text.assign(utf8.data(), utf8.length());
+    pango_layout_set_text(m_layout, m_text.data(), int(m_text.size()));
+  }
+
+  // Whether no cluster of the layout's text ends past kMaxControlWidth
+  // pixels: the sum of its glyphs' widths is within that width, and no
+  // glyph takes back width that one before it gave (a text of many lines
+  // counts the width of each).
+  bool FitsWhole() {
+    const int64_t room = int64_t(kMaxControlWidth) * PANGO_SCALE;
+    int64_t width = 0;
+    for (GSList* line = pango_layout_get_lines_readonly(m_layout); line; line = line->next) {
+      for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+        const PangoGlyphString* glyphs = static_cast<PangoGlyphItem*>(run->data)->glyphs;
+        for (int k = 0; k < glyphs->num_glyphs; ++k) {
+          if (glyphs->glyphs[k].geometry.width < 0) return false;
+          width += glyphs->glyphs[k].geometry.width;
+        }
+      }
+    }
+    return width <= room;
+  }
+
   // The width of each glyph cluster of the layout's text, at the byte it
   // begins at, in Pango's units: in the text's order, whatever its
   // direction.
@@ -367,6 +438,7 @@ private:
 
   VeskMeasuringDC m_dc;
   PangoLayout* m_layout;
+  std::string m_text;  // what the layout holds
   size_t m_measured = 0;
 };
 
@@ -382,7 +454,8 @@ VeskHtmlStandInLook::VeskHtmlStandInLook(wxWindow* parent) : buttonSizes(kButton
   button = new VeskHtmlButtonPanel(parent, wxID_ANY, wide, 0, -1);
   buttonMargins = button->GetSize() - button->GetButton()->GetTextExtent(wide);
   button->Destroy();
-  auto* field = new VeskHtmlTextInputPanel(true, 0, wxString(), parent, wxID_ANY, -1, true);
+  auto* field = new VeskHtmlTextInputPanel(true, 0, std::string(), wxString(), parent,
+                                           wxID_ANY, -1, true);
   textField = field->GetSize();
   textInset = TextInset(field->GetTextCtrl()->GetHandle());
   field->Destroy();
@@ -433,6 +506,12 @@ wxString VeskShownText(wxWindow* parent, const std::string& text) {
   if (auto* window = dynamic_cast<VeskHtmlWindow*>(parent))
     return window->GetStandInLook().ShownText(text);
   return TextHead(text).Left(kMaxShownCharacters);
+}
+
+wxString VeskWholeLabel(const std::string& text) { return HandedLabel(VeskFromUTF8(text)); }
+
+bool VeskWiderThanAllowed(wxWindow* control) {
+  return control->GetBestSize().x > kMaxControlWidth;
 }
 
 VeskHtmlStandInCell::VeskHtmlStandInCell(VeskHtmlFormControl* control, VeskHtmlWindow* window)

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
 #include "veskhtml/reader/minidom.h"
-#include "veskhtml/reader/utf8.h"
 #include "veskhtml/window/form_panels.h"
 
 int nextControlId = kFirstControlId;
@@ -39,9 +39,7 @@ VeskHtmlFormControl::VeskHtmlFormControl(int form_number, int control_kind, int 
       maxLength(control_max_length),
       submitOnSelect(false),
       name(control_name),
-      m_standIn(-1),
-      m_parent(nullptr),
-      m_valueCut(false) {}
+      m_standIn(-1) {}
 
 void VeskHtmlFormControl::addOption(const std::string& value, const std::string& label,
                                     bool selected) {
@@ -77,12 +75,9 @@ std::string VeskHtmlFormControl::getValue() const {
       if (option >= options.size()) return options.back().first;
       return options[option].first;
     }
-    case kTextInput: {
-      const std::string page_value = options.empty() ? std::string() : options.front().first;
-      if (!textPanel) return page_value;
-      std::string typed = VeskToUTF8(textPanel->GetTextCtrl()->GetValue());
-      return m_valueCut && typed == m_handedValue ? page_value : typed;
-    }
+    case kTextInput:
+      if (textPanel) return textPanel->SentValue();
+      return options.empty() ? std::string() : options.front().first;
     default:
       return "null";
   }
@@ -97,19 +92,31 @@ int VeskHtmlFormControl::StandInFor(size_t count) const {
   return initial >= count ? int(initial) : -1;
 }
 
-wxString VeskHtmlFormControl::Shown(const std::string& text) const {
-  return VeskShownText(m_parent, text);
-}
-
-wxString VeskHtmlFormControl::ShownLabel(size_t place, size_t count) const {
+const std::string& VeskHtmlFormControl::PlaceLabel(size_t place, size_t count) const {
   const size_t option = place + 1 == count && m_standIn >= 0 ? size_t(m_standIn) : place;
-  return Shown(options[option].second);
+  return options[option].second;
 }
 
-wxArrayString VeskHtmlFormControl::ShownLabels(size_t count) {
+wxString VeskHtmlFormControl::ShownLabel(wxWindow* parent, size_t place, size_t count) const {
+  return VeskShownText(parent, PlaceLabel(place, count));
+}
+
+wxArrayString VeskHtmlFormControl::ShownLabels(wxWindow* parent, size_t count) {
   m_standIn = StandInFor(count);
   wxArrayString labels;
-  for (size_t place = 0; place < count; ++place) labels.Add(ShownLabel(place, count));
+  for (size_t place = 0; place < count; ++place) labels.Add(ShownLabel(parent, place, count));
+  return labels;
+}
+
+wxArrayString VeskHtmlFormControl::FirstLabels(wxWindow* parent, size_t count, bool* whole) {
+  m_standIn = StandInFor(count);
+  *whole = true;
+  for (size_t place = 0; place < count && *whole; ++place)
+    *whole = PlaceLabel(place, count).size() <= kMaxWholeLabelBytes;
+  if (!*whole) return ShownLabels(parent, count);
+  wxArrayString labels;
+  for (size_t place = 0; place < count; ++place)
+    labels.Add(VeskWholeLabel(PlaceLabel(place, count)));
   return labels;
 }
 
@@ -126,35 +133,44 @@ int VeskHtmlFormControl::pixelWidth() const {
 
 wxWindow* VeskHtmlFormControl::makePanel(wxWindow* parent, size_t max_choices) {
   if (!parent) throw VeskException("realizeCell(0)");
-  m_parent = parent;
   const size_t count = std::min(options.size(), max_choices);
   switch (kind) {
     case kSubmit: {
       if (options.empty()) options.emplace_back("Submit", "Submit");
-      const wxString label = Shown(options.front().second);
-      return new VeskHtmlButtonPanel(parent, nextControlId++, label, formNumber, pixelWidth());
+      const std::string& label = options.front().second;
+      const bool whole = label.size() <= kMaxWholeLabelBytes;
+      auto* panel = new VeskHtmlButtonPanel(
+          parent, nextControlId++, whole ? VeskWholeLabel(label) : VeskShownText(parent, label),
+          formNumber, pixelWidth());
+      if (whole && VeskWiderThanAllowed(panel->GetButton()))
+        panel->ShowLabel(VeskShownText(parent, label));
+      return panel;
     }
     case kRadioBox: {
-      const wxArrayString labels = ShownLabels(count);
-      radioPanel = new VeskHtmlRadioBoxPanel(!disabled, InitialPlace(count), parent,
-                                             nextControlId++, labels, pixelWidth());
+      bool whole = false;
+      const wxArrayString labels = FirstLabels(parent, count, &whole);
+      const int initial = InitialPlace(count);
+      radioPanel = new VeskHtmlRadioBoxPanel(!disabled, initial, parent, nextControlId++,
+                                             labels, pixelWidth());
+      if (whole && VeskWiderThanAllowed(radioPanel->GetRadioBox()))
+        radioPanel->ShowChoices(ShownLabels(parent, count), initial);
       return radioPanel;
     }
     case kComboBox: {
-      const wxArrayString labels = ShownLabels(count);
+      bool whole = false;
+      const wxArrayString labels = FirstLabels(parent, count, &whole);
       const int initial = InitialPlace(count);
       const wxString text = initial >= 0 ? labels[initial] : wxString();
       comboPanel = new VeskHtmlComboBoxPanel(initial, parent, nextControlId++, text, labels,
                                              pixelWidth(), formNumber, submitOnSelect);
+      if (whole && VeskWiderThanAllowed(comboPanel->GetComboBox()))
+        comboPanel->ShowChoices(ShownLabels(parent, count), initial);
       return comboPanel;
     }
     case kTextInput: {
       const std::string value = options.empty() ? std::string() : options.front().first;
-      const wxString text = Shown(value);
-      m_handedValue = VeskToUTF8(text);
-      m_valueCut = m_handedValue != value;
-      if (!m_valueCut) m_handedValue.clear();
-      textPanel = new VeskHtmlTextInputPanel(!disabled, formNumber, text, parent,
+      textPanel = new VeskHtmlTextInputPanel(!disabled, formNumber, value,
+                                             VeskShownText(parent, value), parent,
                                              nextControlId++, pixelWidth(), true);
       return textPanel;
     }
@@ -184,11 +200,12 @@ size_t VeskHtmlFormControl::showNewOptions(size_t max_more) {
   m_standIn = StandInFor(count);
   if (shown > 0 && (stood_in >= 0 || m_standIn >= 0)) {
     const unsigned last = unsigned(shown - 1);
-    combo->SetString(last, ShownLabel(last, count));
+    combo->SetString(last, ShownLabel(comboPanel->GetParent(), last, count));
     if (combo->GetSelection() == int(last)) combo->SetSelection(wxNOT_FOUND);
   }
   wxArrayString added;
-  for (size_t place = shown; place < count; ++place) added.Add(ShownLabel(place, count));
+  for (size_t place = shown; place < count; ++place)
+    added.Add(ShownLabel(comboPanel->GetParent(), place, count));
   if (!added.empty()) combo->Append(added);
   const int initial = InitialPlace(count);
   if (initial >= 0) combo->SetSelection(initial);
@@ -199,8 +216,13 @@ size_t VeskHtmlFormControl::showNewChoices(size_t max_more) {
   const size_t shown = radioPanel->GetRadioBox()->GetCount();
   const size_t count = std::min(options.size(), shown + std::min(max_more, options.size()));
   if (count == shown && StandInFor(count) == m_standIn) return 0;
-  const wxArrayString labels = ShownLabels(count);
-  radioPanel->ShowChoices(labels, InitialPlace(count));
+  wxWindow* parent = radioPanel->GetParent();
+  bool whole = false;
+  const wxArrayString labels = FirstLabels(parent, count, &whole);
+  const int initial = InitialPlace(count);
+  radioPanel->ShowChoices(labels, initial);
+  if (whole && VeskWiderThanAllowed(radioPanel->GetRadioBox()))
+    radioPanel->ShowChoices(ShownLabels(parent, count), initial);
   return count - shown;
 }
 

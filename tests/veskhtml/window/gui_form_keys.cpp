@@ -6,6 +6,7 @@
 // than the budget of native controls, every button and field shows on the
 // screen and takes the user's clicks, typing and Enter.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,53 @@ TEST_F(FormKeys, TheFieldAndButtonPastTheBudgetTakeTheUser) {
   EXPECT_EQ(html->actions[0], "f" + std::to_string(count));
   EXPECT_EQ(html->submitted[0],
             VeskHtmlFormValues({{"submit", "Go"}, {"t", "v" + std::to_string(count) + "x"}}));
+}
+
+// Keys typed in a field that was handed its value otherwise for display (a
+// first-strong isolate as the isolate it resolves to, embeddings past the
+// deepest level as zero-width spaces, a value cut where it could not show)
+// change the page's value where they were typed, and the form sends the
+// rest of it as the page gave it.
+TEST_F(FormKeys, KeysTypedInAFieldEditThePagesValue) {
+  const std::string fsi = "\xe2\x81\xa8", pdi = "\xe2\x81\xa9", lre = "\xe2\x80\xaa";
+  std::string embeddings, letters;
+  for (int k = 0; k < 70; ++k) embeddings += lre;
+  for (int k = 0; k < 20000; ++k) letters += char('a' + k % 26);
+  const struct {
+    std::string value;
+    std::vector<int> keys;  // a key code, or a character to type
+    std::string sent;       // empty: the letters with their last shown one typed over
+  } cases[] = {
+      {"a" + fsi + "b" + pdi, {WXK_END, 'x'}, "a" + fsi + "b" + pdi + "x"},
+      {"a" + embeddings + "b", {WXK_END, 'x'}, "a" + embeddings + "bx"},
+      {"a" + fsi + "b" + pdi + "c",
+       {WXK_HOME, WXK_DELETE, 'y', WXK_END, WXK_BACK},
+       "y" + fsi + "b" + pdi},
+      {letters, {WXK_END, WXK_BACK, 'x'}, std::string()},
+  };
+  for (const auto& c : cases) {
+    html->submitted.clear();
+    Set("<form action='f'><input type='text' name='t' value='" + c.value + "'/></form>");
+    auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+    ASSERT_NE(text, nullptr) << c.value.substr(0, 20) << ": the keys do not reach the field";
+    const size_t shown = size_t(text->GetLastPosition());
+    wxUIActionSimulator user;
+    for (int key : c.keys) {
+      if (key < 128 && std::isalpha(key))
+        user.Text(std::string(1, char(key)).c_str());
+      else
+        user.Char(key);
+      Settle();
+    }
+    Press(WXK_RETURN);
+    ASSERT_EQ(html->submitted.size(), 1u) << c.value.substr(0, 20);
+    std::string sent = c.sent;
+    if (sent.empty()) {
+      ASSERT_LT(shown, c.value.size()) << "the letters are not cut";
+      sent = c.value.substr(0, shown - 1) + "x" + c.value.substr(shown);
+    }
+    EXPECT_EQ(html->submitted[0].at("t"), sent) << c.value.substr(0, 20);
+  }
 }
 
 }  // namespace

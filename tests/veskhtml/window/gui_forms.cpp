@@ -5,6 +5,8 @@
 // when another page has been set meanwhile.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "gui_test.h"
 #include "vesk_page.h"
 #include "vesk_shown_window.h"
+#include "veskhtml/reader/utf8.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/forms.h"
 #include "veskhtml/window/window.h"
@@ -666,8 +669,8 @@ TEST_F(Forms, StandInsAreAsLargeAsTheToolkitsButtonOfTheirLabel) {
 // that ends past the widest a control may be in the control's font (or
 // kMaxShownCharacters characters of clusters of hair-thin letters), and is
 // as wide as the toolkit makes a control of that text; its form sends the
-// page's value whole.  A text field sends what the user typed once the
-// user changes it.
+// page's value whole.  A text field typed over whole sends what the user
+// typed and the part of the value past what shows.
 TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
   const struct {
     const char* name;
@@ -678,6 +681,8 @@ TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
       {"marks", Repeated("e\xcc\x81", 50000), 2},
       {"thin clusters", Repeated("i\xcc\x81\xcc\x82", 30000), 3},
       {"arabic", Repeated("\xd8\xa8\xd8\xaa\xd8\xab\xd8\xac", 25000), 1},
+      // Short, and wider than can show.
+      {"wide letters", Repeated("W", 1000), 1},
   };
   enum { kButton, kRadioBox, kList, kField };
   for (int kind : {kButton, kRadioBox, kList, kField}) {
@@ -744,8 +749,10 @@ TEST_F(Forms, NativeControlsAreHandedWhatCanShowAndSendTheWhole) {
     }
   }
   Set("<form action='a'><input type='text' name='c' value='" + texts[0].text + "'/></form>");
-  Control(1, "c")->textPanel->GetTextCtrl()->SetValue("typed");
-  EXPECT_EQ(Submitted("typed")["c"], "typed");
+  wxTextCtrl* field = Control(1, "c")->textPanel->GetTextCtrl();
+  const size_t shown = size_t(field->GetLastPosition());
+  field->SetValue("typed");
+  EXPECT_EQ(Submitted("typed")["c"], "typed" + texts[0].text.substr(shown));
 }
 
 // The display system's bidirectional algorithm reads memory it has freed
@@ -779,6 +786,106 @@ TEST_F(Forms, ALabelReachesTheControlWithoutWhatTheDirectionRulesCannotBeHanded)
     EXPECT_EQ(panel->GetChildren().front()->GetLabel(), c.held);
     EXPECT_EQ(Submitted("direction")["submit"], c.label);
   }
+}
+
+// One character each, as a page or the toolkit gives it (UTF-8): letters
+// of three scripts, a combining mark, a character of four bytes, the
+// characters that a page must escape, a zero-width space (what a control of
+// direction may be shown as), marks and every control of direction.
+const char* const kFieldCharacters[] = {
+    "a", "W", " ", "&", "<", "\xd8\xa8", "\xd7\x90", "\xcc\x81", "\xf0\x9d\x84\x9e",
+    "\xe2\x80\x8b", "\xe2\x80\x8e", "\xe2\x80\x8f", "\xe2\x80\xaa", "\xe2\x80\xab",
+    "\xe2\x80\xac", "\xe2\x80\xad", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7",
+    "\xe2\x81\xa8", "\xe2\x81\xa9"};
+// Bytes the decoder reads as one character each, which only a control
+// made by the program, not a page, can hold.
+const char* const kMalformedBytes[] = {"\xff", "\x80"};
+
+// The user's edits of a field, through the toolkit's own text control, and
+// the page's value edited alike, character by character: the field is
+// handed a copy of its value's beginning, in which controls of direction
+// may stand as other characters and which may be cut short, and sends the
+// page's characters it did not change as the page gave them, what the user
+// typed as typed, and the part past what shows.  A seeded generator makes
+// values of every kind (short, nested past the deepest level, past what
+// shows, of bytes a page cannot hold) and edits of every kind (a character
+// typed anywhere, a paste, a deletion, a selection typed over).
+TEST_F(Forms, AnEditedFieldSendsWhatThePageGaveAndTheUserTyped) {
+  const size_t all = sizeof kFieldCharacters / sizeof *kFieldCharacters;
+  int replaced = 0, cut = 0, malformed = 0;
+  for (unsigned seed : {73u, 2068u, 90210u}) {
+    std::mt19937 random(seed);
+    auto below = [&](size_t n) { return n == 0 ? 0 : size_t(random() % n); };
+    auto characters = [&](size_t count, bool bad) {
+      std::vector<std::string> made;
+      for (size_t k = 0; k < count; ++k)
+        made.push_back(bad && below(8) == 0 ? kMalformedBytes[below(2)]
+                                             : kFieldCharacters[below(all)]);
+      return made;
+    };
+    for (int round = 0; round < 30; ++round) {
+      const std::string what = "seed " + std::to_string(seed) + " round " +
+                               std::to_string(round);
+      const int shape = int(below(4));
+      const bool bad = shape == 3;
+      std::vector<std::string> page = characters(shape == 1 ? 4100 + below(600) : below(40),
+                                                 bad);
+      if (shape == 2)
+        page.insert(page.begin() + std::ptrdiff_t(below(page.size() + 1)), 70,
+                    "\xe2\x80\xaa");
+      std::string value;
+      for (const std::string& c : page) value += c;
+
+      VeskHtmlFormControl direct(1, kTextInput, -1, -1, "c");
+      std::unique_ptr<VeskHtmlWidgetCell> direct_cell;
+      VeskHtmlFormControl* control = &direct;
+      if (bad) {
+        direct.addOption(value, std::string(), false);
+        direct_cell.reset(direct.realizeCell(html));
+      } else {
+        std::string escaped;
+        for (char c : value)
+          escaped += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+        Set("<form action='a'><input type='text' name='c' value='" + escaped + "'/></form>");
+        control = Control(1, "c");
+      }
+      ASSERT_NE(control, nullptr) << what;
+      ASSERT_NE(control->textPanel, nullptr) << what;
+      wxTextCtrl* field = control->textPanel->GetTextCtrl();
+      const wxString handed = field->GetValue();
+      replaced += handed != VeskFromUTF8(value).Left(handed.length());
+      cut += handed.length() < page.size();
+      malformed += bad;
+
+      for (size_t edit = below(6); edit > 0; --edit) {
+        const long end = field->GetLastPosition();
+        long from = long(below(size_t(end) + 1));
+        long to = from;
+        const int kind = int(below(4));  // typed, pasted, deleted, typed over
+        if (kind >= 2) to = std::min(end, from + 1 + long(below(5)));
+        std::vector<std::string> typed;
+        if (kind != 2) typed = characters(kind == 1 ? 10 + below(30) : 1 + below(2), false);
+        std::string text;
+        for (const std::string& c : typed) text += c;
+        if (kind == 2) {
+          field->Remove(from, to);
+        } else {
+          field->SetSelection(from, to);
+          field->WriteText(wxString::FromUTF8(text));
+        }
+        page.erase(page.begin() + from, page.begin() + to);
+        page.insert(page.begin() + from, typed.begin(), typed.end());
+      }
+      std::string expected;
+      for (const std::string& c : page) expected += c;
+      const std::string sent = bad ? control->getValue() : Submitted(what)["c"];
+      EXPECT_EQ(sent, expected) << what;
+    }
+  }
+  // Every kind of value came up.
+  EXPECT_GT(replaced, 10);
+  EXPECT_GT(cut, 10);
+  EXPECT_GT(malformed, 10);
 }
 
 // A stand-in draws in the controls' font and colours and leaves the page

@@ -18,6 +18,11 @@
 wxString VeskFromUTF8(const std::string& bytes);
 wxString VeskFromUTF8(const char* bytes, size_t length);
 
+// How many bytes the decoder reads for the first character it makes of
+// `bytes`: those of a well-formed sequence, or the one byte it replaces;
+// 0 when there are none.
+size_t VeskUTF8CharacterLength(const char* bytes, size_t length);
+
 // Appends the UTF-8 form of a code point (assumed valid) to a byte string.
 void VeskAppendUTF8(std::string& target, uint32_t code_point);
 

@@ -41,6 +41,7 @@
 
 #include "veskhtml/layout/bounded_cache.h"
 #include "veskhtml/layout/cell.h"
+#include "veskhtml/window/field_value.h"
 
 class VeskHtmlFormControl;
 class VeskHtmlWindow;
@@ -49,6 +50,7 @@ class wxButton;
 class wxComboBox;
 class wxRadioBox;
 class wxTextCtrl;
+typedef struct _GtkEntryBuffer GtkEntryBuffer;
 
 class VeskHtmlWidgetCell : public VeskHtmlCell {
 public:
@@ -115,6 +117,19 @@ struct VeskHtmlStandInLook {
 // panel outside an HTML window is handed kMaxShownCharacters characters.
 wxString VeskShownText(wxWindow* parent, const std::string& text);
 
+// A native control whose labels are all short, of at most
+// kMaxWholeLabelBytes bytes, is handed them whole at first (VeskWholeLabel:
+// but for the controls of direction that the display system must not be
+// handed as they stand, direction_controls.h), not measured apart: the
+// toolkit lays such a label out in far less time than it takes to make the
+// control, and measures it anyway.  A control it makes wider than
+// kMaxControlWidth with them (VeskWiderThanAllowed) is handed VeskShownText
+// of its labels instead, so that no control is handed more than can show.
+// A control of a longer label is handed VeskShownText of its labels.
+const size_t kMaxWholeLabelBytes = 1024;
+wxString VeskWholeLabel(const std::string& text);
+bool VeskWiderThanAllowed(wxWindow* control);
+
 // A button or text field past the page's budget, drawn by the widget.
 class VeskHtmlStandInCell : public VeskHtmlWidgetCell {
 public:
@@ -160,6 +175,8 @@ public:
   VeskHtmlButtonPanel(wxWindow* parent, int id, const wxString& label, int form_number,
                       int width);
   wxButton* GetButton() const { return m_button; }
+  // Hands the button another label, and fits the panel to it.
+  void ShowLabel(const wxString& label);
 
 private:
   void OnButtonClicked(wxCommandEvent& event);
@@ -170,17 +187,26 @@ private:
   wxDECLARE_EVENT_TABLE();
 };
 
+// A text field of the page's `value` (UTF-8), handed `shown` for display:
+// the value's first characters one for one, a character of it standing
+// for one of the value (field_value.h).
 class VeskHtmlTextInputPanel : public wxPanel, public VeskHtmlSubmitter {
 public:
-  VeskHtmlTextInputPanel(bool enabled, int form_number, const wxString& text, wxWindow* parent,
-                         int id, int width, bool submit_on_enter);
+  VeskHtmlTextInputPanel(bool enabled, int form_number, const std::string& value,
+                         const wxString& shown, wxWindow* parent, int id, int width,
+                         bool submit_on_enter);
+  ~VeskHtmlTextInputPanel() override;
   wxTextCtrl* GetTextCtrl() const { return m_textCtrl; }
+  // What the form sends: the page's value with every edit of the field.
+  const std::string& SentValue() const { return m_value.Value(); }
 
 private:
   void OnTextEnter(wxCommandEvent& event);
 
   wxTextCtrl* m_textCtrl;
   bool m_submitOnEnter;
+  VeskFieldValue m_value;
+  GtkEntryBuffer* m_buffer;  // the toolkit's text of the field, which m_value follows
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -208,6 +234,9 @@ public:
                         const wxArrayString& choices, int width, int form_number,
                         bool submit_on_select);
   wxComboBox* GetComboBox() const { return m_comboBox; }
+  // The list's choices made again with these, the selection chosen when it
+  // is one of them, the panel fitted to it.
+  void ShowChoices(const wxArrayString& choices, int selection);
 
   virtual void OnComboSelect(wxCommandEvent& event);
   virtual void SubmitForm();

@@ -53,11 +53,10 @@ public:
   // selected wins).
   void addOption(const std::string& value, const std::string& label, bool selected);
   // The current value: a button's or hidden value's first option, the
-  // chosen option of a radio box or list, the text of a text field (the
-  // page's whole value while the field holds the beginning of it that it
-  // was handed).  A radio box, list or text field that the page left out
-  // (it has no panel) submits what the page chose for it: its initial
-  // choice, or its value.
+  // chosen option of a radio box or list, a text field's value as the user
+  // changed it (field_value.h).  A radio box, list or text field that the
+  // page left out (it has no panel) submits what the page chose for it: its
+  // initial choice, or its value.
   std::string getValue() const;
   // Makes the panel that shows the control, as a child of `parent` (the
   // HTML window); null for a hidden value.  A radio box or list shows
@@ -98,26 +97,25 @@ public:
 
 private:
   int CurrentChoice() const;
-  // The text a control is handed for a label or value of the page.
-  wxString Shown(const std::string& text) const;
   // The option the page chose: the initial choice, or the first option.
   size_t InitialOption() const;
   // The option that the last of `count` places stands for instead of its
   // own: the initial choice when it lies past them; -1 when none does.
   int StandInFor(size_t count) const;
-  // The label of place `place` of `count`, and every label of them; the
-  // latter makes the places' stand-in the current one.
-  wxString ShownLabel(size_t place, size_t count) const;
-  wxArrayString ShownLabels(size_t count);
+  // The page's label of place `place` of `count`; the label as a control
+  // made in `parent` is handed it (VeskShownText, form_panels.h); every
+  // label of them so.  The last makes the places' stand-in the current
+  // one, as FirstLabels does, which hands them whole (VeskWholeLabel) and
+  // says so in *whole when every one is short enough, as ShownLabels
+  // otherwise.
+  const std::string& PlaceLabel(size_t place, size_t count) const;
+  wxString ShownLabel(wxWindow* parent, size_t place, size_t count) const;
+  wxArrayString ShownLabels(wxWindow* parent, size_t count);
+  wxArrayString FirstLabels(wxWindow* parent, size_t count, bool* whole);
   // The place of `count` that shows the initial choice; -1 when none does.
   int InitialPlace(size_t count) const;
 
-  int m_standIn;       // the option the last place shows; -1 when it shows its own
-  wxWindow* m_parent;  // of the panel, once made
-  // The beginning of a text field's value it was handed, when that is not
-  // the whole value: the field sends the whole until the user changes it.
-  std::string m_handedValue;
-  bool m_valueCut;
+  int m_standIn;  // the option the last place shows; -1 when it shows its own
 };
 
 class VeskHtmlForm {
