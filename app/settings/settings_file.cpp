@@ -223,14 +223,23 @@ Replaced keepStatus(int fd, const struct stat& file) {
   return Replaced::kDone;
 }
 
-/* Brings the folder's new entry to the disk, so that the rename lasts.  A
- * file system that cannot sync a folder has the file in place all the
- * same, so a failure here is let be. */
-void syncFolder(int folder) {
+/* Brings the folder's new entry to the disk, so that the name given lasts
+ * a crash; false, errno set, where it may not.  A file system with no way
+ * to sync a folder (EINVAL) keeps its entries as it keeps them, and there
+ * nothing more can be done for the name. */
+bool syncFolder(int folder) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
   ::close(fd);
+  errno = error;
+  return synced;
+}
+
+/* What a name given becomes once the folder is synced, or not. */
+Replaced lasting(int folder) {
+  return syncFolder(folder) ? Replaced::kDone : Replaced::kNotSynced;
 }
 
 }  // namespace
@@ -373,9 +382,8 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
   const int error = errno;
   if (result != Replaced::kDone) ::unlinkat(m_folder, copy.c_str(), 0);
   ::close(fd);
-  if (result == Replaced::kDone) syncFolder(m_folder);
   errno = error;
-  return result;
+  return result == Replaced::kDone ? lasting(m_folder) : result;
 }
 
 /* The copy bears the file's name only once its whole text is on the
@@ -383,8 +391,7 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
 Replaced LockedSettingsFile::Make(const std::string& bytes) {
   if (!writeAndSync(m_copy, bytes)) return Replaced::kFailed;
   const Replaced named = NameCopy();
-  if (named == Replaced::kDone) syncFolder(m_folder);
-  return named;
+  return named == Replaced::kDone ? lasting(m_folder) : named;
 }
 
 /* A hard link fails where the name is taken.  The file bears both names
