@@ -102,6 +102,17 @@ bool leadsTo(int folder, const char* name, int fd, struct stat* opened = nullptr
          sameFile(*file, named);
 }
 
+/* Whether the name in the folder leads to the file of that status: 1; 0
+ * where it is gone or leads elsewhere; -1, errno set, where it could not
+ * be looked at, which tells neither. */
+int namedAs(int folder, const char* name, const struct stat& file) {
+  struct stat named;
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? 0 : -1;
+  }
+  return sameFile(named, file) ? 1 : 0;
+}
+
 int64_t nowMs() {
   struct timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -157,9 +168,12 @@ int newLockedCopy(int folder, const std::string& file_name, std::string* copy) {
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (locked && leadsTo(folder, copy->c_str(), fd)) return fd;
+    struct stat made;
+    const int named =
+        locked && ::fstat(fd, &made) == 0 ? namedAs(folder, copy->c_str(), made) : -1;
+    if (named == 1) return fd;
     const int error = errno;
-    const bool swept = locked || error == EWOULDBLOCK;
+    const bool swept = named == 0 || (!locked && error == EWOULDBLOCK);
     if (!swept) ::unlinkat(folder, copy->c_str(), 0);
     ::close(fd);
     if (!swept) {
@@ -285,20 +299,18 @@ Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
   for (;;) {
     const Reached opened = Open();
     if (opened != Reached::kDone || m_fd < 0) return opened;
-    struct stat now;
     const bool ok = lockBefore(m_fd, deadline) && ::fstat(m_fd, &m_status) == 0;
     /* Locked, and still the file under that name: another copy may have
      * replaced it while this one waited. */
-    const bool same = ok &&
-                      ::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      sameFile(now, m_status);
+    const int named = ok ? namedAs(m_folder, m_name.c_str(), m_status) : -1;
+    const bool same = named == 1;
     const Reached checked = same ? folder.CheckFile(&m_status) : Reached::kFailed;
     if (checked == Reached::kDone) return checked;
     const int error = errno;
     ::close(m_fd);
     m_fd = -1;
     errno = error;
-    if (!ok || same) return checked; /* failed, or a file not to be written */
+    if (named != 0) return checked; /* failed, or a file not to be written */
     if (nowMs() >= deadline) {
       errno = EWOULDBLOCK;
       return Reached::kFailed;

@@ -191,12 +191,14 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-/* Calls counted from a plan's start: the one at failAt fails with error
- * without being made, and before the one at changeAt change() runs. */
+/* Calls counted from a plan's start: the one at failAt, and every call
+ * named failing, fail with error without being made, and before the one
+ * at changeAt change() runs. */
 struct Plan {
   bool counting = false;
   int calls = 0;
-  int failAt = 0; /* 0: none */
+  int failAt = 0;           /* 0: none */
+  const char* failing = ""; /* a system call's name */
   int error = 0;
   int changeAt = 0; /* 0: none */
   void (*change)() = nullptr;
@@ -205,8 +207,8 @@ struct Plan {
 
 Plan g_plan;
 
-/* Counts a call; true where it is the one to fail (errno set). */
-bool planned() {
+/* Counts a call; true where it is one to fail (errno set). */
+bool planned(const char* call) {
   if (!g_plan.counting || g_acting) return false;
   ++g_plan.calls;
   if (g_plan.calls == g_plan.changeAt && g_plan.change != nullptr) {
@@ -216,7 +218,7 @@ bool planned() {
     g_acting = false;
     errno = error;
   }
-  if (g_plan.calls != g_plan.failAt) return false;
+  if (g_plan.calls != g_plan.failAt && std::strcmp(call, g_plan.failing) != 0) return false;
   g_plan.given.push_back(g_plan.error);
   errno = g_plan.error;
   return true;
@@ -243,7 +245,7 @@ int openat(int folder, const char* name, int flags, ...) {
     va_end(arguments);
   }
   static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
-  if (planned()) return -1;
+  if (planned("openat")) return -1;
   /* What is made, and a folder opened to be read or synced. */
   const bool watched = (flags & (O_CREAT | O_DIRECTORY)) != 0 && rigged();
   const On on = (flags & O_DIRECTORY) != 0 ? On::kFolder : onName(name);
@@ -262,44 +264,44 @@ int open(const char* name, int flags, ...) {
     va_end(arguments);
   }
   static const auto real = next<int (*)(const char*, int, ...)>("open");
-  if (planned()) return -1;
+  if (planned("open")) return -1;
   return noted(real(name, flags, mode));
 }
 
 int fstat(int fd, struct stat* status) noexcept {
   static const auto real = next<int (*)(int, struct stat*)>("fstat");
-  if (planned()) return -1;
+  if (planned("fstat")) return -1;
   return noted(real(fd, status));
 }
 
 int fstatat(int folder, const char* name, struct stat* status, int flags) noexcept {
   static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
-  if (planned()) return -1;
+  if (planned("fstatat")) return -1;
   return noted(real(folder, name, status, flags));
 }
 
 ssize_t readlinkat(int folder, const char* name, char* text, size_t size) noexcept {
   static const auto real = next<ssize_t (*)(int, const char*, char*, size_t)>("readlinkat");
-  if (planned()) return -1;
+  if (planned("readlinkat")) return -1;
   return noted(real(folder, name, text, size));
 }
 
 int mkdirat(int folder, const char* name, mode_t mode) noexcept {
   static const auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
-  if (planned()) return -1;
+  if (planned("mkdirat")) return -1;
   return noted(real(folder, name, mode));
 }
 
 ssize_t pread(int fd, void* bytes, size_t count, off_t at) {
   static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-  if (planned()) return -1;
+  if (planned("pread")) return -1;
   return noted(real(fd, bytes, count, at));
 }
 
 ssize_t write(int fd, const void* bytes, size_t count) {
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   /* What the program says is no call of a write. */
-  if (fd > 2 && planned()) return -1;
+  if (fd > 2 && planned("write")) return -1;
   if (!rigged()) return fd > 2 ? noted(real(fd, bytes, count)) : real(fd, bytes, count);
   const On on = onDescriptor(fd);
   if (meet("write", on, At::kBefore, "")) return g_rig.error == 0 ? 0 : -1;
@@ -319,7 +321,7 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
   static const auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (planned()) return -1;
+  if (planned("fsync")) return -1;
   if (!rigged()) return noted(real(fd));
   const On on = onDescriptor(fd);
   if (meet("fsync", on, At::kBefore, "")) return -1;
@@ -338,7 +340,7 @@ int fsync(int fd) {
 
 int flock(int fd, int operation) noexcept {
   static const auto real = next<int (*)(int, int)>("flock");
-  if (planned()) return -1;
+  if (planned("flock")) return -1;
   if (!rigged()) return noted(real(fd, operation));
   const On on = onDescriptor(fd);
   if (meet("flock", on, At::kBefore, pathOf(fd))) return -1;
@@ -353,7 +355,7 @@ int flock(int fd, int operation) noexcept {
 
 int fchmod(int fd, mode_t mode) noexcept {
   static const auto real = next<int (*)(int, mode_t)>("fchmod");
-  if (planned()) return -1;
+  if (planned("fchmod")) return -1;
   if (g_rig.modesDenied == 0) return noted(real(fd, mode));
   errno = g_rig.modesDenied;
   return -1;
@@ -361,7 +363,7 @@ int fchmod(int fd, mode_t mode) noexcept {
 
 int fchown(int fd, uid_t owner, gid_t group) noexcept {
   static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
-  if (planned()) return -1;
+  if (planned("fchown")) return -1;
   if (g_rig.modesDenied == 0) return noted(real(fd, owner, group));
   errno = g_rig.modesDenied;
   return -1;
@@ -370,7 +372,7 @@ int fchown(int fd, uid_t owner, gid_t group) noexcept {
 int linkat(int from_folder, const char* from, int to_folder, const char* to,
            int flags) noexcept {
   static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  if (planned()) return -1;
+  if (planned("linkat")) return -1;
   if (!rigged()) return noted(real(from_folder, from, to_folder, to, flags));
   if (g_rig.linksDenied) {
     errno = EPERM;
@@ -384,7 +386,7 @@ int linkat(int from_folder, const char* from, int to_folder, const char* to,
 
 int unlinkat(int folder, const char* name, int flags) noexcept {
   static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
-  if (planned()) return -1;
+  if (planned("unlinkat")) return -1;
   if (!rigged()) return noted(real(folder, name, flags));
   if (meet("unlinkat", onName(name), At::kBefore, "")) return -1;
   const int result = real(folder, name, flags);
@@ -394,7 +396,7 @@ int unlinkat(int folder, const char* name, int flags) noexcept {
 
 int renameat(int from_folder, const char* from, int to_folder, const char* to) noexcept {
   static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-  if (planned()) return -1;
+  if (planned("renameat")) return -1;
   if (!rigged()) return noted(real(from_folder, from, to_folder, to));
   if (meet("renameat", onName(from), At::kBefore, "")) return -1;
   const int result = real(from_folder, from, to_folder, to);
@@ -406,7 +408,7 @@ int renameat2(int from_folder, const char* from, int to_folder, const char* to,
               unsigned int flags) noexcept {
   static const auto real =
       next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-  if (planned()) return -1;
+  if (planned("renameat2")) return -1;
   if (!rigged()) return noted(real(from_folder, from, to_folder, to, flags));
   if (g_rig.noReplaceDenied && (flags & RENAME_NOREPLACE) != 0) {
     errno = EINVAL;
@@ -1384,6 +1386,37 @@ TEST(SettingsStore, EveryFailingPathOfTheWalkAndTheWriteSaysACauseACallGave) {
   std::cout << fails << " failed calls (" << failsStored << " of them stored all the same), "
             << changesSaid << " links said to be replaced while followed\n";
   EXPECT_GT(changesSaid, 0) << "no change came between the walk's two looks at a link";
+}
+
+/* A writer that cannot look at a name once it holds a lock (every such
+ * look failing, as a failing disk or a lack of memory makes it) has
+ * learnt neither that the file was replaced nor that its copy was swept:
+ * it says that cause at once, on a first write and on a replace, and
+ * leaves the folder as it was. */
+TEST(SettingsStore, ANameThatCannotBeLookedAtIsSaidWithItsOwnCause) {
+  for (const bool replace : {false, true}) {
+    for (const int error : {EIO, ENOMEM}) {
+      SCOPED_TRACE(std::string(replace ? "a replace, " : "a first write, ") +
+                   std::strerror(error));
+      const TempConfigHome home;
+      if (replace) writeWholeFile(home.storeFile(), kOldText);
+      testing::internal::CaptureStderr();
+      g_plan = Plan();
+      g_plan.failing = "fstatat";
+      g_plan.error = error;
+      g_plan.counting = true;
+      const bool stored = WriteSetting("/Update/Host", wxString("new.test"));
+      g_plan = Plan();
+      EXPECT_FALSE(stored);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                "The settings file " + home.storeFile() + " cannot be written (" +
+                    std::strerror(error) +
+                    "): the change of /Update/Host is dropped and the program goes on with " +
+                    (replace ? "the file's values.\n" : "its defaults.\n"));
+      EXPECT_EQ(whatIsLeft(home), replace ? kOldText : "-");
+      EXPECT_EQ(namesIn(home.home()), replace ? kTheFileAlone : std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace
