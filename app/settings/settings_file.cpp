@@ -102,6 +102,17 @@ bool leadsTo(int folder, const char* name, int fd, struct stat* opened = nullptr
          sameFile(*file, named);
 }
 
+/* Whether the name in the folder leads to the file of that status: 1; 0
+ * where it is gone or leads elsewhere; -1, errno set, where it could not
+ * be looked at, which tells neither. */
+int namedAs(int folder, const char* name, const struct stat& file) {
+  struct stat named;
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? 0 : -1;
+  }
+  return sameFile(named, file) ? 1 : 0;
+}
+
 int64_t nowMs() {
   struct timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -157,9 +168,12 @@ int newLockedCopy(int folder, const std::string& file_name, std::string* copy) {
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (locked && leadsTo(folder, copy->c_str(), fd)) return fd;
+    struct stat made;
+    const int named =
+        locked && ::fstat(fd, &made) == 0 ? namedAs(folder, copy->c_str(), made) : -1;
+    if (named == 1) return fd;
     const int error = errno;
-    const bool swept = locked || error == EWOULDBLOCK;
+    const bool swept = named == 0 || (!locked && error == EWOULDBLOCK);
     if (!swept) ::unlinkat(folder, copy->c_str(), 0);
     ::close(fd);
     if (!swept) {
@@ -223,14 +237,23 @@ Replaced keepStatus(int fd, const struct stat& file) {
   return Replaced::kDone;
 }
 
-/* Brings the folder's new entry to the disk, so that the rename lasts.  A
- * file system that cannot sync a folder has the file in place all the
- * same, so a failure here is let be. */
-void syncFolder(int folder) {
+/* Brings the folder's new entry to the disk, so that the name given lasts
+ * a crash; false, errno set, where it may not.  A file system with no way
+ * to sync a folder (EINVAL) keeps its entries as it keeps them, and there
+ * nothing more can be done for the name. */
+bool syncFolder(int folder) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
   ::close(fd);
+  errno = error;
+  return synced;
+}
+
+/* What a name given becomes once the folder is synced, or not. */
+Replaced lasting(int folder) {
+  return syncFolder(folder) ? Replaced::kDone : Replaced::kNotSynced;
 }
 
 }  // namespace
@@ -276,20 +299,18 @@ Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
   for (;;) {
     const Reached opened = Open();
     if (opened != Reached::kDone || m_fd < 0) return opened;
-    struct stat now;
     const bool ok = lockBefore(m_fd, deadline) && ::fstat(m_fd, &m_status) == 0;
     /* Locked, and still the file under that name: another copy may have
      * replaced it while this one waited. */
-    const bool same = ok &&
-                      ::fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      sameFile(now, m_status);
+    const int named = ok ? namedAs(m_folder, m_name.c_str(), m_status) : -1;
+    const bool same = named == 1;
     const Reached checked = same ? folder.CheckFile(&m_status) : Reached::kFailed;
     if (checked == Reached::kDone) return checked;
     const int error = errno;
     ::close(m_fd);
     m_fd = -1;
     errno = error;
-    if (!ok || same) return checked; /* failed, or a file not to be written */
+    if (named != 0) return checked; /* failed, or a file not to be written */
     if (nowMs() >= deadline) {
       errno = EWOULDBLOCK;
       return Reached::kFailed;
@@ -373,9 +394,8 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
   const int error = errno;
   if (result != Replaced::kDone) ::unlinkat(m_folder, copy.c_str(), 0);
   ::close(fd);
-  if (result == Replaced::kDone) syncFolder(m_folder);
   errno = error;
-  return result;
+  return result == Replaced::kDone ? lasting(m_folder) : result;
 }
 
 /* The copy bears the file's name only once its whole text is on the
@@ -383,8 +403,7 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
 Replaced LockedSettingsFile::Make(const std::string& bytes) {
   if (!writeAndSync(m_copy, bytes)) return Replaced::kFailed;
   const Replaced named = NameCopy();
-  if (named == Replaced::kDone) syncFolder(m_folder);
-  return named;
+  return named == Replaced::kDone ? lasting(m_folder) : named;
 }
 
 /* A hard link fails where the name is taken.  The file bears both names

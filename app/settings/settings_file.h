@@ -13,7 +13,10 @@
  * itself (flock) before it reads the file again, and replaces it whole
  * while it holds the lock: the new text goes into a temporary copy beside
  * it, which is written, synced to the disk and then renamed over it,
- * after which the folder is synced.  Every copy of the program does so,
+ * after which the folder is synced.  A write is done only when each of
+ * these steps is: where the folder's sync fails the new text is the file's
+ * but may not outlast a crash (Replaced::kNotSynced), and the caller must
+ * not take it for stored.  Every copy of the program does so,
  * so no copy's change is lost between another's reading and renaming,
  * and a crash leaves the old text or the new, whole.  A writer that
  * finds the file renamed while it waited locks the new one.  The wait
@@ -98,8 +101,10 @@ enum class Replaced {
   kDone,
   kFailed,       /* errno tells why; the file is as it was */
   kOwnerNotKept, /* a new file could not have the file's owner and group */
-  kTaken         /* the file was missing, and another writer made it first:
+  kTaken,        /* the file was missing, and another writer made it first:
                   * it is to be locked and read again */
+  kNotSynced     /* the file bears the new text, but its folder could not
+                  * be synced (errno tells why): a crash may lose it */
 };
 
 /* The settings file, locked for one write. */

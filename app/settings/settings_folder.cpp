@@ -83,8 +83,15 @@ Reached SettingsFolder::Walk(std::vector<Step>& steps) {
     const bool last = std::none_of(steps.begin(), steps.end(),
                                    [](const Step& later) { return !later.isCheck; });
     const int next = ::openat(m_fd, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat status;
-    if (next >= 0 && ::fstat(next, &status) == 0 && S_ISLNK(status.st_mode)) {
+    struct stat status = {};
+    /* What cannot be looked at could be a link as well as a folder. */
+    if (next >= 0 && ::fstat(next, &status) != 0) {
+      const int error = errno;
+      ::close(next);
+      errno = error;
+      return Reached::kFailed;
+    }
+    if (next >= 0 && S_ISLNK(status.st_mode)) {
       ::close(next);
       const Reached followed = FollowLink(step.name, steps, links);
       if (followed != Reached::kDone) return followed;
@@ -102,7 +109,7 @@ Reached SettingsFolder::Walk(std::vector<Step>& steps) {
       steps.push_back(step); /* and enter it */
       continue;
     }
-    const Reached entered = EnterFolder(next, step.name);
+    const Reached entered = EnterFolder(next, status, step.name);
     if (entered != Reached::kDone) return entered;
   }
   errno = EISDIR; /* the path names a folder */
@@ -114,15 +121,19 @@ Reached SettingsFolder::Walk(std::vector<Step>& steps) {
 Reached SettingsFolder::FollowLink(const std::string& name, std::vector<Step>& steps,
                                    int& links) {
   const int link = ::openat(m_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link < 0) return Reached::kFailed;
   struct stat status;
   char text[PATH_MAX];
   ssize_t length = -1;
-  /* The link's owner and its text come from the one link opened. */
-  if (link >= 0 && ::fstat(link, &status) == 0 && S_ISLNK(status.st_mode)) {
-    length = ::readlinkat(link, "", text, sizeof(text));
-  }
+  /* The link's owner and its text come from the one link opened, which
+   * need not be the link the walk saw there a moment before: the name
+   * may lead to something else by now. */
+  const bool looked = ::fstat(link, &status) == 0;
+  const bool still = looked && S_ISLNK(status.st_mode);
+  if (still) length = ::readlinkat(link, "", text, sizeof(text));
   const int error = errno;
-  if (link >= 0) ::close(link);
+  ::close(link);
+  if (looked && !still) return StopAt(joined(m_where, name), Reached::kChanged);
   if (length <= 0 || static_cast<size_t>(length) == sizeof(text)) {
     errno = length < 0 ? error : length == 0 ? ENOENT : ENAMETOOLONG;
     return Reached::kFailed;
@@ -149,14 +160,14 @@ Reached SettingsFolder::FollowLink(const std::string& name, std::vector<Step>& s
   return Reached::kDone;
 }
 
-/* Holds the folder reached by the name (opened as next) from now on. */
-Reached SettingsFolder::EnterFolder(int next, const std::string& name) {
+/* Holds the folder reached by the name (opened as next, looked at as
+ * status) from now on. */
+Reached SettingsFolder::EnterFolder(int next, const struct stat& status,
+                                    const std::string& name) {
   if (next < 0) return Reached::kFailed;
-  struct stat status;
-  const bool folder = ::fstat(next, &status) == 0 && S_ISDIR(status.st_mode);
-  if (!folder) {
+  if (!S_ISDIR(status.st_mode)) {
     ::close(next);
-    errno = ENOTDIR;
+    errno = ENOTDIR; /* a file on the way, as the system's own walk says */
     return Reached::kFailed;
   }
   ::close(m_fd);

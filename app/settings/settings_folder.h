@@ -28,8 +28,10 @@
  * one's in particular: there the program makes its own, as every program
  * does.
  *
- * Failures answer kFailed with errno set; kLinkNotFollowed and
- * kCannotGive name in Stop() the link or the folder where the walk ended.
+ * Failures answer kFailed with errno set to the cause a call gave, or,
+ * where none failed, to what the system's own walk would say (ENOTDIR,
+ * ELOOP, ENAMETOOLONG); kLinkNotFollowed, kCannotGive and kChanged name
+ * in Stop() the link or the folder where the walk ended.
  */
 #ifndef SETTINGS_FOLDER_H
 #define SETTINGS_FOLDER_H
@@ -45,7 +47,9 @@ enum class Reached {
   kDone,
   kFailed,          /* errno tells why */
   kLinkNotFollowed, /* a link whose owner does not own what it leads to */
-  kCannotGive       /* what would be made could not be given its owner */
+  kCannotGive,      /* what would be made could not be given its owner */
+  kChanged          /* a link seen on the way was something else at the
+                     * next look: the name changed while it was followed */
 };
 
 class SettingsFolder {
@@ -92,7 +96,7 @@ private:
 
   Reached Walk(std::vector<Step>& steps);
   Reached FollowLink(const std::string& name, std::vector<Step>& steps, int& links);
-  Reached EnterFolder(int folder, const std::string& name);
+  Reached EnterFolder(int next, const struct stat& status, const std::string& name);
   Reached MakeFolder(const std::string& name, const std::vector<Step>& steps);
   Reached StopAt(const std::string& where, Reached how);
 

@@ -124,6 +124,17 @@ SettingWrite dropped(const Change& change, const std::string& why) {
   return SettingWrite::kFailed;
 }
 
+/* A change the file bears, but whose folder could not be synced, may not
+ * outlast a crash: it is no change stored, and is said so whatever a read
+ * of the file gives now. */
+SettingWrite notSureToLast(const Change& change, int error) {
+  say(change.file, std::string("cannot be synced to the disk (") + std::strerror(error) +
+                       "): the change of " + change.path +
+                       " may be lost in a crash and the program goes on with the file's "
+                       "values.");
+  return SettingWrite::kFailed;
+}
+
 std::vector<DroppedChangeListener*>& listeners() {
   static std::vector<DroppedChangeListener*> all;
   return all;
@@ -169,6 +180,9 @@ SettingWrite notReached(const Change& change, const SettingsFolder& folder, Reac
       return dropped(change, "cannot be written: " + folder.Stop() +
                                  " is another user's folder, and what the program would "
                                  "make there cannot be given to that user");
+    case Reached::kChanged:
+      return dropped(change, "cannot be written: the link " + folder.Stop() +
+                                 " was replaced while the program followed it");
     case Reached::kFailed:
       if (errno != EWOULDBLOCK) return dropped(change, cannotBeWritten(errno));
       if (!drop_locked) return SettingWrite::kLocked;
@@ -211,6 +225,8 @@ SettingWrite writeLocked(const Change& change, LockedSettingsFile& locked, bool&
     case Replaced::kTaken:
       taken = true;
       return SettingWrite::kFailed;
+    case Replaced::kNotSynced:
+      return notSureToLast(change, errno);
     case Replaced::kFailed:
       break;
   }

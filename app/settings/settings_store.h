@@ -42,16 +42,20 @@
  * standard error stream once, as one line; a dropped change is said every
  * time, in one line of its own that names the entry, why, and what the
  * program goes on with.  A write of the value the file holds already
- * drops nothing.  A value kept for the change goes with it, and the
- * listeners of dropped changes are told, so that what the program keeps
- * of the entry follows the file, as the line says.  A failed write leaves
- * the folder as it was: its copy goes again, and a file it would have
- * made bears its name only once its whole text is on the disk, so a crash
- * at any instant leaves no empty file (but on a file system without hard
- * links or renames that never replace: settings_file.h), nor a state that
- * stops a later write.  A folder made on the way stays, for other
- * programs share such folders, and another copy of this one may be about
- * to make the file in it.  No message box is ever shown.
+ * drops nothing.  A change is stored only once the file and its folder
+ * are synced to the disk: one whose folder cannot be synced is in the
+ * file but may be lost in a crash, so it is said in a line of its own as
+ * well and taken as dropped.  A value kept for the change goes with it,
+ * and the listeners of dropped changes are told, so that what the program
+ * keeps of the entry follows the file, as the line says.  A failed write
+ * (but that one) leaves the folder as it was: its copy goes again, and a
+ * file it would have made bears its name only once its whole text is on
+ * the disk, so a crash at any instant leaves no empty file (but on a file
+ * system without hard links or renames that never replace:
+ * settings_file.h), nor a state that stops a later write.  A folder made
+ * on the way stays, for other programs share such folders, and another
+ * copy of this one may be about to make the file in it.  No message box
+ * is ever shown.
  *
  * Entries are named by their full path: group and entry, "/Update/Host".
  * The application's toolkit keeps no store of its own (MRDApp::OnInit).

@@ -18,6 +18,11 @@
  * through FUSE), and can hold a copy's bytes back from it until it is
  * synced, as the disk does through a power cut.  Nothing is rigged
  * outside a test's own scope or child.
+ *
+ * Apart from the rigging, a plan (g_plan) counts every wrapped call a
+ * write makes, the folder walk's looks included, and makes the one it
+ * names fail, or changes a name on the way just before it; and it notes
+ * every cause the calls gave, so that a line can be held to them.
  */
 #include <gtest/gtest.h>
 
@@ -186,6 +191,46 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+/* Calls counted from a plan's start: the one at failAt, and every call
+ * named failing, fail with error without being made, and before the one
+ * at changeAt change() runs. */
+struct Plan {
+  bool counting = false;
+  int calls = 0;
+  int failAt = 0;           /* 0: none */
+  const char* failing = ""; /* a system call's name */
+  int error = 0;
+  int changeAt = 0; /* 0: none */
+  void (*change)() = nullptr;
+  std::vector<int> given; /* the errors the calls answered, in turn */
+};
+
+Plan g_plan;
+
+/* Counts a call; true where it is one to fail (errno set). */
+bool planned(const char* call) {
+  if (!g_plan.counting || g_acting) return false;
+  ++g_plan.calls;
+  if (g_plan.calls == g_plan.changeAt && g_plan.change != nullptr) {
+    const int error = errno; /* another process's hand leaves the writer's be */
+    g_acting = true;
+    g_plan.change();
+    g_acting = false;
+    errno = error;
+  }
+  if (g_plan.calls != g_plan.failAt && std::strcmp(call, g_plan.failing) != 0) return false;
+  g_plan.given.push_back(g_plan.error);
+  errno = g_plan.error;
+  return true;
+}
+
+/* The call's result, its failure noted. */
+template <typename Result>
+Result noted(Result result) {
+  if (result < 0 && g_plan.counting && !g_acting) g_plan.given.push_back(errno);
+  return result;
+}
+
 }  // namespace
 
 /* The wrapped calls. */
@@ -200,16 +245,64 @@ int openat(int folder, const char* name, int flags, ...) {
     va_end(arguments);
   }
   static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
-  const bool made = (flags & O_CREAT) != 0 && rigged();
-  if (made && meet("openat", onName(name), At::kBefore, "")) return -1;
-  const int fd = real(folder, name, flags, mode);
-  if (made && fd >= 0) meet("openat", onName(name), At::kAfter, "");
+  if (planned("openat")) return -1;
+  /* What is made, and a folder opened to be read or synced. */
+  const bool watched = (flags & (O_CREAT | O_DIRECTORY)) != 0 && rigged();
+  const On on = (flags & O_DIRECTORY) != 0 ? On::kFolder : onName(name);
+  if (watched && meet("openat", on, At::kBefore, "")) return -1;
+  const int fd = noted(real(folder, name, flags, mode));
+  if (watched && fd >= 0) meet("openat", on, At::kAfter, "");
   return fd;
+}
+
+int open(const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
+    va_end(arguments);
+  }
+  static const auto real = next<int (*)(const char*, int, ...)>("open");
+  if (planned("open")) return -1;
+  return noted(real(name, flags, mode));
+}
+
+int fstat(int fd, struct stat* status) noexcept {
+  static const auto real = next<int (*)(int, struct stat*)>("fstat");
+  if (planned("fstat")) return -1;
+  return noted(real(fd, status));
+}
+
+int fstatat(int folder, const char* name, struct stat* status, int flags) noexcept {
+  static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+  if (planned("fstatat")) return -1;
+  return noted(real(folder, name, status, flags));
+}
+
+ssize_t readlinkat(int folder, const char* name, char* text, size_t size) noexcept {
+  static const auto real = next<ssize_t (*)(int, const char*, char*, size_t)>("readlinkat");
+  if (planned("readlinkat")) return -1;
+  return noted(real(folder, name, text, size));
+}
+
+int mkdirat(int folder, const char* name, mode_t mode) noexcept {
+  static const auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
+  if (planned("mkdirat")) return -1;
+  return noted(real(folder, name, mode));
+}
+
+ssize_t pread(int fd, void* bytes, size_t count, off_t at) {
+  static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (planned("pread")) return -1;
+  return noted(real(fd, bytes, count, at));
 }
 
 ssize_t write(int fd, const void* bytes, size_t count) {
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (!rigged()) return real(fd, bytes, count);
+  /* What the program says is no call of a write. */
+  if (fd > 2 && planned("write")) return -1;
+  if (!rigged()) return fd > 2 ? noted(real(fd, bytes, count)) : real(fd, bytes, count);
   const On on = onDescriptor(fd);
   if (meet("write", on, At::kBefore, "")) return g_rig.error == 0 ? 0 : -1;
   if (g_rig.writeBack && on == On::kCopy) {
@@ -228,7 +321,8 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
   static const auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (!rigged()) return real(fd);
+  if (planned("fsync")) return -1;
+  if (!rigged()) return noted(real(fd));
   const On on = onDescriptor(fd);
   if (meet("fsync", on, At::kBefore, "")) return -1;
   const auto not_synced = g_notSynced.find(fd);
@@ -246,7 +340,8 @@ int fsync(int fd) {
 
 int flock(int fd, int operation) noexcept {
   static const auto real = next<int (*)(int, int)>("flock");
-  if (!rigged()) return real(fd, operation);
+  if (planned("flock")) return -1;
+  if (!rigged()) return noted(real(fd, operation));
   const On on = onDescriptor(fd);
   if (meet("flock", on, At::kBefore, pathOf(fd))) return -1;
   const int result = real(fd, operation);
@@ -260,14 +355,16 @@ int flock(int fd, int operation) noexcept {
 
 int fchmod(int fd, mode_t mode) noexcept {
   static const auto real = next<int (*)(int, mode_t)>("fchmod");
-  if (g_rig.modesDenied == 0) return real(fd, mode);
+  if (planned("fchmod")) return -1;
+  if (g_rig.modesDenied == 0) return noted(real(fd, mode));
   errno = g_rig.modesDenied;
   return -1;
 }
 
 int fchown(int fd, uid_t owner, gid_t group) noexcept {
   static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
-  if (g_rig.modesDenied == 0) return real(fd, owner, group);
+  if (planned("fchown")) return -1;
+  if (g_rig.modesDenied == 0) return noted(real(fd, owner, group));
   errno = g_rig.modesDenied;
   return -1;
 }
@@ -275,7 +372,8 @@ int fchown(int fd, uid_t owner, gid_t group) noexcept {
 int linkat(int from_folder, const char* from, int to_folder, const char* to,
            int flags) noexcept {
   static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  if (!rigged()) return real(from_folder, from, to_folder, to, flags);
+  if (planned("linkat")) return -1;
+  if (!rigged()) return noted(real(from_folder, from, to_folder, to, flags));
   if (g_rig.linksDenied) {
     errno = EPERM;
     return -1;
@@ -288,7 +386,8 @@ int linkat(int from_folder, const char* from, int to_folder, const char* to,
 
 int unlinkat(int folder, const char* name, int flags) noexcept {
   static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
-  if (!rigged()) return real(folder, name, flags);
+  if (planned("unlinkat")) return -1;
+  if (!rigged()) return noted(real(folder, name, flags));
   if (meet("unlinkat", onName(name), At::kBefore, "")) return -1;
   const int result = real(folder, name, flags);
   if (result == 0) meet("unlinkat", onName(name), At::kAfter, "");
@@ -297,7 +396,8 @@ int unlinkat(int folder, const char* name, int flags) noexcept {
 
 int renameat(int from_folder, const char* from, int to_folder, const char* to) noexcept {
   static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-  if (!rigged()) return real(from_folder, from, to_folder, to);
+  if (planned("renameat")) return -1;
+  if (!rigged()) return noted(real(from_folder, from, to_folder, to));
   if (meet("renameat", onName(from), At::kBefore, "")) return -1;
   const int result = real(from_folder, from, to_folder, to);
   if (result == 0) meet("renameat", onName(from), At::kAfter, "");
@@ -308,7 +408,8 @@ int renameat2(int from_folder, const char* from, int to_folder, const char* to,
               unsigned int flags) noexcept {
   static const auto real =
       next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-  if (!rigged()) return real(from_folder, from, to_folder, to, flags);
+  if (planned("renameat2")) return -1;
+  if (!rigged()) return noted(real(from_folder, from, to_folder, to, flags));
   if (g_rig.noReplaceDenied && (flags & RENAME_NOREPLACE) != 0) {
     errno = EINVAL;
     return -1;
@@ -574,6 +675,77 @@ TEST(SettingsStore, AFailedCallNamesItsCause) {
     EXPECT_EQ(whatIsLeft(home), c.way == Way::kReplaced ? kOldText : "-");
     EXPECT_EQ(awaitTheName(watch, 0), c.named);
     ::close(watch);
+  }
+}
+
+/* A change is answered stored only once every step that makes it last
+ * is done: the copy synced, its name given and the folder synced.  Each
+ * of the three failing, on every way, with each error the system gives
+ * such a call: a copy not synced drops the change and leaves the file as
+ * it was; a folder that cannot be opened or synced leaves the new text
+ * under the name, but the change may be lost in a crash, and one line
+ * names it and the cause.  A file system that cannot sync a folder at
+ * all (EINVAL) stores as it always did. */
+TEST(SettingsStore, AChangeIsStoredOnlyOnceItsFolderIsSynced) {
+  const struct {
+    const char* what;
+    const char* call;
+    On on;
+    std::vector<int> errors;
+  } steps[] = {
+      {"the copy's sync", "fsync", On::kCopy, {EIO, EROFS, ENOSPC, EDQUOT}},
+      {"the folder's opening", "openat", On::kFolder, {EMFILE, ENFILE, ENOMEM, EACCES}},
+      {"the folder's sync", "fsync", On::kFolder, {EIO, EROFS, ENOSPC, EDQUOT, EINVAL}},
+  };
+  for (const Way way : {Way::kLinked, Way::kRenamed, Way::kMadeEmpty, Way::kReplaced}) {
+    for (const auto& step : steps) {
+      for (const int error : step.errors) {
+        SCOPED_TRACE(std::string(step.what) + " failing with " + std::strerror(error) +
+                     ", way " + std::to_string(static_cast<int>(way)));
+        const TempConfigHome home;
+        if (way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
+        Rigging rig = rigFor(way);
+        rig.call = step.call;
+        rig.on = step.on;
+        rig.act = Act::kFail;
+        rig.error = error;
+        rig.times = 100; /* every such call: the sweep's look at the folder too */
+        testing::internal::CaptureStderr();
+        bool stored = false;
+        {
+          const Rigged rigged(rig);
+          stored = WriteSetting("/Update/Host", wxString("new.test"));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        const bool copy = step.on == On::kCopy;
+        const bool noWayToSync = !copy && error == EINVAL;
+        EXPECT_EQ(stored, noWayToSync);
+        const std::string file = "The settings file " + home.storeFile();
+        const std::string cause = std::string(" (") + std::strerror(error) + "): ";
+        if (noWayToSync) {
+          EXPECT_EQ(said, "");
+        } else if (copy) {
+          EXPECT_EQ(said,
+                    file + " cannot be written" + cause +
+                        "the change of /Update/Host is dropped and the program goes on "
+                        "with " +
+                        (way == Way::kReplaced ? "the file's values.\n" : "its defaults.\n"));
+        } else {
+          EXPECT_EQ(said, file + " cannot be synced to the disk" + cause +
+                              "the change of /Update/Host may be lost in a crash and the "
+                              "program goes on with the file's values.\n");
+        }
+        const std::string before = way == Way::kReplaced ? kOldText : "-";
+        EXPECT_EQ(whatIsLeft(home), copy ? before : kNewText);
+        EXPECT_EQ(namesIn(home.home()),
+                  copy && way != Way::kReplaced ? std::vector<std::string>{} : kTheFileAlone);
+        wxString host;
+        EXPECT_EQ(ReadSetting("/Update/Host", host), !copy || way == Way::kReplaced);
+        if (!copy) {
+          EXPECT_EQ(host, "new.test");
+        }
+      }
+    }
   }
 }
 
@@ -993,6 +1165,257 @@ TEST(SettingsStore, AWriterThatFindsTheNameTakenAgainAndAgainGivesUpAfterEightTr
                   " cannot be written (File exists): the change of /Update/Host is dropped "
                   "and the program goes on with its defaults.\n");
     EXPECT_EQ(namesIn(home.home()), std::vector<std::string>{});
+  }
+}
+
+/* A way to the settings file, drawn at random: the folder the
+ * environment names plain, reached through a link (relative or
+ * absolute), or missing with its parent; the file there, or a link to it
+ * elsewhere, through one or two links; the file itself present or
+ * missing; and, where the tests run as root, the links and what they
+ * lead to another user's. */
+struct Layout {
+  bool folderLink;
+  bool folderMissing;
+  int fileLinks;
+  bool relative;
+  bool fileMissing;
+  bool anotherUsers;
+};
+
+const uid_t kAnotherUser = 1234;
+
+Layout drawLayout(std::mt19937& random) {
+  std::uniform_int_distribution<int> coin(0, 1), links(0, 2);
+  Layout layout;
+  layout.folderMissing = coin(random) == 1 && coin(random) == 1;
+  layout.folderLink = !layout.folderMissing && coin(random) == 1;
+  layout.fileLinks = layout.folderMissing ? 0 : links(random);
+  layout.relative = coin(random) == 1;
+  layout.fileMissing = coin(random) == 1;
+  layout.anotherUsers = ::geteuid() == 0 && coin(random) == 1;
+  return layout;
+}
+
+std::string describe(const Layout& l) {
+  return std::string(l.folderMissing ? "a missing folder"
+                     : l.folderLink  ? "a folder link"
+                                     : "a folder") +
+         ", " + std::to_string(l.fileLinks) + " file links" +
+         (l.relative ? " (relative)" : "") + (l.fileMissing ? ", no file" : ", a file") +
+         (l.anotherUsers ? ", another user's" : "");
+}
+
+/* The links of the layout made last, and the text a name changed for
+ * the write gets. */
+std::vector<std::string> g_links;
+std::string g_changedFile;
+const char kChangedText[] = "[Update]\nHost=changed.test\n";
+
+/* Makes the layout below the home and points the environment at it. */
+void makeLayout(const TempConfigHome& home, const Layout& l) {
+  const std::string real = home.file("real"), elsewhere = home.file("elsewhere");
+  const uid_t owner = l.anotherUsers ? kAnotherUser : ::geteuid();
+  g_links.clear();
+  g_changedFile = home.file("changed");
+  ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  std::string folder = real;
+  if (l.folderMissing) {
+    folder = home.file("new/sub");
+  } else if (l.folderLink) {
+    folder = home.file("conf");
+    ASSERT_EQ(::symlink(l.relative ? "real" : real.c_str(), folder.c_str()), 0);
+    g_links.push_back(folder);
+  }
+  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", folder.c_str(), 1), 0);
+  std::string name = real + "/" + kTheFileAlone[0];
+  for (int i = 0; i < l.fileLinks; ++i) {
+    const std::string target = elsewhere + "/link" + std::to_string(i + 1);
+    const bool last = i + 1 == l.fileLinks;
+    const std::string to = last ? elsewhere + "/target.conf" : target;
+    std::string text = l.relative ? to.substr(to.rfind('/') + 1) : to;
+    if (l.relative && i == 0) text = "../elsewhere/" + text;
+    ASSERT_EQ(::symlink(text.c_str(), name.c_str()), 0);
+    g_links.push_back(name);
+    name = to;
+  }
+  if (!l.fileMissing && !l.folderMissing) writeWholeFile(name, kOldText);
+  for (const std::string& path : {real, elsewhere, name}) {
+    if (::access(path.c_str(), F_OK) == 0) {
+      ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    }
+  }
+  for (const std::string& link : g_links) ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+}
+
+/* Changes the name of a link on the way for a plain file of the user's,
+ * or a folder's link for a folder, as a hand between two looks of the
+ * writer; where there is no link, the file for a link to another. */
+void changeAName() {
+  if (g_links.empty()) {
+    const std::string file = GetSettingsFilePath();
+    const std::string beside = file + ".changing";
+    if (::access(file.substr(0, file.rfind('/')).c_str(), F_OK) != 0)
+      return; /* not made yet */
+    writeWholeFile(g_changedFile, kChangedText);
+    if (::symlink(g_changedFile.c_str(), beside.c_str()) != 0 ||
+        ::rename(beside.c_str(), file.c_str()) != 0) {
+      ADD_FAILURE() << "the file could not be changed for a link";
+    }
+    return;
+  }
+  const std::string link = g_links[static_cast<size_t>(g_plan.calls) % g_links.size()];
+  struct stat status;
+  const bool toFolder = ::stat(link.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  bool changed = false;
+  if (toFolder) {
+    changed = ::unlink(link.c_str()) == 0 && ::mkdir(link.c_str(), 0700) == 0;
+  } else {
+    writeWholeFile(g_changedFile, kChangedText);
+    changed = ::rename(g_changedFile.c_str(), link.c_str()) == 0;
+  }
+  if (!changed) ADD_FAILURE() << "the link " << link << " could not be changed";
+}
+
+/* Counts, fails or changes a name at the calls of one write of the host,
+ * in a layout made afresh; what the write answered and said. */
+struct Written {
+  bool stored;
+  std::string said;
+  std::vector<int> given;
+  int calls;
+};
+
+Written writeWithPlan(const Layout& layout, const Plan& plan, bool readBack) {
+  const TempConfigHome home;
+  makeLayout(home, layout);
+  Written written{false, "", {}, 0};
+  if (testing::Test::HasFatalFailure()) return written;
+  testing::internal::CaptureStderr();
+  g_plan = plan;
+  g_plan.counting = true;
+  errno = 0; /* as where no call failed before the write */
+  written.stored = WriteSetting("/Update/Host", wxString("new.test"));
+  g_plan.counting = false;
+  written.said = testing::internal::GetCapturedStderr();
+  written.given = g_plan.given;
+  written.calls = g_plan.calls;
+  /* Once a name on the way changed, what was stored is where the name
+   * led when the writer followed it. */
+  if (written.stored && readBack) {
+    wxString host;
+    EXPECT_TRUE(ReadSetting("/Update/Host", host) && host == "new.test")
+        << "answered stored, but the file holds " << host;
+  }
+  return written;
+}
+
+/* The cause a line gives in brackets after what could not be done; ""
+ * where it gives none. */
+std::string causeIn(const std::string& line) {
+  for (const char* cannot : {"cannot be written (", "cannot be synced to the disk ("}) {
+    const size_t at = line.find(cannot);
+    if (at == std::string::npos) continue;
+    const size_t begin = at + std::strlen(cannot);
+    return line.substr(begin, line.find(')', begin) - begin);
+  }
+  return "";
+}
+
+/* What a write said: nothing where it stored; else one line that names
+ * the setting, and whose cause, if it gives one, is one a call gave. */
+void expectATrueLine(const Written& w) {
+  EXPECT_EQ(w.said.find("Success"), std::string::npos) << w.said;
+  if (w.stored) {
+    EXPECT_EQ(w.said, "");
+    return;
+  }
+  EXPECT_EQ(std::count(w.said.begin(), w.said.end(), '\n'), 1) << w.said;
+  EXPECT_NE(w.said.find(" the change of /Update/Host "), std::string::npos) << w.said;
+  const std::string cause = causeIn(w.said);
+  if (cause.empty()) return;
+  const bool given = std::any_of(w.given.begin(), w.given.end(),
+                                 [&](int error) { return cause == std::strerror(error); });
+  EXPECT_TRUE(given) << "no call gave the cause of: " << w.said;
+}
+
+/* The walk to the file and the write in it, with each of their calls
+ * failing in turn with an error drawn from those such calls give, and
+ * with a name on the way changed before each call in turn: every write
+ * either stores, silent, what a read then finds, or says one line of the
+ * setting whose cause a call gave, never "Success"; where no call failed,
+ * a link changed while it was followed is said to be. */
+TEST(SettingsStore, EveryFailingPathOfTheWalkAndTheWriteSaysACauseACallGave) {
+  const unsigned seed = 7401;
+  std::mt19937 random(seed);
+  const int errors[] = {EIO,    EACCES, ENOMEM, EROFS, ENOSPC,  EMFILE,      ENFILE,
+                        EDQUOT, EPERM,  ENOENT, ELOOP, ENOTDIR, EWOULDBLOCK, EINTR,
+                        EEXIST, EINVAL, ENOSYS, EXDEV, EBUSY,   ENAMETOOLONG};
+  std::uniform_int_distribution<size_t> pick(0, sizeof(errors) / sizeof(errors[0]) - 1);
+  int changesSaid = 0, fails = 0, failsStored = 0;
+  for (int drawn = 0; drawn < 12; ++drawn) {
+    const Layout layout = drawLayout(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", layout " + std::to_string(drawn) + ": " +
+                 describe(layout));
+    const Written plain = writeWithPlan(layout, Plan(), true);
+    if (HasFatalFailure()) return;
+    expectATrueLine(plain);
+    for (int at = 1; at <= plain.calls + 1; ++at) {
+      Plan fail;
+      fail.failAt = at;
+      fail.error = errors[pick(random)];
+      SCOPED_TRACE("call " + std::to_string(at) + " failing with " +
+                   std::strerror(fail.error));
+      const Written w = writeWithPlan(layout, fail, true);
+      expectATrueLine(w);
+      ++fails;
+      failsStored += w.stored;
+
+      Plan change;
+      change.changeAt = at;
+      change.change = changeAName;
+      SCOPED_TRACE("a name changed before call " + std::to_string(at));
+      const Written c = writeWithPlan(layout, change, false);
+      expectATrueLine(c);
+      changesSaid +=
+          c.said.find(" was replaced while the program followed it") != std::string::npos;
+      if (HasFailure()) return;
+    }
+  }
+  std::cout << fails << " failed calls (" << failsStored << " of them stored all the same), "
+            << changesSaid << " links said to be replaced while followed\n";
+  EXPECT_GT(changesSaid, 0) << "no change came between the walk's two looks at a link";
+}
+
+/* A writer that cannot look at a name once it holds a lock (every such
+ * look failing, as a failing disk or a lack of memory makes it) has
+ * learnt neither that the file was replaced nor that its copy was swept:
+ * it says that cause at once, on a first write and on a replace, and
+ * leaves the folder as it was. */
+TEST(SettingsStore, ANameThatCannotBeLookedAtIsSaidWithItsOwnCause) {
+  for (const bool replace : {false, true}) {
+    for (const int error : {EIO, ENOMEM}) {
+      SCOPED_TRACE(std::string(replace ? "a replace, " : "a first write, ") +
+                   std::strerror(error));
+      const TempConfigHome home;
+      if (replace) writeWholeFile(home.storeFile(), kOldText);
+      testing::internal::CaptureStderr();
+      g_plan = Plan();
+      g_plan.failing = "fstatat";
+      g_plan.error = error;
+      g_plan.counting = true;
+      const bool stored = WriteSetting("/Update/Host", wxString("new.test"));
+      g_plan = Plan();
+      EXPECT_FALSE(stored);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                "The settings file " + home.storeFile() + " cannot be written (" +
+                    std::strerror(error) +
+                    "): the change of /Update/Host is dropped and the program goes on with " +
+                    (replace ? "the file's values.\n" : "its defaults.\n"));
+      EXPECT_EQ(whatIsLeft(home), replace ? kOldText : "-");
+      EXPECT_EQ(namesIn(home.home()), replace ? kTheFileAlone : std::vector<std::string>{});
+    }
   }
 }
 
