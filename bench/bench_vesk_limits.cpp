@@ -65,6 +65,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@
 #include "veskhtml/window/forms.h"
 #include "veskhtml/window/measuring_dc.h"
 #include "veskhtml/window/window.h"
+
+// The layout a long shaped word keeps, for the row of its count.
+#include "shaped_text.h"
 
 namespace {
 
@@ -1637,6 +1641,48 @@ BENCHMARK(BM_KeptWordsInView)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// What a kept layout is counted as holding (VeskShapedLayout::GetBytes,
+// the count the kept layouts' bounds are kept by) beside what the heap
+// grows by, glibc's count, for 200 words of 1 024 characters of a family,
+// each laid out, drawn once and its clusters taken, as a word drawn and
+// selected keeps it.  counted_x_heap over 1 counts more than the heap
+// holds, so the bounds keep less than they say.
+void BM_KeptLayoutCount(benchmark::State& state, int family) {
+  const int kWords = 200;
+  const wxString word = wxString::FromUTF8(FamilyWord(family, 1024));
+  VeskMeasuringDC dc;
+  dc.SetFont(wxFont(13, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                    VeskHtmlTextAttributes().m_faceName));
+  { VeskShapedLayout warm(dc, word); }  // the fonts' and shapers' caches
+  double counted = 0, heap = 0;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<VeskShapedLayout>> layouts;
+    layouts.reserve(kWords);
+    size_t bytes = 0;
+    const int64_t before = HeapInUse();
+    for (int k = 0; k < kWords; ++k) {
+      layouts.emplace_back(new VeskShapedLayout(dc, word));
+      layouts.back()->Draw(dc, 0, 0, 0, layouts.back()->GetWidth());
+      layouts.back()->GetClusters();
+      bytes += layouts.back()->GetBytes();
+    }
+    heap = double(HeapInUse() - before);
+    counted = double(bytes);
+  }
+  state.counters["counted_per_char"] = counted / kWords / 1024;
+  state.counters["heap_per_char"] = heap / kWords / 1024;
+  state.counters["counted_x_heap"] = counted / heap;
+}
+BENCHMARK_CAPTURE(BM_KeptLayoutCount, Arabic, int(kPageArabic))->Iterations(1);
+BENCHMARK_CAPTURE(BM_KeptLayoutCount, Hebrew, int(kPageHebrew))->Iterations(1);
+BENCHMARK_CAPTURE(BM_KeptLayoutCount, MarkedE, int(kPageMarkedE))->Iterations(1);
+BENCHMARK_CAPTURE(BM_KeptLayoutCount, Devanagari, int(kPageDevanagari))->Iterations(1);
+BENCHMARK_CAPTURE(BM_KeptLayoutCount, TwoLatinTwoArabic, int(kPageTwoLatinTwoArabic))
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_KeptLayoutCount, OneLatinOneArabic, int(kPageOneLatinOneArabic))
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_KeptLayoutCount, BracketsMixed, int(kPageBracketsMixed))->Iterations(1);
 
 // ---------------------------------------------------------------------------
 // Kerning at a cut

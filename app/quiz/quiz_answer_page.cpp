@@ -195,8 +195,12 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") +
           (correct ? kCorrectColour : kWrongColour) + "\">" +
           (correct ? "Answer is correct" : "Answer is not correct") + "</font></b></p>\n\n";
+  /* Kept off the rule between the columns by the margin the lemmas' column
+   * keeps on the rule's other side: it is the one line of this column that
+   * wraps. */
   if (!counted_now) {
-    page += std::string("<p>") + notCountedText(counted, answer) + "</p>\n\n";
+    page += std::string("<p margin_right=\"20px\">") + notCountedText(counted, answer) +
+            "</p>\n\n";
   }
   page += "<p margin_top=\"10px\"><img src=\"imgfs:" + lang + "/" + number_text + "\"/></p>";
   page += "</td><td width=\"50%\" align=\"right\" valign=\"top\">";

@@ -608,6 +608,39 @@ protected:
     screenshot(name);
   }
 
+  /* The line of an answer not counted, in the verdict's column, keeps off
+   * the rule between the columns as the screen shows them: the rule is the
+   * first column right of the line's middle that is dark in every row of
+   * the line, and between the line's last ink and it stand at least
+   * 8 pixels (16 at scale 2) of the page's white, as a reader sees a
+   * margin, not letters that touch the rule. */
+  void expectTheNotCountedLineOffTheRule(const std::string& name) {
+    const VeskHtmlCell* first = findWordCell(*html, "This");
+    ASSERT_NE(first, nullptr) << text();
+    ASSERT_NE(first->GetParent(), nullptr);
+    const wxRect line = cellOnScreen(*first->GetParent());
+    ASSERT_TRUE(viewOnScreen().Contains(line)) << name << ": the line is out of view";
+    const wxImage screen = screenImage();
+    ASSERT_TRUE(screen.IsOk());
+    const wxRect area = inScreenPixels(line);
+    const int scale = static_cast<int>(frame->GetContentScaleFactor());
+    auto column = [&](int x) { return wxRect(x, area.GetTop(), 1, area.GetHeight()); };
+    int rule = -1;
+    for (int x = area.GetLeft() + area.GetWidth() / 2;
+         rule < 0 && x <= area.GetRight() + 8 * scale; ++x) {
+      if (darkPixelsIn(screen, column(x), 0x80) == area.GetHeight()) rule = x;
+    }
+    ASSERT_GE(rule, 0) << name << ": no rule beside the line";
+    int ink = -1;
+    for (int x = rule - 1; ink < 0 && x >= area.GetLeft(); --x) {
+      if (darkPixelsIn(screen, column(x), 0xc0) > 0) ink = x;
+    }
+    ASSERT_GE(ink, 0) << name << ": no letters in the line";
+    EXPECT_GE(rule - 1 - ink, 8 * scale)
+        << name << ": the line's last ink stands " << rule - 1 - ink
+        << " pixels before the rule, at " << ink << " of " << rule;
+  }
+
   /* A page taller than the view shows a scroll bar beside it, at once,
    * without the pointer over it. */
   void expectAScrollBarToSee(const std::string& name) {
@@ -693,6 +726,7 @@ TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysW
       << text();
   EXPECT_TRUE(badgeShows("Remaining", "0"));
   expectVerdictAndWayOnInView("On to evaluation", "11-fue-answered-again");
+  expectTheNotCountedLineOffTheRule("11-fue-answered-again");
 
   /* The first answer page from the history: the verdict that counted,
    * and the badges of the run as it stands. */
@@ -705,6 +739,7 @@ TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysW
   EXPECT_TRUE(badgeShows("Remaining", "0"));
   EXPECT_TRUE(badgeShows("Incorrect", "1"));
   expectTally(3, 2);
+  expectTheNotCountedLineOffTheRule("12-di-from-the-history");
   EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].message;
 }
 
