@@ -4,7 +4,8 @@
  * table, each table's rows sorted.  Two snapshots of a file are equal
  * exactly when nothing in it changed, which is how the tests show that a
  * statement failing half-way left the database as it was.  The file is
- * read through a connection of its own, opened and closed per snapshot.
+ * read through a connection of its own (under the file's key, if it has
+ * one), opened and closed per snapshot.
  */
 #ifndef SUPPORT_DATABASE_SNAPSHOT_H
 #define SUPPORT_DATABASE_SNAPSHOT_H
@@ -32,8 +33,8 @@ inline std::vector<std::string> firstColumn(SQLite3OmfConnection& connection,
   return values;
 }
 
-inline std::string databaseSnapshot(const std::string& path) {
-  SQLite3OmfConnection connection(path, "");
+inline std::string databaseSnapshot(const std::string& path, const std::string& key = "") {
+  SQLite3OmfConnection connection(path, key);
   EXPECT_TRUE(connection.connectionOk()) << path;
   std::string snapshot;
   for (const std::string& entry :

@@ -225,6 +225,10 @@ private:
   void failBusy(const std::string& text);
   void appendLibraryError(const std::string& text);
   void noteRollbackByTheLibrary();
+  bool transactionEndedByTheLibrary() const;
+  void sayLoss();
+  void startStatement();
+  int stepQuery();
   bool runEnd(const char* sql);
   std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
@@ -245,6 +249,8 @@ private:
   /* What was lost, was lost because the library rolled it back after a
    * failure (an I/O error), not after a lock. */
   bool m_lostByTheLibrary;
+  /* The statement (or call) has said what was lost. */
+  bool m_lossSaid;
   /* A COMMIT, RELEASE or ROLLBACK runs, whose failure ends the
    * transaction anyway. */
   bool m_endingTransaction;
