@@ -236,6 +236,16 @@ std::string differences(const std::string& expected, const std::string& found) {
   for (size_t i = 0; i < extra.size() && i < 6; ++i) {
     text += "+ " + extra[i] + "\n";
   }
+  if (text.empty()) {
+    /* The same lines in another order or grouping. */
+    size_t at = 0;
+    while (at < expected.size() && at < found.size() && expected[at] == found[at]) {
+      ++at;
+    }
+    const size_t from = at < 200 ? 0 : at - 200;
+    text = "differs at byte " + std::to_string(at) + ":\n" + expected.substr(from, 400) +
+           "\n=== found:\n" + found.substr(from, 400);
+  }
   return text;
 }
 
@@ -451,7 +461,12 @@ TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
   /* The calls the kind makes when nothing fails. */
   long total = 0;
   EXPECT_FALSE(runPoint(point, 0, &total));
-  ASSERT_GT(total, 0) << "the statements met no call of the kind";
+  if (total == 0) {
+    /* A read meets no full disk: it writes nothing. */
+    EXPECT_EQ(point.mode->error, ENOSPC);
+    EXPECT_STREQ(point.kind->name, "Read");
+    return;
+  }
 
   const char* sweep = std::getenv("MORPHODRILL_FAULT_SWEEP");
   const bool full = sweep != nullptr && std::string(sweep) == "full";
