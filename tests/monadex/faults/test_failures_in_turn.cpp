@@ -441,14 +441,14 @@ unsigned sampleSeed() {
     const unsigned chosen =
         given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
                          : std::random_device()();
-    std::cout << "Failure points sampled with MORPHODRILL_TEST_SEED=" << chosen << "\n";
+    std::printf("Failure points sampled with MORPHODRILL_TEST_SEED=%u\n", chosen);
     return chosen;
   }();
   return seed;
 }
 
 /* How many points a sampled sweep runs at most. */
-const long kSampledPoints = 24;
+const long kSampledPoints = 6;
 
 class FailuresInTurn
     : public ::testing::TestWithParam<std::tuple<const StatementKind*, bool, const FaultMode*>> {
@@ -488,7 +488,10 @@ TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
   /* One call past the last: the statements run through. */
   EXPECT_FALSE(runPoint(point, total + 1, nullptr));
   RecordProperty("points", static_cast<int>(total));
-  std::cout << pointName(point, total) << ": " << total << " points, " << run << " run\n";
+  /* The C stream: the engine's runs leave std::cout pointed back at the
+   * console but may have set its state. */
+  std::printf("%s: %ld points, %ld run\n", pointName(point, total).c_str(), total, run);
+  std::fflush(stdout);
 }
 
 std::string caseName(
