@@ -25,6 +25,8 @@ bool OmfConnection::beginStatementWrite() { return true; }
 
 bool OmfConnection::endStatementWrite() { return true; }
 
+void OmfConnection::abandonStatementWrite() {}
+
 eDatabaseFileLook OmfConnection::lookAtDatabaseFile() { return kFileIsTheDatabase; }
 
 void OmfConnection::enterStatement() {}

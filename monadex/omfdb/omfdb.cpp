@@ -187,6 +187,14 @@ bool OmfDB::endStatement(eStatementAccess access, StatementOpened& opened) {
   return ended;
 }
 
+void OmfDB::abandonStatement(eStatementAccess access, StatementOpened& opened) {
+  if (m_pConnection && access == kStatementWrites) {
+    m_pConnection->abandonStatementWrite();
+    emptyCaches();
+  }
+  endStatement(access, opened);
+}
+
 bool OmfDB::endStatementOnFile(eStatementAccess access, const StatementOpened& opened) {
   if (!m_pConnection || access == kStatementManages) {
     return true;

@@ -11,12 +11,12 @@
 #include <memory>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "monadex/foundation/enum_const_cache.h"
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
+#include "monadex/foundation/sql_stream.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/string_list.h"
 #include "monadex/foundation/table.h"
@@ -343,7 +343,7 @@ bool OmfDB::addFeatureToOT_objects(const std::string& object_type_name, id_d_t o
   const std::string column = encodeFeatureName(feature.getRetrievedFeatureName());
   const FEATURE_TYPE feature_type = feature.getType();
   try {
-    std::ostringstream alter;
+    SQLStream alter;
     alter << "ALTER TABLE " << table << " ADD";
     makeFeatureColumnDeclaration(alter, feature, false);
 

@@ -8,9 +8,9 @@
  */
 #include "monadex/omfdb/omfdb.h"
 
-#include <sstream>
 
 #include "monadex/foundation/monadex_exception.h"
+#include "monadex/foundation/sql_stream.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/foundation/table.h"
 #include "monadex/omfdb/omf_connection.h"
@@ -170,7 +170,7 @@ bool OmfDB::createObjectTypeOT_objects(const std::string& object_type_name,
     }
   }
 
-  std::ostringstream sql;
+  SQLStream sql;
   sql << "CREATE TABLE " << objectsTableName(object_type_name, false) << " (\n";
   if (uniqueness == kMUTWithoutUniqueMonads) {
     sql << "    object_id_d INTEGER PRIMARY KEY NOT NULL,\n";

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <iostream>
-#include <sstream>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/monads.h"
+#include "monadex/foundation/sql_stream.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/inst_object.h"
 #include "monadex/omfdb/omf_connection.h"
@@ -162,7 +162,7 @@ bool OmfDB::createObject(id_d_t id_d, const std::string& object_type_name,
   OwnTransaction transaction(*this);
   const std::string type_name = lowercaseCopyOf(object_type_name);
 
-  std::ostringstream sql;
+  SQLStream sql;
   try {
     sql << "INSERT INTO " << objectsTableName(type_name, true) << " "
         << "(object_id_d, first_monad";
@@ -236,7 +236,7 @@ bool OmfDB::updateObject(id_d_t id_d, const std::string& object_type_name,
   }
   const std::string type_name = lowercaseCopyOf(object_type_name);
 
-  std::ostringstream sql;
+  SQLStream sql;
   try {
     sql << "UPDATE " << objectsTableName(type_name, true) << "\n"
         << "SET ";

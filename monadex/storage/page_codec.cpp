@@ -19,12 +19,14 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -210,6 +212,10 @@ struct CodecFile {
   bool refused;        /* main database: its key failed the proof */
   CodecFile* database; /* journal: its main database's file, or null */
   int journalRefused;  /* main database: errno of a journal not opened */
+  mode_t journalKind;  /* main database: type bits of a journal refused */
+  bool ownerKnown;     /* main database: fileGroup and fileMode read */
+  gid_t fileGroup;     /* main database: its group */
+  mode_t fileMode;     /* main database: its permission bits */
   JournalCursor reading;
   JournalCursor writing;
 };
@@ -379,6 +385,20 @@ int codecFileSize(sqlite3_file* file, sqlite3_int64* size) {
  * key.
  */
 
+/* The type bits of what a journal's name leads to when that is not a
+ * regular file, else 0 (a regular file, or nothing there); seen gets what
+ * is there.  The library would wait forever to open a fifo for reading,
+ * take a folder for an I/O error and a link for a file it cannot open, so
+ * none of them is opened as a journal.  The name itself is looked at, not
+ * what a link in its place leads to. */
+mode_t notRegularJournal(const char* name, struct stat& seen) {
+  if (lstat(name, &seen) != 0) {
+    seen.st_nlink = 0;
+    return 0;
+  }
+  return S_ISREG(seen.st_mode) ? 0 : (seen.st_mode & S_IFMT);
+}
+
 /* A file of the wrapped VFS opened beside SQLite's own handles.  It goes
  * through that VFS, which keeps the process's locks on the file when it
  * closes. */
@@ -401,6 +421,10 @@ public:
 
   bool open(sqlite3_filename name, int flags) {
     int out_flags = 0;
+    struct stat seen;
+    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && notRegularJournal(name, seen) != 0) {
+      return false;
+    }
     return m_file != nullptr &&
            m_vfs->xOpen(m_vfs, name, m_file, flags, &out_flags) == SQLITE_OK &&
            m_file->pMethods != nullptr;
@@ -790,6 +814,60 @@ int openJournalWritable(sqlite3_vfs* real, sqlite3_filename name, sqlite3_file* 
   return SQLITE_CANTOPEN;
 }
 
+/* Reads the main database's group and permission bits once. */
+bool readOwnership(CodecFile* database) {
+  struct stat file;
+  if (!database->ownerKnown && database->name != nullptr && stat(database->name, &file) == 0) {
+    database->ownerKnown = true;
+    database->fileGroup = file.st_gid;
+    database->fileMode = file.st_mode & 0777;
+  }
+  return database->ownerKnown;
+}
+
+/* Whether a journal as seen has the database's group and permission bits. */
+bool sharedLikeDatabase(CodecFile* database, const struct stat& journal) {
+  return readOwnership(database) && journal.st_gid == database->fileGroup &&
+         (journal.st_mode & 0777) == database->fileMode;
+}
+
+/*
+ * A journal is emptied in place, not removed, so it stays with whoever
+ * made it, and where the folder's sticky bit lets nobody else remove it,
+ * every user who may write the database must be able to write the journal
+ * as it is.  The library gives a new journal the database's permission
+ * bits and the maker's own group (the folder's, in a set-group-id folder),
+ * which the database's other writers may not be in.  So a journal of this
+ * process's own takes the database's group and permission bits, as far as
+ * the system lets its owner give them (only a group the owner is in).  The
+ * file is changed through a handle of its own, so that only the journal
+ * just looked at can be changed.
+ */
+void shareJournal(CodecFile* database, const char* name) {
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  struct stat journal;
+  if (fstat(fd, &journal) == 0 && S_ISREG(journal.st_mode) && journal.st_uid == geteuid() &&
+      !sharedLikeDatabase(database, journal)) {
+    if (journal.st_gid != database->fileGroup) {
+      (void)!fchown(fd, static_cast<uid_t>(-1), database->fileGroup);
+    }
+    (void)!fchmod(fd, database->fileMode);
+  }
+  close(fd);
+}
+
+/* A journal that is not a regular file is refused before the library
+ * opens it, and what it is kept for the connection to tell. */
+int refuseJournalKind(sqlite3_filename name, mode_t kind) {
+  if (CodecFile* database = databaseOfJournal(name)) {
+    database->journalKind = kind;
+  }
+  return SQLITE_CANTOPEN;
+}
+
 int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
               int* outFlags) {
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
@@ -799,9 +877,18 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
 
   sqlite3_vfs* real = realVfs(vfs);
   p->realVfs = real;
+  const bool journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+  struct stat seen;
+  seen.st_nlink = 0;
+  if (journal) {
+    const mode_t kind = notRegularJournal(name, seen);
+    if (kind != 0) {
+      return refuseJournalKind(name, kind);
+    }
+  }
   int openedFlags = 0;
   int rc = real->xOpen(real, name, p->real, flags, &openedFlags);
-  const bool journalReadOnly = rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 &&
+  const bool journalReadOnly = rc == SQLITE_OK && journal &&
                                (flags & SQLITE_OPEN_READWRITE) != 0 &&
                                (openedFlags & SQLITE_OPEN_READONLY) != 0;
   if (journalReadOnly) {
@@ -810,6 +897,14 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   if (rc != SQLITE_OK) {
     closeReal(p->real);
     return rc;
+  }
+  /* A journal made now (or made again in place of another user's) or one
+   * of this process's own that is not shared like the database yet. */
+  CodecFile* database = journal ? databaseOfJournal(name) : nullptr;
+  const bool made = seen.st_nlink == 0 || journalReadOnly;
+  if (database != nullptr && (openedFlags & SQLITE_OPEN_READWRITE) != 0 &&
+      (made || (seen.st_uid == geteuid() && !sharedLikeDatabase(database, seen)))) {
+    shareJournal(database, name);
   }
   if (outFlags != nullptr) {
     *outFlags = openedFlags;
@@ -820,17 +915,48 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   if (flags & SQLITE_OPEN_MAIN_DB) {
     p->kind = kMainDatabase;
     p->name = name;
-  } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+  } else if (journal) {
     p->kind = kMainJournal;
-    p->database = databaseOfJournal(name);
+    p->database = database;
   } else {
     p->kind = kOtherFile;
   }
   return SQLITE_OK;
 }
 
+/* Ends a journal that may not be removed by emptying it in place.  The
+ * library removes a journal it played back before the connection's
+ * journal mode is set; in a folder with the sticky bit only the journal's
+ * owner may remove it, but any user who may write it may empty it, which
+ * leaves nothing hot as surely.  The library holds the exclusive lock on
+ * the database then, so no one else uses the journal. */
+int emptyJournal(const char* name) {
+  const int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return SQLITE_IOERR_DELETE;
+  }
+  struct stat journal;
+  const bool emptied = fstat(fd, &journal) == 0 && S_ISREG(journal.st_mode) &&
+                       ftruncate(fd, 0) == 0 && fsync(fd) == 0;
+  close(fd);
+  return emptied ? SQLITE_OK : SQLITE_IOERR_DELETE;
+}
+
+/* Whether the name is a rollback journal's: only such a name may be
+ * asked for its database (the library finds it beside the name). */
+bool isJournalName(const char* name) {
+  static const char SUFFIX[] = "-journal";
+  const size_t length = std::strlen(name);
+  return length >= sizeof SUFFIX - 1 &&
+         std::strcmp(name + length - (sizeof SUFFIX - 1), SUFFIX) == 0;
+}
+
 int codecDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
-  return realVfs(vfs)->xDelete(realVfs(vfs), name, syncDir);
+  const int rc = realVfs(vfs)->xDelete(realVfs(vfs), name, syncDir);
+  if (rc == SQLITE_IOERR_DELETE && isJournalName(name) && databaseOfJournal(name) != nullptr) {
+    return emptyJournal(name);
+  }
+  return rc;
 }
 
 int codecAccess(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
@@ -1126,14 +1252,39 @@ bool codecKeyRefused(sqlite3* db) {
          file->pMethods == &codecIoMethods && reinterpret_cast<CodecFile*>(file)->refused;
 }
 
-int codecTakeJournalRefusal(sqlite3* db) {
+namespace {
+
+const char* kindName(mode_t kind) {
+  switch (kind) {
+    case S_IFDIR:
+      return "a folder";
+    case S_IFIFO:
+      return "a fifo";
+    case S_IFLNK:
+      return "a symbolic link";
+    case S_IFSOCK:
+      return "a socket";
+    default:
+      return "a device";
+  }
+}
+
+}  // namespace
+
+std::string codecTakeJournalRefusal(sqlite3* db) {
   sqlite3_file* file = nullptr;
   if (findDatabaseFile(db, 0, &file) != SQLITE_OK || file == nullptr ||
       file->pMethods != &codecIoMethods) {
-    return 0;
+    return "";
   }
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
-  const int cause = p->journalRefused;
+  std::string cause;
+  if (p->journalKind != 0) {
+    cause = std::string("is ") + kindName(p->journalKind) + ", not a regular file";
+  } else if (p->journalRefused != 0) {
+    cause = std::string("cannot be written: ") + std::strerror(p->journalRefused);
+  }
+  p->journalKind = 0;
   p->journalRefused = 0;
   return cause;
 }

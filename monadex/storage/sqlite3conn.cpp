@@ -45,6 +45,11 @@ const char TRANSACTION_ROLLED_BACK[] =
 const char STATEMENT_NOT_COMMITTED[] =
     "SQLite3OmfConnection: The statement's writes could not be committed, so they were "
     "rolled back.";
+const char STATEMENT_ABANDONED[] =
+    "SQLite3OmfConnection: The statement stopped half-way, so its writes were rolled back.";
+const char TRANSACTION_ABANDONED[] =
+    "SQLite3OmfConnection: The statement stopped half-way, so the transaction was rolled "
+    "back; end it before going on.";
 const char FILE_MOVED[] =
     "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
     "open the database again.";
@@ -469,10 +474,10 @@ void SQLite3OmfConnection::failBusy(const std::string& text) {
  * it could not open a file. */
 void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
   appendLocalError(text);
-  const int journal = codecTakeJournalRefusal(m_pDB);
-  if (journal != 0) {
-    appendLocalError("SQLite3OmfConnection: The journal '" + m_libraryPath +
-                     "-journal' cannot be written: " + std::strerror(journal) + ".");
+  const std::string journal = codecTakeJournalRefusal(m_pDB);
+  if (!journal.empty()) {
+    appendLocalError("SQLite3OmfConnection: The journal '" + m_libraryPath + "-journal' " +
+                     journal + ".");
   }
   noteRollbackByTheLibrary();
 }
@@ -1167,6 +1172,16 @@ bool SQLite3OmfConnection::endStatementWrite() {
   }
   m_statementTransaction = m_statementLost = false;
   return committed;
+}
+
+void SQLite3OmfConnection::abandonStatementWrite() {
+  const bool held = (m_statementTransaction && !m_statementLost) ||
+                    (m_bTransactionInProgress && !m_bTransactionLost);
+  if (m_pDB != nullptr && held) {
+    loseTransaction();
+    appendLocalError(m_statementLost ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED);
+  }
+  endStatementWrite();
 }
 
 /*

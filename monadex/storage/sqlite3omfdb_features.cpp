@@ -7,10 +7,10 @@
  */
 #include "monadex/storage/sqlite3omfdb.h"
 
-#include <sstream>
 #include <vector>
 
 #include "monadex/foundation/monads.h"
+#include "monadex/foundation/sql_stream.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/storage/sqlite3conn.h"
 
@@ -46,7 +46,7 @@ bool SQLite3OmfDB::addFeatureToOT_objects(const std::string& object_type_name,
   }
   const std::string table = objectsTableName(object_type_name, false);
   const std::string column = encodeFeatureName(feature_name);
-  std::ostringstream declaration;
+  SQLStream declaration;
   makeFeatureColumnDeclaration(declaration, feature, true);
 
   /* Looking the default up may enter it into a string set: that belongs to
@@ -152,7 +152,7 @@ bool SQLite3OmfDB::dropFeatureFromOT_objects(const std::string& object_type_name
   const std::string backup =
       normalizeTableName(lowercaseCopyOf(object_type_name) + "_objects_backup", false);
 
-  std::ostringstream create;
+  SQLStream create;
   create << "CREATE TABLE " << backup << " (\n"
          << "    object_id_d INTEGER PRIMARY KEY NOT NULL,\n"
          << "    first_monad INT NOT NULL";

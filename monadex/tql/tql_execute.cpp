@@ -24,6 +24,9 @@
 
 const char SOURCE[] = "tql_execute";
 
+/* Said when an allocation of the engine's own failed in a statement. */
+const char OUT_OF_MEMORY[] = "The statement failed: the engine ran out of memory.\n";
+
 namespace {
 
 bool isXML(const OmfOutput* out) {
@@ -204,7 +207,7 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
 
   bool db_overall = true;
   bool compiler_overall = true;
-  {
+  try {
     std::string text;
     /* Room for a statement of the usual size and its " GO". */
     text.reserve(256);
@@ -230,6 +233,11 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
         endStatementResult(out);
       }
     } while (!splitter.atEnd() && !env->getQuit());
+  } catch (const std::bad_alloc&) {
+    /* Between statements (cutting the text, printing a result): the
+     * statements before stand, the rest of the text is not run. */
+    db_overall = false;
+    env->getError().appendError(OUT_OF_MEMORY);
   }
 
   if (print_result) {
@@ -269,20 +277,27 @@ void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success
 
   compiler_success = true;
   env->setCompilerStage(kStageParse);
-  switch (parseTQL(env)) {
-    case kParseSuccess:
-      break;
-    case kParseSyntaxError:
-      compiler_success = false;
-      env->getError().prependError("Parsing failed\n");
-      break;
-    case kParseStackOverflow:
-      compiler_success = false;
-      env->getError().prependError(
-          "Parsing stack overflow. Parsing failed. Try simplifying your TQL statement.\n");
-      break;
+  try {
+    switch (parseTQL(env)) {
+      case kParseSuccess:
+        break;
+      case kParseSyntaxError:
+        compiler_success = false;
+        env->getError().prependError("Parsing failed\n");
+        break;
+      case kParseStackOverflow:
+        compiler_success = false;
+        env->getError().prependError(
+            "Parsing stack overflow. Parsing failed. Try simplifying your TQL statement.\n");
+        break;
+    }
+    db_success = compiler_success ? runPasses(env, compiler_success) : true;
+  } catch (const std::bad_alloc&) {
+    /* Whatever the statement holds was let go on the way out (its
+     * writes rolled back with its transaction); the next one starts anew. */
+    db_success = false;
+    env->getError().appendError(OUT_OF_MEMORY);
   }
-  db_success = compiler_success ? runPasses(env, compiler_success) : true;
 
   if (report_error && env->getOutput()->getOutputKind() == kOKConsole &&
       !(db_success && compiler_success)) {
@@ -428,6 +443,22 @@ struct ParserRelease {
   void operator()(void* parser) const { tqlParseFree(parser, releaseParser); }
 };
 
+/* Feeds one token.  When an action throws, the parser is left so that
+ * freeing it deletes only whole values; a token the parser took is its
+ * own, and one it did not take (every token, when an action threw) is
+ * deleted here when owned is set. */
+void feed(void* parser, int code, Token* token, TQLExecEnv* env, bool owned) {
+  try {
+    tqlParse(parser, code, token, env);
+  } catch (...) {
+    tqlParseAbandonReduction(parser, code);
+    if (owned) {
+      deleteToken(token);
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 eParseOutcome parseTQL(TQLExecEnv* env) {
@@ -448,7 +479,7 @@ eParseOutcome parseTQL(TQLExecEnv* env) {
     } else {
       token->clear();
     }
-    tqlParse(parser.get(), code, fed, env);
+    feed(parser.get(), code, fed, env, true);
     if (env->getParserStackOverflow()) {
       /* The parser emptied its stack and left the token that did not fit
        * to us; nothing more is fed. */
@@ -460,7 +491,7 @@ eParseOutcome parseTQL(TQLExecEnv* env) {
     }
     code = tqlLex(token.get(), env);
   }
-  tqlParse(parser.get(), 0, token.get(), env);
+  feed(parser.get(), 0, token.get(), env, false);
   if (env->getParserStackOverflow()) {
     return kParseStackOverflow;
   }

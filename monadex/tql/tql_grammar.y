@@ -1369,3 +1369,25 @@ aggregate_comparison(A) ::= feature_name(F) comparison_operator(O) OPEN_BRACKET
   std::unique_ptr<ParserListNode<int32_t>> chain(L);
   A = new FeatureComparison(takeTokenString(F), nullptr, O, new IntegerList(chain.get()));
 }
+
+/*
+ * After an action threw (an allocation failed in it), the entries of the
+ * rule it was reducing may hold values already freed or handed on, or the
+ * rule's result in place of its first entry; the entries below them are
+ * whole.  The rule is the one the parser's tables give for the state on top
+ * of the stack and the lookahead, since a reduction is decided by exactly
+ * those and the stack changes only after its action.
+ */
+%code {
+void tqlParseAbandonReduction(void* parser, int code) {
+  yyParser* p = static_cast<yyParser*>(parser);
+  if (p->yytos <= p->yystack) {
+    return;
+  }
+  const YYACTIONTYPE action =
+      yy_find_shift_action(static_cast<YYCODETYPE>(code), p->yytos->stateno);
+  if (action >= YY_MIN_REDUCE && action <= YY_MAX_REDUCE) {
+    p->yytos += yyRuleInfoNRhs[action - YY_MIN_REDUCE];
+  }
+}
+}

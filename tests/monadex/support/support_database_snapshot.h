@@ -4,8 +4,8 @@
  * table, each table's rows sorted.  Two snapshots of a file are equal
  * exactly when nothing in it changed, which is how the tests show that a
  * statement failing half-way left the database as it was.  The file is
- * read through a connection of its own (under the file's key, if it has
- * one), opened and closed per snapshot.
+ * read through a connection of its own, opened and closed per snapshot,
+ * under the file's key when it has one.
  */
 #ifndef SUPPORT_DATABASE_SNAPSHOT_H
 #define SUPPORT_DATABASE_SNAPSHOT_H

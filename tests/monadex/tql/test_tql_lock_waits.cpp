@@ -577,6 +577,18 @@ class ThrowingConnection : public SQLite3OmfConnection {
 public:
   ThrowingConnection() : SQLite3OmfConnection("omf", "") {}
   eThrowAt armed = kNowhere;
+  /* Statements entered and not left: the time-out is shared by all of
+   * them, so none may stay entered after its start threw. */
+  int entered = 0;
+
+  void enterStatement() override {
+    ++entered;
+    SQLite3OmfConnection::enterStatement();
+  }
+  void leaveStatement() override {
+    --entered;
+    SQLite3OmfConnection::leaveStatement();
+  }
 
   eDatabaseFileLook lookAtDatabaseFile() override {
     const eDatabaseFileLook look = SQLite3OmfConnection::lookAtDatabaseFile();
@@ -606,11 +618,19 @@ private:
   }
 };
 
+/* The time-out of the statements after a throw, and how long the other
+ * connection holds the write lock against each: more than half the
+ * time-out, so that two statements sharing one time-out could not both
+ * have their lock, and far enough below it that a busy machine, which
+ * lets the holder go late, does not use the rest up. */
+const int kFreshWaitMs = 1000;
+const int kHeldAgainstEachMs = 550;
+
 class ThrowingDB : public SQLite3OmfDB {
 public:
   ThrowingDB(const std::string& path, const std::string& key) : SQLite3OmfDB("omf", "") {
     m_pConnection.reset(new ThrowingConnection());
-    connection().setBusyTimeout(kWaitMs);
+    connection().setBusyTimeout(kFreshWaitMs);
     EXPECT_TRUE(useDatabase(path, key, false)) << getLocalError();
   }
   ThrowingConnection& throwing() { return static_cast<ThrowingConnection&>(connection()); }
@@ -634,7 +654,7 @@ bool writableAtOnce(const std::string& path, const std::string& key) {
  * same: it holds no lock and no read group afterwards, so another
  * connection writes at once; and the connection is outside any statement,
  * so each later statement has a time-out of its own again (two that each
- * wait two thirds of it both get their lock). */
+ * wait more than half of it both get their lock). */
 TEST(LockWaits, AStatementThatThrowsAsItStartsLeavesNothingOpen) {
   const struct {
     const char* name;
@@ -664,10 +684,11 @@ TEST(LockWaits, AStatementThatThrowsAsItStartsLeavesNothingOpen) {
         db.throwing().armed = kNowhere;
         db.setVersionCheckedHook(nullptr);
 
+        EXPECT_EQ(db.throwing().entered, 0) << "the statement is still entered";
         EXPECT_TRUE(writableAtOnce(engine.path, key)) << "a lock of the statement is held";
         for (int i = 0; i < 2; ++i) {
           OtherConnection writer(engine.path, key, kHoldsTheWriteLock,
-                                 milliseconds(2 * kWaitMs / 3));
+                                 milliseconds(kHeldAgainstEachMs));
           ASSERT_TRUE(writer.holding());
           StatementLock lock(db, kStatementWrites);
           EXPECT_TRUE(lock.held()) << "statement " << i << ": " << db.getLocalError();

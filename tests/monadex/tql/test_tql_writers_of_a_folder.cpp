@@ -28,12 +28,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "monadex/foundation/omf_output.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/storage/page_codec.h"
+#include "monadex/storage/sqlite3conn.h"
 #include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/tql_execute.h"
 #include "support_other_process.h"
@@ -58,8 +60,13 @@ const User kColleague{"a colleague", 1002, {1002, kShared}};
 const User kOutsider{"an outsider", 1003, {1003}};
 const User kRoot{"root", 0, {0}};
 
-/* What one user does, and whether it must store its word. */
-enum eDeed { kWrites, kDiesWriting };
+/* What one user does, and whether it must store its word.  Besides
+ * writing: dying in a transaction with its journal written; closing the
+ * journal to every other user (as a journal made under another umask, or
+ * by a program that does not share it, stands); leaving a journal of its
+ * own that is not empty but holds nothing to play back (its header
+ * zeroed), closed to every other user. */
+enum eDeed { kWrites, kDiesWriting, kClosesTheJournal, kLeavesAJournalOfData };
 
 struct Step {
   const User* user;
@@ -70,9 +77,10 @@ struct Step {
 };
 
 struct FolderCase {
-  const char* name;
+  std::string name;
   mode_t folderMode;
   std::vector<Step> steps;
+  mode_t fileMode = 0664;
 };
 
 const char kReadOnly[] = "attempt to write a readonly database";
@@ -104,15 +112,66 @@ const std::vector<FolderCase>& folderCases() {
       {"AFolderOnlyItsOwnerMayWrite",
        0755,
        {{&kOwner, kWrites, true, ""},
+        {&kRoot, kClosesTheJournal, false, ""},
         {&kColleague, kWrites, false, kJournalRefused},
-        {&kOwner, kWrites, true, ""}}},
+        {&kOwner, kWrites, true, ""},
+        {&kColleague, kWrites, true, ""}}},
       {"AWriterDiedInItsTransaction",
        0775,
        {{&kOwner, kDiesWriting, false, ""},
+        {&kRoot, kClosesTheJournal, false, ""},
+        {&kColleague, kWrites, false, kJournalRefused},
+        {&kOwner, kWrites, true, ""},
+        {&kColleague, kWrites, true, ""}}},
+      {"AWriterDiedAndAUserOfItsGroupPlaysItsJournalBack",
+       01775,
+       {{&kOwner, kDiesWriting, false, ""},
+        {&kColleague, kWrites, true, ""},
+        {&kOwner, kWrites, true, ""}}},
+      {"AnotherUsersJournalThatIsNotEmptyIsKept",
+       0775,
+       {{&kOwner, kLeavesAJournalOfData, false, ""},
         {&kColleague, kWrites, false, kJournalRefused},
         {&kOwner, kWrites, true, ""},
         {&kColleague, kWrites, true, ""}}},
   };
+  return all;
+}
+
+/* Every kind of shared folder and of shared file: the users who may write
+ * the file and the folder take turns, whoever made the journal. */
+std::vector<FolderCase> everyFolderKind() {
+  std::vector<FolderCase> all;
+  for (const mode_t folder : {0775, 02775, 01775, 03775, 01777, 0777}) {
+    for (const mode_t file : {0660, 0664, 0666}) {
+      FolderCase c;
+      char name[64];
+      std::snprintf(name, sizeof name, "Folder%04oFile%04o", folder, file);
+      c.name = name;
+      c.folderMode = folder;
+      c.fileMode = file;
+      c.steps = {{&kOwner, kWrites, true, ""},
+                 {&kColleague, kWrites, true, ""},
+                 {&kOwner, kWrites, true, ""},
+                 {&kColleague, kWrites, true, ""}};
+      if ((file & 0002) != 0 && (folder & 0002) != 0) {
+        c.steps.push_back({&kOutsider, kWrites, true, ""});
+        c.steps.push_back({&kOwner, kWrites, true, ""});
+      }
+      all.push_back(c);
+    }
+  }
+  return all;
+}
+
+const std::vector<FolderCase>& allFolderCases() {
+  static const std::vector<FolderCase> all = [] {
+    std::vector<FolderCase> cases = folderCases();
+    for (const FolderCase& c : everyFolderKind()) {
+      cases.push_back(c);
+    }
+    return cases;
+  }();
   return all;
 }
 
@@ -147,6 +206,17 @@ std::string runStep(const Step& step, size_t n, const std::string& path,
     }
     _exit(0); /* no rollback, no close */
   }
+  const std::string journal = path + "-journal";
+  if (step.deed == kClosesTheJournal) {
+    return chmod(journal.c_str(), 0644) == 0 ? "" : "the journal was not closed";
+  }
+  if (step.deed == kLeavesAJournalOfData) {
+    unlink(journal.c_str());
+    writeWholeFile(journal, std::string(512, '\0') + std::string(4096, 'd'));
+    return chmod(journal.c_str(), 0644) == 0 ? "" : "the journal was not left";
+  }
+  struct stat before;
+  const bool journal_before = stat(journal.c_str(), &before) == 0;
   EngineOnDatabase engine(kOKConsole, "omf");
   const TQLRun run = engine.run(
       "USE DATABASE '" + path + "'" + withKey(key) + " GO " + wordOf(n), false, true);
@@ -154,6 +224,12 @@ std::string runStep(const Step& step, size_t n, const std::string& path,
   if (run.db_success != step.stores) {
     return std::string(step.user->name) + (step.stores ? " did not store" : " stored") +
            " its word:\n" + said;
+  }
+  struct stat after;
+  if (!step.stores && journal_before && before.st_size != 0 &&
+      (stat(journal.c_str(), &after) != 0 || after.st_ino != before.st_ino ||
+       after.st_size != before.st_size)) {
+    return std::string(step.user->name) + " did not leave the journal it was refused by";
   }
   if (!step.stores && said.find(step.says) == std::string::npos) {
     return std::string(step.user->name) + " was not told \"" + step.says + "\":\n" + said;
@@ -192,7 +268,7 @@ std::string makeFolder(const FolderCase& c, const std::string& top, const std::s
   unlink((path + "-journal").c_str());
   if (chown(folder.c_str(), kOwner.uid, kShared) != 0 ||
       chmod(folder.c_str(), c.folderMode) != 0 ||
-      chown(path.c_str(), kOwner.uid, kShared) != 0 || chmod(path.c_str(), 0664) != 0) {
+      chown(path.c_str(), kOwner.uid, kShared) != 0 || chmod(path.c_str(), c.fileMode) != 0) {
     return "";
   }
   return path;
@@ -200,7 +276,7 @@ std::string makeFolder(const FolderCase& c, const std::string& top, const std::s
 
 /* The words the file holds, read by root once every step is done. */
 std::string wordsStored(const std::string& path, const std::string& key,
-                        const std::string& ids = "1, 2, 3, 4") {
+                        const std::string& ids = "1, 2, 3, 4, 5, 6") {
   EngineOnDatabase reader(kOKConsole, path, key);
   const TQLRun run = reader.run(
       "GET FEATURES gloss FROM OBJECTS WITH ID_DS = " + ids + " [word] GO", false, true);
@@ -211,13 +287,25 @@ std::string wordsStored(const std::string& path, const std::string& key,
   return words + run.err;
 }
 
+/* What the library's own check of the file answers, read by root. */
+std::string integrityOf(const std::string& path, const std::string& key) {
+  SQLite3OmfConnection check(path, key);
+  std::string answer = "the file was not checked";
+  if (check.connectionOk() && check.execSelect("PRAGMA integrity_check") &&
+      check.hasMoreTuples()) {
+    check.accessTuple(0, answer);
+  }
+  check.finalize();
+  return answer;
+}
+
 class WritersOfAFolder : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(WritersOfAFolder, TakeTurnsWhateverJournalTheLastLeft) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "the users are made by switching ids, which takes root";
   }
-  const FolderCase& c = folderCases()[GetParam()];
+  const FolderCase& c = allFolderCases()[GetParam()];
   for (const std::string key : {"", kKey}) {
     SCOPED_TRACE(key.empty() ? "plain file" : "keyed file");
     TempFolder top;
@@ -237,6 +325,7 @@ TEST_P(WritersOfAFolder, TakeTurnsWhateverJournalTheLastLeft) {
       }
     }
     EXPECT_EQ(expected, wordsStored(path, key));
+    EXPECT_EQ("ok", integrityOf(path, key));
     struct stat journal;
     if (stat((path + "-journal").c_str(), &journal) == 0) {
       EXPECT_EQ(journal.st_size, 0) << "the journal was emptied in place";
@@ -245,9 +334,9 @@ TEST_P(WritersOfAFolder, TakeTurnsWhateverJournalTheLastLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, WritersOfAFolder,
-                         ::testing::Range<size_t>(0, folderCases().size()),
+                         ::testing::Range<size_t>(0, allFolderCases().size()),
                          [](const ::testing::TestParamInfo<size_t>& test) {
-                           return std::string(folderCases()[test.param].name);
+                           return allFolderCases()[test.param].name;
                          });
 
 /* The statement of 64 words of 16 KiB, written through a page cache of

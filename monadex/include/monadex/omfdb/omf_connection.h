@@ -127,6 +127,11 @@ public:
    * nothing of the statement is stored.  True without such a transaction,
    * and by default. */
   virtual bool endStatementWrite();
+  /* Ends a writing statement that threw half-way: what it wrote cannot be
+   * told from what it meant to, so its transaction, or the caller's it ran
+   * in, is rolled back and lost as after a lock, and nothing of the
+   * statement is committed.  By default nothing. */
+  virtual void abandonStatementWrite();
   /* Looks whether the file opened as the database is still the one its
    * name leads to.  kFileReplaced when it is not (removed, another file
    * moved or made in its place, a link on its path pointed elsewhere):

@@ -33,6 +33,7 @@
 #define OMFDB_H
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iosfwd>
 #include <list>
@@ -479,6 +480,9 @@ public:
   };
   bool beginStatement(eStatementAccess access, StatementOpened& opened);
   bool endStatement(eStatementAccess access, StatementOpened& opened);
+  /* Ends a statement that threw: a writing one stores nothing
+   * (OmfConnection::abandonStatementWrite). */
+  void abandonStatement(eStatementAccess access, StatementOpened& opened);
 
   /* What each statement does before it reads anything: the caches are
    * emptied unless another connection cannot have committed since they
@@ -884,8 +888,22 @@ private:
    * before a throw is closed again. */
   class End {
   public:
-    End(OmfDB& db, eStatementAccess access) : m_db(db), m_access(access) {}
-    ~End() { end(); }
+    End(OmfDB& db, eStatementAccess access)
+        : m_db(db), m_access(access), m_unwinding(std::uncaught_exceptions()) {}
+    /* A statement left by an exception is abandoned, not committed: it
+     * stopped somewhere in its writes.  Nothing may leave a destructor
+     * then, not even a failed allocation of the text that says so. */
+    ~End() {
+      if (std::uncaught_exceptions() > m_unwinding && !m_ended) {
+        m_ended = true;
+        try {
+          m_db.abandonStatement(m_access, opened);
+        } catch (...) {
+        }
+        return;
+      }
+      end();
+    }
     End(const End&) = delete;
     End& operator=(const End&) = delete;
     bool end() {
@@ -900,6 +918,7 @@ private:
   private:
     OmfDB& m_db;
     eStatementAccess m_access;
+    int m_unwinding;
     bool m_ended = false;
   };
 

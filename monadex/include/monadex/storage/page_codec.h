@@ -47,6 +47,7 @@
 #define PAGE_CODEC_H
 
 #include <cstdint>
+#include <string>
 
 struct sqlite3;
 
@@ -110,10 +111,11 @@ int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3
  * key.  Until the handle reads the file it answers false. */
 bool codecKeyRefused(sqlite3* db);
 
-/* The errno of the last journal of the handle's main database that the
- * layer could not open for writing (another user's journal that it could
- * not replace, see page_codec.cpp), or 0; taking it clears it. */
-int codecTakeJournalRefusal(sqlite3* db);
+/* Why the layer last refused a journal of the handle's main database, as
+ * what follows the journal's name in a sentence ("cannot be written:
+ * Permission denied" for another user's journal it could not replace,
+ * "is a fifo, not a regular file"), or ""; taking it clears it. */
+std::string codecTakeJournalRefusal(sqlite3* db);
 
 /* The key table of database `index` of the handle as its 87-character
  * text (all zeros for a plain database, or none), in memory from

@@ -150,6 +150,7 @@ public:
   bool lockReadGroup() override;
   bool beginStatementWrite() override;
   bool endStatementWrite() override;
+  void abandonStatementWrite() override;
   /* One stat of the name, and one of the library's path where that is
    * another text: whether both still lead to the file opened. */
   eDatabaseFileLook lookAtDatabaseFile() override;

@@ -31,6 +31,12 @@ extern const int kTQLUnknownCharacterCode;
 void* tqlParseAlloc(void* (*allocate)(size_t));
 void tqlParse(void* parser, int code, Token* token, TQLExecEnv* env);
 void tqlParseFree(void* parser, void (*release)(void*));
+/* After tqlParse threw with the token of that code: takes the entries of
+ * the rule whose action threw off the stack without deleting their values
+ * (what the action had not handed on yet is lost), so that tqlParseFree
+ * deletes only whole values.  The token fed was not taken and stays the
+ * caller's. */
+void tqlParseAbandonReduction(void* parser, int code);
 
 /* What the grammar's error handlers do. */
 void tqlSyntaxError(TQLExecEnv* env, const Token* token);
