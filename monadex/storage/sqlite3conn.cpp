@@ -175,6 +175,7 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_statementLost(false),
       m_lostByTheLibrary(false),
       m_lossSaid(false),
+      m_lostHalfWay(false),
       m_endingTransaction(false),
       m_nameKnown(false),
       m_nameDevice(0),
@@ -463,6 +464,7 @@ void SQLite3OmfConnection::loseTransaction() {
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
   m_lostByTheLibrary = false;
+  m_lostHalfWay = false;
   appendLibraryError(text);
   if (m_statementLost) {
     sayLoss();
@@ -495,6 +497,7 @@ void SQLite3OmfConnection::noteRollbackByTheLibrary() {
   }
   loseTransaction();
   m_lostByTheLibrary = true;
+  m_lostHalfWay = false;
   sayLoss();
 }
 
@@ -514,9 +517,13 @@ void SQLite3OmfConnection::sayLoss() {
   }
   m_lossSaid = true;
   if (m_statementLost) {
-    appendLocalError(m_lostByTheLibrary ? STATEMENT_ROLLED_BACK : STATEMENT_LOST);
+    appendLocalError(m_lostHalfWay         ? STATEMENT_ABANDONED
+                     : m_lostByTheLibrary ? STATEMENT_ROLLED_BACK
+                                          : STATEMENT_LOST);
   } else if (m_bTransactionLost) {
-    appendLocalError(m_lostByTheLibrary ? TRANSACTION_ROLLED_BACK : TRANSACTION_LOST);
+    appendLocalError(m_lostHalfWay         ? TRANSACTION_ABANDONED
+                     : m_lostByTheLibrary ? TRANSACTION_ROLLED_BACK
+                                          : TRANSACTION_LOST);
   }
 }
 
@@ -1179,7 +1186,8 @@ void SQLite3OmfConnection::abandonStatementWrite() {
                     (m_bTransactionInProgress && !m_bTransactionLost);
   if (m_pDB != nullptr && held) {
     loseTransaction();
-    appendLocalError(m_statementLost ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED);
+    m_lostHalfWay = true;
+    sayLoss();
   }
   endStatementWrite();
 }

@@ -88,6 +88,7 @@ const std::vector<std::string> kSaidOnce = {
     "std::bad_alloc",
     "The library rolled the statement's writes back after that failure.",
     "The library rolled the transaction back after that failure",
+    "The statement stopped half-way",
     "The statement's writes could not be committed",
 };
 
@@ -405,7 +406,8 @@ bool runPoint(const Point& point, long n, long* calls) {
       /* A statement refused in a transaction already lost says why it
        * was refused. */
       cause_said = cause_said ||
-                   answer.said.find("rolled the transaction back") != std::string::npos;
+                   answer.said.find("rolled the transaction back") != std::string::npos ||
+                   answer.said.find("so the transaction was rolled back") != std::string::npos;
       EXPECT_TRUE(cause_said) << "no cause said";
     }
   }

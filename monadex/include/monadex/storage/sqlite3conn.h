@@ -252,6 +252,9 @@ private:
   bool m_lostByTheLibrary;
   /* The statement (or call) has said what was lost. */
   bool m_lossSaid;
+  /* What was lost, was lost because a statement stopped half-way (an
+   * exception), not after a failure of the library or a lock. */
+  bool m_lostHalfWay;
   /* A COMMIT, RELEASE or ROLLBACK runs, whose failure ends the
    * transaction anyway. */
   bool m_endingTransaction;
