@@ -187,10 +187,14 @@ bool OmfDB::endStatement(eStatementAccess access, StatementOpened& opened) {
   return ended;
 }
 
+/* The caches may hold what the rolled-back writes made; they are emptied
+ * without asking the file anything, which the statement's end must not
+ * depend on. */
 void OmfDB::abandonStatement(eStatementAccess access, StatementOpened& opened) {
   if (m_pConnection && access == kStatementWrites) {
     m_pConnection->abandonStatementWrite();
-    emptyCaches();
+    clearCaches();
+    m_cachesVersionKnown = false;
   }
   endStatement(access, opened);
 }
