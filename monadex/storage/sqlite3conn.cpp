@@ -174,6 +174,8 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_statementTransaction(false),
       m_statementLost(false),
       m_lostByTheLibrary(false),
+      m_lossSaid(false),
+      m_lostHalfWay(false),
       m_endingTransaction(false),
       m_nameKnown(false),
       m_nameDevice(0),
@@ -404,8 +406,15 @@ void SQLite3OmfConnection::restartWait() {
 /* A statement inside another shares the outer one's time-out. */
 void SQLite3OmfConnection::enterStatement() {
   if (m_statementDepth++ == 0) {
-    restartWait();
+    startStatement();
   }
+}
+
+/* A statement of the database layer, or else a call, begins: it has
+ * waited for nothing yet and said nothing of a lost transaction. */
+void SQLite3OmfConnection::startStatement() {
+  restartWait();
+  m_lossSaid = false;
 }
 
 void SQLite3OmfConnection::leaveStatement() {
@@ -455,9 +464,10 @@ void SQLite3OmfConnection::loseTransaction() {
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
   m_lostByTheLibrary = false;
+  m_lostHalfWay = false;
   appendLibraryError(text);
   if (m_statementLost) {
-    appendLocalError(STATEMENT_LOST);
+    sayLoss();
   }
 }
 
@@ -482,14 +492,39 @@ void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
  * a savepoint or a COMMIT that are gone.  A failed end of a transaction
  * needs no such note: the transaction is over either way. */
 void SQLite3OmfConnection::noteRollbackByTheLibrary() {
-  const bool held = (m_statementTransaction && !m_statementLost) ||
-                    (m_bTransactionInProgress && !m_bTransactionLost);
-  if (!held || m_endingTransaction || sqlite3_get_autocommit(m_pDB) == 0) {
+  if (!transactionEndedByTheLibrary()) {
     return;
   }
   loseTransaction();
   m_lostByTheLibrary = true;
-  appendLocalError(m_statementLost ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK);
+  m_lostHalfWay = false;
+  sayLoss();
+}
+
+/* Whether the library has ended a transaction that the connection still
+ * takes for open: it asks the library, whatever failed. */
+bool SQLite3OmfConnection::transactionEndedByTheLibrary() const {
+  const bool held = (m_statementTransaction && !m_statementLost) ||
+                    (m_bTransactionInProgress && !m_bTransactionLost);
+  return held && !m_endingTransaction && sqlite3_get_autocommit(m_pDB) != 0;
+}
+
+/* What was lost and why, once a statement: every later call of the same
+ * statement is refused without saying it again. */
+void SQLite3OmfConnection::sayLoss() {
+  if (m_lossSaid) {
+    return;
+  }
+  m_lossSaid = true;
+  if (m_statementLost) {
+    appendLocalError(m_lostHalfWay         ? STATEMENT_ABANDONED
+                     : m_lostByTheLibrary ? STATEMENT_ROLLED_BACK
+                                          : STATEMENT_LOST);
+  } else if (m_bTransactionLost) {
+    appendLocalError(m_lostHalfWay         ? TRANSACTION_ABANDONED
+                     : m_lostByTheLibrary ? TRANSACTION_ROLLED_BACK
+                                          : TRANSACTION_LOST);
+  }
 }
 
 /* Preparing reads the schema, so it may meet a lock too. */
@@ -509,8 +544,14 @@ void SQLite3OmfConnection::failPrepare(int result) {
  * opening leaves to the first statement). */
 bool SQLite3OmfConnection::mayRun() {
   if (m_statementDepth == 0) {
-    restartWait();
+    startStatement();
   }
+  /* A journal refused in an earlier call is no cause of what this one
+   * meets. */
+  codecTakeJournalRefusal(m_pDB);
+  /* A failure that no path said (a read of the caller's that failed
+   * quietly) may still have ended the transaction. */
+  noteRollbackByTheLibrary();
   if (refuseInLostTransaction()) {
     return false;
   }
@@ -569,14 +610,11 @@ bool SQLite3OmfConnection::refuseInLostTransaction() {
     appendLocalError(FILE_MOVED);
     return true;
   }
-  if (m_statementLost) {
-    appendLocalError(m_lostByTheLibrary ? STATEMENT_ROLLED_BACK : STATEMENT_LOST);
+  if (m_statementLost || m_bTransactionLost) {
+    sayLoss();
     return true;
   }
-  if (m_bTransactionLost) {
-    appendLocalError(m_lostByTheLibrary ? TRANSACTION_ROLLED_BACK : TRANSACTION_LOST);
-  }
-  return m_bTransactionLost;
+  return false;
 }
 
 bool SQLite3OmfConnection::connectionOk() { return m_bConnectionOk; }
@@ -688,8 +726,10 @@ bool SQLite3OmfConnection::prepareQuery(const std::string& text,
   if (shaped) {
     prepared = keptQuery(m_shape, kept);
   }
-  /* A lock that kept the schema from being read holds for the text too. */
-  if (!shaped || (prepared != SQLITE_OK && !isBusy(prepared))) {
+  /* A failure of the library (a lock that kept the schema from being
+   * read, an I/O error, no memory) holds for the text too: only a shape
+   * that is at fault itself gives way to the text. */
+  if (!shaped || prepared == SQLITE_ERROR) {
     const size_t count = numbers != nullptr ? numbers->size() : 0;
     m_parameters.resize(count);
     for (size_t i = 0; i < count; ++i) {
@@ -756,9 +796,8 @@ bool SQLite3OmfConnection::bindParameters() {
  */
 int SQLite3OmfConnection::stepFirst() {
   m_firstStep = false;
-  const int result = sqlite3_step(m_pStmt);
-  if (result != SQLITE_ERROR || m_current == nullptr ||
-      sqlite3_reset(m_pStmt) != SQLITE_SCHEMA) {
+  const int result = stepQuery();
+  if (result != SQLITE_SCHEMA || m_current == nullptr) {
     return result;
   }
   m_schemaChanged = true;
@@ -767,8 +806,8 @@ int SQLite3OmfConnection::stepFirst() {
       sqlite3_prepare(m_pDB, m_current->text->c_str(), -1, &statement, nullptr);
   if (prepared != SQLITE_OK || statement == nullptr) {
     sqlite3_finalize(statement);
-    failPrepare(prepared);
-    return SQLITE_ERROR;
+    /* The preparer's failure, told by the caller with its text. */
+    return prepared != SQLITE_OK ? prepared : SQLITE_ERROR;
   }
   sqlite3_finalize(m_current->statement);
   m_current->statement = statement;
@@ -776,7 +815,19 @@ int SQLite3OmfConnection::stepFirst() {
   if (!bindParameters()) {
     return SQLITE_ERROR;
   }
-  return sqlite3_step(m_pStmt);
+  return stepQuery();
+}
+
+/* A legacy statement's step answers SQLITE_ERROR for every failure; its
+ * reset tells which (an I/O error, no memory, a lock, a changed schema)
+ * and leaves the library's text of it on the handle. */
+int SQLite3OmfConnection::stepQuery() {
+  const int result = sqlite3_step(m_pStmt);
+  if (result != SQLITE_ERROR) {
+    return result;
+  }
+  const int cause = sqlite3_reset(m_pStmt);
+  return cause != SQLITE_OK ? cause : SQLITE_ERROR;
 }
 
 bool SQLite3OmfConnection::errorMessage(std::string&) { return false; }
@@ -799,6 +850,9 @@ bool SQLite3OmfConnection::commitTransaction() {
   if (!m_bTransactionInProgress) {
     appendLocalError("commitTransaction: No transaction in progress.");
     return false;
+  }
+  if (m_statementDepth == 0) {
+    startStatement();
   }
   if (refuseInLostTransaction()) {
     m_bTransactionInProgress = m_bTransactionLost = false;
@@ -845,10 +899,20 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
     more_tuples = false;
     return false;
   }
-  const int result = lockResult(m_firstStep ? stepFirst() : sqlite3_step(m_pStmt));
+  const int result = lockResult(m_firstStep ? stepFirst() : stepQuery());
+  if (m_pStmt == nullptr) {
+    /* A statement prepared again could not be bound: said already. */
+    m_bHasRow = more_tuples = false;
+    return false;
+  }
   if (isBusy(result)) {
     m_bHasRow = more_tuples = false;
-    failBusy(sqlite3_errstr(result));
+    failBusy(libraryText(result));
+    return false;
+  }
+  if (result != SQLITE_ROW && result != SQLITE_DONE && result != SQLITE_MISUSE) {
+    m_bHasRow = more_tuples = false;
+    appendLibraryError(libraryText(result));
     return false;
   }
   return takeStepResult(result, more_tuples);
@@ -1122,7 +1186,8 @@ void SQLite3OmfConnection::abandonStatementWrite() {
                     (m_bTransactionInProgress && !m_bTransactionLost);
   if (m_pDB != nullptr && held) {
     loseTransaction();
-    appendLocalError(m_statementLost ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED);
+    m_lostHalfWay = true;
+    sayLoss();
   }
   endStatementWrite();
 }
@@ -1236,12 +1301,20 @@ bool SQLite3OmfConnection::externalVersion(uint64_t& version) {
     if (in_group_alone || prepareVersionRead() != SQLITE_OK) {
       return false;
     }
-    const bool read = sqlite3_step(m_groupRead) == SQLITE_ROW;
+    const int result = sqlite3_step(m_groupRead);
+    const bool read = result == SQLITE_ROW;
     data_version = read ? sqlite3_column_int64(m_groupRead, 0) : 0;
-    sqlite3_reset(m_groupRead);
     if (!read) {
+      /* In a transaction of the caller's, a read that fails (an I/O
+       * error, no memory) may end it. */
+      const std::string text = libraryText(result);
+      sqlite3_reset(m_groupRead);
+      if (transactionEndedByTheLibrary()) {
+        appendLibraryError(text);
+      }
       return false;
     }
+    sqlite3_reset(m_groupRead);
   }
   version = (uint64_t(m_filesOpened) << 32) | static_cast<uint32_t>(data_version);
   return true;

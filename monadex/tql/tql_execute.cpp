@@ -207,8 +207,8 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
 
   bool db_overall = true;
   bool compiler_overall = true;
+  std::string text;
   try {
-    std::string text;
     /* Room for a statement of the usual size and its " GO". */
     text.reserve(256);
     do {
@@ -238,6 +238,9 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
      * statements before stand, the rest of the text is not run. */
     db_overall = false;
     env->getError().appendError(OUT_OF_MEMORY);
+    if (report_error && out->getOutputKind() == kOKConsole) {
+      reportStatementError(env, text, false);
+    }
   }
 
   if (print_result) {

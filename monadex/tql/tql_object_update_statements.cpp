@@ -88,12 +88,21 @@ bool UpdateObjectsStatement::exec() {
   }
   TQLResult* result = newID_DResult();
   setResult(result);
+  /* All the objects or none: a failure at one takes back the others. */
+  OwnTransaction transaction(*env->getDB());
   for (id_d_t id_d : id_ds) {
     if (!env->getDB()->updateObject(id_d, m_spec->getObjectTypeName(),
                                     m_spec->getObjectTypeId(), infos)) {
+      transaction.abort();
+      result->clear();
       return false;
     }
     appendID_DRow(result, id_d);
+  }
+  if (!transaction.commit()) {
+    env->getError().appendError("UpdateObjectsStatement::exec: Could not commit transaction.");
+    result->clear();
+    return false;
   }
   return true;
 }

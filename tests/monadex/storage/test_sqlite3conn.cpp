@@ -285,11 +285,11 @@ TEST_F(ConnectionTest, LibraryErrorsGoToTheLocalErrorText) {
   EXPECT_FALSE(conn().execCommand("INSERT INTO nowhere VALUES (1)"));
   EXPECT_EQ(conn().getLocalError(), "near \"SELEC\": syntax error. no such table: nowhere");
 
-  /* A step that fails says nothing of its own. */
+  /* A step that fails says the library's cause, once. */
   conn().clearLocalError();
   EXPECT_FALSE(conn().execSelect("SELECT abs(-9223372036854775808)"));
   EXPECT_FALSE(conn().hasMoreTuples());
-  EXPECT_EQ(conn().getLocalError(), "");
+  EXPECT_EQ(conn().getLocalError(), "integer overflow");
 }
 
 TEST(ConnectionStepResults, MisuseAndUnknownResults) {

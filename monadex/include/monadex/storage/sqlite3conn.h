@@ -226,6 +226,10 @@ private:
   void failBusy(const std::string& text);
   void appendLibraryError(const std::string& text);
   void noteRollbackByTheLibrary();
+  bool transactionEndedByTheLibrary() const;
+  void sayLoss();
+  void startStatement();
+  int stepQuery();
   bool runEnd(const char* sql);
   std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
@@ -246,6 +250,11 @@ private:
   /* What was lost, was lost because the library rolled it back after a
    * failure (an I/O error), not after a lock. */
   bool m_lostByTheLibrary;
+  /* The statement (or call) has said what was lost. */
+  bool m_lossSaid;
+  /* What was lost, was lost because a statement stopped half-way (an
+   * exception), not after a failure of the library or a lock. */
+  bool m_lostHalfWay;
   /* A COMMIT, RELEASE or ROLLBACK runs, whose failure ends the
    * transaction anyway. */
   bool m_endingTransaction;
