@@ -530,21 +530,31 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id, std::list<FeatureInf
                           "FROM features\n"
                           "WHERE object_type_id = " +
                           long2string(object_type_id) + "\nORDER BY feature_type_id";
-  return forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
+  /* The cache takes the type's features only once all of them are read:
+   * a type the cache holds is taken to hold every feature it has, so a
+   * read that fails half way must leave none of them there. */
+  std::vector<CachedFeature> read;
+  const bool whole = forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
     std::string column;
-    FEATURE_TYPE feature_type = 0;
-    std::string default_value;
-    bool is_computed = false;
-    if (!row.accessTuple(0, column) || !row.accessTuple(1, feature_type) ||
-        !row.accessTuple(2, default_value) || !row.accessTuple(3, is_computed)) {
+    CachedFeature feature{"", 0, "", false};
+    if (!row.accessTuple(0, column) || !row.accessTuple(1, feature.type) ||
+        !row.accessTuple(2, feature.defaultValue) || !row.accessTuple(3, feature.isComputed)) {
       return false;
     }
-    const std::string name = featureNameFromColumn(column);
-    features.emplace_back(name, "", feature_type, default_value);
-    addFeatureToTableCacheIfAbsent(object_type_id, name, feature_type, default_value,
-                                   is_computed);
+    /* The name as stored; the cache lowers it as it takes it. */
+    feature.lowerName = featureNameFromColumn(column);
+    read.push_back(std::move(feature));
     return true;
   });
+  if (!whole) {
+    return false;
+  }
+  for (const CachedFeature& feature : read) {
+    features.emplace_back(feature.lowerName, "", feature.type, feature.defaultValue);
+    addFeatureToTableCacheIfAbsent(object_type_id, feature.lowerName, feature.type,
+                                   feature.defaultValue, feature.isComputed);
+  }
+  return true;
 }
 
 /*

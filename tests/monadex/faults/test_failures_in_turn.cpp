@@ -17,10 +17,15 @@
  *   - the same engine stores the next statement.
  *
  * The file is read by a connection of its own (which plays back a journal
- * left hot, as any next user would).  A full sweep runs with
- * MORPHODRILL_FAULT_SWEEP=full; otherwise the points are sampled with a
+ * left hot, as any next user would).  Every point of the I/O calls and of
+ * the library's allocations is run (a few dozen to a thousand a kind, some
+ * seconds to a minute): a fault may lie at one call alone, such as a row of a
+ * cache's read.  The C++ allocations, thousands a kind, are sampled with a
  * stride from a seed (MORPHODRILL_TEST_SEED, else a new one, said in the
  * test's output), the first and last point always among them.
+ * MORPHODRILL_FAULT_SWEEP=full runs every point of every mode;
+ * MORPHODRILL_FAULT_SWEEP=sampled samples every mode, for the program's
+ * whole, shuffled run, which looks for what one test leaves for another.
  */
 #include <gtest/gtest.h>
 
@@ -449,8 +454,19 @@ unsigned sampleSeed() {
   return seed;
 }
 
-/* How many points a sampled sweep runs at most. */
-const long kSampledPoints = 6;
+/* How many points of the mode a sweep runs: every one (0), or at most
+ * this many. */
+long sampledPoints(const FaultMode& mode) {
+  const char* given = std::getenv("MORPHODRILL_FAULT_SWEEP");
+  const std::string sweep = given != nullptr ? given : "";
+  if (sweep == "full") {
+    return 0;
+  }
+  if (mode.kind == kFaultCxxAllocation || sweep == "sampled") {
+    return 6;
+  }
+  return 0;
+}
 
 class FailuresInTurn
     : public ::testing::TestWithParam<std::tuple<const StatementKind*, bool, const FaultMode*>> {
@@ -491,9 +507,9 @@ TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
     return;
   }
 
-  const char* sweep = std::getenv("MORPHODRILL_FAULT_SWEEP");
-  const bool full = sweep != nullptr && std::string(sweep) == "full";
-  const long stride = full ? 1 : std::max(1L, total / kSampledPoints);
+  const long sampled = sampledPoints(*point.mode);
+  const bool full = sampled == 0 || sampled >= total;
+  const long stride = full ? 1 : total / sampled;
   std::mt19937 random(sampleSeed() + static_cast<unsigned>(total));
   long n = full ? 1 : 1 + static_cast<long>(random() % static_cast<unsigned long>(stride));
   long run = 0;

@@ -270,8 +270,8 @@ TEST_F(FilterTest, RegularExpressionsMatchInSQLAsInMemory) {
   EXPECT_EQ(setRows(), "1:walk 2:Walk 3:don't");
 
   /* Subjects as hex, so that any bytes can be one. */
-  const char* subjects[] = {"77616c6b", "57616c6b", "", "c3b161", "ff61", "6161616161616161616161"
-                            "6161616161616161616161616161616161616162"};
+  const char* subjects[] = {"77616c6b", "57616c6b", "", "c3b161", "ff61", ("6161616161616161616161"
+                             "6161616161616161616161616161616161616162")};
   const char* patterns[] = {"^w", "a", "^$", "\\x{c3}", "(?i)WALK", "^(a+)+$", "\\xff",
                             "."};
   db().run("CREATE TABLE subjects (s TEXT)");
