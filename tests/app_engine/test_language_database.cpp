@@ -104,8 +104,8 @@ TEST_F(LanguageDatabase, HostileNamesChangeNothing) {
   const std::string before = readWholeFile(path());
   const char* names[] = {
       "gradient.png'",
-      "x' GO CREATE OBJECT FROM MONADS = { 100 } [image imagename := \"evil\"; imagedata := "
-      "\"\";] GO SELECT ALL OBJECTS WHERE [image imagename='gradient.png",
+      ("x' GO CREATE OBJECT FROM MONADS = { 100 } [image imagename := \"evil\"; imagedata := "
+       "\"\";] GO SELECT ALL OBJECTS WHERE [image imagename='gradient.png"),
       "gradient.png' GET imagedata]GO DROP DATABASE 'spanish' GO //",
       "gradient.png\" GO",
       "gradient.png\nGO",
