@@ -388,44 +388,67 @@ bool VeskHasIgnorableStretch(const wxString& text, size_t length) {
   return false;
 }
 
-// Rule L2: from the highest level down to the lowest odd one, every
-// sequence of parts at that level or higher is reversed.  Parts that
-// follow each other at one level are reversed together or not at all, so
-// the rule is taken over runs of one level (a word cut at every script
-// change may hold a million parts at the deepest level, one run); a run's
-// own parts stand reversed where the rule reversed it an odd number of
-// times, every level from its own down to the lowest odd one: where its
-// level is odd.  Levels stay below 128, so the work is at most 128 times
-// the runs.
+namespace {
+
+// Rule L2 over items of the given levels: from the highest level down to
+// the lowest odd one, every sequence of items at that level or higher is
+// reversed in `order`, which lists the items.  Levels stay below 128, so
+// the work is at most 128 times the items.
+void ReverseByLevels(const std::vector<uint8_t>& levels, uint8_t own_level,
+                     std::vector<size_t>* order) {
+  std::vector<size_t>& items = *order;
+  uint8_t highest = own_level, lowest_odd = own_level | 1;
+  for (uint8_t level : levels) {
+    highest = std::max(highest, level);
+    if (level & 1) lowest_odd = std::min(lowest_odd, level);
+  }
+  for (int level = highest; level >= lowest_odd; --level) {
+    for (size_t k = 0; k < items.size();) {
+      if (levels[items[k]] < level) {
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < items.size() && levels[items[end]] >= level) ++end;
+      std::reverse(items.begin() + k, items.begin() + end);
+      k = end;
+    }
+  }
+}
+
+}  // namespace
+
+// Parts that follow each other at one level are reversed together or not
+// at all, so where they make few runs of one level the rule is taken over
+// the runs (a word cut at every script change may hold a million parts at
+// the deepest level, one run); a run's own parts then stand reversed where
+// the rule reversed it an odd number of times, every level from its own
+// down to the lowest odd one: where its level is odd.  Where nearly every
+// part is a run of its own, the parts are reordered themselves, in no more
+// memory than their order.
 std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t own_level) {
+  size_t count = 0;  // of runs
+  for (size_t k = 0; k < levels.size(); ++k) count += k == 0 || levels[k] != levels[k - 1];
+  std::vector<size_t> order;
+  if (2 * count > levels.size()) {
+    order.resize(levels.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    ReverseByLevels(levels, own_level, &order);
+    return order;
+  }
   std::vector<size_t> starts;  // of each run, and the parts' count last
   std::vector<uint8_t> run_levels;
+  starts.reserve(count + 1);
+  run_levels.reserve(count);
   for (size_t k = 0; k < levels.size(); ++k) {
     if (k > 0 && levels[k] == levels[k - 1]) continue;
     starts.push_back(k);
     run_levels.push_back(levels[k]);
   }
   starts.push_back(levels.size());
-  std::vector<size_t> runs(run_levels.size());
-  for (size_t k = 0; k < runs.size(); ++k) runs[k] = k;
-  uint8_t highest = own_level, lowest_odd = own_level | 1;
-  for (uint8_t level : run_levels) {
-    highest = std::max(highest, level);
-    if (level & 1) lowest_odd = std::min(lowest_odd, level);
-  }
-  for (int level = highest; level >= lowest_odd; --level) {
-    for (size_t k = 0; k < runs.size();) {
-      if (run_levels[runs[k]] < level) {
-        ++k;
-        continue;
-      }
-      size_t end = k;
-      while (end < runs.size() && run_levels[runs[end]] >= level) ++end;
-      std::reverse(runs.begin() + k, runs.begin() + end);
-      k = end;
-    }
-  }
-  std::vector<size_t> order;
+  std::vector<size_t> runs(count);
+  for (size_t k = 0; k < count; ++k) runs[k] = k;
+  ReverseByLevels(run_levels, own_level, &runs);
   order.reserve(levels.size());
   for (size_t run : runs) {
     const size_t first = starts[run], end = starts[run + 1];

@@ -342,7 +342,16 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     lefts[piece] = at;
     at += pieces.widths[piece];
   }
+  // The runs' columns grow by the pieces at once (a word of a million
+  // pieces), and by doubling over the texts between many tabs.
   const size_t first_run = runs->first.size();
+  if (runs->first.capacity() < first_run + count) {
+    const size_t room = std::max(first_run + count, 2 * runs->first.capacity());
+    runs->first.reserve(room);
+    runs->left.reserve(room);
+    runs->right.reserve(room);
+    runs->blank.reserve(room);
+  }
   if (any_wrapped) {
     runs->wrapped.resize(first_run + count);
     runs->levels_odd.resize(first_run + count);
