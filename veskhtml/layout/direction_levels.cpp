@@ -34,6 +34,8 @@
 #include "shaped_text.h"
 #include "veskhtml/layout/direction_controls.h"
 
+#include <algorithm>
+
 #include <fribidi.h>
 
 namespace {
@@ -145,6 +147,12 @@ void ResolveFirstStrongIsolates(std::vector<FriBidiCharType>* types) {
       letter_at[depth] = t;
     }
   }
+}
+
+// Whether the or-ed types hold an FSI (the one type that resolves by its
+// first strong character); the pass above needs memory for twice the text.
+bool HoldsFirstStrongIsolates(FriBidiCharType ored) {
+  return (ored & FRIBIDI_MASK_FIRST) != 0;
 }
 
 // The highest level an embedding or an isolate may open.
@@ -279,6 +287,43 @@ bool VeskIsRightToLeft(const wxString& text) {
 
 namespace {
 
+// Two kinds of text whose levels the algorithm's rules give at once, which
+// fribidi would resolve with a run for nearly every character (a mark of
+// direction after each letter is a million runs in a million characters,
+// and their memory is most of the time to resolve them):
+//
+// - a text of letters alone (L, R, AL), whose types the text's or-ed
+//   types tell: rules I1 and I2 alone apply, R and AL to level 1, L to the
+//   paragraph's level made even;
+// - in a paragraph left to right, types as handed over (the controls the
+//   explicit rules ignore neutralized) with nothing right to left or
+//   Arabic, no embedding and no isolate: every rule keeps them at level 0.
+bool LettersAlone(FriBidiCharType ored) {
+  const FriBidiCharType letters =
+      FRIBIDI_MASK_STRONG | FRIBIDI_MASK_LETTER | FRIBIDI_MASK_RTL | FRIBIDI_MASK_ARABIC;
+  return (ored & ~letters) == 0;
+}
+
+std::vector<uint8_t> LevelsOfLetters(const wxString& text, uint8_t own_level) {
+  std::vector<uint8_t> levels(text.length());
+  size_t i = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
+    const bool right_to_left = FRIBIDI_IS_RTL(fribidi_get_bidi_type((*it).GetValue()));
+    levels[i] = right_to_left ? 1 : uint8_t(2 * own_level);
+  }
+  return levels;
+}
+
+bool AllAtLevelZero(const std::vector<FriBidiCharType>& handed, uint8_t own_level) {
+  if (own_level != 0) return false;
+  const FriBidiCharType moving =
+      FRIBIDI_MASK_RTL | FRIBIDI_MASK_ARABIC | FRIBIDI_MASK_EXPLICIT | FRIBIDI_MASK_ISOLATE;
+  for (FriBidiCharType t : handed) {
+    if (t & moving) return false;
+  }
+  return true;
+}
+
 // The levels of one paragraph, `neutral` its direction if it has no strong
 // character.  fribidi spends some 300 ns on each run of characters of one
 // type (it allocates each), and keeps a run for each isolate control: the
@@ -294,11 +339,14 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
   }
   const int one_level = OneLevel(found);
   if (one_level >= 0) return std::vector<uint8_t>(length, uint8_t(one_level));
-  KeepTypes(text, &found);
-  if (FRIBIDI_IS_ISOLATE(found.ored)) ResolveFirstStrongIsolates(&found.types);
   const uint8_t own_level = FRIBIDI_IS_RTL(found.direction) ? 1 : 0;
+  if (LettersAlone(found.ored)) return LevelsOfLetters(text, own_level);
+  KeepTypes(text, &found);
+  if (HoldsFirstStrongIsolates(found.ored)) ResolveFirstStrongIsolates(&found.types);
   std::vector<FriBidiCharType> handed = found.types;
   const bool changed = NeutralizeIgnoredControls(&handed, own_level == 1);
+  std::vector<uint8_t> levels(length, 0);
+  if (AllAtLevelZero(handed, own_level)) return levels;
   // Those handed over, in place.  fribidi's explicit rules stop at the
   // first paragraph separator: it removes nothing after it.  It gives a
   // removed character the level the one before it had before rule L1,
@@ -316,7 +364,6 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
     found.brackets[count] = found.brackets[i];
     ++count;
   }
-  std::vector<uint8_t> levels(length, 0);
   std::vector<FriBidiLevel> resolved(count);
   FriBidiParType direction = found.direction;
   // Where the algorithm fails (it could not have its memory), Pango draws
@@ -387,7 +434,7 @@ bool VeskPassesTheDeepestLevel(const wxString& text) {
   if (initiators < 63) return false;
   BidiTypes found = TypesOf(text);
   KeepTypes(text, &found);
-  if (FRIBIDI_IS_ISOLATE(found.ored)) ResolveFirstStrongIsolates(&found.types);
+  if (HoldsFirstStrongIsolates(found.ored)) ResolveFirstStrongIsolates(&found.types);
   bool overflowed = false;
   NeutralizeIgnoredControls(&found.types, FRIBIDI_IS_RTL(found.direction), &overflowed);
   return overflowed;

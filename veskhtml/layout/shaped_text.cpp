@@ -58,7 +58,8 @@ bool IsLinker(uint32_t code) {
 
 bool IsConjunctConsonant(uint32_t code) {
   for (const auto& range : kConsonants) {
-    if (code >= range.first && code <= range.last) return true;
+    if (code < range.first) return false;
+    if (code <= range.last) return true;
   }
   return false;
 }
@@ -135,6 +136,8 @@ void MarkClusterStarts(const wxString& text, size_t from, size_t to,
   for (size_t i = 0; i < to - from; ++i)
     (*starts)[from + i] = i == 0 || StartsCluster(codes, attributes.data(), i);
 }
+
+bool IsJoiner(wchar_t code) { return code == 0x200C || code == 0x200D; }
 
 // Where the stretch of characters that stand alone that starts at `from`
 // ends.
@@ -226,9 +229,9 @@ int64_t ExtentPixels(int64_t pango_units) {
 // glyphs it makes (the display system's own split of a ligature), and a
 // cluster takes the columns of its characters (in Pango units, which fit
 // the columns' integers in a layout narrower than 2^21 pixels).
-std::vector<VeskTextCluster> ClusterUnits(PangoLayout* layout) {
+// The layout's text is read once by a caller that needs it too.
+std::vector<VeskTextCluster> ClusterUnits(PangoLayout* layout, const LaidOutText& text) {
   std::vector<VeskTextCluster> clusters;
-  const LaidOutText text = TextOf(layout);
   const size_t length = text.codes.size();
   if (length == 0) return clusters;
 
@@ -283,6 +286,10 @@ std::vector<VeskTextCluster> ClusterUnits(PangoLayout* layout) {
     if (cluster.left > cluster.right) cluster.left = cluster.right = 0;
   }
   return clusters;
+}
+
+std::vector<VeskTextCluster> ClusterUnits(PangoLayout* layout) {
+  return ClusterUnits(layout, TextOf(layout));
 }
 
 // The same in whole pixels.
@@ -343,6 +350,11 @@ bool VeskIsSimpleText(const wxString& text, size_t from, size_t to) {
 // of characters that stand alone (a word of zero-width spaces) are passed
 // over, each character a cluster, and the rules asked for the pieces
 // between them, whose clusters nothing beyond such a character changes.
+// A piece in which no two characters that do not stand alone follow each
+// other (a mark of direction after each letter) is all clusters of one
+// character, unless one of them is a joiner (ZWJ or ZWNJ: the display
+// system's rules break after neither, nor before a ZWJ): the rules are
+// asked only then.
 std::vector<bool> VeskClusterStarts(const wxString& text) {
   const size_t length = text.length();
   std::vector<bool> starts(length, true);
@@ -351,13 +363,16 @@ std::vector<bool> VeskClusterStarts(const wxString& text) {
     size_t end = StretchEnd(codes, length, i);
     if (end - i < kLongStretch && end < length) {
       // A piece up to the next long stretch (or the end), asked of the rules.
+      bool one_by_one = true;
       while (end < length) {
+        const size_t own = end;
         while (end < length && !StandsAlone(codes[end])) ++end;
+        one_by_one = one_by_one && (end == own || (end - own == 1 && !IsJoiner(codes[own])));
         const size_t stretch_end = StretchEnd(codes, length, end);
         if (stretch_end - end >= kLongStretch) break;
         end = stretch_end;
       }
-      MarkClusterStarts(text, i, end, &starts);
+      if (!one_by_one) MarkClusterStarts(text, i, end, &starts);
     }
     i = end;
   }
@@ -373,28 +388,73 @@ bool VeskHasIgnorableStretch(const wxString& text, size_t length) {
   return false;
 }
 
-// Rule L2: from the highest level down to the lowest odd one, every
-// sequence of parts at that level or higher is reversed.  Levels stay
-// below 128, so the work is at most 128 times the parts.
-std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t own_level) {
-  std::vector<size_t> order(levels.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+namespace {
+
+// Rule L2 over items of the given levels: from the highest level down to
+// the lowest odd one, every sequence of items at that level or higher is
+// reversed in `order`, which lists the items.  Levels stay below 128, so
+// the work is at most 128 times the items.
+void ReverseByLevels(const std::vector<uint8_t>& levels, uint8_t own_level,
+                     std::vector<size_t>* order) {
+  std::vector<size_t>& items = *order;
   uint8_t highest = own_level, lowest_odd = own_level | 1;
   for (uint8_t level : levels) {
     highest = std::max(highest, level);
     if (level & 1) lowest_odd = std::min(lowest_odd, level);
   }
   for (int level = highest; level >= lowest_odd; --level) {
-    for (size_t k = 0; k < order.size();) {
-      if (levels[order[k]] < level) {
+    for (size_t k = 0; k < items.size();) {
+      if (levels[items[k]] < level) {
         ++k;
         continue;
       }
       size_t end = k;
-      while (end < order.size() && levels[order[end]] >= level) ++end;
-      std::reverse(order.begin() + k, order.begin() + end);
+      while (end < items.size() && levels[items[end]] >= level) ++end;
+      std::reverse(items.begin() + k, items.begin() + end);
       k = end;
     }
+  }
+}
+
+}  // namespace
+
+// Parts that follow each other at one level are reversed together or not
+// at all, so where they make few runs of one level the rule is taken over
+// the runs (a word cut at every script change may hold a million parts at
+// the deepest level, one run); a run's own parts then stand reversed where
+// the rule reversed it an odd number of times, every level from its own
+// down to the lowest odd one: where its level is odd.  Where nearly every
+// part is a run of its own, the parts are reordered themselves, in no more
+// memory than their order.
+std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t own_level) {
+  size_t count = 0;  // of runs
+  for (size_t k = 0; k < levels.size(); ++k) count += k == 0 || levels[k] != levels[k - 1];
+  std::vector<size_t> order;
+  if (2 * count > levels.size()) {
+    order.resize(levels.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    ReverseByLevels(levels, own_level, &order);
+    return order;
+  }
+  std::vector<size_t> starts;  // of each run, and the parts' count last
+  std::vector<uint8_t> run_levels;
+  starts.reserve(count + 1);
+  run_levels.reserve(count);
+  for (size_t k = 0; k < levels.size(); ++k) {
+    if (k > 0 && levels[k] == levels[k - 1]) continue;
+    starts.push_back(k);
+    run_levels.push_back(levels[k]);
+  }
+  starts.push_back(levels.size());
+  std::vector<size_t> runs(count);
+  for (size_t k = 0; k < count; ++k) runs[k] = k;
+  ReverseByLevels(run_levels, own_level, &runs);
+  order.reserve(levels.size());
+  for (size_t run : runs) {
+    const size_t first = starts[run], end = starts[run + 1];
+    const bool reversed = run_levels[run] & 1;
+    for (size_t k = 0; k < end - first; ++k)
+      order.push_back(reversed ? end - 1 - k : first + k);
   }
   return order;
 }
@@ -652,7 +712,7 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
   // Each cluster's columns, kept for a selection (a drag step costs what
   // it costs in a text laid out whole), and in Pango units the
   // checkpoints' edges.
-  std::vector<VeskTextCluster> clusters = ClusterUnits(layout);
+  std::vector<VeskTextCluster> clusters = ClusterUnits(layout, laid);
   std::unique_ptr<Windowed> windowed(new Windowed);
   for (const VeskTextCluster& cluster : clusters) {
     if (!windowed->characters.empty() &&

@@ -309,12 +309,30 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                            carriers[piece]);
     return text.substr(first, next - first);
   };
+  // Pieces without width are drawn only when they leave ink; a word of
+  // invisible characters has few different pieces.  Each piece's text is
+  // made once, for its width and its ink.
+  std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
+  std::vector<bool> draws_nothing(count, false);
+  bool any_wrapped = false, any_carried = false;
   int64_t total = 0;
   for (size_t piece = 0; piece < count; ++piece) {
     if (!pieces.hidden[piece]) {
       const bool odd = piece_levels[piece] & 1;
       wrapped[piece] = too_deep || many_levels || odd != VeskIsRightToLeft(handed(piece));
-      if (wrapped[piece] || many_levels) pieces.widths[piece] = measure(handed(piece));
+      const bool measured = wrapped[piece] || many_levels;
+      if (measured || pieces.widths[piece] == 0) {
+        const wxString part = handed(piece);
+        if (measured) pieces.widths[piece] = measure(part);
+        if (pieces.widths[piece] == 0) {
+          auto found = blank.find(part);
+          if (found == blank.end())
+            found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
+          draws_nothing[piece] = found->second;
+        }
+      }
+      any_wrapped = any_wrapped || wrapped[piece];
+      any_carried = any_carried || (wrapped[piece] && carriers[piece]);
     }
     total += pieces.widths[piece];
   }
@@ -324,30 +342,31 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     lefts[piece] = at;
     at += pieces.widths[piece];
   }
-  // Pieces without width are drawn only when they leave ink; a word of
-  // invisible characters has few different pieces.
-  std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
+  // The runs' columns grow by the pieces at once (a word of a million
+  // pieces), and by doubling over the texts between many tabs.
+  const size_t first_run = runs->first.size();
+  if (runs->first.capacity() < first_run + count) {
+    const size_t room = std::max(first_run + count, 2 * runs->first.capacity());
+    runs->first.reserve(room);
+    runs->left.reserve(room);
+    runs->right.reserve(room);
+    runs->blank.reserve(room);
+  }
+  if (any_wrapped) {
+    runs->wrapped.resize(first_run + count);
+    runs->levels_odd.resize(first_run + count);
+  }
+  if (any_carried) runs->carried.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const int64_t left = lefts[piece], width = pieces.widths[piece];
     const bool hidden = pieces.hidden[piece];
-    bool draws_nothing = false;
-    if (width == 0 && !hidden) {
-      const wxString part = handed(piece);
-      auto found = blank.find(part);
-      if (found == blank.end()) found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
-      draws_nothing = found->second;
-    }
-    add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width, draws_nothing);
+    add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width,
+        draws_nothing[piece]);
     if (wrapped[piece]) {
-      runs->wrapped.resize(runs->first.size());
-      runs->levels_odd.resize(runs->first.size());
-      runs->wrapped.back() = true;
-      runs->levels_odd.back() = piece_levels[piece] & 1;
+      runs->wrapped[first_run + piece] = true;
+      runs->levels_odd[first_run + piece] = piece_levels[piece] & 1;
     }
-    if (carriers[piece] && wrapped[piece]) {
-      runs->carried.resize(runs->first.size());
-      runs->carried.back() = true;
-    }
+    if (carriers[piece] && wrapped[piece]) runs->carried[first_run + piece] = true;
   }
   return x + total;
 }

@@ -128,10 +128,11 @@ const size_t kAlphabetSize = sizeof kAlphabet / sizeof kAlphabet[0];
 // A text of 1 to `longest` characters, each drawn from a few characters
 // of the alphabet chosen for the text, so that runs of controls, of
 // brackets and of one script come up as often as mixtures.
-wxString RandomText(std::mt19937& random, size_t longest) {
+wxString RandomText(std::mt19937& random, size_t longest, const uint32_t* alphabet = kAlphabet,
+                    size_t alphabet_size = kAlphabetSize) {
   const size_t kinds = 2 + random() % 9;
   std::vector<uint32_t> chosen(kinds);
-  for (uint32_t& code : chosen) code = kAlphabet[random() % kAlphabetSize];
+  for (uint32_t& code : chosen) code = alphabet[random() % alphabet_size];
   const size_t length = 1 + random() % longest;
   wxString text;
   for (size_t i = 0; i < length; ++i) text += wxUniChar(chosen[random() % kinds]);
@@ -206,6 +207,85 @@ wxString Repeat(const char* utf8, size_t times) {
 const char kFSI[] = "\xE2\x81\xA8", kLRI[] = "\xE2\x81\xA6", kRLI[] = "\xE2\x81\xA7",
            kPDI[] = "\xE2\x81\xA9", kRLE[] = "\xE2\x80\xAB", kLRO[] = "\xE2\x80\xAD",
            kRLO[] = "\xE2\x80\xAE", kPDF[] = "\xE2\x80\xAC";
+
+// The two kinds of text whose levels are found without the algorithm
+// (direction_levels.cpp), from a seeded generator and as long words of a
+// mark after each letter, beside Pango's levels, and not handed to the
+// algorithm: letters alone of both directions with the marks of direction
+// that are letters to it (LRM, RLM, ALM); and texts of no right-to-left
+// or Arabic type, with PDIs and PDFs that close nothing (which it treats
+// as neutral or removes), digits, separators, brackets, spaces, marks and
+// the invisible characters it removes.
+TEST(DirectionLevels, LettersAloneAndLeftToRightTextsAsPangoLaysThemOut) {
+  const uint32_t letters[] = {'a',    'Z',    0x0627, 0x0628, 0x05D0,
+                              0x05D1, 0x200E, 0x200F, 0x061C};
+  const uint32_t left_to_right[] = {'a',    'Z',    0x200E, '1',    '2',    0x06F1, '+',
+                                    '-',    '#',    '$',    '%',    ',',    '.',    ':',
+                                    '/',    '(',    ')',    ' ',    0x00A0, '\t',   0x0301,
+                                    0x200B, 0x200D, 0xFEFF, 0x00AD, 0x2069, 0x202C};
+  std::vector<wxString> texts;
+  for (uint32_t seed : {5u, 73u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 400; ++k) {
+      texts.push_back(RandomText(random, k % 3 == 0 ? 300 : 40, letters, 9));
+      texts.push_back(RandomText(random, k % 3 == 0 ? 300 : 40, left_to_right,
+                                 sizeof left_to_right / sizeof left_to_right[0]));
+    }
+  }
+  for (const char* pair : {"a\xE2\x80\x8F", "a\xD8\x9C", "\xD7\x90\x61\xE2\x80\x8E",
+                           "a\xE2\x81\xA9", "1\xE2\x80\xAC,"})
+    texts.push_back(Repeat(pair, 3000));
+  for (const wxString& text : texts) {
+    ExpectPangoLevels(text);
+    if (HasFailure()) return;
+  }
+  g_charactersHanded = 0;  // Pango's own calls counted above
+  for (const wxString& text : texts) VeskDirectionLevels(text);
+  EXPECT_EQ(g_charactersHanded, 0);
+}
+
+// The rule as it is stated: from the highest level down to the lowest odd
+// one, every sequence of parts at that level or higher is reversed.
+std::vector<size_t> OrderByRuleL2(const std::vector<uint8_t>& levels, uint8_t own_level) {
+  std::vector<size_t> order(levels.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  int highest = own_level, lowest_odd = own_level | 1;
+  for (uint8_t level : levels) {
+    highest = std::max(highest, int(level));
+    if (level & 1) lowest_odd = std::min(lowest_odd, int(level));
+  }
+  for (int level = highest; level >= lowest_odd; --level) {
+    for (size_t k = 0; k < order.size(); ++k) {
+      size_t end = k;
+      while (end < order.size() && levels[order[end]] >= level) ++end;
+      std::reverse(order.begin() + k, order.begin() + end);
+      k = end;
+    }
+  }
+  return order;
+}
+
+// The order of parts by their levels, for the levels of 1 to 80 parts from
+// a seeded generator: runs of one level, a few levels to a sequence, from
+// 0 to the deepest (125), beside the rule as it is stated.
+TEST(DirectionLevels, PartsStandInTheOrderOfRuleL2) {
+  for (uint32_t seed : {2u, 1999u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 3000; ++k) {
+      const uint8_t own_level = random() % 2;
+      std::vector<uint8_t> chosen(1 + random() % 4);
+      for (uint8_t& level : chosen) level = random() % 2 ? random() % 6 : random() % 126;
+      std::vector<uint8_t> levels(1 + random() % 80);
+      uint8_t level = chosen[0];
+      for (uint8_t& part : levels) {
+        if (random() % 3 == 0) level = chosen[random() % chosen.size()];
+        part = level;
+      }
+      ASSERT_EQ(VeskVisualOrder(levels, own_level), OrderByRuleL2(levels, own_level))
+          << "seed " << seed << ", sequence " << k;
+    }
+  }
+}
 
 // The inputs that are hard for the algorithm, at lengths Pango still lays
 // out in a fraction of a second.

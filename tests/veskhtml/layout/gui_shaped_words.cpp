@@ -21,6 +21,7 @@
 
 #include "gui_test.h"
 #include "heap_use.h"
+#include "shaped_text.h"
 #include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
@@ -656,6 +657,55 @@ TEST(ShapedWords, PunctuationCutFromRightToLeftLettersKeepsTheirDirection) {
     placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
     EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
   }
+}
+
+// Where grapheme clusters begin in texts of the characters that stand
+// alone (controls of direction, zero-width spaces, the byte order mark,
+// the soft hyphen, the word joiner) among letters, marks, joiners and
+// regional indicators, one to three in a row of each, from a seeded
+// generator: as the display system's rules give its cursor positions in
+// the text whole.  (Beside stretches of 64 and more of the former, which
+// are passed over, the rules are not asked: a joiner next to such a
+// stretch is taken otherwise; LIMITS.)
+TEST(ShapedWords, ClusterStartsAmongControlsAsTheDisplaySystemGivesThem) {
+  const uint32_t alone[] = {0x200B, 0x200E, 0x200F, 0x061C, 0x202A, 0x202E,
+                            0x2066, 0x2069, 0xFEFF, 0x00AD, 0x2060};
+  const uint32_t others[] = {'a',    'b',    0x0301, 0x0628, 0x064E,  0x200D,
+                             0x200C, 0xFE0F, 0x0915, '\r',   0x1F1E6, 0x1F1E7};
+  size_t differing = 0;
+  for (uint32_t seed : {11u, 2029u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 300; ++k) {
+      // Of every eight characters, how many stand alone; and the longest
+      // stretch of others.
+      const size_t alone_share = 1 + random() % 7, longest_other = 1 + random() % 3;
+      const size_t length = 1 + random() % (k % 4 == 0 ? 400 : 40);
+      wxString text;
+      while (text.length() < length) {
+        if (random() % 8 < alone_share) {
+          text += wxString(wxUniChar(alone[random() % 11]), 1 + random() % 3);
+        } else {
+          for (size_t n = 1 + random() % longest_other; n > 0; --n)
+            text += wxUniChar(others[random() % 12]);
+        }
+      }
+      const wxScopedCharBuffer utf8 = text.utf8_str();
+      std::vector<PangoLogAttr> attributes(text.length() + 1);
+      pango_get_log_attrs(utf8.data(), int(utf8.length()), -1, pango_language_get_default(),
+                          attributes.data(), int(attributes.size()));
+      const std::vector<bool> ours = VeskClusterStarts(text);
+      ASSERT_EQ(ours.size(), text.length());
+      for (size_t i = 0; i < text.length(); ++i) {
+        if (ours[i] == (i == 0 || attributes[i].is_cursor_position)) continue;
+        if (differing++ > 0) continue;
+        std::string around;
+        for (size_t j = i >= 3 ? i - 3 : 0; j < std::min(text.length(), i + 3); ++j)
+          around += wxString::Format(" %04X", unsigned(text[j].GetValue())).ToStdString();
+        ADD_FAILURE() << "character " << i << " of" << around << ": ours " << ours[i];
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 // A grapheme cluster of a text as the toolkit lays the text out whole:
