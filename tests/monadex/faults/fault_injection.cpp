@@ -19,6 +19,7 @@
 
 #ifdef FAULTS_UNDER_ASAN
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
+extern "C" void __sanitizer_print_stack_trace();
 #endif
 
 namespace {
@@ -38,6 +39,17 @@ Fault g_fault = {false, kFaultIo, 0, 0, 0, false, false};
 bool g_ready = false;
 char g_point[512] = "";
 
+/* With MORPHODRILL_FAULT_TRACE set, the stack of each call made to fail
+ * (under ASan): where a point's failure comes from, when a sweep stops. */
+void sayWhereItFails() {
+#ifdef FAULTS_UNDER_ASAN
+  static const bool trace = std::getenv("MORPHODRILL_FAULT_TRACE") != nullptr;
+  if (trace) {
+    __sanitizer_print_stack_trace();
+  }
+#endif
+}
+
 /* Counts a call of kind; whether it is the one to fail. */
 bool failsNow(eFaultKind kind) {
   if (!g_fault.armed || g_fault.held || g_fault.kind != kind) {
@@ -48,6 +60,7 @@ bool failsNow(eFaultKind kind) {
     return false;
   }
   g_fault.fired = true;
+  sayWhereItFails();
   return true;
 }
 

@@ -20,7 +20,9 @@
  * left hot, as any next user would).  A full sweep runs with
  * MORPHODRILL_FAULT_SWEEP=full; otherwise the points are sampled with a
  * stride from a seed (MORPHODRILL_TEST_SEED, else a new one, said in the
- * test's output), the first and last point always among them.
+ * test's output), the first and last point always among them.  A full
+ * sweep stopped at a point is taken up there with MORPHODRILL_FAULT_FROM=n;
+ * MORPHODRILL_FAULT_TRACE prints the stack of each call made to fail.
  */
 #include <gtest/gtest.h>
 
@@ -358,6 +360,8 @@ bool runPoint(const Point& point, long n, long* calls) {
   std::unique_ptr<EngineOnDatabase> engine(
       new EngineOnDatabase(kOKConsole, path, keyOf(point.keyed)));
   std::vector<Answer> answers;
+  /* The test's own allocation, not the engine's: made before the fault. */
+  answers.reserve(kind.statements.size());
   {
     StreamsCaught streams;
     armFault(point.mode->kind, n, point.mode->error);
@@ -495,7 +499,10 @@ TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
   const bool full = sweep != nullptr && std::string(sweep) == "full";
   const long stride = full ? 1 : std::max(1L, total / kSampledPoints);
   std::mt19937 random(sampleSeed() + static_cast<unsigned>(total));
-  long n = full ? 1 : 1 + static_cast<long>(random() % static_cast<unsigned long>(stride));
+  /* A sweep stopped at a point may be taken up there again. */
+  const char* from = std::getenv("MORPHODRILL_FAULT_FROM");
+  const long first = from != nullptr ? std::max(1L, std::atol(from)) : 1;
+  long n = full ? first : 1 + static_cast<long>(random() % static_cast<unsigned long>(stride));
   long run = 0;
   if (!full) {
     runPoint(point, 1, nullptr);
