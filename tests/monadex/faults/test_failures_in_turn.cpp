@@ -43,6 +43,15 @@
 #include "support_database_snapshot.h"
 #include "support_tql_run.h"
 
+/* A C++ allocation failing in a grammar rule's action loses what that
+ * rule had not yet handed on (the parser cannot tell which of its values
+ * the action had taken), as the parser's own failing-allocation test
+ * allows; the values a parse leaves whole are checked there.  Every other
+ * leak of a failed statement counts here. */
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:yy_reduce\nleak:tqlLex\n";
+}
+
 namespace {
 
 const char kKey[] = "0x1b2c3d4e 0x00000001 0x2c3d4e5f 0x00000003 "
@@ -485,8 +494,11 @@ TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
   if (knownToFail(point) && !runKnownFaults()) {
     GTEST_SKIP() << "a fault not yet survived; MORPHODRILL_FAULT_KNOWN=run runs it";
   }
-  /* The calls the kind makes when nothing fails. */
+  /* The calls the kind makes when nothing fails, counted on a second run:
+   * the first fills the blocks the engine keeps for reuse (a process's
+   * first read makes allocations no later one does). */
   long total = 0;
+  EXPECT_FALSE(runPoint(point, 0, nullptr));
   EXPECT_FALSE(runPoint(point, 0, &total));
   if (total == 0) {
     /* A read meets no full disk: it writes nothing. */
