@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
+
+#include "support_replaced_new.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FAULTS_UNDER_ASAN 1
@@ -330,30 +331,6 @@ struct Installer {
 
 Installer g_installer;
 
-void* allocate(std::size_t size) {
-  if (failsNow(kFaultCxxAllocation)) {
-    throw std::bad_alloc();
-  }
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  return block;
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  if (failsNow(kFaultCxxAllocation)) {
-    throw std::bad_alloc();
-  }
-  const std::size_t align = static_cast<std::size_t>(alignment);
-  void* block = nullptr;
-  if (posix_memalign(&block, align < sizeof(void*) ? sizeof(void*) : align,
-                     size == 0 ? 1 : size) != 0) {
-    throw std::bad_alloc();
-  }
-  return block;
-}
-
 }  // namespace
 
 bool faultInjectionReady() { return g_ready; }
@@ -382,39 +359,5 @@ void setFaultPoint(const char* text) {
   g_point[sizeof g_point - 1] = '\0';
 }
 
-/* Every form of the C++ allocation goes through allocate, so that the
- * n-th of any of them fails; what they hand out is freed alike. */
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
+/* The C++ allocations, counted and failed as the armed fault says. */
+bool replacedNewFailsNow() { return failsNow(kFaultCxxAllocation); }

@@ -7,8 +7,8 @@
  * n-th allocation of the SQLite library, and the n-th I/O call of the page
  * layer (with EIO, and with ENOSPC) fail, for every n until the statement
  * runs through without meeting the n-th call.  After each:
- *   - the process lives, and the engine answered (a failed statement, or a
- *     std::bad_alloc handed to the caller);
+ *   - the process lives, and the engine answered (a failed statement; no
+ *     std::bad_alloc reaches the caller);
  *   - the file holds what the statements that answered success put there,
  *     all of a transaction or none of it, never a part, and passes the
  *     library's integrity check;
@@ -49,7 +49,7 @@
  * allows; the values a parse leaves whole are checked there.  Every other
  * leak of a failed statement counts here. */
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:yy_reduce\nleak:tqlLex\n";
+  return "leak:parseTQL\n";
 }
 
 namespace {
@@ -408,6 +408,7 @@ bool runPoint(const Point& point, long n, long* calls) {
   for (size_t i = 0; i < answers.size(); ++i) {
     const Answer& answer = answers[i];
     SCOPED_TRACE("statement " + std::to_string(i) + " said:\n" + answer.said);
+    EXPECT_FALSE(answer.threw) << "std::bad_alloc reached the caller";
     for (const std::string& text : kSaidOnce) {
       EXPECT_LE(occurrences(answer.said, text), 1u) << "said twice: " << text;
     }
@@ -469,16 +470,11 @@ class FailuresInTurn
     : public ::testing::TestWithParam<std::tuple<const StatementKind*, bool, const FaultMode*>> {
 };
 
-/* Faults this test still finds and the engine does not yet survive:
- * a C++ allocation failing where a statement's own objects are not
- * exception-safe (the answer loses its cause, or bad_alloc reaches the
- * caller), and a statement failing inside a caller's transaction that is
- * then committed (the object id it took stays used).  They are skipped
- * unless MORPHODRILL_FAULT_KNOWN=run, so that the rest guards what holds. */
+/* Faults this test still finds and the engine does not yet survive: a
+ * statement failing inside a caller's transaction that is then committed
+ * (the object id it took stays used).  They are skipped unless
+ * MORPHODRILL_FAULT_KNOWN=run, so that the rest guards what holds. */
 bool knownToFail(const Point& point) {
-  if (point.mode->kind == kFaultCxxAllocation) {
-    return true;
-  }
   return point.mode->kind == kFaultLibraryAllocation && isTransaction(*point.kind);
 }
 
