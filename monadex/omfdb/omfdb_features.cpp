@@ -9,6 +9,7 @@
 #include "monadex/omfdb/omfdb.h"
 
 #include <memory>
+#include <new>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -119,8 +120,15 @@ void OmfDB::makeFeatureColumnDeclaration(std::ostream& out, const FeatureInfo& f
 void OmfDB::addFeatureToTableCache(id_d_t object_type_id, const std::string& feature_name,
                                    FEATURE_TYPE feature_type, const std::string& default_value,
                                    bool is_computed) {
-  m_featureCache[object_type_id].push_back(
-      CachedFeature{lowercaseCopyOf(feature_name), feature_type, default_value, is_computed});
+  /* A type's entry holds all its features or is absent: an entry that
+   * lost one to a failed allocation is dropped, to be read again. */
+  try {
+    m_featureCache[object_type_id].push_back(
+        CachedFeature{lowercaseCopyOf(feature_name), feature_type, default_value, is_computed});
+  } catch (const std::bad_alloc&) {
+    m_featureCache.erase(object_type_id);
+    throw;
+  }
 }
 
 const OmfDB::CachedFeature* OmfDB::findCachedFeature(id_d_t object_type_id,
@@ -530,31 +538,33 @@ bool OmfDB::getFeaturesForObjectType(id_d_t object_type_id, std::list<FeatureInf
                           "FROM features\n"
                           "WHERE object_type_id = " +
                           long2string(object_type_id) + "\nORDER BY feature_type_id";
-  /* The cache takes the type's features only once all of them are read:
-   * a type the cache holds is taken to hold every feature it has, so a
-   * read that fails half way must leave none of them there. */
-  std::vector<CachedFeature> read;
-  const bool whole = forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
-    std::string column;
-    CachedFeature feature{"", 0, "", false};
-    if (!row.accessTuple(0, column) || !row.accessTuple(1, feature.type) ||
-        !row.accessTuple(2, feature.defaultValue) || !row.accessTuple(3, feature.isComputed)) {
-      return false;
-    }
-    /* The name as stored; the cache lowers it as it takes it. */
-    feature.lowerName = featureNameFromColumn(column);
-    read.push_back(std::move(feature));
-    return true;
-  });
-  if (!whole) {
-    return false;
+  /* The type's entry is made here; a read that stops half-way (an error,
+   * a failed allocation) must not leave it holding only some features. */
+  bool read = false;
+  try {
+    read = forEachRow(*this, METHOD, sql, [&](OmfConnection& row) {
+      std::string column;
+      FEATURE_TYPE feature_type = 0;
+      std::string default_value;
+      bool is_computed = false;
+      if (!row.accessTuple(0, column) || !row.accessTuple(1, feature_type) ||
+          !row.accessTuple(2, default_value) || !row.accessTuple(3, is_computed)) {
+        return false;
+      }
+      const std::string name = featureNameFromColumn(column);
+      features.emplace_back(name, "", feature_type, default_value);
+      addFeatureToTableCacheIfAbsent(object_type_id, name, feature_type, default_value,
+                                     is_computed);
+      return true;
+    });
+  } catch (...) {
+    m_featureCache.erase(object_type_id);
+    throw;
   }
-  for (const CachedFeature& feature : read) {
-    features.emplace_back(feature.lowerName, "", feature.type, feature.defaultValue);
-    addFeatureToTableCacheIfAbsent(object_type_id, feature.lowerName, feature.type,
-                                   feature.defaultValue, feature.isComputed);
+  if (!read) {
+    m_featureCache.erase(object_type_id);
   }
-  return true;
+  return read;
 }
 
 /*

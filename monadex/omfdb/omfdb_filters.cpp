@@ -57,24 +57,46 @@ OmfComparison* OmfDB::newOmfComparison(const std::string& feature_name,
   return comparison;
 }
 
+/* Each takes what it is given whether it is made or not: a failed
+ * allocation frees the parts, as their caller has let them go. */
+
 OmfFFactor* OmfDB::newOmfFFactor(OmfComparison* pComparison) {
-  return new OmfFFactor(nullptr, nullptr, pComparison);
+  std::unique_ptr<OmfComparison> comparison(pComparison);
+  OmfFFactor* factor = new OmfFFactor(nullptr, nullptr, comparison.get());
+  comparison.release();
+  return factor;
 }
 
 OmfFFactor* OmfDB::newOmfFFactorParenthesised(OmfFFeatures* pFeatures) {
-  return new OmfFFactor(nullptr, pFeatures, nullptr);
+  std::unique_ptr<OmfFFeatures> features(pFeatures);
+  OmfFFactor* factor = new OmfFFactor(nullptr, features.get(), nullptr);
+  features.release();
+  return factor;
 }
 
 OmfFFactor* OmfDB::newOmfFFactorNot(OmfFFactor* pFactor) {
-  return new OmfFFactor(pFactor, nullptr, nullptr);
+  std::unique_ptr<OmfFFactor> negated(pFactor);
+  OmfFFactor* factor = new OmfFFactor(negated.get(), nullptr, nullptr);
+  negated.release();
+  return factor;
 }
 
 OmfFTerm* OmfDB::newOmfFTerm(OmfFTerm* pTerm, OmfFFactor* pFactor) {
-  return new OmfFTerm(pTerm, pFactor);
+  std::unique_ptr<OmfFTerm> rest(pTerm);
+  std::unique_ptr<OmfFFactor> factor(pFactor);
+  OmfFTerm* term = new OmfFTerm(rest.get(), factor.get());
+  rest.release();
+  factor.release();
+  return term;
 }
 
 OmfFFeatures* OmfDB::newOmfFFeatures(OmfFFeatures* pFeatures, OmfFTerm* pTerm) {
-  return new OmfFFeatures(pFeatures, pTerm);
+  std::unique_ptr<OmfFFeatures> rest(pFeatures);
+  std::unique_ptr<OmfFTerm> term(pTerm);
+  OmfFFeatures* features = new OmfFFeatures(rest.get(), term.get());
+  rest.release();
+  term.release();
+  return features;
 }
 
 /*

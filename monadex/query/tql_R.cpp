@@ -45,8 +45,10 @@ SheafArena& arenaOf(TQLExecEnv* env) { return *env->getSheafArena(); }
 
 /* A sheaf made by retrieval keeps the arena its straws lie in. */
 Sheaf* newSheaf(TQLExecEnv* env, Sheaf* sheaf) {
-  sheaf->keepArena(env->getSheafArena());
-  return sheaf;
+  /* Freed if the arena cannot be made for it. */
+  std::unique_ptr<Sheaf> owned(sheaf);
+  owned->keepArena(env->getSheafArena());
+  return owned.release();
 }
 
 ListOfStraws* oneEmptyMatch(TQLExecEnv* env, monad_m Sm) {

@@ -578,8 +578,10 @@ struct Fetcher {
 void collectBlocks(Blocks* blocks, ObjectBlockCopies& copies);
 
 void collectObjectBlock(ObjectBlock* block, ObjectBlockCopies& copies) {
-  ObjectBlockBase* copy = new ObjectBlockBase(*block);
-  copies.emplace_back(copy);
+  /* Owned before the list grows for it, which may fail. */
+  std::unique_ptr<ObjectBlockBase> owned(new ObjectBlockBase(*block));
+  ObjectBlockBase* copy = owned.get();
+  copies.push_back(std::move(owned));
   block->setRegisteredCopy(copy);
   if (block->getInnerBlocks()) {
     collectBlocks(block->getInnerBlocks(), copies);

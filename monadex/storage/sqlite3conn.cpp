@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -974,9 +975,10 @@ bool SQLite3OmfConnection::accessTupleText(int column, const char*& text, size_t
        * number first). */
       const char* value_text = reinterpret_cast<const char*>(sqlite3_value_text(value));
       if (value_text == nullptr) {
-        text = "";
-        length = 0;
-        return true;
+        /* A value that is not NULL has a text, if only an empty one: the
+         * library found no memory to make it (a number's digits, a text in
+         * another encoding).  Taken as "" the read would answer wrongly. */
+        throw std::bad_alloc();
       }
       length = static_cast<size_t>(sqlite3_value_bytes(value));
       if (const void* zero = std::memchr(value_text, 0, length)) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <utility>
 
 KeptStatement* StatementCache::take(const std::string& text) {
   auto found = m_entries.find(text);
@@ -23,7 +24,15 @@ KeptStatement* StatementCache::add(const std::string& text, sqlite3_stmt* statem
   if (m_entries.size() >= m_capacity) {
     evictOne();
   }
-  auto added = m_entries.emplace(text, KeptStatement());
+  /* A statement that cannot be kept (no memory for its entry) is
+   * finalized: left unfinalized it would keep the connection from closing. */
+  std::pair<std::unordered_map<std::string, KeptStatement>::iterator, bool> added;
+  try {
+    added = m_entries.emplace(text, KeptStatement());
+  } catch (...) {
+    sqlite3_finalize(statement);
+    throw;
+  }
   assert(added.second);
   KeptStatement& entry = added.first->second;
   entry.statement = statement;

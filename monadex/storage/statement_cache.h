@@ -44,7 +44,8 @@ public:
 
   /* The statement kept for the text, now out; null when none is kept. */
   KeptStatement* take(const std::string& text);
-  /* Keeps a statement just prepared from the text; it is out. */
+  /* Keeps a statement just prepared from the text; it is out.  One it
+   * cannot keep (no memory) it finalizes before the failure goes on. */
   KeptStatement* add(const std::string& text, sqlite3_stmt* statement);
   /* Resets the statement, clears its parameters and keeps it. */
   void release(KeptStatement* entry);

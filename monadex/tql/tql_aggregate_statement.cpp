@@ -4,6 +4,7 @@
 #include "tql_aggregate_statement.h"
 
 #include <list>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -241,7 +242,8 @@ void GetAggregateFeaturesStatement::accumulate(const Inst& inst) {
 }
 
 TQLResult* GetAggregateFeaturesStatement::resultTable() const {
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   std::list<std::string> row;
   int32_t column = 0;
   for (const AggregateFeature* function = m_functions.get(); function;
@@ -250,5 +252,5 @@ TQLResult* GetAggregateFeaturesStatement::resultTable() const {
     row.push_back(long2string(function->getResult()));
   }
   result->appendRow(row);
-  return result;
+  return owned.release();
 }

@@ -3,6 +3,9 @@
  */
 #include "tql_database_statements.h"
 
+#include <memory>
+#include <string>
+
 #include "monadex/foundation/charset.h"
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omfdb.h"
@@ -77,13 +80,24 @@ bool VacuumDatabaseStatement::exec() { return getExecEnv()->getDB()->vacuum(m_an
  * Transactions
  */
 
-bool TransactionStatement::exec() {
-  const bool stepped = (getExecEnv()->getDB()->*m_step)();
-  TQLResult* result = new TQLResult();
-  result->appendHeader(m_caption, kTCBool, "");
+/* Both answers are made before the step: once a transaction has begun or
+ * ended, a failed allocation must not answer as if it had not. */
+static TQLResult* newStepResult(const std::string& caption, bool stepped) {
+  std::unique_ptr<TQLResult> result(new TQLResult());
+  result->appendHeader(caption, kTCBool, "");
   result->startNewRow();
   result->append(bool2TrueFalse(stepped));
-  setResult(result);
+  return result.release();
+}
+
+bool TransactionStatement::exec() {
+  std::unique_ptr<TQLResult> stepped(newStepResult(m_caption, true));
+  std::unique_ptr<TQLResult> refused(newStepResult(m_caption, false));
+  if ((getExecEnv()->getDB()->*m_step)()) {
+    setResult(stepped.release());
+  } else {
+    setResult(refused.release());
+  }
   return true;
 }
 

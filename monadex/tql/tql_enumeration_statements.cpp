@@ -4,6 +4,7 @@
 #include "tql_enumeration_statements.h"
 
 #include <list>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -403,7 +404,8 @@ bool SelectEnumerationConstantsStatement::exec() {
   if (!getExecEnv()->getDB()->getEnumConstants(getEnumId(), constants)) {
     return false;
   }
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("enum const", kTCString, "");
   result->appendHeader("value", kTCInteger, "");
   result->appendHeader("default", kTCBool, "");
@@ -411,7 +413,7 @@ bool SelectEnumerationConstantsStatement::exec() {
     result->appendRow({constant.getName(), long2string(constant.getValue()),
                        bool2TrueFalse(constant.getIsDefault())});
   }
-  setResult(result);
+  setResult(owned.release());
   return true;
 }
 
@@ -434,11 +436,12 @@ bool SelectObjectTypesUsingEnumerationStatement::exec() {
   if (!getExecEnv()->getDB()->getObjectTypesUsingEnumeration(getEnumId(), names)) {
     return false;
   }
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("object type name", kTCString, "");
   for (const std::string& name : names) {
     result->appendRow({name});
   }
-  setResult(result);
+  setResult(owned.release());
   return true;
 }

@@ -196,6 +196,16 @@ void reportStatementError(TQLExecEnv* env, const std::string& text, bool db_succ
 
 namespace {
 
+/* The report, or when there is no memory to make it, the cause alone in a
+ * text that needs none: the caller hears why, never a std::bad_alloc. */
+void reportStatementErrorOrCause(TQLExecEnv* env, const std::string& text, bool db_success) {
+  try {
+    reportStatementError(env, text, db_success);
+  } catch (const std::bad_alloc&) {
+    std::cerr << OUT_OF_MEMORY << std::flush;
+  }
+}
+
 /* The statements the splitter cuts, one after the other. */
 bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_success,
                        bool print_result, bool report_error, TQLExecCallback* callback) {
@@ -239,7 +249,7 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
     db_overall = false;
     env->getError().appendError(OUT_OF_MEMORY);
     if (report_error && out->getOutputKind() == kOKConsole) {
-      reportStatementError(env, text, false);
+      reportStatementErrorOrCause(env, text, false);
     }
   }
 
@@ -304,7 +314,7 @@ void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success
 
   if (report_error && env->getOutput()->getOutputKind() == kOKConsole &&
       !(db_success && compiler_success)) {
-    reportStatementError(env, text, db_success);
+    reportStatementErrorOrCause(env, text, db_success);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "tql_feature_statements.h"
 
 #include <list>
+#include <memory>
 
 #include "monadex/foundation/omf_output.h"
 #include "monadex/foundation/string_func.h"
@@ -52,12 +53,13 @@ bool SelectFeaturesStatement::exec() {
    * stored. */
   features.sort(
       [](const FeatureInfo& a, const FeatureInfo& b) { return a.getType() < b.getType(); });
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("feature name", kTCString, "");
   result->appendHeader("type", kTCString, "");
   result->appendHeader("default", kTCString, "");
   result->appendHeader("computed", kTCBool, "");
-  setResult(result);
+  setResult(owned.release());
 
   /* XML and JSON show the default as it is; the console marks where it
    * begins and ends. */
@@ -113,10 +115,11 @@ bool GetFeaturesStatement::type(bool& result) {
 }
 
 bool GetFeaturesStatement::exec() {
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("id_d", kTCID_D, "");
   m_features->appendTableHeaders(*result);
-  setResult(result);
+  setResult(owned.release());
 
   std::list<FeatureInfo> infos;
   m_features->appendFeatureInfos(infos);
@@ -184,9 +187,10 @@ bool GetSetFromFeatureStatement::type(bool& result) {
 }
 
 bool GetSetFromFeatureStatement::exec() {
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("value", kTCString, "");
-  setResult(result);
+  setResult(owned.release());
   if (!getExecEnv()->getDB()->getStringSetStrings(getObjectTypeName(), getObjectTypeId(),
                                                   *m_featureName, *result)) {
     result->clear();

@@ -4,6 +4,7 @@
 #include "tql_monad_set_statements.h"
 
 #include <list>
+#include <memory>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
@@ -260,13 +261,14 @@ bool GetMonadSetsStatement::symbol(bool& result) {
 }
 
 bool GetMonadSetsStatement::exec() {
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("monad_set_name", kTCString, "");
   appendMonadSetHeaders(result);
   for (size_t i = 0; i < m_namesToReport.size(); ++i) {
     appendRanges(result, {m_namesToReport[i]}, m_sets[i]);
   }
-  setResult(result);
+  setResult(owned.release());
   return true;
 }
 
@@ -276,12 +278,13 @@ bool SelectMonadSetsStatement::exec() {
     getExecEnv()->getError().appendError("Could not get monad set names.\n");
     return false;
   }
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("monad_set_name", kTCString, "");
   for (const std::string& name : names) {
     result->appendRow({name});
   }
-  setResult(result);
+  setResult(owned.release());
   return true;
 }
 
@@ -303,10 +306,11 @@ void MonadSetCalculationStatement::weed(bool& result) {
 bool MonadSetCalculationStatement::exec() {
   SetOfMonads monads;
   m_steps->exec(monads);
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   appendMonadSetHeaders(result);
   appendRanges(result, {}, monads);
-  setResult(result);
+  setResult(owned.release());
   return true;
 }
 
@@ -319,10 +323,11 @@ bool SelectMinMaxMStatement::exec() {
   if (!(getExecEnv()->getDB()->*m_getter)(monad)) {
     return false;
   }
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader(m_caption, kTCMonad_m, "");
   result->appendRow({long2string(monad)});
-  setResult(result);
+  setResult(owned.release());
   return true;
 }
 
@@ -347,10 +352,11 @@ bool GetMonadsStatement::symbol(bool& result) { return symbolObjectTypeExists(re
 bool GetMonadsStatement::exec() {
   SetOfMonads id_ds;
   m_id_ds->addToSetOfMonads(id_ds);
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("object_id_d", kTCID_D, "");
   appendMonadSetHeaders(result);
-  setResult(result);
+  setResult(owned.release());
   return getExecEnv()->getDB()->getMonadsFromID_Ds(id_ds, getObjectTypeName(),
                                                    getObjectRangeType(), *result);
 }

@@ -4,6 +4,7 @@
  */
 #include "monadex/tql/tql_object_specs.h"
 
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -247,6 +248,13 @@ void ObjectSpecBase::symbolFeaturesExist(TQLExecEnv* env, const std::string& obj
   }
 }
 
+/* The text is owned until the expression takes it (its allocation comes
+ * before its arguments are let go). */
+static Expression* newTextExpression(const std::string& text, eExprKind kind) {
+  std::unique_ptr<std::string> owned(new std::string(text));
+  return new Expression(owned.release(), kind);
+}
+
 /* The stored default as a written value would give it. */
 static Expression* defaultExpression(const FeatureInfo& feature) {
   const std::string& text = feature.getDefaultValue();
@@ -257,9 +265,9 @@ static Expression* defaultExpression(const FeatureInfo& feature) {
           static_cast<int32_t>(static_cast<uint32_t>(string2longlong(text))));
     case FEATURE_TYPE_STRING:
     case FEATURE_TYPE_ASCII:
-      return new Expression(new std::string(text), kExprString);
+      return newTextExpression(text, kExprString);
     case FEATURE_TYPE_ENUM:
-      return new Expression(new std::string(text), kExprIdentifier);
+      return newTextExpression(text, kExprIdentifier);
     case FEATURE_TYPE_SET_OF_MONADS: {
       SetOfMonads som;
       som.fromString(text);
@@ -292,9 +300,12 @@ void ObjectSpecBase::addDefaultAssignments(const FeatureEnv& features) {
     if (feature.getIsComputed() || isAssigned(m_assignments.get(), index)) {
       continue;
     }
-    const std::string name = feature.getHumanReadableFeatureName();
+    /* Each part owned until the assignment takes it: the assignment's own
+     * allocation comes before its arguments are let go. */
+    std::unique_ptr<std::string> name(new std::string(feature.getHumanReadableFeatureName()));
+    std::unique_ptr<Expression> value(defaultExpression(feature));
     FeatureAssignment* assignment =
-        new FeatureAssignment(new std::string(name), defaultExpression(feature), nullptr);
+        new FeatureAssignment(name.release(), value.release(), nullptr);
     prependAssignment(assignment);
     assignment->setFeatureIndex(features.findFeatureIndex(assignment->getFeatureName()));
   }

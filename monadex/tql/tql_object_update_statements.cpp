@@ -4,6 +4,7 @@
 #include "tql_object_update_statements.h"
 
 #include <iostream>
+#include <memory>
 
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omfdb.h"
@@ -13,9 +14,9 @@
 
 /* A result with the one column "id_d". */
 static TQLResult* newID_DResult() {
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> result(new TQLResult());
   result->appendHeader("id_d", kTCID_D, "");
-  return result;
+  return result.release();
 }
 
 static void appendID_DRow(TQLResult* result, id_d_t id_d) {

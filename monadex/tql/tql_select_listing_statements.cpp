@@ -5,6 +5,7 @@
 #include "tql_select_listing_statements.h"
 
 #include <list>
+#include <memory>
 
 #include "monadex/foundation/string_func.h"
 #include "monadex/omfdb/omfdb.h"
@@ -14,12 +15,13 @@
 /* A result of one string column, one row per name. */
 static TQLResult* nameListResult(const std::string& caption,
                                  const std::list<std::string>& names) {
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader(caption, kTCString, "");
   for (const std::string& name : names) {
     result->appendRow({name});
   }
-  return result;
+  return owned.release();
 }
 
 /*
@@ -76,12 +78,13 @@ bool SelectObjectsAtStatement::exec() {
   if (!getExecEnv()->getDB()->getObjectsStartingAtSm(*m_objectTypeName, m_monad, id_ds)) {
     return false;
   }
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("id_d", kTCID_D, "");
   for (id_d_t id_d : id_ds) {
     result->appendRow({id_d2string(id_d)});
   }
-  setResult(result);
+  setResult(owned.release());
   return true;
 }
 
@@ -108,11 +111,12 @@ bool SelectObjectsHavingMonadsInStatement::monads(bool& result) {
 /* The table is made before the types are visited, so that a failure
  * leaves its captions. */
 bool SelectObjectsHavingMonadsInStatement::exec() {
-  TQLResult* result = new TQLResult();
+  std::unique_ptr<TQLResult> owned(new TQLResult());
+  TQLResult* result = owned.get();
   result->appendHeader("object_type_name", kTCString, "");
   result->appendHeader("monad_m", kTCMonad_m, "");
   result->appendHeader("id_d", kTCID_D, "");
-  setResult(result);
+  setResult(owned.release());
   return ObjectTypesStatement::exec();
 }
 

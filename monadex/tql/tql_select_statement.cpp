@@ -175,7 +175,10 @@ bool SelectStatement::exec() {
       return false;
     }
   }
-  setResult(new TQLResult(sheaf, env));
+  /* Freed if its table cannot be made. */
+  std::unique_ptr<Sheaf> owned(sheaf);
+  setResult(new TQLResult(owned.get(), env));
+  owned.release();
   if (m_returning->kind == kFlatSheaf) {
     getResult()->flatten(m_flat_sheaf_types);
   }

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
+
+#include "support_replaced_new.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FAULTS_UNDER_ASAN 1
@@ -19,6 +20,7 @@
 
 #ifdef FAULTS_UNDER_ASAN
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
+extern "C" void __sanitizer_print_stack_trace();
 #endif
 
 namespace {
@@ -38,6 +40,17 @@ Fault g_fault = {false, kFaultIo, 0, 0, 0, false, false};
 bool g_ready = false;
 char g_point[512] = "";
 
+/* With MORPHODRILL_FAULT_TRACE set, the stack of each call made to fail
+ * (under ASan): where a point's failure comes from, when a sweep stops. */
+void sayWhereItFails() {
+#ifdef FAULTS_UNDER_ASAN
+  static const bool trace = std::getenv("MORPHODRILL_FAULT_TRACE") != nullptr;
+  if (trace) {
+    __sanitizer_print_stack_trace();
+  }
+#endif
+}
+
 /* Counts a call of kind; whether it is the one to fail. */
 bool failsNow(eFaultKind kind) {
   if (!g_fault.armed || g_fault.held || g_fault.kind != kind) {
@@ -48,6 +61,7 @@ bool failsNow(eFaultKind kind) {
     return false;
   }
   g_fault.fired = true;
+  sayWhereItFails();
   return true;
 }
 
@@ -317,30 +331,6 @@ struct Installer {
 
 Installer g_installer;
 
-void* allocate(std::size_t size) {
-  if (failsNow(kFaultCxxAllocation)) {
-    throw std::bad_alloc();
-  }
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  return block;
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  if (failsNow(kFaultCxxAllocation)) {
-    throw std::bad_alloc();
-  }
-  const std::size_t align = static_cast<std::size_t>(alignment);
-  void* block = nullptr;
-  if (posix_memalign(&block, align < sizeof(void*) ? sizeof(void*) : align,
-                     size == 0 ? 1 : size) != 0) {
-    throw std::bad_alloc();
-  }
-  return block;
-}
-
 }  // namespace
 
 bool faultInjectionReady() { return g_ready; }
@@ -369,39 +359,5 @@ void setFaultPoint(const char* text) {
   g_point[sizeof g_point - 1] = '\0';
 }
 
-/* Every form of the C++ allocation goes through allocate, so that the
- * n-th of any of them fails; what they hand out is freed alike. */
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
+/* The C++ allocations, counted and failed as the armed fault says. */
+bool replacedNewFailsNow() { return failsNow(kFaultCxxAllocation); }

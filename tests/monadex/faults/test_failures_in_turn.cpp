@@ -7,8 +7,8 @@
  * n-th allocation of the SQLite library, and the n-th I/O call of the page
  * layer (with EIO, and with ENOSPC) fail, for every n until the statement
  * runs through without meeting the n-th call.  After each:
- *   - the process lives, and the engine answered (a failed statement, or a
- *     std::bad_alloc handed to the caller);
+ *   - the process lives, and the engine answered (a failed statement; no
+ *     std::bad_alloc reaches the caller);
  *   - the file holds what the statements that answered success put there,
  *     all of a transaction or none of it, never a part, and passes the
  *     library's integrity check;
@@ -26,6 +26,9 @@
  * MORPHODRILL_FAULT_SWEEP=full runs every point of every mode;
  * MORPHODRILL_FAULT_SWEEP=sampled samples every mode, for the program's
  * whole, shuffled run, which looks for what one test leaves for another.
+ * A full sweep stopped at a point is taken up there with
+ * MORPHODRILL_FAULT_FROM=n; MORPHODRILL_FAULT_TRACE prints the stack of
+ * each call made to fail.
  */
 #include <gtest/gtest.h>
 
@@ -45,6 +48,15 @@
 #include "fault_injection.h"
 #include "support_database_snapshot.h"
 #include "support_tql_run.h"
+
+/* A C++ allocation failing in a grammar rule's action loses what that
+ * rule had not yet handed on (the parser cannot tell which of its values
+ * the action had taken), as the parser's own failing-allocation test
+ * allows; the values a parse leaves whole are checked there.  Every other
+ * leak of a failed statement counts here. */
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:parseTQL\n";
+}
 
 namespace {
 
@@ -363,6 +375,8 @@ bool runPoint(const Point& point, long n, long* calls) {
   std::unique_ptr<EngineOnDatabase> engine(
       new EngineOnDatabase(kOKConsole, path, keyOf(point.keyed)));
   std::vector<Answer> answers;
+  /* The test's own allocation, not the engine's: made before the fault. */
+  answers.reserve(kind.statements.size());
   {
     StreamsCaught streams;
     armFault(point.mode->kind, n, point.mode->error);
@@ -400,6 +414,7 @@ bool runPoint(const Point& point, long n, long* calls) {
   for (size_t i = 0; i < answers.size(); ++i) {
     const Answer& answer = answers[i];
     SCOPED_TRACE("statement " + std::to_string(i) + " said:\n" + answer.said);
+    EXPECT_FALSE(answer.threw) << "std::bad_alloc reached the caller";
     for (const std::string& text : kSaidOnce) {
       EXPECT_LE(occurrences(answer.said, text), 1u) << "said twice: " << text;
     }
@@ -472,16 +487,11 @@ class FailuresInTurn
     : public ::testing::TestWithParam<std::tuple<const StatementKind*, bool, const FaultMode*>> {
 };
 
-/* Faults this test still finds and the engine does not yet survive:
- * a C++ allocation failing where a statement's own objects are not
- * exception-safe (the answer loses its cause, or bad_alloc reaches the
- * caller), and a statement failing inside a caller's transaction that is
- * then committed (the object id it took stays used).  They are skipped
- * unless MORPHODRILL_FAULT_KNOWN=run, so that the rest guards what holds. */
+/* Faults this test still finds and the engine does not yet survive: a
+ * statement failing inside a caller's transaction that is then committed
+ * (the object id it took stays used).  They are skipped unless
+ * MORPHODRILL_FAULT_KNOWN=run, so that the rest guards what holds. */
 bool knownToFail(const Point& point) {
-  if (point.mode->kind == kFaultCxxAllocation) {
-    return true;
-  }
   return point.mode->kind == kFaultLibraryAllocation && isTransaction(*point.kind);
 }
 
@@ -497,8 +507,11 @@ TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
   if (knownToFail(point) && !runKnownFaults()) {
     GTEST_SKIP() << "a fault not yet survived; MORPHODRILL_FAULT_KNOWN=run runs it";
   }
-  /* The calls the kind makes when nothing fails. */
+  /* The calls the kind makes when nothing fails, counted on a second run:
+   * the first fills the blocks the engine keeps for reuse (a process's
+   * first read makes allocations no later one does). */
   long total = 0;
+  EXPECT_FALSE(runPoint(point, 0, nullptr));
   EXPECT_FALSE(runPoint(point, 0, &total));
   if (total == 0) {
     /* A read meets no full disk: it writes nothing. */
@@ -511,7 +524,10 @@ TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
   const bool full = sampled == 0 || sampled >= total;
   const long stride = full ? 1 : total / sampled;
   std::mt19937 random(sampleSeed() + static_cast<unsigned>(total));
-  long n = full ? 1 : 1 + static_cast<long>(random() % static_cast<unsigned long>(stride));
+  /* A sweep stopped at a point may be taken up there again. */
+  const char* from = std::getenv("MORPHODRILL_FAULT_FROM");
+  const long first = from != nullptr ? std::max(1L, std::atol(from)) : 1;
+  long n = full ? first : 1 + static_cast<long>(random() % static_cast<unsigned long>(stride));
   long run = 0;
   if (!full) {
     runPoint(point, 1, nullptr);

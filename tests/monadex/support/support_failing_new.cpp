@@ -1,20 +1,20 @@
 /*
- * The replaced global allocation functions of support_failing_new.h.  The
- * counter is the thread's own, so that threads a test does not drive (the
- * library's, the test framework's) never see a failure.
+ * The allocation hook of support_failing_new.h.  The counter is the
+ * thread's own, so that threads a test does not drive (the library's, the
+ * test framework's) never see a failure.
  */
 #include "support_failing_new.h"
 
-#include <cstdlib>
-#include <new>
+#include "support_replaced_new.h"
 
 namespace {
 
 thread_local long t_countdown = 0;
 thread_local bool t_failed = false;
 
-/* Whether this allocation is the one to fail. */
-bool failsNow() {
+}  // namespace
+
+bool replacedNewFailsNow() {
   if (t_countdown == 0) {
     return false;
   }
@@ -24,28 +24,6 @@ bool failsNow() {
   t_failed = true;
   return true;
 }
-
-void* allocate(std::size_t size) {
-  if (failsNow()) {
-    return nullptr;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  if (failsNow()) {
-    return nullptr;
-  }
-  const std::size_t align = static_cast<std::size_t>(alignment);
-  void* block = nullptr;
-  if (posix_memalign(&block, align < sizeof(void*) ? sizeof(void*) : align,
-                     size == 0 ? 1 : size) != 0) {
-    return nullptr;
-  }
-  return block;
-}
-
-}  // namespace
 
 namespace failing_new {
 
@@ -62,59 +40,3 @@ bool disarm() {
 }
 
 }  // namespace failing_new
-
-void* operator new(std::size_t size) {
-  void* block = allocate(size);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  return block;
-}
-
-void* operator new[](std::size_t size) { return operator new(size); }
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
-}
-
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  void* block = allocateAligned(size, alignment);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  return block;
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return operator new(size, alignment);
-}
-
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return allocateAligned(size, alignment);
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
-  return allocateAligned(size, alignment);
-}
-
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
-}

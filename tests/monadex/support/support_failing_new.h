@@ -1,10 +1,10 @@
 /*
  * C++ allocations made to fail on purpose.  The test program that links
- * support_failing_new.cpp replaces the global operator new and delete;
- * they pass every allocation to malloc until a test arms a failure, then
- * count the allocations of the arming thread and fail the n-th of them
- * (std::bad_alloc, or a null pointer for the nothrow forms).  Only that
- * one fails; the ones after it succeed again.
+ * support_failing_new.cpp (with support_replaced_new.cpp, whose hook it
+ * defines) passes every allocation to malloc until a test arms a failure,
+ * then counts the allocations of the arming thread and fails the n-th of
+ * them (std::bad_alloc, or a null pointer for the nothrow forms).  Only
+ * that one fails; the ones after it succeed again.
  */
 #ifndef SUPPORT_FAILING_NEW_H
 #define SUPPORT_FAILING_NEW_H
