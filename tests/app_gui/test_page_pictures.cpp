@@ -31,6 +31,7 @@
 #include "my_html_window.h"
 #include "support_main_window.h"
 #include "veskhtml/layout/cell.h"
+#include "veskhtml/layout/container.h"
 #include "veskhtml/window/form_panels.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(PagePictures, DISABLED_EveryPageOfTheWalkToFiles) {
     const std::string url = links.front();
     links.pop_front();
     std::srand(2024);
-    m_frame->GoToURL(wxString::FromUTF8(url), false);
+    m_frame->GoToURL(url, false);
     PumpEvents();
     list << visit << " " << url << "\n";
     files += picture(folder, visit++);
@@ -141,7 +142,7 @@ TEST_F(PagePictures, DISABLED_EveryPageOfTheWalkToFiles) {
       for (int depth = 0; depth < 3; ++depth) {
         if (depth == 0) {
           std::srand(2024);
-          m_frame->GoToURL(wxString::FromUTF8(url), false);
+          m_frame->GoToURL(url, false);
           PumpEvents();
           press(label);
         } else {
