@@ -63,7 +63,7 @@ std::vector<VeskParagraph> VeskParagraphsOf(const wxString& text);
 
 // The direction level of each character of the text laid out whole, as
 // the display system gives it (even: left to right, odd: right to left),
-// the text's own direction being that of VeskIsRightToLeft; in time that
+// each paragraph at its own direction (VeskParagraphsOf); in time that
 // grows with the text's length for every control of direction (two kinds
 // of text with brackets or isolates among neutrals excepted: see
 // direction_levels.cpp).  All 0 when the bidirectional algorithm fails

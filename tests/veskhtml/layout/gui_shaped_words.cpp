@@ -1219,7 +1219,8 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
     }
   }
   EXPECT_GE(words, 10) << "of 12 words cut";
-  std::cout << faint << " pixels of the words painted selected off by a unit of colour\n";
+  std::cout << faint << " pixels of " << words
+            << " words painted selected off by a unit of colour\n";
 }
 
 // Random drags over words of letters with marks, of conjuncts and of
