@@ -253,10 +253,15 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return x + width;
   }
   const std::vector<bool> cluster_starts = VeskClusterStarts(text);
-  // Cut, a text of paragraphs stands on a line for each, as the display
+  // Cut, a word of paragraphs stands on a line for each, as the display
   // system lays it out: the characters that end one are pieces of their
-  // own, which take no room and no part of a selection.
-  const std::vector<VeskParagraph> paragraphs = VeskParagraphsOf(text);
+  // own, which take no room and no part of a selection.  A segment between
+  // tabs stays on one line (its lines would start at its tab stop, where
+  // the display system's start at the word's left edge).
+  const std::vector<VeskParagraph> paragraphs =
+      whole_word ? VeskParagraphsOf(text)
+                 : std::vector<VeskParagraph>{{0, text.length(), text.length(),
+                                               VeskIsRightToLeft(text)}};
   std::vector<size_t> line_cuts;
   for (const VeskParagraph& paragraph : paragraphs) {
     if (paragraph.end == paragraph.next) continue;

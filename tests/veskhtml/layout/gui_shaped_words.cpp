@@ -112,8 +112,8 @@ int DifferentPixels(const wxImage& a, const wxImage& b, int first_column = 0,
   return count;
 }
 
-// The pixels that differ by at most 1 in each colour (the rounding of
-// ink blended in another order).
+// The pixels that differ by at most 1 in each colour (antialiased ink
+// blended otherwise).
 int FaintlyDifferentPixels(const wxImage& a, const wxImage& b) {
   int count = 0;
   for (int y = 0; y < a.GetHeight(); ++y)
@@ -1187,9 +1187,9 @@ wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
 // line of its own in its own direction (a right-to-left one standing at the
 // right), and so do they: the pixels of the word painted and painted
 // selected, its width and the drags (over the columns of all its lines) as
-// the toolkit's whole word gives them.  Painted selected, a pixel where the
-// ink of two runs meets may be blended a unit of colour otherwise than the
-// whole word's: those are counted apart.
+// the toolkit's whole word gives them.  Painted selected, a pixel of
+// antialiased ink may be blended a unit of colour otherwise than the whole
+// word's: those are counted apart and told.
 TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
   int words = 0, faint = 0;
   for (unsigned seed : {29u, 2029u, 8232u}) {
