@@ -401,30 +401,46 @@ size_t ParagraphEnd(const wxString& text, size_t from, size_t* next) {
 // (U+2029), on lines of their own: each paragraph takes the direction of
 // its first strong character, one without takes that of the paragraph
 // before it (the first, the text's own: VeskIsRightToLeft), and none's
-// controls reach into the next.  The characters that end a paragraph stand
-// in no run; they take their paragraph's level.
+// controls reach into the next: the algorithm is handed each alone.
+std::vector<VeskParagraph> VeskParagraphsOf(const wxString& text) {
+  std::vector<VeskParagraph> paragraphs;
+  FriBidiParType direction = FRIBIDI_PAR_WLTR;
+  for (size_t from = 0, next = 0;; from = next) {
+    const size_t end = ParagraphEnd(text, from, &next);
+    if (paragraphs.empty() && end == text.length()) {
+      // Most texts are one paragraph, read once.
+      paragraphs.push_back(VeskParagraph{0, end, end, VeskIsRightToLeft(text)});
+      break;
+    }
+    if (paragraphs.empty()) direction = TypesOf(text).direction;
+    direction = TypesOf(text.substr(from, end - from), direction).direction;
+    paragraphs.push_back(VeskParagraph{from, end, next, FRIBIDI_IS_RTL(direction) != 0});
+    if (end == text.length()) break;
+  }
+  return paragraphs;
+}
+
+// The characters that end a paragraph stand in no run; they take their
+// paragraph's level.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
-  size_t next = 0;
-  size_t end = ParagraphEnd(text, 0, &next);
-  if (end == text.length()) return ParagraphLevels(text, FRIBIDI_PAR_WLTR);
+  const std::vector<VeskParagraph> paragraphs = VeskParagraphsOf(text);
+  if (paragraphs.size() == 1) return ParagraphLevels(text, FRIBIDI_PAR_WLTR);
   std::vector<uint8_t> levels;
   levels.reserve(text.length());
-  FriBidiParType direction = TypesOf(text).direction;
-  for (size_t from = 0;; end = ParagraphEnd(text, from, &next)) {
-    const wxString paragraph = text.substr(from, end - from);
-    direction = TypesOf(paragraph, direction).direction;
-    const std::vector<uint8_t> own = ParagraphLevels(paragraph, direction);
+  for (const VeskParagraph& paragraph : paragraphs) {
+    const FriBidiParType direction =
+        paragraph.right_to_left ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    const std::vector<uint8_t> own =
+        ParagraphLevels(text.substr(paragraph.start, paragraph.end - paragraph.start), direction);
     levels.insert(levels.end(), own.begin(), own.end());
-    levels.insert(levels.end(), next - end, FRIBIDI_IS_RTL(direction) ? 1 : 0);
-    if (end == text.length()) break;
-    from = next;
+    levels.insert(levels.end(), paragraph.next - paragraph.end, paragraph.right_to_left);
   }
   return levels;
 }
 
 // Each initiator opens at least one level and the deepest is 125, so a
 // text of fewer than 63 initiators never passes it; most texts hold none,
-// and are read once.
+// and are read once.  The algorithm is handed each paragraph alone.
 bool VeskPassesTheDeepestLevel(const wxString& text) {
   size_t initiators = 0;
   for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
@@ -432,31 +448,41 @@ bool VeskPassesTheDeepestLevel(const wxString& text) {
     initiators += VeskIsDirectionControl(code) && code != 0x202C && code != 0x2069;
   }
   if (initiators < 63) return false;
-  BidiTypes found = TypesOf(text);
-  KeepTypes(text, &found);
-  if (HoldsFirstStrongIsolates(found.ored)) ResolveFirstStrongIsolates(&found.types);
-  bool overflowed = false;
-  NeutralizeIgnoredControls(&found.types, FRIBIDI_IS_RTL(found.direction), &overflowed);
-  return overflowed;
+  for (const VeskParagraph& paragraph : VeskParagraphsOf(text)) {
+    const wxString own = text.substr(paragraph.start, paragraph.end - paragraph.start);
+    BidiTypes found = TypesOf(own);
+    KeepTypes(own, &found);
+    if (HoldsFirstStrongIsolates(found.ored)) ResolveFirstStrongIsolates(&found.types);
+    bool overflowed = false;
+    NeutralizeIgnoredControls(&found.types, paragraph.right_to_left, &overflowed);
+    if (overflowed) return true;
+  }
+  return false;
 }
 
+// Each paragraph's isolates resolved within it, as the algorithm is handed
+// each alone: one after a separator too, and none by a letter of the next.
 wxString VeskResolvedIsolates(const wxString& text) {
   if (text.find(wxUniChar(0x2068)) == wxString::npos) return text;
-  BidiTypes found = TypesOf(text);
-  KeepTypes(text, &found);
-  ResolveFirstStrongIsolates(&found.types);
   wxString resolved;
   resolved.reserve(text.length());
-  size_t i = 0;
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++i) {
-    if ((*it).GetValue() != 0x2068)
-      resolved += *it;
-    else if (found.types[i] == FRIBIDI_TYPE_RLI)
-      resolved += wxUniChar(0x2067);
-    else if (found.types[i] == FRIBIDI_TYPE_LRI)
-      resolved += wxUniChar(0x2066);
-    else
-      resolved += *it;  // after a paragraph separator: never resolved
+  for (const VeskParagraph& paragraph : VeskParagraphsOf(text)) {
+    const wxString own = text.substr(paragraph.start, paragraph.end - paragraph.start);
+    BidiTypes found;
+    KeepTypes(own, &found);
+    ResolveFirstStrongIsolates(&found.types);
+    size_t i = 0;
+    for (wxString::const_iterator it = own.begin(); it != own.end(); ++it, ++i) {
+      if ((*it).GetValue() != 0x2068)
+        resolved += *it;
+      else if (found.types[i] == FRIBIDI_TYPE_RLI)
+        resolved += wxUniChar(0x2067);
+      else if (found.types[i] == FRIBIDI_TYPE_LRI)
+        resolved += wxUniChar(0x2066);
+      else
+        resolved += *it;  // after another separator of the algorithm's: never resolved
+    }
+    resolved += text.substr(paragraph.end, paragraph.next - paragraph.end);
   }
   return resolved;
 }

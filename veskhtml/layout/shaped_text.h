@@ -47,9 +47,23 @@ std::vector<bool> VeskClusterStarts(const wxString& text);
 // length.
 bool VeskHasIgnorableStretch(const wxString& text, size_t length);
 
+// A paragraph of a text as the display system lays it out, on lines of
+// its own: the characters [start, end), ended by a line feed, a carriage
+// return (a line feed after it too) or a paragraph separator (U+2029),
+// which stand up to `next` (the text's end for the last), and its own
+// direction: that of its first strong character, else that of the
+// paragraph before it (the first, VeskIsRightToLeft of the whole text).
+struct VeskParagraph {
+  size_t start, end, next;
+  bool right_to_left;
+};
+
+// The text's paragraphs, in order (one for a text without a line end).
+std::vector<VeskParagraph> VeskParagraphsOf(const wxString& text);
+
 // The direction level of each character of the text laid out whole, as
 // the display system gives it (even: left to right, odd: right to left),
-// the text's own direction being that of VeskIsRightToLeft; in time that
+// each paragraph at its own direction (VeskParagraphsOf); in time that
 // grows with the text's length for every control of direction (two kinds
 // of text with brackets or isolates among neutrals excepted: see
 // direction_levels.cpp).  All 0 when the bidirectional algorithm fails

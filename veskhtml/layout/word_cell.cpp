@@ -102,12 +102,14 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     x = NextTabStop(x, space_width);
     start = tab + 1;
   }
+  if (!runs->top.empty()) runs->top.resize(runs->first.size());
   if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
   if (!runs->wrapped.empty()) runs->wrapped.resize(runs->first.size());
   if (!runs->levels_odd.empty()) runs->levels_odd.resize(runs->first.size());
   if (!runs->carried.empty()) runs->carried.resize(runs->first.size());
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
+  runs->top.shrink_to_fit();
   runs->right.shrink_to_fit();
   runs->blank.shrink_to_fit();
   runs->keeps.shrink_to_fit();
@@ -121,6 +123,9 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
 }
 
 namespace {
+
+// Whether a character ends a paragraph (VeskParagraphsOf).
+bool IsParagraphEnd(wxUniChar c) { return c == '\n' || c == '\r' || c == wxUniChar(0x2029); }
 
 // A shaped text cut between grapheme clusters into pieces of at most
 // kRunLength characters (and, given direction levels, of one level each),
@@ -140,10 +145,16 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
                      const wxString& text, const std::vector<bool>& cluster_starts,
                      const std::vector<uint8_t>* levels,
                      const uint8_t* scripts = nullptr,
-                     size_t run_length = VeskHtmlWordCell::kRunLength) {
+                     size_t run_length = VeskHtmlWordCell::kRunLength,
+                     const std::vector<size_t>* line_cuts = nullptr) {
   Pieces pieces;
   for (size_t first = 0; first < text.length();) {
     size_t last = text.length();
+    if (line_cuts) {
+      // No piece reaches past the end of a paragraph, nor holds more of it.
+      const auto cut = std::upper_bound(line_cuts->begin(), line_cuts->end(), first);
+      if (cut != line_cuts->end()) last = *cut;
+    }
     size_t long_cluster_end = 0;  // where a long cluster that starts at first ends
     if (last - first > run_length) {
       // The last cluster that starts at most kRunLength characters on.
@@ -168,7 +179,9 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
       }
     }
     pieces.cuts.push_back(first);
-    pieces.widths.push_back(measure ? (*measure)(text.substr(first, last - first)) : 0);
+    // The end of a paragraph takes no room (laid out alone, it is two lines).
+    const bool measured = measure && !(line_cuts && IsParagraphEnd(text[first]));
+    pieces.widths.push_back(measured ? (*measure)(text.substr(first, last - first)) : 0);
     pieces.hidden.push_back(false);
     pieces.total += pieces.widths.back();
     if (pieces.widths.back() == 0 && last - first == run_length) pieces.blank_run = true;
@@ -240,7 +253,24 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return x + width;
   }
   const std::vector<bool> cluster_starts = VeskClusterStarts(text);
-  Pieces pieces = CutIntoPieces(too_deep ? nullptr : &measure, text, cluster_starts, nullptr);
+  // Cut, a word of paragraphs stands on a line for each, as the display
+  // system lays it out: the characters that end one are pieces of their
+  // own, which take no room and no part of a selection.  A segment between
+  // tabs stays on one line (its lines would start at its tab stop, where
+  // the display system's start at the word's left edge).
+  const std::vector<VeskParagraph> paragraphs =
+      whole_word ? VeskParagraphsOf(text)
+                 : std::vector<VeskParagraph>{{0, text.length(), text.length(),
+                                               VeskIsRightToLeft(text)}};
+  std::vector<size_t> line_cuts;
+  for (const VeskParagraph& paragraph : paragraphs) {
+    if (paragraph.end == paragraph.next) continue;
+    line_cuts.push_back(paragraph.end);
+    line_cuts.push_back(paragraph.next);
+  }
+  const std::vector<size_t>* cuts = line_cuts.empty() ? nullptr : &line_cuts;
+  Pieces pieces = CutIntoPieces(too_deep ? nullptr : &measure, text, cluster_starts, nullptr,
+                                nullptr, kRunLength, cuts);
   bool whole = !too_deep && text.length() <= kMaxShapedLength && !pieces.long_cluster &&
                !pieces.blank_run && pieces.total <= kMaxShapedWidth &&
                !VeskHasIgnorableStretch(text, kRunLength);
@@ -278,15 +308,15 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     // piece alone may not show: pieces end where the script does too.
     if (word_scripts->empty()) *word_scripts = VeskCharacterScripts(m_word);
     pieces = CutIntoPieces(nullptr, text, cluster_starts, &levels, word_scripts->data() + start,
-                           bounded ? kKeptLayoutLength - 1 : kRunLength);
+                           bounded ? kKeptLayoutLength - 1 : kRunLength, cuts);
   }
-  // Each piece where the text's order of levels puts it.
   const size_t count = pieces.cuts.size();
   std::vector<uint8_t> piece_levels(count);
   for (size_t piece = 0; piece < count; ++piece)
     piece_levels[piece] = levels[pieces.cuts[piece]];
-  const std::vector<size_t> order =
-      VeskVisualOrder(piece_levels, VeskIsRightToLeft(text) ? 1 : 0);
+  auto ends_paragraph = [&](size_t piece) {
+    return cuts && IsParagraphEnd(text[pieces.cuts[piece]]);
+  };
   // A piece laid out alone takes its levels from its own characters: in a
   // text of more than one level, or where its own direction is not its
   // level's (punctuation alone, in right-to-left text), it is handed over
@@ -315,9 +345,11 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
   bool any_wrapped = false, any_carried = false;
-  int64_t total = 0;
   for (size_t piece = 0; piece < count; ++piece) {
-    if (!pieces.hidden[piece]) {
+    if (ends_paragraph(piece)) {
+      pieces.widths[piece] = 0;
+      draws_nothing[piece] = true;
+    } else if (!pieces.hidden[piece]) {
       const bool odd = piece_levels[piece] & 1;
       wrapped[piece] = too_deep || many_levels || odd != VeskIsRightToLeft(handed(piece));
       const bool measured = wrapped[piece] || many_levels;
@@ -334,14 +366,37 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       any_wrapped = any_wrapped || wrapped[piece];
       any_carried = any_carried || (wrapped[piece] && carriers[piece]);
     }
-    total += pieces.widths[piece];
+  }
+  // Each paragraph's pieces where its order of levels puts them from its
+  // own direction, on its line; a right-to-left line stands at the right of
+  // the widest, as the display system aligns lines laid out without a
+  // width.
+  std::vector<size_t> line_end(paragraphs.size()), line_of(count);
+  std::vector<int64_t> line_width(paragraphs.size(), 0);
+  int64_t widest = 0;
+  for (size_t line = 0, piece = 0; line < paragraphs.size(); ++line) {
+    for (; piece < count && pieces.cuts[piece] < paragraphs[line].next; ++piece) {
+      line_of[piece] = line;
+      line_width[line] += pieces.widths[piece];
+    }
+    line_end[line] = piece;
+    widest = std::max(widest, line_width[line]);
   }
   std::vector<int64_t> lefts(count);
-  int64_t at = x;
-  for (size_t piece : order) {
-    lefts[piece] = at;
-    at += pieces.widths[piece];
+  for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
+    const bool right_to_left = paragraphs[line].right_to_left;
+    const std::vector<uint8_t> own(piece_levels.begin() + begin,
+                                   piece_levels.begin() + line_end[line]);
+    int64_t at = x + (right_to_left ? widest - line_width[line] : 0);
+    for (size_t k : VeskVisualOrder(own, right_to_left ? 1 : 0)) {
+      lefts[begin + k] = at;
+      at += pieces.widths[begin + k];
+    }
   }
+  // Lines as high as the word's highest piece, one under the other; the
+  // word's baseline is its first line's.
+  const int64_t line_height = *ascent + *descent;
+  if (cuts) *descent += int64_t(paragraphs.size() - 1) * line_height;
   // The runs' columns grow by the pieces at once (a word of a million
   // pieces), and by doubling over the texts between many tabs.
   const size_t first_run = runs->first.size();
@@ -357,18 +412,20 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
+  if (cuts) runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const int64_t left = lefts[piece], width = pieces.widths[piece];
     const bool hidden = pieces.hidden[piece];
     add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width,
         draws_nothing[piece]);
+    if (cuts) runs->top[first_run + piece] = int64_t(line_of[piece]) * line_height;
     if (wrapped[piece]) {
       runs->wrapped[first_run + piece] = true;
       runs->levels_odd[first_run + piece] = piece_levels[piece] & 1;
     }
     if (carriers[piece] && wrapped[piece]) runs->carried[first_run + piece] = true;
   }
-  return x + total;
+  return x + widest;
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)
@@ -546,6 +603,12 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
   *j = static_cast<int>(CharsReached(measure, first, x2));
 }
 
+// Whether a run of a word cut into lines is the end of a paragraph, which
+// takes no part of a selection, as the display system's lines hold none.
+bool VeskHtmlWordCell::EndsParagraph(size_t run) const {
+  return m_runs && !m_runs->top.empty() && IsParagraphEnd(m_word[RunFirst(run)]);
+}
+
 // The columns of the tab that ends a run's text, if one does: from the
 // rightmost edge of the runs of the text before it to the leftmost edge
 // of those of the text after it (whose first run stands at its right end
@@ -622,7 +685,7 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
       take(tab_left, tab_right - tab_left, end, end + 1);
     // The middles of a run's clusters lie in [left + 1, right + 1] (a
     // cluster of no width at its right edge has its middle a pixel past).
-    if (first >= end || right + 1 <= x1 || left + 1 > x2) continue;
+    if (first >= end || right + 1 <= x1 || left + 1 > x2 || EndsParagraph(run)) continue;
     if (left >= x1 && right < x2) {
       low = std::min(low, first);
       high = std::max(high, end);
@@ -850,10 +913,11 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
+    const int line_top = VeskClampToInt(int64_t(top) + RunTop(run));
     VeskShapedLayout* kept = KeptLayout(dc, run);
-    if (kept && kept->Draw(dc, pen, top, left + shown.left - pen, left + shown.right - pen))
+    if (kept && kept->Draw(dc, pen, line_top, left + shown.left - pen, left + shown.right - pen))
       continue;
-    DrawTextFast(dc, DrawnText(run), pen, top);
+    DrawTextFast(dc, DrawnText(run), pen, line_top);
   }
   dc.SetBackgroundMode(mode);
 }
@@ -925,10 +989,11 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, in
     if (ShapedRunRight(run) < from || RunLeft(run) > to) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
+    const int line_top = VeskClampToInt(int64_t(top) + RunTop(run));
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (!kept ||
-        !kept->Draw(dc, pen, top, int64_t(left) + from - pen, int64_t(left) + to - pen))
-      DrawTextFast(dc, DrawnText(run), pen, top);
+        !kept->Draw(dc, pen, line_top, int64_t(left) + from - pen, int64_t(left) + to - pen))
+      DrawTextFast(dc, DrawnText(run), pen, line_top);
   }
   dc.SetBackgroundMode(mode);
   if (graphics)

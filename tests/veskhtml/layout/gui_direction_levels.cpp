@@ -18,6 +18,7 @@
 #include <pango/pangocairo.h>
 
 #include "shaped_text.h"
+#include "veskhtml/layout/direction_controls.h"
 
 // The bidirectional algorithm's entry, counted where it is called: the
 // first-strong isolates (U+2068) it is handed, and the characters it may
@@ -101,7 +102,8 @@ void ExpectPangoLevels(const wxString& text) {
   EXPECT_EQ(VeskIsRightToLeft(text), pango.right_to_left) << Codes(text);
   for (size_t i = 0; i < ours.size(); ++i) {
     // A paragraph's end stands in no run.
-    if (pango.levels[i] < 0 && text[i] == wxUniChar(0x2029)) continue;
+    const uint32_t code = text[i].GetValue();
+    if (pango.levels[i] < 0 && (code == '\n' || code == '\r' || code == 0x2029)) continue;
     if (int(ours[i]) != pango.levels[i]) {
       ADD_FAILURE() << "character " << i << ": " << int(ours[i]) << ", Pango "
                     << pango.levels[i] << " in" << Codes(text);
@@ -195,6 +197,85 @@ TEST(DirectionLevels, TextsOfParagraphsAsPangoLaysThemOut) {
     }
   }
   EXPECT_GT(compared, 1800u);
+}
+
+// What ends a paragraph for Pango: a line feed, a carriage return, both,
+// a paragraph separator.
+const char* const kParagraphEnds[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9"};
+
+// A text of one to four paragraphs of the alphabet's mixtures, first-strong
+// isolates among them, each paragraph ended by one of Pango's ends (the
+// last too, at times).
+wxString RandomParagraphs(std::mt19937& random) {
+  wxString text;
+  for (size_t paragraphs = 1 + random() % 4; paragraphs > 0; --paragraphs) {
+    wxString paragraph = RandomText(random, random() % 3 == 0 ? 120 : 20);
+    for (size_t isolates = random() % 4; isolates > 0; --isolates)
+      paragraph.insert(random() % (paragraph.length() + 1), 1, wxUniChar(0x2068));
+    text += paragraph;
+    if (paragraphs > 1 || random() % 4 == 0)
+      text += wxString::FromUTF8(kParagraphEnds[random() % 4]);
+  }
+  return text;
+}
+
+// Each first-strong isolate of a text of paragraphs resolved within its
+// own paragraph, as Pango hands the algorithm each paragraph alone: the
+// text so resolved stands at the levels Pango gives the text itself, and
+// holds no first-strong isolate for the algorithm to resolve by reading
+// on to the text's end.
+TEST(DirectionLevels, IsolatesOfEachParagraphAreResolvedAsPangoResolvesThem) {
+  size_t compared = 0, isolates = 0;
+  for (uint32_t seed : {7u, 2029u, 4096u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 700; ++k) {
+      const wxString text = RandomParagraphs(random);
+      if (!StaysWithinDepth(text)) continue;
+      const wxString resolved = VeskResolvedIsolates(text);
+      ASSERT_EQ(resolved.length(), text.length());
+      EXPECT_EQ(resolved.find(wxUniChar(0x2068)), wxString::npos) << Codes(text);
+      isolates += text.Freq(wxUniChar(0x2068));
+      const PangoLevels whole = LevelsOfPango(text), handed = LevelsOfPango(resolved);
+      ASSERT_EQ(handed.levels, whole.levels) << Codes(text);
+      ExpectPangoLevels(text);
+      ++compared;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(compared, 1800u);
+  EXPECT_GT(isolates, 2000u);
+}
+
+// A paragraph that opens past the deepest level after others that do not:
+// the algorithm is handed it alone, and its initiators are counted from
+// its own direction, so it passes where it alone would (62 embeddings or
+// isolates of one direction in a row stay within, the 63rd passes).
+TEST(DirectionLevels, APassageOfTheDeepestLevelIsFoundInEveryParagraph) {
+  std::mt19937 random(63);
+  const uint32_t letters[] = {'a', 0x05D0, 0x0628, '1', ' '};
+  const uint32_t initiators[] = {0x202A, 0x202D, 0x2066, 0x2068};
+  size_t passing = 0;
+  for (int k = 0; k < 400; ++k) {
+    const size_t paragraphs = 1 + random() % 4, deep = random() % paragraphs;
+    const size_t opened = 40 + random() % 50;
+    wxString text;
+    for (size_t p = 0; p < paragraphs; ++p) {
+      if (p > 0) text += wxString::FromUTF8(kParagraphEnds[random() % 4]);
+      // A right-to-left paragraph opens its first left-to-right level at
+      // 2, as a left-to-right one does: each opens two levels.
+      for (size_t n = random() % 6; n > 0; --n) text += wxUniChar(letters[random() % 5]);
+      const size_t count = p == deep ? opened : random() % 30;
+      for (size_t n = 0; n < count; ++n) {
+        text += wxUniChar(initiators[random() % 4]);
+        if (random() % 3 == 0) text += 'b';
+      }
+    }
+    const bool passes = opened > 62;
+    passing += passes;
+    EXPECT_EQ(VeskPassesTheDeepestLevel(text), passes) << opened << " in" << Codes(text);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(passing, 100u);
 }
 
 wxString Repeat(const char* utf8, size_t times) {

@@ -113,6 +113,20 @@ int DifferentPixels(const wxImage& a, const wxImage& b, int first_column = 0,
   return count;
 }
 
+// The pixels that differ by at most 1 in each colour (antialiased ink
+// blended otherwise).
+int FaintlyDifferentPixels(const wxImage& a, const wxImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x) {
+      const int red = std::abs(a.GetRed(x, y) - b.GetRed(x, y));
+      const int green = std::abs(a.GetGreen(x, y) - b.GetGreen(x, y));
+      const int blue = std::abs(a.GetBlue(x, y) - b.GetBlue(x, y));
+      count += red + green + blue > 0 && std::max(red, std::max(green, blue)) <= 1;
+    }
+  return count;
+}
+
 // The columns of an image that show the selection's background in the
 // rows [top, top + height).
 std::vector<int> HighlightColumns(const wxImage& image, int top, int height) {
@@ -740,6 +754,9 @@ std::vector<WholeCluster> WholeClusters(wxDC& dc, const wxString& text) {
   do {
     const int index = pango_layout_iter_get_index(iter);
     if (index >= int(utf8.length())) continue;
+    // At a line's end the iterator stands on no run, and gives the line's
+    // box: the end of a paragraph, drawn nowhere.
+    if (pango_layout_iter_get_run_readonly(iter) == nullptr) continue;
     PangoRectangle box;
     pango_layout_iter_get_char_extents(iter, &box);
     WholeCluster& cluster = clusters[cluster_of[size_t(character_at[size_t(index)])]];
@@ -753,6 +770,7 @@ std::vector<WholeCluster> WholeClusters(wxDC& dc, const wxString& text) {
                       : -((-units + PANGO_SCALE / 2) / PANGO_SCALE);
   };
   for (WholeCluster& cluster : clusters) {
+    if (cluster.left > cluster.right) continue;  // the end of a paragraph: on no line
     cluster.left = pixels(cluster.left);
     cluster.right = pixels(cluster.right);
   }
@@ -766,6 +784,7 @@ std::vector<WholeCluster> WholeClusters(wxDC& dc, const wxString& text) {
 wxPoint WholeDragRange(const std::vector<WholeCluster>& clusters, int length, int x1, int x2) {
   int low = length, high = 0;
   for (size_t k = 0; k < clusters.size(); ++k) {
+    if (clusters[k].left > clusters[k].right) continue;
     const int width = clusters[k].right - clusters[k].left;
     const int middle = clusters[k].left + std::max(1, width - width / 2);
     if (middle <= x1 || middle > x2) continue;
@@ -783,6 +802,8 @@ wxPoint WholeDragRange(const std::vector<WholeCluster>& clusters, int length, in
 // not cover (or the other way round).
 struct WholeWordDifference {
   int pixels = 0;
+  int unselected_pixels = 0;  // of them, in the word painted without a selection
+  int faint_pixels = 0;       // of them, those off by at most 1 in each colour
   int widget_width = 0, whole_width = 0;
   int drags = 0, wrong_drags = 0;
   int highlight_columns = 0;
@@ -841,6 +862,8 @@ void CompareTiles(SideBySide& sides, const wxString& text,
       difference->highlight_columns += int(either.size());
     }
     difference->pixels += DifferentPixels(painted, whole);
+    if (from >= to) difference->unselected_pixels += DifferentPixels(painted, whole);
+    difference->faint_pixels += FaintlyDifferentPixels(painted, whole);
   }
   for (Canvas* canvas : {&sides.widget, &sides.whole}) canvas->dc().SetDeviceOrigin(0, 0);
 }
@@ -849,9 +872,9 @@ void CompareTiles(SideBySide& sides, const wxString& text,
 // (half of them from or to a cluster's edge of the whole word), and
 // `selections` of them painted selected.
 WholeWordDifference CompareWithWholeWord(const wxString& text, int points, int drags,
-                                         int selections, unsigned seed) {
+                                         int selections, unsigned seed, int canvas_height = 40) {
   const int tile = 16000;
-  SideBySide sides(text, "DejaVu Sans", tile, 40, points);
+  SideBySide sides(text, "DejaVu Sans", tile, canvas_height, points);
   VeskHtmlWordCell& word = *sides.placed.word;
   WholeWordDifference difference;
   difference.widget_width = word.GetWidth();
@@ -869,9 +892,12 @@ WholeWordDifference CompareWithWholeWord(const wxString& text, int points, int d
   for (int drag = 0; drag < drags; ++drag) {
     int x1 = pick(-5, width + 5), x2 = pick(-5, width + 5);
     if (drag % 2) {
+      // From or to a cluster's edge (one on a line: not the end of a paragraph).
       const WholeCluster& at = clusters[size_t(pick(0, int(clusters.size()) - 1))];
-      x1 = pick(0, 1) ? at.left : at.right;
-      x2 = x1 + pick(-40, 40);
+      if (at.left <= at.right) {
+        x1 = pick(0, 1) ? at.left : at.right;
+        x2 = x1 + pick(-40, 40);
+      }
     }
     if (x1 > x2) std::swap(x1, x2);
     const wxPoint expected = WholeDragRange(clusters, int(text.length()), x1, x2);
@@ -1172,6 +1198,79 @@ TEST(ShapedWords, RandomWordsOfEveryClassAreAsWideAsTheToolkitsWholeWord) {
 // The longer run, by hand (--gtest_also_run_disabled_tests).
 TEST(ShapedWords, DISABLED_ManyRandomWordsOfEveryClass) {
   CompareRandomWords({1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}, 10);
+}
+
+// A random word of `length` characters of letters of both directions,
+// digits, isolates and embeddings, changing direction every few
+// characters, with one to three of the ends of a paragraph (a line feed, a
+// carriage return, both, a paragraph separator) anywhere in it.  No
+// first-strong isolate: a cut word of them among the others, a paragraph
+// alone, is drawn otherwise than the toolkit's whole word already (runs of
+// letters in another order; bench/LIMITS.md).
+wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const uint32_t units[] = {'a',    'b',    'c',    'd',    'e',    0x0628, 0x062A, 0x0644,
+                            0x0645, 0x05D0, 0x05D1, 0x05E9, '1',    '7',    0x0663, 0x2066,
+                            0x2067, 0x2069, 0x202A, 0x202B, 0x202C, ' ',    '.'};
+  wxString word;
+  size_t open = 0;
+  while (word.length() < length) {
+    uint32_t code = units[pick(0, int(sizeof units / sizeof units[0]) - 1)];
+    if (code >= 0x2066 && code <= 0x2068) {
+      if (open >= 30) code = 0x2069;
+      open += code != 0x2069;
+    }
+    if ((code == 0x2069 || code == 0x202C) && open > 0) --open;
+    for (int k = pick(1, 3); k > 0; --k) word += wxUniChar(code);
+  }
+  word = word.Left(length);
+  const char* const ends[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9"};
+  for (int k = pick(1, 3); k > 0; --k)
+    word.insert(size_t(pick(1, int(word.length()) - 1)), wxString::FromUTF8(ends[pick(0, 3)]));
+  return word;
+}
+
+// Cut words (more than kMaxDirectionRuns direction runs) that hold the end
+// of a paragraph: the toolkit lays the word out in paragraphs, each on a
+// line of its own in its own direction (a right-to-left one standing at the
+// right), and so do they: the pixels of the word painted and painted
+// selected, its width and the drags (over the columns of all its lines) as
+// the toolkit's whole word gives them.  Painted selected, a pixel of
+// antialiased ink may be blended a unit of colour otherwise than the whole
+// word's: those are counted apart and told.
+TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
+  int words = 0, faint = 0;
+  for (unsigned seed : {29u, 2029u, 8232u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 4; ++k) {
+      const size_t length = 300 + random() % 1200;
+      const wxString text = RandomParagraphsWord(random, length);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(k) + ", " +
+                   std::to_string(length) + " characters");
+      Canvas measuring(10, 10);
+      measuring.dc().SetFont(Face("DejaVu Sans", 13));
+      PlacedWord placed(text, measuring.dc());
+      // A word of few direction runs is laid out whole, as the toolkit's.
+      if (placed.word->GetRunCount() <= VeskHtmlWordCell::kMaxDirectionRuns) continue;
+      const int whole_height = measuring.dc().GetTextExtent(text).y;
+      EXPECT_EQ(placed.word->GetHeight(), whole_height);
+      const WholeWordDifference difference =
+          CompareWithWholeWord(text, 13, 60, 4, seed + k, whole_height + 10);
+      EXPECT_EQ(difference.widget_width, difference.whole_width);
+      EXPECT_EQ(difference.unselected_pixels, 0);
+      EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
+      faint += difference.faint_pixels;
+      EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
+      EXPECT_EQ(difference.highlight_columns, 0);
+      EXPECT_EQ(difference.first_wrong, "");
+      ++words;
+    }
+  }
+  EXPECT_GE(words, 10) << "of 12 words cut";
+  std::cout << faint << " pixels of " << words
+            << " words painted selected off by a unit of colour\n";
 }
 
 // Random drags over words of letters with marks, of conjuncts and of

@@ -178,10 +178,12 @@ private:
   // its layout (kept_layouts.h; empty when none does); and whether it is
   // handed to the display system inside an override of its level's
   // direction, and which (right to left for an odd level; both empty when
-  // none is).
+  // none is); in a word cut into runs that holds the end of a paragraph,
+  // the top of each run's line, from the word's top (empty otherwise).
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
+    std::vector<int64_t> top;
     std::vector<int64_t> right;
     std::vector<bool> blank;
     std::vector<bool> keeps;
@@ -199,6 +201,10 @@ private:
   size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
   size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
+  int64_t RunTop(size_t run) const {
+    return m_runs && !m_runs->top.empty() ? m_runs->top[run] : 0;
+  }
+  bool EndsParagraph(size_t run) const;
   size_t RunEnd(size_t run) const;
   int64_t RunRight(size_t run) const;
   size_t RunOf(size_t character) const;
