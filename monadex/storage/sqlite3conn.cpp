@@ -50,6 +50,9 @@ const char STATEMENT_ABANDONED[] =
 const char TRANSACTION_ABANDONED[] =
     "SQLite3OmfConnection: The statement stopped half-way, so the transaction was rolled "
     "back; end it before going on.";
+const char TRANSACTION_NOT_UNDONE[] =
+    "SQLite3OmfConnection: The statement's writes could not be rolled back alone, so the "
+    "transaction was rolled back; end it before going on.";
 const char FILE_MOVED[] =
     "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
     "open the database again.";
@@ -130,6 +133,14 @@ const char BEGIN_SAVEPOINT[] = "SAVEPOINT own_transaction";
 const char RELEASE_SAVEPOINT[] = "RELEASE own_transaction";
 const char ROLLBACK_SAVEPOINT[] = "ROLLBACK TO own_transaction; RELEASE own_transaction";
 
+/* The savepoint of a writing statement in a transaction of the caller's.
+ * Its name is its own: the operations' savepoint above lives only inside
+ * a statement's transaction, never in the caller's. */
+const char STATEMENT_SAVEPOINT[] = "SAVEPOINT statement_writes";
+const char RELEASE_STATEMENT_SAVEPOINT[] = "RELEASE statement_writes";
+const char ROLLBACK_STATEMENT_SAVEPOINT[] =
+    "ROLLBACK TO statement_writes; RELEASE statement_writes";
+
 bool isBusy(int result) { return (result & 0xff) == SQLITE_BUSY; }
 
 /* Binds the parameters in order; SQLite's result of the first that fails.
@@ -173,9 +184,9 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_bTransactionLost(false),
       m_statementTransaction(false),
       m_statementLost(false),
-      m_lostByTheLibrary(false),
+      m_statementSavepoint(false),
+      m_lossCause(kLostToALock),
       m_lossSaid(false),
-      m_lostHalfWay(false),
       m_endingTransaction(false),
       m_nameKnown(false),
       m_nameDevice(0),
@@ -354,6 +365,7 @@ void SQLite3OmfConnection::closeDatabase() {
   m_bTransactionLost = false;
   m_statementTransaction = false;
   m_statementLost = false;
+  m_statementSavepoint = false;
   m_nameKnown = false;
   m_fileMoved = false;
   m_fileUnseen = false;
@@ -463,8 +475,7 @@ void SQLite3OmfConnection::loseTransaction() {
  * to say it. */
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
-  m_lostByTheLibrary = false;
-  m_lostHalfWay = false;
+  m_lossCause = kLostToALock;
   appendLibraryError(text);
   if (m_statementLost) {
     sayLoss();
@@ -492,12 +503,15 @@ void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
  * a savepoint or a COMMIT that are gone.  A failed end of a transaction
  * needs no such note: the transaction is over either way. */
 void SQLite3OmfConnection::noteRollbackByTheLibrary() {
-  if (!transactionEndedByTheLibrary()) {
-    return;
+  if (transactionEndedByTheLibrary()) {
+    loseTransactionFor(kLostByTheLibrary);
   }
+}
+
+/* A loss said at once, with its cause. */
+void SQLite3OmfConnection::loseTransactionFor(eLossCause cause) {
   loseTransaction();
-  m_lostByTheLibrary = true;
-  m_lostHalfWay = false;
+  m_lossCause = cause;
   sayLoss();
 }
 
@@ -516,15 +530,26 @@ void SQLite3OmfConnection::sayLoss() {
     return;
   }
   m_lossSaid = true;
-  if (m_statementLost) {
-    appendLocalError(m_lostHalfWay         ? STATEMENT_ABANDONED
-                     : m_lostByTheLibrary ? STATEMENT_ROLLED_BACK
-                                          : STATEMENT_LOST);
-  } else if (m_bTransactionLost) {
-    appendLocalError(m_lostHalfWay         ? TRANSACTION_ABANDONED
-                     : m_lostByTheLibrary ? TRANSACTION_ROLLED_BACK
-                                          : TRANSACTION_LOST);
+  if (m_statementLost || m_bTransactionLost) {
+    appendLocalError(lossSentence());
   }
+}
+
+/* A statement's own transaction is lost only to a lock, the library or
+ * an exception; a caller's also to a rollback to a statement's savepoint
+ * that failed. */
+const char* SQLite3OmfConnection::lossSentence() const {
+  switch (m_lossCause) {
+    case kLostByTheLibrary:
+      return m_statementLost ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK;
+    case kLostHalfWay:
+      return m_statementLost ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED;
+    case kLostUndoingAStatement:
+      return TRANSACTION_NOT_UNDONE;
+    case kLostToALock:
+      break;
+  }
+  return m_statementLost ? STATEMENT_LOST : TRANSACTION_LOST;
 }
 
 /* Preparing reads the schema, so it may meet a lock too. */
@@ -1147,12 +1172,58 @@ int SQLite3OmfConnection::prepareVersionRead() {
  * that no other connection can commit between what it compares and reads
  * and what it writes. */
 bool SQLite3OmfConnection::beginStatementWrite() {
-  if (m_pDB == nullptr || m_bTransactionInProgress || m_statementTransaction ||
-      sqlite3_get_autocommit(m_pDB) == 0) {
+  if (m_pDB == nullptr || m_statementTransaction || m_statementSavepoint) {
+    return true;
+  }
+  if (m_bTransactionInProgress) {
+    return beginStatementSavepoint();
+  }
+  if (sqlite3_get_autocommit(m_pDB) == 0) {
     return true;
   }
   m_statementTransaction = execCommand("BEGIN IMMEDIATE");
   return m_statementTransaction;
+}
+
+/* In a transaction of the caller's the statement's writes begin at its
+ * savepoint.  A transaction lost already takes none: the statement's first
+ * call is refused, saying why. */
+bool SQLite3OmfConnection::beginStatementSavepoint() {
+  if (m_bTransactionLost) {
+    return true;
+  }
+  m_statementSavepoint = execCommand(STATEMENT_SAVEPOINT);
+  return m_statementSavepoint;
+}
+
+/* Whether the caller's transaction, and with it the statement's
+ * savepoint, is still there to be released or rolled back to.  Nothing of
+ * the statement runs any more, and a transaction the library ended is
+ * noted (and said) first: a savepoint is never named once it is gone. */
+bool SQLite3OmfConnection::statementSavepointHeld() {
+  finalize();
+  endGroupTransaction();
+  codecTakeJournalRefusal(m_pDB);
+  noteRollbackByTheLibrary();
+  return m_bTransactionInProgress && !m_bTransactionLost && !m_fileMoved;
+}
+
+/* The statement's writes go, the transaction goes on.  Where that cannot
+ * be done (the library ended the transaction, or the rollback itself
+ * failed and what the transaction holds is not known), the whole
+ * transaction is rolled back and lost, said with the cause given.  False
+ * then. */
+bool SQLite3OmfConnection::rollBackStatementSavepoint(eLossCause cause) {
+  if (!statementSavepointHeld()) {
+    return false;
+  }
+  if (runText(ROLLBACK_STATEMENT_SAVEPOINT)) {
+    return true;
+  }
+  if (!m_bTransactionLost) {
+    loseTransactionFor(cause);
+  }
+  return false;
 }
 
 /* A COMMIT that met a lock has lost the statement already (failBusy).
@@ -1161,6 +1232,9 @@ bool SQLite3OmfConnection::beginStatementWrite() {
  * take the next statement's writes in, to be committed by nobody: it is
  * rolled back. */
 bool SQLite3OmfConnection::endStatementWrite() {
+  if (m_statementSavepoint) {
+    return releaseStatementSavepoint();
+  }
   if (!m_statementTransaction) {
     return true;
   }
@@ -1181,13 +1255,41 @@ bool SQLite3OmfConnection::endStatementWrite() {
   return committed;
 }
 
+/* A statement that succeeded keeps its writes in the caller's
+ * transaction.  A release that fails leaves them apart in it, behind a
+ * savepoint still there: they go, as a failed statement's do. */
+bool SQLite3OmfConnection::releaseStatementSavepoint() {
+  m_statementSavepoint = false;
+  if (!statementSavepointHeld()) {
+    return false;
+  }
+  if (runText(RELEASE_STATEMENT_SAVEPOINT)) {
+    return true;
+  }
+  rollBackStatementSavepoint(kLostUndoingAStatement);
+  return false;
+}
+
+bool SQLite3OmfConnection::undoStatementWrite() {
+  if (!m_statementSavepoint) {
+    return false;
+  }
+  m_statementSavepoint = false;
+  rollBackStatementSavepoint(kLostUndoingAStatement);
+  return true;
+}
+
+/* In a transaction of the caller's, a statement that wrote nothing there
+ * has no savepoint, and the transaction stays as it is. */
 void SQLite3OmfConnection::abandonStatementWrite() {
-  const bool held = (m_statementTransaction && !m_statementLost) ||
-                    (m_bTransactionInProgress && !m_bTransactionLost);
-  if (m_pDB != nullptr && held) {
-    loseTransaction();
-    m_lostHalfWay = true;
-    sayLoss();
+  if (m_pDB != nullptr && m_statementSavepoint) {
+    m_statementSavepoint = false;
+    if (rollBackStatementSavepoint(kLostHalfWay) && !m_lossSaid) {
+      m_lossSaid = true;
+      appendLocalError(STATEMENT_ABANDONED);
+    }
+  } else if (m_pDB != nullptr && m_statementTransaction && !m_statementLost) {
+    loseTransactionFor(kLostHalfWay);
   }
   endStatementWrite();
 }
