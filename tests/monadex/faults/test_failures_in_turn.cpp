@@ -459,15 +459,9 @@ class FailuresInTurn
 /* Faults this test still finds and the engine does not yet survive:
  * a C++ allocation failing where a statement's own objects are not
  * exception-safe (the answer loses its cause, or bad_alloc reaches the
- * caller), and a statement failing inside a caller's transaction that is
- * then committed (the object id it took stays used).  They are skipped
- * unless MORPHODRILL_FAULT_KNOWN=run, so that the rest guards what holds. */
-bool knownToFail(const Point& point) {
-  if (point.mode->kind == kFaultCxxAllocation) {
-    return true;
-  }
-  return point.mode->kind == kFaultLibraryAllocation && isTransaction(*point.kind);
-}
+ * caller).  They are skipped unless MORPHODRILL_FAULT_KNOWN=run, so that
+ * the rest guards what holds. */
+bool knownToFail(const Point& point) { return point.mode->kind == kFaultCxxAllocation; }
 
 bool runKnownFaults() {
   const char* known = std::getenv("MORPHODRILL_FAULT_KNOWN");
