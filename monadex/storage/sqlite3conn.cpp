@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "monadex/foundation/monadex_exception.h"
@@ -50,8 +51,8 @@ const char STATEMENT_ABANDONED[] =
 const char TRANSACTION_ABANDONED[] =
     "SQLite3OmfConnection: The statement stopped half-way, so the transaction was rolled "
     "back; end it before going on.";
-const char TRANSACTION_NOT_UNDONE[] =
-    "SQLite3OmfConnection: The statement's writes could not be rolled back alone, so the "
+const char TRANSACTION_STATEMENT_UNENDED[] =
+    "SQLite3OmfConnection: The statement's end within the transaction failed, so the "
     "transaction was rolled back; end it before going on.";
 const char FILE_MOVED[] =
     "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
@@ -536,16 +537,16 @@ void SQLite3OmfConnection::sayLoss() {
 }
 
 /* A statement's own transaction is lost only to a lock, the library or
- * an exception; a caller's also to a rollback to a statement's savepoint
- * that failed. */
+ * an exception; a caller's also to the failed end of a statement's
+ * savepoint. */
 const char* SQLite3OmfConnection::lossSentence() const {
   switch (m_lossCause) {
     case kLostByTheLibrary:
       return m_statementLost ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK;
     case kLostHalfWay:
       return m_statementLost ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED;
-    case kLostUndoingAStatement:
-      return TRANSACTION_NOT_UNDONE;
+    case kLostEndingAStatement:
+      return TRANSACTION_STATEMENT_UNENDED;
     case kLostToALock:
       break;
   }
@@ -1196,33 +1197,32 @@ bool SQLite3OmfConnection::beginStatementSavepoint() {
   return m_statementSavepoint;
 }
 
-/* Whether the caller's transaction, and with it the statement's
- * savepoint, is still there to be released or rolled back to.  Nothing of
- * the statement runs any more, and a transaction the library ended is
- * noted (and said) first: a savepoint is never named once it is gone. */
-bool SQLite3OmfConnection::statementSavepointHeld() {
+/* Ends the statement's savepoint with sql: its release, or the rollback
+ * to it.  Nothing of the statement runs any more, and a transaction the
+ * library ended is noted (and said) first, so a savepoint is never named
+ * once it is gone.  When the end fails, what the transaction holds is not
+ * known: it is rolled back and lost, as after a lock, before anything is
+ * said (saying may fail in turn), and then the library's text and the
+ * loss, for cause unless the library ended it.  False unless ended. */
+bool SQLite3OmfConnection::endStatementSavepoint(const char* sql, eLossCause cause) {
+  m_statementSavepoint = false;
   finalize();
   endGroupTransaction();
-  codecTakeJournalRefusal(m_pDB);
   noteRollbackByTheLibrary();
-  return m_bTransactionInProgress && !m_bTransactionLost && !m_fileMoved;
-}
-
-/* The statement's writes go, the transaction goes on.  Where that cannot
- * be done (the library ended the transaction, or the rollback itself
- * failed and what the transaction holds is not known), the whole
- * transaction is rolled back and lost, said with the cause given.  False
- * then. */
-bool SQLite3OmfConnection::rollBackStatementSavepoint(eLossCause cause) {
-  if (!statementSavepointHeld()) {
+  if (!m_bTransactionInProgress || m_bTransactionLost || m_fileMoved) {
     return false;
   }
-  if (runText(ROLLBACK_STATEMENT_SAVEPOINT)) {
+  char* error = nullptr;
+  const int result = sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error);
+  if (result == SQLITE_OK) {
     return true;
   }
-  if (!m_bTransactionLost) {
-    loseTransactionFor(cause);
-  }
+  const std::unique_ptr<char, void (*)(void*)> text(error, sqlite3_free);
+  const bool ended = sqlite3_get_autocommit(m_pDB) != 0;
+  loseTransaction();
+  m_lossCause = ended ? kLostByTheLibrary : cause;
+  appendLocalError(text != nullptr ? text.get() : sqlite3_errstr(result));
+  sayLoss();
   return false;
 }
 
@@ -1233,7 +1233,9 @@ bool SQLite3OmfConnection::rollBackStatementSavepoint(eLossCause cause) {
  * rolled back. */
 bool SQLite3OmfConnection::endStatementWrite() {
   if (m_statementSavepoint) {
-    return releaseStatementSavepoint();
+    /* A statement that succeeded keeps its writes in the caller's
+     * transaction. */
+    return endStatementSavepoint(RELEASE_STATEMENT_SAVEPOINT, kLostEndingAStatement);
   }
   if (!m_statementTransaction) {
     return true;
@@ -1255,27 +1257,12 @@ bool SQLite3OmfConnection::endStatementWrite() {
   return committed;
 }
 
-/* A statement that succeeded keeps its writes in the caller's
- * transaction.  A release that fails leaves them apart in it, behind a
- * savepoint still there: they go, as a failed statement's do. */
-bool SQLite3OmfConnection::releaseStatementSavepoint() {
-  m_statementSavepoint = false;
-  if (!statementSavepointHeld()) {
-    return false;
-  }
-  if (runText(RELEASE_STATEMENT_SAVEPOINT)) {
-    return true;
-  }
-  rollBackStatementSavepoint(kLostUndoingAStatement);
-  return false;
-}
-
+/* The statement's writes go, and the transaction goes on. */
 bool SQLite3OmfConnection::undoStatementWrite() {
   if (!m_statementSavepoint) {
     return false;
   }
-  m_statementSavepoint = false;
-  rollBackStatementSavepoint(kLostUndoingAStatement);
+  endStatementSavepoint(ROLLBACK_STATEMENT_SAVEPOINT, kLostEndingAStatement);
   return true;
 }
 
@@ -1283,8 +1270,7 @@ bool SQLite3OmfConnection::undoStatementWrite() {
  * has no savepoint, and the transaction stays as it is. */
 void SQLite3OmfConnection::abandonStatementWrite() {
   if (m_pDB != nullptr && m_statementSavepoint) {
-    m_statementSavepoint = false;
-    if (rollBackStatementSavepoint(kLostHalfWay) && !m_lossSaid) {
+    if (endStatementSavepoint(ROLLBACK_STATEMENT_SAVEPOINT, kLostHalfWay) && !m_lossSaid) {
       m_lossSaid = true;
       appendLocalError(STATEMENT_ABANDONED);
     }

@@ -92,6 +92,13 @@ const std::vector<std::string> kSaidOnce = {
     "The statement's writes could not be committed",
 };
 
+/* Texts of the library that an answer never says: the engine names a
+ * savepoint or ends a transaction only while the library holds it. */
+const std::vector<std::string> kNeverSaid = {
+    "no such savepoint",
+    "no transaction is active",
+};
+
 struct FaultMode {
   const char* name;
   eFaultKind kind;
@@ -397,6 +404,9 @@ bool runPoint(const Point& point, long n, long* calls) {
     SCOPED_TRACE("statement " + std::to_string(i) + " said:\n" + answer.said);
     for (const std::string& text : kSaidOnce) {
       EXPECT_LE(occurrences(answer.said, text), 1u) << "said twice: " << text;
+    }
+    for (const std::string& text : kNeverSaid) {
+      EXPECT_EQ(occurrences(answer.said, text), 0u) << "said: " << text;
     }
     if (!answer.success) {
       bool cause_said = false;

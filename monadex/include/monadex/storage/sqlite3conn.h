@@ -235,13 +235,11 @@ private:
   int lockResult(int result) const;
   std::string libraryText(int result) const;
   /* Why a transaction was lost, for what is said of it. */
-  enum eLossCause { kLostToALock, kLostByTheLibrary, kLostHalfWay, kLostUndoingAStatement };
+  enum eLossCause { kLostToALock, kLostByTheLibrary, kLostHalfWay, kLostEndingAStatement };
   void loseTransaction();
   void loseTransactionFor(eLossCause cause);
   bool beginStatementSavepoint();
-  bool statementSavepointHeld();
-  bool rollBackStatementSavepoint(eLossCause cause);
-  bool releaseStatementSavepoint();
+  bool endStatementSavepoint(const char* sql, eLossCause cause);
   const char* lossSentence() const;
   void failBusy(const std::string& text);
   void appendLibraryError(const std::string& text);
@@ -273,7 +271,7 @@ private:
   bool m_statementSavepoint;
   /* Why what was lost was lost: a lock, the library rolling it back
    * after a failure (an I/O error), a statement that stopped half-way (an
-   * exception), or a statement's rollback to its savepoint that failed. */
+   * exception), or the failed end of a statement's savepoint. */
   eLossCause m_lossCause;
   /* The statement (or call) has said what was lost. */
   bool m_lossSaid;
