@@ -64,13 +64,14 @@
  * In a transaction of the caller's, a writing statement runs inside a
  * savepoint of its own (SAVEPOINT at its start, RELEASE at its end), which
  * costs no I/O: the library keeps what the savepoint needs in memory
- * (temp_store) and only for pages the statement changes.  A statement that
- * fails, or stops half-way, is rolled back to its savepoint
- * (undoStatementWrite) and the transaction goes on without it.  When the
- * library has ended the transaction with the failure, or the rollback to
- * the savepoint fails itself, the caller's transaction is lost as after a
- * lock, said once with its cause; no savepoint is ever named after the
- * library ended the transaction, so nothing answers that it is missing.
+ * (temp_store), a copy of each page the statement changes that the
+ * transaction had changed before.  A statement that fails, or stops
+ * half-way, is rolled back to its savepoint (undoStatementWrite) and the
+ * transaction goes on without it.  When the library has ended the
+ * transaction with the failure, or the savepoint's release or rollback
+ * fails itself, the caller's transaction is lost as after a lock, said
+ * once with its cause; no savepoint is ever named after the library ended
+ * the transaction, so nothing answers that it is missing.
  *
  * The file is the one its name led to when it was opened: the name is
  * kept as it was given (made absolute, its links kept), with the device
