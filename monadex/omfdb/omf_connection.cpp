@@ -25,6 +25,8 @@ bool OmfConnection::beginStatementWrite() { return true; }
 
 bool OmfConnection::endStatementWrite() { return true; }
 
+bool OmfConnection::undoStatementWrite() { return false; }
+
 void OmfConnection::abandonStatementWrite() {}
 
 eDatabaseFileLook OmfConnection::lookAtDatabaseFile() { return kFileIsTheDatabase; }

@@ -209,6 +209,11 @@ bool OmfDB::endStatementOnFile(eStatementAccess access, const StatementOpened& o
     }
     return true;
   }
+  if (opened.failed && m_pConnection->undoStatementWrite()) {
+    /* Emptied without asking the file, as for a statement that threw. */
+    clearCaches();
+    m_cachesVersionKnown = false;
+  }
   if (m_pConnection->endStatementWrite()) {
     return true;
   }

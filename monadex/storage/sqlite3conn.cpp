@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -51,6 +52,9 @@ const char STATEMENT_ABANDONED[] =
 const char TRANSACTION_ABANDONED[] =
     "SQLite3OmfConnection: The statement stopped half-way, so the transaction was rolled "
     "back; end it before going on.";
+const char TRANSACTION_STATEMENT_UNENDED[] =
+    "SQLite3OmfConnection: The statement's end within the transaction failed, so the "
+    "transaction was rolled back; end it before going on.";
 const char FILE_MOVED[] =
     "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
     "open the database again.";
@@ -131,6 +135,14 @@ const char BEGIN_SAVEPOINT[] = "SAVEPOINT own_transaction";
 const char RELEASE_SAVEPOINT[] = "RELEASE own_transaction";
 const char ROLLBACK_SAVEPOINT[] = "ROLLBACK TO own_transaction; RELEASE own_transaction";
 
+/* The savepoint of a writing statement in a transaction of the caller's.
+ * Its name is its own: the operations' savepoint above lives only inside
+ * a statement's transaction, never in the caller's. */
+const char STATEMENT_SAVEPOINT[] = "SAVEPOINT statement_writes";
+const char RELEASE_STATEMENT_SAVEPOINT[] = "RELEASE statement_writes";
+const char ROLLBACK_STATEMENT_SAVEPOINT[] =
+    "ROLLBACK TO statement_writes; RELEASE statement_writes";
+
 bool isBusy(int result) { return (result & 0xff) == SQLITE_BUSY; }
 
 /* Binds the parameters in order; SQLite's result of the first that fails.
@@ -174,9 +186,9 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_bTransactionLost(false),
       m_statementTransaction(false),
       m_statementLost(false),
-      m_lostByTheLibrary(false),
+      m_statementSavepoint(false),
+      m_lossCause(kLostToALock),
       m_lossSaid(false),
-      m_lostHalfWay(false),
       m_endingTransaction(false),
       m_nameKnown(false),
       m_nameDevice(0),
@@ -355,6 +367,7 @@ void SQLite3OmfConnection::closeDatabase() {
   m_bTransactionLost = false;
   m_statementTransaction = false;
   m_statementLost = false;
+  m_statementSavepoint = false;
   m_nameKnown = false;
   m_fileMoved = false;
   m_fileUnseen = false;
@@ -464,8 +477,7 @@ void SQLite3OmfConnection::loseTransaction() {
  * to say it. */
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
-  m_lostByTheLibrary = false;
-  m_lostHalfWay = false;
+  m_lossCause = kLostToALock;
   appendLibraryError(text);
   if (m_statementLost) {
     sayLoss();
@@ -493,12 +505,15 @@ void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
  * a savepoint or a COMMIT that are gone.  A failed end of a transaction
  * needs no such note: the transaction is over either way. */
 void SQLite3OmfConnection::noteRollbackByTheLibrary() {
-  if (!transactionEndedByTheLibrary()) {
-    return;
+  if (transactionEndedByTheLibrary()) {
+    loseTransactionFor(kLostByTheLibrary);
   }
+}
+
+/* A loss said at once, with its cause. */
+void SQLite3OmfConnection::loseTransactionFor(eLossCause cause) {
   loseTransaction();
-  m_lostByTheLibrary = true;
-  m_lostHalfWay = false;
+  m_lossCause = cause;
   sayLoss();
 }
 
@@ -517,15 +532,26 @@ void SQLite3OmfConnection::sayLoss() {
     return;
   }
   m_lossSaid = true;
-  if (m_statementLost) {
-    appendLocalError(m_lostHalfWay         ? STATEMENT_ABANDONED
-                     : m_lostByTheLibrary ? STATEMENT_ROLLED_BACK
-                                          : STATEMENT_LOST);
-  } else if (m_bTransactionLost) {
-    appendLocalError(m_lostHalfWay         ? TRANSACTION_ABANDONED
-                     : m_lostByTheLibrary ? TRANSACTION_ROLLED_BACK
-                                          : TRANSACTION_LOST);
+  if (m_statementLost || m_bTransactionLost) {
+    appendLocalError(lossSentence());
   }
+}
+
+/* A statement's own transaction is lost only to a lock, the library or
+ * an exception; a caller's also to the failed end of a statement's
+ * savepoint. */
+const char* SQLite3OmfConnection::lossSentence() const {
+  switch (m_lossCause) {
+    case kLostByTheLibrary:
+      return m_statementLost ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK;
+    case kLostHalfWay:
+      return m_statementLost ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED;
+    case kLostEndingAStatement:
+      return TRANSACTION_STATEMENT_UNENDED;
+    case kLostToALock:
+      break;
+  }
+  return m_statementLost ? STATEMENT_LOST : TRANSACTION_LOST;
 }
 
 /* Preparing reads the schema, so it may meet a lock too. */
@@ -1149,12 +1175,57 @@ int SQLite3OmfConnection::prepareVersionRead() {
  * that no other connection can commit between what it compares and reads
  * and what it writes. */
 bool SQLite3OmfConnection::beginStatementWrite() {
-  if (m_pDB == nullptr || m_bTransactionInProgress || m_statementTransaction ||
-      sqlite3_get_autocommit(m_pDB) == 0) {
+  if (m_pDB == nullptr || m_statementTransaction || m_statementSavepoint) {
+    return true;
+  }
+  if (m_bTransactionInProgress) {
+    return beginStatementSavepoint();
+  }
+  if (sqlite3_get_autocommit(m_pDB) == 0) {
     return true;
   }
   m_statementTransaction = execCommand("BEGIN IMMEDIATE");
   return m_statementTransaction;
+}
+
+/* In a transaction of the caller's the statement's writes begin at its
+ * savepoint.  A transaction lost already takes none: the statement's first
+ * call is refused, saying why. */
+bool SQLite3OmfConnection::beginStatementSavepoint() {
+  if (m_bTransactionLost) {
+    return true;
+  }
+  m_statementSavepoint = execCommand(STATEMENT_SAVEPOINT);
+  return m_statementSavepoint;
+}
+
+/* Ends the statement's savepoint with sql: its release, or the rollback
+ * to it.  Nothing of the statement runs any more, and a transaction the
+ * library ended is noted (and said) first, so a savepoint is never named
+ * once it is gone.  When the end fails, what the transaction holds is not
+ * known: it is rolled back and lost, as after a lock, before anything is
+ * said (saying may fail in turn), and then the library's text and the
+ * loss, for cause unless the library ended it.  False unless ended. */
+bool SQLite3OmfConnection::endStatementSavepoint(const char* sql, eLossCause cause) {
+  m_statementSavepoint = false;
+  finalize();
+  endGroupTransaction();
+  noteRollbackByTheLibrary();
+  if (!m_bTransactionInProgress || m_bTransactionLost || m_fileMoved) {
+    return false;
+  }
+  char* error = nullptr;
+  const int result = sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error);
+  if (result == SQLITE_OK) {
+    return true;
+  }
+  const std::unique_ptr<char, void (*)(void*)> text(error, sqlite3_free);
+  const bool ended = sqlite3_get_autocommit(m_pDB) != 0;
+  loseTransaction();
+  m_lossCause = ended ? kLostByTheLibrary : cause;
+  appendLocalError(text != nullptr ? text.get() : sqlite3_errstr(result));
+  sayLoss();
+  return false;
 }
 
 /* A COMMIT that met a lock has lost the statement already (failBusy).
@@ -1163,6 +1234,11 @@ bool SQLite3OmfConnection::beginStatementWrite() {
  * take the next statement's writes in, to be committed by nobody: it is
  * rolled back. */
 bool SQLite3OmfConnection::endStatementWrite() {
+  if (m_statementSavepoint) {
+    /* A statement that succeeded keeps its writes in the caller's
+     * transaction. */
+    return endStatementSavepoint(RELEASE_STATEMENT_SAVEPOINT, kLostEndingAStatement);
+  }
   if (!m_statementTransaction) {
     return true;
   }
@@ -1183,13 +1259,25 @@ bool SQLite3OmfConnection::endStatementWrite() {
   return committed;
 }
 
+/* The statement's writes go, and the transaction goes on. */
+bool SQLite3OmfConnection::undoStatementWrite() {
+  if (!m_statementSavepoint) {
+    return false;
+  }
+  endStatementSavepoint(ROLLBACK_STATEMENT_SAVEPOINT, kLostEndingAStatement);
+  return true;
+}
+
+/* In a transaction of the caller's, a statement that wrote nothing there
+ * has no savepoint, and the transaction stays as it is. */
 void SQLite3OmfConnection::abandonStatementWrite() {
-  const bool held = (m_statementTransaction && !m_statementLost) ||
-                    (m_bTransactionInProgress && !m_bTransactionLost);
-  if (m_pDB != nullptr && held) {
-    loseTransaction();
-    m_lostHalfWay = true;
-    sayLoss();
+  if (m_pDB != nullptr && m_statementSavepoint) {
+    if (endStatementSavepoint(ROLLBACK_STATEMENT_SAVEPOINT, kLostHalfWay) && !m_lossSaid) {
+      m_lossSaid = true;
+      appendLocalError(STATEMENT_ABANDONED);
+    }
+  } else if (m_pDB != nullptr && m_statementTransaction && !m_statementLost) {
+    loseTransactionFor(kLostHalfWay);
   }
   endStatementWrite();
 }

@@ -402,7 +402,8 @@ bool runPasses(TQLExecEnv* env, bool& compiler_success) {
     }
   }
   const bool db_success = runCheckedPasses(env, statement, compiler_success);
-  if (lock && !lock->end() && db_success && compiler_success) {
+  const bool failed = !(db_success && compiler_success);
+  if (lock && !lock->end(failed) && !failed) {
     error.prependError("Executing failed with database error\n");
     return false;
   }

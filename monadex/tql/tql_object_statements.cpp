@@ -333,8 +333,9 @@ bool CreateObjectsStatement::exec() {
   return true;
 }
 
-/* The count is the one to show: 0 whenever the statement's own transaction
- * was rolled back. */
+/* The count is the one to show: 0 whenever the objects were rolled back,
+ * which a failure always does: with the statement's own transaction, or in
+ * a transaction of the caller's with the statement (StatementLock). */
 bool CreateObjectsStatement::createObjects(int32_t& object_count) {
   TQLExecEnv* env = getExecEnv();
   OmfDB* db = env->getDB();
@@ -350,9 +351,7 @@ bool CreateObjectsStatement::createObjects(int32_t& object_count) {
     env->getError().appendError(
         "Something went wrong while creating objects. Some objects may have been\n"
         "created.  Be sure to check the object count in the result table.\n");
-    if (transaction.isOwn()) {
-      object_count = 0;
-    }
+    object_count = 0;
     return false;
   }
   if (!transaction.commit()) {

@@ -109,6 +109,13 @@ const std::vector<std::string> kSaidOnce = {
     "The statement's writes could not be committed",
 };
 
+/* Texts of the library that an answer never says: the engine names a
+ * savepoint or ends a transaction only while the library holds it. */
+const std::vector<std::string> kNeverSaid = {
+    "no such savepoint",
+    "no transaction is active",
+};
+
 struct FaultMode {
   const char* name;
   eFaultKind kind;
@@ -418,6 +425,9 @@ bool runPoint(const Point& point, long n, long* calls) {
     for (const std::string& text : kSaidOnce) {
       EXPECT_LE(occurrences(answer.said, text), 1u) << "said twice: " << text;
     }
+    for (const std::string& text : kNeverSaid) {
+      EXPECT_EQ(occurrences(answer.said, text), 0u) << "said: " << text;
+    }
     if (!answer.success) {
       bool cause_said = false;
       for (const std::string& cause : *point.mode->causes) {
@@ -487,26 +497,11 @@ class FailuresInTurn
     : public ::testing::TestWithParam<std::tuple<const StatementKind*, bool, const FaultMode*>> {
 };
 
-/* Faults this test still finds and the engine does not yet survive: a
- * statement failing inside a caller's transaction that is then committed
- * (the object id it took stays used).  They are skipped unless
- * MORPHODRILL_FAULT_KNOWN=run, so that the rest guards what holds. */
-bool knownToFail(const Point& point) {
-  return point.mode->kind == kFaultLibraryAllocation && isTransaction(*point.kind);
-}
-
-bool runKnownFaults() {
-  const char* known = std::getenv("MORPHODRILL_FAULT_KNOWN");
-  return known != nullptr && std::string(known) == "run";
-}
 
 TEST_P(FailuresInTurn, LeaveTheFileWholeSayTheCauseOnceAndHoldNoLock) {
   ASSERT_TRUE(faultInjectionReady());
   const Point point = {std::get<0>(GetParam()), std::get<1>(GetParam()),
                        std::get<2>(GetParam())};
-  if (knownToFail(point) && !runKnownFaults()) {
-    GTEST_SKIP() << "a fault not yet survived; MORPHODRILL_FAULT_KNOWN=run runs it";
-  }
   /* The calls the kind makes when nothing fails, counted on a second run:
    * the first fills the blocks the engine keeps for reuse (a process's
    * first read makes allocations no later one does). */

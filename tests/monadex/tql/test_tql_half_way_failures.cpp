@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "monadex/query/tql_execution_environment.h"
 #include "support_database_snapshot.h"
@@ -141,6 +142,65 @@ TEST_P(HalfWayFailures, LeaveTheDatabaseAsItWas) {
   EXPECT_NE(databaseSnapshot(engine.path()), unhooked);
 }
 
+namespace {
+
+/* Statements that succeed around the failing one in a caller's
+ * transaction; each takes an id from the sequence the failing statements
+ * take theirs from, so an id the failed one kept would show. */
+const char kBeforeIt[] = "CREATE ENUMERATION marker_before = { m1 } GO";
+const char kAfterIt[] = "CREATE ENUMERATION marker_after = { m2 } GO";
+
+/* Runs text, which must succeed with the transaction statement's answer
+ * "true". */
+void runTransactionStatement(EngineOnDatabase& engine, const std::string& text) {
+  const TQLRun run = engine.run(text, false, true);
+  ASSERT_TRUE(run.db_success && run.compiler_success) << text << "\n" << run.err;
+  ASSERT_EQ(engine.resultRows(), std::vector<std::string>{"true"}) << text;
+}
+
+/* The file after BEGIN, the statements (which must succeed) and COMMIT,
+ * on a new database given the setup and the hook. */
+std::string committed(const char* setup, const char* sql,
+                      const std::vector<std::string>& statements) {
+  EngineOnNewDatabase engine(kOKConsole);
+  EXPECT_TRUE(engine.run(setup, false, false).db_success);
+  hook(engine, sql);
+  runTransactionStatement(engine, "BEGIN TRANSACTION GO");
+  for (const std::string& statement : statements) {
+    const TQLRun run = engine.run(statement, false, true);
+    EXPECT_TRUE(run.db_success && run.compiler_success) << statement << "\n" << run.err;
+  }
+  runTransactionStatement(engine, "COMMIT TRANSACTION GO");
+  return databaseSnapshot(engine.path());
+}
+
+}  // namespace
+
+/* Inside a transaction of the caller's, between two statements that
+ * succeed: the failed statement fails alone, the transaction goes on, and
+ * its commit stores exactly what it stores without the failed statement. */
+TEST_P(HalfWayFailures, InACallersTransactionLeaveNothingOfThemselves) {
+  const HalfWay& c = GetParam();
+  const std::string expected = committed(c.setup, c.hook, {kBeforeIt, kAfterIt});
+  EngineOnNewDatabase engine(kOKConsole);
+  const TQLRun setup = engine.run(c.setup, false, false);
+  ASSERT_TRUE(setup.db_success && setup.compiler_success) << setup.err;
+  hook(engine, c.hook);
+
+  runTransactionStatement(engine, "BEGIN TRANSACTION GO");
+  const TQLRun before = engine.run(kBeforeIt, false, true);
+  EXPECT_TRUE(before.db_success) << before.err;
+  const TQLRun failed = engine.run(std::string(c.statement) + " GO", false, true);
+  EXPECT_FALSE(failed.db_success);
+  EXPECT_TRUE(failed.compiler_success);
+  EXPECT_EQ(failed.err.find("rolled back"), std::string::npos)
+      << "the transaction goes on:\n" << failed.err;
+  const TQLRun after = engine.run(kAfterIt, false, true);
+  EXPECT_TRUE(after.db_success) << after.err;
+  runTransactionStatement(engine, "COMMIT TRANSACTION GO");
+  EXPECT_EQ(databaseSnapshot(engine.path()), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(SchemaStatements, HalfWayFailures, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HalfWay>& param) {
                            return std::string(param.param.name);
@@ -163,4 +223,30 @@ TEST(HalfWayFailures, CreatingTheSchemaOfADatabase) {
     EXPECT_TRUE(done.db_success && done.compiler_success) << statement;
     EXPECT_NE(databaseSnapshot(path).find("table object_types"), std::string::npos);
   }
+}
+
+/* What a failed statement put into the engine's caches goes with its
+ * writes: in the same transaction the type it failed to make is made
+ * again, with other features, and an object of it is made. */
+TEST(HalfWayFailures, InACallersTransactionTheCachesForgetTheFailedStatement) {
+  const char kHook[] =
+      "CREATE TRIGGER hook BEFORE INSERT ON features WHEN NEW.feature_name = 'ftr_z' "
+      "BEGIN SELECT RAISE(ABORT, 'hook'); END";
+  const std::vector<std::string> kSucceeding = {
+      "CREATE OBJECT TYPE [phrase y : INTEGER;] GO",
+      "CREATE OBJECT FROM MONADS = {1-2} [phrase y := 3;] GO"};
+  const std::string expected = committed("", kHook, kSucceeding);
+
+  EngineOnNewDatabase engine(kOKConsole);
+  hook(engine, kHook);
+  runTransactionStatement(engine, "BEGIN TRANSACTION GO");
+  const TQLRun failed =
+      engine.run("CREATE OBJECT TYPE [phrase x : STRING; z : INTEGER;] GO", false, true);
+  EXPECT_FALSE(failed.db_success);
+  for (const std::string& statement : kSucceeding) {
+    const TQLRun run = engine.run(statement, false, true);
+    EXPECT_TRUE(run.db_success && run.compiler_success) << statement << "\n" << run.err;
+  }
+  runTransactionStatement(engine, "COMMIT TRANSACTION GO");
+  EXPECT_EQ(databaseSnapshot(engine.path()), expected);
 }

@@ -5,15 +5,21 @@
  * journal's owner has played it back, a failure of another cause (a lock
  * held elsewhere) says its own cause, not the journal's again.  The users
  * are made by switching a forked child's ids, so the test runs as root
- * only.
+ * only.  The parent and the colleague take turns through two pipes, each
+ * side holding only its own ends, and every wait for a turn has a time-out:
+ * a side that dies or stops ends the other's wait at once, a side that
+ * hangs ends it after the time-out, and the colleague is ended with the
+ * test whatever fails.
  */
 #include <grp.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -41,12 +47,78 @@ bool become(uid_t user) {
   return setgroups(2, groups) == 0 && setgid(user) == 0 && setuid(user) == 0;
 }
 
-/* One byte through a pipe: the two processes take turns. */
+/* One byte through a pipe: the two processes take turns.  A wait ends
+ * without the turn when the other side closed its end (it ended) or let
+ * kOtherProcessSeconds pass. */
 void signalTurn(int fd) { (void)!write(fd, "x", 1); }
 bool awaitTurn(int fd) {
+  pollfd readable{fd, POLLIN, 0};
+  if (poll(&readable, 1, kOtherProcessSeconds * 1000) != 1) {
+    return false;
+  }
   char byte = 0;
   return read(fd, &byte, 1) == 1;
 }
+
+/* The colleague's child and the pipes of the turns.  The parent gives
+ * turns through go and takes them through done; the child the other way.
+ * Ending it (also when an assertion leaves the test early) closes the
+ * parent's ends, so the child's next wait ends at once, and waits for the
+ * child's report, killing it past the time-out. */
+class Colleague {
+public:
+  explicit Colleague(const std::function<std::string(int go, int done)>& work) {
+    int go[2];
+    int done[2];
+    if (pipe(go) != 0) {
+      return;
+    }
+    if (pipe(done) != 0) {
+      close(go[0]);
+      close(go[1]);
+      return;
+    }
+    m_child = other_process_detail::startChild(
+        [&]() -> std::string {
+          close(go[1]);
+          close(done[0]);
+          return work(go[0], done[1]);
+        },
+        m_reports);
+    close(go[0]);
+    close(done[1]);
+    m_go = go[1];
+    m_done = done[0];
+  }
+  ~Colleague() { end(); }
+  Colleague(const Colleague&) = delete;
+  Colleague& operator=(const Colleague&) = delete;
+
+  bool started() const { return m_child > 0; }
+  void giveTurn() { signalTurn(m_go); }
+  bool awaitTurn() { return ::awaitTurn(m_done); }
+  /* The child's report, "" when every check in it held. */
+  std::string end() {
+    for (int* fd : {&m_go, &m_done}) {
+      if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
+      }
+    }
+    std::string report;
+    if (m_child > 0) {
+      report = other_process_detail::awaitReport(m_reports, m_child);
+      m_child = -1;
+    }
+    return report;
+  }
+
+private:
+  pid_t m_child = -1;
+  int m_reports = -1;
+  int m_go = -1;
+  int m_done = -1;
+};
 
 size_t occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -107,13 +179,17 @@ std::string readAndWriteAsColleague(const std::string& path, const std::string& 
     report += "the first read failed:\n" + run.err + "\n";
   }
   signalTurn(done);
-  awaitTurn(go);
+  if (!awaitTurn(go)) {
+    return report + "the turn to read after the owner died was not given\n";
+  }
   run = engineRun(kRead);
   if (run.db_success || occurrences(run.err, kJournalRefused) != 1) {
     report += "the read the journal stopped did not say the journal once:\n" + run.err + "\n";
   }
   signalTurn(done);
-  awaitTurn(go);
+  if (!awaitTurn(go)) {
+    return report + "the turn to write while a lock is held was not given\n";
+  }
   run = engineRun("CREATE OBJECT FROM MONADS = {7} [word gloss := \"late\";] GO");
   if (run.db_success || run.err.find("database is locked") == std::string::npos ||
       run.err.find("cannot be written") != std::string::npos) {
@@ -154,10 +230,7 @@ std::string runAlone(const std::function<std::string()>& work) {
   return child > 0 ? other_process_detail::awaitReport(fd, child) : "no child started";
 }
 
-/* Disabled: after the merge of the journal-permission change it hangs (the
- * parent waits on a turn the colleague never gives); its turns need a
- * time-out before it can run. */
-TEST(JournalRefusals, DISABLED_AReadADeadWritersJournalStopsNamesItOnceAndNothingLaterDoes) {
+TEST(JournalRefusals, AReadADeadWritersJournalStopsNamesItOnceAndNothingLaterDoes) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "the users are made by switching ids, which takes root";
   }
@@ -166,33 +239,30 @@ TEST(JournalRefusals, DISABLED_AReadADeadWritersJournalStopsNamesItOnceAndNothin
     TempFolder top;
     const std::string path = makeDatabase(top.path(), key);
     ASSERT_NE(path, "");
-    int go[2];
-    int done[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(done), 0);
-    int fd = -1;
-    const pid_t colleague = other_process_detail::startChild(
-        [&]() -> std::string { return readAndWriteAsColleague(path, key, go[0], done[1]); },
-        fd);
-    ASSERT_GT(colleague, 0);
-    ASSERT_TRUE(awaitTurn(done[0]));
+    Colleague colleague([&](int go, int done) -> std::string {
+      return readAndWriteAsColleague(path, key, go, done);
+    });
+    ASSERT_TRUE(colleague.started());
+    ASSERT_TRUE(colleague.awaitTurn()) << colleague.end();
     EXPECT_EQ("", runAlone([&]() -> std::string { return dieWriting(path, key); }));
     /* A journal its owner alone may write, whatever bits it was made with. */
     ASSERT_EQ(chmod((path + "-journal").c_str(), 0644), 0);
-    signalTurn(go[1]);
-    ASSERT_TRUE(awaitTurn(done[0]));
+    colleague.giveTurn();
+    ASSERT_TRUE(colleague.awaitTurn()) << colleague.end();
     EXPECT_EQ("", runAlone([&]() -> std::string { return readAsOwner(path, key); }));
+    /* Played back: the journal is gone, or cut to nothing where it
+     * stands. */
     struct stat journal;
-    ASSERT_EQ(stat((path + "-journal").c_str(), &journal), 0);
-    EXPECT_EQ(journal.st_size, 0) << "the owner played the journal back";
+    if (stat((path + "-journal").c_str(), &journal) == 0) {
+      EXPECT_EQ(journal.st_size, 0) << "the owner played the journal back";
+    } else {
+      EXPECT_EQ(errno, ENOENT);
+    }
     SQLite3OmfConnection holder(path, key);
     ASSERT_TRUE(holder.execCommand("BEGIN EXCLUSIVE"));
-    signalTurn(go[1]);
-    EXPECT_EQ("", other_process_detail::awaitReport(fd, colleague));
+    colleague.giveTurn();
+    EXPECT_EQ("", colleague.end());
     EXPECT_TRUE(holder.execCommand("ROLLBACK"));
-    for (const int end : {go[0], go[1], done[0], done[1]}) {
-      close(end);
-    }
   }
 }
 

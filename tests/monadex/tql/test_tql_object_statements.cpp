@@ -108,11 +108,14 @@ TEST(ObjectStatements, CreateObjectsReportsTheCountOfItsTransaction) {
   EXPECT_EQ(lastResultCell(engine), "0");
   EXPECT_EQ(rowsOf(engine.path(), "phrase_objects"), "");
 
+  /* In the user's transaction the failed statement is rolled back alone:
+   * it counts nothing, and the commit stores the rest. */
   runOk(engine, "BEGIN TRANSACTION GO");
   EXPECT_FALSE(engine.run(kClash, false, false).db_success);
-  EXPECT_EQ(lastResultCell(engine), "2");
+  EXPECT_EQ(lastResultCell(engine), "0");
+  runOk(engine, "CREATE OBJECT FROM MONADS = {7} WITH ID_D = 70 [phrase] GO");
   runOk(engine, "COMMIT TRANSACTION GO");
-  EXPECT_EQ(rowsOf(engine.path(), "phrase_objects"), "|60|1|1|'1'\n|61|2|2|'2'\n");
+  EXPECT_EQ(rowsOf(engine.path(), "phrase_objects"), "|70|7|7|'7'\n");
 }
 
 /* A delete that fails is rolled back, and its table lists no object. */

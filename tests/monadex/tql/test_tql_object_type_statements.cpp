@@ -239,23 +239,25 @@ TEST_F(ObjectTypeStatements, UpdatesAddAndRemoveInTheirOrder) {
             "Symbolchecking failed with compiler error\nObject type Phrase does not exist.\n");
 }
 
-TEST_F(ObjectTypeStatements, UpdatesRollBackTheirOwnTransactionOnly) {
+TEST_F(ObjectTypeStatements, AFailedUpdateRollsBackItsOwnWritesOnly) {
   ASSERT_EQ(run("CREATE OBJECT TYPE [word] GO"), "ok");
   /* Both additions pass the checks; the second fails when it runs. */
   const std::string twice = "UPDATE OBJECT TYPE [word ADD a : INTEGER; ADD a : INTEGER;] GO";
   EXPECT_EQ(run(twice).compare(0, 40, "db: Executing failed with database error"), 0);
   EXPECT_EQ(features("word"), "self 3 '0'; ");
 
-  /* Inside the user's transaction the user decides. */
+  /* Inside the user's transaction the failed statement goes alone, and
+   * the user decides on the rest. */
   ASSERT_EQ(run("BEGIN TRANSACTION GO"), "ok");
-  EXPECT_NE(run(twice), "ok");
+  EXPECT_EQ(run(twice).compare(0, 40, "db: Executing failed with database error"), 0);
+  EXPECT_EQ(run("UPDATE OBJECT TYPE [word ADD c : INTEGER;] GO"), "ok");
   ASSERT_EQ(run("COMMIT TRANSACTION GO"), "ok");
-  EXPECT_EQ(features("word"), "a 0 '0'; self 3 '0'; ");
+  EXPECT_EQ(features("word"), "c 0 '0'; self 3 '0'; ");
 
   ASSERT_EQ(run("BEGIN TRANSACTION GO"), "ok");
   EXPECT_EQ(run("UPDATE OBJECT TYPE [word ADD b : INTEGER;] GO"), "ok");
   ASSERT_EQ(run("ABORT TRANSACTION GO"), "ok");
-  EXPECT_EQ(features("word"), "a 0 '0'; self 3 '0'; ");
+  EXPECT_EQ(features("word"), "c 0 '0'; self 3 '0'; ");
 }
 
 TEST_F(ObjectTypeStatements, ATypeOfAnAbortedTransactionIsGone) {

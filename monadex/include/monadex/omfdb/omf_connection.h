@@ -32,7 +32,9 @@
  * write lock first (beginStatementWrite): a transaction that holds it to
  * the statement's end (endStatementWrite), in which the transactions that
  * operations begin are nested, each all or nothing as without it.  In a
- * transaction of the caller's a statement uses that transaction as it is.
+ * transaction of the caller's a writing statement is all or nothing within
+ * that transaction: one that fails is rolled back to its start
+ * (undoStatementWrite), and the transaction goes on.
  */
 #ifndef OMF_CONNECTION_H
 #define OMF_CONNECTION_H
@@ -119,18 +121,31 @@ public:
   /* Outside a transaction: begins the transaction of a writing statement,
    * which holds the write lock from now on (see above); false, with the
    * library's text, when the lock could not be had.  In a transaction of
-   * the caller's: nothing, true.  By default true. */
+   * the caller's: marks the statement's start within it, to which a
+   * failure rolls back; false, with the library's text, when that could
+   * not be done.  By default true. */
   virtual bool beginStatementWrite();
   /* Commits what the statement's transaction holds, whether the statement
-   * succeeded or not (what its operations rolled back is gone already);
-   * false, with the library's text, when that could not be done, and then
-   * nothing of the statement is stored.  True without such a transaction,
-   * and by default. */
+   * succeeded or not (what its operations rolled back is gone already),
+   * or in a transaction of the caller's keeps what the statement wrote
+   * there; false, with the library's text, when that could not be done,
+   * and then nothing of the statement is stored.  True without such a
+   * transaction, and by default. */
   virtual bool endStatementWrite();
+  /* Before endStatementWrite, for a writing statement that failed in a
+   * transaction of the caller's: what it wrote there is rolled back, and
+   * the transaction goes on.  When that cannot be done, the caller's
+   * transaction is rolled back and lost as after a lock, said with its
+   * cause.  True when anything may have been rolled back (what the layer
+   * cached since may be gone); false outside a transaction of the
+   * caller's, where a failed statement's end is endStatementWrite's, and
+   * by default. */
+  virtual bool undoStatementWrite();
   /* Ends a writing statement that threw half-way: what it wrote cannot be
-   * told from what it meant to, so its transaction, or the caller's it ran
-   * in, is rolled back and lost as after a lock, and nothing of the
-   * statement is committed.  By default nothing. */
+   * told from what it meant to, so nothing of it is committed: in a
+   * transaction of the caller's it is rolled back as undoStatementWrite
+   * does, and its own transaction is rolled back and lost as after a
+   * lock.  By default nothing. */
   virtual void abandonStatementWrite();
   /* Looks whether the file opened as the database is still the one its
    * name leads to.  kFileReplaced when it is not (removed, another file

@@ -471,12 +471,16 @@ public:
    * throws half-way, is ended all the same.  The end lets go; false, with
    * the failure text, when a writing statement's writes could not be
    * committed, and then nothing of them is stored and the caches are
-   * emptied. */
+   * emptied.  A writing statement that failed in a transaction of the
+   * caller's leaves nothing of itself there
+   * (OmfConnection::undoStatementWrite), and the caches are emptied. */
   struct StatementOpened {
     /* The connection's statement (its one time-out for lock waits). */
     bool entered = false;
     /* A reading statement's read group. */
     bool grouped = false;
+    /* The statement failed. */
+    bool failed = false;
   };
   bool beginStatement(eStatementAccess access, StatementOpened& opened);
   bool endStatement(eStatementAccess access, StatementOpened& opened);
@@ -858,7 +862,9 @@ private:
  *   have been committed without it: what an operation of it rolls back is
  *   rolled back all the same;
  * - in a transaction of the caller's, a statement reads and writes in that
- *   transaction, in which the version it compares holds from then on.
+ *   transaction, in which the version it compares holds from then on; a
+ *   writing statement that fails (or throws) is rolled back to its start
+ *   there, and the transaction goes on.
  * At the start of every statement, a file that its name no longer leads
  * to (another process replaced or removed it, or pointed a link on its
  * path elsewhere) is noticed, and a transaction open on it is rolled back
@@ -878,9 +884,12 @@ public:
 
   /* Whether the statement may run. */
   bool held() const { return m_held; }
-  /* Ends the statement (once): false when its writes could not be
-   * committed. */
-  bool end() { return m_end.end(); }
+  /* Ends the statement (once), which failed or not: false when its writes
+   * could not be committed. */
+  bool end(bool failed) {
+    m_end.opened.failed = failed;
+    return m_end.end();
+  }
 
 private:
   /* The end, made before the start runs: a member already made is

@@ -61,6 +61,18 @@
  * statement, or the caller's transaction, the same way.  A final COMMIT that fails otherwise
  * (a deferred constraint, a full disk) rolls the statement back as well.
  *
+ * In a transaction of the caller's, a writing statement runs inside a
+ * savepoint of its own (SAVEPOINT at its start, RELEASE at its end), which
+ * costs no I/O: the library keeps what the savepoint needs in memory
+ * (temp_store), a copy of each page the statement changes that the
+ * transaction had changed before.  A statement that fails, or stops
+ * half-way, is rolled back to its savepoint (undoStatementWrite) and the
+ * transaction goes on without it.  When the library has ended the
+ * transaction with the failure, or the savepoint's release or rollback
+ * fails itself, the caller's transaction is lost as after a lock, said
+ * once with its cause; no savepoint is ever named after the library ended
+ * the transaction, so nothing answers that it is missing.
+ *
  * The file is the one its name led to when it was opened: the name is
  * kept as it was given (made absolute, its links kept), with the device
  * and inode it led to, and so is the path the library resolved then, by
@@ -150,6 +162,7 @@ public:
   bool lockReadGroup() override;
   bool beginStatementWrite() override;
   bool endStatementWrite() override;
+  bool undoStatementWrite() override;
   void abandonStatementWrite() override;
   /* One stat of the name, and one of the library's path where that is
    * another text: whether both still lead to the file opened. */
@@ -222,7 +235,13 @@ private:
   void restartWait();
   int lockResult(int result) const;
   std::string libraryText(int result) const;
+  /* Why a transaction was lost, for what is said of it. */
+  enum eLossCause { kLostToALock, kLostByTheLibrary, kLostHalfWay, kLostEndingAStatement };
   void loseTransaction();
+  void loseTransactionFor(eLossCause cause);
+  bool beginStatementSavepoint();
+  bool endStatementSavepoint(const char* sql, eLossCause cause);
+  const char* lossSentence() const;
   void failBusy(const std::string& text);
   void appendLibraryError(const std::string& text);
   void noteRollbackByTheLibrary();
@@ -247,14 +266,16 @@ private:
    * one of the connection's own. */
   bool m_statementTransaction;
   bool m_statementLost;
-  /* What was lost, was lost because the library rolled it back after a
-   * failure (an I/O error), not after a lock. */
-  bool m_lostByTheLibrary;
+  /* A writing statement runs in a transaction of the caller's, inside
+   * its savepoint (STATEMENT_SAVEPOINT); it stays set to the statement's
+   * end, also when the transaction was lost meanwhile. */
+  bool m_statementSavepoint;
+  /* Why what was lost was lost: a lock, the library rolling it back
+   * after a failure (an I/O error), a statement that stopped half-way (an
+   * exception), or the failed end of a statement's savepoint. */
+  eLossCause m_lossCause;
   /* The statement (or call) has said what was lost. */
   bool m_lossSaid;
-  /* What was lost, was lost because a statement stopped half-way (an
-   * exception), not after a failure of the library or a lock. */
-  bool m_lostHalfWay;
   /* A COMMIT, RELEASE or ROLLBACK runs, whose failure ends the
    * transaction anyway. */
   bool m_endingTransaction;
