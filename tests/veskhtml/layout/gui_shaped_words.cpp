@@ -1158,9 +1158,8 @@ wxString RandomWord(std::mt19937& random, size_t length) {
 // differ from the toolkit's drawing of the word whole (the word painted,
 // then five of 60 drags painted selected), the drags that take other
 // clusters than the whole word puts under them and the highlighted
-// columns that differ are told for each word: a run that starts with a
-// common character or mark that the whole word writes in Hebrew or Latin
-// script is shaped as a character of no script (bench/LIMITS.md).
+// columns that differ are told for each word: some still differ, for
+// causes not yet found (bench/LIMITS.md).
 void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
   int differing = 0, total = 0;
   for (unsigned seed : seeds) {
