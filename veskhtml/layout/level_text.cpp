@@ -65,15 +65,11 @@ bool IsMark(uint32_t code) {
   }
 }
 
-// Whether the bidirectional algorithm removes a character before its
-// rules (BN), as it removes the controls of embedding handed over as
-// zero-width spaces; the controls of isolation, handed over as PDIs that
-// close nothing, are neutral and take their level alike.
-bool IsRemovedByTheAlgorithm(uint32_t code) {
+}  // namespace
+
+bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
   return VeskIsDirectionControl(code) || fribidi_get_bidi_type(code) == FRIBIDI_TYPE_BN;
 }
-
-}  // namespace
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
                        uint32_t carrier, std::vector<bool>* added) {
@@ -99,7 +95,7 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
   // characters at the piece's ends at the piece's level, in its run, as
   // the whole text keeps them.
   const uint32_t mark = right_to_left ? 0x200F : 0x200E;
-  if (i < to && IsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[i]))) add(mark, false);
+  if (i < to && VeskIsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[i]))) add(mark, false);
   for (; i < to; ++i) {
     const uint32_t code = static_cast<uint32_t>(codes[i]);
     if (IsIsolateControl(code))
@@ -107,7 +103,8 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
     else
       add(VeskIsDirectionControl(code) ? 0x200B : code, true);
   }
-  if (to > from && IsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
+  if (to > from && VeskIsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[to - 1])))
+    add(mark, false);
   add(0x202C, false);
   if (JoinsThePiece(codes, length, to, false)) add(0x200D, false);
   return handed;

@@ -477,24 +477,91 @@ std::vector<uint8_t> VeskCharacterScripts(const wxString& text) {
   return scripts;
 }
 
+uint32_t VeskCarrierOf(uint8_t script) {
+  switch (script) {
+    case G_UNICODE_SCRIPT_ARABIC:
+      return 0x061C;
+    case G_UNICODE_SCRIPT_HEBREW:
+      return 0x05D0;
+    case G_UNICODE_SCRIPT_LATIN:
+      return 'a';
+    default:
+      return 0;
+  }
+}
+
 uint32_t VeskScriptCarrier(const wxString& text, size_t from, size_t to, uint8_t script) {
-  if (script != G_UNICODE_SCRIPT_ARABIC) return 0;
+  const uint32_t carrier = VeskCarrierOf(script);
+  if (!carrier) return 0;
   wxString::const_iterator it = text.begin() + from;
   for (size_t i = from; i < to; ++i, ++it) {
-    if (g_unichar_get_script((*it).GetValue()) == G_UNICODE_SCRIPT_ARABIC) return 0;
+    if (g_unichar_get_script((*it).GetValue()) == GUnicodeScript(script)) return 0;
   }
-  return 0x061C;
+  return carrier;
 }
 
-std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text) {
+bool VeskCarrierShapedAsNothing(uint32_t carrier) { return carrier != 0 && carrier != 0x061C; }
+
+namespace {
+
+// A layout of a text that holds a carrier: the carrier's bytes carry an
+// empty shape (no ink, no width), an item of their own whose script the
+// script runs still read.  It stands after the override's opener, which
+// gives the paragraph its direction before any letter does.
+LayoutPtr NewCarriedLayout(wxDC& dc, const wxString& text, uint32_t carrier) {
+  const size_t at = VeskCarrierShapedAsNothing(carrier) ? text.find(wxUniChar(carrier))
+                                                         : wxString::npos;
+  LayoutPtr layout = NewLayout(dc, text);
+  if (at == wxString::npos) return layout;
+  const size_t start = text.substr(0, at).utf8_str().length();
+  const size_t end = start + wxString(text[at]).utf8_str().length();
+  PangoRectangle nothing = {0, 0, 0, 0};
+  PangoAttribute* shape = pango_attr_shape_new(&nothing, &nothing);
+  shape->start_index = static_cast<guint>(start);
+  shape->end_index = static_cast<guint>(end);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, shape);
+  pango_layout_set_attributes(layout.get(), attributes);
+  pango_attr_list_unref(attributes);
+  return layout;
+}
+
+}  // namespace
+
+std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text,
+                                                uint32_t carrier) {
   if (text.empty()) return std::vector<VeskTextCluster>();
-  return ClustersOf(NewLayout(dc, text).get());
+  return ClustersOf(NewCarriedLayout(dc, text, carrier).get());
 }
 
-bool VeskDrawsNothing(wxDC& dc, const wxString& text) {
+bool VeskDrawsNothing(wxDC& dc, const wxString& text, uint32_t carrier) {
   PangoRectangle ink;
-  pango_layout_get_extents(NewLayout(dc, text).get(), &ink, nullptr);
+  pango_layout_get_extents(NewCarriedLayout(dc, text, carrier).get(), &ink, nullptr);
   return ink.width <= 0 || ink.height <= 0;
+}
+
+void VeskMeasureCarried(wxDC& dc, const wxString& text, uint32_t carrier, int64_t* width,
+                        int64_t* height, int64_t* descent) {
+  LayoutPtr layout = NewCarriedLayout(dc, text, carrier);
+  int units_wide = 0, units_high = 0;
+  pango_layout_get_size(layout.get(), &units_wide, &units_high);
+  *width = ExtentPixels(units_wide);
+  *height = ExtentPixels(units_high);
+  *descent = ExtentPixels(int64_t(units_high) - pango_layout_get_baseline(layout.get()));
+}
+
+bool VeskDrawCarried(wxDC& dc, const wxString& text, uint32_t carrier, int x, int y) {
+  cairo_t* cairo = CairoOf(dc);
+  if (!cairo) return false;
+  LayoutPtr layout = NewCarriedLayout(dc, text, carrier);
+  const wxColour colour = dc.GetTextForeground();
+  cairo_save(cairo);
+  cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
+                        colour.Blue() / 255.0, colour.Alpha() / 255.0);
+  cairo_move_to(cairo, x, y);
+  pango_cairo_show_layout(cairo, layout.get());
+  cairo_restore(cairo);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

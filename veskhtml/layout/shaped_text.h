@@ -99,16 +99,34 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
                        uint32_t carrier = 0, std::vector<bool>* added = nullptr);
 
+// Whether the bidirectional algorithm removes a character before its
+// rules (BN: joiners, the soft hyphen), as it removes the controls of
+// embedding handed over as zero-width spaces; the controls of isolation,
+// handed over as PDIs that close nothing, are neutral and take their
+// level alike.
+bool VeskIsRemovedByTheAlgorithm(uint32_t code);
+
 // The script each character of a text takes in the display system's
 // itemisation (a GUnicodeScript value): a common or inherited character
 // takes that of the run of one script it stands in (a closing bracket
 // that of its opening one), as Pango's script runs give them.
 std::vector<uint8_t> VeskCharacterScripts(const wxString& text);
 
-// The invisible character of a script that a piece of it that holds no
-// character of that script is handed over with (VeskLevelText): the
-// Arabic letter mark for Arabic; 0 for the other scripts.
+// The character of a script that a piece of it that holds no character of
+// that script is handed over with (VeskLevelText), so that its common
+// characters and marks take that script as in the text: the Arabic letter
+// mark (invisible) for Arabic, a letter for Hebrew and Latin (shaped as
+// nothing: VeskCarrierShapedAsNothing); 0 for the other scripts and for
+// a piece that holds a character of the script.
 uint32_t VeskScriptCarrier(const wxString& text, size_t from, size_t to, uint8_t script);
+
+// The carrier of a script, whatever the piece holds.
+uint32_t VeskCarrierOf(uint8_t script);
+
+// Whether a carrier is a visible letter, which the display system is told
+// to shape as nothing (no ink, no width): it then gives the characters
+// after it its script, and stands before them as they see it.
+bool VeskCarrierShapedAsNothing(uint32_t carrier);
 
 // One grapheme cluster of a text laid out whole: its first character and
 // the columns its letters take, [left, right) from the text's left edge
@@ -121,11 +139,22 @@ struct VeskTextCluster {
 
 // The clusters of the text laid out whole in the device context's font, in
 // the text's (logical) order; a cluster ends where the next one begins.
-std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text);
+// A `carrier` (VeskScriptCarrier) the text holds is shaped as nothing.
+std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text,
+                                                uint32_t carrier = 0);
 
 // Whether the text, laid out whole in the device context's font, leaves no
 // ink (invisible characters only).
-bool VeskDrawsNothing(wxDC& dc, const wxString& text);
+bool VeskDrawsNothing(wxDC& dc, const wxString& text, uint32_t carrier = 0);
+
+// A text that holds a carrier (VeskScriptCarrier) measured as the
+// toolkit's text extents measure (whole pixels, rounded up) and drawn as
+// it draws text, in the device context's font and text colour, at (x, y);
+// the carrier shaped as nothing.  Drawing answers false where the device
+// context draws without the display system's graphics.
+void VeskMeasureCarried(wxDC& dc, const wxString& text, uint32_t carrier, int64_t* width,
+                        int64_t* height, int64_t* descent);
+bool VeskDrawCarried(wxDC& dc, const wxString& text, uint32_t carrier, int x, int y);
 
 // A text laid out whole in one font at one scale and kept: it measures the
 // text, draws it again and gives its clusters' columns without a new

@@ -352,16 +352,21 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     } else if (!pieces.hidden[piece]) {
       const bool odd = piece_levels[piece] & 1;
       wrapped[piece] = too_deep || many_levels || odd != VeskIsRightToLeft(handed(piece));
-      const bool measured = wrapped[piece] || many_levels;
-      if (measured || pieces.widths[piece] == 0) {
+      if (VeskCarrierShapedAsNothing(carriers[piece])) {
+        int64_t height = 0, below = 0;
+        VeskMeasureCarried(dc, handed(piece), carriers[piece], &pieces.widths[piece], &height,
+                           &below);
+        *ascent = std::max(*ascent, height - below);
+        *descent = std::max(*descent, below);
+      } else if (wrapped[piece] || many_levels) {
+        pieces.widths[piece] = measure(handed(piece));
+      }
+      if (pieces.widths[piece] == 0) {
         const wxString part = handed(piece);
-        if (measured) pieces.widths[piece] = measure(part);
-        if (pieces.widths[piece] == 0) {
-          auto found = blank.find(part);
-          if (found == blank.end())
-            found = blank.emplace(part, VeskDrawsNothing(dc, part)).first;
-          draws_nothing[piece] = found->second;
-        }
+        auto found = blank.find(part);
+        if (found == blank.end())
+          found = blank.emplace(part, VeskDrawsNothing(dc, part, carriers[piece])).first;
+        draws_nothing[piece] = found->second;
       }
       any_wrapped = any_wrapped || wrapped[piece];
       any_carried = any_carried || (wrapped[piece] && carriers[piece]);
@@ -423,7 +428,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       runs->wrapped[first_run + piece] = true;
       runs->levels_odd[first_run + piece] = piece_levels[piece] & 1;
     }
-    if (carriers[piece] && wrapped[piece]) runs->carried[first_run + piece] = true;
+    if (carriers[piece] && wrapped[piece])
+      runs->carried[first_run + piece] = (*word_scripts)[start + pieces.cuts[piece]];
   }
   return x + widest;
 }
@@ -561,9 +567,14 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
 wxString VeskHtmlWordCell::DrawnText(size_t run, std::vector<bool>* added) const {
   if (added) added->clear();
   if (!RunWrapped(run)) return VeskResolvedIsolates(RunText(run));
-  const bool carried = run < m_runs->carried.size() && m_runs->carried[run];
   return VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run],
-                       carried ? 0x061C : 0, added);
+                       RunCarrier(run), added);
+}
+
+// The carrier a run is handed over with (VeskScriptCarrier); 0 for none.
+uint32_t VeskHtmlWordCell::RunCarrier(size_t run) const {
+  if (!m_runs || run >= m_runs->carried.size()) return 0;
+  return VeskCarrierOf(m_runs->carried[run]);
 }
 
 // The columns a selection from `from` to `to` covers, from the word's left
@@ -645,22 +656,74 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
   if (kept) return kept->GetClusters();
   std::vector<bool> added;
   const wxString drawn = DrawnText(run, &added);
-  *laid_out = VeskLayOutClusters(dc, drawn);
+  *laid_out = VeskLayOutClusters(dc, drawn, RunCarrier(run));
   if (!added.empty()) {
     // The characters handed over beside the run's own are clusters of
-    // their own; the run's clusters are counted from its first character.
+    // their own, but a carrier letter, which takes the marks after it into
+    // its cluster: a cluster starts at its first character of the run's
+    // own, the run's clusters counted from the run's first character.
     std::vector<uint32_t> own_at(added.size() + 1, 0);
     for (size_t k = 0; k < added.size(); ++k) own_at[k + 1] = own_at[k] + !added[k];
     std::vector<VeskTextCluster> own;
     own.reserve(laid_out->size());
-    for (VeskTextCluster cluster : *laid_out) {
-      if (cluster.first >= added.size() || added[cluster.first]) continue;
-      cluster.first = own_at[cluster.first];
+    for (size_t k = 0; k < laid_out->size(); ++k) {
+      VeskTextCluster cluster = (*laid_out)[k];
+      const size_t end = k + 1 < laid_out->size() ? (*laid_out)[k + 1].first : added.size();
+      size_t first = cluster.first;
+      while (first < end && first < added.size() && added[first]) ++first;
+      if (first >= end || first >= added.size()) continue;
+      cluster.first = own_at[first];
       own.push_back(cluster);
     }
     laid_out->swap(own);
   }
+  ReachTheParagraphEnd(run, laid_out);
   return *laid_out;
+}
+
+// Characters the bidirectional algorithm removes (joiners, soft hyphens)
+// that end the word take the paragraph's level in the text laid out whole
+// (rule L1), and stand at its far end however far the first character of
+// their cluster stands from it: that cluster's columns reach the far end
+// of the word (its right edge, its left one when it is written from the
+// right).  The run that holds the last other character of the word holds
+// such a cluster; in a word of tabs that far end is elsewhere, and the run
+// is left as it is.
+bool VeskHtmlWordCell::ReachesTheParagraphEnd(size_t run) const {
+  const size_t first = RunFirst(run), end = RunEnd(run), length = m_word.length();
+  if (!RunWrapped(run) || first >= end) return false;
+  if (end < length && !VeskIsRemovedByTheAlgorithm(m_word[end].GetValue())) return false;
+  if (!VeskIsRemovedByTheAlgorithm(m_word[end - 1].GetValue())) return false;
+  size_t own = end - 1;
+  while (own > first && VeskIsRemovedByTheAlgorithm(m_word[own].GetValue())) --own;
+  if (VeskIsRemovedByTheAlgorithm(m_word[own].GetValue())) return false;
+  for (size_t k = end; k < length; ++k) {
+    if (!VeskIsRemovedByTheAlgorithm(m_word[k].GetValue())) return false;
+  }
+  return m_word.find('\t') == wxString::npos;
+}
+
+void VeskHtmlWordCell::ReachTheParagraphEnd(size_t run,
+                                            std::vector<VeskTextCluster>* clusters) const {
+  if (clusters->empty() || !ReachesTheParagraphEnd(run)) return;
+  const size_t first = RunFirst(run), end = RunEnd(run);
+  const int64_t edge = VeskIsRightToLeft(m_word) ? -RunLeft(run) : m_width - RunLeft(run);
+  // The clusters from the last that holds a character the algorithm keeps.
+  for (size_t k = clusters->size(); k-- > 0;) {
+    VeskTextCluster& cluster = (*clusters)[k];
+    const size_t from = first + cluster.first;
+    const size_t to = k + 1 < clusters->size() ? first + (*clusters)[k + 1].first : end;
+    bool kept = false;
+    for (size_t i = from; i < to && !kept; ++i)
+      kept = !VeskIsRemovedByTheAlgorithm(m_word[i].GetValue());
+    if (!kept) {
+      cluster.left = cluster.right = static_cast<int32_t>(edge);
+      continue;
+    }
+    cluster.left = static_cast<int32_t>(std::min<int64_t>(cluster.left, edge));
+    cluster.right = static_cast<int32_t>(std::max<int64_t>(cluster.right, edge));
+    return;
+  }
 }
 
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
@@ -685,8 +748,10 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
       take(tab_left, tab_right - tab_left, end, end + 1);
     // The middles of a run's clusters lie in [left + 1, right + 1] (a
     // cluster of no width at its right edge has its middle a pixel past).
-    if (first >= end || right + 1 <= x1 || left + 1 > x2 || EndsParagraph(run)) continue;
-    if (left >= x1 && right < x2) {
+    if (first >= end || EndsParagraph(run) ||
+        ((right + 1 <= x1 || left + 1 > x2) && !ReachesTheParagraphEnd(run)))
+      continue;
+    if (left >= x1 && right < x2 && !ReachesTheParagraphEnd(run)) {
       low = std::min(low, first);
       high = std::max(high, end);
       continue;
@@ -896,6 +961,15 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
   }
 }
 
+// What a run hands the display system, drawn with its left edge at x: a
+// carrier letter it holds shaped as nothing.
+void VeskHtmlWordCell::DrawRunText(wxDC& dc, size_t run, int x, int y) const {
+  const uint32_t carrier = RunCarrier(run);
+  if (!VeskCarrierShapedAsNothing(carrier) ||
+      !VeskDrawCarried(dc, DrawnText(run), carrier, x, y))
+    DrawTextFast(dc, DrawnText(run), x, y);
+}
+
 // In a solid background mode (selected text) the whole box takes the text
 // background first, tab gaps included (so the text is drawn on it without
 // a background of its own).  Runs that leave no ink are passed over; a run
@@ -917,7 +991,7 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (kept && kept->Draw(dc, pen, line_top, left + shown.left - pen, left + shown.right - pen))
       continue;
-    DrawTextFast(dc, DrawnText(run), pen, line_top);
+    DrawRunText(dc, run, pen, line_top);
   }
   dc.SetBackgroundMode(mode);
 }
@@ -942,9 +1016,11 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
       if (!gap.IsEmpty()) FillTextBackground(dc, gap);
     }
     if (end <= from || first >= to || first >= end) continue;
-    if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
+    if ((ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) &&
+        !ReachesTheParagraphEnd(run))
+      continue;
     const int64_t run_left = RunLeft(run);
-    if (first >= from && end <= to) {
+    if (first >= from && end <= to && !ReachesTheParagraphEnd(run)) {
       columns.emplace_back(run_left, ShapedRunRight(run));
       continue;
     }
@@ -993,7 +1069,7 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, in
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (!kept ||
         !kept->Draw(dc, pen, line_top, int64_t(left) + from - pen, int64_t(left) + to - pen))
-      DrawTextFast(dc, DrawnText(run), pen, line_top);
+      DrawRunText(dc, run, pen, line_top);
   }
   dc.SetBackgroundMode(mode);
   if (graphics)

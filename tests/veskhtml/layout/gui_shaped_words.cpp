@@ -1076,6 +1076,80 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
   }
 }
 
+// Drags over every few columns of a word, each over a few columns and
+// each over the word's right or left end: those whose range is not the
+// clusters the toolkit's whole word puts under them.
+int WrongSweptDrags(const wxString& text, int points) {
+  SideBySide sides(text, "DejaVu Sans", 100, 40, points);
+  VeskHtmlWordCell& word = *sides.placed.word;
+  const std::vector<WholeCluster> clusters = WholeClusters(sides.whole.dc(), text);
+  const int width = word.GetWidth();
+  const wxPoint corner = word.GetAbsPos();
+  const int row = corner.y + word.GetHeight() / 2;
+  int wrong = 0;
+  for (int x = -5; x < width + 5; x += 3) {
+    for (int span : {7, 20}) {
+      for (const std::pair<int, int>& drag : {std::make_pair(x, x + span),
+                                              std::make_pair(x, width + 5),
+                                              std::make_pair(-5, x)}) {
+        const wxPoint expected =
+            WholeDragRange(clusters, int(text.length()), drag.first, drag.second);
+        int i = -7, j = -7;
+        word.SelectionCharRange(sides.widget.dc(), wxPoint(corner.x + drag.first, row),
+                                wxPoint(corner.x + drag.second, row), &i, &j);
+        if (wxPoint(i, j) != expected && ++wrong <= 2)
+          ADD_FAILURE() << "a drag over (" << drag.first << ", " << drag.second << "] takes "
+                        << i << " to " << j << ", the whole word's clusters " << expected.x
+                        << " to " << expected.y;
+      }
+    }
+  }
+  return wrong;
+}
+
+// Cut words (filled with "a" and U+0628) whose pieces alone would take
+// otherwise than the whole word: a common character and its mark that
+// the whole word writes in Hebrew or Latin script (the run before them
+// gives them its script; a piece that holds no letter of that script is
+// handed over with a letter of it shaped as nothing), and a joiner that
+// ends the word inside a cluster of another level (the whole word gives
+// it the paragraph's level, at the word's far end, and its cluster's
+// columns reach there).  Each is drawn as the toolkit draws the word
+// whole, and every drag of a sweep over its columns takes the clusters
+// the whole word puts under it.
+TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerAsWhole) {
+  const wxString fill = Repeat("a\xD8\xA8", 130);
+  const struct {
+    const char* name;
+    wxString text;
+  } cases[] = {
+      {"a degree sign and its mark after Hebrew",
+       fill + wxString::FromUTF8("\u05D3\u00B0\u0308")},
+      {"a bracket and marks after Latin in an embedding",
+       fill + wxString::FromUTF8("\u202BT(\u0308\u05B4")},
+      {"a quotation mark and a mark after Hebrew, between Arabic letters",
+       fill + wxString::FromUTF8("\u05D5\u00AB\u0301\u0628a")},
+      {"a joiner that ends the word after an Arabic letter",
+       fill + wxString::FromUTF8("\u0645\u0646\u064A\u200D\u00AD")},
+      {"a non-joiner that ends the word after a digit of another level",
+       fill + wxString::FromUTF8("\u00AD\u00AD\u05B4\u00AD\u200D$,$\u06F4\u200C")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas measuring(10, 10);
+    measuring.dc().SetFont(Face("DejaVu Sans", 13));
+    PlacedWord placed(c.text, measuring.dc());
+    ASSERT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
+    const WholeWordDifference difference = CompareWithWholeWord(c.text, 13, 100, 10, 73);
+    EXPECT_EQ(difference.pixels, 0);
+    EXPECT_EQ(difference.widget_width, difference.whole_width);
+    EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
+    EXPECT_EQ(difference.highlight_columns, 0);
+    EXPECT_EQ(difference.first_wrong, "");
+    EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+  }
+}
+
 // A random word of `length` characters over every kind of character whose
 // drawing depends on its neighbours or on the word's direction: Latin
 // letters that kern, Arabic letters that join (and the tatweel, a common
@@ -1160,9 +1234,8 @@ wxString RandomWord(std::mt19937& random, size_t length) {
 // differ from the toolkit's drawing of the word whole (the word painted,
 // then five of 60 drags painted selected), the drags that take other
 // clusters than the whole word puts under them and the highlighted
-// columns that differ are told for each word: a run that starts with a
-// common character or mark that the whole word writes in Hebrew or Latin
-// script is shaped as a character of no script (bench/LIMITS.md).
+// columns that differ are told for each word: some still differ, for
+// causes not yet found (bench/LIMITS.md).
 void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
   int differing = 0, total = 0;
   for (unsigned seed : seeds) {

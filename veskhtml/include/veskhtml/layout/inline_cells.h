@@ -189,7 +189,7 @@ private:
     std::vector<bool> keeps;
     std::vector<bool> wrapped;
     std::vector<bool> levels_odd;
-    std::vector<bool> carried;  // handed over with the Arabic letter mark
+    std::vector<uint8_t> carried;  // the script of the carrier handed over with (0: none)
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
@@ -218,6 +218,10 @@ private:
     return m_runs && run < m_runs->wrapped.size() && m_runs->wrapped[run];
   }
   wxString DrawnText(size_t run, std::vector<bool>* added = nullptr) const;
+  uint32_t RunCarrier(size_t run) const;
+  void DrawRunText(wxDC& dc, size_t run, int x, int y) const;
+  void ReachTheParagraphEnd(size_t run, std::vector<VeskTextCluster>* clusters) const;
+  bool ReachesTheParagraphEnd(size_t run) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(
