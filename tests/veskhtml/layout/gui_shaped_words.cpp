@@ -1043,6 +1043,22 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // in, and a number's marks after Arabic are placed as Arabic marks).  Each
 // is drawn as the toolkit draws the word whole, as wide, and each of 100
 // drags takes the clusters the whole word puts under it.
+// A word cut into more runs than the toolkit lays out in one, at 13 pt:
+// drawn, 100 random drags and `selections` selections as the toolkit
+// draws the whole word.
+void ExpectCutAndDrawnAsTheWholeWord(const wxString& text, int selections) {
+  Canvas measuring(10, 10);
+  measuring.dc().SetFont(Face("DejaVu Sans", 13));
+  PlacedWord placed(text, measuring.dc());
+  ASSERT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
+  const WholeWordDifference difference = CompareWithWholeWord(text, 13, 100, selections, 73);
+  EXPECT_EQ(difference.pixels, 0);
+  EXPECT_EQ(difference.widget_width, difference.whole_width);
+  EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
+  EXPECT_EQ(difference.highlight_columns, 0);
+  EXPECT_EQ(difference.first_wrong, "");
+}
+
 TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord) {
   const wxString fill = Repeat("a\xD8\xA8", 130);
   const struct {
@@ -1063,16 +1079,7 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Canvas measuring(10, 10);
-    measuring.dc().SetFont(Face("DejaVu Sans", 13));
-    PlacedWord placed(c.text, measuring.dc());
-    ASSERT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
-    const WholeWordDifference difference = CompareWithWholeWord(c.text, 13, 100, 3, 73);
-    EXPECT_EQ(difference.pixels, 0);
-    EXPECT_EQ(difference.widget_width, difference.whole_width);
-    EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
-    EXPECT_EQ(difference.highlight_columns, 0);
-    EXPECT_EQ(difference.first_wrong, "");
+    ExpectCutAndDrawnAsTheWholeWord(c.text, 3);
   }
 }
 
@@ -1136,16 +1143,7 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Canvas measuring(10, 10);
-    measuring.dc().SetFont(Face("DejaVu Sans", 13));
-    PlacedWord placed(c.text, measuring.dc());
-    ASSERT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
-    const WholeWordDifference difference = CompareWithWholeWord(c.text, 13, 100, 10, 73);
-    EXPECT_EQ(difference.pixels, 0);
-    EXPECT_EQ(difference.widget_width, difference.whole_width);
-    EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
-    EXPECT_EQ(difference.highlight_columns, 0);
-    EXPECT_EQ(difference.first_wrong, "");
+    ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
     EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
   }
 }
