@@ -49,11 +49,14 @@ protected:
         << "openssl could not make the test certificates";
   }
 
-  /* Short time-outs, the trusted certificate, the default body limit. */
-  static HttpsFetchOptions options(const TestCertificate& trusted = *s_trusted) {
+  /* The trusted certificate and the default body limit.  Waits long
+   * enough for a megabyte through TLS on a loaded machine under the
+   * sanitizers, or, for a peer that stalls on purpose, short ones. */
+  static HttpsFetchOptions options(const TestCertificate& trusted = *s_trusted,
+                                   bool peer_stalls = false) {
     HttpsFetchOptions options;
-    options.connectTimeoutMs = 400;
-    options.totalTimeoutMs = 1200;
+    options.connectTimeoutMs = peer_stalls ? 400 : 5000;
+    options.totalTimeoutMs = peer_stalls ? 1200 : 20000;
     options.caFile = trusted.certificateFile();
     return options;
   }
@@ -157,7 +160,7 @@ TEST_F(HttpsFetcher, FailuresAreSilentAndLeaveNoBody) {
   for (const Case& c : cases) {
     LoopbackServer server(c.served, c.responder);
     if (c.stallHandshake) server.stallHandshake();
-    HttpsUpdateFetcher fetcher(options(*c.trusted));
+    HttpsUpdateFetcher fetcher(options(*c.trusted, c.failure == kFetchTimedOut));
     std::string body = "left over";
     EXPECT_FALSE(fetchQuietly(fetcher, c.scheme + server.host() + kPath, body)) << c.what;
     EXPECT_EQ(fetcher.GetLastFailure(), c.failure) << c.what;
