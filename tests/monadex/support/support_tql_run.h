@@ -20,6 +20,8 @@
 #include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/monadex_environment.h"
 #include "monadex/tql/tql_result.h"
+#include "monadex/tql/tql_execute.h"
+#include "monadex/tql/tql_scanner.h"
 #include "monadex/tql/tql_statement.h"
 #include "support_temp_folder.h"
 
@@ -159,5 +161,13 @@ public:
   const std::string& folder() const { return m_folder.path(); }
   using EngineOnDatabase::path;
 };
+
+/* Parses the text alone, in an environment cleaned first; nothing runs. */
+inline eParseOutcome parseOnly(TQLExecEnv& env, const std::string& text) {
+  env.clean();
+  env.getError().clearError();
+  TQLScanner::handOver(&env, new TQLScanner(text));
+  return parseTQL(&env);
+}
 
 #endif

@@ -68,20 +68,13 @@ const char* const kParsed[] = {
     "QUIT GO",
 };
 
-eParseOutcome parse(TQLExecEnv& env, const std::string& text) {
-  env.clean();
-  env.getError().clearError();
-  TQLScanner::handOver(&env, new TQLScanner(text));
-  return parseTQL(&env);
-}
-
 }  // namespace
 
 TEST(FailingAllocations, EveryAllocationOfAParseFailingInTurnLeavesTheParserWhole) {
   TQLExecEnv env(nullptr, nullptr);
   for (const char* statement : kParsed) {
     SCOPED_TRACE(statement);
-    if (parse(env, statement) != kParseSuccess) {
+    if (parseOnly(env, statement) != kParseSuccess) {
       ADD_FAILURE() << env.getError().getError();
       continue;
     }
@@ -91,7 +84,7 @@ TEST(FailingAllocations, EveryAllocationOfAParseFailingInTurnLeavesTheParserWhol
           threw = false;
           UNCOUNTED_LEAKS_BEGIN();
           try {
-            parse(env, statement);
+            parseOnly(env, statement);
           } catch (const std::bad_alloc&) {
             threw = true;
           }
@@ -99,7 +92,7 @@ TEST(FailingAllocations, EveryAllocationOfAParseFailingInTurnLeavesTheParserWhol
         },
         [&](long n) {
           failing_new::disarm();
-          EXPECT_EQ(parse(env, statement), kParseSuccess)
+          EXPECT_EQ(parseOnly(env, statement), kParseSuccess)
               << "after allocation " << n << (threw ? " threw" : " was taken");
         });
     EXPECT_GT(failures, 0);

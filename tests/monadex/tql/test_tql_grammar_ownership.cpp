@@ -15,6 +15,7 @@
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_scanner.h"
+#include "support_tql_run.h"
 
 namespace {
 
@@ -88,25 +89,18 @@ std::string joined(const std::vector<std::string>& tokens, size_t count) {
   return text;
 }
 
-eParseOutcome parse(TQLExecEnv& env, const std::string& text) {
-  env.clean();
-  env.getError().clearError();
-  TQLScanner::handOver(&env, new TQLScanner(text));
-  return parseTQL(&env);
-}
-
 }  // namespace
 
 TEST(GrammarOwnership, EveryCutAndEveryWrongTokenFreesWhatWasBuilt) {
   TQLExecEnv env(nullptr, nullptr);
   for (const char* statement : kStatements) {
     const std::vector<std::string> tokens = tokensOf(statement);
-    ASSERT_EQ(parse(env, statement), kParseSuccess) << statement << env.getError().getError();
+    ASSERT_EQ(parseOnly(env, statement), kParseSuccess) << statement << env.getError().getError();
     for (size_t cut = 0; cut < tokens.size(); ++cut) {
-      EXPECT_EQ(parse(env, joined(tokens, cut)), kParseSyntaxError) << joined(tokens, cut);
+      EXPECT_EQ(parseOnly(env, joined(tokens, cut)), kParseSyntaxError) << joined(tokens, cut);
       std::vector<std::string> wrong = tokens;
       wrong[cut] = "#";
-      EXPECT_EQ(parse(env, joined(wrong, wrong.size())), kParseSyntaxError)
+      EXPECT_EQ(parseOnly(env, joined(wrong, wrong.size())), kParseSyntaxError)
           << joined(wrong, wrong.size());
     }
   }
