@@ -4,10 +4,14 @@
  * folders).  From the front page, every link the program's pages give to
  * its own pages is followed (a page once), and on every page with a form,
  * each of its buttons pressed once, the radio boxes at their first choice:
- * start pages, questions, answers, evaluations.  Each page is drawn by the
- * page view itself (VeskHtmlWindow::DrawPage), band by band down its whole
- * height, into PNG files named by the order of the visit.  The quizzes' draws
- * are seeded before each visit, so both builds see the same pages.
+ * start pages, questions, answers, evaluations.  After each answer, the
+ * answer page again from the history ("counted before") and the question
+ * answered otherwise ("not counted").  Each page is drawn by the page view
+ * itself (VeskHtmlWindow::DrawPage), band by band down its whole height,
+ * into PNG files named by the order of the visit, and the pages a button
+ * led to once more with the line of their middle word selected.  The
+ * quizzes' draws are seeded before each visit, so both builds see the same
+ * pages.
  *
  * Run by hand (it writes files and takes minutes under a sanitizer):
  *   MORPHODRILL_PAGE_PICTURES=folder app_gui_tests \
@@ -28,10 +32,12 @@
 #include <vector>
 
 #include "gui_test.h"
+#include "mrd_frame.h"
 #include "my_html_window.h"
 #include "support_main_window.h"
 #include "veskhtml/layout/cell.h"
 #include "veskhtml/layout/container.h"
+#include "veskhtml/layout/inline_cells.h"
 #include "veskhtml/window/form_panels.h"
 
 namespace {
@@ -42,6 +48,15 @@ void collectLinks(const VeskHtmlCell* cell, std::vector<std::string>* links) {
     if (cell->GetLink() != nullptr)
       links->push_back(std::string(cell->GetLink()->GetHref().utf8_str()));
     collectLinks(cell->GetFirstChild(), links);
+  }
+}
+
+/* The word cells of a cell and what it holds, in page order. */
+void collectWords(VeskHtmlCell* cell, std::vector<VeskHtmlCell*>* words) {
+  for (; cell != nullptr; cell = cell->GetNext()) {
+    if (dynamic_cast<VeskHtmlWordCell*>(cell) != nullptr && cell->GetWidth() > 0)
+      words->push_back(cell);
+    collectWords(cell->GetFirstChild(), words);
   }
 }
 
@@ -80,6 +95,32 @@ protected:
     return files;
   }
 
+  /* The line of the page's middle word selected, as a triple click
+   * selects it; false on a page without words. */
+  bool selectMiddleLine() {
+    MyHtmlWindow* html = m_frame->GetHtmlWindow();
+    std::vector<VeskHtmlCell*> words;
+    collectWords(html->GetRootCell(), &words);
+    if (words.empty()) return false;
+    const VeskHtmlCell* middle = words[words.size() / 2];
+    const wxPoint at = middle->GetAbsPos();
+    html->SelectLine(wxPoint(at.x + middle->GetWidth() / 2, at.y + middle->GetHeight() / 2));
+    PumpEvents();
+    return html->GetSelection() != nullptr;
+  }
+
+  /* Presses the radio boxes' `choice` (or their last) and the button of
+   * that label. */
+  void pressWith(const wxString& label, int choice) {
+    for (wxWindow* child : m_frame->GetHtmlWindow()->GetChildren()) {
+      if (auto* radio = dynamic_cast<VeskHtmlRadioBoxPanel*>(child)) {
+        const int count = int(radio->GetRadioBox()->GetCount());
+        radio->GetRadioBox()->SetSelection(choice < count ? choice : count - 1);
+      }
+    }
+    pressOnly(label);
+  }
+
   /* The labels of the page's buttons, in the order of its panels. */
   std::vector<wxString> buttons() const {
     std::vector<wxString> labels;
@@ -91,11 +132,9 @@ protected:
   }
 
   /* Presses the button of that label, every radio box at its first choice. */
-  void press(const wxString& label) {
-    for (wxWindow* child : m_frame->GetHtmlWindow()->GetChildren()) {
-      if (auto* radio = dynamic_cast<VeskHtmlRadioBoxPanel*>(child))
-        radio->GetRadioBox()->SetSelection(0);
-    }
+  void press(const wxString& label) { pressWith(label, 0); }
+
+  void pressOnly(const wxString& label) {
     for (wxWindow* child : m_frame->GetHtmlWindow()->GetChildren()) {
       auto* panel = dynamic_cast<VeskHtmlButtonPanel*>(child);
       if (panel == nullptr || panel->GetButton()->GetLabel() != label) continue;
@@ -154,6 +193,30 @@ TEST_F(PagePictures, DISABLED_EveryPageOfTheWalkToFiles) {
         list << visit << " " << url << " [" << label.utf8_str() << " +" << depth << "] "
              << opened() << "\n";
         files += picture(folder, visit++);
+        if (selectMiddleLine()) {
+          list << visit << " the same, its middle line selected\n";
+          files += picture(folder, visit++);
+        }
+      }
+      // Back over the pages the presses led to: each from the history, and
+      // the question answered again with its second choice.
+      for (int steps = 0; steps < 3; ++steps) {
+        if (!m_frame->GetHistory().CanGoBack()) break;
+        std::srand(2024 + 10 + steps);
+        command(ID_GO_BACK);
+        PumpEvents();
+        list << visit << " " << url << " [" << label.utf8_str() << " back " << steps + 1
+             << "] " << opened() << "\n";
+        files += picture(folder, visit++);
+        const std::vector<wxString> again = buttons();
+        if (steps == 1 && !again.empty()) {
+          std::srand(2024 + 20);
+          pressWith(again.front(), 1);
+          list << visit << " " << url << " [" << label.utf8_str() << " again] " << opened()
+               << "\n";
+          files += picture(folder, visit++);
+          break;
+        }
       }
     }
   }
