@@ -511,7 +511,7 @@ TEST(DirectionLevels, FirstStrongIsolatesAreResolvedBeforeTheAlgorithmReadsThem)
   EXPECT_LE(g_readForIsolates, g_charactersHanded);
 }
 
-// Long texts (to 2 000 characters) in which first-strong isolates stand
+// Long texts (20 to 2 021 characters) in which first-strong isolates stand
 // among every other control of direction, often several in a row, between
 // letters of both directions, digits, neutrals and spaces: at most 30
 // embeddings, overrides and isolates open at once (as the explicit rules
