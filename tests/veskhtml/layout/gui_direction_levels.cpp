@@ -511,4 +511,52 @@ TEST(DirectionLevels, FirstStrongIsolatesAreResolvedBeforeTheAlgorithmReadsThem)
   EXPECT_LE(g_readForIsolates, g_charactersHanded);
 }
 
+// Long texts (20 to 2 021 characters) in which first-strong isolates stand
+// among every other control of direction, often several in a row, between
+// letters of both directions, digits, neutrals and spaces: at most 30
+// embeddings, overrides and isolates open at once (as the explicit rules
+// open and close them), so that the toolkit's algorithm never passes the
+// deepest level.  Ours beside Pango's levels, character by character.
+TEST(DirectionLevels, FirstStrongIsolatesAmongAllControlsAsPangoLaysThemOut) {
+  const uint32_t units[] = {0x2068, 0x2068, 0x2068, 0x2066, 0x2067, 0x2069, 0x2069,
+                            0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x202C, 'a',
+                            'b',    0x05D0, 0x05D1, 0x0628, 0x0644, '1',    0x0663,
+                            '.',    ' ',    '(',    ')',    0x200F, 0x0301};
+  size_t compared = 0, isolates = 0;
+  for (uint32_t seed : {68u, 2068u, 8296u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 100; ++k) {
+      const size_t length = 20 + random() % (k % 2 ? 2000 : 100);
+      wxString text;
+      std::vector<bool> open;  // the initiators open, whether each is an isolate
+      while (text.length() < length) {
+        const uint32_t unit = units[random() % (sizeof units / sizeof units[0])];
+        for (size_t n = 1 + random() % 3; n > 0; --n) {
+          uint32_t code = unit;
+          const bool opens = (code >= 0x2066 && code <= 0x2068) ||
+                             (code >= 0x202A && code <= 0x202E && code != 0x202C);
+          if (opens && open.size() >= 30) code = open.back() ? 0x2069 : 0x202C;
+          if (code == 0x202C) {
+            if (!open.empty() && !open.back()) open.pop_back();
+          } else if (code == 0x2069) {
+            if (std::find(open.begin(), open.end(), true) != open.end()) {
+              while (!open.back()) open.pop_back();
+              open.pop_back();
+            }
+          } else if (opens) {
+            open.push_back(code >= 0x2066);
+          }
+          text += wxUniChar(code);
+        }
+      }
+      ExpectPangoLevels(text);
+      isolates += text.Freq(wxUniChar(0x2068));
+      ++compared;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(compared, 300u);
+  EXPECT_GT(isolates, 10000u);
+}
+
 }  // namespace

@@ -1272,39 +1272,56 @@ TEST(ShapedWords, DISABLED_ManyRandomWordsOfEveryClass) {
 }
 
 // A random word of `length` characters of letters of both directions,
-// digits, isolates and embeddings, changing direction every few
-// characters, with one to three of the ends of a paragraph (a line feed, a
-// carriage return, both, a paragraph separator) anywhere in it.  No
-// first-strong isolate: a cut word of them among the others, a paragraph
-// alone, is drawn otherwise than the toolkit's whole word already (runs of
-// letters in another order; bench/LIMITS.md).
+// digits, isolates (first-strong ones too) and embeddings, changing
+// direction every few characters, with one to three of the ends of a
+// paragraph (a line feed, a carriage return, both, a paragraph separator)
+// anywhere in it.  At most 30 embeddings and isolates are open at once in
+// a paragraph (as the algorithm's explicit rules open and close them), so
+// that none opens past the deepest level: there the toolkit's levels come
+// from its algorithm's fault (bench/LIMITS.md), not from the rules.
 wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  const uint32_t units[] = {'a',    'b',    'c',    'd',    'e',    0x0628, 0x062A, 0x0644,
-                            0x0645, 0x05D0, 0x05D1, 0x05E9, '1',    '7',    0x0663, 0x2066,
-                            0x2067, 0x2069, 0x202A, 0x202B, 0x202C, ' ',    '.'};
-  wxString word;
-  size_t open = 0;
-  while (word.length() < length) {
-    uint32_t code = units[pick(0, int(sizeof units / sizeof units[0]) - 1)];
-    if (code >= 0x2066 && code <= 0x2068) {
-      if (open >= 30) code = 0x2069;
-      open += code != 0x2069;
-    }
-    if ((code == 0x2069 || code == 0x202C) && open > 0) --open;
-    for (int k = pick(1, 3); k > 0; --k) word += wxUniChar(code);
-  }
-  word = word.Left(length);
+  const uint32_t units[] = {'a',    'b',    'c',    'd',    'e',    0x0628, 0x062A,
+                            0x0644, 0x0645, 0x05D0, 0x05D1, 0x05E9, '1',    '7',
+                            0x0663, 0x2066, 0x2067, 0x2068, 0x2069, 0x202A, 0x202B,
+                            0x202C, ' ',    '.'};
   const char* const ends[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9"};
-  for (int k = pick(1, 3); k > 0; --k)
-    word.insert(size_t(pick(1, int(word.length()) - 1)), wxString::FromUTF8(ends[pick(0, 3)]));
+  std::vector<size_t> breaks;  // after so many characters, the end of a paragraph
+  for (int k = pick(1, 3); k > 0; --k) breaks.push_back(size_t(pick(1, int(length) - 1)));
+  std::sort(breaks.begin(), breaks.end());
+  wxString word;
+  std::vector<bool> open;  // the initiators open, whether each is an isolate
+  for (size_t count = 0, next = 0; count < length;) {
+    const uint32_t unit = units[pick(0, int(sizeof units / sizeof units[0]) - 1)];
+    for (int k = pick(1, 3); k > 0 && count < length; --k, ++count) {
+      uint32_t code = unit;
+      const bool opens = (code >= 0x2066 && code <= 0x2068) || code == 0x202A || code == 0x202B;
+      if (opens && open.size() >= 30) code = open.back() ? 0x2069 : 0x202C;
+      if (code == 0x202C) {
+        if (!open.empty() && !open.back()) open.pop_back();
+      } else if (code == 0x2069) {
+        if (std::find(open.begin(), open.end(), true) != open.end()) {
+          while (!open.back()) open.pop_back();
+          open.pop_back();
+        }
+      } else if (opens) {
+        open.push_back(code >= 0x2066);
+      }
+      word += wxUniChar(code);
+      for (; next < breaks.size() && breaks[next] == count + 1; ++next) {
+        word += wxString::FromUTF8(ends[pick(0, 3)]);
+        open.clear();
+      }
+    }
+  }
   return word;
 }
 
 // Cut words (more than kMaxDirectionRuns direction runs) that hold the end
-// of a paragraph: the toolkit lays the word out in paragraphs, each on a
+// of a paragraph, and first-strong isolates among the other isolates and
+// embeddings: the toolkit lays the word out in paragraphs, each on a
 // line of its own in its own direction (a right-to-left one standing at the
 // right), and so do they: the pixels of the word painted and painted
 // selected, its width and the drags (over the columns of all its lines) as
@@ -1313,6 +1330,7 @@ wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
 // word's: those are counted apart and told.
 TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
   int words = 0, faint = 0;
+  size_t isolates = 0;  // first-strong ones, in the words cut
   for (unsigned seed : {29u, 2029u, 8232u}) {
     std::mt19937 random(seed);
     for (int k = 0; k < 4; ++k) {
@@ -1336,10 +1354,12 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
       EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
       EXPECT_EQ(difference.highlight_columns, 0);
       EXPECT_EQ(difference.first_wrong, "");
+      isolates += text.Freq(wxUniChar(0x2068));
       ++words;
     }
   }
   EXPECT_GE(words, 10) << "of 12 words cut";
+  EXPECT_GT(isolates, 200u);
   std::cout << faint << " pixels of " << words
             << " words painted selected off by a unit of colour\n";
 }
