@@ -236,30 +236,25 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
                bool right_to_left, int64_t at, std::vector<int64_t>* lefts,
                std::vector<std::pair<size_t, int64_t>>* strays) {
   std::vector<uint8_t> parts(piece_levels.begin() + begin, piece_levels.begin() + end);
-  std::vector<size_t> stray_of;  // the piece each part past end - begin ends
-  for (size_t piece = begin; piece < end && !stray_levels.empty(); ++piece) {
-    if (stray_levels[piece] < 0) continue;
-    parts.insert(parts.begin() + (piece - begin) + stray_of.size() + 1,
-                 static_cast<uint8_t>(stray_levels[piece]));
-    stray_of.push_back(piece);
-  }
-  // The part each piece and each stray part is, in the text's order.
-  std::vector<size_t> piece_at(parts.size(), end);
-  for (size_t piece = begin, part = 0, seen = 0; piece < end; ++piece) {
-    piece_at[part++] = piece;
-    if (seen < stray_of.size() && stray_of[seen] == piece) {
-      piece_at[part++] = end + 1 + seen;
-      ++seen;
+  std::vector<size_t> piece_at;  // each part's piece, in the text's order; past end: stray
+  if (!stray_levels.empty()) {
+    parts.clear();
+    for (size_t piece = begin; piece < end; ++piece) {
+      parts.push_back(piece_levels[piece]);
+      piece_at.push_back(piece);
+      if (stray_levels[piece] < 0) continue;
+      parts.push_back(static_cast<uint8_t>(stray_levels[piece]));
+      piece_at.push_back(end + piece);
     }
   }
   const size_t first_stray = strays->size();
   for (size_t k : VeskVisualOrder(parts, right_to_left ? 1 : 0)) {
-    const size_t piece = piece_at[k];
+    const size_t piece = piece_at.empty() ? begin + k : piece_at[k];
     if (piece < end) {
       (*lefts)[piece] = at;
       at += widths[piece];
     } else {
-      strays->emplace_back(stray_of[piece - end - 1], at);
+      strays->emplace_back(piece - end, at);
     }
   }
   std::sort(strays->begin() + first_stray, strays->end());
