@@ -37,13 +37,15 @@ bool IsTransparentToJoining(uint32_t code) {
 }
 
 // Whether the first character that is not transparent to joining among
-// the five from `at` on (backwards for the text before the piece) joins
-// towards the piece: the one before it joins what follows it (joining
+// the five from `at` on (backwards for the text before the piece), fewer
+// by `seen_before` characters the shaper sees before them, joins towards
+// the piece: the one before it joins what follows it (joining
 // type D, L or C), the one after it what precedes it (D, R or C).
-bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backwards) {
+bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backwards,
+                   size_t seen_before = 0) {
   const FriBidiJoiningType side =
       backwards ? FRIBIDI_MASK_JOINS_LEFT : FRIBIDI_MASK_JOINS_RIGHT;
-  for (int seen = 0; seen < 5 && at < length; ++seen) {
+  for (size_t seen = seen_before; seen < 5 && at < length; ++seen) {
     const uint32_t code = static_cast<uint32_t>(codes[at]);
     if (!IsTransparentToJoining(code)) return (fribidi_get_joining_type(code) & side) != 0;
     if (backwards && at == 0) break;
@@ -65,6 +67,38 @@ bool IsMark(uint32_t code) {
   }
 }
 
+// Whether a character's script is one of its own (not common to scripts,
+// nor inherited from the character before it).
+bool HasOwnScript(uint32_t code) {
+  const GUnicodeScript script = g_unichar_get_script(code);
+  return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+         script != G_UNICODE_SCRIPT_UNKNOWN;
+}
+
+// How many characters at the end of [from, to) stand past the end of the
+// display system's run of the last letter there that is not transparent
+// to joining: marks of another script than the letter's (a Hebrew point
+// on an Arabic letter) start a script run of their own, and the shaper
+// sees past a run only five characters of the text.  The letter's script
+// is its own, else the last one of its own before it within kRunLength
+// characters (one not found, the letter's run is taken to reach the end).
+size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
+  size_t letter = to;
+  while (letter > from && IsTransparentToJoining(static_cast<uint32_t>(codes[letter - 1])))
+    --letter;
+  if (letter == from || letter == to) return 0;
+  size_t own = letter;
+  while (own > 0 && letter - own < 128 && !HasOwnScript(static_cast<uint32_t>(codes[own - 1])))
+    --own;
+  if (own == 0 || !HasOwnScript(static_cast<uint32_t>(codes[own - 1]))) return 0;
+  const GUnicodeScript script = g_unichar_get_script(static_cast<uint32_t>(codes[own - 1]));
+  for (size_t k = letter; k < to; ++k) {
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    if (HasOwnScript(code) && g_unichar_get_script(code) != script) return to - k;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
@@ -83,9 +117,9 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
     if (added) added->push_back(!own);
   };
   size_t i = from;
-  // A mark that starts the text stands on the dotted circle there too:
-  // nothing may come before it.
-  if (from == 0 && from < to && IsMark(static_cast<uint32_t>(codes[0]))) add(codes[i++], true);
+  // Marks that start the text stand on one dotted circle there too:
+  // nothing may come before them, nor between them.
+  while (from == 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]))) add(codes[i++], true);
   if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true)) add(0x200D, false);
   add(right_to_left ? 0x202E : 0x202D, false);
   if (carrier) add(carrier, false);
@@ -103,9 +137,15 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
     else
       add(VeskIsDirectionControl(code) ? 0x200B : code, true);
   }
+  // The joiner after the piece stands as far from its last letter's run
+  // as the character it stands for: right after the piece's own
+  // characters where marks of another script end the piece.
+  const size_t past = PastTheLastLettersRun(codes, from, to);
+  const bool joins_after = JoinsThePiece(codes, length, to, false, past);
+  if (joins_after && past > 0) add(0x200D, false);
   if (to > from && VeskIsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[to - 1])))
     add(mark, false);
   add(0x202C, false);
-  if (JoinsThePiece(codes, length, to, false)) add(0x200D, false);
+  if (joins_after && past == 0) add(0x200D, false);
   return handed;
 }

@@ -88,9 +88,11 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 // joining nothing, as they are); outside the override, a zero-width
 // joiner on each side where the character of the text there would join
 // the piece's letter (the display system shapes a run with up to five
-// characters of the text around it; level_text.cpp).  A piece that starts
-// the text with a combining mark hands that mark over first, as it stands
-// in the text (on a dotted circle).  A `carrier`, when not 0, is an
+// characters of the text around it; level_text.cpp), inside it where
+// marks of another script end the piece, so that it stands as far from
+// the letter's run as that character.  A piece that starts the text with
+// combining marks hands them over first, as they stand in the text (on
+// one dotted circle).  A `carrier`, when not 0, is an
 // invisible character of the script the piece takes in the text, handed
 // over inside the override before the piece's own, where the piece alone
 // holds no character of that script (a number and its marks after Arabic

@@ -116,6 +116,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   runs->wrapped.shrink_to_fit();
   runs->levels_odd.shrink_to_fit();
   runs->carried.shrink_to_fit();
+  runs->strays.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
@@ -202,6 +203,61 @@ size_t DirectionRuns(const std::vector<uint8_t>& levels) {
   size_t count = levels.empty() ? 0 : 1;
   for (size_t k = 1; k < levels.size(); ++k) count += levels[k] != levels[k - 1];
   return count;
+}
+
+// The direction level of the characters that end a piece [first, next)
+// inside its last grapheme cluster at another level than the piece's own
+// (a joiner after a control keeps the level before it, the variation
+// selector or mark after it takes the control's), all at one level; -1
+// for none.  The piece is cut only between clusters, and is laid out at
+// its own level.
+int StrayLevel(const std::vector<bool>& cluster_starts, const std::vector<uint8_t>& levels,
+               size_t first, size_t next) {
+  size_t last = next - 1;
+  while (last > first && !cluster_starts[last]) --last;
+  size_t stray = last;
+  while (stray < next && levels[stray] == levels[first]) ++stray;
+  if (stray == next) return -1;
+  for (size_t k = stray; k < next; ++k) {
+    if (levels[k] != levels[stray]) return -1;
+  }
+  return levels[stray];
+}
+
+// A line of pieces [begin, end) placed from `at` where its order of
+// levels puts them from the line's direction (the left edge of each into
+// `lefts`).  The characters that end a piece at a stray level
+// (StrayLevel, -1 for none) take no room but are a part of their level
+// after the piece's in that order, as in the text laid out whole, where
+// they may part the pieces around them; their columns are added to
+// `strays`, with their piece.
+void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>& piece_levels,
+               const std::vector<int64_t>& widths, size_t begin, size_t end,
+               bool right_to_left, int64_t at, std::vector<int64_t>* lefts,
+               std::vector<std::pair<size_t, int64_t>>* strays) {
+  std::vector<uint8_t> parts(piece_levels.begin() + begin, piece_levels.begin() + end);
+  std::vector<size_t> piece_at;  // each part's piece, in the text's order; past end: stray
+  if (!stray_levels.empty()) {
+    parts.clear();
+    for (size_t piece = begin; piece < end; ++piece) {
+      parts.push_back(piece_levels[piece]);
+      piece_at.push_back(piece);
+      if (stray_levels[piece] < 0) continue;
+      parts.push_back(static_cast<uint8_t>(stray_levels[piece]));
+      piece_at.push_back(end + piece);
+    }
+  }
+  const size_t first_stray = strays->size();
+  for (size_t k : VeskVisualOrder(parts, right_to_left ? 1 : 0)) {
+    const size_t piece = piece_at.empty() ? begin + k : piece_at[k];
+    if (piece < end) {
+      (*lefts)[piece] = at;
+      at += widths[piece];
+    } else {
+      strays->emplace_back(piece - end, at);
+    }
+  }
+  std::sort(strays->begin() + first_stray, strays->end());
 }
 
 }  // namespace
@@ -387,16 +443,26 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     line_end[line] = piece;
     widest = std::max(widest, line_width[line]);
   }
+  // Characters that end a piece inside a cluster at another level stand
+  // elsewhere in the text laid out whole, and their cluster's columns
+  // reach there.
+  std::vector<int> stray_levels;
+  for (size_t piece = 0; piece < count; ++piece) {
+    const bool long_cluster = pieces.hidden[piece] ||
+                              (piece + 1 < count && pieces.hidden[piece + 1]);
+    if (long_cluster || ends_paragraph(piece)) continue;
+    const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
+    const int stray = StrayLevel(cluster_starts, levels, pieces.cuts[piece], next);
+    if (stray < 0) continue;
+    stray_levels.resize(count, -1);
+    stray_levels[piece] = stray;
+  }
   std::vector<int64_t> lefts(count);
+  std::vector<std::pair<size_t, int64_t>> strays;
   for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
     const bool right_to_left = paragraphs[line].right_to_left;
-    const std::vector<uint8_t> own(piece_levels.begin() + begin,
-                                   piece_levels.begin() + line_end[line]);
-    int64_t at = x + (right_to_left ? widest - line_width[line] : 0);
-    for (size_t k : VeskVisualOrder(own, right_to_left ? 1 : 0)) {
-      lefts[begin + k] = at;
-      at += pieces.widths[begin + k];
-    }
+    PlaceLine(stray_levels, piece_levels, pieces.widths, begin, line_end[line], right_to_left,
+              x + (right_to_left ? widest - line_width[line] : 0), &lefts, &strays);
   }
   // Lines as high as the word's highest piece, one under the other; the
   // word's baseline is its first line's.
@@ -431,6 +497,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     if (carriers[piece] && wrapped[piece])
       runs->carried[first_run + piece] = (*word_scripts)[start + pieces.cuts[piece]];
   }
+  for (const auto& stray : strays)
+    runs->strays.emplace_back(static_cast<uint32_t>(first_run + stray.first), stray.second);
   return x + widest;
 }
 
@@ -678,6 +746,7 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
     laid_out->swap(own);
   }
   ReachTheParagraphEnd(run, laid_out);
+  ReachTheStrays(run, laid_out);
   return *laid_out;
 }
 
@@ -726,6 +795,37 @@ void VeskHtmlWordCell::ReachTheParagraphEnd(size_t run,
   }
 }
 
+// The column where the text laid out whole puts the characters that end
+// a run inside its last cluster at another direction level than the
+// run's (none: false).
+bool VeskHtmlWordCell::StrayColumn(size_t run, int64_t* column) const {
+  if (!m_runs || m_runs->strays.empty()) return false;
+  const std::vector<std::pair<uint32_t, int64_t>>& strays = m_runs->strays;
+  const auto found = std::lower_bound(strays.begin(), strays.end(),
+                                      std::make_pair(static_cast<uint32_t>(run), INT64_MIN));
+  if (found == strays.end() || found->first != run) return false;
+  *column = found->second;
+  return true;
+}
+
+// Whether a run's clusters may reach past its own columns.
+bool VeskHtmlWordCell::ClustersReachOut(size_t run) const {
+  int64_t column = 0;
+  return ReachesTheParagraphEnd(run) || StrayColumn(run, &column);
+}
+
+// The run's last cluster takes in the column of its characters at a stray
+// level, as the display system's box of a cluster is the union of its
+// characters' boxes.
+void VeskHtmlWordCell::ReachTheStrays(size_t run, std::vector<VeskTextCluster>* clusters) const {
+  int64_t column = 0;
+  if (clusters->empty() || !StrayColumn(run, &column)) return;
+  const int64_t edge = column - RunLeft(run);
+  VeskTextCluster& last = clusters->back();
+  last.left = static_cast<int32_t>(std::min<int64_t>(last.left, edge));
+  last.right = static_cast<int32_t>(std::max<int64_t>(last.right, edge));
+}
+
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
 // does: a run whose clusters' middles all lie inside counts whole, a run
 // that the span cuts gives its clusters' columns as laid out whole, a run
@@ -749,9 +849,9 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     // The middles of a run's clusters lie in [left + 1, right + 1] (a
     // cluster of no width at its right edge has its middle a pixel past).
     if (first >= end || EndsParagraph(run) ||
-        ((right + 1 <= x1 || left + 1 > x2) && !ReachesTheParagraphEnd(run)))
+        ((right + 1 <= x1 || left + 1 > x2) && !ClustersReachOut(run)))
       continue;
-    if (left >= x1 && right < x2 && !ReachesTheParagraphEnd(run)) {
+    if (left >= x1 && right < x2 && !ClustersReachOut(run)) {
       low = std::min(low, first);
       high = std::max(high, end);
       continue;
@@ -1017,10 +1117,10 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
     }
     if (end <= from || first >= to || first >= end) continue;
     if ((ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) &&
-        !ReachesTheParagraphEnd(run))
+        !ClustersReachOut(run))
       continue;
     const int64_t run_left = RunLeft(run);
-    if (first >= from && end <= to && !ReachesTheParagraphEnd(run)) {
+    if (first >= from && end <= to && !ClustersReachOut(run)) {
       columns.emplace_back(run_left, ShapedRunRight(run));
       continue;
     }

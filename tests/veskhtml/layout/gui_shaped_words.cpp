@@ -1148,6 +1148,39 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
   }
 }
 
+// Cut words (filled with "a" and U+0628) whose pieces alone would take
+// otherwise than the whole word: marks of another script than their
+// letter's (they are a script run of their own, and the shaper sees the
+// next letter, that the letter joins, only five characters past its run),
+// marks that start the word (one dotted circle), and a joiner after a
+// control of direction followed by a variation selector (the joiner keeps
+// the level before the control, the selector takes the control's: the
+// selector stands elsewhere, where it may part the pieces around it, and
+// its cluster's columns reach there).  Each is drawn as the toolkit draws
+// the word whole, as wide, and every drag of a sweep over its columns
+// takes the clusters the whole word puts under it.
+TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
+  const wxString fill = Repeat("a\xD8\xA8", 130);
+  const struct {
+    const char* name;
+    wxString text;
+  } cases[] = {
+      {"a Hebrew point and marks between Arabic letters that join",
+       fill + wxString::FromUTF8("\u05B4\u0308\u0301\u0670\u064A")},
+      {"two marks that start the word",
+       wxString::FromUTF8("\u0651\u064E\u200E\u061C") + fill},
+      {"a non-joiner and a selector after an override opener",
+       fill + wxString::FromUTF8("\u202D\u0648\u202E\u200C\uFE0FT")},
+      {"a non-joiner and a selector after an embedding's end",
+       fill + wxString::FromUTF8("\u202A\u06F9\u202C\u200C\uFE0F\u05D5")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
+    EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+  }
+}
+
 // A random word of `length` characters over every kind of character whose
 // drawing depends on its neighbours or on the word's direction: Latin
 // letters that kern, Arabic letters that join (and the tatweel, a common

@@ -190,6 +190,9 @@ private:
     std::vector<bool> wrapped;
     std::vector<bool> levels_odd;
     std::vector<uint8_t> carried;  // the script of the carrier handed over with (0: none)
+    // Runs whose last cluster ends in characters the text laid out whole
+    // puts at another direction level, and those characters' column.
+    std::vector<std::pair<uint32_t, int64_t>> strays;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
@@ -222,6 +225,9 @@ private:
   void DrawRunText(wxDC& dc, size_t run, int x, int y) const;
   void ReachTheParagraphEnd(size_t run, std::vector<VeskTextCluster>* clusters) const;
   bool ReachesTheParagraphEnd(size_t run) const;
+  bool StrayColumn(size_t run, int64_t* column) const;
+  void ReachTheStrays(size_t run, std::vector<VeskTextCluster>* clusters) const;
+  bool ClustersReachOut(size_t run) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(
