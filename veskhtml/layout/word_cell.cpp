@@ -340,8 +340,15 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return text.substr(first, next - first);
   };
   // Pieces without width are drawn only when they leave ink; a word of
-  // invisible characters has few different pieces.  Each piece's text is
-  // made once, for its width and its ink.
+  // invisible characters has few different pieces, and a word of a
+  // million pieces few different texts: each text is laid out once for its
+  // width (the measure's own memory, and `carried` for a text handed with
+  // a carrier, keyed by the text and its carrier) and once for its ink.
+  // Each piece's text is made once.
+  struct Extent {
+    int64_t width, ascent, descent;
+  };
+  std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> carried;
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
   bool any_wrapped = false, any_carried = false;
@@ -351,25 +358,35 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       draws_nothing[piece] = true;
     } else if (!pieces.hidden[piece]) {
       const bool odd = piece_levels[piece] & 1;
-      wrapped[piece] = too_deep || many_levels || odd != VeskIsRightToLeft(handed(piece));
-      if (VeskCarrierShapedAsNothing(carriers[piece])) {
-        int64_t height = 0, below = 0;
-        VeskMeasureCarried(dc, handed(piece), carriers[piece], &pieces.widths[piece], &height,
-                           &below);
-        *ascent = std::max(*ascent, height - below);
-        *descent = std::max(*descent, below);
+      wrapped[piece] = too_deep || many_levels;
+      wxString part = handed(piece);
+      if (!wrapped[piece] && odd != VeskIsRightToLeft(part)) {
+        wrapped[piece] = true;
+        part = handed(piece);
+      }
+      const uint32_t carrier = carriers[piece];
+      if (VeskCarrierShapedAsNothing(carrier)) {
+        const wxString key = part + wxUniChar(carrier);
+        auto found = carried.find(key);
+        if (found == carried.end()) {
+          int64_t width = 0, height = 0, below = 0;
+          VeskMeasureCarried(dc, part, carrier, &width, &height, &below);
+          found = carried.emplace(key, Extent{width, height - below, below}).first;
+        }
+        pieces.widths[piece] = found->second.width;
+        *ascent = std::max(*ascent, found->second.ascent);
+        *descent = std::max(*descent, found->second.descent);
       } else if (wrapped[piece] || many_levels) {
-        pieces.widths[piece] = measure(handed(piece));
+        pieces.widths[piece] = measure(part);
       }
       if (pieces.widths[piece] == 0) {
-        const wxString part = handed(piece);
         auto found = blank.find(part);
         if (found == blank.end())
-          found = blank.emplace(part, VeskDrawsNothing(dc, part, carriers[piece])).first;
+          found = blank.emplace(part, VeskDrawsNothing(dc, part, carrier)).first;
         draws_nothing[piece] = found->second;
       }
       any_wrapped = any_wrapped || wrapped[piece];
-      any_carried = any_carried || (wrapped[piece] && carriers[piece]);
+      any_carried = any_carried || (wrapped[piece] && carrier);
     }
   }
   // Each paragraph's pieces where its order of levels puts them from its
