@@ -133,8 +133,8 @@ bool IsParagraphEnd(wxUniChar c) { return c == '\n' || c == '\r' || c == wxUniCh
 // the hidden rest of a long cluster; whether a cluster is longer than a
 // piece, and whether a piece of kRunLength characters has no width.
 struct Pieces {
-  std::vector<size_t> cuts;
-  std::vector<int64_t> widths;
+  std::vector<uint32_t> cuts;  // as the runs' first characters
+  std::vector<int32_t> widths;  // a piece is far narrower than 2^31 pixels
   std::vector<bool> hidden;
   int64_t total = 0;
   bool long_cluster = false;
@@ -148,6 +148,20 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
                      size_t run_length = VeskHtmlWordCell::kRunLength,
                      const std::vector<size_t>* line_cuts = nullptr) {
   Pieces pieces;
+  if (levels) {
+    // Cut for its levels, a word may be a piece for each character (a
+    // mark of direction after each letter): its columns are taken at once,
+    // for as many pieces as the cuts between levels and scripts and those
+    // between paragraphs make, not grown by doubling.
+    size_t room = text.length() / run_length + (line_cuts ? line_cuts->size() : 0) + 1;
+    for (size_t k = 1; k < text.length(); ++k) {
+      const bool other_script = scripts && scripts[k] != scripts[k - 1];
+      room += ((*levels)[k] != (*levels)[k - 1] || other_script) && cluster_starts[k];
+    }
+    pieces.cuts.reserve(room);
+    pieces.widths.reserve(room);
+    pieces.hidden.reserve(room);
+  }
   for (size_t first = 0; first < text.length();) {
     size_t last = text.length();
     if (line_cuts) {
@@ -178,16 +192,17 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
         }
       }
     }
-    pieces.cuts.push_back(first);
+    pieces.cuts.push_back(static_cast<uint32_t>(first));
     // The end of a paragraph takes no room (laid out alone, it is two lines).
     const bool measured = measure && !(line_cuts && IsParagraphEnd(text[first]));
-    pieces.widths.push_back(measured ? (*measure)(text.substr(first, last - first)) : 0);
+    pieces.widths.push_back(
+        measured ? VeskClampToInt((*measure)(text.substr(first, last - first))) : 0);
     pieces.hidden.push_back(false);
     pieces.total += pieces.widths.back();
     if (pieces.widths.back() == 0 && last - first == run_length) pieces.blank_run = true;
     if (long_cluster_end > last) {
       pieces.long_cluster = true;
-      pieces.cuts.push_back(last);
+      pieces.cuts.push_back(static_cast<uint32_t>(last));
       pieces.widths.push_back(0);
       pieces.hidden.push_back(true);
       last = long_cluster_end;
@@ -323,32 +338,39 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // inside an override of its level's direction (VeskLevelText), and
   // measured so.
   std::vector<bool> wrapped(count, false);
-  std::vector<uint32_t> carriers(count, 0);
+  // Whether a piece is handed with its script's carrier (VeskScriptCarrier:
+  // the carrier of the script of its first character, or none).
+  std::vector<bool> carried(many_levels ? count : 0, false);
   if (many_levels) {
     for (size_t piece = 0; piece < count; ++piece) {
       const size_t first = start + pieces.cuts[piece];
       const size_t next = start + (piece + 1 < count ? pieces.cuts[piece + 1] : text.length());
-      carriers[piece] = VeskScriptCarrier(m_word, first, next, (*word_scripts)[first]);
+      carried[piece] = VeskScriptCarrier(m_word, first, next, (*word_scripts)[first]) != 0;
     }
   }
+  auto carrier_of = [&](size_t piece) -> uint32_t {
+    return many_levels && carried[piece]
+               ? VeskCarrierOf((*word_scripts)[start + pieces.cuts[piece]])
+               : 0;
+  };
   auto handed = [&](size_t piece) {
     const size_t first = pieces.cuts[piece];
     const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
     if (wrapped[piece])
       return VeskLevelText(m_word, start + first, start + next, piece_levels[piece] & 1,
-                           carriers[piece]);
+                           carrier_of(piece));
     return text.substr(first, next - first);
   };
   // Pieces without width are drawn only when they leave ink; a word of
   // invisible characters has few different pieces, and a word of a
   // million pieces few different texts: each text is laid out once for its
-  // width (the measure's own memory, and `carried` for a text handed with
-  // a carrier, keyed by the text and its carrier) and once for its ink.
-  // Each piece's text is made once.
+  // width (the measure's own memory, and `measured` for a text handed with
+  // a carrier) and once for its ink.  Each piece's text is made once.
   struct Extent {
+    uint32_t carrier;
     int64_t width, ascent, descent;
   };
-  std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> carried;
+  std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> measured;
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
   bool any_wrapped = false, any_carried = false;
@@ -364,20 +386,25 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
         wrapped[piece] = true;
         part = handed(piece);
       }
-      const uint32_t carrier = carriers[piece];
+      const uint32_t carrier = carrier_of(piece);
       if (VeskCarrierShapedAsNothing(carrier)) {
-        const wxString key = part + wxUniChar(carrier);
-        auto found = carried.find(key);
-        if (found == carried.end()) {
-          int64_t width = 0, height = 0, below = 0;
-          VeskMeasureCarried(dc, part, carrier, &width, &height, &below);
-          found = carried.emplace(key, Extent{width, height - below, below}).first;
+        // The text holds its carrier: another carrier is another text
+        // but where the piece holds both letters (measured anew).
+        auto found = measured.find(part);
+        Extent extent;
+        if (found != measured.end() && found->second.carrier == carrier) {
+          extent = found->second;
+        } else {
+          int64_t height = 0, below = 0;
+          VeskMeasureCarried(dc, part, carrier, &extent.width, &height, &below);
+          extent = Extent{carrier, extent.width, height - below, below};
+          if (found == measured.end()) measured.emplace(part, extent);
         }
-        pieces.widths[piece] = found->second.width;
-        *ascent = std::max(*ascent, found->second.ascent);
-        *descent = std::max(*descent, found->second.descent);
+        pieces.widths[piece] = VeskClampToInt(extent.width);
+        *ascent = std::max(*ascent, extent.ascent);
+        *descent = std::max(*descent, extent.descent);
       } else if (wrapped[piece] || many_levels) {
-        pieces.widths[piece] = measure(part);
+        pieces.widths[piece] = VeskClampToInt(measure(part));
       }
       if (pieces.widths[piece] == 0) {
         auto found = blank.find(part);
@@ -393,18 +420,31 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // own direction, on its line; a right-to-left line stands at the right of
   // the widest, as the display system aligns lines laid out without a
   // width.
-  std::vector<size_t> line_end(paragraphs.size()), line_of(count);
+  std::vector<size_t> line_end(paragraphs.size());
   std::vector<int64_t> line_width(paragraphs.size(), 0);
   int64_t widest = 0;
   for (size_t line = 0, piece = 0; line < paragraphs.size(); ++line) {
-    for (; piece < count && pieces.cuts[piece] < paragraphs[line].next; ++piece) {
-      line_of[piece] = line;
+    for (; piece < count && pieces.cuts[piece] < paragraphs[line].next; ++piece)
       line_width[line] += pieces.widths[piece];
-    }
     line_end[line] = piece;
     widest = std::max(widest, line_width[line]);
   }
-  std::vector<int64_t> lefts(count);
+  // The runs' columns grow by the pieces at once (a word of a million
+  // pieces), and by doubling over the texts between many tabs; the
+  // pieces' left edges go straight into theirs.
+  const size_t first_run = runs->first.size();
+  if (runs->first.capacity() < first_run + count) {
+    const size_t room = std::max(first_run + count, 2 * runs->first.capacity());
+    runs->first.reserve(room);
+    runs->left.reserve(room);
+    runs->right.reserve(room);
+    runs->blank.reserve(room);
+  }
+  runs->first.resize(first_run + count);
+  runs->left.resize(first_run + count);
+  runs->right.resize(first_run + count);
+  runs->blank.resize(first_run + count);
+  int64_t* lefts = runs->left.data() + first_run;
   for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
     const bool right_to_left = paragraphs[line].right_to_left;
     const std::vector<uint8_t> own(piece_levels.begin() + begin,
@@ -419,34 +459,25 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // word's baseline is its first line's.
   const int64_t line_height = *ascent + *descent;
   if (cuts) *descent += int64_t(paragraphs.size() - 1) * line_height;
-  // The runs' columns grow by the pieces at once (a word of a million
-  // pieces), and by doubling over the texts between many tabs.
-  const size_t first_run = runs->first.size();
-  if (runs->first.capacity() < first_run + count) {
-    const size_t room = std::max(first_run + count, 2 * runs->first.capacity());
-    runs->first.reserve(room);
-    runs->left.reserve(room);
-    runs->right.reserve(room);
-    runs->blank.reserve(room);
-  }
   if (any_wrapped) {
     runs->wrapped.resize(first_run + count);
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
   if (cuts) runs->top.resize(first_run + count);
-  for (size_t piece = 0; piece < count; ++piece) {
-    const int64_t left = lefts[piece], width = pieces.widths[piece];
-    const bool hidden = pieces.hidden[piece];
-    add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width,
-        draws_nothing[piece]);
-    if (cuts) runs->top[first_run + piece] = int64_t(line_of[piece]) * line_height;
+  for (size_t piece = 0, line = 0; piece < count; ++piece) {
+    const size_t run = first_run + piece;
+    runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
+    runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
+    runs->blank[run] = draws_nothing[piece];
+    while (line + 1 < line_end.size() && line_end[line] <= piece) ++line;
+    if (cuts) runs->top[run] = int64_t(line) * line_height;
     if (wrapped[piece]) {
-      runs->wrapped[first_run + piece] = true;
-      runs->levels_odd[first_run + piece] = piece_levels[piece] & 1;
+      runs->wrapped[run] = true;
+      runs->levels_odd[run] = piece_levels[piece] & 1;
     }
-    if (carriers[piece] && wrapped[piece])
-      runs->carried[first_run + piece] = (*word_scripts)[start + pieces.cuts[piece]];
+    if (wrapped[piece] && carrier_of(piece))
+      runs->carried[run] = (*word_scripts)[start + pieces.cuts[piece]];
   }
   return x + widest;
 }
