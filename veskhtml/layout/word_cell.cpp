@@ -388,8 +388,9 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       }
       const uint32_t carrier = carrier_of(piece);
       if (VeskCarrierShapedAsNothing(carrier)) {
-        // The text holds its carrier: another carrier is another text
-        // but where the piece holds both letters (measured anew).
+        // A text is kept with the carrier it was measured with; the same
+        // text with another carrier (a piece that holds both letters) is
+        // measured anew.
         auto found = measured.find(part);
         Extent extent;
         if (found != measured.end() && found->second.carrier == carrier) {
