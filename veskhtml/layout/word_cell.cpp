@@ -432,19 +432,17 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   // The runs' columns grow by the pieces at once (a word of a million
   // pieces), and by doubling over the texts between many tabs; the
-  // pieces' left edges go straight into theirs.
+  // pieces' left edges go straight into theirs, and the other columns are
+  // taken once the order is given back.
   const size_t first_run = runs->first.size();
-  if (runs->first.capacity() < first_run + count) {
-    const size_t room = std::max(first_run + count, 2 * runs->first.capacity());
-    runs->first.reserve(room);
-    runs->left.reserve(room);
-    runs->right.reserve(room);
-    runs->blank.reserve(room);
-  }
-  runs->first.resize(first_run + count);
-  runs->left.resize(first_run + count);
-  runs->right.resize(first_run + count);
-  runs->blank.resize(first_run + count);
+  const size_t room = runs->first.capacity() < first_run + count
+                          ? std::max(first_run + count, 2 * runs->first.capacity())
+                          : 0;
+  auto grow = [&](auto* column) {
+    if (room) column->reserve(room);
+    column->resize(first_run + count);
+  };
+  grow(&runs->left);
   int64_t* lefts = runs->left.data() + first_run;
   for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
     const bool right_to_left = paragraphs[line].right_to_left;
@@ -460,6 +458,9 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // word's baseline is its first line's.
   const int64_t line_height = *ascent + *descent;
   if (cuts) *descent += int64_t(paragraphs.size() - 1) * line_height;
+  grow(&runs->first);
+  grow(&runs->right);
+  grow(&runs->blank);
   if (any_wrapped) {
     runs->wrapped.resize(first_run + count);
     runs->levels_odd.resize(first_run + count);
