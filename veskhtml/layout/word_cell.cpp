@@ -134,8 +134,8 @@ bool IsParagraphEnd(wxUniChar c) { return c == '\n' || c == '\r' || c == wxUniCh
 // the hidden rest of a long cluster; whether a cluster is longer than a
 // piece, and whether a piece of kRunLength characters has no width.
 struct Pieces {
-  std::vector<size_t> cuts;
-  std::vector<int64_t> widths;
+  std::vector<uint32_t> cuts;  // as the runs' first characters
+  std::vector<int32_t> widths;  // a piece is far narrower than 2^31 pixels
   std::vector<bool> hidden;
   int64_t total = 0;
   bool long_cluster = false;
@@ -149,6 +149,20 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
                      size_t run_length = VeskHtmlWordCell::kRunLength,
                      const std::vector<size_t>* line_cuts = nullptr) {
   Pieces pieces;
+  if (levels) {
+    // Cut for its levels, a word may be a piece for each character (a
+    // mark of direction after each letter): its columns are taken at once,
+    // for as many pieces as the cuts between levels and scripts and those
+    // between paragraphs make, not grown by doubling.
+    size_t room = text.length() / run_length + (line_cuts ? line_cuts->size() : 0) + 1;
+    for (size_t k = 1; k < text.length(); ++k) {
+      const bool other_script = scripts && scripts[k] != scripts[k - 1];
+      room += ((*levels)[k] != (*levels)[k - 1] || other_script) && cluster_starts[k];
+    }
+    pieces.cuts.reserve(room);
+    pieces.widths.reserve(room);
+    pieces.hidden.reserve(room);
+  }
   for (size_t first = 0; first < text.length();) {
     size_t last = text.length();
     if (line_cuts) {
@@ -179,16 +193,17 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
         }
       }
     }
-    pieces.cuts.push_back(first);
+    pieces.cuts.push_back(static_cast<uint32_t>(first));
     // The end of a paragraph takes no room (laid out alone, it is two lines).
     const bool measured = measure && !(line_cuts && IsParagraphEnd(text[first]));
-    pieces.widths.push_back(measured ? (*measure)(text.substr(first, last - first)) : 0);
+    pieces.widths.push_back(
+        measured ? VeskClampToInt((*measure)(text.substr(first, last - first))) : 0);
     pieces.hidden.push_back(false);
     pieces.total += pieces.widths.back();
     if (pieces.widths.back() == 0 && last - first == run_length) pieces.blank_run = true;
     if (long_cluster_end > last) {
       pieces.long_cluster = true;
-      pieces.cuts.push_back(last);
+      pieces.cuts.push_back(static_cast<uint32_t>(last));
       pieces.widths.push_back(0);
       pieces.hidden.push_back(true);
       last = long_cluster_end;
@@ -232,8 +247,8 @@ int StrayLevel(const std::vector<bool>& cluster_starts, const std::vector<uint8_
 // they may part the pieces around them; their columns are added to
 // `strays`, with their piece.
 void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>& piece_levels,
-               const std::vector<int64_t>& widths, size_t begin, size_t end,
-               bool right_to_left, int64_t at, std::vector<int64_t>* lefts,
+               const std::vector<int32_t>& widths, size_t begin, size_t end,
+               bool right_to_left, int64_t at, int64_t* lefts,
                std::vector<std::pair<size_t, int64_t>>* strays) {
   std::vector<uint8_t> parts(piece_levels.begin() + begin, piece_levels.begin() + end);
   std::vector<size_t> piece_at;  // each part's piece, in the text's order; past end: stray
@@ -251,7 +266,7 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
   for (size_t k : VeskVisualOrder(parts, right_to_left ? 1 : 0)) {
     const size_t piece = piece_at.empty() ? begin + k : piece_at[k];
     if (piece < end) {
-      (*lefts)[piece] = at;
+      lefts[piece] = at;
       at += widths[piece];
     } else {
       strays->emplace_back(piece - end, at);
@@ -379,25 +394,39 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // inside an override of its level's direction (VeskLevelText), and
   // measured so.
   std::vector<bool> wrapped(count, false);
-  std::vector<uint32_t> carriers(count, 0);
+  // Whether a piece is handed with its script's carrier (VeskScriptCarrier:
+  // the carrier of the script of its first character, or none).
+  std::vector<bool> carried(many_levels ? count : 0, false);
   if (many_levels) {
     for (size_t piece = 0; piece < count; ++piece) {
       const size_t first = start + pieces.cuts[piece];
       const size_t next = start + (piece + 1 < count ? pieces.cuts[piece + 1] : text.length());
-      carriers[piece] = VeskScriptCarrier(m_word, first, next, (*word_scripts)[first]);
+      carried[piece] = VeskScriptCarrier(m_word, first, next, (*word_scripts)[first]) != 0;
     }
   }
+  auto carrier_of = [&](size_t piece) -> uint32_t {
+    return many_levels && carried[piece]
+               ? VeskCarrierOf((*word_scripts)[start + pieces.cuts[piece]])
+               : 0;
+  };
   auto handed = [&](size_t piece) {
     const size_t first = pieces.cuts[piece];
     const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
     if (wrapped[piece])
       return VeskLevelText(m_word, start + first, start + next, piece_levels[piece] & 1,
-                           carriers[piece]);
+                           carrier_of(piece));
     return text.substr(first, next - first);
   };
   // Pieces without width are drawn only when they leave ink; a word of
-  // invisible characters has few different pieces.  Each piece's text is
-  // made once, for its width and its ink.
+  // invisible characters has few different pieces, and a word of a
+  // million pieces few different texts: each text is laid out once for its
+  // width (the measure's own memory, and `measured` for a text handed with
+  // a carrier) and once for its ink.  Each piece's text is made once.
+  struct Extent {
+    uint32_t carrier;
+    int64_t width, ascent, descent;
+  };
+  std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> measured;
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
   bool any_wrapped = false, any_carried = false;
@@ -407,39 +436,53 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       draws_nothing[piece] = true;
     } else if (!pieces.hidden[piece]) {
       const bool odd = piece_levels[piece] & 1;
-      wrapped[piece] = too_deep || many_levels || odd != VeskIsRightToLeft(handed(piece));
-      if (VeskCarrierShapedAsNothing(carriers[piece])) {
-        int64_t height = 0, below = 0;
-        VeskMeasureCarried(dc, handed(piece), carriers[piece], &pieces.widths[piece], &height,
-                           &below);
-        *ascent = std::max(*ascent, height - below);
-        *descent = std::max(*descent, below);
+      wrapped[piece] = too_deep || many_levels;
+      wxString part = handed(piece);
+      if (!wrapped[piece] && odd != VeskIsRightToLeft(part)) {
+        wrapped[piece] = true;
+        part = handed(piece);
+      }
+      const uint32_t carrier = carrier_of(piece);
+      if (VeskCarrierShapedAsNothing(carrier)) {
+        // A text is kept with the carrier it was measured with; the same
+        // text with another carrier (a piece that holds both letters) is
+        // measured anew.
+        auto found = measured.find(part);
+        Extent extent;
+        if (found != measured.end() && found->second.carrier == carrier) {
+          extent = found->second;
+        } else {
+          int64_t height = 0, below = 0;
+          VeskMeasureCarried(dc, part, carrier, &extent.width, &height, &below);
+          extent = Extent{carrier, extent.width, height - below, below};
+          if (found == measured.end()) measured.emplace(part, extent);
+        }
+        pieces.widths[piece] = VeskClampToInt(extent.width);
+        *ascent = std::max(*ascent, extent.ascent);
+        *descent = std::max(*descent, extent.descent);
       } else if (wrapped[piece] || many_levels) {
-        pieces.widths[piece] = measure(handed(piece));
+        pieces.widths[piece] = VeskClampToInt(measure(part));
       }
       if (pieces.widths[piece] == 0) {
-        const wxString part = handed(piece);
         auto found = blank.find(part);
         if (found == blank.end())
-          found = blank.emplace(part, VeskDrawsNothing(dc, part, carriers[piece])).first;
+          found = blank.emplace(part, VeskDrawsNothing(dc, part, carrier)).first;
         draws_nothing[piece] = found->second;
       }
       any_wrapped = any_wrapped || wrapped[piece];
-      any_carried = any_carried || (wrapped[piece] && carriers[piece]);
+      any_carried = any_carried || (wrapped[piece] && carrier);
     }
   }
   // Each paragraph's pieces where its order of levels puts them from its
   // own direction, on its line; a right-to-left line stands at the right of
   // the widest, as the display system aligns lines laid out without a
   // width.
-  std::vector<size_t> line_end(paragraphs.size()), line_of(count);
+  std::vector<size_t> line_end(paragraphs.size());
   std::vector<int64_t> line_width(paragraphs.size(), 0);
   int64_t widest = 0;
   for (size_t line = 0, piece = 0; line < paragraphs.size(); ++line) {
-    for (; piece < count && pieces.cuts[piece] < paragraphs[line].next; ++piece) {
-      line_of[piece] = line;
+    for (; piece < count && pieces.cuts[piece] < paragraphs[line].next; ++piece)
       line_width[line] += pieces.widths[piece];
-    }
     line_end[line] = piece;
     widest = std::max(widest, line_width[line]);
   }
@@ -457,45 +500,52 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     stray_levels.resize(count, -1);
     stray_levels[piece] = stray;
   }
-  std::vector<int64_t> lefts(count);
   std::vector<std::pair<size_t, int64_t>> strays;
+  // The runs' columns grow by the pieces at once (a word of a million
+  // pieces), and by doubling over the texts between many tabs; the
+  // pieces' left edges go straight into theirs, and the other columns are
+  // taken once the order is given back.
+  const size_t first_run = runs->first.size();
+  const size_t room = runs->first.capacity() < first_run + count
+                          ? std::max(first_run + count, 2 * runs->first.capacity())
+                          : 0;
+  auto grow = [&](auto* column) {
+    if (room) column->reserve(room);
+    column->resize(first_run + count);
+  };
+  grow(&runs->left);
+  int64_t* lefts = runs->left.data() + first_run;
   for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
     const bool right_to_left = paragraphs[line].right_to_left;
     PlaceLine(stray_levels, piece_levels, pieces.widths, begin, line_end[line], right_to_left,
-              x + (right_to_left ? widest - line_width[line] : 0), &lefts, &strays);
+              x + (right_to_left ? widest - line_width[line] : 0), lefts, &strays);
   }
   // Lines as high as the word's highest piece, one under the other; the
   // word's baseline is its first line's.
   const int64_t line_height = *ascent + *descent;
   if (cuts) *descent += int64_t(paragraphs.size() - 1) * line_height;
-  // The runs' columns grow by the pieces at once (a word of a million
-  // pieces), and by doubling over the texts between many tabs.
-  const size_t first_run = runs->first.size();
-  if (runs->first.capacity() < first_run + count) {
-    const size_t room = std::max(first_run + count, 2 * runs->first.capacity());
-    runs->first.reserve(room);
-    runs->left.reserve(room);
-    runs->right.reserve(room);
-    runs->blank.reserve(room);
-  }
+  grow(&runs->first);
+  grow(&runs->right);
+  grow(&runs->blank);
   if (any_wrapped) {
     runs->wrapped.resize(first_run + count);
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
   if (cuts) runs->top.resize(first_run + count);
-  for (size_t piece = 0; piece < count; ++piece) {
-    const int64_t left = lefts[piece], width = pieces.widths[piece];
-    const bool hidden = pieces.hidden[piece];
-    add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width,
-        draws_nothing[piece]);
-    if (cuts) runs->top[first_run + piece] = int64_t(line_of[piece]) * line_height;
+  for (size_t piece = 0, line = 0; piece < count; ++piece) {
+    const size_t run = first_run + piece;
+    runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
+    runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
+    runs->blank[run] = draws_nothing[piece];
+    while (line + 1 < line_end.size() && line_end[line] <= piece) ++line;
+    if (cuts) runs->top[run] = int64_t(line) * line_height;
     if (wrapped[piece]) {
-      runs->wrapped[first_run + piece] = true;
-      runs->levels_odd[first_run + piece] = piece_levels[piece] & 1;
+      runs->wrapped[run] = true;
+      runs->levels_odd[run] = piece_levels[piece] & 1;
     }
-    if (carriers[piece] && wrapped[piece])
-      runs->carried[first_run + piece] = (*word_scripts)[start + pieces.cuts[piece]];
+    if (wrapped[piece] && carrier_of(piece))
+      runs->carried[run] = (*word_scripts)[start + pieces.cuts[piece]];
   }
   for (const auto& stray : strays)
     runs->strays.emplace_back(static_cast<uint32_t>(first_run + stray.first), stray.second);

@@ -33,6 +33,8 @@
 static size_t g_mostIsolatesHanded = 0;
 // The longest text handed to it, in bytes.
 static size_t g_longestHanded = 0;
+// How many texts were handed to it.
+static size_t g_textsHanded = 0;
 
 extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int length) {
   typedef void (*SetText)(PangoLayout*, const char*, int);
@@ -46,6 +48,7 @@ extern "C" void pango_layout_set_text(PangoLayout* layout, const char* text, int
     ++isolates;
   g_mostIsolatesHanded = std::max(g_mostIsolatesHanded, isolates);
   g_longestHanded = std::max(g_longestHanded, handed.size());
+  ++g_textsHanded;
   set_text(layout, text, length);
 }
 
@@ -1611,6 +1614,35 @@ TEST(ShapedWords, APageOfLongWordsHoldsAtMostTwentyTimesItsBytes) {
     ASSERT_LT(root.GetLastChild()->GetPosY() + root.GetLastChild()->GetHeight(), 160);
     DrawWithSelection(root, dc, nullptr);
     EXPECT_LE(growth.bytes(), 20LL * (long long)page_bytes);
+  }
+}
+
+// Words of a control of direction after each letter (RLM and ALM after a
+// Latin letter, every control among letters of both directions), cut into
+// a piece for nearly every character: the display system lays out each
+// different text once, however many pieces hand it over, so that the set
+// of a word of a million such characters costs no more layouts than one of
+// a few thousand.  The words repeat a unit of at most 24 characters; the
+// bound, one text for each 100 characters of the word, is far above what
+// the different pieces of such a unit need and far below one for each.
+TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
+  const wxString arabic = wxString::FromUTF8("\xD8\xA8");
+  const uint32_t controls[] = {0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066,
+                               0x2067, 0x2068, 0x2069, 0x200E, 0x200F, 0x061C};
+  const size_t length = 20000;
+  Canvas canvas(600, 160);
+  wxDC& dc = InFace(canvas, "DejaVu Sans");
+  for (int kind = 0; kind < 3; ++kind) {
+    wxString text;
+    for (size_t k = 0; text.length() < length; ++k) {
+      text += kind == 2 && k % 2 ? arabic : wxString("x");
+      text += wxUniChar(kind == 0 ? 0x200F : kind == 1 ? 0x061C : controls[k % 12]);
+    }
+    SCOPED_TRACE(kind);
+    g_textsHanded = 0;
+    VeskHtmlWordCell word(text, dc);
+    EXPECT_GT(word.GetRunCount(), length / 4);
+    EXPECT_LE(g_textsHanded, length / 100);
   }
 }
 
