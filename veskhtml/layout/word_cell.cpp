@@ -23,6 +23,13 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
 
 namespace {
 
+// Runs up to `end` not yet in the drawing order are drawn in their own
+// order, after those that are.
+void DrawInOwnOrder(size_t end, std::vector<uint32_t>* drawn) {
+  for (size_t run = drawn->size(); run < end; ++run)
+    drawn->push_back(static_cast<uint32_t>(run));
+}
+
 // The first tab stop at least a space past x (and at least a pixel, for a
 // font whose space has no width): stops stand every eight spaces from the
 // start of the word, and text that ends less than a space before a stop
@@ -107,6 +114,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   if (!runs->wrapped.empty()) runs->wrapped.resize(runs->first.size());
   if (!runs->levels_odd.empty()) runs->levels_odd.resize(runs->first.size());
   if (!runs->carried.empty()) runs->carried.resize(runs->first.size());
+  if (!runs->drawn.empty()) DrawInOwnOrder(runs->first.size(), &runs->drawn);
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->top.shrink_to_fit();
@@ -116,6 +124,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   runs->wrapped.shrink_to_fit();
   runs->levels_odd.shrink_to_fit();
   runs->carried.shrink_to_fit();
+  runs->drawn.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
@@ -388,6 +397,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     widest = std::max(widest, line_width[line]);
   }
   std::vector<int64_t> lefts(count);
+  std::vector<size_t> drawn;  // the pieces from the left, line by line
+  drawn.reserve(count);
   for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
     const bool right_to_left = paragraphs[line].right_to_left;
     const std::vector<uint8_t> own(piece_levels.begin() + begin,
@@ -396,6 +407,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     for (size_t k : VeskVisualOrder(own, right_to_left ? 1 : 0)) {
       lefts[begin + k] = at;
       at += pieces.widths[begin + k];
+      drawn.push_back(begin + k);
     }
   }
   // Lines as high as the word's highest piece, one under the other; the
@@ -430,6 +442,16 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     }
     if (carriers[piece] && wrapped[piece])
       runs->carried[first_run + piece] = (*word_scripts)[start + pieces.cuts[piece]];
+  }
+  // The display system draws a line's runs from the left, each over those
+  // before it: where glyphs of two runs share a pixel, the later one's ink
+  // is blended over the earlier one's, which in colours other than black on
+  // white rounds otherwise in the other order.
+  bool own_order = runs->drawn.empty();
+  for (size_t k = 0; k < count && own_order; ++k) own_order = drawn[k] == k;
+  if (!own_order) {
+    DrawInOwnOrder(first_run, &runs->drawn);
+    for (size_t piece : drawn) runs->drawn.push_back(static_cast<uint32_t>(first_run + piece));
   }
   return x + widest;
 }
@@ -983,7 +1005,8 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   }
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
-  for (size_t run = 0; run < RunCount(); ++run) {
+  for (size_t k = 0; k < RunCount(); ++k) {
+    const size_t run = DrawnRun(k);
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
@@ -1061,7 +1084,8 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, in
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const int64_t from = int64_t(band.x) - left - m_height;
   const int64_t to = int64_t(band.x) + band.width - left + m_height;
-  for (size_t run = 0; run < RunCount(); ++run) {
+  for (size_t k = 0; k < RunCount(); ++k) {
+    const size_t run = DrawnRun(k);
     if (ShapedRunRight(run) < from || RunLeft(run) > to) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));

@@ -1148,6 +1148,37 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
   }
 }
 
+// Cut words (filled with "a" and U+0628) where glyphs of two pieces share
+// pixels and the pieces stand in another order on the line than in the
+// text: the display system draws a line's runs from the left, each
+// blended over those before, and in the selection's colours (unlike black
+// on white) the blend rounds otherwise in the other order.  Selected whole
+// and by ten drags, each looks as the toolkit draws the whole word in
+// those colours.
+TEST(ShapedWords, CutWordsWhosePiecesShareInkBlendItInTheToolkitsOrder) {
+  const wxString fill = Repeat("a\xD8\xA8", 130);
+  const struct {
+    const char* name;
+    wxString text;
+  } cases[] = {
+      {"a mark alone in a right-to-left embedding before a Latin letter",
+       fill + wxString::FromUTF8("\u202B\u0301f")},
+      {"brackets and Hebrew between Arabic and Latin letters",
+       fill + wxString::FromUTF8("\u05B4#\u0640\u0645\u0646ar))}\u05D5\u05DA-+-:e")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
+    SideBySide sides(c.text, "DejaVu Sans", 5000, 40);
+    WholeWordDifference selected;
+    CompareTiles(sides, c.text, WholeClusters(sides.whole.dc(), c.text), 0,
+                 int(c.text.length()), 5000, &selected);
+    EXPECT_EQ(selected.pixels, 0);
+    EXPECT_EQ(selected.faint_pixels, 0);
+    EXPECT_EQ(selected.highlight_columns, 0);
+  }
+}
+
 // A random word of `length` characters over every kind of character whose
 // drawing depends on its neighbours or on the word's direction: Latin
 // letters that kern, Arabic letters that join (and the tatweel, a common
@@ -1308,9 +1339,9 @@ wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
 // line of its own in its own direction (a right-to-left one standing at the
 // right), and so do they: the pixels of the word painted and painted
 // selected, its width and the drags (over the columns of all its lines) as
-// the toolkit's whole word gives them.  Painted selected, a pixel of
-// antialiased ink may be blended a unit of colour otherwise than the whole
-// word's: those are counted apart and told.
+// the toolkit's whole word gives them.  Painted selected, the pixels of
+// antialiased ink where two runs meet are blended as the whole word's
+// (pixels a unit of colour off are counted apart and told).
 TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
   int words = 0, faint = 0;
   for (unsigned seed : {29u, 2029u, 8232u}) {
@@ -1332,6 +1363,7 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
       EXPECT_EQ(difference.widget_width, difference.whole_width);
       EXPECT_EQ(difference.unselected_pixels, 0);
       EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
+      EXPECT_EQ(difference.faint_pixels, 0);
       faint += difference.faint_pixels;
       EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
       EXPECT_EQ(difference.highlight_columns, 0);
