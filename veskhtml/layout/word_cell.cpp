@@ -136,6 +136,19 @@ namespace {
 // Whether a character ends a paragraph (VeskParagraphsOf).
 bool IsParagraphEnd(wxUniChar c) { return c == '\n' || c == '\r' || c == wxUniChar(0x2029); }
 
+// Whether a character inside a grapheme cluster is one the bidirectional
+// algorithm keeps (a mark) and of another level than the characters it
+// keeps before it in the cluster, from `first` on.
+bool IsMarkOfAnotherLevel(const wxString& text, const std::vector<uint8_t>& levels,
+                          size_t first, size_t k) {
+  if (VeskIsRemovedByTheAlgorithm(text[k].GetValue())) return false;
+  for (size_t before = k; before-- > first;) {
+    if (!VeskIsRemovedByTheAlgorithm(text[before].GetValue()))
+      return levels[before] != levels[k];
+  }
+  return false;
+}
+
 // A shaped text cut between grapheme clusters into pieces of at most
 // kRunLength characters (and, given direction levels, of one level each),
 // where each piece starts, its width (given a measure) and whether it is
@@ -178,10 +191,15 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
     }
     if (levels && long_cluster_end == 0) {
       // Up to the first cluster of another direction level, or the first
-      // that starts a run of another script.
+      // that starts a run of another script.  The display system lays out
+      // each level apart even within a cluster: a mark of another level
+      // than its cluster's first character (after an embedding's opener)
+      // stands apart where its level puts it.
       for (size_t k = first + 1; k < last; ++k) {
         const bool other_script = scripts && scripts[k] != scripts[k - 1];
-        if (((*levels)[k] != (*levels)[first] || other_script) && cluster_starts[k]) {
+        const bool other_level = (*levels)[k] != (*levels)[first];
+        if (((other_level || other_script) && cluster_starts[k]) ||
+            (other_level && IsMarkOfAnotherLevel(text, *levels, first, k))) {
           last = k;
           break;
         }

@@ -1040,12 +1040,17 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // does: an isolate between Arabic letters (no letter joins across it), a
 // combining mark that starts the word (drawn on a dotted circle), a common
 // character between scripts (it takes the script of the run it stands
-// in, and a number's marks after Arabic are placed as Arabic marks).  Each
-// is drawn as the toolkit draws the word whole, as wide, and each of 100
-// drags takes the clusters the whole word puts under it.
+// in, and a number's marks after Arabic are placed as Arabic marks), a
+// mark inside an embedding in a cluster begun before its opener (the
+// display system lays each level out apart, so the mark stands where its
+// own level puts it).  Each is drawn as the toolkit draws the word whole,
+// as wide, and each of 100 drags (and, where told, of a sweep of drags)
+// takes the clusters the whole word puts under it.
 // A word cut into more runs than the toolkit lays out in one, at 13 pt:
 // drawn, 100 random drags and `selections` selections as the toolkit
 // draws the whole word.
+int WrongSweptDrags(const wxString& text, int points);
+
 void ExpectCutAndDrawnAsTheWholeWord(const wxString& text, int selections) {
   Canvas measuring(10, 10);
   measuring.dc().SetFont(Face("DejaVu Sans", 13));
@@ -1064,6 +1069,7 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
   const struct {
     const char* name;
     wxString text;
+    bool swept = false;  // each of a sweep of drags checked too
   } cases[] = {
       {"a PDI between Arabic letters", fill + wxString::FromUTF8("ب\u2069بx")},
       {"an isolate of Arabic between Arabic letters",
@@ -1076,10 +1082,19 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
       {"a hyphen between Arabic and Latin", Repeat("z\u0627-o", 260).Left(1025)},
       {"a quotation mark between Hebrew and Latin", Repeat("z\u05D5\u00ABV", 260).Left(1025)},
       {"two marks on a digit after Arabic", fill + wxString::FromUTF8("ب1\u0651\u0651")},
+      {"a mark inside an embedding, in a cluster begun before it",
+       fill + wxString::FromUTF8("\u0308\u202A\u200D\u0301"), true},
+      {"a mark inside a right-to-left embedding after a Latin letter's mark",
+       fill + wxString::FromUTF8("x\u0301\u202B\u200D\u0308")},
+      {"marks inside an override after an Arabic letter",
+       fill + wxString::FromUTF8("\u0628\u202D\u200C\u0651\u0651")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectCutAndDrawnAsTheWholeWord(c.text, 3);
+    if (c.swept) {
+      EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+    }
   }
 }
 
