@@ -23,6 +23,13 @@ wxIMPLEMENT_ABSTRACT_CLASS(VeskHtmlNegativeSpaceCell, VeskHtmlWordCell);
 
 namespace {
 
+// Runs up to `end` not yet in the drawing order are drawn in their own
+// order, after those that are.
+void DrawInOwnOrder(size_t end, std::vector<uint32_t>* drawn) {
+  for (size_t run = drawn->size(); run < end; ++run)
+    drawn->push_back(static_cast<uint32_t>(run));
+}
+
 // The first tab stop at least a space past x (and at least a pixel, for a
 // font whose space has no width): stops stand every eight spaces from the
 // start of the word, and text that ends less than a space before a stop
@@ -107,6 +114,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   if (!runs->wrapped.empty()) runs->wrapped.resize(runs->first.size());
   if (!runs->levels_odd.empty()) runs->levels_odd.resize(runs->first.size());
   if (!runs->carried.empty()) runs->carried.resize(runs->first.size());
+  if (!runs->drawn.empty()) DrawInOwnOrder(runs->first.size(), &runs->drawn);
   runs->first.shrink_to_fit();
   runs->left.shrink_to_fit();
   runs->top.shrink_to_fit();
@@ -117,6 +125,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   runs->levels_odd.shrink_to_fit();
   runs->carried.shrink_to_fit();
   runs->strays.shrink_to_fit();
+  runs->drawn.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
   m_height = VeskClampToInt(ascent + descent);
@@ -127,6 +136,19 @@ namespace {
 
 // Whether a character ends a paragraph (VeskParagraphsOf).
 bool IsParagraphEnd(wxUniChar c) { return c == '\n' || c == '\r' || c == wxUniChar(0x2029); }
+
+// Whether a character inside a grapheme cluster is one the bidirectional
+// algorithm keeps (a mark) and of another level than the characters it
+// keeps before it in the cluster, from `first` on.
+bool IsMarkOfAnotherLevel(const wxString& text, const std::vector<uint8_t>& levels,
+                          size_t first, size_t k) {
+  if (VeskIsRemovedByTheAlgorithm(text[k].GetValue())) return false;
+  for (size_t before = k; before-- > first;) {
+    if (!VeskIsRemovedByTheAlgorithm(text[before].GetValue()))
+      return levels[before] != levels[k];
+  }
+  return false;
+}
 
 // A shaped text cut between grapheme clusters into pieces of at most
 // kRunLength characters (and, given direction levels, of one level each),
@@ -184,10 +206,15 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
     }
     if (levels && long_cluster_end == 0) {
       // Up to the first cluster of another direction level, or the first
-      // that starts a run of another script.
+      // that starts a run of another script.  The display system lays out
+      // each level apart even within a cluster: a mark of another level
+      // than its cluster's first character (after an embedding's opener)
+      // stands apart where its level puts it.
       for (size_t k = first + 1; k < last; ++k) {
         const bool other_script = scripts && scripts[k] != scripts[k - 1];
-        if (((*levels)[k] != (*levels)[first] || other_script) && cluster_starts[k]) {
+        const bool other_level = (*levels)[k] != (*levels)[first];
+        if (((other_level || other_script) && cluster_starts[k]) ||
+            (other_level && IsMarkOfAnotherLevel(text, *levels, first, k))) {
           last = k;
           break;
         }
@@ -245,11 +272,11 @@ int StrayLevel(const std::vector<bool>& cluster_starts, const std::vector<uint8_
 // (StrayLevel, -1 for none) take no room but are a part of their level
 // after the piece's in that order, as in the text laid out whole, where
 // they may part the pieces around them; their columns are added to
-// `strays`, with their piece.
+// `strays`, with their piece, and the pieces to `drawn` from the left.
 void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>& piece_levels,
                const std::vector<int32_t>& widths, size_t begin, size_t end,
                bool right_to_left, int64_t at, int64_t* lefts,
-               std::vector<std::pair<size_t, int64_t>>* strays) {
+               std::vector<std::pair<size_t, int64_t>>* strays, std::vector<uint32_t>* drawn) {
   std::vector<uint8_t> parts(piece_levels.begin() + begin, piece_levels.begin() + end);
   std::vector<size_t> piece_at;  // each part's piece, in the text's order; past end: stray
   if (!stray_levels.empty()) {
@@ -268,6 +295,7 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
     if (piece < end) {
       lefts[piece] = at;
       at += widths[piece];
+      drawn->push_back(static_cast<uint32_t>(piece));
     } else {
       strays->emplace_back(piece - end, at);
     }
@@ -501,6 +529,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     stray_levels[piece] = stray;
   }
   std::vector<std::pair<size_t, int64_t>> strays;
+  std::vector<uint32_t> drawn;  // the pieces from the left, line by line
+  drawn.reserve(count);
   // The runs' columns grow by the pieces at once (a word of a million
   // pieces), and by doubling over the texts between many tabs; the
   // pieces' left edges go straight into theirs, and the other columns are
@@ -518,7 +548,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
     const bool right_to_left = paragraphs[line].right_to_left;
     PlaceLine(stray_levels, piece_levels, pieces.widths, begin, line_end[line], right_to_left,
-              x + (right_to_left ? widest - line_width[line] : 0), lefts, &strays);
+              x + (right_to_left ? widest - line_width[line] : 0), lefts, &strays, &drawn);
   }
   // Lines as high as the word's highest piece, one under the other; the
   // word's baseline is its first line's.
@@ -549,6 +579,16 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   for (const auto& stray : strays)
     runs->strays.emplace_back(static_cast<uint32_t>(first_run + stray.first), stray.second);
+  // The display system draws a line's runs from the left, each over those
+  // before it: where glyphs of two runs share a pixel, the later one's ink
+  // is blended over the earlier one's, which in colours other than black on
+  // white rounds otherwise in the other order.
+  bool own_order = runs->drawn.empty();
+  for (size_t k = 0; k < count && own_order; ++k) own_order = drawn[k] == k;
+  if (!own_order) {
+    DrawInOwnOrder(first_run, &runs->drawn);
+    for (uint32_t piece : drawn) runs->drawn.push_back(static_cast<uint32_t>(first_run + piece));
+  }
   return x + widest;
 }
 
@@ -1133,7 +1173,8 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   }
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
-  for (size_t run = 0; run < RunCount(); ++run) {
+  for (size_t k = 0; k < RunCount(); ++k) {
+    const size_t run = DrawnRun(k);
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
@@ -1211,7 +1252,8 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, in
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const int64_t from = int64_t(band.x) - left - m_height;
   const int64_t to = int64_t(band.x) + band.width - left + m_height;
-  for (size_t run = 0; run < RunCount(); ++run) {
+  for (size_t k = 0; k < RunCount(); ++k) {
+    const size_t run = DrawnRun(k);
     if (ShapedRunRight(run) < from || RunLeft(run) > to) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));

@@ -1043,12 +1043,17 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // does: an isolate between Arabic letters (no letter joins across it), a
 // combining mark that starts the word (drawn on a dotted circle), a common
 // character between scripts (it takes the script of the run it stands
-// in, and a number's marks after Arabic are placed as Arabic marks).  Each
-// is drawn as the toolkit draws the word whole, as wide, and each of 100
-// drags takes the clusters the whole word puts under it.
+// in, and a number's marks after Arabic are placed as Arabic marks), a
+// mark inside an embedding in a cluster begun before its opener (the
+// display system lays each level out apart, so the mark stands where its
+// own level puts it).  Each is drawn as the toolkit draws the word whole,
+// as wide, and each of 100 drags (and, where told, of a sweep of drags)
+// takes the clusters the whole word puts under it.
 // A word cut into more runs than the toolkit lays out in one, at 13 pt:
 // drawn, 100 random drags and `selections` selections as the toolkit
 // draws the whole word.
+int WrongSweptDrags(const wxString& text, int points);
+
 void ExpectCutAndDrawnAsTheWholeWord(const wxString& text, int selections) {
   Canvas measuring(10, 10);
   measuring.dc().SetFont(Face("DejaVu Sans", 13));
@@ -1067,6 +1072,7 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
   const struct {
     const char* name;
     wxString text;
+    bool swept = false;  // each of a sweep of drags checked too
   } cases[] = {
       {"a PDI between Arabic letters", fill + wxString::FromUTF8("ب\u2069بx")},
       {"an isolate of Arabic between Arabic letters",
@@ -1079,10 +1085,19 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
       {"a hyphen between Arabic and Latin", Repeat("z\u0627-o", 260).Left(1025)},
       {"a quotation mark between Hebrew and Latin", Repeat("z\u05D5\u00ABV", 260).Left(1025)},
       {"two marks on a digit after Arabic", fill + wxString::FromUTF8("ب1\u0651\u0651")},
+      {"a mark inside an embedding, in a cluster begun before it",
+       fill + wxString::FromUTF8("\u0308\u202A\u200D\u0301"), true},
+      {"a mark inside a right-to-left embedding after a Latin letter's mark",
+       fill + wxString::FromUTF8("x\u0301\u202B\u200D\u0308")},
+      {"marks inside an override after an Arabic letter",
+       fill + wxString::FromUTF8("\u0628\u202D\u200C\u0651\u0651")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectCutAndDrawnAsTheWholeWord(c.text, 3);
+    if (c.swept) {
+      EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+    }
   }
 }
 
@@ -1181,6 +1196,37 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
     SCOPED_TRACE(c.name);
     ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
     EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+  }
+}
+
+// Cut words (filled with "a" and U+0628) where glyphs of two pieces share
+// pixels and the pieces stand in another order on the line than in the
+// text: the display system draws a line's runs from the left, each
+// blended over those before, and in the selection's colours (unlike black
+// on white) the blend rounds otherwise in the other order.  Selected whole
+// and by ten drags, each looks as the toolkit draws the whole word in
+// those colours.
+TEST(ShapedWords, CutWordsWhosePiecesShareInkBlendItInTheToolkitsOrder) {
+  const wxString fill = Repeat("a\xD8\xA8", 130);
+  const struct {
+    const char* name;
+    wxString text;
+  } cases[] = {
+      {"a mark alone in a right-to-left embedding before a Latin letter",
+       fill + wxString::FromUTF8("\u202B\u0301f")},
+      {"brackets and Hebrew between Arabic and Latin letters",
+       fill + wxString::FromUTF8("\u05B4#\u0640\u0645\u0646ar))}\u05D5\u05DA-+-:e")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
+    SideBySide sides(c.text, "DejaVu Sans", 5000, 40);
+    WholeWordDifference selected;
+    CompareTiles(sides, c.text, WholeClusters(sides.whole.dc(), c.text), 0,
+                 int(c.text.length()), 5000, &selected);
+    EXPECT_EQ(selected.pixels, 0);
+    EXPECT_EQ(selected.faint_pixels, 0);
+    EXPECT_EQ(selected.highlight_columns, 0);
   }
 }
 
@@ -1361,9 +1407,9 @@ wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
 // line of its own in its own direction (a right-to-left one standing at the
 // right), and so do they: the pixels of the word painted and painted
 // selected, its width and the drags (over the columns of all its lines) as
-// the toolkit's whole word gives them.  Painted selected, a pixel of
-// antialiased ink may be blended a unit of colour otherwise than the whole
-// word's: those are counted apart and told.
+// the toolkit's whole word gives them.  Painted selected, the pixels of
+// antialiased ink where two runs meet are blended as the whole word's
+// (pixels a unit of colour off are counted apart and told).
 TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
   int words = 0, faint = 0;
   size_t isolates = 0;  // first-strong ones, in the words cut
@@ -1386,6 +1432,7 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
       EXPECT_EQ(difference.widget_width, difference.whole_width);
       EXPECT_EQ(difference.unselected_pixels, 0);
       EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
+      EXPECT_EQ(difference.faint_pixels, 0);
       faint += difference.faint_pixels;
       EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
       EXPECT_EQ(difference.highlight_columns, 0);

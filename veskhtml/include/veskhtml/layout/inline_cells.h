@@ -179,7 +179,10 @@ private:
   // handed to the display system inside an override of its level's
   // direction, and which (right to left for an odd level; both empty when
   // none is); in a word cut into runs that holds the end of a paragraph,
-  // the top of each run's line, from the word's top (empty otherwise).
+  // the top of each run's line, from the word's top (empty otherwise);
+  // the runs in the order the display system draws a text laid out whole
+  // (its lines from the top, each from the left), where that is not their
+  // own order (empty otherwise).
   struct Runs {
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
@@ -193,6 +196,8 @@ private:
     // Runs whose last cluster ends in characters the text laid out whole
     // puts at another direction level, and those characters' column.
     std::vector<std::pair<uint32_t, int64_t>> strays;
+    // The runs in the order they are drawn, where it is not their own.
+    std::vector<uint32_t> drawn;
   };
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
@@ -206,6 +211,9 @@ private:
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
   int64_t RunTop(size_t run) const {
     return m_runs && !m_runs->top.empty() ? m_runs->top[run] : 0;
+  }
+  size_t DrawnRun(size_t k) const {
+    return m_runs && !m_runs->drawn.empty() ? m_runs->drawn[k] : k;
   }
   bool EndsParagraph(size_t run) const;
   size_t RunEnd(size_t run) const;
