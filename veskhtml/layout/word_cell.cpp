@@ -433,9 +433,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // made once, for its width and its ink.
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
-  // Cut into lines, each piece's own ascent and descent, read from the
-  // measure, which raises *ascent and *descent to those of what it measures.
-  std::vector<int64_t> piece_ascent(cuts ? count : 0), piece_descent(cuts ? count : 0);
+  // Each piece's own ascent and descent, read from the measure, which
+  // raises *ascent and *descent to those of what it measures: a word's
+  // pieces stand on its lines' baselines (a segment between tabs stands at
+  // the top of a word that may be higher).
+  const bool placed = whole_word;
+  std::vector<int64_t> piece_ascent(placed ? count : 0), piece_descent(placed ? count : 0);
   auto extents_of = [&](const wxString& part, int64_t* above, int64_t* below) {
     const int64_t word_ascent = *ascent, word_descent = *descent;
     *ascent = *descent = 0;
@@ -447,7 +450,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return width;
   };
   auto measure_piece = [&](size_t piece, const wxString& part) {
-    return cuts ? extents_of(part, &piece_ascent[piece], &piece_descent[piece]) : measure(part);
+    return placed ? extents_of(part, &piece_ascent[piece], &piece_descent[piece])
+                  : measure(part);
   };
   bool any_wrapped = false, any_carried = false;
   for (size_t piece = 0; piece < count; ++piece) {
@@ -463,11 +467,11 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                            &below);
         *ascent = std::max(*ascent, height - below);
         *descent = std::max(*descent, below);
-        if (cuts) {
+        if (placed) {
           piece_ascent[piece] = height - below;
           piece_descent[piece] = below;
         }
-      } else if (wrapped[piece] || many_levels || cuts) {
+      } else if (wrapped[piece] || many_levels || placed) {
         pieces.widths[piece] = measure_piece(piece, handed(piece));
       }
       if (pieces.widths[piece] == 0) {
@@ -507,7 +511,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     }
   }
   auto space_extents = [&](int64_t* above, int64_t* below) { extents_of(" ", above, below); };
-  if (cuts) PlaceLines(space_extents, text, pieces, line_of, &piece_ascent, &piece_descent,
+  if (placed) PlaceLines(space_extents, text, pieces, line_of, &piece_ascent, &piece_descent,
                       lines.size(), ascent, descent);
   // The runs' columns grow by the pieces at once (a word of a million
   // pieces), and by doubling over the texts between many tabs.
@@ -524,13 +528,16 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
-  if (cuts) runs->top.resize(first_run + count);
+  // A word on one line whose pieces all stand at its top keeps no tops.
+  bool tops = cuts != nullptr;
+  for (size_t piece = 0; placed && piece < count && !tops; ++piece) tops = piece_ascent[piece] != 0;
+  if (tops) runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const int64_t left = lefts[piece], width = pieces.widths[piece];
     const bool hidden = pieces.hidden[piece];
     add(start + pieces.cuts[piece], left, hidden ? kHiddenRun : left + width,
         draws_nothing[piece]);
-    if (cuts) runs->top[first_run + piece] = piece_ascent[piece];
+    if (tops) runs->top[first_run + piece] = piece_ascent[piece];
     if (wrapped[piece]) {
       runs->wrapped[first_run + piece] = true;
       runs->levels_odd[first_run + piece] = piece_levels[piece] & 1;

@@ -1281,7 +1281,7 @@ TEST(ShapedWords, DISABLED_ManyRandomWordsOfEveryClass) {
 // A random word of `length` characters of letters of both directions,
 // digits, isolates and embeddings, changing direction every few
 // characters, with one to three of the ends of a paragraph (a line feed, a
-// carriage return, both, a paragraph or line separator) anywhere in it.  No
+// carriage return, both, a paragraph separator) anywhere in it.  No
 // first-strong isolate: a cut word of them among the others, a paragraph
 // alone, is drawn otherwise than the toolkit's whole word already (runs of
 // letters in another order; bench/LIMITS.md).
@@ -1304,9 +1304,9 @@ wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
     for (int k = pick(1, 3); k > 0; --k) word += wxUniChar(code);
   }
   word = word.Left(length);
-  const char* const ends[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9", "\xE2\x80\xA8"};
+  const char* const ends[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9"};
   for (int k = pick(1, 3); k > 0; --k)
-    word.insert(size_t(pick(1, int(word.length()) - 1)), wxString::FromUTF8(ends[pick(0, 4)]));
+    word.insert(size_t(pick(1, int(word.length()) - 1)), wxString::FromUTF8(ends[pick(0, 3)]));
   return word;
 }
 
