@@ -433,11 +433,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // made once, for its width and its ink.
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
-  // Each piece's own ascent and descent, read from the measure, which
-  // raises *ascent and *descent to those of what it measures: a word's
-  // pieces stand on its lines' baselines (a segment between tabs stands at
-  // the top of a word that may be higher).
-  const bool placed = whole_word;
+  // Cut into lines, each piece's own ascent and descent, read from the
+  // measure, which raises *ascent and *descent to those of what it
+  // measures: its pieces stand on their lines' baselines.  (A word on one
+  // line stands its pieces at its top: reading every piece's extents takes
+  // a word of a million pieces twice as long to set.)
+  const bool placed = cuts != nullptr;
   std::vector<int64_t> piece_ascent(placed ? count : 0), piece_descent(placed ? count : 0);
   auto extents_of = [&](const wxString& part, int64_t* above, int64_t* below) {
     const int64_t word_ascent = *ascent, word_descent = *descent;
@@ -528,9 +529,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
-  // A word on one line whose pieces all stand at its top keeps no tops.
-  bool tops = cuts != nullptr;
-  for (size_t piece = 0; placed && piece < count && !tops; ++piece) tops = piece_ascent[piece] != 0;
+  const bool tops = placed;
   if (tops) runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const int64_t left = lefts[piece], width = pieces.widths[piece];
