@@ -123,18 +123,38 @@ const size_t kLongStretch = 64;
 
 // Marks in `starts` the clusters that begin in [from, to) of the text, a
 // piece that starts and ends at the ends of the text or next to characters
-// that stand alone, by the display system's rules.
-void MarkClusterStarts(const wxString& text, size_t from, size_t to,
+// that stand alone, by the display system's rules.  The rules for a script
+// (those of Indic scripts join a joiner with both its neighbours) are
+// those of the script of the run the piece's first characters continue in
+// the text: a character of that script (`context`, 0 for none) is handed
+// over before the piece.
+void MarkClusterStarts(const wxString& text, size_t from, size_t to, wchar_t context,
                        std::vector<bool>* starts) {
-  const wxString piece = text.substr(from, to - from);
+  const size_t before = context ? 1 : 0;
+  wxString piece;
+  if (context) piece += wxUniChar(static_cast<uint32_t>(context));
+  piece += text.substr(from, to - from);
   const wxScopedCharBuffer utf8 = piece.utf8_str();  // points into piece
-  std::vector<PangoLogAttr> attributes(to - from + 1);
+  std::vector<PangoLogAttr> attributes(piece.length() + 1);
   pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.length()), -1,
                       pango_language_get_default(), attributes.data(),
                       static_cast<int>(attributes.size()));
-  const wchar_t* codes = text.wc_str() + from;
+  const wchar_t* codes = piece.wc_str();
   for (size_t i = 0; i < to - from; ++i)
-    (*starts)[from + i] = i == 0 || StartsCluster(codes, attributes.data(), i);
+    (*starts)[from + i] = i == 0 || StartsCluster(codes, attributes.data(), before + i);
+}
+
+// Moves *scanned on to `to`, keeping in *scripted the last character passed
+// that is of a script of its own (neither common to all scripts nor
+// inherited from the character before): the script of the run the text
+// at `to` continues in.
+void FollowScripts(const wchar_t* codes, size_t to, size_t* scanned, wchar_t* scripted) {
+  for (; *scanned < to; ++*scanned) {
+    const GUnicodeScript script = g_unichar_get_script(static_cast<gunichar>(codes[*scanned]));
+    if (script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+        script != G_UNICODE_SCRIPT_UNKNOWN)
+      *scripted = codes[*scanned];
+  }
 }
 
 bool IsJoiner(wchar_t code) { return code == 0x200C || code == 0x200D; }
@@ -359,20 +379,32 @@ std::vector<bool> VeskClusterStarts(const wxString& text) {
   const size_t length = text.length();
   std::vector<bool> starts(length, true);
   const wchar_t* codes = text.wc_str();
+  size_t scanned = 0;    // of the characters read for their scripts
+  wchar_t scripted = 0;  // the last of them of a script of its own
   for (size_t i = 0; i < length;) {
     size_t end = StretchEnd(codes, length, i);
     if (end - i < kLongStretch && end < length) {
       // A piece up to the next long stretch (or the end), asked of the rules.
-      bool one_by_one = true;
+      bool one_by_one = true, joins = false;
       while (end < length) {
         const size_t own = end;
-        while (end < length && !StandsAlone(codes[end])) ++end;
+        for (; end < length && !StandsAlone(codes[end]); ++end) joins = joins || IsJoiner(codes[end]);
         one_by_one = one_by_one && (end == own || (end - own == 1 && !IsJoiner(codes[own])));
         const size_t stretch_end = StretchEnd(codes, length, end);
         if (stretch_end - end >= kLongStretch) break;
         end = stretch_end;
       }
-      if (!one_by_one) MarkClusterStarts(text, i, end, &starts);
+      // The rules join a joiner with a character that stands alone next to
+      // it, so a piece asked reaches a character into the long stretches
+      // beside it (whose other characters the joiner cannot reach).
+      // A joiner's rules may also depend on the script of the run it stands
+      // in, which a letter before the stretch may have begun.
+      if (!one_by_one) {
+        const size_t from = i > 0 && StandsAlone(codes[i - 1]) ? i - 1 : i;
+        if (joins && from > 0) FollowScripts(codes, from, &scanned, &scripted);
+        MarkClusterStarts(text, from, end < length ? end + 1 : end,
+                          joins && from > 0 ? scripted : 0, &starts);
+      }
     }
     i = end;
   }

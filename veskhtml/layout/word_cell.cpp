@@ -150,6 +150,43 @@ bool IsMarkOfAnotherLevel(const wxString& text, const std::vector<uint8_t>& leve
   return false;
 }
 
+// The line separator: the display system ends a line after it inside its
+// paragraph (whose levels go on), and lays it out as a glyph of no width at
+// its level, in the font of the character before it.
+bool IsLineSeparator(wxUniChar c) { return c == wxUniChar(0x2028); }
+
+// Whether a character of a word cut into lines ends a line: laid out alone
+// it would be two lines, so it is a piece of its own and never measured.
+bool EndsLine(wxUniChar c) { return IsParagraphEnd(c) || IsLineSeparator(c); }
+
+// A line of a word cut into lines: where its text ends (past its line
+// separator, or where the next paragraph starts) and its direction.
+struct CutLine {
+  size_t next;
+  bool right_to_left;
+};
+
+// Each paragraph's lines, one after each line separator that something of
+// the paragraph follows; and the characters that end lines (each, then the
+// character past it), in order.
+std::vector<CutLine> CutLines(const wxString& text, const std::vector<VeskParagraph>& paragraphs,
+                              std::vector<size_t>* line_cuts) {
+  std::vector<CutLine> lines;
+  for (const VeskParagraph& paragraph : paragraphs) {
+    for (size_t k = paragraph.start; k < paragraph.end; ++k) {
+      if (!IsLineSeparator(text[k])) continue;
+      line_cuts->push_back(k);
+      line_cuts->push_back(k + 1);
+      if (k + 1 < paragraph.end) lines.push_back({k + 1, paragraph.right_to_left});
+    }
+    lines.push_back({paragraph.next, paragraph.right_to_left});
+    if (paragraph.end == paragraph.next) continue;
+    line_cuts->push_back(paragraph.end);
+    line_cuts->push_back(paragraph.next);
+  }
+  return lines;
+}
+
 // A shaped text cut between grapheme clusters into pieces of at most
 // kRunLength characters (and, given direction levels, of one level each),
 // where each piece starts, its width (given a measure) and whether it is
@@ -222,7 +259,7 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
     }
     pieces.cuts.push_back(static_cast<uint32_t>(first));
     // The end of a paragraph takes no room (laid out alone, it is two lines).
-    const bool measured = measure && !(line_cuts && IsParagraphEnd(text[first]));
+    const bool measured = measure && !(line_cuts && EndsLine(text[first]));
     pieces.widths.push_back(
         measured ? VeskClampToInt((*measure)(text.substr(first, last - first))) : 0);
     pieces.hidden.push_back(false);
@@ -238,6 +275,62 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
     first = last;
   }
   return pieces;
+}
+
+// The lines of a word cut into lines one under the other, each as high as
+// the highest ascent and deepest descent of its pieces, as the display
+// system makes each line as high as its runs' fonts; each piece's ascent
+// becomes the top it is drawn at (its baseline on its line's), and the
+// word's ascent and descent are its first line's baseline's.  A line
+// separator stands in the font of the character before it in its
+// paragraph (the rest of a long cluster, in its first part's); a line that
+// holds nothing of a font, and a separator that starts a paragraph, take
+// the word's font (measured in a space).
+void PlaceLines(const std::function<void(int64_t*, int64_t*)>& space_extents,
+                const wxString& text, const Pieces& pieces, const std::vector<size_t>& line_of,
+                std::vector<int64_t>* piece_ascent, std::vector<int64_t>* piece_descent,
+                size_t line_count, int64_t* ascent, int64_t* descent) {
+  std::vector<int64_t>& above = *piece_ascent;
+  std::vector<int64_t>& below = *piece_descent;
+  const size_t count = pieces.cuts.size();
+  int64_t plain_ascent = -1, plain_descent = 0;
+  auto plain = [&](int64_t* a, int64_t* d) {
+    if (plain_ascent < 0) space_extents(&plain_ascent, &plain_descent);
+    *a = plain_ascent;
+    *d = plain_descent;
+  };
+  std::vector<bool> holds(count, true);
+  for (size_t piece = 0; piece < count; ++piece) {
+    const wxUniChar c = text[pieces.cuts[piece]];
+    if (IsParagraphEnd(c)) {
+      holds[piece] = false;
+    } else if (IsLineSeparator(c) || pieces.hidden[piece]) {
+      if (piece > 0 && !IsParagraphEnd(text[pieces.cuts[piece - 1]])) {
+        above[piece] = above[piece - 1];
+        below[piece] = below[piece - 1];
+      } else {
+        plain(&above[piece], &below[piece]);
+      }
+    }
+  }
+  std::vector<int64_t> line_ascent(line_count, -1), line_descent(line_count, 0);
+  for (size_t piece = 0; piece < count; ++piece) {
+    if (!holds[piece]) continue;
+    const size_t line = line_of[piece];
+    line_ascent[line] = std::max(line_ascent[line], above[piece]);
+    line_descent[line] = std::max(line_descent[line], below[piece]);
+  }
+  std::vector<int64_t> line_top(line_count + 1, 0);
+  for (size_t line = 0; line < line_count; ++line) {
+    if (line_ascent[line] < 0) plain(&line_ascent[line], &line_descent[line]);
+    line_top[line + 1] = line_top[line] + line_ascent[line] + line_descent[line];
+  }
+  for (size_t piece = 0; piece < count; ++piece) {
+    const size_t line = line_of[piece];
+    above[piece] = line_top[line] + line_ascent[line] - (holds[piece] ? above[piece] : 0);
+  }
+  *ascent = line_ascent[0];
+  *descent = line_top[line_count] - line_ascent[0];
 }
 
 // How many runs of one direction level the levels make.
@@ -362,11 +455,9 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                  : std::vector<VeskParagraph>{{0, text.length(), text.length(),
                                                VeskIsRightToLeft(text)}};
   std::vector<size_t> line_cuts;
-  for (const VeskParagraph& paragraph : paragraphs) {
-    if (paragraph.end == paragraph.next) continue;
-    line_cuts.push_back(paragraph.end);
-    line_cuts.push_back(paragraph.next);
-  }
+  const std::vector<CutLine> lines =
+      whole_word ? CutLines(text, paragraphs, &line_cuts)
+                 : std::vector<CutLine>{{text.length(), paragraphs[0].right_to_left}};
   const std::vector<size_t>* cuts = line_cuts.empty() ? nullptr : &line_cuts;
   Pieces pieces = CutIntoPieces(too_deep ? nullptr : &measure, text, cluster_starts, nullptr,
                                 nullptr, kRunLength, cuts);
@@ -413,9 +504,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   std::vector<uint8_t> piece_levels(count);
   for (size_t piece = 0; piece < count; ++piece)
     piece_levels[piece] = levels[pieces.cuts[piece]];
-  auto ends_paragraph = [&](size_t piece) {
-    return cuts && IsParagraphEnd(text[pieces.cuts[piece]]);
-  };
+  auto ends_line = [&](size_t piece) { return cuts && EndsLine(text[pieces.cuts[piece]]); };
   // A piece laid out alone takes its levels from its own characters: in a
   // text of more than one level, or where its own direction is not its
   // level's (punctuation alone, in right-to-left text), it is handed over
@@ -457,9 +546,30 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> measured;
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
+  // Cut into lines, each piece's own ascent and descent, read from the
+  // measure, which raises *ascent and *descent to those of what it
+  // measures: its pieces stand on their lines' baselines.  (A word on one
+  // line stands its pieces at its top: reading every piece's extents takes
+  // a word of a million pieces twice as long to set.)
+  const bool placed = cuts != nullptr;
+  std::vector<int64_t> piece_ascent(placed ? count : 0), piece_descent(placed ? count : 0);
+  auto extents_of = [&](const wxString& part, int64_t* above, int64_t* below) {
+    const int64_t word_ascent = *ascent, word_descent = *descent;
+    *ascent = *descent = 0;
+    const int64_t width = measure(part);
+    *above = *ascent;
+    *below = *descent;
+    *ascent = std::max(word_ascent, *above);
+    *descent = std::max(word_descent, *below);
+    return width;
+  };
+  auto measure_piece = [&](size_t piece, const wxString& part) {
+    return placed ? extents_of(part, &piece_ascent[piece], &piece_descent[piece])
+                  : measure(part);
+  };
   bool any_wrapped = false, any_carried = false;
   for (size_t piece = 0; piece < count; ++piece) {
-    if (ends_paragraph(piece)) {
+    if (ends_line(piece)) {
       pieces.widths[piece] = 0;
       draws_nothing[piece] = true;
     } else if (!pieces.hidden[piece]) {
@@ -488,8 +598,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
         pieces.widths[piece] = VeskClampToInt(extent.width);
         *ascent = std::max(*ascent, extent.ascent);
         *descent = std::max(*descent, extent.descent);
-      } else if (wrapped[piece] || many_levels) {
-        pieces.widths[piece] = VeskClampToInt(measure(part));
+        if (placed) {
+          piece_ascent[piece] = extent.ascent;
+          piece_descent[piece] = extent.descent;
+        }
+      } else if (wrapped[piece] || many_levels || placed) {
+        pieces.widths[piece] = VeskClampToInt(measure_piece(piece, part));
       }
       if (pieces.widths[piece] == 0) {
         auto found = blank.find(part);
@@ -501,16 +615,17 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       any_carried = any_carried || (wrapped[piece] && carrier);
     }
   }
-  // Each paragraph's pieces where its order of levels puts them from its
-  // own direction, on its line; a right-to-left line stands at the right of
-  // the widest, as the display system aligns lines laid out without a
-  // width.
-  std::vector<size_t> line_end(paragraphs.size());
-  std::vector<int64_t> line_width(paragraphs.size(), 0);
+  // Each line's pieces where its order of levels puts them from its
+  // paragraph's direction; a right-to-left line stands at the right of the
+  // widest, as the display system aligns lines laid out without a width.
+  std::vector<size_t> line_end(lines.size()), line_of(placed ? count : 0);
+  std::vector<int64_t> line_width(lines.size(), 0);
   int64_t widest = 0;
-  for (size_t line = 0, piece = 0; line < paragraphs.size(); ++line) {
-    for (; piece < count && pieces.cuts[piece] < paragraphs[line].next; ++piece)
+  for (size_t line = 0, piece = 0; line < lines.size(); ++line) {
+    for (; piece < count && pieces.cuts[piece] < lines[line].next; ++piece) {
+      if (placed) line_of[piece] = line;
       line_width[line] += pieces.widths[piece];
+    }
     line_end[line] = piece;
     widest = std::max(widest, line_width[line]);
   }
@@ -521,7 +636,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   for (size_t piece = 0; piece < count; ++piece) {
     const bool long_cluster = pieces.hidden[piece] ||
                               (piece + 1 < count && pieces.hidden[piece + 1]);
-    if (long_cluster || ends_paragraph(piece)) continue;
+    if (long_cluster || ends_line(piece)) continue;
     const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
     const int stray = StrayLevel(cluster_starts, levels, pieces.cuts[piece], next);
     if (stray < 0) continue;
@@ -545,15 +660,14 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   };
   grow(&runs->left);
   int64_t* lefts = runs->left.data() + first_run;
-  for (size_t line = 0, begin = 0; line < paragraphs.size(); begin = line_end[line++]) {
-    const bool right_to_left = paragraphs[line].right_to_left;
+  for (size_t line = 0, begin = 0; line < lines.size(); begin = line_end[line++]) {
+    const bool right_to_left = lines[line].right_to_left;
     PlaceLine(stray_levels, piece_levels, pieces.widths, begin, line_end[line], right_to_left,
               x + (right_to_left ? widest - line_width[line] : 0), lefts, &strays, &drawn);
   }
-  // Lines as high as the word's highest piece, one under the other; the
-  // word's baseline is its first line's.
-  const int64_t line_height = *ascent + *descent;
-  if (cuts) *descent += int64_t(paragraphs.size() - 1) * line_height;
+  auto space_extents = [&](int64_t* above, int64_t* below) { extents_of(" ", above, below); };
+  if (placed) PlaceLines(space_extents, text, pieces, line_of, &piece_ascent, &piece_descent,
+                         lines.size(), ascent, descent);
   grow(&runs->first);
   grow(&runs->right);
   grow(&runs->blank);
@@ -562,14 +676,13 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
-  if (cuts) runs->top.resize(first_run + count);
-  for (size_t piece = 0, line = 0; piece < count; ++piece) {
+  if (placed) runs->top.resize(first_run + count);
+  for (size_t piece = 0; piece < count; ++piece) {
     const size_t run = first_run + piece;
     runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
     runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
     runs->blank[run] = draws_nothing[piece];
-    while (line + 1 < line_end.size() && line_end[line] <= piece) ++line;
-    if (cuts) runs->top[run] = int64_t(line) * line_height;
+    if (placed) runs->top[run] = piece_ascent[piece];
     if (wrapped[piece]) {
       runs->wrapped[run] = true;
       runs->levels_odd[run] = piece_levels[piece] & 1;

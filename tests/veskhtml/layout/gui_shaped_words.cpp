@@ -681,9 +681,9 @@ TEST(ShapedWords, PunctuationCutFromRightToLeftLettersKeepsTheirDirection) {
 // the soft hyphen, the word joiner) among letters, marks, joiners and
 // regional indicators, one to three in a row of each, from a seeded
 // generator: as the display system's rules give its cursor positions in
-// the text whole.  (Beside stretches of 64 and more of the former, which
-// are passed over, the rules are not asked: a joiner next to such a
-// stretch is taken otherwise; LIMITS.)
+// the text whole.  The last hundred texts of each seed also hold stretches
+// of 60-69 of the former (those of 64 and more are passed over), with
+// joiners beside them.
 TEST(ShapedWords, ClusterStartsAmongControlsAsTheDisplaySystemGivesThem) {
   const uint32_t alone[] = {0x200B, 0x200E, 0x200F, 0x061C, 0x202A, 0x202E,
                             0x2066, 0x2069, 0xFEFF, 0x00AD, 0x2060};
@@ -692,15 +692,21 @@ TEST(ShapedWords, ClusterStartsAmongControlsAsTheDisplaySystemGivesThem) {
   size_t differing = 0;
   for (uint32_t seed : {11u, 2029u}) {
     std::mt19937 random(seed);
-    for (int k = 0; k < 300; ++k) {
+    for (int k = 0; k < 400; ++k) {
       // Of every eight characters, how many stand alone; and the longest
       // stretch of others.
       const size_t alone_share = 1 + random() % 7, longest_other = 1 + random() % 3;
       const size_t length = 1 + random() % (k % 4 == 0 ? 400 : 40);
+      const bool long_stretches = k >= 300;
       wxString text;
       while (text.length() < length) {
         if (random() % 8 < alone_share) {
-          text += wxString(wxUniChar(alone[random() % 11]), 1 + random() % 3);
+          const bool long_one = long_stretches && random() % 3 == 0;
+          const wxUniChar joiner(random() % 2 ? 0x200D : 0x200C);
+          if (long_one && random() % 2) text += joiner;
+          text += wxString(wxUniChar(alone[random() % 11]),
+                           long_one ? 60 + random() % 10 : 1 + random() % 3);
+          if (long_one && random() % 2) text += joiner;
         } else {
           for (size_t n = 1 + random() % longest_other; n > 0; --n)
             text += wxUniChar(others[random() % 12]);
@@ -875,9 +881,10 @@ void CompareTiles(SideBySide& sides, const wxString& text,
 // (half of them from or to a cluster's edge of the whole word), and
 // `selections` of them painted selected.
 WholeWordDifference CompareWithWholeWord(const wxString& text, int points, int drags,
-                                         int selections, unsigned seed, int canvas_height = 40) {
+                                         int selections, unsigned seed, int canvas_height = 40,
+                                         const char* face = "DejaVu Sans") {
   const int tile = 16000;
-  SideBySide sides(text, "DejaVu Sans", tile, canvas_height, points);
+  SideBySide sides(text, face, tile, canvas_height, points);
   VeskHtmlWordCell& word = *sides.placed.word;
   WholeWordDifference difference;
   difference.widget_width = word.GetWidth();
@@ -1418,6 +1425,7 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
     for (int k = 0; k < 4; ++k) {
       const size_t length = 300 + random() % 1200;
       const wxString text = RandomParagraphsWord(random, length);
+
       SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(k) + ", " +
                    std::to_string(length) + " characters");
       Canvas measuring(10, 10);
@@ -1443,6 +1451,78 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
   }
   EXPECT_GE(words, 10) << "of 12 words cut";
   EXPECT_GT(isolates, 200u);
+  std::cout << faint << " pixels of " << words
+            << " words painted selected off by a unit of colour\n";
+}
+
+// A random word of two to four lines, each of 150-400 characters of Latin
+// and Hebrew letters, digits, isolates and embeddings, changing direction
+// every few characters, and on some lines Arabic or Devanagari letters
+// too (consonants and digits: a vowel sign after a letter of another
+// script is drawn otherwise in any cut word), the lines ended by any end
+// of a paragraph or a line separator.
+wxString RandomLinesOfFontsWord(std::mt19937& random) {
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const uint32_t common[] = {'a',    'b',    'e',    0x05D0, 0x05D1, 0x05E9, '1',
+                             '7',    ' ',    '.',    0x2066, 0x2067, 0x2069, 0x202B};
+  const uint32_t arabic[] = {0x0628, 0x062A, 0x0644, 0x0645, 0x0663};
+  const uint32_t devanagari[] = {0x0915, 0x0916, 0x0917, 0x0967, 0x0968};
+  const char* const ends[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9", "\xE2\x80\xA8"};
+  wxString word;
+  for (int line = pick(2, 4); line > 0; --line) {
+    const int other = pick(0, 2);  // none, Arabic, Devanagari
+    const size_t end = word.length() + size_t(pick(150, 400));
+    size_t open = 0;
+    while (word.length() < end) {
+      uint32_t code = common[pick(0, 13)];
+      if (other > 0 && pick(0, 3) == 0) code = (other == 1 ? arabic : devanagari)[pick(0, 4)];
+      if (code == 0x2066 || code == 0x2067) {
+        if (open >= 30) code = 0x2069;
+        open += code != 0x2069;
+      }
+      if (code == 0x2069 && open > 0) --open;
+      for (int k = pick(1, 3); k > 0; --k) word += wxUniChar(code);
+    }
+    if (line > 1) word += wxString::FromUTF8(ends[pick(0, 4)]);
+  }
+  return word;
+}
+
+// Cut words of lines whose letters come from fonts of other heights than
+// the word's own (Liberation Sans; Arabic from DejaVu Sans, Devanagari from
+// Lohit Devanagari): each line as high as the toolkit's, its runs on one
+// baseline, so the word as high as the toolkit's whole word, painted plain
+// and selected, dragged and highlighted as it.
+TEST(ShapedWords, CutWordsOfLinesInFontsOfOtherHeightsStandOnTheToolkitsLines) {
+  int words = 0, faint = 0;
+  for (unsigned seed : {31u, 2028u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 4; ++k) {
+      const wxString text = RandomLinesOfFontsWord(random);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(k) + ", " +
+                   std::to_string(text.length()) + " characters");
+      Canvas measuring(10, 10);
+      measuring.dc().SetFont(Face("Liberation Sans", 13));
+      PlacedWord placed(text, measuring.dc());
+      // A word of few direction runs is laid out whole, as the toolkit's.
+      if (placed.word->GetRunCount() <= VeskHtmlWordCell::kMaxDirectionRuns) continue;
+      const int whole_height = measuring.dc().GetTextExtent(text).y;
+      EXPECT_EQ(placed.word->GetHeight(), whole_height);
+      const WholeWordDifference difference =
+          CompareWithWholeWord(text, 13, 60, 4, seed + k, whole_height + 10, "Liberation Sans");
+      EXPECT_EQ(difference.widget_width, difference.whole_width);
+      EXPECT_EQ(difference.unselected_pixels, 0);
+      EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
+      faint += difference.faint_pixels;
+      EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
+      EXPECT_EQ(difference.highlight_columns, 0);
+      EXPECT_EQ(difference.first_wrong, "");
+      ++words;
+    }
+  }
+  EXPECT_GE(words, 6) << "of 8 words cut";
   std::cout << faint << " pixels of " << words
             << " words painted selected off by a unit of colour\n";
 }
