@@ -411,6 +411,8 @@ std::vector<bool> VeskClusterStarts(const wxString& text) {
   return starts;
 }
 
+bool VeskIsDefaultIgnorable(uint32_t code) { return IsIgnorable(code); }
+
 bool VeskHasIgnorableStretch(const wxString& text, size_t length) {
   size_t stretch = 0;
   for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {

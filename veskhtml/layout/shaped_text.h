@@ -39,12 +39,15 @@ bool VeskIsRightToLeft(const wxString& text);
 // (at the first, for a text that is not empty).
 std::vector<bool> VeskClusterStarts(const wxString& text);
 
+// Whether a character is default-ignorable (Unicode's
+// Default_Ignorable_Code_Point: zero-width spaces and joiners, marks and
+// controls of direction, variation selectors, the soft hyphen, fillers,
+// tags): the display system draws it as nothing.
+bool VeskIsDefaultIgnorable(uint32_t code);
+
 // Whether the text holds `length` or more default-ignorable characters in
-// a row (Unicode's Default_Ignorable_Code_Point: zero-width spaces and
-// joiners, marks and controls of direction, variation selectors, the soft
-// hyphen, fillers, tags), whatever clusters they make.  The display system
-// lays such a stretch out in time that grows with the square of its
-// length.
+// a row, whatever clusters they make.  The display system lays such a
+// stretch out in time that grows with the square of its length.
 bool VeskHasIgnorableStretch(const wxString& text, size_t length);
 
 // A paragraph of a text as the display system lays it out, on lines of

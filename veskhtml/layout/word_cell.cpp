@@ -139,10 +139,13 @@ bool IsParagraphEnd(wxUniChar c) { return c == '\n' || c == '\r' || c == wxUniCh
 
 // Whether a character inside a grapheme cluster is one the bidirectional
 // algorithm keeps (a mark) and of another level than the characters it
-// keeps before it in the cluster, from `first` on.
+// keeps before it in the cluster, from `first` on.  A character that draws
+// nothing (a variation selector) stays in its piece: it is a stray of its
+// level there (StrayLevel), and its cluster's columns reach where it stands.
 bool IsMarkOfAnotherLevel(const wxString& text, const std::vector<uint8_t>& levels,
                           size_t first, size_t k) {
-  if (VeskIsRemovedByTheAlgorithm(text[k].GetValue())) return false;
+  const uint32_t code = text[k].GetValue();
+  if (VeskIsRemovedByTheAlgorithm(code) || VeskIsDefaultIgnorable(code)) return false;
   for (size_t before = k; before-- > first;) {
     if (!VeskIsRemovedByTheAlgorithm(text[before].GetValue()))
       return levels[before] != levels[k];

@@ -1198,6 +1198,14 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
        fill + wxString::FromUTF8("\u202D\u0648\u202E\u200C\uFE0FT")},
       {"a non-joiner and a selector after an embedding's end",
        fill + wxString::FromUTF8("\u202A\u06F9\u202C\u200C\uFE0F\u05D5")},
+      {"a Hebrew point and marks on an Arabic letter after an isolate",
+       fill + wxString::FromUTF8("\u2068%/\u0628\u0621\u062D\u062Do\u2069\u0644\u05B4\u0308"
+                                 "\u0301\u0670\u0646v\u0646")},
+      {"a Hebrew point and an Arabic mark before marks of direction and a joiner",
+       fill + wxString::FromUTF8("\u00B0$%\u0646\u05B4\u064E\u200E\u061C\u200F\u200Dyk\u05D2Akf")},
+      {"a Hebrew point and Arabic marks between Arabic letters after Hebrew and digits",
+       fill + wxString::FromUTF8("\u05D1\u0629\u0627\u0647\u06F0\u0663\u06F9\u05D0\u05D3\u05DA"
+                                 "\u05DA\u0663\u05EA\u0646\u05B4\u0651\u0670\u0651\u0627")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
