@@ -129,19 +129,25 @@ int64_t microsecondsNow() {
       .count();
 }
 
-/* The savepoint that an operation's own transaction is inside a writing
- * statement's transaction. */
-const char BEGIN_SAVEPOINT[] = "SAVEPOINT own_transaction";
-const char RELEASE_SAVEPOINT[] = "RELEASE own_transaction";
-const char ROLLBACK_SAVEPOINT[] = "ROLLBACK TO own_transaction; RELEASE own_transaction";
-
-/* The savepoint of a writing statement in a transaction of the caller's.
- * Its name is its own: the operations' savepoint above lives only inside
- * a statement's transaction, never in the caller's. */
-const char STATEMENT_SAVEPOINT[] = "SAVEPOINT statement_writes";
-const char RELEASE_STATEMENT_SAVEPOINT[] = "RELEASE statement_writes";
-const char ROLLBACK_STATEMENT_SAVEPOINT[] =
-    "ROLLBACK TO statement_writes; RELEASE statement_writes";
+/* The texts of the kept commands (SQLite3OmfConnection::eCommand), in its
+ * order.  own_transaction is the savepoint that an operation's own
+ * transaction is inside a writing statement's transaction.
+ * statement_writes is the savepoint of a writing statement in a
+ * transaction of the caller's; its name is its own: the operations'
+ * savepoint lives only inside a statement's transaction, never in the
+ * caller's. */
+const char* const COMMAND_TEXTS[] = {
+    "BEGIN",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "SAVEPOINT own_transaction",
+    "RELEASE own_transaction",
+    "ROLLBACK TO own_transaction",
+    "SAVEPOINT statement_writes",
+    "RELEASE statement_writes",
+    "ROLLBACK TO statement_writes",
+};
 
 bool isBusy(int result) { return (result & 0xff) == SQLITE_BUSY; }
 
@@ -219,6 +225,7 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_readGroupDepth(0),
       m_groupTransaction(false),
       m_groupRead(nullptr),
+      m_commands(),
       m_filesOpened(0) {
   useDatabase(db_name.empty() ? "omf" : db_name, key, false);
 }
@@ -594,9 +601,9 @@ bool SQLite3OmfConnection::mayRun() {
 
 /* Runs a COMMIT, RELEASE or ROLLBACK, whose failure ends the transaction
  * anyway (noteRollbackByTheLibrary). */
-bool SQLite3OmfConnection::runEnd(const char* sql) {
+bool SQLite3OmfConnection::runEnd(eCommand command) {
   m_endingTransaction = true;
-  const bool ended = execCommand(sql);
+  const bool ended = execKept(command);
   m_endingTransaction = false;
   return ended;
 }
@@ -611,12 +618,63 @@ bool SQLite3OmfConnection::runText(const char* sql) {
   }
   const std::string text = error != nullptr ? error : sqlite3_errstr(result);
   sqlite3_free(error);
+  failCommand(result, text);
+  return false;
+}
+
+/* Runs a kept command as runText runs a text, failing alike. */
+bool SQLite3OmfConnection::runCommand(eCommand command) {
+  std::string text;
+  const int result = lockResult(runKept(command, text));
+  if (result == SQLITE_OK) {
+    return true;
+  }
+  /* A step that succeeded but met a refused lock has no text of its own. */
+  failCommand(result, text.empty() ? sqlite3_errstr(result) : text);
+  return false;
+}
+
+/* A command's failure, told with the library's text; a busy result loses
+ * the transaction. */
+void SQLite3OmfConnection::failCommand(int result, const std::string& text) {
   if (isBusy(result)) {
     failBusy(text);
   } else {
     appendLibraryError(text);
   }
-  return false;
+}
+
+/* The commands that begin and end transactions and savepoints run at
+ * every writing statement, and parsing their texts each time cost more
+ * than running them: each is prepared at its first use and kept, reset
+ * after every run, until the file is closed.  A prepare that fails keeps
+ * nothing, so the next use prepares again.  A rollback to a savepoint
+ * then releases it, as the text "ROLLBACK TO x; RELEASE x" did: the first
+ * failure ends the run.  The library's result (SQLITE_OK when done), and
+ * for a failure its text, taken before the reset (which may clear it). */
+int SQLite3OmfConnection::runKept(eCommand command, std::string& text) {
+  static_assert(sizeof COMMAND_TEXTS / sizeof COMMAND_TEXTS[0] == kCommandCount,
+                "a text for every kept command");
+  sqlite3_stmt*& statement = m_commands[command];
+  int result = SQLITE_OK;
+  if (statement == nullptr) {
+    result = sqlite3_prepare_v2(m_pDB, COMMAND_TEXTS[command], -1, &statement, nullptr);
+  }
+  if (result == SQLITE_OK) {
+    result = sqlite3_step(statement);
+    result = result == SQLITE_DONE ? SQLITE_OK : result;
+  }
+  if (result != SQLITE_OK) {
+    text = libraryText(result);
+  }
+  sqlite3_reset(statement);
+  if (result == SQLITE_OK && command == kRollbackToSavepoint) {
+    return runKept(kReleaseSavepoint, text);
+  }
+  if (result == SQLITE_OK && command == kRollbackToStatementSavepoint) {
+    return runKept(kReleaseStatementSavepoint, text);
+  }
+  return result;
 }
 
 /* Why the last look failed, and what came of it. */
@@ -647,14 +705,25 @@ bool SQLite3OmfConnection::refuseInLostTransaction() {
 bool SQLite3OmfConnection::connectionOk() { return m_bConnectionOk; }
 
 bool SQLite3OmfConnection::execCommand(const std::string& query) {
+  /* The library runs the statements one after the other and waits for a
+   * lock inside the statement that meets it. */
+  return readyForCommand() && runText(query.c_str());
+}
+
+/* As execCommand, for a command that the connection keeps prepared. */
+bool SQLite3OmfConnection::execKept(eCommand command) {
+  return readyForCommand() && runCommand(command);
+}
+
+/* What a command does before it runs: it ends the current statement and
+ * the read group's transaction, and runs only where mayRun lets it. */
+bool SQLite3OmfConnection::readyForCommand() {
   if (m_pDB == nullptr) {
     return false;
   }
   finalize();
   endGroupTransaction();
-  /* The library runs the statements one after the other and waits for a
-   * lock inside the statement that meets it. */
-  return mayRun() && runText(query.c_str());
+  return mayRun();
 }
 
 bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
@@ -866,7 +935,7 @@ bool SQLite3OmfConnection::beginTransaction() {
   if (m_pDB == nullptr || m_bTransactionInProgress) {
     return false;
   }
-  m_bTransactionInProgress = execCommand(m_statementTransaction ? BEGIN_SAVEPOINT : "BEGIN");
+  m_bTransactionInProgress = execKept(m_statementTransaction ? kBeginSavepoint : kBegin);
   return m_bTransactionInProgress;
 }
 
@@ -885,7 +954,7 @@ bool SQLite3OmfConnection::commitTransaction() {
     m_bTransactionInProgress = m_bTransactionLost = false;
     return false;
   }
-  return endTransaction(inSavepoint() ? RELEASE_SAVEPOINT : "COMMIT");
+  return endTransaction(inSavepoint() ? kReleaseSavepoint : kCommit);
 }
 
 bool SQLite3OmfConnection::abortTransaction() {
@@ -900,15 +969,15 @@ bool SQLite3OmfConnection::abortTransaction() {
     m_bTransactionInProgress = m_bTransactionLost = false;
     return true; /* rolled back already */
   }
-  return endTransaction(inSavepoint() ? ROLLBACK_SAVEPOINT : "ROLLBACK");
+  return endTransaction(inSavepoint() ? kRollbackToSavepoint : kRollback);
 }
 
 /* A failed end may leave the transaction open (a deferred constraint keeps
  * COMMIT from going through), closed, or lost (the database stayed locked,
  * and it was rolled back); the flag follows.  A savepoint whose end failed
  * is still there. */
-bool SQLite3OmfConnection::endTransaction(const char* sql) {
-  if (runEnd(sql)) {
+bool SQLite3OmfConnection::endTransaction(eCommand command) {
+  if (runEnd(command)) {
     m_bTransactionInProgress = false;
     return true;
   }
@@ -1067,6 +1136,10 @@ void SQLite3OmfConnection::forgetStatements() {
   sqlite3_finalize(m_groupRead);
   m_groupRead = nullptr;
   m_groupTransaction = false;
+  for (sqlite3_stmt*& command : m_commands) {
+    sqlite3_finalize(command);
+    command = nullptr;
+  }
 }
 
 /* The authorizer sees every statement as it is prepared; those that change
@@ -1184,7 +1257,7 @@ bool SQLite3OmfConnection::beginStatementWrite() {
   if (sqlite3_get_autocommit(m_pDB) == 0) {
     return true;
   }
-  m_statementTransaction = execCommand("BEGIN IMMEDIATE");
+  m_statementTransaction = execKept(kBeginImmediate);
   return m_statementTransaction;
 }
 
@@ -1195,7 +1268,7 @@ bool SQLite3OmfConnection::beginStatementSavepoint() {
   if (m_bTransactionLost) {
     return true;
   }
-  m_statementSavepoint = execCommand(STATEMENT_SAVEPOINT);
+  m_statementSavepoint = execKept(kStatementSavepoint);
   return m_statementSavepoint;
 }
 
@@ -1206,7 +1279,7 @@ bool SQLite3OmfConnection::beginStatementSavepoint() {
  * known: it is rolled back and lost, as after a lock, before anything is
  * said (saying may fail in turn), and then the library's text and the
  * loss, for cause unless the library ended it.  False unless ended. */
-bool SQLite3OmfConnection::endStatementSavepoint(const char* sql, eLossCause cause) {
+bool SQLite3OmfConnection::endStatementSavepoint(eCommand command, eLossCause cause) {
   m_statementSavepoint = false;
   finalize();
   endGroupTransaction();
@@ -1214,16 +1287,15 @@ bool SQLite3OmfConnection::endStatementSavepoint(const char* sql, eLossCause cau
   if (!m_bTransactionInProgress || m_bTransactionLost || m_fileMoved) {
     return false;
   }
-  char* error = nullptr;
-  const int result = sqlite3_exec(m_pDB, sql, nullptr, nullptr, &error);
+  std::string text;
+  const int result = runKept(command, text);
   if (result == SQLITE_OK) {
     return true;
   }
-  const std::unique_ptr<char, void (*)(void*)> text(error, sqlite3_free);
   const bool ended = sqlite3_get_autocommit(m_pDB) != 0;
   loseTransaction();
   m_lossCause = ended ? kLostByTheLibrary : cause;
-  appendLocalError(text != nullptr ? text.get() : sqlite3_errstr(result));
+  appendLocalError(text);
   sayLoss();
   return false;
 }
@@ -1237,14 +1309,14 @@ bool SQLite3OmfConnection::endStatementWrite() {
   if (m_statementSavepoint) {
     /* A statement that succeeded keeps its writes in the caller's
      * transaction. */
-    return endStatementSavepoint(RELEASE_STATEMENT_SAVEPOINT, kLostEndingAStatement);
+    return endStatementSavepoint(kReleaseStatementSavepoint, kLostEndingAStatement);
   }
   if (!m_statementTransaction) {
     return true;
   }
   bool committed = false;
   if (!m_statementLost) {
-    committed = runEnd("COMMIT");
+    committed = runEnd(kCommit);
     if (!committed && !m_statementLost && m_pDB != nullptr) {
       if (sqlite3_get_autocommit(m_pDB) == 0) {
         sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1264,7 +1336,7 @@ bool SQLite3OmfConnection::undoStatementWrite() {
   if (!m_statementSavepoint) {
     return false;
   }
-  endStatementSavepoint(ROLLBACK_STATEMENT_SAVEPOINT, kLostEndingAStatement);
+  endStatementSavepoint(kRollbackToStatementSavepoint, kLostEndingAStatement);
   return true;
 }
 
@@ -1272,7 +1344,7 @@ bool SQLite3OmfConnection::undoStatementWrite() {
  * has no savepoint, and the transaction stays as it is. */
 void SQLite3OmfConnection::abandonStatementWrite() {
   if (m_pDB != nullptr && m_statementSavepoint) {
-    if (endStatementSavepoint(ROLLBACK_STATEMENT_SAVEPOINT, kLostHalfWay) && !m_lossSaid) {
+    if (endStatementSavepoint(kRollbackToStatementSavepoint, kLostHalfWay) && !m_lossSaid) {
       m_lossSaid = true;
       appendLocalError(STATEMENT_ABANDONED);
     }

@@ -42,7 +42,10 @@
  * (SQLITE_SCHEMA underneath), and the connection prepares the text again
  * and steps once more, as if it had been prepared then; and every
  * statement that changes the schema here empties the kept statements.
- * Closing the file finalizes them all.
+ * Closing the file finalizes them all.  So do the commands that begin and
+ * end transactions and savepoints (BEGIN, COMMIT, ROLLBACK, SAVEPOINT,
+ * RELEASE, ROLLBACK TO), which every writing statement runs: each is
+ * prepared at its first use and kept until the file is closed.
  *
  * Read groups (omf_connection.h) share one read transaction, begun with a
  * group's first query when no transaction is open, held by a statement of
@@ -212,6 +215,23 @@ protected:
   bool takeStepResult(int result, bool& more_tuples);
 
 private:
+  /* The commands kept prepared, in the order of their texts
+   * (sqlite3conn.cpp); a savepoint's ROLLBACK TO runs its RELEASE after
+   * it. */
+  enum eCommand {
+    kBegin,
+    kBeginImmediate,
+    kCommit,
+    kRollback,
+    kBeginSavepoint,
+    kReleaseSavepoint,
+    kRollbackToSavepoint,
+    kStatementSavepoint,
+    kReleaseStatementSavepoint,
+    kRollbackToStatementSavepoint,
+    kCommandCount
+  };
+
   bool openDatabase(const std::string& path, const std::string& key);
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
   int keptQuery(const std::string& shape, KeptStatement*& kept);
@@ -226,10 +246,15 @@ private:
   bool fileTakesKey();
   void commitBeforeClosing();
   void closeDatabase();
-  bool endTransaction(const char* sql);
+  bool endTransaction(eCommand command);
   bool refuseInLostTransaction();
   bool mayRun();
   bool runText(const char* sql);
+  bool execKept(eCommand command);
+  bool readyForCommand();
+  bool runCommand(eCommand command);
+  int runKept(eCommand command, std::string& text);
+  void failCommand(int result, const std::string& text);
   static int waitForLock(void* connection, int count);
   bool waitOnce(int count);
   void restartWait();
@@ -240,7 +265,7 @@ private:
   void loseTransaction();
   void loseTransactionFor(eLossCause cause);
   bool beginStatementSavepoint();
-  bool endStatementSavepoint(const char* sql, eLossCause cause);
+  bool endStatementSavepoint(eCommand command, eLossCause cause);
   const char* lossSentence() const;
   void failBusy(const std::string& text);
   void appendLibraryError(const std::string& text);
@@ -249,7 +274,7 @@ private:
   void sayLoss();
   void startStatement();
   int stepQuery();
-  bool runEnd(const char* sql);
+  bool runEnd(eCommand command);
   std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
   void failPrepare(int result);
@@ -267,7 +292,7 @@ private:
   bool m_statementTransaction;
   bool m_statementLost;
   /* A writing statement runs in a transaction of the caller's, inside
-   * its savepoint (STATEMENT_SAVEPOINT); it stays set to the statement's
+   * its savepoint (kStatementSavepoint); it stays set to the statement's
    * end, also when the transaction was lost meanwhile. */
   bool m_statementSavepoint;
   /* Why what was lost was lost: a lock, the library rolling it back
@@ -337,6 +362,8 @@ private:
    * data_version) stepped to its row. */
   bool m_groupTransaction;
   sqlite3_stmt* m_groupRead;
+  /* The kept commands, each null until its first use. */
+  sqlite3_stmt* m_commands[kCommandCount];
   /* How many files this connection has opened: with the library's data
    * version, the version that readVersion tells. */
   uint32_t m_filesOpened;
