@@ -1325,12 +1325,12 @@ wxString RandomWord(std::mt19937& random, size_t length) {
 
 // Words a generator makes over every class of character, of 129 to 5 000
 // characters (most of them cut for their direction runs), `words` for
-// each seed: each is as wide as the toolkit's whole word.  The pixels that
-// differ from the toolkit's drawing of the word whole (the word painted,
-// then five of 60 drags painted selected), the drags that take other
-// clusters than the whole word puts under them and the highlighted
-// columns that differ are told for each word: some still differ, for
-// causes not yet found (bench/LIMITS.md).
+// each seed: each is as wide as the toolkit's whole word, each of 60 drags
+// takes the clusters the whole word puts under it, and the highlight
+// stands over the columns the toolkit's does.  The pixels that differ
+// from the toolkit's drawing of the word whole (the word painted, then
+// five of the drags painted selected) are told for each word: a few words
+// still differ, for causes not yet found (bench/LIMITS.md).
 void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
   int differing = 0, total = 0;
   for (unsigned seed : seeds) {
@@ -1345,6 +1345,8 @@ void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
                    std::to_string(length) + " characters");
       const WholeWordDifference difference = CompareWithWholeWord(text, 13, 60, 5, seed + k);
       EXPECT_EQ(difference.widget_width, difference.whole_width);
+      EXPECT_EQ(difference.wrong_drags, 0) << difference.first_wrong;
+      EXPECT_EQ(difference.highlight_columns, 0);
       ++total;
       if (difference.pixels == 0 && difference.wrong_drags == 0 &&
           difference.highlight_columns == 0)
@@ -1359,7 +1361,7 @@ void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
   std::cout << differing << " of " << total << " words differ from the toolkit's whole word\n";
 }
 
-TEST(ShapedWords, RandomWordsOfEveryClassAreAsWideAsTheToolkitsWholeWord) {
+TEST(ShapedWords, RandomWordsOfEveryClassAreAsWideAndDragAsTheToolkitsWholeWord) {
   CompareRandomWords({73u, 1009u, 4242u}, 6);
 }
 
