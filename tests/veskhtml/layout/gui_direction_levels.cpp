@@ -17,6 +17,7 @@
 
 #include <pango/pangocairo.h>
 
+#include "direction_nesting.h"
 #include "shaped_text.h"
 #include "veskhtml/layout/direction_controls.h"
 
@@ -532,21 +533,7 @@ TEST(DirectionLevels, FirstStrongIsolatesAmongAllControlsAsPangoLaysThemOut) {
       while (text.length() < length) {
         const uint32_t unit = units[random() % (sizeof units / sizeof units[0])];
         for (size_t n = 1 + random() % 3; n > 0; --n) {
-          uint32_t code = unit;
-          const bool opens = (code >= 0x2066 && code <= 0x2068) ||
-                             (code >= 0x202A && code <= 0x202E && code != 0x202C);
-          if (opens && open.size() >= 30) code = open.back() ? 0x2069 : 0x202C;
-          if (code == 0x202C) {
-            if (!open.empty() && !open.back()) open.pop_back();
-          } else if (code == 0x2069) {
-            if (std::find(open.begin(), open.end(), true) != open.end()) {
-              while (!open.back()) open.pop_back();
-              open.pop_back();
-            }
-          } else if (opens) {
-            open.push_back(code >= 0x2066);
-          }
-          text += wxUniChar(code);
+          text += wxUniChar(NestedDirectionControl(unit, &open, 30));
         }
       }
       ExpectPangoLevels(text);

@@ -19,6 +19,7 @@
 #include <wx/graphics.h>
 #include <wx/settings.h>
 
+#include "direction_nesting.h"
 #include "gui_test.h"
 #include "heap_use.h"
 #include "shaped_text.h"
@@ -1395,20 +1396,7 @@ wxString RandomParagraphsWord(std::mt19937& random, size_t length) {
   for (size_t count = 0, next = 0; count < length;) {
     const uint32_t unit = units[pick(0, int(sizeof units / sizeof units[0]) - 1)];
     for (int k = pick(1, 3); k > 0 && count < length; --k, ++count) {
-      uint32_t code = unit;
-      const bool opens = (code >= 0x2066 && code <= 0x2068) || code == 0x202A || code == 0x202B;
-      if (opens && open.size() >= 30) code = open.back() ? 0x2069 : 0x202C;
-      if (code == 0x202C) {
-        if (!open.empty() && !open.back()) open.pop_back();
-      } else if (code == 0x2069) {
-        if (std::find(open.begin(), open.end(), true) != open.end()) {
-          while (!open.back()) open.pop_back();
-          open.pop_back();
-        }
-      } else if (opens) {
-        open.push_back(code >= 0x2066);
-      }
-      word += wxUniChar(code);
+      word += wxUniChar(NestedDirectionControl(unit, &open, 30));
       for (; next < breaks.size() && breaks[next] == count + 1; ++next) {
         word += wxString::FromUTF8(ends[pick(0, 3)]);
         open.clear();
