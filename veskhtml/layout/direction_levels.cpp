@@ -35,6 +35,7 @@
 #include "veskhtml/layout/direction_controls.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include <fribidi.h>
 
@@ -383,15 +384,21 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
 // Where the paragraph that starts at `from` ends: at the line feed,
 // carriage return or paragraph separator after it (the text's end when
 // none); *next is where the paragraph after it starts.
+// Every word that is cut is read so, and most are one paragraph of up to
+// millions of characters: each of the three enders is looked for with
+// wmemchr (which reads many characters at a time), only as far as the
+// nearest one found before it.
 size_t ParagraphEnd(const wxString& text, size_t from, size_t* next) {
-  for (size_t i = from; i < text.length(); ++i) {
-    const wxUniChar c = text[i];
-    if (c != '\n' && c != '\r' && c != wxUniChar(0x2029)) continue;
-    *next = i + 1 + (c == '\r' && i + 1 < text.length() && text[i + 1] == '\n');
-    return i;
+  const size_t length = text.length();
+  const wchar_t* codes = text.wc_str();
+  size_t end = length;
+  for (const wchar_t ender : {L'\n', L'\r', wchar_t(0x2029)}) {
+    const wchar_t* found = end > from ? std::wmemchr(codes + from, ender, end - from) : nullptr;
+    if (found) end = size_t(found - codes);
   }
-  *next = text.length();
-  return text.length();
+  *next = end == length ? length
+                        : end + 1 + (codes[end] == '\r' && end + 1 < length && codes[end + 1] == '\n');
+  return end;
 }
 
 }  // namespace
@@ -421,10 +428,13 @@ std::vector<VeskParagraph> VeskParagraphsOf(const wxString& text) {
 }
 
 // The characters that end a paragraph stand in no run; they take their
-// paragraph's level.
+// paragraph's level.  A text of one paragraph takes its direction in
+// ParagraphLevels, without the read for it that VeskParagraphsOf does.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
+  size_t next = 0;
+  if (ParagraphEnd(text, 0, &next) == text.length())
+    return ParagraphLevels(text, FRIBIDI_PAR_WLTR);
   const std::vector<VeskParagraph> paragraphs = VeskParagraphsOf(text);
-  if (paragraphs.size() == 1) return ParagraphLevels(text, FRIBIDI_PAR_WLTR);
   std::vector<uint8_t> levels;
   levels.reserve(text.length());
   for (const VeskParagraph& paragraph : paragraphs) {

@@ -5,6 +5,7 @@
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <unordered_map>
 
 #include <wx/dc.h>
@@ -175,9 +176,13 @@ struct CutLine {
 std::vector<CutLine> CutLines(const wxString& text, const std::vector<VeskParagraph>& paragraphs,
                               std::vector<size_t>* line_cuts) {
   std::vector<CutLine> lines;
+  // A word of millions of characters is read once more, many at a time.
+  const wchar_t* codes = text.wc_str();
   for (const VeskParagraph& paragraph : paragraphs) {
     for (size_t k = paragraph.start; k < paragraph.end; ++k) {
-      if (!IsLineSeparator(text[k])) continue;
+      const wchar_t* found = std::wmemchr(codes + k, wchar_t(0x2028), paragraph.end - k);
+      if (!found) break;
+      k = size_t(found - codes);
       line_cuts->push_back(k);
       line_cuts->push_back(k + 1);
       if (k + 1 < paragraph.end) lines.push_back({k + 1, paragraph.right_to_left});
