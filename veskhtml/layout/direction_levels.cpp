@@ -324,6 +324,28 @@ bool AllAtLevelZero(const std::vector<FriBidiCharType>& handed, uint8_t own_leve
   return true;
 }
 
+// fribidi keeps a run for each change of type, and a neutral after each
+// letter (an isolate past the deepest level, a PDI that closes nothing)
+// makes a run of each character.  An ON that is no bracket, handed over
+// between two letters of one type (L, R or AL) with nothing between
+// them, stands in their level run and takes their direction (rule N1);
+// no rule before reads it but as a neutral beside those letters (W2 finds
+// a letter nearer, rule N0 one inside any bracket pair that holds it, and
+// no other neutral touches it), and an override makes all three one type.
+// Handed over as that letter, it joins their run and resolves as it did.
+void JoinNeutralsToLetters(std::vector<FriBidiCharType>* types,
+                           const std::vector<FriBidiBracketType>& brackets, size_t count) {
+  std::vector<FriBidiCharType>& type = *types;
+  for (size_t i = 1; i + 1 < count; ++i) {
+    const FriBidiCharType before = type[i - 1];
+    const bool letter =
+        before == FRIBIDI_TYPE_LTR || before == FRIBIDI_TYPE_RTL || before == FRIBIDI_TYPE_AL;
+    if (letter && type[i] == FRIBIDI_TYPE_ON && type[i + 1] == before &&
+        brackets[i] == FRIBIDI_NO_BRACKET)
+      type[i] = before;
+  }
+}
+
 // The levels of one paragraph, `neutral` its direction if it has no strong
 // character.  fribidi spends some 300 ns on each run of characters of one
 // type (it allocates each), and keeps a run for each isolate control: the
@@ -364,6 +386,7 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
     found.brackets[count] = found.brackets[i];
     ++count;
   }
+  JoinNeutralsToLetters(&handed, found.brackets, count);
   std::vector<FriBidiLevel> resolved(count);
   FriBidiParType direction = found.direction;
   // Where the algorithm fails (it could not have its memory), Pango draws
