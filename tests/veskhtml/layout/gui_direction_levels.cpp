@@ -549,17 +549,20 @@ TEST(DirectionLevels, FirstStrongIsolatesAmongAllControlsAsPangoLaysThemOut) {
 }
 
 // Neutrals between two letters of one direction, the algorithm's rule N1
-// (direction_levels.cpp hands such a neutral over as a letter): from a
-// seeded generator, texts of a letter (Latin, Hebrew, Arabic, or a mark
-// of direction) and then one to three characters of every other kind
-// (neutrals, brackets, digits, separators, spaces, marks, the invisible
-// characters the algorithm removes, every control of direction), within
-// the deepest level, beside Pango's levels.  Then words of a letter and a
-// neutral (an unmatched PDI, an isolate past the deepest level) after
-// each: what the algorithm is handed does not change type more often in
-// a word three times as long, and the levels past the deepest one are
-// the rules' (each LRI opens two levels up to 124; the last, at the
-// text's end, stands at the paragraph's level by rule L1).
+// (direction_levels.cpp hands such a neutral over as a letter), and long
+// stretches of letters and neutrals at a text's end (which it resolves
+// itself): from a seeded generator, texts of a letter (Latin, Hebrew,
+// Arabic, or a mark of direction) and then one to three characters of
+// every other kind (neutrals, brackets, digits, separators, spaces, marks,
+// the invisible characters the algorithm removes, every control of
+// direction), a third of them ending in such a stretch after whatever the
+// units left open, within the deepest level, beside Pango's levels.  Then
+// words of a letter and a neutral (an unmatched PDI, an isolate past the
+// deepest level) after each, and of every control in turn after a Latin
+// and an Arabic letter: what the algorithm is handed does not change type
+// more often in a word three times as long, and the levels past the
+// deepest one are the rules' (each LRI opens two levels up to 124; the
+// last, at the text's end, stands at the paragraph's level by rule L1).
 TEST(DirectionLevels, NeutralsBetweenLettersOfOneDirectionAsPangoLaysThemOut) {
   const uint32_t letters[] = {'a', 'Z', 0x05D0, 0x0627, 0x0628, 0x200E, 0x200F, 0x061C};
   const uint32_t between[] = {'!',    '"',    '&',    '(',    ')',    '[',    ']',
@@ -584,6 +587,11 @@ TEST(DirectionLevels, NeutralsBetweenLettersOfOneDirectionAsPangoLaysThemOut) {
           text += wxUniChar(own[2 + random() % 3]);
       }
       if (random() % 2) text += wxUniChar(own[0]);
+      // A long stretch of letters and neutrals at the end, after whatever
+      // embeddings, overrides and isolates the units left open.
+      const uint32_t stretch[] = {own[0], own[1], '!', '&', 0x2069};
+      for (size_t n = k % 3 == 0 ? 20 + random() % 200 : 0; n > 0; --n)
+        text += wxUniChar(stretch[random() % (2 + random() % 4)]);
       if (!StaysWithinDepth(text)) continue;
       ExpectPangoLevels(text);
       ++compared;
@@ -593,9 +601,16 @@ TEST(DirectionLevels, NeutralsBetweenLettersOfOneDirectionAsPangoLaysThemOut) {
   EXPECT_GT(compared, 1500u);
 
   const std::string hebrew = "\xD7\x90", arabic = "\xD8\xA8";
+  // Every control after a Latin or an Arabic letter in turn: past the
+  // deepest level, letters of both directions and ignored controls.
+  std::string mixed;
+  const uint32_t controls[] = {0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066,
+                               0x2067, 0x2068, 0x2069, 0x200E, 0x200F, 0x061C};
+  for (size_t k = 0; k < 12; ++k)
+    mixed += (k % 2 ? arabic : "x") + wxString(wxUniChar(controls[k])).utf8_string();
   for (const std::string& unit :
-       {hebrew + "!", arabic + kPDI, hebrew + "!" + hebrew + kPDI, "a" + std::string(kLRI),
-        "a" + std::string(kRLI), arabic + kLRI, arabic + kFSI}) {
+       {arabic + kPDI, hebrew + "!" + hebrew + kPDI, "a" + std::string(kLRI),
+        "a" + std::string(kRLI), arabic + kLRI, arabic + kFSI, mixed}) {
     long long runs[2];
     for (size_t times : {1000, 3000}) {
       const wxString text = Repeat(unit.c_str(), times);
