@@ -20,7 +20,11 @@
 // What the explicit rules ignore or remove is left out or handed over as
 // neutral (see NeutralizeIgnoredControls and VeskDirectionLevels): fribidi
 // reads freed memory past the deepest level, and spends a run on each
-// such control.
+// such control.  For the same runs, a neutral between two letters of one
+// type is handed over as that letter, and a long stretch of letters and
+// neutrals at a paragraph's end is resolved here (JoinNeutralsToLetters,
+// ResolveLettersAtTheEnd): both by rules that give the levels fribidi
+// gives.
 //
 // Two kinds of text still take fribidi time that grows with the square of
 // their length, and are handed over as they are (their levels could not
