@@ -1182,9 +1182,12 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
 // control of direction followed by a variation selector (the joiner keeps
 // the level before the control, the selector takes the control's: the
 // selector stands elsewhere, where it may part the pieces around it, and
-// its cluster's columns reach there).  Each is drawn as the toolkit draws
-// the word whole, as wide, and every drag of a sweep over its columns
-// takes the clusters the whole word puts under it.
+// its cluster's columns reach there), and a mark after such a joiner, or
+// after such a selector (the mark takes the control's level too: the
+// whole word lays it out with that level, apart from the joiner, and its
+// cluster is dragged by the middle of the union of its parts).  Each is
+// drawn as the toolkit draws the word whole, as wide, and every drag of a
+// sweep over its columns takes the clusters the whole word puts under it.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
   const wxString fill = Repeat("a\xD8\xA8", 130);
   const struct {
@@ -1207,6 +1210,16 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
       {"a Hebrew point and Arabic marks between Arabic letters after Hebrew and digits",
        fill + wxString::FromUTF8("\u05D1\u0629\u0627\u0647\u06F0\u0663\u06F9\u05D0\u05D3\u05DA"
                                  "\u05DA\u0663\u05EA\u0646\u05B4\u0651\u0670\u0651\u0627")},
+      {"a mark after a non-joiner and a selector after an override's end",
+       fill + wxString::FromUTF8("\u202D$\u202C\u200C\uFE0F\u064E")},
+      {"a mark after a joiner and a selector inside an embedding",
+       fill + wxString::FromUTF8("\u0308\u202A\u200D\uFE0F\u0301")},
+      {"a Hebrew point after a joiner that starts a right-to-left isolate",
+       fill + wxString::FromUTF8("\u2067\u200D\u05B0\u0645")},
+      {"a mark after a joiner inside an override inside isolates",
+       fill + wxString::FromUTF8("\u202E\u202E\u2068\u202D\u200D\u0308\u05D2")},
+      {"a mark after a non-joiner that starts an override",
+       fill + wxString::FromUTF8("e\u2068\u05B4\u2069\u202E\u200C\u0308r")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
