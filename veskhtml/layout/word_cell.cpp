@@ -5,6 +5,7 @@
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include <wx/dc.h>
@@ -1349,6 +1350,9 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
                                            size_t to) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
   std::vector<std::pair<int64_t, int64_t>> columns;  // from the word's left edge
+  // The parts of a cluster met so far: their columns and first character.
+  int64_t part_left = INT64_MAX, part_right = INT64_MIN;
+  size_t part_at = SIZE_MAX;
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
     int64_t tab_left = 0, tab_right = 0;
@@ -1358,17 +1362,38 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
       if (!gap.IsEmpty()) FillTextBackground(dc, gap);
     }
     if (end <= from || first >= to || first >= end) continue;
+    const bool parted = ContinuesACluster(run) || ContinuesACluster(run + 1);
     if ((ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) &&
-        !ClustersReachOut(run))
+        !ClustersReachOut(run) && !parted)
       continue;
     const int64_t run_left = RunLeft(run);
-    if (first >= from && end <= to && !ClustersReachOut(run)) {
+    if (first >= from && end <= to && !ClustersReachOut(run) && !parted) {
       columns.emplace_back(run_left, ShapedRunRight(run));
       continue;
     }
     std::vector<VeskTextCluster> laid_out;
-    for (const VeskTextCluster& cluster : RunClusters(dc, run, &laid_out)) {
-      const size_t at = first + cluster.first;
+    const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const VeskTextCluster& cluster = clusters[k];
+      size_t at = first + cluster.first;
+      const bool goes_on = k + 1 == clusters.size() && ContinuesACluster(run + 1);
+      if (goes_on || (k == 0 && ContinuesACluster(run))) {
+        // A cluster whose parts stand in runs of their own is highlighted
+        // over the union of their columns, as the whole word's box of it.
+        part_left = std::min(part_left, run_left + cluster.left);
+        part_right = std::max(part_right, run_left + cluster.right);
+        part_at = std::min(part_at, at);
+        if (goes_on) continue;
+        at = part_at;
+        const int64_t union_left = part_left, union_right = part_right;
+        part_left = INT64_MAX;
+        part_right = INT64_MIN;
+        part_at = SIZE_MAX;
+        if (at < from || at >= to || union_right <= union_left) continue;
+        if (union_right < shown.left || union_left > shown.right) continue;
+        columns.emplace_back(union_left, union_right);
+        continue;
+      }
       if (at < from || at >= to || cluster.right <= cluster.left) continue;
       if (run_left + cluster.right < shown.left || run_left + cluster.left > shown.right)
         continue;

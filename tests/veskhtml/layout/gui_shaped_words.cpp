@@ -1054,7 +1054,9 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // in, and a number's marks after Arabic are placed as Arabic marks), a
 // mark inside an embedding in a cluster begun before its opener (the
 // display system lays each level out apart, so the mark stands where its
-// own level puts it).  Each is drawn as the toolkit draws the word whole,
+// own level puts it), marks that start an isolate (the shaper sees no
+// letter under them, so the letter that carries their script stands
+// before the override).  Each is drawn as the toolkit draws the word whole,
 // as wide, and each of 100 drags (and, where told, of a sweep of drags)
 // takes the clusters the whole word puts under it.
 // A word cut into more runs than the toolkit lays out in one, at 13 pt:
@@ -1099,6 +1101,8 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
        fill + wxString::FromUTF8("x\u0301\u202B\u200D\u0308")},
       {"marks inside an override after an Arabic letter",
        fill + wxString::FromUTF8("\u0628\u202D\u200C\u0651\u0651")},
+      {"marks and a mark of direction that start an isolate after Arabic",
+       fill + wxString::FromUTF8("\u2066\u064E\u200E\u0670"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1785,3 +1789,4 @@ TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
 }
 
 }  // namespace
+
