@@ -1190,8 +1190,10 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
 // after such a selector (the mark takes the control's level too: the
 // whole word lays it out with that level, apart from the joiner, and its
 // cluster is dragged by the middle of the union of its parts).  Each is
-// drawn as the toolkit draws the word whole, as wide, and every drag of a
-// sweep over its columns takes the clusters the whole word puts under it.
+// drawn as the toolkit draws the word whole, as wide, every drag of a
+// sweep over its columns takes the clusters the whole word puts under it,
+// and each cluster beside the fill selected alone is highlighted over the
+// columns the whole word's box of it covers.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
   const wxString fill = Repeat("a\xD8\xA8", 130);
   const struct {
@@ -1229,6 +1231,22 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
     SCOPED_TRACE(c.name);
     ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
     EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+    // Each cluster beside the fill selected alone (a cluster whose parts
+    // stand apart is highlighted over the union of their columns).
+    SideBySide sides(c.text, "DejaVu Sans", 5000, 40);
+    const std::vector<WholeCluster> clusters = WholeClusters(sides.whole.dc(), c.text);
+    const bool fill_first = c.text.StartsWith(fill);
+    WholeWordDifference alone;
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const int first = clusters[k].first;
+      if (fill_first ? first < int(fill.length())
+                     : first >= int(c.text.length() - fill.length()))
+        continue;
+      const int end = k + 1 < clusters.size() ? clusters[k + 1].first : int(c.text.length());
+      CompareTiles(sides, c.text, clusters, first, end, 5000, &alone);
+    }
+    EXPECT_EQ(alone.pixels, 0);
+    EXPECT_EQ(alone.highlight_columns, 0) << alone.first_wrong;
   }
 }
 
