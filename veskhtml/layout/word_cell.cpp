@@ -1361,6 +1361,13 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
           VeskVisiblePart(dc, int64_t(left) + tab_left, top, tab_right - tab_left, m_height);
       if (!gap.IsEmpty()) FillTextBackground(dc, gap);
     }
+    if (!ContinuesACluster(run)) {
+      // No part of a cluster before this run is left over (a selection
+      // that ends inside a cluster in parts leaves out its other parts).
+      part_left = INT64_MAX;
+      part_right = INT64_MIN;
+      part_at = SIZE_MAX;
+    }
     if (end <= from || first >= to || first >= end) continue;
     const bool parted = ContinuesACluster(run) || ContinuesACluster(run + 1);
     if ((ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) &&
