@@ -1054,7 +1054,9 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // in, and a number's marks after Arabic are placed as Arabic marks), a
 // mark inside an embedding in a cluster begun before its opener (the
 // display system lays each level out apart, so the mark stands where its
-// own level puts it).  Each is drawn as the toolkit draws the word whole,
+// own level puts it), marks that start an isolate (the shaper sees no
+// letter under them, so the letter that carries their script stands
+// before the override).  Each is drawn as the toolkit draws the word whole,
 // as wide, and each of 100 drags (and, where told, of a sweep of drags)
 // takes the clusters the whole word puts under it.
 // A word cut into more runs than the toolkit lays out in one, at 13 pt:
@@ -1099,6 +1101,8 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
        fill + wxString::FromUTF8("x\u0301\u202B\u200D\u0308")},
       {"marks inside an override after an Arabic letter",
        fill + wxString::FromUTF8("\u0628\u202D\u200C\u0651\u0651")},
+      {"marks and a mark of direction that start an isolate after Arabic",
+       fill + wxString::FromUTF8("\u2066\u064E\u200E\u0670"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1182,9 +1186,14 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
 // control of direction followed by a variation selector (the joiner keeps
 // the level before the control, the selector takes the control's: the
 // selector stands elsewhere, where it may part the pieces around it, and
-// its cluster's columns reach there).  Each is drawn as the toolkit draws
-// the word whole, as wide, and every drag of a sweep over its columns
-// takes the clusters the whole word puts under it.
+// its cluster's columns reach there), and a mark after such a joiner, or
+// after such a selector (the mark takes the control's level too: the
+// whole word lays it out with that level, apart from the joiner, and its
+// cluster is dragged by the middle of the union of its parts).  Each is
+// drawn as the toolkit draws the word whole, as wide, every drag of a
+// sweep over its columns takes the clusters the whole word puts under it,
+// and each cluster beside the fill selected alone is highlighted over the
+// columns the whole word's box of it covers.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
   const wxString fill = Repeat("a\xD8\xA8", 130);
   const struct {
@@ -1207,11 +1216,37 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
       {"a Hebrew point and Arabic marks between Arabic letters after Hebrew and digits",
        fill + wxString::FromUTF8("\u05D1\u0629\u0627\u0647\u06F0\u0663\u06F9\u05D0\u05D3\u05DA"
                                  "\u05DA\u0663\u05EA\u0646\u05B4\u0651\u0670\u0651\u0627")},
+      {"a mark after a non-joiner and a selector after an override's end",
+       fill + wxString::FromUTF8("\u202D$\u202C\u200C\uFE0F\u064E")},
+      {"a mark after a joiner and a selector inside an embedding",
+       fill + wxString::FromUTF8("\u0308\u202A\u200D\uFE0F\u0301")},
+      {"a Hebrew point after a joiner that starts a right-to-left isolate",
+       fill + wxString::FromUTF8("\u2067\u200D\u05B0\u0645")},
+      {"a mark after a joiner inside an override inside isolates",
+       fill + wxString::FromUTF8("\u202E\u202E\u2068\u202D\u200D\u0308\u05D2")},
+      {"a mark after a non-joiner that starts an override",
+       fill + wxString::FromUTF8("e\u2068\u05B4\u2069\u202E\u200C\u0308r")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
     EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+    // Each cluster beside the fill selected alone (a cluster whose parts
+    // stand apart is highlighted over the union of their columns).
+    SideBySide sides(c.text, "DejaVu Sans", 5000, 40);
+    const std::vector<WholeCluster> clusters = WholeClusters(sides.whole.dc(), c.text);
+    const bool fill_first = c.text.StartsWith(fill);
+    WholeWordDifference alone;
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const int first = clusters[k].first;
+      if (fill_first ? first < int(fill.length())
+                     : first >= int(c.text.length() - fill.length()))
+        continue;
+      const int end = k + 1 < clusters.size() ? clusters[k + 1].first : int(c.text.length());
+      CompareTiles(sides, c.text, clusters, first, end, 5000, &alone);
+    }
+    EXPECT_EQ(alone.pixels, 0);
+    EXPECT_EQ(alone.highlight_columns, 0) << alone.first_wrong;
   }
 }
 
@@ -1772,3 +1807,4 @@ TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
 }
 
 }  // namespace
+

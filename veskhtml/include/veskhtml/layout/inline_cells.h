@@ -196,6 +196,9 @@ private:
     // Runs whose last cluster ends in characters the text laid out whole
     // puts at another direction level, and those characters' column.
     std::vector<std::pair<uint32_t, int64_t>> strays;
+    // Runs that start inside the last cluster of the run before them (a
+    // mark laid out apart at its own level), in order.
+    std::vector<uint32_t> continued;
     // The runs in the order they are drawn, where it is not their own.
     std::vector<uint32_t> drawn;
   };
@@ -236,6 +239,7 @@ private:
   bool StrayColumn(size_t run, int64_t* column) const;
   void ReachTheStrays(size_t run, std::vector<VeskTextCluster>* clusters) const;
   bool ClustersReachOut(size_t run) const;
+  bool ContinuesACluster(size_t run) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(
