@@ -1381,6 +1381,7 @@ void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
                    std::to_string(length) + " characters");
       const WholeWordDifference difference = CompareWithWholeWord(text, 13, 60, 5, seed + k);
       EXPECT_EQ(difference.widget_width, difference.whole_width);
+      EXPECT_EQ(difference.pixels, 0);
       EXPECT_EQ(difference.wrong_drags, 0) << difference.first_wrong;
       EXPECT_EQ(difference.highlight_columns, 0);
       ++total;
@@ -1397,7 +1398,7 @@ void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
   std::cout << differing << " of " << total << " words differ from the toolkit's whole word\n";
 }
 
-TEST(ShapedWords, RandomWordsOfEveryClassAreAsWideAndDragAsTheToolkitsWholeWord) {
+TEST(ShapedWords, RandomWordsOfEveryClassAreDrawnAndDraggedAsTheToolkitsWholeWord) {
   CompareRandomWords({73u, 1009u, 4242u}, 6);
 }
 
