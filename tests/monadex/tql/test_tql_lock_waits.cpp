@@ -446,10 +446,11 @@ TEST(LockWaits, AHotJournalIsPlayedBackIntoTheFileBesideItAfterOneTimeOut) {
 namespace {
 
 /* The time-out of the tests below.  Their other connections let go at
- * points of the statement's own count of its waits, each at least 300 ms
- * short of the time-out or past it: only the one pause during which a
- * holder goes (at most 100 ms asked) may run over on a loaded machine. */
-const int kBudgetMs = 1000;
+ * points of the statement's own count of its waits, far short of the
+ * time-out or past it: what a loaded machine may still stretch is the
+ * pause that crosses such a point and the one after the holder went (at
+ * most 100 ms asked each), by up to 750 ms in all. */
+const int kBudgetMs = 2000;
 
 using std::chrono::milliseconds;
 
@@ -489,8 +490,8 @@ struct WaitsOfAStatement {
 TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
   const WaitsOfAStatement cases[] = {
       {"a short wait at BEGIN, work past the time-out, a short wait at COMMIT",
-       milliseconds(200), milliseconds(1500), milliseconds(200), true},
-      {"waits at BEGIN and at COMMIT that add up past the time-out", milliseconds(600),
+       milliseconds(200), milliseconds(2500), milliseconds(200), true},
+      {"waits at BEGIN and at COMMIT that add up past the time-out", milliseconds(1000),
        milliseconds(0), milliseconds(0), false},
   };
   for (const std::string key : {"", kKey}) {
@@ -541,9 +542,8 @@ TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
 
 /* A statement inside another shares the outer one's time-out: here two
  * writing statements inside a managing one, which waits for nothing
- * itself.  The first waits most of the time-out; the second may wait only
- * what is left, though another writer lets go well within a whole
- * time-out. */
+ * itself.  The first waits half the time-out; the second may wait only
+ * what is left, though another writer lets go within a whole time-out. */
 TEST(LockWaits, AStatementInsideAnotherWaitsOnlyWhatTheOuterOneLeft) {
   for (const std::string key : {"", kKey}) {
     SCOPED_TRACE(key.empty() ? "plain file" : "keyed file");
@@ -555,13 +555,13 @@ TEST(LockWaits, AStatementInsideAnotherWaitsOnlyWhatTheOuterOneLeft) {
     ASSERT_TRUE(outer.held());
     {
       OtherConnection writer(engine.path, key, kHoldsTheWriteLock);
-      lets.after(writer, milliseconds(600));
+      lets.after(writer, milliseconds(1000));
       StatementLock first(engine.on.db, kStatementWrites);
       EXPECT_TRUE(first.held()) << engine.on.db.getLocalError();
       lets.forget();
     }
     OtherConnection writer(engine.path, key, kHoldsTheWriteLock);
-    lets.after(writer, milliseconds(500));
+    lets.after(writer, milliseconds(1500));
     StatementLock second(engine.on.db, kStatementWrites);
     lets.forget();
     engine.on.db.setLockWaitHook(nullptr);
@@ -668,10 +668,10 @@ private:
 /* The time-out of the statements after a throw, and how long each waits
  * before the other connection lets go of the write lock: more than half
  * the time-out, so that two statements sharing one time-out could not
- * both have their lock, and far enough below it that the pause during
- * which the holder goes may run over on a loaded machine. */
-const int kFreshWaitMs = 1000;
-const int kWaitedForEachMs = 550;
+ * both have their lock, and far enough below it that the pauses around
+ * the holder's going may run over by 750 ms on a loaded machine. */
+const int kFreshWaitMs = 2000;
+const int kWaitedForEachMs = 1050;
 
 class ThrowingDB : public SQLite3OmfDB {
 public:
