@@ -408,7 +408,11 @@ int SQLite3OmfConnection::waitForLock(void* connection, int count) {
  * wakes the process late, spends the time-out no faster than the clock. */
 bool SQLite3OmfConnection::waitOnce(int count) {
   const int64_t left = int64_t(m_busyTimeout) * 1000 - m_waitedMicroseconds;
-  if (left <= 0 || m_lockRefused) {
+  const bool refused = left <= 0 || m_lockRefused;
+  if (m_lockWaitHook) {
+    m_lockWaitHook(m_waitedMicroseconds, refused);
+  }
+  if (refused) {
     m_lockRefused = true;
     return false;
   }

@@ -29,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "monadex/foundation/omf_output.h"
 #include "monadex/query/tql_execution_environment.h"
@@ -67,6 +68,9 @@ public:
       EXPECT_TRUE(
           connection().execCommand("PRAGMA cache_size = -" + std::to_string(cache_kib)));
     }
+  }
+  void setLockWaitHook(std::function<void(int64_t, bool)> hook) {
+    connection().setLockWaitHook(std::move(hook));
   }
 };
 
@@ -179,6 +183,48 @@ private:
   std::thread m_thread;
 };
 
+/* Lets other connections go at points of a statement's waits, not after
+ * times of their own, which a loaded machine stretches past the
+ * statement's time-out: a holder goes once the statement has waited
+ * `wait` (as its connection counts it) since the first wait after the
+ * holder was handed over, before the pause after which the statement
+ * tries for the lock again.  A refused wait lets no one go.  Installed as
+ * the connection's lock-wait hook; the holders are forgotten before they
+ * end. */
+class LetGoWhileWaiting {
+public:
+  void after(OtherConnection& holder, std::chrono::milliseconds wait) {
+    m_holders.push_back({&holder, int64_t(wait.count()) * 1000, -1});
+  }
+  void forget() { m_holders.clear(); }
+  bool refused() const { return m_refused; }
+  std::function<void(int64_t, bool)> hook() {
+    return [this](int64_t waited, bool refused) { onWait(waited, refused); };
+  }
+
+private:
+  struct Held {
+    OtherConnection* holder;
+    int64_t wait;
+    int64_t from;
+  };
+
+  void onWait(int64_t waited, bool refused) {
+    m_refused = m_refused || refused;
+    for (Held& held : m_holders) {
+      if (held.from < 0) {
+        held.from = waited;
+      }
+      if (!refused && waited - held.from >= held.wait) {
+        held.holder->letGo();
+      }
+    }
+  }
+
+  std::vector<Held> m_holders;
+  bool m_refused = false;
+};
+
 /* What the other connection runs to hold each kind of lock. */
 const char kReads[] = "BEGIN; SELECT count(*) FROM sqlite_master;";
 const char kHoldsTheWriteLock[] = "BEGIN IMMEDIATE;";
@@ -282,6 +328,62 @@ bool holdSharedBytes(int fd) {
   return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
+/* A reader in a process of its own, holding the shared lock's bytes of the
+ * file until told to leave. */
+class ReaderInAProcess {
+public:
+  explicit ReaderInAProcess(const std::string& path) {
+    int ready[2];
+    int stop[2];
+    if (pipe(ready) != 0) {
+      return;
+    }
+    if (pipe(stop) != 0) {
+      close(ready[0]);
+      close(ready[1]);
+      return;
+    }
+    std::fflush(nullptr);
+    m_child = fork();
+    if (m_child == 0) {
+      close(ready[0]);
+      close(stop[1]);
+      const int fd = open(path.c_str(), O_RDWR);
+      const char held = fd >= 0 && holdSharedBytes(fd) ? 'y' : 'n';
+      char ignored;
+      _exit(write(ready[1], &held, 1) == 1 && read(stop[0], &ignored, 1) >= 0 ? 0 : 1);
+    }
+    close(ready[1]);
+    close(stop[0]);
+    m_stop = stop[1];
+    char held = 'n';
+    m_holding = m_child > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+    close(ready[0]);
+  }
+  ~ReaderInAProcess() { leave(); }
+  ReaderInAProcess(const ReaderInAProcess&) = delete;
+  ReaderInAProcess& operator=(const ReaderInAProcess&) = delete;
+
+  bool holding() const { return m_holding; }
+  /* Returns once the reader is gone, and its lock with it. */
+  void leave() {
+    if (m_stop >= 0) {
+      close(m_stop);
+      m_stop = -1;
+    }
+    if (m_child > 0) {
+      int status = 0;
+      waitpid(m_child, &status, 0);
+      m_child = -1;
+    }
+  }
+
+private:
+  pid_t m_child = -1;
+  int m_stop = -1;
+  bool m_holding = false;
+};
+
 }  // namespace
 
 /* A process killed inside a transaction leaves the file half written and
@@ -311,24 +413,8 @@ TEST(LockWaits, AHotJournalIsPlayedBackIntoTheFileBesideItAfterOneTimeOut) {
     ASSERT_GT(journalSize(path), 0) << "the journal is hot";
     ASSERT_EQ(std::rename(folder.file("p").c_str(), folder.file("p2").c_str()), 0);
 
-    int ready[2];
-    int stop[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(stop), 0);
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
-      close(stop[1]);
-      const int fd = open(moved.c_str(), O_RDWR);
-      const char held = fd >= 0 && holdSharedBytes(fd) ? 'y' : 'n';
-      char ignored;
-      _exit(write(ready[1], &held, 1) == 1 && read(stop[0], &ignored, 1) >= 0 ? 0 : 1);
-    }
-    ASSERT_GT(holder, 0);
-    close(stop[0]);
-    char held = 'n';
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    ASSERT_EQ(held, 'y');
+    ReaderInAProcess holder(moved);
+    ASSERT_TRUE(holder.holding());
 
     /* Opening the database reads it: the journal is met there. */
     const auto start = std::chrono::steady_clock::now();
@@ -341,11 +427,7 @@ TEST(LockWaits, AHotJournalIsPlayedBackIntoTheFileBesideItAfterOneTimeOut) {
           << refused.getLocalError();
     }
 
-    close(stop[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
-    close(ready[0]);
-    close(ready[1]);
+    holder.leave();
     EXPECT_EQ(wordsIn(moved, key), 2) << "the words committed before";
     EXPECT_EQ(journalSize(moved), 0) << "the journal was played back";
     SQLite3OmfConnection check(moved, key);
@@ -363,9 +445,12 @@ TEST(LockWaits, AHotJournalIsPlayedBackIntoTheFileBesideItAfterOneTimeOut) {
 
 namespace {
 
-/* A time-out long enough that a loaded machine keeps the waits below apart
- * from it. */
-const int kBudgetMs = 1000;
+/* The time-out of the tests below.  Their other connections let go at
+ * points of the statement's own count of its waits, far short of the
+ * time-out or past it: what a loaded machine may still stretch is the
+ * pause that crosses such a point and the one after the holder went (at
+ * most 100 ms asked each), by up to 750 ms in all. */
+const int kBudgetMs = 2000;
 
 using std::chrono::milliseconds;
 
@@ -381,15 +466,17 @@ std::string glossOfWordOne(const std::string& path, const std::string& key) {
 }
 
 /* What the other connections do while one writing statement runs: hold
- * the write lock from before the statement begins, then, from the moment
- * the statement has it (the version-checked hook), hold a read lock that
- * its COMMIT must wait for; and how long the statement's own work takes
- * between the two. */
+ * the write lock from before the statement begins, until the statement
+ * has waited writeLockWaited; then, from the moment the statement has it
+ * (the version-checked hook), hold a read lock that its COMMIT must wait
+ * for, until the statement has waited readLockWaited there (0: past its
+ * refusal); and how long the statement's own work takes between the
+ * two. */
 struct WaitsOfAStatement {
   const char* name;
-  milliseconds writeLockHeld;
+  milliseconds writeLockWaited;
   milliseconds ownWork;
-  milliseconds readLockHeld;
+  milliseconds readLockWaited;
   bool stored;
 };
 
@@ -403,9 +490,9 @@ struct WaitsOfAStatement {
 TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
   const WaitsOfAStatement cases[] = {
       {"a short wait at BEGIN, work past the time-out, a short wait at COMMIT",
-       milliseconds(300), milliseconds(1500), milliseconds(1800), true},
-      {"waits at BEGIN and at COMMIT that add up past the time-out", milliseconds(800),
-       milliseconds(0), milliseconds(600), false},
+       milliseconds(200), milliseconds(2500), milliseconds(200), true},
+      {"waits at BEGIN and at COMMIT that add up past the time-out", milliseconds(1000),
+       milliseconds(0), milliseconds(0), false},
   };
   for (const std::string key : {"", kKey}) {
     for (const WaitsOfAStatement& c : cases) {
@@ -418,12 +505,18 @@ TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
           done);
       ASSERT_TRUE(done);
 
-      OtherConnection writer(engine.path, key, kHoldsTheWriteLock, c.writeLockHeld);
+      OtherConnection writer(engine.path, key, kHoldsTheWriteLock);
       ASSERT_TRUE(writer.holding());
+      LetGoWhileWaiting lets;
+      lets.after(writer, c.writeLockWaited);
+      engine.on.db.setLockWaitHook(lets.hook());
       std::unique_ptr<OtherConnection> reader;
       engine.on.db.setVersionCheckedHook([&] {
         if (!reader) {
-          reader.reset(new OtherConnection(engine.path, key, kReads, c.readLockHeld));
+          reader.reset(new OtherConnection(engine.path, key, kReads));
+          if (c.readLockWaited.count() > 0) {
+            lets.after(*reader, c.readLockWaited);
+          }
           std::this_thread::sleep_for(c.ownWork);
         }
       });
@@ -431,8 +524,11 @@ TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
       const std::string err = engine.on.run(
           "UPDATE OBJECTS BY ID_DS = 1 [word gloss := \"after\";] GO", db_success);
       engine.on.db.setVersionCheckedHook(nullptr);
+      engine.on.db.setLockWaitHook(nullptr);
+      lets.forget();
       ASSERT_TRUE(reader && reader->holding()) << "the read lock was taken";
       EXPECT_EQ(db_success, c.stored) << localError(err);
+      EXPECT_EQ(lets.refused(), !c.stored) << "a wait was refused";
       if (!c.stored) {
         EXPECT_NE(err.find(kLocked), std::string::npos) << localError(err);
         EXPECT_FALSE(reader->ended()) << "it waited for the reader to end";
@@ -446,96 +542,36 @@ TEST(LockWaits, AStatementSpendsItsTimeOutOnlyWaiting) {
 
 /* A statement inside another shares the outer one's time-out: here two
  * writing statements inside a managing one, which waits for nothing
- * itself.  The first waits most of the time-out; the second may wait only
- * what is left, though another writer lets go well within a whole
- * time-out. */
+ * itself.  The first waits half the time-out; the second may wait only
+ * what is left, though another writer lets go within a whole time-out. */
 TEST(LockWaits, AStatementInsideAnotherWaitsOnlyWhatTheOuterOneLeft) {
   for (const std::string key : {"", kKey}) {
     SCOPED_TRACE(key.empty() ? "plain file" : "keyed file");
+    LetGoWhileWaiting lets;
     Engine engine(key, kBudgetMs);
     ASSERT_TRUE(engine.made);
+    engine.on.db.setLockWaitHook(lets.hook());
     StatementLock outer(engine.on.db, kStatementManages);
     ASSERT_TRUE(outer.held());
     {
-      OtherConnection writer(engine.path, key, kHoldsTheWriteLock, milliseconds(800));
+      OtherConnection writer(engine.path, key, kHoldsTheWriteLock);
+      lets.after(writer, milliseconds(1000));
       StatementLock first(engine.on.db, kStatementWrites);
       EXPECT_TRUE(first.held()) << engine.on.db.getLocalError();
+      lets.forget();
     }
-    OtherConnection writer(engine.path, key, kHoldsTheWriteLock, milliseconds(600));
+    OtherConnection writer(engine.path, key, kHoldsTheWriteLock);
+    lets.after(writer, milliseconds(1500));
     StatementLock second(engine.on.db, kStatementWrites);
+    lets.forget();
+    engine.on.db.setLockWaitHook(nullptr);
     EXPECT_FALSE(second.held()) << "it waited a time-out of its own";
+    EXPECT_TRUE(lets.refused()) << "a wait was refused";
     EXPECT_FALSE(writer.ended()) << "it waited for the other writer to end";
     EXPECT_NE(engine.on.db.getLocalError().find("database is locked"), std::string::npos)
         << engine.on.db.getLocalError();
   }
 }
-
-namespace {
-
-/* Enough words of 16 KiB that a write going on in memory after its first
- * spill was refused takes far longer than the reader stays. */
-const int kSpillWords = 600;
-
-/* A reader in a process of its own, holding the shared lock's bytes of the
- * file, that lets go once another process has waited for the exclusive
- * lock (it holds the pending byte while it waits) for twice the time-out:
- * after the waiting statement has been refused, and before it reaches
- * its COMMIT when it goes on. */
-class ReaderThatLeavesAfterARefusal {
-public:
-  explicit ReaderThatLeavesAfterARefusal(const std::string& path) {
-    int ready[2];
-    if (pipe(ready) != 0) {
-      return;
-    }
-    std::fflush(nullptr);
-    m_child = fork();
-    if (m_child == 0) {
-      close(ready[0]);
-      const int fd = open(path.c_str(), O_RDWR);
-      const char held = fd >= 0 && holdSharedBytes(fd) ? 'y' : 'n';
-      if (write(ready[1], &held, 1) != 1 || held != 'y') {
-        _exit(1);
-      }
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!pendingHeld(fd) && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2 * kWaitMs));
-      _exit(0);
-    }
-    close(ready[1]);
-    char held = 'n';
-    m_holding = m_child > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
-    close(ready[0]);
-  }
-  ~ReaderThatLeavesAfterARefusal() {
-    if (m_child > 0) {
-      int status = 0;
-      waitpid(m_child, &status, 0);
-    }
-  }
-  ReaderThatLeavesAfterARefusal(const ReaderThatLeavesAfterARefusal&) = delete;
-  ReaderThatLeavesAfterARefusal& operator=(const ReaderThatLeavesAfterARefusal&) = delete;
-
-  bool holding() const { return m_holding; }
-
-private:
-  /* Whether another process holds the write lock of the pending byte. */
-  static bool pendingHeld(int fd) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0x40000000;
-    lock.l_len = 1;
-    return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
-  }
-
-  pid_t m_child = -1;
-  bool m_holding = false;
-};
-
-}  // namespace
 
 /* A spill of the page cache whose lock was refused is no failure to the
  * library, which goes on holding the pages in memory; the statement fails
@@ -546,10 +582,21 @@ TEST(LockWaits, ASpillRefusedFailsTheStatementThoughTheReaderLeavesBeforeItsComm
     SCOPED_TRACE(key.empty() ? "plain file" : "keyed file");
     Engine engine(key);
     ASSERT_TRUE(engine.made);
-    ReaderThatLeavesAfterARefusal reader(engine.path);
+    ReaderInAProcess reader(engine.path);
     ASSERT_TRUE(reader.holding());
+    /* The reader is gone at the first refusal, before the statement tries
+     * for the lock again: the next spill or the COMMIT would have it. */
+    bool refused = false;
+    engine.on.db.setLockWaitHook([&](int64_t, bool refusal) {
+      if (refusal && !refused) {
+        refused = true;
+        reader.leave();
+      }
+    });
     bool db_success = true;
-    const std::string err = engine.on.run(createWords(kSpillWords, 16384), db_success);
+    const std::string err = engine.on.run(createWords(64, 16384), db_success);
+    engine.on.db.setLockWaitHook(nullptr);
+    EXPECT_TRUE(refused) << "the spill's lock was refused";
     EXPECT_FALSE(db_success);
     EXPECT_NE(err.find(kLocked), std::string::npos) << localError(err);
     EXPECT_EQ(wordsIn(engine.path, key), 0) << "nothing of the write is stored";
@@ -618,13 +665,13 @@ private:
   }
 };
 
-/* The time-out of the statements after a throw, and how long the other
- * connection holds the write lock against each: more than half the
- * time-out, so that two statements sharing one time-out could not both
- * have their lock, and far enough below it that a busy machine, which
- * lets the holder go late, does not use the rest up. */
-const int kFreshWaitMs = 1000;
-const int kHeldAgainstEachMs = 550;
+/* The time-out of the statements after a throw, and how long each waits
+ * before the other connection lets go of the write lock: more than half
+ * the time-out, so that two statements sharing one time-out could not
+ * both have their lock, and far enough below it that the pauses around
+ * the holder's going may run over by 750 ms on a loaded machine. */
+const int kFreshWaitMs = 2000;
+const int kWaitedForEachMs = 1050;
 
 class ThrowingDB : public SQLite3OmfDB {
 public:
@@ -670,6 +717,7 @@ TEST(LockWaits, AStatementThatThrowsAsItStartsLeavesNothingOpen) {
         SCOPED_TRACE(std::string(point.name) +
                      (access == kStatementReads ? ", reading" : ", writing") +
                      (key.empty() ? ", plain file" : ", keyed file"));
+        LetGoWhileWaiting lets;
         Engine engine(key);
         ASSERT_TRUE(engine.made);
         ThrowingDB db(engine.path, key);
@@ -686,13 +734,16 @@ TEST(LockWaits, AStatementThatThrowsAsItStartsLeavesNothingOpen) {
 
         EXPECT_EQ(db.throwing().entered, 0) << "the statement is still entered";
         EXPECT_TRUE(writableAtOnce(engine.path, key)) << "a lock of the statement is held";
+        db.throwing().setLockWaitHook(lets.hook());
         for (int i = 0; i < 2; ++i) {
-          OtherConnection writer(engine.path, key, kHoldsTheWriteLock,
-                                 milliseconds(kHeldAgainstEachMs));
+          OtherConnection writer(engine.path, key, kHoldsTheWriteLock);
           ASSERT_TRUE(writer.holding());
+          lets.after(writer, milliseconds(kWaitedForEachMs));
           StatementLock lock(db, kStatementWrites);
+          lets.forget();
           EXPECT_TRUE(lock.held()) << "statement " << i << ": " << db.getLocalError();
         }
+        db.throwing().setLockWaitHook(nullptr);
       }
     }
   }

@@ -101,6 +101,7 @@
 #define SQLITE3CONN_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,14 @@ public:
    * file open now and those opened later.  0 or less: not at all. */
   void setBusyTimeout(int32_t milliseconds);
   int32_t busyTimeout() const { return m_busyTimeout; }
+  /* For tests that let another connection's lock go at a given point of a
+   * statement's waits, not after a time of their own, which a loaded
+   * machine stretches: called each time the library asks to wait for a
+   * lock, before the pause, with how long the statement (or call) has
+   * waited so far and whether this wait is refused.  None by default. */
+  void setLockWaitHook(std::function<void(int64_t waited_microseconds, bool refused)> hook) {
+    m_lockWaitHook = std::move(hook);
+  }
 
   /* Runs a statement that reads no rows, with parameters ("?") bound in
    * order: values never become SQL text.  The statement stays prepared
@@ -332,6 +341,7 @@ private:
    * whether a lock was refused in it since. */
   int64_t m_waitedMicroseconds;
   bool m_lockRefused;
+  std::function<void(int64_t, bool)> m_lockWaitHook;
   int32_t m_busyTimeout;
   sqlite3* m_pDB;
   sqlite3_stmt* m_pStmt;
