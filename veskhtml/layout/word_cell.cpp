@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <string_view>
 #include <unordered_map>
 
 #include <wx/dc.h>
@@ -43,11 +42,17 @@ int64_t NextTabStop(int64_t x, int space_width) {
 }
 
 // The texts of a word's pieces are kept by their characters: a word of a
-// million pieces looks up a million short texts, hashed in place a few
-// characters at a time.
+// million pieces looks up a million short texts, hashed in place a
+// character at a time (FNV-1a over the characters' values).
 struct PieceTextHash {
   size_t operator()(const wxString& text) const {
-    return std::hash<std::wstring_view>()(std::wstring_view(text.wc_str(), text.length()));
+    const wchar_t* codes = text.wc_str();
+    uint64_t hash = 14695981039346656037u;
+    for (size_t k = 0; k < text.length(); ++k) {
+      hash ^= static_cast<uint32_t>(codes[k]);
+      hash *= 1099511628211u;
+    }
+    return static_cast<size_t>(hash);
   }
 };
 
