@@ -8,6 +8,8 @@
 #include <fribidi.h>
 #include <glib.h>
 
+#include <string>
+
 namespace {
 
 // The controls of isolation: the shaper of joining scripts joins no
@@ -107,13 +109,31 @@ bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
                        uint32_t carrier, std::vector<bool>* added) {
+  wxString handed;
+  VeskLevelTextInto(text, from, to, right_to_left, carrier, &handed, added);
+  return handed;
+}
+
+void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_to_left,
+                       uint32_t carrier, wxString* handed, std::vector<bool>* added) {
   const wchar_t* codes = text.wc_str();
   const size_t length = text.length();
-  wxString handed;
-  handed.reserve(to - from + 7);
+  // A word cut for its levels may be a million pieces of a character or
+  // two: their texts are gathered on the stack and written over *handed
+  // at once.  Beside its own characters a piece is handed at most seven: a
+  // joiner before and one after, the override's opener and closer, a
+  // carrier and two marks.
+  wchar_t small[32];
+  std::wstring large;
+  wchar_t* gathered = small;
+  if (to - from + 7 > sizeof small / sizeof small[0]) {
+    large.resize(to - from + 7);
+    gathered = &large[0];
+  }
+  size_t count = 0;
   if (added) added->clear();
   auto add = [&](uint32_t code, bool own) {
-    handed += wxUniChar(code);
+    gathered[count++] = static_cast<wchar_t>(code);
     if (added) added->push_back(!own);
   };
   size_t i = from;
@@ -154,5 +174,5 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
     add(mark, false);
   add(0x202C, false);
   if (joins_after && past == 0) add(0x200D, false);
-  return handed;
+  handed->assign(gathered, count);
 }

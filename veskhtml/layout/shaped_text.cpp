@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include <pango/pangocairo.h>
 #include <wx/dc.h>
@@ -121,6 +122,49 @@ bool IsIgnorable(uint32_t code) {
 // when the display system's rules are asked for a text's clusters.
 const size_t kLongStretch = 64;
 
+// Writes a text's UTF-8 form; false where a character has none (a lone
+// surrogate).
+bool WriteUTF8(const wxString& text, std::string* utf8) {
+  const wchar_t* codes = text.wc_str();
+  const size_t length = text.length();
+  utf8->resize(4 * length);
+  char* out = &(*utf8)[0];
+  for (size_t k = 0; k < length; ++k) {
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    if (code < 0x80) {
+      *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (code >> 6));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      if (code >= 0xD800 && code <= 0xDFFF) return false;
+      *out++ = static_cast<char>(0xE0 | (code >> 12));
+      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code <= 0x10FFFF) {
+      *out++ = static_cast<char>(0xF0 | (code >> 18));
+      *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  utf8->resize(static_cast<size_t>(out - utf8->data()));
+  return true;
+}
+
+// A text's UTF-8 form as the toolkit's conversion gives it, written here a
+// character at a time (that conversion costs a word of a million
+// characters several times more); a text with a character of no UTF-8
+// form is left to the toolkit.
+std::string UTF8Of(const wxString& text) {
+  std::string utf8;
+  if (WriteUTF8(text, &utf8)) return utf8;
+  const wxScopedCharBuffer converted = text.utf8_str();
+  return std::string(converted.data(), converted.length());
+}
+
 // Marks in `starts` the clusters that begin in [from, to) of the text, a
 // piece that starts and ends at the ends of the text or next to characters
 // that stand alone, by the display system's rules.  The rules for a script
@@ -134,7 +178,7 @@ void MarkClusterStarts(const wxString& text, size_t from, size_t to, wchar_t con
   wxString piece;
   if (context) piece += wxUniChar(static_cast<uint32_t>(context));
   piece += text.substr(from, to - from);
-  const wxScopedCharBuffer utf8 = piece.utf8_str();  // points into piece
+  const std::string utf8 = UTF8Of(piece);
   std::vector<PangoLogAttr> attributes(piece.length() + 1);
   pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.length()), -1,
                       pango_language_get_default(), attributes.data(),
@@ -613,7 +657,7 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 std::vector<uint8_t> VeskCharacterScripts(const wxString& text) {
   std::vector<uint8_t> scripts(text.length(), 0);
   if (text.empty()) return scripts;
-  const wxScopedCharBuffer utf8 = text.utf8_str();
+  const std::string utf8 = UTF8Of(text);
   PangoScriptIter* iter = pango_script_iter_new(utf8.data(), static_cast<int>(utf8.length()));
   size_t i = 0;
   do {

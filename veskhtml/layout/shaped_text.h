@@ -106,6 +106,11 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
                        uint32_t carrier = 0, std::vector<bool>* added = nullptr);
 
+// The same text written over *handed, which keeps its memory: a word of
+// a million pieces makes no string for each.
+void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_to_left,
+                       uint32_t carrier, wxString* handed, std::vector<bool>* added = nullptr);
+
 // Whether the bidirectional algorithm removes a character before its
 // rules (BN: joiners, the soft hyphen), as it removes the controls of
 // embedding handed over as zero-width spaces; the controls of isolation,

@@ -42,6 +42,27 @@ int64_t NextTabStop(int64_t x, int space_width) {
   return ((x + gap - 1) / stop + 1) * stop;
 }
 
+// The texts of a word's pieces are kept by their characters: a word of a
+// million pieces looks up a million short texts, hashed in place a
+// character at a time (FNV-1a over the characters' values).
+struct PieceTextHash {
+  size_t operator()(const wxString& text) const {
+    const wchar_t* codes = text.wc_str();
+    uint64_t hash = 14695981039346656037u;
+    for (size_t k = 0; k < text.length(); ++k) {
+      hash ^= static_cast<uint32_t>(codes[k]);
+      hash *= 1099511628211u;
+    }
+    return static_cast<size_t>(hash);
+  }
+};
+
+struct PieceTextEqual {
+  bool operator()(const wxString& a, const wxString& b) const {
+    return a.length() == b.length() && wmemcmp(a.wc_str(), b.wc_str(), a.length()) == 0;
+  }
+};
+
 }  // namespace
 
 bool VeskHtmlWordCell::IsOneRun(const wxString& word) {
@@ -70,7 +91,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   struct Extent {
     int64_t width, ascent, descent;
   };
-  std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> known;
+  std::unordered_map<wxString, Extent, PieceTextHash, PieceTextEqual> known;
   int64_t ascent = 0, descent = 0;
   auto measure = [&](const wxString& text) {
     auto found = known.find(text);
@@ -519,11 +540,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // text of more than one level, or where its own direction is not its
   // level's (punctuation alone, in right-to-left text), it is handed over
   // inside an override of its level's direction (VeskLevelText), and
-  // measured so.
-  std::vector<bool> wrapped(count, false);
+  // measured so.  (These marks of each piece are bytes: a word of a
+  // million pieces reads them several million times.)
+  std::vector<uint8_t> wrapped(count, false);
   // Whether a piece is handed with its script's carrier (VeskScriptCarrier:
   // the carrier of the script of its first character, or none).
-  std::vector<bool> carried(many_levels ? count : 0, false);
+  std::vector<uint8_t> carried(many_levels ? count : 0, false);
   if (many_levels) {
     for (size_t piece = 0; piece < count; ++piece) {
       const size_t first = start + pieces.cuts[piece];
@@ -536,13 +558,14 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                ? VeskCarrierOf((*word_scripts)[start + pieces.cuts[piece]])
                : 0;
   };
-  auto handed = [&](size_t piece) {
+  auto handed = [&](size_t piece, wxString* part) {
     const size_t first = pieces.cuts[piece];
     const size_t next = piece + 1 < count ? pieces.cuts[piece + 1] : text.length();
     if (wrapped[piece])
-      return VeskLevelText(m_word, start + first, start + next, piece_levels[piece] & 1,
-                           carrier_of(piece));
-    return text.substr(first, next - first);
+      VeskLevelTextInto(m_word, start + first, start + next, piece_levels[piece] & 1,
+                        carrier_of(piece), part);
+    else
+      part->assign(text, first, next - first);
   };
   // Pieces without width are drawn only when they leave ink; a word of
   // invisible characters has few different pieces, and a word of a
@@ -553,9 +576,9 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     uint32_t carrier;
     int64_t width, ascent, descent;
   };
-  std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> measured;
-  std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
-  std::vector<bool> draws_nothing(count, false);
+  std::unordered_map<wxString, Extent, PieceTextHash, PieceTextEqual> measured;
+  std::unordered_map<wxString, bool, PieceTextHash, PieceTextEqual> blank;
+  std::vector<uint8_t> draws_nothing(count, false);
   // Cut into lines, each piece's own ascent and descent, read from the
   // measure, which raises *ascent and *descent to those of what it
   // measures: its pieces stand on their lines' baselines.  (A word on one
@@ -578,6 +601,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                   : measure(part);
   };
   bool any_wrapped = false, any_carried = false;
+  wxString part;  // each piece's text in turn, in the memory of one
   for (size_t piece = 0; piece < count; ++piece) {
     if (ends_line(piece)) {
       pieces.widths[piece] = 0;
@@ -585,10 +609,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     } else if (!pieces.hidden[piece]) {
       const bool odd = piece_levels[piece] & 1;
       wrapped[piece] = too_deep || many_levels;
-      wxString part = handed(piece);
+      handed(piece, &part);
       if (!wrapped[piece] && odd != VeskIsRightToLeft(part)) {
         wrapped[piece] = true;
-        part = handed(piece);
+        handed(piece, &part);
       }
       const uint32_t carrier = carrier_of(piece);
       if (VeskCarrierShapedAsNothing(carrier)) {
