@@ -549,12 +549,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> measured;
   std::unordered_map<wxString, bool, wxStringHash, wxStringEqual> blank;
   std::vector<bool> draws_nothing(count, false);
-  // Cut into lines, each piece's own ascent and descent, read from the
-  // measure, which raises *ascent and *descent to those of what it
-  // measures: its pieces stand on their lines' baselines.  (A word on one
-  // line stands its pieces at its top: reading every piece's extents takes
-  // a word of a million pieces twice as long to set.)
-  const bool placed = cuts != nullptr;
+  // Each piece's own ascent and descent, read from the measure, which
+  // raises *ascent and *descent to those of what it measures: a word's
+  // pieces stand on its lines' baselines, where the display system stands
+  // runs of fonts of other heights (fallback fonts).  A segment between
+  // tabs stands at the top of a word that may be higher.
+  const bool placed = whole_word;
   std::vector<int64_t> piece_ascent(placed ? count : 0), piece_descent(placed ? count : 0);
   auto extents_of = [&](const wxString& part, int64_t* above, int64_t* below) {
     const int64_t word_ascent = *ascent, word_descent = *descent;
@@ -679,13 +679,18 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
-  if (placed) runs->top.resize(first_run + count);
+  // A word on one line whose pieces all stand at its top (of one font's
+  // height) keeps no tops.
+  bool tops = cuts != nullptr;
+  for (size_t piece = 0; placed && !tops && piece < count; ++piece)
+    tops = piece_ascent[piece] != 0;
+  if (tops) runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const size_t run = first_run + piece;
     runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
     runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
     runs->blank[run] = draws_nothing[piece];
-    if (placed) runs->top[run] = piece_ascent[piece];
+    if (tops) runs->top[run] = piece_ascent[piece];
     if (wrapped[piece]) {
       runs->wrapped[run] = true;
       runs->levels_odd[run] = piece_levels[piece] & 1;

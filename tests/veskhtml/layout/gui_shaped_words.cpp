@@ -1458,8 +1458,11 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
 // every few characters, and on some lines Arabic or Devanagari letters
 // too (consonants and digits: a vowel sign after a letter of another
 // script is drawn otherwise in any cut word), the lines ended by any end
-// of a paragraph or a line separator.
-wxString RandomLinesOfFontsWord(std::mt19937& random) {
+// of a paragraph or a line separator; or, on one line, the same lines
+// each ended by closing the embeddings and isolates it opened (joined, they
+// would open past the deepest level, where the toolkit's levels come from
+// a fault of its own).
+wxString RandomLinesOfFontsWord(std::mt19937& random, bool one_line) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
@@ -1471,7 +1474,8 @@ wxString RandomLinesOfFontsWord(std::mt19937& random) {
   wxString word;
   for (int line = pick(2, 4); line > 0; --line) {
     const int other = pick(0, 2);  // none, Arabic, Devanagari
-    const size_t end = word.length() + size_t(pick(150, 400));
+    const size_t line_start = word.length();
+    const size_t end = line_start + size_t(pick(150, 400));
     size_t open = 0;
     while (word.length() < end) {
       uint32_t code = common[pick(0, 13)];
@@ -1483,7 +1487,24 @@ wxString RandomLinesOfFontsWord(std::mt19937& random) {
       if (code == 0x2069 && open > 0) --open;
       for (int k = pick(1, 3); k > 0; --k) word += wxUniChar(code);
     }
-    if (line > 1) word += wxString::FromUTF8(ends[pick(0, 4)]);
+    if (line == 1) continue;
+    const wxString line_end = wxString::FromUTF8(ends[pick(0, 4)]);
+    if (!one_line) {
+      word += line_end;
+      continue;
+    }
+    std::vector<uint32_t> opened;  // each opener's closer, innermost last
+    for (size_t k = line_start; k < word.length(); ++k) {
+      const uint32_t code = word[k].GetValue();
+      if (code == 0x202B) opened.push_back(0x202C);
+      if (code == 0x2066 || code == 0x2067) opened.push_back(0x2069);
+      if (code == 0x2069 && std::count(opened.begin(), opened.end(), 0x2069u) > 0) {
+        while (opened.back() != 0x2069) opened.pop_back();
+        opened.pop_back();
+      }
+    }
+    for (auto closer = opened.rbegin(); closer != opened.rend(); ++closer)
+      word += wxUniChar(*closer);
   }
   return word;
 }
@@ -1492,35 +1513,39 @@ wxString RandomLinesOfFontsWord(std::mt19937& random) {
 // the word's own (Liberation Sans; Arabic from DejaVu Sans, Devanagari from
 // Lohit Devanagari): each line as high as the toolkit's, its runs on one
 // baseline, so the word as high as the toolkit's whole word, painted plain
-// and selected, dragged and highlighted as it.
+// and selected, dragged and highlighted as it; and so the same words on one
+// line.
 TEST(ShapedWords, CutWordsOfLinesInFontsOfOtherHeightsStandOnTheToolkitsLines) {
   int words = 0, faint = 0;
-  for (unsigned seed : {31u, 2028u}) {
-    std::mt19937 random(seed);
-    for (int k = 0; k < 4; ++k) {
-      const wxString text = RandomLinesOfFontsWord(random);
-      SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(k) + ", " +
-                   std::to_string(text.length()) + " characters");
-      Canvas measuring(10, 10);
-      measuring.dc().SetFont(Face("Liberation Sans", 13));
-      PlacedWord placed(text, measuring.dc());
-      // A word of few direction runs is laid out whole, as the toolkit's.
-      if (placed.word->GetRunCount() <= VeskHtmlWordCell::kMaxDirectionRuns) continue;
-      const int whole_height = measuring.dc().GetTextExtent(text).y;
-      EXPECT_EQ(placed.word->GetHeight(), whole_height);
-      const WholeWordDifference difference =
-          CompareWithWholeWord(text, 13, 60, 4, seed + k, whole_height + 10, "Liberation Sans");
-      EXPECT_EQ(difference.widget_width, difference.whole_width);
-      EXPECT_EQ(difference.unselected_pixels, 0);
-      EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
-      faint += difference.faint_pixels;
-      EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
-      EXPECT_EQ(difference.highlight_columns, 0);
-      EXPECT_EQ(difference.first_wrong, "");
-      ++words;
+  for (bool one_line : {false, true}) {
+    for (unsigned seed : {31u, 2028u}) {
+      std::mt19937 random(seed);
+      for (int k = 0; k < 4; ++k) {
+        const wxString text = RandomLinesOfFontsWord(random, one_line);
+        SCOPED_TRACE(std::string(one_line ? "one line, " : "") + "seed " + std::to_string(seed) +
+                     ", word " + std::to_string(k) + ", " + std::to_string(text.length()) +
+                     " characters");
+        Canvas measuring(10, 10);
+        measuring.dc().SetFont(Face("Liberation Sans", 13));
+        PlacedWord placed(text, measuring.dc());
+        // A word of few direction runs is laid out whole, as the toolkit's.
+        if (placed.word->GetRunCount() <= VeskHtmlWordCell::kMaxDirectionRuns) continue;
+        const int whole_height = measuring.dc().GetTextExtent(text).y;
+        EXPECT_EQ(placed.word->GetHeight(), whole_height);
+        const WholeWordDifference difference =
+            CompareWithWholeWord(text, 13, 60, 4, seed + k, whole_height + 10, "Liberation Sans");
+        EXPECT_EQ(difference.widget_width, difference.whole_width);
+        EXPECT_EQ(difference.unselected_pixels, 0);
+        EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
+        faint += difference.faint_pixels;
+        EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
+        EXPECT_EQ(difference.highlight_columns, 0);
+        EXPECT_EQ(difference.first_wrong, "");
+        ++words;
+      }
     }
   }
-  EXPECT_GE(words, 6) << "of 8 words cut";
+  EXPECT_GE(words, 12) << "of 16 words cut";
   std::cout << faint << " pixels of " << words
             << " words painted selected off by a unit of colour\n";
 }
