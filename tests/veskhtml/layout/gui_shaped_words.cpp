@@ -1054,12 +1054,15 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // in, and a number's marks after Arabic are placed as Arabic marks), a
 // mark inside an embedding in a cluster begun before its opener (the
 // display system lays each level out apart, so the mark stands where its
-// own level puts it).  Each is drawn as the toolkit draws the word whole,
-// as wide, and each of 100 drags (and, where told, of a sweep of drags)
-// takes the clusters the whole word puts under it.
+// own level puts it), a line separator after a piece of letters of two
+// fonts (the toolkit stands it in the font of the last letter before it,
+// and a line of it alone is as high as that font).  Each is drawn as the
+// toolkit draws the word whole, as high and wide, and each of 100 drags
+// (and, where told, of a sweep of drags) takes the clusters the whole word
+// puts under it.
 // A word cut into more runs than the toolkit lays out in one, at 13 pt:
-// drawn, 100 random drags and `selections` selections as the toolkit
-// draws the whole word.
+// as high, drawn (all its lines), 100 random drags and `selections`
+// selections as the toolkit draws the whole word.
 int WrongSweptDrags(const wxString& text, int points);
 
 void ExpectCutAndDrawnAsTheWholeWord(const wxString& text, int selections) {
@@ -1067,7 +1070,10 @@ void ExpectCutAndDrawnAsTheWholeWord(const wxString& text, int selections) {
   measuring.dc().SetFont(Face("DejaVu Sans", 13));
   PlacedWord placed(text, measuring.dc());
   ASSERT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
-  const WholeWordDifference difference = CompareWithWholeWord(text, 13, 100, selections, 73);
+  const int whole_height = measuring.dc().GetTextExtent(text).y;
+  EXPECT_EQ(placed.word->GetHeight(), whole_height);
+  const WholeWordDifference difference =
+      CompareWithWholeWord(text, 13, 100, selections, 73, std::max(40, whole_height + 10));
   EXPECT_EQ(difference.pixels, 0);
   EXPECT_EQ(difference.widget_width, difference.whole_width);
   EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
@@ -1099,6 +1105,8 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
        fill + wxString::FromUTF8("x\u0301\u202B\u200D\u0308")},
       {"marks inside an override after an Arabic letter",
        fill + wxString::FromUTF8("\u0628\u202D\u200C\u0651\u0651")},
+      {"a line of a separator alone after a digit that follows a Devanagari letter",
+       fill + wxString::FromUTF8("\u0915\u0967 1\u2028\u2028b")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
