@@ -126,6 +126,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   runs->levels_odd.shrink_to_fit();
   runs->carried.shrink_to_fit();
   runs->strays.shrink_to_fit();
+  runs->split.shrink_to_fit();
   runs->drawn.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
@@ -749,6 +750,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   for (const auto& stray : strays)
     runs->strays.emplace_back(static_cast<uint32_t>(first_run + stray.first), stray.second);
+  // A piece cut inside a cluster (at a mark of another level) goes on the
+  // cluster of the piece before.
+  for (size_t piece = 1; piece < count; ++piece) {
+    if (!pieces.hidden[piece] && !cluster_starts[pieces.cuts[piece]])
+      runs->split.push_back(static_cast<uint32_t>(first_run + piece));
+  }
   // The display system draws a line's runs from the left, each over those
   // before it: where glyphs of two runs share a pixel, the later one's ink
   // is blended over the earlier one's, which in colours other than black on
@@ -979,7 +986,7 @@ VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
 // The clusters of a run laid out whole: those its kept layout gives, else
 // those of a layout made now (into `laid_out`).
 const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
-    wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const {
+    wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out, bool joined) const {
   VeskShapedLayout* kept = KeptLayout(dc, run);
   if (kept) return kept->GetClusters();
   std::vector<bool> added;
@@ -1007,6 +1014,7 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
   }
   ReachTheParagraphEnd(run, laid_out);
   ReachTheStrays(run, laid_out);
+  if (joined) JoinTheSplitCluster(dc, run, laid_out);
   return *laid_out;
 }
 
@@ -1071,7 +1079,38 @@ bool VeskHtmlWordCell::StrayColumn(size_t run, int64_t* column) const {
 // Whether a run's clusters may reach past its own columns.
 bool VeskHtmlWordCell::ClustersReachOut(size_t run) const {
   int64_t column = 0;
-  return ReachesTheParagraphEnd(run) || StrayColumn(run, &column);
+  return ReachesTheParagraphEnd(run) || StrayColumn(run, &column) || SplitsACluster(run) ||
+         (run + 1 < RunCount() && SplitsACluster(run + 1));
+}
+
+// Whether a run's first character goes on the last cluster of the run
+// before: a mark of another direction level than its letter (a Devanagari
+// vowel sign, of left-to-right direction, after a Hebrew letter), which
+// the display system lays out with its level.
+bool VeskHtmlWordCell::SplitsACluster(size_t run) const {
+  return m_runs && !m_runs->split.empty() &&
+         std::binary_search(m_runs->split.begin(), m_runs->split.end(),
+                            static_cast<uint32_t>(run));
+}
+
+// The two parts of a cluster split between runs each take in the other's
+// columns, as the display system's box of a cluster is the union of its
+// characters' boxes wherever their levels put them: a drag takes the
+// whole cluster or none of it.
+void VeskHtmlWordCell::JoinTheSplitCluster(wxDC& dc, size_t run,
+                                           std::vector<VeskTextCluster>* clusters) const {
+  if (clusters->empty()) return;
+  auto join = [&](size_t other, bool its_last, VeskTextCluster* cluster) {
+    std::vector<VeskTextCluster> laid_out;
+    const std::vector<VeskTextCluster>& parts = RunClusters(dc, other, &laid_out, false);
+    if (parts.empty()) return;
+    const VeskTextCluster& part = its_last ? parts.back() : parts.front();
+    const int64_t shift = RunLeft(other) - RunLeft(run);
+    cluster->left = static_cast<int32_t>(std::min<int64_t>(cluster->left, part.left + shift));
+    cluster->right = static_cast<int32_t>(std::max<int64_t>(cluster->right, part.right + shift));
+  };
+  if (run > 0 && SplitsACluster(run)) join(run - 1, true, &clusters->front());
+  if (run + 1 < RunCount() && SplitsACluster(run + 1)) join(run + 1, false, &clusters->back());
 }
 
 // The run's last cluster takes in the column of its characters at a stray

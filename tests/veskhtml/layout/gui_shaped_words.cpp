@@ -1185,7 +1185,10 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
 // Cut words (filled with "a" and U+0628) whose pieces alone would take
 // otherwise than the whole word: marks of another script than their
 // letter's (they are a script run of their own, and the shaper sees the
-// next letter, that the letter joins, only five characters past its run),
+// next letter, that the letter joins, only five characters past its run;
+// a Devanagari vowel sign, of left-to-right direction, after a letter
+// written from the right stands at its own level, apart from the letter
+// whose cluster it ends: a drag takes both or neither),
 // marks that start the word (one dotted circle), and a joiner after a
 // control of direction followed by a variation selector (the joiner keeps
 // the level before the control, the selector takes the control's: the
@@ -1215,6 +1218,10 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
       {"a Hebrew point and Arabic marks between Arabic letters after Hebrew and digits",
        fill + wxString::FromUTF8("\u05D1\u0629\u0627\u0647\u06F0\u0663\u06F9\u05D0\u05D3\u05DA"
                                  "\u05DA\u0663\u05EA\u0646\u05B4\u0651\u0670\u0651\u0627")},
+      {"a Devanagari vowel sign after a Hebrew letter, that starts the word",
+       wxString::FromUTF8("\u05D0\u093Fa") + fill},
+      {"Devanagari vowel signs after an Arabic letter",
+       fill + wxString::FromUTF8("\u0628\u093F\u093Fa")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
