@@ -1471,8 +1471,8 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
 // A random word of two to four lines, each of 150-400 characters of Latin
 // and Hebrew letters, digits, isolates and embeddings, changing direction
 // every few characters, and on some lines Arabic or Devanagari letters
-// too (consonants and digits: a vowel sign after a letter of another
-// script is drawn otherwise in any cut word), the lines ended by any end
+// too (consonants, digits and a vowel sign, which after a letter of
+// another script ends that letter's cluster), the lines ended by any end
 // of a paragraph or a line separator; or, on one line, the same lines
 // each ended by closing the embeddings and isolates it opened (joined, they
 // would open past the deepest level, where the toolkit's levels come from
@@ -1484,7 +1484,7 @@ wxString RandomLinesOfFontsWord(std::mt19937& random, bool one_line) {
   const uint32_t common[] = {'a',    'b',    'e',    0x05D0, 0x05D1, 0x05E9, '1',
                              '7',    ' ',    '.',    0x2066, 0x2067, 0x2069, 0x202B};
   const uint32_t arabic[] = {0x0628, 0x062A, 0x0644, 0x0645, 0x0663};
-  const uint32_t devanagari[] = {0x0915, 0x0916, 0x0917, 0x0967, 0x0968};
+  const uint32_t devanagari[] = {0x0915, 0x0916, 0x0917, 0x0967, 0x0968, 0x093F};
   const char* const ends[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9", "\xE2\x80\xA8"};
   wxString word;
   for (int line = pick(2, 4); line > 0; --line) {
@@ -1494,7 +1494,8 @@ wxString RandomLinesOfFontsWord(std::mt19937& random, bool one_line) {
     size_t open = 0;
     while (word.length() < end) {
       uint32_t code = common[pick(0, 13)];
-      if (other > 0 && pick(0, 3) == 0) code = (other == 1 ? arabic : devanagari)[pick(0, 4)];
+      if (other == 1 && pick(0, 3) == 0) code = arabic[pick(0, 4)];
+      if (other == 2 && pick(0, 3) == 0) code = devanagari[pick(0, 5)];
       if (code == 0x2066 || code == 0x2067) {
         if (open >= 30) code = 0x2069;
         open += code != 0x2069;
