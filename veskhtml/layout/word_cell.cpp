@@ -684,9 +684,13 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   // Characters that end a piece inside a cluster at another level stand
   // elsewhere in the text laid out whole, and their cluster's columns
-  // reach there.
+  // reach there.  A piece cut inside a cluster (at a mark of another
+  // level) goes on the cluster of the piece before (`split`).
   std::vector<int> stray_levels;
+  std::vector<uint32_t> split;
   for (size_t piece = 0; piece < count; ++piece) {
+    if (piece > 0 && !pieces.hidden[piece] && !cluster_starts[pieces.cuts[piece]])
+      split.push_back(static_cast<uint32_t>(piece));
     const bool long_cluster = pieces.hidden[piece] ||
                               (piece + 1 < count && pieces.hidden[piece + 1]);
     if (long_cluster || ends_line(piece)) continue;
@@ -750,12 +754,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   for (const auto& stray : strays)
     runs->strays.emplace_back(static_cast<uint32_t>(first_run + stray.first), stray.second);
-  // A piece cut inside a cluster (at a mark of another level) goes on the
-  // cluster of the piece before.
-  for (size_t piece = 1; piece < count; ++piece) {
-    if (!pieces.hidden[piece] && !cluster_starts[pieces.cuts[piece]])
-      runs->split.push_back(static_cast<uint32_t>(first_run + piece));
-  }
+  for (uint32_t piece : split) runs->split.push_back(static_cast<uint32_t>(first_run + piece));
   // The display system draws a line's runs from the left, each over those
   // before it: where glyphs of two runs share a pixel, the later one's ink
   // is blended over the earlier one's, which in colours other than black on
