@@ -20,7 +20,11 @@
 // What the explicit rules ignore or remove is left out or handed over as
 // neutral (see NeutralizeIgnoredControls and VeskDirectionLevels): fribidi
 // reads freed memory past the deepest level, and spends a run on each
-// such control.
+// such control.  For the same runs, a neutral between two letters of one
+// type is handed over as that letter, and a long stretch of letters and
+// neutrals at a paragraph's end is resolved here (JoinNeutralsToLetters,
+// ResolveLettersAtTheEnd): both by rules that give the levels fribidi
+// gives.
 //
 // Two kinds of text still take fribidi time that grows with the square of
 // their length, and are handed over as they are (their levels could not
@@ -35,6 +39,7 @@
 #include "veskhtml/layout/direction_controls.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include <fribidi.h>
 
@@ -181,9 +186,16 @@ int OpenedLevel(FriBidiCharType type, int level) {
 // The explicit rules are run here up to the text's first paragraph
 // separator; up to the first overflow they and fribidi's agree step for
 // step.  Answers whether any character was changed, and tells in
-// `overflowed` whether an initiator would have passed the deepest level.
+// `overflowed` whether an initiator would have passed the deepest level,
+// and in `at_end` the embedding level and whether an override holds at
+// the text's end (the level -1 where a paragraph separator stopped them).
+struct ExplicitEnd {
+  int level;
+  bool overriding;
+};
+
 bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_to_left,
-                               bool* overflowed = nullptr) {
+                               bool* overflowed = nullptr, ExplicitEnd* at_end = nullptr) {
   std::vector<FriBidiCharType>& type = *types;
   struct Opened {
     int level;
@@ -195,9 +207,10 @@ bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_t
   bool overriding = false;
   size_t isolates = 0, overflowing_isolates = 0, overflowing_embeddings = 0;
   bool changed = false;
+  if (at_end) *at_end = ExplicitEnd{-1, false};
   for (FriBidiCharType& t : type) {
     const FriBidiCharType before = t;
-    if (t == FRIBIDI_TYPE_BS) break;
+    if (t == FRIBIDI_TYPE_BS) return changed;
     if (t == FRIBIDI_TYPE_PDF) {
       if (overflowing_isolates > 0) {
         t = FRIBIDI_TYPE_BN;
@@ -244,6 +257,7 @@ bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_t
     }
     changed = changed || t != before;
   }
+  if (at_end) *at_end = ExplicitEnd{level, overriding};
   return changed;
 }
 
@@ -324,6 +338,82 @@ bool AllAtLevelZero(const std::vector<FriBidiCharType>& handed, uint8_t own_leve
   return true;
 }
 
+// fribidi keeps a run for each change of type, and a neutral after each
+// letter (an isolate past the deepest level, a PDI that closes nothing)
+// makes a run of each character.  An ON that is no bracket, handed over
+// between two letters of one type (L, R or AL) with nothing between
+// them, stands in their level run and takes their direction (rule N1);
+// no rule before reads it but as a neutral beside those letters (W2 finds
+// a letter nearer, rule N0 one inside any bracket pair that holds it, and
+// no other neutral touches it), and an override makes all three one type.
+// Handed over as that letter, it joins their run and resolves as it did.
+void JoinNeutralsToLetters(std::vector<FriBidiCharType>* types,
+                           const std::vector<FriBidiBracketType>& brackets, size_t count) {
+  std::vector<FriBidiCharType>& type = *types;
+  for (size_t i = 1; i + 1 < count; ++i) {
+    const FriBidiCharType before = type[i - 1];
+    const bool letter =
+        before == FRIBIDI_TYPE_LTR || before == FRIBIDI_TYPE_RTL || before == FRIBIDI_TYPE_AL;
+    if (letter && type[i] == FRIBIDI_TYPE_ON && type[i + 1] == before &&
+        brackets[i] == FRIBIDI_NO_BRACKET)
+      type[i] = before;
+  }
+}
+
+// A text whose explicit controls all stand near its start (the rest
+// ignored past the deepest level, or none after them) ends in a long
+// stretch of letters and neutrals at one embedding level, where the
+// letters change direction at nearly every character: fribidi keeps a
+// run for each.  Past its first letter, such a stretch of letters (L, R,
+// AL) and neutrals (ON, no bracket) at the text's end is resolved by the
+// rules that alone reach it: AL is R (W3); a stretch of neutrals takes
+// the direction of the letters on both sides where it is the same, else
+// that of the embedding level (N1, N2), whose direction the text's end
+// also has (its level is at least the paragraph's); an override makes
+// every character its own direction, that of its level; and each
+// character stands at the level (I1, I2).  The letter it starts from is
+// handed over last, so that nothing before it reads past it (its own
+// neutrals end at it, no bracket pair reaches over it, no number follows
+// it).  Answers how many characters are handed over; the levels of the
+// others are in `resolved`.
+bool IsLetterOrNeutral(FriBidiCharType type, FriBidiBracketType bracket) {
+  return type == FRIBIDI_TYPE_LTR || type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL ||
+         (type == FRIBIDI_TYPE_ON && bracket == FRIBIDI_NO_BRACKET);
+}
+
+size_t ResolveLettersAtTheEnd(const std::vector<FriBidiCharType>& types,
+                              const std::vector<FriBidiBracketType>& brackets, size_t count,
+                              const ExplicitEnd& at_end, std::vector<FriBidiLevel>* resolved) {
+  // Shorter stretches are left to fribidi, whose runs cost them little.
+  const size_t kShortest = 32;
+  if (at_end.level < 0) return count;
+  size_t first = count;
+  while (first > 0 && IsLetterOrNeutral(types[first - 1], brackets[first - 1])) --first;
+  while (first < count && types[first] == FRIBIDI_TYPE_ON) ++first;
+  if (count - first < kShortest) return count;
+  const int level = at_end.level;
+  const bool odd = level & 1;
+  auto level_of = [&](bool right_to_left) {
+    return static_cast<FriBidiLevel>(right_to_left == odd ? level : level + 1);
+  };
+  bool before = types[first] != FRIBIDI_TYPE_LTR;
+  for (size_t i = first + 1; i < count;) {
+    if (at_end.overriding) {
+      (*resolved)[i++] = static_cast<FriBidiLevel>(level);
+    } else if (types[i] != FRIBIDI_TYPE_ON) {
+      before = types[i] != FRIBIDI_TYPE_LTR;
+      (*resolved)[i++] = level_of(before);
+    } else {
+      size_t after = i;
+      while (after < count && types[after] == FRIBIDI_TYPE_ON) ++after;
+      const bool next = after < count ? types[after] != FRIBIDI_TYPE_LTR : odd;
+      const FriBidiLevel neutral = level_of(before == next ? before : odd);
+      for (; i < after; ++i) (*resolved)[i] = neutral;
+    }
+  }
+  return first + 1;
+}
+
 // The levels of one paragraph, `neutral` its direction if it has no strong
 // character.  fribidi spends some 300 ns on each run of characters of one
 // type (it allocates each), and keeps a run for each isolate control: the
@@ -344,7 +434,8 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
   KeepTypes(text, &found);
   if (HoldsFirstStrongIsolates(found.ored)) ResolveFirstStrongIsolates(&found.types);
   std::vector<FriBidiCharType> handed = found.types;
-  const bool changed = NeutralizeIgnoredControls(&handed, own_level == 1);
+  ExplicitEnd at_end;
+  const bool changed = NeutralizeIgnoredControls(&handed, own_level == 1, nullptr, &at_end);
   std::vector<uint8_t> levels(length, 0);
   if (AllAtLevelZero(handed, own_level)) return levels;
   // Those handed over, in place.  fribidi's explicit rules stop at the
@@ -364,13 +455,17 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
     found.brackets[count] = found.brackets[i];
     ++count;
   }
+  JoinNeutralsToLetters(&handed, found.brackets, count);
   std::vector<FriBidiLevel> resolved(count);
+  const size_t resolving =
+      ResolveLettersAtTheEnd(handed, found.brackets, count, at_end, &resolved);
   FriBidiParType direction = found.direction;
   // Where the algorithm fails (it could not have its memory), Pango draws
   // the text at level 0.
-  if (count > 0 && fribidi_get_par_embedding_levels_ex(handed.data(), found.brackets.data(),
-                                                       static_cast<FriBidiStrIndex>(count),
-                                                       &direction, resolved.data()) == 0)
+  if (resolving > 0 &&
+      fribidi_get_par_embedding_levels_ex(handed.data(), found.brackets.data(),
+                                          static_cast<FriBidiStrIndex>(resolving), &direction,
+                                          resolved.data()) == 0)
     return levels;
   for (size_t i = 0, k = 0; i < length; ++i) {
     levels[i] = left_out[i] ? (i > 0 ? levels[i - 1] : own_level)
@@ -383,15 +478,21 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
 // Where the paragraph that starts at `from` ends: at the line feed,
 // carriage return or paragraph separator after it (the text's end when
 // none); *next is where the paragraph after it starts.
+// Every word that is cut is read so, and most are one paragraph of up to
+// millions of characters: each of the three enders is looked for with
+// wmemchr (which reads many characters at a time), only as far as the
+// nearest one found before it.
 size_t ParagraphEnd(const wxString& text, size_t from, size_t* next) {
-  for (size_t i = from; i < text.length(); ++i) {
-    const wxUniChar c = text[i];
-    if (c != '\n' && c != '\r' && c != wxUniChar(0x2029)) continue;
-    *next = i + 1 + (c == '\r' && i + 1 < text.length() && text[i + 1] == '\n');
-    return i;
+  const size_t length = text.length();
+  const wchar_t* codes = text.wc_str();
+  size_t end = length;
+  for (const wchar_t ender : {L'\n', L'\r', wchar_t(0x2029)}) {
+    const wchar_t* found = end > from ? std::wmemchr(codes + from, ender, end - from) : nullptr;
+    if (found) end = size_t(found - codes);
   }
-  *next = text.length();
-  return text.length();
+  *next = end == length ? length
+                        : end + 1 + (codes[end] == '\r' && end + 1 < length && codes[end + 1] == '\n');
+  return end;
 }
 
 }  // namespace
@@ -421,10 +522,13 @@ std::vector<VeskParagraph> VeskParagraphsOf(const wxString& text) {
 }
 
 // The characters that end a paragraph stand in no run; they take their
-// paragraph's level.
+// paragraph's level.  A text of one paragraph takes its direction in
+// ParagraphLevels, without the read for it that VeskParagraphsOf does.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
+  size_t next = 0;
+  if (ParagraphEnd(text, 0, &next) == text.length())
+    return ParagraphLevels(text, FRIBIDI_PAR_WLTR);
   const std::vector<VeskParagraph> paragraphs = VeskParagraphsOf(text);
-  if (paragraphs.size() == 1) return ParagraphLevels(text, FRIBIDI_PAR_WLTR);
   std::vector<uint8_t> levels;
   levels.reserve(text.length());
   for (const VeskParagraph& paragraph : paragraphs) {
@@ -438,6 +542,32 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
   return levels;
 }
 
+namespace {
+
+// The types the explicit rules read of the characters [from, to) of a
+// text: the controls of direction and the separators of paragraphs (all
+// of them below U+0100 but U+2029), and, where a first-strong isolate
+// must be resolved, every character's; the others' are left neutral.
+void ExplicitTypes(const wxString& text, size_t from, size_t to,
+                   std::vector<FriBidiCharType>* types) {
+  types->resize(to - from);
+  bool first_strong = false;
+  wxString::const_iterator it = text.begin() + from;
+  for (size_t i = 0; i < to - from; ++i, ++it) {
+    const uint32_t code = (*it).GetValue();
+    const bool read = code < 0x100 || code == 0x2029 || VeskIsDirectionControl(code);
+    (*types)[i] = read ? fribidi_get_bidi_type(code) : FRIBIDI_TYPE_ON;
+    first_strong = first_strong || code == 0x2068;
+  }
+  if (!first_strong) return;
+  it = text.begin() + from;
+  for (size_t i = 0; i < to - from; ++i, ++it)
+    (*types)[i] = fribidi_get_bidi_type((*it).GetValue());
+  ResolveFirstStrongIsolates(types);
+}
+
+}  // namespace
+
 // Each initiator opens at least one level and the deepest is 125, so a
 // text of fewer than 63 initiators never passes it; most texts hold none,
 // and are read once.  The algorithm is handed each paragraph alone.
@@ -448,13 +578,11 @@ bool VeskPassesTheDeepestLevel(const wxString& text) {
     initiators += VeskIsDirectionControl(code) && code != 0x202C && code != 0x2069;
   }
   if (initiators < 63) return false;
+  std::vector<FriBidiCharType> types;
   for (const VeskParagraph& paragraph : VeskParagraphsOf(text)) {
-    const wxString own = text.substr(paragraph.start, paragraph.end - paragraph.start);
-    BidiTypes found = TypesOf(own);
-    KeepTypes(own, &found);
-    if (HoldsFirstStrongIsolates(found.ored)) ResolveFirstStrongIsolates(&found.types);
+    ExplicitTypes(text, paragraph.start, paragraph.end, &types);
     bool overflowed = false;
-    NeutralizeIgnoredControls(&found.types, paragraph.right_to_left, &overflowed);
+    NeutralizeIgnoredControls(&types, paragraph.right_to_left, &overflowed);
     if (overflowed) return true;
   }
   return false;

@@ -120,9 +120,16 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
   // Marks that start the text stand on one dotted circle there too:
   // nothing may come before them, nor between them.
   while (from == 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]))) add(codes[i++], true);
+  // Marks that start a piece elsewhere start a run of the text laid out
+  // whole (the control before them is of another level): the shaper sees
+  // no letter under them there, so the carrier stands before the override,
+  // where it gives them its script but is not shaped with them.
+  const bool carried_before =
+      carrier && from > 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]));
+  if (carried_before) add(carrier, false);
   if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true)) add(0x200D, false);
   add(right_to_left ? 0x202E : 0x202D, false);
-  if (carrier) add(carrier, false);
+  if (carrier && !carried_before) add(carrier, false);
   // The algorithm gives a character it removes (a joiner, a control made a
   // zero-width space) the level of the one before it, and the paragraph's
   // level at the end: a mark of the override's direction keeps such

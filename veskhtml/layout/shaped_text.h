@@ -99,7 +99,9 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 // invisible character of the script the piece takes in the text, handed
 // over inside the override before the piece's own, where the piece alone
 // holds no character of that script (a number and its marks after Arabic
-// letters are shaped as Arabic).  *added, when asked for, tells which
+// letters are shaped as Arabic); before the override where the piece
+// starts with combining marks, which the text laid out whole shapes with
+// no letter under them.  *added, when asked for, tells which
 // characters handed over are not the piece's own.
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
                        uint32_t carrier = 0, std::vector<bool>* added = nullptr);

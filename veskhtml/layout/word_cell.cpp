@@ -5,6 +5,8 @@
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <unordered_map>
 
 #include <glib.h>
@@ -126,7 +128,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   runs->levels_odd.shrink_to_fit();
   runs->carried.shrink_to_fit();
   runs->strays.shrink_to_fit();
-  runs->split.shrink_to_fit();
+  runs->continued.shrink_to_fit();
   runs->drawn.shrink_to_fit();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
@@ -139,20 +141,20 @@ namespace {
 // Whether a character ends a paragraph (VeskParagraphsOf).
 bool IsParagraphEnd(wxUniChar c) { return c == '\n' || c == '\r' || c == wxUniChar(0x2029); }
 
-// Whether a character inside a grapheme cluster is one the bidirectional
-// algorithm keeps (a mark) and of another level than the characters it
-// keeps before it in the cluster, from `first` on.  A character that draws
-// nothing (a variation selector) stays in its piece: it is a stray of its
-// level there (StrayLevel), and its cluster's columns reach where it stands.
+// Whether a character inside a grapheme cluster, of another level than the
+// piece's from `first` on, is one the bidirectional algorithm keeps (a
+// mark) and that draws ink: the display system lays it out with its level,
+// apart from the piece.  So is a mark after a joiner that starts its
+// cluster after a control (the joiner keeps the level before the control,
+// the mark takes the control's), and a mark after a variation selector
+// of its own level.  A character that draws nothing (a variation selector)
+// stays in its piece: it is a stray of its level there (StrayLevel), and
+// its cluster's columns reach where it stands.
 bool IsMarkOfAnotherLevel(const wxString& text, const std::vector<uint8_t>& levels,
                           size_t first, size_t k) {
   const uint32_t code = text[k].GetValue();
   if (VeskIsRemovedByTheAlgorithm(code) || VeskIsDefaultIgnorable(code)) return false;
-  for (size_t before = k; before-- > first;) {
-    if (!VeskIsRemovedByTheAlgorithm(text[before].GetValue()))
-      return levels[before] != levels[k];
-  }
-  return false;
+  return levels[k] != levels[first];
 }
 
 // The line separator: the display system ends a line after it inside its
@@ -177,9 +179,13 @@ struct CutLine {
 std::vector<CutLine> CutLines(const wxString& text, const std::vector<VeskParagraph>& paragraphs,
                               std::vector<size_t>* line_cuts) {
   std::vector<CutLine> lines;
+  // A word of millions of characters is read once more, many at a time.
+  const wchar_t* codes = text.wc_str();
   for (const VeskParagraph& paragraph : paragraphs) {
     for (size_t k = paragraph.start; k < paragraph.end; ++k) {
-      if (!IsLineSeparator(text[k])) continue;
+      const wchar_t* found = std::wmemchr(codes + k, wchar_t(0x2028), paragraph.end - k);
+      if (!found) break;
+      k = size_t(found - codes);
       line_cuts->push_back(k);
       line_cuts->push_back(k + 1);
       if (k + 1 < paragraph.end) lines.push_back({k + 1, paragraph.right_to_left});
@@ -684,13 +690,9 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   // Characters that end a piece inside a cluster at another level stand
   // elsewhere in the text laid out whole, and their cluster's columns
-  // reach there.  A piece cut inside a cluster (at a mark of another
-  // level) goes on the cluster of the piece before (`split`).
+  // reach there.
   std::vector<int> stray_levels;
-  std::vector<uint32_t> split;
   for (size_t piece = 0; piece < count; ++piece) {
-    if (piece > 0 && !pieces.hidden[piece] && !cluster_starts[pieces.cuts[piece]])
-      split.push_back(static_cast<uint32_t>(piece));
     const bool long_cluster = pieces.hidden[piece] ||
                               (piece + 1 < count && pieces.hidden[piece + 1]);
     if (long_cluster || ends_line(piece)) continue;
@@ -754,7 +756,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   for (const auto& stray : strays)
     runs->strays.emplace_back(static_cast<uint32_t>(first_run + stray.first), stray.second);
-  for (uint32_t piece : split) runs->split.push_back(static_cast<uint32_t>(first_run + piece));
+  for (size_t piece = 1; piece < count; ++piece) {
+    if (!cluster_starts[pieces.cuts[piece]] && !pieces.hidden[piece])
+      runs->continued.push_back(static_cast<uint32_t>(first_run + piece));
+  }
   // The display system draws a line's runs from the left, each over those
   // before it: where glyphs of two runs share a pixel, the later one's ink
   // is blended over the earlier one's, which in colours other than black on
@@ -985,7 +990,7 @@ VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
 // The clusters of a run laid out whole: those its kept layout gives, else
 // those of a layout made now (into `laid_out`).
 const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
-    wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out, bool joined) const {
+    wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const {
   VeskShapedLayout* kept = KeptLayout(dc, run);
   if (kept) return kept->GetClusters();
   std::vector<bool> added;
@@ -1013,7 +1018,6 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
   }
   ReachTheParagraphEnd(run, laid_out);
   ReachTheStrays(run, laid_out);
-  if (joined) JoinTheSplitCluster(dc, run, laid_out);
   return *laid_out;
 }
 
@@ -1078,38 +1082,7 @@ bool VeskHtmlWordCell::StrayColumn(size_t run, int64_t* column) const {
 // Whether a run's clusters may reach past its own columns.
 bool VeskHtmlWordCell::ClustersReachOut(size_t run) const {
   int64_t column = 0;
-  return ReachesTheParagraphEnd(run) || StrayColumn(run, &column) || SplitsACluster(run) ||
-         (run + 1 < RunCount() && SplitsACluster(run + 1));
-}
-
-// Whether a run's first character goes on the last cluster of the run
-// before: a mark of another direction level than its letter (a Devanagari
-// vowel sign, of left-to-right direction, after a Hebrew letter), which
-// the display system lays out with its level.
-bool VeskHtmlWordCell::SplitsACluster(size_t run) const {
-  return m_runs && !m_runs->split.empty() &&
-         std::binary_search(m_runs->split.begin(), m_runs->split.end(),
-                            static_cast<uint32_t>(run));
-}
-
-// The two parts of a cluster split between runs each take in the other's
-// columns, as the display system's box of a cluster is the union of its
-// characters' boxes wherever their levels put them: a drag takes the
-// whole cluster or none of it.
-void VeskHtmlWordCell::JoinTheSplitCluster(wxDC& dc, size_t run,
-                                           std::vector<VeskTextCluster>* clusters) const {
-  if (clusters->empty()) return;
-  auto join = [&](size_t other, bool its_last, VeskTextCluster* cluster) {
-    std::vector<VeskTextCluster> laid_out;
-    const std::vector<VeskTextCluster>& parts = RunClusters(dc, other, &laid_out, false);
-    if (parts.empty()) return;
-    const VeskTextCluster& part = its_last ? parts.back() : parts.front();
-    const int64_t shift = RunLeft(other) - RunLeft(run);
-    cluster->left = static_cast<int32_t>(std::min<int64_t>(cluster->left, part.left + shift));
-    cluster->right = static_cast<int32_t>(std::max<int64_t>(cluster->right, part.right + shift));
-  };
-  if (run > 0 && SplitsACluster(run)) join(run - 1, true, &clusters->front());
-  if (run + 1 < RunCount() && SplitsACluster(run + 1)) join(run + 1, false, &clusters->back());
+  return ReachesTheParagraphEnd(run) || StrayColumn(run, &column);
 }
 
 // The run's last cluster takes in the column of its characters at a stray
@@ -1124,11 +1097,21 @@ void VeskHtmlWordCell::ReachTheStrays(size_t run, std::vector<VeskTextCluster>* 
   last.right = static_cast<int32_t>(std::max<int64_t>(last.right, edge));
 }
 
+// Whether a run starts inside the last cluster of the run before it.
+bool VeskHtmlWordCell::ContinuesACluster(size_t run) const {
+  if (!m_runs || m_runs->continued.empty()) return false;
+  return std::binary_search(m_runs->continued.begin(), m_runs->continued.end(),
+                            static_cast<uint32_t>(run));
+}
+
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
 // does: a run whose clusters' middles all lie inside counts whole, a run
 // that the span cuts gives its clusters' columns as laid out whole, a run
 // outside (and a hidden run) is passed over.  The middle is the left edge plus half the width,
-// rounded up and at least 1, as in simple text.
+// rounded up and at least 1, as in simple text.  A cluster whose parts
+// stand in runs of their own (ContinuesACluster) is taken whole by the
+// middle of the union of its parts' columns, as the display system's box
+// of a cluster is the union of its characters' boxes.
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {
   size_t low = m_word.length(), high = 0;
@@ -1138,18 +1121,22 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     low = std::min(low, from);
     high = std::max(high, to);
   };
+  // The parts of a cluster met so far: their columns and characters.
+  int64_t part_left = INT64_MAX, part_right = INT64_MIN;
+  size_t part_from = m_word.length(), part_to = 0;
   for (size_t run = 0; run < RunCount(); ++run) {
     const int64_t left = RunLeft(run), right = ShapedRunRight(run);
     const size_t first = RunFirst(run), end = RunEnd(run);
     int64_t tab_left = 0, tab_right = 0;
     if (TabColumns(run, &tab_left, &tab_right))
       take(tab_left, tab_right - tab_left, end, end + 1);
+    const bool parted = ContinuesACluster(run) || ContinuesACluster(run + 1);
     // The middles of a run's clusters lie in [left + 1, right + 1] (a
     // cluster of no width at its right edge has its middle a pixel past).
     if (first >= end || EndsParagraph(run) ||
-        ((right + 1 <= x1 || left + 1 > x2) && !ClustersReachOut(run)))
+        ((right + 1 <= x1 || left + 1 > x2) && !ClustersReachOut(run) && !parted))
       continue;
-    if (left >= x1 && right < x2 && !ClustersReachOut(run)) {
+    if (left >= x1 && right < x2 && !ClustersReachOut(run) && !parted) {
       low = std::min(low, first);
       high = std::max(high, end);
       continue;
@@ -1157,9 +1144,25 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     std::vector<VeskTextCluster> laid_out;
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
     for (size_t k = 0; k < clusters.size(); ++k) {
-      take(left + clusters[k].left, int64_t(clusters[k].right) - clusters[k].left,
-           first + clusters[k].first,
-           k + 1 < clusters.size() ? first + clusters[k + 1].first : end);
+      const int64_t cluster_left = left + clusters[k].left;
+      const int64_t cluster_right = left + clusters[k].right;
+      const size_t from = first + clusters[k].first;
+      const size_t to = k + 1 < clusters.size() ? first + clusters[k + 1].first : end;
+      const bool goes_on = k + 1 == clusters.size() && ContinuesACluster(run + 1);
+      if (!goes_on && !(k == 0 && ContinuesACluster(run))) {
+        take(cluster_left, cluster_right - cluster_left, from, to);
+        continue;
+      }
+      part_left = std::min(part_left, cluster_left);
+      part_right = std::max(part_right, cluster_right);
+      part_from = std::min(part_from, from);
+      part_to = std::max(part_to, to);
+      if (goes_on) continue;
+      take(part_left, part_right - part_left, part_from, part_to);
+      part_left = INT64_MAX;
+      part_right = INT64_MIN;
+      part_from = m_word.length();
+      part_to = 0;
     }
   }
   // The hidden rest of a long cluster goes with its first characters.
@@ -1406,6 +1409,9 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
                                            size_t to) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
   std::vector<std::pair<int64_t, int64_t>> columns;  // from the word's left edge
+  // The parts of a cluster met so far: their columns and first character.
+  int64_t part_left = INT64_MAX, part_right = INT64_MIN;
+  size_t part_at = SIZE_MAX;
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
     int64_t tab_left = 0, tab_right = 0;
@@ -1414,18 +1420,46 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
           VeskVisiblePart(dc, int64_t(left) + tab_left, top, tab_right - tab_left, m_height);
       if (!gap.IsEmpty()) FillTextBackground(dc, gap);
     }
+    if (!ContinuesACluster(run)) {
+      // No part of a cluster before this run is left over (a selection
+      // that ends inside a cluster in parts leaves out its other parts).
+      part_left = INT64_MAX;
+      part_right = INT64_MIN;
+      part_at = SIZE_MAX;
+    }
     if (end <= from || first >= to || first >= end) continue;
+    const bool parted = ContinuesACluster(run) || ContinuesACluster(run + 1);
     if ((ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) &&
-        !ClustersReachOut(run))
+        !ClustersReachOut(run) && !parted)
       continue;
     const int64_t run_left = RunLeft(run);
-    if (first >= from && end <= to && !ClustersReachOut(run)) {
+    if (first >= from && end <= to && !ClustersReachOut(run) && !parted) {
       columns.emplace_back(run_left, ShapedRunRight(run));
       continue;
     }
     std::vector<VeskTextCluster> laid_out;
-    for (const VeskTextCluster& cluster : RunClusters(dc, run, &laid_out)) {
-      const size_t at = first + cluster.first;
+    const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const VeskTextCluster& cluster = clusters[k];
+      size_t at = first + cluster.first;
+      const bool goes_on = k + 1 == clusters.size() && ContinuesACluster(run + 1);
+      if (goes_on || (k == 0 && ContinuesACluster(run))) {
+        // A cluster whose parts stand in runs of their own is highlighted
+        // over the union of their columns, as the whole word's box of it.
+        part_left = std::min(part_left, run_left + cluster.left);
+        part_right = std::max(part_right, run_left + cluster.right);
+        part_at = std::min(part_at, at);
+        if (goes_on) continue;
+        at = part_at;
+        const int64_t union_left = part_left, union_right = part_right;
+        part_left = INT64_MAX;
+        part_right = INT64_MIN;
+        part_at = SIZE_MAX;
+        if (at < from || at >= to || union_right <= union_left) continue;
+        if (union_right < shown.left || union_left > shown.right) continue;
+        columns.emplace_back(union_left, union_right);
+        continue;
+      }
       if (at < from || at >= to || cluster.right <= cluster.left) continue;
       if (run_left + cluster.right < shown.left || run_left + cluster.left > shown.right)
         continue;

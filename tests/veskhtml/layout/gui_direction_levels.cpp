@@ -29,6 +29,7 @@ extern "C" uint32_t fribidi_get_bidi_type(uint32_t code);
 static long long g_isolatesHanded = 0;
 static long long g_readForIsolates = 0;
 static long long g_charactersHanded = 0;
+static long long g_runsHanded = 0;  // stretches of one type
 
 extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types,
                                                            const uint32_t* brackets,
@@ -45,6 +46,7 @@ extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types
     g_readForIsolates += length - i;
   }
   g_charactersHanded += length;
+  for (int i = 0; i < length; ++i) g_runsHanded += i == 0 || types[i] != types[i - 1];
   return resolve(types, brackets, length, direction, levels);
 }
 
@@ -544,6 +546,86 @@ TEST(DirectionLevels, FirstStrongIsolatesAmongAllControlsAsPangoLaysThemOut) {
   }
   EXPECT_EQ(compared, 300u);
   EXPECT_GT(isolates, 10000u);
+}
+
+// Neutrals between two letters of one direction, the algorithm's rule N1
+// (direction_levels.cpp hands such a neutral over as a letter), and long
+// stretches of letters and neutrals at a text's end (which it resolves
+// itself): from a seeded generator, texts of a letter (Latin, Hebrew,
+// Arabic, or a mark of direction) and then one to three characters of
+// every other kind (neutrals, brackets, digits, separators, spaces, marks,
+// the invisible characters the algorithm removes, every control of
+// direction), a third of them ending in such a stretch after whatever the
+// units left open, within the deepest level, beside Pango's levels.  Then
+// words of a letter and a neutral (an unmatched PDI, an isolate past the
+// deepest level) after each, and of every control in turn after a Latin
+// and an Arabic letter: what the algorithm is handed does not change type
+// more often in a word three times as long, and the levels past the
+// deepest one are the rules' (each LRI opens two levels up to 124; the
+// last, at the text's end, stands at the paragraph's level by rule L1).
+TEST(DirectionLevels, NeutralsBetweenLettersOfOneDirectionAsPangoLaysThemOut) {
+  const uint32_t letters[] = {'a', 'Z', 0x05D0, 0x0627, 0x0628, 0x200E, 0x200F, 0x061C};
+  const uint32_t between[] = {'!',    '"',    '&',    '(',    ')',    '[',    ']',
+                              0x2069, 0x2069, 0x202C, 0x2066, 0x2067, 0x2068, 0x202A,
+                              0x202B, 0x202D, 0x202E, '1',    0x0661, '+',    '%',
+                              ',',    ' ',    '\t',   0x0301, 0x200B, 0x00AD, 0x2029};
+  size_t compared = 0;
+  for (uint32_t seed : {14u, 1948u, 73001u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 600; ++k) {
+      // A few letters and others chosen for the text, so that the same
+      // letter comes back on both sides of a neutral.
+      const uint32_t own[] = {letters[random() % 8], letters[random() % 8],
+                              between[random() % 28], between[random() % 28],
+                              between[random() % 28]};
+      const size_t units = 1 + random() % (k % 4 == 0 ? 100 : 15);
+      const size_t own_letters = 1 + random() % 2;
+      wxString text;
+      for (size_t u = 0; u < units; ++u) {
+        text += wxUniChar(own[random() % own_letters]);
+        for (size_t n = 1 + (random() % 4 == 0 ? random() % 3 : 0); n > 0; --n)
+          text += wxUniChar(own[2 + random() % 3]);
+      }
+      if (random() % 2) text += wxUniChar(own[0]);
+      // A long stretch of letters and neutrals at the end, after whatever
+      // embeddings, overrides and isolates the units left open.
+      const uint32_t stretch[] = {own[0], own[1], '!', '&', 0x2069};
+      for (size_t n = k % 3 == 0 ? 20 + random() % 200 : 0; n > 0; --n)
+        text += wxUniChar(stretch[random() % (2 + random() % 4)]);
+      if (!StaysWithinDepth(text)) continue;
+      ExpectPangoLevels(text);
+      ++compared;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(compared, 1500u);
+
+  const std::string hebrew = "\xD7\x90", arabic = "\xD8\xA8";
+  // Every control after a Latin or an Arabic letter in turn: past the
+  // deepest level, letters of both directions and ignored controls.
+  std::string mixed;
+  const uint32_t controls[] = {0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066,
+                               0x2067, 0x2068, 0x2069, 0x200E, 0x200F, 0x061C};
+  for (size_t k = 0; k < 12; ++k)
+    mixed += (k % 2 ? arabic : "x") + wxString(wxUniChar(controls[k])).utf8_string();
+  for (const std::string& unit :
+       {arabic + kPDI, hebrew + "!" + hebrew + kPDI, "a" + std::string(kLRI),
+        "a" + std::string(kRLI), arabic + kLRI, arabic + kFSI, mixed}) {
+    long long runs[2];
+    for (size_t times : {1000, 3000}) {
+      const wxString text = Repeat(unit.c_str(), times);
+      if (StaysWithinDepth(text)) ExpectPangoLevels(text);
+      g_runsHanded = 0;
+      VeskDirectionLevels(text);
+      runs[times == 3000] = g_runsHanded;
+    }
+    EXPECT_EQ(runs[1], runs[0]) << unit;
+  }
+  const std::vector<uint8_t> lris =
+      VeskDirectionLevels(Repeat(("a" + std::string(kLRI)).c_str(), 3000));
+  for (size_t i : {size_t(0), size_t(1), size_t(2), size_t(123), size_t(124), size_t(125),
+                   size_t(3000), size_t(5998), size_t(5999)})
+    EXPECT_EQ(int(lris[i]), i == 5999 ? 0 : int(std::min(i, size_t(124))) & ~1) << i;
 }
 
 }  // namespace

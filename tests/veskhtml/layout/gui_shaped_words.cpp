@@ -1054,7 +1054,9 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // in, and a number's marks after Arabic are placed as Arabic marks), a
 // mark inside an embedding in a cluster begun before its opener (the
 // display system lays each level out apart, so the mark stands where its
-// own level puts it), a line separator after a piece of letters of two
+// own level puts it), marks that start an isolate (the shaper sees no
+// letter under them, so the letter that carries their script stands
+// before the override), a line separator after a piece of letters of two
 // fonts (the toolkit stands it in the font of the last letter before it,
 // and a line of it alone is as high as that font).  Each is drawn as the
 // toolkit draws the word whole, as high and wide, and each of 100 drags
@@ -1105,6 +1107,8 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
        fill + wxString::FromUTF8("x\u0301\u202B\u200D\u0308")},
       {"marks inside an override after an Arabic letter",
        fill + wxString::FromUTF8("\u0628\u202D\u200C\u0651\u0651")},
+      {"marks and a mark of direction that start an isolate after Arabic",
+       fill + wxString::FromUTF8("\u2066\u064E\u200E\u0670"), true},
       {"a line of a separator alone after a digit that follows a Devanagari letter",
        fill + wxString::FromUTF8("\u0915\u0967 1\u2028\u2028b")},
   };
@@ -1193,9 +1197,14 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
 // control of direction followed by a variation selector (the joiner keeps
 // the level before the control, the selector takes the control's: the
 // selector stands elsewhere, where it may part the pieces around it, and
-// its cluster's columns reach there).  Each is drawn as the toolkit draws
-// the word whole, as wide, and every drag of a sweep over its columns
-// takes the clusters the whole word puts under it.
+// its cluster's columns reach there), and a mark after such a joiner, or
+// after such a selector (the mark takes the control's level too: the
+// whole word lays it out with that level, apart from the joiner, and its
+// cluster is dragged by the middle of the union of its parts).  Each is
+// drawn as the toolkit draws the word whole, as wide, every drag of a
+// sweep over its columns takes the clusters the whole word puts under it,
+// and each cluster beside the fill selected alone is highlighted over the
+// columns the whole word's box of it covers.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
   const wxString fill = Repeat("a\xD8\xA8", 130);
   const struct {
@@ -1218,6 +1227,16 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
       {"a Hebrew point and Arabic marks between Arabic letters after Hebrew and digits",
        fill + wxString::FromUTF8("\u05D1\u0629\u0627\u0647\u06F0\u0663\u06F9\u05D0\u05D3\u05DA"
                                  "\u05DA\u0663\u05EA\u0646\u05B4\u0651\u0670\u0651\u0627")},
+      {"a mark after a non-joiner and a selector after an override's end",
+       fill + wxString::FromUTF8("\u202D$\u202C\u200C\uFE0F\u064E")},
+      {"a mark after a joiner and a selector inside an embedding",
+       fill + wxString::FromUTF8("\u0308\u202A\u200D\uFE0F\u0301")},
+      {"a Hebrew point after a joiner that starts a right-to-left isolate",
+       fill + wxString::FromUTF8("\u2067\u200D\u05B0\u0645")},
+      {"a mark after a joiner inside an override inside isolates",
+       fill + wxString::FromUTF8("\u202E\u202E\u2068\u202D\u200D\u0308\u05D2")},
+      {"a mark after a non-joiner that starts an override",
+       fill + wxString::FromUTF8("e\u2068\u05B4\u2069\u202E\u200C\u0308r")},
       {"a Devanagari vowel sign after a Hebrew letter, that starts the word",
        wxString::FromUTF8("\u05D0\u093Fa") + fill},
       {"Devanagari vowel signs after an Arabic letter",
@@ -1227,6 +1246,22 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
     SCOPED_TRACE(c.name);
     ExpectCutAndDrawnAsTheWholeWord(c.text, 10);
     EXPECT_EQ(WrongSweptDrags(c.text, 13), 0);
+    // Each cluster beside the fill selected alone (a cluster whose parts
+    // stand apart is highlighted over the union of their columns).
+    SideBySide sides(c.text, "DejaVu Sans", 5000, 40);
+    const std::vector<WholeCluster> clusters = WholeClusters(sides.whole.dc(), c.text);
+    const bool fill_first = c.text.StartsWith(fill);
+    WholeWordDifference alone;
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      const int first = clusters[k].first;
+      if (fill_first ? first < int(fill.length())
+                     : first >= int(c.text.length() - fill.length()))
+        continue;
+      const int end = k + 1 < clusters.size() ? clusters[k + 1].first : int(c.text.length());
+      CompareTiles(sides, c.text, clusters, first, end, 5000, &alone);
+    }
+    EXPECT_EQ(alone.pixels, 0);
+    EXPECT_EQ(alone.highlight_columns, 0) << alone.first_wrong;
   }
 }
 
@@ -1361,6 +1396,7 @@ void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
                    std::to_string(length) + " characters");
       const WholeWordDifference difference = CompareWithWholeWord(text, 13, 60, 5, seed + k);
       EXPECT_EQ(difference.widget_width, difference.whole_width);
+      EXPECT_EQ(difference.pixels, 0);
       EXPECT_EQ(difference.wrong_drags, 0) << difference.first_wrong;
       EXPECT_EQ(difference.highlight_columns, 0);
       ++total;
@@ -1377,7 +1413,7 @@ void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
   std::cout << differing << " of " << total << " words differ from the toolkit's whole word\n";
 }
 
-TEST(ShapedWords, RandomWordsOfEveryClassAreAsWideAndDragAsTheToolkitsWholeWord) {
+TEST(ShapedWords, RandomWordsOfEveryClassAreDrawnAndDraggedAsTheToolkitsWholeWord) {
   CompareRandomWords({73u, 1009u, 4242u}, 6);
 }
 
@@ -1813,3 +1849,4 @@ TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
 }
 
 }  // namespace
+

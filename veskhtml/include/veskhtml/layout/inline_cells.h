@@ -196,9 +196,9 @@ private:
     // Runs whose last cluster ends in characters the text laid out whole
     // puts at another direction level, and those characters' column.
     std::vector<std::pair<uint32_t, int64_t>> strays;
-    // Runs whose first character goes on the last cluster of the run
-    // before (a mark of another level than its letter's), in order.
-    std::vector<uint32_t> split;
+    // Runs that start inside the last cluster of the run before them (a
+    // mark laid out apart at its own level), in order.
+    std::vector<uint32_t> continued;
     // The runs in the order they are drawn, where it is not their own.
     std::vector<uint32_t> drawn;
   };
@@ -238,14 +238,12 @@ private:
   bool ReachesTheParagraphEnd(size_t run) const;
   bool StrayColumn(size_t run, int64_t* column) const;
   void ReachTheStrays(size_t run, std::vector<VeskTextCluster>* clusters) const;
-  bool SplitsACluster(size_t run) const;
-  void JoinTheSplitCluster(wxDC& dc, size_t run, std::vector<VeskTextCluster>* clusters) const;
   bool ClustersReachOut(size_t run) const;
+  bool ContinuesACluster(size_t run) const;
   bool TabColumns(size_t run, int64_t* left, int64_t* right) const;
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
-  const std::vector<VeskTextCluster>& RunClusters(wxDC& dc, size_t run,
-                                                  std::vector<VeskTextCluster>* laid_out,
-                                                  bool joined = true) const;
+  const std::vector<VeskTextCluster>& RunClusters(
+      wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const;
   int64_t CharEdge(const Measurer& measure, size_t character) const;
   size_t CharsReached(const Measurer& measure, size_t at, int64_t x) const;
   void SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1, int64_t* x2) const;
