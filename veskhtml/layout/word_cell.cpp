@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <unordered_map>
 
+#include <glib.h>
 #include <wx/dc.h>
 #include <wx/graphics.h>
 #include <wx/wxcrt.h>
@@ -308,34 +309,62 @@ Pieces CutIntoPieces(const std::function<int64_t(const wxString&)>* measure,
   return pieces;
 }
 
-// The lines of a word cut into lines one under the other, each as high as
-// the highest ascent and deepest descent of its pieces, as the display
-// system makes each line as high as its runs' fonts; each piece's ascent
-// becomes the top it is drawn at (its baseline on its line's), and the
-// word's ascent and descent are its first line's baseline's.  A line
-// separator stands in the font of the character before it in its
-// paragraph (the rest of a long cluster, in its first part's); a line that
-// holds nothing of a font, and a separator that starts a paragraph, take
-// the word's font (measured in a space).
-void PlaceLines(const std::function<void(int64_t*, int64_t*)>& space_extents,
-                const wxString& text, const Pieces& pieces, const std::vector<size_t>& line_of,
-                std::vector<int64_t>* piece_ascent, std::vector<int64_t>* piece_descent,
-                size_t line_count, int64_t* ascent, int64_t* descent) {
+// Whether the display system picks a font for a character: one that is
+// not (a space, a control, a separator, a default-ignorable format
+// character outside the Arabic block) stands in the font of the character
+// before it.
+bool PicksAFont(wxUniChar c) {
+  const gunichar code = c.GetValue();
+  return g_unichar_isgraph(code) ||
+         (g_unichar_type(code) == G_UNICODE_FORMAT && code >= 0x0600 && code <= 0x06FF);
+}
+
+// The lines of a word one under the other, each as high as the highest
+// ascent and deepest descent of its pieces, as the display system makes
+// each line as high as its runs' fonts; each piece's ascent becomes the
+// top it is drawn at (its baseline on its line's), and the word's ascent
+// and descent are its first line's baseline's.  A line separator stands
+// in the font of the last character before it in its paragraph that picks
+// one (PicksAFont; a piece may hold letters of two fonts), measured alone;
+// the rest of a long cluster, in its first part's; a line that holds
+// nothing of a font, and a separator with no such character before it,
+// take the word's font (measured in a space).  Only a word that holds
+// characters that end lines (`line_ends`) or long clusters has pieces
+// to read for them; a word on one line has no `line_of`.  Answers whether
+// any piece stands below the word's top.
+bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& extents,
+                const wxString& text, const Pieces& pieces, bool line_ends,
+                const std::vector<size_t>& line_of, std::vector<int64_t>* piece_ascent,
+                std::vector<int64_t>* piece_descent, size_t line_count, int64_t* ascent,
+                int64_t* descent) {
   std::vector<int64_t>& above = *piece_ascent;
   std::vector<int64_t>& below = *piece_descent;
   const size_t count = pieces.cuts.size();
   int64_t plain_ascent = -1, plain_descent = 0;
   auto plain = [&](int64_t* a, int64_t* d) {
-    if (plain_ascent < 0) space_extents(&plain_ascent, &plain_descent);
+    if (plain_ascent < 0) extents(" ", &plain_ascent, &plain_descent);
     *a = plain_ascent;
     *d = plain_descent;
   };
-  std::vector<bool> holds(count, true);
-  for (size_t piece = 0; piece < count; ++piece) {
+  std::vector<bool> empty(line_ends ? count : 0, false);  // the ends of paragraphs
+  // The last character that picks a font, read on over the text once.
+  size_t read = 0, font_char = text.length();
+  for (size_t piece = 0; (line_ends || pieces.long_cluster) && piece < count; ++piece) {
     const wxUniChar c = text[pieces.cuts[piece]];
-    if (IsParagraphEnd(c)) {
-      holds[piece] = false;
-    } else if (IsLineSeparator(c) || pieces.hidden[piece]) {
+    if (IsLineSeparator(c)) {
+      for (; read < pieces.cuts[piece]; ++read) {
+        if (IsParagraphEnd(text[read]))
+          font_char = text.length();
+        else if (PicksAFont(text[read]))
+          font_char = read;
+      }
+      if (font_char < text.length())
+        extents(text.substr(font_char, 1), &above[piece], &below[piece]);
+      else
+        plain(&above[piece], &below[piece]);
+    } else if (IsParagraphEnd(c)) {
+      empty[piece] = true;
+    } else if (pieces.hidden[piece]) {
       if (piece > 0 && !IsParagraphEnd(text[pieces.cuts[piece - 1]])) {
         above[piece] = above[piece - 1];
         below[piece] = below[piece - 1];
@@ -344,10 +373,11 @@ void PlaceLines(const std::function<void(int64_t*, int64_t*)>& space_extents,
       }
     }
   }
+  auto holds = [&empty](size_t piece) { return empty.empty() || !empty[piece]; };
   std::vector<int64_t> line_ascent(line_count, -1), line_descent(line_count, 0);
   for (size_t piece = 0; piece < count; ++piece) {
-    if (!holds[piece]) continue;
-    const size_t line = line_of[piece];
+    if (!holds(piece)) continue;
+    const size_t line = line_of.empty() ? 0 : line_of[piece];
     line_ascent[line] = std::max(line_ascent[line], above[piece]);
     line_descent[line] = std::max(line_descent[line], below[piece]);
   }
@@ -356,12 +386,15 @@ void PlaceLines(const std::function<void(int64_t*, int64_t*)>& space_extents,
     if (line_ascent[line] < 0) plain(&line_ascent[line], &line_descent[line]);
     line_top[line + 1] = line_top[line] + line_ascent[line] + line_descent[line];
   }
+  bool lower = false;
   for (size_t piece = 0; piece < count; ++piece) {
-    const size_t line = line_of[piece];
-    above[piece] = line_top[line] + line_ascent[line] - (holds[piece] ? above[piece] : 0);
+    const size_t line = line_of.empty() ? 0 : line_of[piece];
+    above[piece] = line_top[line] + line_ascent[line] - (holds(piece) ? above[piece] : 0);
+    lower = lower || above[piece] != 0;
   }
   *ascent = line_ascent[0];
   *descent = line_top[line_count] - line_ascent[0];
+  return lower;
 }
 
 // How many runs of one direction level the levels make.
@@ -579,13 +612,29 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   std::unordered_map<wxString, Extent, PieceTextHash, PieceTextEqual> measured;
   std::unordered_map<wxString, bool, PieceTextHash, PieceTextEqual> blank;
   std::vector<uint8_t> draws_nothing(count, false);
-  // Cut into lines, each piece's own ascent and descent, read from the
-  // measure, which raises *ascent and *descent to those of what it
-  // measures: its pieces stand on their lines' baselines.  (A word on one
-  // line stands its pieces at its top: reading every piece's extents takes
-  // a word of a million pieces twice as long to set.)
-  const bool placed = cuts != nullptr;
-  std::vector<int64_t> piece_ascent(placed ? count : 0), piece_descent(placed ? count : 0);
+  // Each piece's own ascent and descent, read from the measure, which
+  // raises *ascent and *descent to those of what it measures: a word's
+  // pieces stand on its lines' baselines, where the display system stands
+  // runs of fonts of other heights (fallback fonts).  A segment between
+  // tabs stands at the top of a word that may be higher.  On one line,
+  // the columns are taken only once a piece of another height than the
+  // first comes (a word in one font has none to place).
+  const bool placed = whole_word;
+  std::vector<int64_t> piece_ascent(cuts ? count : 0), piece_descent(cuts ? count : 0);
+  int64_t first_above = -1, first_below = 0;
+  auto note_extents = [&](size_t piece, int64_t above, int64_t below) {
+    if (piece_ascent.empty()) {
+      if (first_above < 0) {
+        first_above = above;
+        first_below = below;
+      }
+      if (above == first_above && below == first_below) return;
+      piece_ascent.assign(count, first_above);
+      piece_descent.assign(count, first_below);
+    }
+    piece_ascent[piece] = above;
+    piece_descent[piece] = below;
+  };
   auto extents_of = [&](const wxString& part, int64_t* above, int64_t* below) {
     const int64_t word_ascent = *ascent, word_descent = *descent;
     *ascent = *descent = 0;
@@ -597,8 +646,11 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return width;
   };
   auto measure_piece = [&](size_t piece, const wxString& part) {
-    return placed ? extents_of(part, &piece_ascent[piece], &piece_descent[piece])
-                  : measure(part);
+    if (!placed) return measure(part);
+    int64_t above = 0, below = 0;
+    const int64_t width = extents_of(part, &above, &below);
+    note_extents(piece, above, below);
+    return width;
   };
   bool any_wrapped = false, any_carried = false;
   wxString part;  // each piece's text in turn, in the memory of one
@@ -632,10 +684,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
         pieces.widths[piece] = VeskClampToInt(extent.width);
         *ascent = std::max(*ascent, extent.ascent);
         *descent = std::max(*descent, extent.descent);
-        if (placed) {
-          piece_ascent[piece] = extent.ascent;
-          piece_descent[piece] = extent.descent;
-        }
+        if (placed) note_extents(piece, extent.ascent, extent.descent);
       } else if (wrapped[piece] || many_levels || placed) {
         pieces.widths[piece] = VeskClampToInt(measure_piece(piece, part));
       }
@@ -652,12 +701,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // Each line's pieces where its order of levels puts them from its
   // paragraph's direction; a right-to-left line stands at the right of the
   // widest, as the display system aligns lines laid out without a width.
-  std::vector<size_t> line_end(lines.size()), line_of(placed ? count : 0);
+  std::vector<size_t> line_end(lines.size()), line_of(cuts ? count : 0);
   std::vector<int64_t> line_width(lines.size(), 0);
   int64_t widest = 0;
   for (size_t line = 0, piece = 0; line < lines.size(); ++line) {
     for (; piece < count && pieces.cuts[piece] < lines[line].next; ++piece) {
-      if (placed) line_of[piece] = line;
+      if (cuts) line_of[piece] = line;
       line_width[line] += pieces.widths[piece];
     }
     line_end[line] = piece;
@@ -699,9 +748,14 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     PlaceLine(stray_levels, piece_levels, pieces.widths, begin, line_end[line], right_to_left,
               x + (right_to_left ? widest - line_width[line] : 0), lefts, &strays, &drawn);
   }
-  auto space_extents = [&](int64_t* above, int64_t* below) { extents_of(" ", above, below); };
-  if (placed) PlaceLines(space_extents, text, pieces, line_of, &piece_ascent, &piece_descent,
-                         lines.size(), ascent, descent);
+  // A word whose pieces all stand at its top (its runs of one font's
+  // height, on one line) keeps no tops; one cut into lines always does.
+  bool tops = false;
+  if (!piece_ascent.empty()) {
+    tops = PlaceLines(extents_of, text, pieces, cuts != nullptr, line_of, &piece_ascent,
+                      &piece_descent, lines.size(), ascent, descent);
+    tops = tops || cuts != nullptr;
+  }
   grow(&runs->first);
   grow(&runs->right);
   grow(&runs->blank);
@@ -710,13 +764,13 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
-  if (placed) runs->top.resize(first_run + count);
+  if (tops) runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const size_t run = first_run + piece;
     runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
     runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
     runs->blank[run] = draws_nothing[piece];
-    if (placed) runs->top[run] = piece_ascent[piece];
+    if (tops) runs->top[run] = piece_ascent[piece];
     if (wrapped[piece]) {
       runs->wrapped[run] = true;
       runs->levels_odd[run] = piece_levels[piece] & 1;

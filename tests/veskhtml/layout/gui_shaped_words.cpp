@@ -1056,12 +1056,15 @@ TEST(ShapedWords, CutWordsOfEveryDirectionChangeDrawAndDragAsTheToolkitsWholeWor
 // display system lays each level out apart, so the mark stands where its
 // own level puts it), marks that start an isolate (the shaper sees no
 // letter under them, so the letter that carries their script stands
-// before the override).  Each is drawn as the toolkit draws the word whole,
-// as wide, and each of 100 drags (and, where told, of a sweep of drags)
-// takes the clusters the whole word puts under it.
+// before the override), a line separator after a piece of letters of two
+// fonts (the toolkit stands it in the font of the last letter before it,
+// and a line of it alone is as high as that font).  Each is drawn as the
+// toolkit draws the word whole, as high and wide, and each of 100 drags
+// (and, where told, of a sweep of drags) takes the clusters the whole word
+// puts under it.
 // A word cut into more runs than the toolkit lays out in one, at 13 pt:
-// drawn, 100 random drags and `selections` selections as the toolkit
-// draws the whole word.
+// as high, drawn (all its lines), 100 random drags and `selections`
+// selections as the toolkit draws the whole word.
 int WrongSweptDrags(const wxString& text, int points);
 
 void ExpectCutAndDrawnAsTheWholeWord(const wxString& text, int selections) {
@@ -1069,7 +1072,10 @@ void ExpectCutAndDrawnAsTheWholeWord(const wxString& text, int selections) {
   measuring.dc().SetFont(Face("DejaVu Sans", 13));
   PlacedWord placed(text, measuring.dc());
   ASSERT_GT(placed.word->GetRunCount(), VeskHtmlWordCell::kMaxDirectionRuns);
-  const WholeWordDifference difference = CompareWithWholeWord(text, 13, 100, selections, 73);
+  const int whole_height = measuring.dc().GetTextExtent(text).y;
+  EXPECT_EQ(placed.word->GetHeight(), whole_height);
+  const WholeWordDifference difference =
+      CompareWithWholeWord(text, 13, 100, selections, 73, std::max(40, whole_height + 10));
   EXPECT_EQ(difference.pixels, 0);
   EXPECT_EQ(difference.widget_width, difference.whole_width);
   EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
@@ -1103,6 +1109,8 @@ TEST(ShapedWords, CutWordsBesideIsolatesMarksAndScriptChangesDrawAsTheWholeWord)
        fill + wxString::FromUTF8("\u0628\u202D\u200C\u0651\u0651")},
       {"marks and a mark of direction that start an isolate after Arabic",
        fill + wxString::FromUTF8("\u2066\u064E\u200E\u0670"), true},
+      {"a line of a separator alone after a digit that follows a Devanagari letter",
+       fill + wxString::FromUTF8("\u0915\u0967 1\u2028\u2028b")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1181,7 +1189,10 @@ TEST(ShapedWords, CutWordsOfCommonCharactersAfterHebrewOrLatinOrEndingInAJoinerA
 // Cut words (filled with "a" and U+0628) whose pieces alone would take
 // otherwise than the whole word: marks of another script than their
 // letter's (they are a script run of their own, and the shaper sees the
-// next letter, that the letter joins, only five characters past its run),
+// next letter, that the letter joins, only five characters past its run;
+// a Devanagari vowel sign, of left-to-right direction, after a letter
+// written from the right stands at its own level, apart from the letter
+// whose cluster it ends: a drag takes both or neither),
 // marks that start the word (one dotted circle), and a joiner after a
 // control of direction followed by a variation selector (the joiner keeps
 // the level before the control, the selector takes the control's: the
@@ -1226,6 +1237,10 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersBesideOtherScriptsAndLevelsAsWhole) {
        fill + wxString::FromUTF8("\u202E\u202E\u2068\u202D\u200D\u0308\u05D2")},
       {"a mark after a non-joiner that starts an override",
        fill + wxString::FromUTF8("e\u2068\u05B4\u2069\u202E\u200C\u0308r")},
+      {"a Devanagari vowel sign after a Hebrew letter, that starts the word",
+       wxString::FromUTF8("\u05D0\u093Fa") + fill},
+      {"Devanagari vowel signs after an Arabic letter",
+       fill + wxString::FromUTF8("\u0628\u093F\u093Fa")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1492,26 +1507,31 @@ TEST(ShapedWords, CutWordsOfParagraphsStandOnTheToolkitsLines) {
 // A random word of two to four lines, each of 150-400 characters of Latin
 // and Hebrew letters, digits, isolates and embeddings, changing direction
 // every few characters, and on some lines Arabic or Devanagari letters
-// too (consonants and digits: a vowel sign after a letter of another
-// script is drawn otherwise in any cut word), the lines ended by any end
-// of a paragraph or a line separator.
-wxString RandomLinesOfFontsWord(std::mt19937& random) {
+// too (consonants, digits and a vowel sign, which after a letter of
+// another script ends that letter's cluster), the lines ended by any end
+// of a paragraph or a line separator; or, on one line, the same lines
+// each ended by closing the embeddings and isolates it opened (joined, they
+// would open past the deepest level, where the toolkit's levels come from
+// a fault of its own).
+wxString RandomLinesOfFontsWord(std::mt19937& random, bool one_line) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   const uint32_t common[] = {'a',    'b',    'e',    0x05D0, 0x05D1, 0x05E9, '1',
                              '7',    ' ',    '.',    0x2066, 0x2067, 0x2069, 0x202B};
   const uint32_t arabic[] = {0x0628, 0x062A, 0x0644, 0x0645, 0x0663};
-  const uint32_t devanagari[] = {0x0915, 0x0916, 0x0917, 0x0967, 0x0968};
+  const uint32_t devanagari[] = {0x0915, 0x0916, 0x0917, 0x0967, 0x0968, 0x093F};
   const char* const ends[] = {"\n", "\r", "\r\n", "\xE2\x80\xA9", "\xE2\x80\xA8"};
   wxString word;
   for (int line = pick(2, 4); line > 0; --line) {
     const int other = pick(0, 2);  // none, Arabic, Devanagari
-    const size_t end = word.length() + size_t(pick(150, 400));
+    const size_t line_start = word.length();
+    const size_t end = line_start + size_t(pick(150, 400));
     size_t open = 0;
     while (word.length() < end) {
       uint32_t code = common[pick(0, 13)];
-      if (other > 0 && pick(0, 3) == 0) code = (other == 1 ? arabic : devanagari)[pick(0, 4)];
+      if (other == 1 && pick(0, 3) == 0) code = arabic[pick(0, 4)];
+      if (other == 2 && pick(0, 3) == 0) code = devanagari[pick(0, 5)];
       if (code == 0x2066 || code == 0x2067) {
         if (open >= 30) code = 0x2069;
         open += code != 0x2069;
@@ -1519,7 +1539,24 @@ wxString RandomLinesOfFontsWord(std::mt19937& random) {
       if (code == 0x2069 && open > 0) --open;
       for (int k = pick(1, 3); k > 0; --k) word += wxUniChar(code);
     }
-    if (line > 1) word += wxString::FromUTF8(ends[pick(0, 4)]);
+    if (line == 1) continue;
+    const wxString line_end = wxString::FromUTF8(ends[pick(0, 4)]);
+    if (!one_line) {
+      word += line_end;
+      continue;
+    }
+    std::vector<uint32_t> opened;  // each opener's closer, innermost last
+    for (size_t k = line_start; k < word.length(); ++k) {
+      const uint32_t code = word[k].GetValue();
+      if (code == 0x202B) opened.push_back(0x202C);
+      if (code == 0x2066 || code == 0x2067) opened.push_back(0x2069);
+      if (code == 0x2069 && std::count(opened.begin(), opened.end(), 0x2069u) > 0) {
+        while (opened.back() != 0x2069) opened.pop_back();
+        opened.pop_back();
+      }
+    }
+    for (auto closer = opened.rbegin(); closer != opened.rend(); ++closer)
+      word += wxUniChar(*closer);
   }
   return word;
 }
@@ -1528,35 +1565,39 @@ wxString RandomLinesOfFontsWord(std::mt19937& random) {
 // the word's own (Liberation Sans; Arabic from DejaVu Sans, Devanagari from
 // Lohit Devanagari): each line as high as the toolkit's, its runs on one
 // baseline, so the word as high as the toolkit's whole word, painted plain
-// and selected, dragged and highlighted as it.
+// and selected, dragged and highlighted as it; and so the same words on one
+// line.
 TEST(ShapedWords, CutWordsOfLinesInFontsOfOtherHeightsStandOnTheToolkitsLines) {
   int words = 0, faint = 0;
-  for (unsigned seed : {31u, 2028u}) {
-    std::mt19937 random(seed);
-    for (int k = 0; k < 4; ++k) {
-      const wxString text = RandomLinesOfFontsWord(random);
-      SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(k) + ", " +
-                   std::to_string(text.length()) + " characters");
-      Canvas measuring(10, 10);
-      measuring.dc().SetFont(Face("Liberation Sans", 13));
-      PlacedWord placed(text, measuring.dc());
-      // A word of few direction runs is laid out whole, as the toolkit's.
-      if (placed.word->GetRunCount() <= VeskHtmlWordCell::kMaxDirectionRuns) continue;
-      const int whole_height = measuring.dc().GetTextExtent(text).y;
-      EXPECT_EQ(placed.word->GetHeight(), whole_height);
-      const WholeWordDifference difference =
-          CompareWithWholeWord(text, 13, 60, 4, seed + k, whole_height + 10, "Liberation Sans");
-      EXPECT_EQ(difference.widget_width, difference.whole_width);
-      EXPECT_EQ(difference.unselected_pixels, 0);
-      EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
-      faint += difference.faint_pixels;
-      EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
-      EXPECT_EQ(difference.highlight_columns, 0);
-      EXPECT_EQ(difference.first_wrong, "");
-      ++words;
+  for (bool one_line : {false, true}) {
+    for (unsigned seed : {31u, 2028u}) {
+      std::mt19937 random(seed);
+      for (int k = 0; k < 4; ++k) {
+        const wxString text = RandomLinesOfFontsWord(random, one_line);
+        SCOPED_TRACE(std::string(one_line ? "one line, " : "") + "seed " + std::to_string(seed) +
+                     ", word " + std::to_string(k) + ", " + std::to_string(text.length()) +
+                     " characters");
+        Canvas measuring(10, 10);
+        measuring.dc().SetFont(Face("Liberation Sans", 13));
+        PlacedWord placed(text, measuring.dc());
+        // A word of few direction runs is laid out whole, as the toolkit's.
+        if (placed.word->GetRunCount() <= VeskHtmlWordCell::kMaxDirectionRuns) continue;
+        const int whole_height = measuring.dc().GetTextExtent(text).y;
+        EXPECT_EQ(placed.word->GetHeight(), whole_height);
+        const WholeWordDifference difference =
+            CompareWithWholeWord(text, 13, 60, 4, seed + k, whole_height + 10, "Liberation Sans");
+        EXPECT_EQ(difference.widget_width, difference.whole_width);
+        EXPECT_EQ(difference.unselected_pixels, 0);
+        EXPECT_EQ(difference.pixels - difference.faint_pixels, 0);
+        faint += difference.faint_pixels;
+        EXPECT_EQ(difference.wrong_drags, 0) << "of " << difference.drags << " drags";
+        EXPECT_EQ(difference.highlight_columns, 0);
+        EXPECT_EQ(difference.first_wrong, "");
+        ++words;
+      }
     }
   }
-  EXPECT_GE(words, 6) << "of 8 words cut";
+  EXPECT_GE(words, 12) << "of 16 words cut";
   std::cout << faint << " pixels of " << words
             << " words painted selected off by a unit of colour\n";
 }
