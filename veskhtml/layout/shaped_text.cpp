@@ -17,6 +17,8 @@
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 
+#include "veskhtml/reader/utf8.h"
+
 namespace {
 
 // The ranges of simple characters (shaped_text.h), inclusive.  Left out on
@@ -131,24 +133,8 @@ bool WriteUTF8(const wxString& text, std::string* utf8) {
   char* out = &(*utf8)[0];
   for (size_t k = 0; k < length; ++k) {
     const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if (code < 0x80) {
-      *out++ = static_cast<char>(code);
-    } else if (code < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (code >> 6));
-      *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      if (code >= 0xD800 && code <= 0xDFFF) return false;
-      *out++ = static_cast<char>(0xE0 | (code >> 12));
-      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code <= 0x10FFFF) {
-      *out++ = static_cast<char>(0xF0 | (code >> 18));
-      *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      return false;
-    }
+    out = VeskWriteUTF8(out, code);
+    if (!out) return false;
   }
   utf8->resize(static_cast<size_t>(out - utf8->data()));
   return true;

@@ -79,30 +79,15 @@ wxString VeskFromUTF8(const std::string& bytes) {
 }
 
 void VeskAppendUTF8(std::string& target, uint32_t c) {
-  if (c < 0x80) {
-    target += static_cast<char>(c);
-  } else if (c < 0x800) {
-    target += static_cast<char>(0xC0 | (c >> 6));
-    target += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    target += static_cast<char>(0xE0 | (c >> 12));
-    target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    target += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    target += static_cast<char>(0xF0 | (c >> 18));
-    target += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    target += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  const char* end = VeskWriteUTF8(bytes, c);
+  if (!end) end = VeskWriteUTF8(bytes, kReplacement.GetValue());
+  target.append(bytes, static_cast<size_t>(end - bytes));
 }
 
 std::string VeskToUTF8(const wxString& text) {
   std::string result;
   result.reserve(text.length());
-  for (wxUniChar c : text) {
-    uint32_t value = c.GetValue();
-    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
-    VeskAppendUTF8(result, value);
-  }
+  for (wxUniChar c : text) VeskAppendUTF8(result, c.GetValue());
   return result;
 }

@@ -23,7 +23,36 @@ wxString VeskFromUTF8(const char* bytes, size_t length);
 // 0 when there are none.
 size_t VeskUTF8CharacterLength(const char* bytes, size_t length);
 
-// Appends the UTF-8 form of a code point (assumed valid) to a byte string.
+// Writes the UTF-8 form of a code point at `out`, which has room for 4
+// bytes, and returns the end of what it wrote; null, having written
+// nothing, for a value that is no Unicode scalar value (a surrogate, a
+// value above U+10FFFF).  Inline, and with the ranges tested in the order
+// of the encoding, since words of a million characters are written through
+// it one at a time.
+inline char* VeskWriteUTF8(char* out, uint32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    if (c >= 0xD800 && c <= 0xDFFF) return nullptr;
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c <= 0x10FFFF) {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    return nullptr;
+  }
+  return out;
+}
+
+// Appends the UTF-8 form of a code point to a byte string; a value that
+// is no Unicode scalar value becomes U+FFFD.
 void VeskAppendUTF8(std::string& target, uint32_t code_point);
 
 // The UTF-8 form of a wide text.  A character that is no Unicode scalar
