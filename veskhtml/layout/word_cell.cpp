@@ -1128,14 +1128,48 @@ bool VeskHtmlWordCell::ContinuesACluster(size_t run) const {
                             static_cast<uint32_t>(run));
 }
 
+const VeskHtmlWordCell::WordCluster VeskHtmlWordCell::kNoParts = {INT64_MAX, INT64_MIN,
+                                                                  SIZE_MAX, 0};
+
+// Cluster k of a run's clusters (RunClusters) as the word laid out whole
+// has it, into *whole; false for a part of a cluster whose parts stand in
+// runs of their own (ContinuesACluster) other than its last.  Such a
+// cluster is gathered into *parts over a walk of the runs in their logical
+// order, and given by its last part as the union of its parts' columns
+// and characters, as the display system's box of a cluster is the union
+// of its characters' boxes.  The parts start anew (kNoParts) when a
+// cluster is given and at a run that does not continue one: a walk that
+// passes over runs (those of characters outside a selection) leaves out
+// the parts it did not meet.
+bool VeskHtmlWordCell::WholeCluster(size_t run, const std::vector<VeskTextCluster>& clusters,
+                                    size_t k, WordCluster* parts, WordCluster* whole) const {
+  const int64_t left = RunLeft(run);
+  const size_t first = RunFirst(run);
+  whole->left = left + clusters[k].left;
+  whole->right = left + clusters[k].right;
+  whole->from = first + clusters[k].first;
+  whole->to = k + 1 < clusters.size() ? first + clusters[k + 1].first : RunEnd(run);
+  const bool continues = k == 0 && ContinuesACluster(run);
+  const bool goes_on = k + 1 == clusters.size() && ContinuesACluster(run + 1);
+  if (k == 0 && !continues) *parts = kNoParts;
+  if (!continues && !goes_on) return true;
+  parts->left = std::min(parts->left, whole->left);
+  parts->right = std::max(parts->right, whole->right);
+  parts->from = std::min(parts->from, whole->from);
+  parts->to = std::max(parts->to, whole->to);
+  if (goes_on) return false;
+  *whole = *parts;
+  *parts = kNoParts;
+  return true;
+}
+
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
 // does: a run whose clusters' middles all lie inside counts whole, a run
 // that the span cuts gives its clusters' columns as laid out whole, a run
 // outside (and a hidden run) is passed over.  The middle is the left edge plus half the width,
 // rounded up and at least 1, as in simple text.  A cluster whose parts
 // stand in runs of their own (ContinuesACluster) is taken whole by the
-// middle of the union of its parts' columns, as the display system's box
-// of a cluster is the union of its characters' boxes.
+// middle of the union of its parts' columns (WholeCluster).
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {
   size_t low = m_word.length(), high = 0;
@@ -1145,9 +1179,7 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     low = std::min(low, from);
     high = std::max(high, to);
   };
-  // The parts of a cluster met so far: their columns and characters.
-  int64_t part_left = INT64_MAX, part_right = INT64_MIN;
-  size_t part_from = m_word.length(), part_to = 0;
+  WordCluster parts = kNoParts;
   for (size_t run = 0; run < RunCount(); ++run) {
     const int64_t left = RunLeft(run), right = ShapedRunRight(run);
     const size_t first = RunFirst(run), end = RunEnd(run);
@@ -1168,25 +1200,9 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     std::vector<VeskTextCluster> laid_out;
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
     for (size_t k = 0; k < clusters.size(); ++k) {
-      const int64_t cluster_left = left + clusters[k].left;
-      const int64_t cluster_right = left + clusters[k].right;
-      const size_t from = first + clusters[k].first;
-      const size_t to = k + 1 < clusters.size() ? first + clusters[k + 1].first : end;
-      const bool goes_on = k + 1 == clusters.size() && ContinuesACluster(run + 1);
-      if (!goes_on && !(k == 0 && ContinuesACluster(run))) {
-        take(cluster_left, cluster_right - cluster_left, from, to);
-        continue;
-      }
-      part_left = std::min(part_left, cluster_left);
-      part_right = std::max(part_right, cluster_right);
-      part_from = std::min(part_from, from);
-      part_to = std::max(part_to, to);
-      if (goes_on) continue;
-      take(part_left, part_right - part_left, part_from, part_to);
-      part_left = INT64_MAX;
-      part_right = INT64_MIN;
-      part_from = m_word.length();
-      part_to = 0;
+      WordCluster whole;
+      if (WholeCluster(run, clusters, k, &parts, &whole))
+        take(whole.left, whole.right - whole.left, whole.from, whole.to);
     }
   }
   // The hidden rest of a long cluster goes with its first characters.
@@ -1433,9 +1449,7 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
                                            size_t to) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
   std::vector<std::pair<int64_t, int64_t>> columns;  // from the word's left edge
-  // The parts of a cluster met so far: their columns and first character.
-  int64_t part_left = INT64_MAX, part_right = INT64_MIN;
-  size_t part_at = SIZE_MAX;
+  WordCluster parts = kNoParts;
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
     int64_t tab_left = 0, tab_right = 0;
@@ -1444,50 +1458,25 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
           VeskVisiblePart(dc, int64_t(left) + tab_left, top, tab_right - tab_left, m_height);
       if (!gap.IsEmpty()) FillTextBackground(dc, gap);
     }
-    if (!ContinuesACluster(run)) {
-      // No part of a cluster before this run is left over (a selection
-      // that ends inside a cluster in parts leaves out its other parts).
-      part_left = INT64_MAX;
-      part_right = INT64_MIN;
-      part_at = SIZE_MAX;
-    }
     if (end <= from || first >= to || first >= end) continue;
     const bool parted = ContinuesACluster(run) || ContinuesACluster(run + 1);
     if ((ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) &&
         !ClustersReachOut(run) && !parted)
       continue;
-    const int64_t run_left = RunLeft(run);
     if (first >= from && end <= to && !ClustersReachOut(run) && !parted) {
-      columns.emplace_back(run_left, ShapedRunRight(run));
+      columns.emplace_back(RunLeft(run), ShapedRunRight(run));
       continue;
     }
     std::vector<VeskTextCluster> laid_out;
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
     for (size_t k = 0; k < clusters.size(); ++k) {
-      const VeskTextCluster& cluster = clusters[k];
-      size_t at = first + cluster.first;
-      const bool goes_on = k + 1 == clusters.size() && ContinuesACluster(run + 1);
-      if (goes_on || (k == 0 && ContinuesACluster(run))) {
-        // A cluster whose parts stand in runs of their own is highlighted
-        // over the union of their columns, as the whole word's box of it.
-        part_left = std::min(part_left, run_left + cluster.left);
-        part_right = std::max(part_right, run_left + cluster.right);
-        part_at = std::min(part_at, at);
-        if (goes_on) continue;
-        at = part_at;
-        const int64_t union_left = part_left, union_right = part_right;
-        part_left = INT64_MAX;
-        part_right = INT64_MIN;
-        part_at = SIZE_MAX;
-        if (at < from || at >= to || union_right <= union_left) continue;
-        if (union_right < shown.left || union_left > shown.right) continue;
-        columns.emplace_back(union_left, union_right);
-        continue;
-      }
-      if (at < from || at >= to || cluster.right <= cluster.left) continue;
-      if (run_left + cluster.right < shown.left || run_left + cluster.left > shown.right)
-        continue;
-      columns.emplace_back(run_left + cluster.left, run_left + cluster.right);
+      // A cluster in parts is highlighted over the union of their columns
+      // (WholeCluster), as the whole word's box of it.
+      WordCluster whole;
+      if (!WholeCluster(run, clusters, k, &parts, &whole)) continue;
+      if (whole.from < from || whole.from >= to || whole.right <= whole.left) continue;
+      if (whole.right < shown.left || whole.left > shown.right) continue;
+      columns.emplace_back(whole.left, whole.right);
     }
   }
   std::sort(columns.begin(), columns.end());

@@ -244,6 +244,15 @@ private:
   VeskShapedLayout* KeptLayout(wxDC& dc, size_t run) const;
   const std::vector<VeskTextCluster>& RunClusters(
       wxDC& dc, size_t run, std::vector<VeskTextCluster>* laid_out) const;
+  // A cluster as the word laid out whole has it: its columns, from the
+  // word's left edge, and its characters [from, to).
+  struct WordCluster {
+    int64_t left, right;
+    size_t from, to;
+  };
+  static const WordCluster kNoParts;
+  bool WholeCluster(size_t run, const std::vector<VeskTextCluster>& clusters, size_t k,
+                    WordCluster* parts, WordCluster* whole) const;
   int64_t CharEdge(const Measurer& measure, size_t character) const;
   size_t CharsReached(const Measurer& measure, size_t at, int64_t x) const;
   void SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1, int64_t* x2) const;
