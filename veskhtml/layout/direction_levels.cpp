@@ -381,47 +381,30 @@ size_t LetterNumber(FriBidiCharType type) {
   return type == FRIBIDI_TYPE_LTR ? 0 : type == FRIBIDI_TYPE_RTL ? 1 : 2;
 }
 
-// Where the one character of each kind stands in what is handed over
-// (kNone for a kind the stretch does not hold).
+// Where the one character of each kind stands in what is handed over,
+// placed as each is first met (kNone for a kind not met): the neutral
+// between its two letters; a letter alone, or as one of those.  30 at
+// most: nine of three, and three letters.
 const uint32_t kNone = UINT32_MAX;
 
 struct StretchKinds {
   uint32_t letter[3];
   uint32_t neutral[3][3];  // by the letters before and after the run
+  uint32_t next;           // where the next kind met goes
 };
 
-// The kinds held strictly between the letters at `first` and `last`,
-// placed from `at` on: the letters beside each neutral first, then the
-// letters held elsewhere.  Answers how many characters they take (30 at
-// most: nine of three, and three letters).
-size_t KindsOfStretch(const std::vector<FriBidiCharType>& type, size_t first, size_t last,
-                      uint32_t at, StretchKinds* kinds) {
-  bool letter[3] = {false, false, false};
-  bool neutral[3][3] = {};
-  size_t before = LetterNumber(type[first]);
-  for (size_t i = first + 1; i < last; ++i) {
-    if (type[i] != FRIBIDI_TYPE_ON) {
-      before = LetterNumber(type[i]);
-      letter[before] = true;
-    } else if (type[i + 1] != FRIBIDI_TYPE_ON) {
-      neutral[before][LetterNumber(type[i + 1])] = true;
-    }
+uint32_t PlaceOfLetter(size_t letter, StretchKinds* kinds) {
+  if (kinds->letter[letter] == kNone) kinds->letter[letter] = kinds->next++;
+  return kinds->letter[letter];
+}
+
+uint32_t PlaceOfNeutral(size_t before, size_t after, StretchKinds* kinds) {
+  uint32_t& place = kinds->neutral[before][after];
+  if (place == kNone) {
+    place = kinds->next + 1;
+    kinds->next += 3;
   }
-  uint32_t next = at;
-  for (uint32_t& place : kinds->letter) place = kNone;
-  for (size_t b = 0; b < 3; ++b) {
-    for (size_t a = 0; a < 3; ++a) {
-      kinds->neutral[b][a] = neutral[b][a] ? next + 1 : kNone;
-      if (!neutral[b][a]) continue;
-      if (kinds->letter[b] == kNone) kinds->letter[b] = next;
-      if (kinds->letter[a] == kNone) kinds->letter[a] = next + 2;
-      next += 3;
-    }
-  }
-  for (size_t l = 0; l < 3; ++l) {
-    if (letter[l] && kinds->letter[l] == kNone) kinds->letter[l] = next++;
-  }
-  return next - at;
+  return place;
 }
 
 void WriteKinds(const StretchKinds& kinds, std::vector<FriBidiCharType>* types,
@@ -451,60 +434,70 @@ void WriteKinds(const StretchKinds& kinds, std::vector<FriBidiCharType>* types,
 size_t ShortenStretchesOfLetters(std::vector<FriBidiCharType>* types,
                                  std::vector<FriBidiBracketType>* brackets, size_t count,
                                  std::vector<uint32_t>* shortened) {
-  // Between the first and last letters; shorter stretches cost fribidi
-  // little, and what is written in their place (30 at most) never reaches
-  // what is still to be read.
+  // Characters between the first and last letters: what is written in
+  // the place of more (30 at most) never reaches what is still to be
+  // read.  fribidi reads each character a few times too, so a long run of
+  // one type is shortened as well.
   const size_t kShortest = 32;
   std::vector<FriBidiCharType>& type = *types;
   std::vector<FriBidiBracketType>& bracket = *brackets;
-  size_t separator = 0;
-  while (separator < count && type[separator] != FRIBIDI_TYPE_BS) ++separator;
   std::vector<uint32_t>& from = *shortened;
-  size_t out = 0;
-  auto keep = [&](size_t i) {
-    if (!from.empty()) from[i] = static_cast<uint32_t>(out);
-    type[out] = type[i];
-    bracket[out] = bracket[i];
-    ++out;
+  // Up to the first shortened stretch each character stays where it is.
+  size_t i = 0, out = 0;
+  auto keep_to = [&](size_t to) {
+    if (from.empty()) {
+      out += to - i;
+      i = to;
+    }
+    for (; i < to; ++i, ++out) {
+      from[i] = static_cast<uint32_t>(out);
+      type[out] = type[i];
+      bracket[out] = bracket[i];
+    }
   };
-  for (size_t i = 0; i < count;) {
+  while (i < count) {
+    if (type[i] == FRIBIDI_TYPE_BS) break;
     size_t end = i;
-    while (end < separator && IsLetterOrNeutral(type[end], bracket[end])) ++end;
+    while (end < count && IsLetterOrNeutral(type[end], bracket[end])) ++end;
     if (end == i) {
-      keep(i++);
+      keep_to(i + 1);
       continue;
     }
     size_t first = i, last = end - 1;
     while (first < end && type[first] == FRIBIDI_TYPE_ON) ++first;
     while (last > first && type[last] == FRIBIDI_TYPE_ON) --last;
     if (first == end || last - first <= kShortest) {
-      while (i < end) keep(i++);
+      keep_to(end);
       continue;
     }
     if (from.empty()) {
       from.resize(count);
-      for (size_t k = 0; k < out; ++k) from[k] = static_cast<uint32_t>(k);
+      for (size_t k = 0; k < i; ++k) from[k] = static_cast<uint32_t>(k);
     }
-    while (i <= first) keep(i++);
+    keep_to(first + 1);
     StretchKinds kinds;
-    const size_t written =
-        KindsOfStretch(type, first, last, static_cast<uint32_t>(out), &kinds);
+    std::fill(&kinds.letter[0], &kinds.letter[0] + 3, kNone);
+    std::fill(&kinds.neutral[0][0], &kinds.neutral[0][0] + 9, kNone);
+    kinds.next = static_cast<uint32_t>(out);
     size_t before = LetterNumber(type[first]);
     while (i < last) {
-      if (type[i] != FRIBIDI_TYPE_ON) {
-        before = LetterNumber(type[i]);
-        from[i++] = kinds.letter[before];
+      const FriBidiCharType t = type[i];
+      if (t != FRIBIDI_TYPE_ON) {
+        before = LetterNumber(t);
+        const uint32_t letter = PlaceOfLetter(before, &kinds);
+        for (; i < last && type[i] == t; ++i) from[i] = letter;
         continue;
       }
       size_t after = i;
       while (type[after] == FRIBIDI_TYPE_ON) ++after;
-      const uint32_t neutral = kinds.neutral[before][LetterNumber(type[after])];
+      const uint32_t neutral = PlaceOfNeutral(before, LetterNumber(type[after]), &kinds);
       for (; i < after; ++i) from[i] = neutral;
     }
     WriteKinds(kinds, types, brackets);
-    out += written;
-    while (i < end) keep(i++);
+    out = kinds.next;
+    keep_to(end);
   }
+  keep_to(count);
   return out;
 }
 
