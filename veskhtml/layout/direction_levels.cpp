@@ -22,9 +22,9 @@
 // reads freed memory past the deepest level, and spends a run on each
 // such control.  For the same runs, a neutral between two letters of one
 // type is handed over as that letter, and a long stretch of letters and
-// neutrals at a paragraph's end is resolved here (JoinNeutralsToLetters,
-// ResolveLettersAtTheEnd): both by rules that give the levels fribidi
-// gives.
+// neutrals is handed over as one character of each kind it holds, the
+// others taking the levels fribidi gives those (JoinNeutralsToLetters,
+// ShortenStretchesOfLetters).
 //
 // Two kinds of text still take fribidi time that grows with the square of
 // their length, and are handed over as they are (their levels could not
@@ -186,16 +186,9 @@ int OpenedLevel(FriBidiCharType type, int level) {
 // The explicit rules are run here up to the text's first paragraph
 // separator; up to the first overflow they and fribidi's agree step for
 // step.  Answers whether any character was changed, and tells in
-// `overflowed` whether an initiator would have passed the deepest level,
-// and in `at_end` the embedding level and whether an override holds at
-// the text's end (the level -1 where a paragraph separator stopped them).
-struct ExplicitEnd {
-  int level;
-  bool overriding;
-};
-
+// `overflowed` whether an initiator would have passed the deepest level.
 bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_to_left,
-                               bool* overflowed = nullptr, ExplicitEnd* at_end = nullptr) {
+                               bool* overflowed = nullptr) {
   std::vector<FriBidiCharType>& type = *types;
   struct Opened {
     int level;
@@ -207,7 +200,6 @@ bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_t
   bool overriding = false;
   size_t isolates = 0, overflowing_isolates = 0, overflowing_embeddings = 0;
   bool changed = false;
-  if (at_end) *at_end = ExplicitEnd{-1, false};
   for (FriBidiCharType& t : type) {
     const FriBidiCharType before = t;
     if (t == FRIBIDI_TYPE_BS) return changed;
@@ -257,7 +249,6 @@ bool NeutralizeIgnoredControls(std::vector<FriBidiCharType>* types, bool right_t
     }
     changed = changed || t != before;
   }
-  if (at_end) *at_end = ExplicitEnd{level, overriding};
   return changed;
 }
 
@@ -360,58 +351,154 @@ void JoinNeutralsToLetters(std::vector<FriBidiCharType>* types,
   }
 }
 
-// A text whose explicit controls all stand near its start (the rest
-// ignored past the deepest level, or none after them) ends in a long
-// stretch of letters and neutrals at one embedding level, where the
-// letters change direction at nearly every character: fribidi keeps a
-// run for each.  Past its first letter, such a stretch of letters (L, R,
-// AL) and neutrals (ON, no bracket) at the text's end is resolved by the
-// rules that alone reach it: AL is R (W3); a stretch of neutrals takes
-// the direction of the letters on both sides where it is the same, else
-// that of the embedding level (N1, N2), whose direction the text's end
-// also has (its level is at least the paragraph's); an override makes
-// every character its own direction, that of its level; and each
-// character stands at the level (I1, I2).  The letter it starts from is
-// handed over last, so that nothing before it reads past it (its own
-// neutrals end at it, no bracket pair reaches over it, no number follows
-// it).  Answers how many characters are handed over; the levels of the
-// others are in `resolved`.
+// fribidi keeps a run for each change of type, allocated one by one, and
+// walks the list of them in each of its passes: 0.5 to 1 us a run.  That
+// grows with their number and no faster (a million letters of the two
+// directions in turn, 0.5 s; twice as many, twice as long), but it is
+// several times what the rest of a long word costs.  A stretch of
+// letters (L, R, AL) and neutrals (ON, no bracket) holds no control and
+// so stands in one level run, and no rule reads further into it than the
+// letter nearest to where it reads from: rules I1 and I2 level a letter
+// by its own type, N1 and N2 a run of neutrals by the letters on its two
+// sides (the weak rules change nothing in it but AL to R: it holds no
+// number, mark or separator), a bracket pair around it (N0) asks only
+// which strong types it holds, and a number, mark or neutral beside it
+// reads only its first or last letter.  Between its first and last
+// letters, a long stretch is therefore handed over as one character of
+// each kind it holds there: each letter type, and for each two letter
+// types that stand on the two sides of a run of neutrals, those letters
+// with one neutral between them; every character left out takes the
+// level fribidi gives the one of its kind.  The explicit rules stop at a
+// paragraph separator (type B), so nothing after one is shortened.
 bool IsLetterOrNeutral(FriBidiCharType type, FriBidiBracketType bracket) {
   return type == FRIBIDI_TYPE_LTR || type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL ||
          (type == FRIBIDI_TYPE_ON && bracket == FRIBIDI_NO_BRACKET);
 }
 
-size_t ResolveLettersAtTheEnd(const std::vector<FriBidiCharType>& types,
-                              const std::vector<FriBidiBracketType>& brackets, size_t count,
-                              const ExplicitEnd& at_end, std::vector<FriBidiLevel>* resolved) {
-  // Shorter stretches are left to fribidi, whose runs cost them little.
-  const size_t kShortest = 32;
-  if (at_end.level < 0) return count;
-  size_t first = count;
-  while (first > 0 && IsLetterOrNeutral(types[first - 1], brackets[first - 1])) --first;
-  while (first < count && types[first] == FRIBIDI_TYPE_ON) ++first;
-  if (count - first < kShortest) return count;
-  const int level = at_end.level;
-  const bool odd = level & 1;
-  auto level_of = [&](bool right_to_left) {
-    return static_cast<FriBidiLevel>(right_to_left == odd ? level : level + 1);
-  };
-  bool before = types[first] != FRIBIDI_TYPE_LTR;
-  for (size_t i = first + 1; i < count;) {
-    if (at_end.overriding) {
-      (*resolved)[i++] = static_cast<FriBidiLevel>(level);
-    } else if (types[i] != FRIBIDI_TYPE_ON) {
-      before = types[i] != FRIBIDI_TYPE_LTR;
-      (*resolved)[i++] = level_of(before);
-    } else {
-      size_t after = i;
-      while (after < count && types[after] == FRIBIDI_TYPE_ON) ++after;
-      const bool next = after < count ? types[after] != FRIBIDI_TYPE_LTR : odd;
-      const FriBidiLevel neutral = level_of(before == next ? before : odd);
-      for (; i < after; ++i) (*resolved)[i] = neutral;
+const FriBidiCharType kLetterTypes[] = {FRIBIDI_TYPE_LTR, FRIBIDI_TYPE_RTL, FRIBIDI_TYPE_AL};
+
+size_t LetterNumber(FriBidiCharType type) {
+  return type == FRIBIDI_TYPE_LTR ? 0 : type == FRIBIDI_TYPE_RTL ? 1 : 2;
+}
+
+// Where the one character of each kind stands in what is handed over,
+// placed as each is first met (kNone for a kind not met): the neutral
+// between its two letters; a letter alone, or as one of those.  30 at
+// most: nine of three, and three letters.
+const uint32_t kNone = UINT32_MAX;
+
+struct StretchKinds {
+  uint32_t letter[3];
+  uint32_t neutral[3][3];  // by the letters before and after the run
+  uint32_t next;           // where the next kind met goes
+};
+
+uint32_t PlaceOfLetter(size_t letter, StretchKinds* kinds) {
+  if (kinds->letter[letter] == kNone) kinds->letter[letter] = kinds->next++;
+  return kinds->letter[letter];
+}
+
+uint32_t PlaceOfNeutral(size_t before, size_t after, StretchKinds* kinds) {
+  uint32_t& place = kinds->neutral[before][after];
+  if (place == kNone) {
+    place = kinds->next + 1;
+    kinds->next += 3;
+  }
+  return place;
+}
+
+void WriteKinds(const StretchKinds& kinds, std::vector<FriBidiCharType>* types,
+                std::vector<FriBidiBracketType>* brackets) {
+  for (size_t b = 0; b < 3; ++b) {
+    for (size_t a = 0; a < 3; ++a) {
+      const uint32_t k = kinds.neutral[b][a];
+      if (k == kNone) continue;
+      (*types)[k - 1] = kLetterTypes[b];
+      (*types)[k] = FRIBIDI_TYPE_ON;
+      (*types)[k + 1] = kLetterTypes[a];
+      (*brackets)[k - 1] = (*brackets)[k] = (*brackets)[k + 1] = FRIBIDI_NO_BRACKET;
     }
   }
-  return first + 1;
+  for (size_t l = 0; l < 3; ++l) {
+    const uint32_t k = kinds.letter[l];
+    if (k == kNone) continue;
+    (*types)[k] = kLetterTypes[l];
+    (*brackets)[k] = FRIBIDI_NO_BRACKET;
+  }
+}
+
+// The first `count` types and brackets shortened in place; answers how
+// many are handed over.  `shortened` tells, for each of the `count`
+// characters, which of those gives its level (left empty where nothing
+// was shortened: each its own).
+size_t ShortenStretchesOfLetters(std::vector<FriBidiCharType>* types,
+                                 std::vector<FriBidiBracketType>* brackets, size_t count,
+                                 std::vector<uint32_t>* shortened) {
+  // Characters between the first and last letters: what is written in
+  // the place of more (30 at most) never reaches what is still to be
+  // read.  fribidi reads each character a few times too, so a long run of
+  // one type is shortened as well.
+  const size_t kShortest = 32;
+  std::vector<FriBidiCharType>& type = *types;
+  std::vector<FriBidiBracketType>& bracket = *brackets;
+  std::vector<uint32_t>& from = *shortened;
+  // Up to the first shortened stretch each character stays where it is.
+  size_t i = 0, out = 0;
+  auto keep_to = [&](size_t to) {
+    if (from.empty()) {
+      out += to - i;
+      i = to;
+    }
+    for (; i < to; ++i, ++out) {
+      from[i] = static_cast<uint32_t>(out);
+      type[out] = type[i];
+      bracket[out] = bracket[i];
+    }
+  };
+  while (i < count) {
+    if (type[i] == FRIBIDI_TYPE_BS) break;
+    size_t end = i;
+    while (end < count && IsLetterOrNeutral(type[end], bracket[end])) ++end;
+    if (end == i) {
+      keep_to(i + 1);
+      continue;
+    }
+    size_t first = i, last = end - 1;
+    while (first < end && type[first] == FRIBIDI_TYPE_ON) ++first;
+    while (last > first && type[last] == FRIBIDI_TYPE_ON) --last;
+    if (first == end || last - first <= kShortest) {
+      keep_to(end);
+      continue;
+    }
+    if (from.empty()) {
+      from.resize(count);
+      for (size_t k = 0; k < i; ++k) from[k] = static_cast<uint32_t>(k);
+    }
+    keep_to(first + 1);
+    StretchKinds kinds;
+    std::fill(&kinds.letter[0], &kinds.letter[0] + 3, kNone);
+    std::fill(&kinds.neutral[0][0], &kinds.neutral[0][0] + 9, kNone);
+    kinds.next = static_cast<uint32_t>(out);
+    size_t before = LetterNumber(type[first]);
+    while (i < last) {
+      const FriBidiCharType t = type[i];
+      if (t != FRIBIDI_TYPE_ON) {
+        before = LetterNumber(t);
+        const uint32_t letter = PlaceOfLetter(before, &kinds);
+        for (; i < last && type[i] == t; ++i) from[i] = letter;
+        continue;
+      }
+      size_t after = i;
+      while (type[after] == FRIBIDI_TYPE_ON) ++after;
+      const uint32_t neutral = PlaceOfNeutral(before, LetterNumber(type[after]), &kinds);
+      for (; i < after; ++i) from[i] = neutral;
+    }
+    WriteKinds(kinds, types, brackets);
+    out = kinds.next;
+    keep_to(end);
+  }
+  keep_to(count);
+  return out;
 }
 
 // The levels of one paragraph, `neutral` its direction if it has no strong
@@ -434,8 +521,7 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
   KeepTypes(text, &found);
   if (HoldsFirstStrongIsolates(found.ored)) ResolveFirstStrongIsolates(&found.types);
   std::vector<FriBidiCharType> handed = found.types;
-  ExplicitEnd at_end;
-  const bool changed = NeutralizeIgnoredControls(&handed, own_level == 1, nullptr, &at_end);
+  const bool changed = NeutralizeIgnoredControls(&handed, own_level == 1);
   std::vector<uint8_t> levels(length, 0);
   if (AllAtLevelZero(handed, own_level)) return levels;
   // Those handed over, in place.  fribidi's explicit rules stop at the
@@ -456,9 +542,10 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
     ++count;
   }
   JoinNeutralsToLetters(&handed, found.brackets, count);
-  std::vector<FriBidiLevel> resolved(count);
+  std::vector<uint32_t> shortened;
   const size_t resolving =
-      ResolveLettersAtTheEnd(handed, found.brackets, count, at_end, &resolved);
+      ShortenStretchesOfLetters(&handed, &found.brackets, count, &shortened);
+  std::vector<FriBidiLevel> resolved(resolving);
   FriBidiParType direction = found.direction;
   // Where the algorithm fails (it could not have its memory), Pango draws
   // the text at level 0.
@@ -468,8 +555,12 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
                                           resolved.data()) == 0)
     return levels;
   for (size_t i = 0, k = 0; i < length; ++i) {
-    levels[i] = left_out[i] ? (i > 0 ? levels[i - 1] : own_level)
-                            : static_cast<uint8_t>(resolved[k++]);
+    if (left_out[i]) {
+      levels[i] = i > 0 ? levels[i - 1] : own_level;
+    } else {
+      levels[i] = static_cast<uint8_t>(resolved[shortened.empty() ? k : shortened[k]]);
+      ++k;
+    }
   }
   if (changed || count < length) ResetTrailingControls(found.types, own_level, &levels);
   return levels;

@@ -628,4 +628,73 @@ TEST(DirectionLevels, NeutralsBetweenLettersOfOneDirectionAsPangoLaysThemOut) {
     EXPECT_EQ(int(lris[i]), i == 5999 ? 0 : int(std::min(i, size_t(124))) & ~1) << i;
 }
 
+// Long stretches of letters of both directions and neutrals anywhere in a
+// text, not only at its end (direction_levels.cpp hands each over as one
+// character of each kind it holds): from a seeded generator, a stretch
+// between mixtures of the whole alphabet, within the deepest level, beside
+// Pango's levels.  Then a table of stretches beside what reads their ends
+// or what they hold: numbers after and before them, a mark after them,
+// brackets around them, spaces, an embedding, an override and isolates
+// around them, paragraphs of both directions: beside Pango's levels, and
+// what the algorithm is handed changes type as often with the stretch
+// three times as long.
+TEST(DirectionLevels, LongStretchesOfLettersAndNeutralsAnywhereAsPangoLaysThemOut) {
+  const uint32_t stretch[] = {'a',    'Z',    0x05D0, 0x05D1, 0x0627, 0x0628, 0x200E,
+                              0x200F, 0x061C, '!',    '&',    '*',    '"',    '@'};
+  size_t compared = 0;
+  for (uint32_t seed : {3u, 2718u, 50021u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 300; ++k) {
+      wxString text = RandomText(random, 60);
+      text +=
+          RandomText(random, 40 + random() % 300, stretch, sizeof stretch / sizeof stretch[0]);
+      if (random() % 2) text += RandomText(random, 60);
+      if (!StaysWithinDepth(text)) continue;
+      ExpectPangoLevels(text);
+      ++compared;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(compared, 800u);
+
+  const std::string hebrew = "\xD7\x90", arabic = "\xD8\xA8", acute = "\xCC\x81",
+                    arabic_one = "\xD9\xA1";
+  const std::string units[] = {"a!" + hebrew + "!", arabic + "&&a",
+                               "a" + hebrew + "!" + arabic,
+                               hebrew + "!" + hebrew + "a!a" + arabic + "*"};
+  struct Sides {
+    std::string before, after;
+  };
+  const Sides sides[] = {
+      {"", "1"},
+      {"1", "1"},
+      {arabic_one, "2" + hebrew},
+      {"(", ")"},
+      {hebrew + "[", "]a"},
+      {"", acute},
+      {" ", " "},
+      {kRLO, kPDF},
+      {std::string(kRLE) + "1", std::string(kPDF) + "1"},
+      {kLRI, std::string(kPDI) + "1"},
+      {std::string("a") + kRLI, kPDI},
+      {hebrew + kFSI, std::string(kPDI) + ","},
+      {hebrew, std::string("\xE2\x80\xA9") + "a!" + hebrew},
+  };
+  for (const Sides& side : sides) {
+    for (const std::string& unit : units) {
+      long long runs[2];
+      for (size_t times : {300, 900}) {
+        const wxString text = wxString::FromUTF8(side.before) + Repeat(unit.c_str(), times) +
+                              wxString::FromUTF8(side.after);
+        ExpectPangoLevels(text);
+        g_runsHanded = 0;
+        VeskDirectionLevels(text);
+        runs[times == 900] = g_runsHanded;
+      }
+      EXPECT_EQ(runs[1], runs[0]) << side.before << unit << side.after;
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
