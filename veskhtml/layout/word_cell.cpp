@@ -73,6 +73,13 @@ struct PieceTextEqual {
 struct LineParts {
   std::vector<uint32_t> first, first_run, end_run;
   std::vector<int64_t> ascent, descent;
+  void Add(size_t at, size_t run, size_t end, int64_t above, int64_t below) {
+    first.push_back(static_cast<uint32_t>(at));
+    first_run.push_back(static_cast<uint32_t>(run));
+    end_run.push_back(static_cast<uint32_t>(end));
+    ascent.push_back(above);
+    descent.push_back(below);
+  }
 };
 
 bool PicksAFont(wxUniChar c);
@@ -130,27 +137,34 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   const size_t length = m_word.length();
   const bool shaped = !VeskIsSimpleText(m_word, 0, length);
   // A shaped word without tabs is one part, and places its own runs.
-  const bool one_part = shaped && m_word.find('\t') == wxString::npos;
-  LineParts parts;
+  size_t tab = m_word.find('\t');
+  const bool one_part = shaped && tab == wxString::npos;
   // Each part is measured from no height (the measure raises the ascent
-  // and descent to those of what it measures).
+  // and descent to those of what it measures).  While every part that
+  // holds a font is as high and deep as the first, only the first is
+  // kept (a word in one font has nothing to place); the parts are taken
+  // once one of another height comes, those before it as one.
+  LineParts parts;
+  int64_t first_ascent = -1, first_descent = 0;
   auto add_part = [&](size_t first, size_t end, size_t first_run) {
-    for (size_t k = first; k < end; ++k) {
-      if (!PicksAFont(m_word[k])) continue;
-      parts.first.push_back(static_cast<uint32_t>(first));
-      parts.first_run.push_back(static_cast<uint32_t>(first_run));
-      parts.end_run.push_back(static_cast<uint32_t>(runs->first.size()));
-      parts.ascent.push_back(ascent);
-      parts.descent.push_back(descent);
-      break;
-    }
+    const int64_t above = ascent, below = descent;
     ascent = descent = 0;
+    if (parts.first.empty() && above == first_ascent && below == first_descent) return;
+    bool holds = false;
+    for (size_t k = first; k < end && !holds; ++k) holds = PicksAFont(m_word[k]);
+    if (!holds) return;
+    if (first_ascent < 0) {
+      first_ascent = above;
+      first_descent = below;
+      return;
+    }
+    if (parts.first.empty()) parts.Add(0, 0, first_run, first_ascent, first_descent);
+    parts.Add(first, first_run, runs->first.size(), above, below);
   };
   std::vector<uint8_t> word_scripts;  // read once, when a text is cut for its levels
   int space_width = -1;
   int64_t x = 0;
-  for (size_t start = 0;;) {
-    const size_t tab = m_word.find('\t', start);
+  for (size_t start = 0;; tab = m_word.find('\t', start)) {
     const size_t end = tab == wxString::npos ? length : tab;
     if (shaped) {
       const size_t first_run = runs->first.size();
@@ -183,12 +197,21 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
       *above = ascent;
       *below = descent;
     };
+    // A tab may stand in a font of its own.
+    if (parts.first.empty() && first_ascent >= 0 && space_width >= 0)
+      parts.Add(0, 0, runs->first.size(), first_ascent, first_descent);
     if (space_width >= 0 && !parts.first.empty()) {
       int64_t space_ascent = 0, space_descent = 0;
       extents(" ", &space_ascent, &space_descent);
       AddTabsInTheWordsFont(m_word, space_ascent, space_descent, &parts);
     }
-    StandOnOneLine(extents, m_word, &parts, runs->first.size(), &runs->top, &ascent, &descent);
+    if (parts.first.empty() && first_ascent >= 0) {
+      ascent = first_ascent;
+      descent = first_descent;
+    } else {
+      StandOnOneLine(extents, m_word, &parts, runs->first.size(), &runs->top, &ascent,
+                     &descent);
+    }
   }
   if (!runs->top.empty()) runs->top.resize(runs->first.size());
   if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
@@ -473,11 +496,7 @@ void AddTabsInTheWordsFont(const wxString& word, int64_t space_ascent, int64_t s
     for (size_t k = tab + 1; k < word.length() && levels[k] == levels[tab] && !font; ++k)
       font = PicksAFont(word[k]);
     if (font) continue;
-    parts->first.push_back(static_cast<uint32_t>(tab));
-    parts->first_run.push_back(0);  // no runs
-    parts->end_run.push_back(0);
-    parts->ascent.push_back(space_ascent);
-    parts->descent.push_back(space_descent);
+    parts->Add(tab, 0, 0, space_ascent, space_descent);  // no runs
     return;
   }
 }
@@ -1088,9 +1107,15 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 }
 
 // Whether a run of a word cut into lines is the end of a paragraph, which
-// takes no part of a selection, as the display system's lines hold none.
+// takes no part of a selection, as the display system's lines hold none:
+// a run of nothing else (a text between tabs that starts with one is on
+// the word's one line, and keeps tops where it is of another height).
 bool VeskHtmlWordCell::EndsParagraph(size_t run) const {
-  return m_runs && !m_runs->top.empty() && IsParagraphEnd(m_word[RunFirst(run)]);
+  if (!m_runs || m_runs->top.empty() || RunFirst(run) >= RunEnd(run)) return false;
+  for (size_t k = RunFirst(run); k < RunEnd(run); ++k) {
+    if (!IsParagraphEnd(m_word[k])) return false;
+  }
+  return true;
 }
 
 // The columns of the tab that ends a run's text, if one does: from the
