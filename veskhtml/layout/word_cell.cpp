@@ -111,10 +111,11 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
 
 // Runs follow each other; a tab ends its run and the next one starts at
 // the next tab stop.  Each distinct text is measured once (a line of tabs
-// has few).  The texts between tabs, and in simple text the runs, stand
-// on one baseline (StandOnOneLine), as the display system stands the
-// runs of a line in fonts of other heights; a shaped word without tabs
-// places its own runs (AddShapedRuns).
+// has few).  In a word with tabs, the texts between them (and in simple
+// text the runs) stand on one baseline (StandOnOneLine), as the display
+// system stands the runs of a line in fonts of other heights; a shaped
+// word without tabs places its own runs (AddShapedRuns), and a simple one
+// is as high as its runs' highest ascent and deepest descent.
 void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   struct Extent {
     int64_t width, ascent, descent;
@@ -136,9 +137,6 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   std::unique_ptr<Runs> runs(new Runs);
   const size_t length = m_word.length();
   const bool shaped = !VeskIsSimpleText(m_word, 0, length);
-  // A shaped word without tabs is one part, and places its own runs.
-  size_t tab = m_word.find('\t');
-  const bool one_part = shaped && tab == wxString::npos;
   // Each part is measured from no height (the measure raises the ascent
   // and descent to those of what it measures).  While every part that
   // holds a font is as high and deep as the first, only the first is
@@ -164,13 +162,18 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   std::vector<uint8_t> word_scripts;  // read once, when a text is cut for its levels
   int space_width = -1;
   int64_t x = 0;
-  for (size_t start = 0;; tab = m_word.find('\t', start)) {
+  bool tabs = false;
+  for (size_t start = 0;;) {
+    const size_t tab = m_word.find('\t', start);
     const size_t end = tab == wxString::npos ? length : tab;
+    // A word without tabs is as high as all its runs (a shaped one places
+    // its own runs).
+    tabs = tabs || tab != wxString::npos;
     if (shaped) {
       const size_t first_run = runs->first.size();
       x = AddShapedRuns(dc, measure, start, end, x, runs.get(), &ascent, &descent,
                         &word_scripts);
-      if (!one_part) add_part(start, end, first_run);
+      if (tabs) add_part(start, end, first_run);
     } else {
       size_t first = start;
       do {
@@ -178,7 +181,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
         runs->first.push_back(static_cast<uint32_t>(first));
         runs->left.push_back(x);
         if (last > first) x += measure(m_word.substr(first, last - first));
-        add_part(first, last, runs->first.size() - 1);
+        if (tabs) add_part(first, last, runs->first.size() - 1);
         first = last;
       } while (first < end);
     }
@@ -190,7 +193,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     x = NextTabStop(x, space_width);
     start = tab + 1;
   }
-  if (!one_part) {
+  if (tabs) {
     auto extents = [&](const wxString& text, int64_t* above, int64_t* below) {
       ascent = descent = 0;
       measure(text);
@@ -198,20 +201,14 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
       *below = descent;
     };
     // A tab may stand in a font of its own.
-    if (parts.first.empty() && first_ascent >= 0 && space_width >= 0)
+    if (parts.first.empty() && first_ascent >= 0)
       parts.Add(0, 0, runs->first.size(), first_ascent, first_descent);
-    if (space_width >= 0 && !parts.first.empty()) {
+    if (!parts.first.empty()) {
       int64_t space_ascent = 0, space_descent = 0;
       extents(" ", &space_ascent, &space_descent);
       AddTabsInTheWordsFont(m_word, space_ascent, space_descent, &parts);
     }
-    if (parts.first.empty() && first_ascent >= 0) {
-      ascent = first_ascent;
-      descent = first_descent;
-    } else {
-      StandOnOneLine(extents, m_word, &parts, runs->first.size(), &runs->top, &ascent,
-                     &descent);
-    }
+    StandOnOneLine(extents, m_word, &parts, runs->first.size(), &runs->top, &ascent, &descent);
   }
   if (!runs->top.empty()) runs->top.resize(runs->first.size());
   if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
