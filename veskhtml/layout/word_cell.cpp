@@ -194,11 +194,11 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     start = tab + 1;
   }
   if (tabs) {
-    auto extents = [&](const wxString& text, int64_t* above, int64_t* below) {
-      ascent = descent = 0;
-      measure(text);
-      *above = ascent;
-      *below = descent;
+    auto extents = [&dc](const wxString& text, int64_t* above, int64_t* below) {
+      wxCoord width = 0, height = 0, deep = 0;
+      dc.GetTextExtent(text, &width, &height, &deep);
+      *above = int64_t(height) - deep;
+      *below = deep;
     };
     // A tab may stand in a font of its own.
     if (parts.first.empty() && first_ascent >= 0)
