@@ -489,7 +489,8 @@ void AddTabsInTheWordsFont(const wxString& word, int64_t space_ascent, int64_t s
   const std::vector<uint8_t> levels = VeskDirectionLevels(word);
   for (size_t tab = word.find('\t'); tab != wxString::npos; tab = word.find('\t', tab + 1)) {
     bool font = false;
-    for (size_t k = tab; k-- > 0 && levels[k] == levels[tab] && !font;) font = PicksAFont(word[k]);
+    for (size_t k = tab; k-- > 0 && levels[k] == levels[tab] && !font;)
+      font = PicksAFont(word[k]);
     for (size_t k = tab + 1; k < word.length() && levels[k] == levels[tab] && !font; ++k)
       font = PicksAFont(word[k]);
     if (font) continue;
@@ -1518,7 +1519,8 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
       else if (solid && m_runs && !m_runs->top.empty())
         DrawPartOnTheLine(dc, m_word.substr(a, b - a), pen, top, RunTop(run));
       else
-        DrawTextFast(dc, m_word.substr(a, b - a), pen, VeskClampToInt(int64_t(top) + RunTop(run)));
+        DrawTextFast(dc, m_word.substr(a, b - a), pen,
+                     VeskClampToInt(int64_t(top) + RunTop(run)));
     }
   }
 }

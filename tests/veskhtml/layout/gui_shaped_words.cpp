@@ -1768,7 +1768,7 @@ TEST(ShapedWords, SegmentsBetweenTabsInFontsOfOtherHeightsStandOnTheLinesBaselin
       int pixels = 0;
       for (int selection = 0; selection < 4; ++selection) {
         int from = 0, to = 0, left = 0, right = 0;  // the selected columns
-        size_t i = 0, j = 0;  // the segments selected
+        size_t i = 0, j = 0;                        // the segments selected
         if (selection > 0) {
           i = size_t(pick(0, int(segments.size()) - 1));
           j = size_t(pick(int(i), int(segments.size()) - 1));
@@ -1784,7 +1784,8 @@ TEST(ShapedWords, SegmentsBetweenTabsInFontsOfOtherHeightsStandOnTheLinesBaselin
         DrawSegments(whole, text, segments, ascent);
         wxImage expected = sides.whole.Snapshot();
         const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-        const wxColour highlight_text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+        const wxColour highlight_text =
+            wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
         if (from < to && !word.IsShaped()) {
           // Simple text draws its selected part alone, as wxHtmlWindow
           // does: the text before it, the selection's background over its

@@ -236,7 +236,8 @@ private:
   wxString DrawnText(size_t run, std::vector<bool>* added = nullptr) const;
   uint32_t RunCarrier(size_t run) const;
   void DrawRunText(wxDC& dc, size_t run, int x, int y) const;
-  void DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, int top, int64_t run_top) const;
+  void DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, int top,
+                         int64_t run_top) const;
   void ReachTheParagraphEnd(size_t run, std::vector<VeskTextCluster>* clusters) const;
   bool ReachesTheParagraphEnd(size_t run) const;
   bool StrayColumn(size_t run, int64_t* column) const;
