@@ -64,6 +64,31 @@ struct PieceTextEqual {
   }
 };
 
+// The parts of a word that stand side by side on its one line: its texts
+// between tabs (in simple text, its runs), each laid out alone.  Only
+// those that hold a character the display system picks a font for are
+// kept (PicksAFont): the spaces and controls of another stand in the font
+// of a neighbour, and so do its tabs.  For each, where it starts, its runs
+// [first_run, end_run) and its own ascent and descent.
+struct LineParts {
+  std::vector<uint32_t> first, first_run, end_run;
+  std::vector<int64_t> ascent, descent;
+  void Add(size_t at, size_t run, size_t end, int64_t above, int64_t below) {
+    first.push_back(static_cast<uint32_t>(at));
+    first_run.push_back(static_cast<uint32_t>(run));
+    end_run.push_back(static_cast<uint32_t>(end));
+    ascent.push_back(above);
+    descent.push_back(below);
+  }
+};
+
+bool PicksAFont(wxUniChar c);
+void AddTabsInTheWordsFont(const wxString& word, int64_t space_ascent, int64_t space_descent,
+                           LineParts* parts);
+bool StandOnOneLine(const std::function<void(const wxString&, int64_t*, int64_t*)>& extents,
+                    const wxString& text, LineParts* parts, size_t run_count,
+                    std::vector<int64_t>* tops, int64_t* ascent, int64_t* descent);
+
 }  // namespace
 
 bool VeskHtmlWordCell::IsOneRun(const wxString& word) {
@@ -86,8 +111,11 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
 
 // Runs follow each other; a tab ends its run and the next one starts at
 // the next tab stop.  Each distinct text is measured once (a line of tabs
-// has few).  The word is as high as its runs' highest ascent and deepest
-// descent, and a word with tabs at least as high as a space.
+// has few).  In a word with tabs, the texts between them (and in simple
+// text the runs) stand on one baseline (StandOnOneLine), as the display
+// system stands the runs of a line in fonts of other heights; a shaped
+// word without tabs places its own runs (AddShapedRuns), and a simple one
+// is as high as its runs' highest ascent and deepest descent.
 void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   struct Extent {
     int64_t width, ascent, descent;
@@ -109,15 +137,43 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   std::unique_ptr<Runs> runs(new Runs);
   const size_t length = m_word.length();
   const bool shaped = !VeskIsSimpleText(m_word, 0, length);
+  // Each part is measured from no height (the measure raises the ascent
+  // and descent to those of what it measures).  While every part that
+  // holds a font is as high and deep as the first, only the first is
+  // kept (a word in one font has nothing to place); the parts are taken
+  // once one of another height comes, those before it as one.
+  LineParts parts;
+  int64_t first_ascent = -1, first_descent = 0;
+  auto add_part = [&](size_t first, size_t end, size_t first_run) {
+    const int64_t above = ascent, below = descent;
+    ascent = descent = 0;
+    if (parts.first.empty() && above == first_ascent && below == first_descent) return;
+    bool holds = false;
+    for (size_t k = first; k < end && !holds; ++k) holds = PicksAFont(m_word[k]);
+    if (!holds) return;
+    if (first_ascent < 0) {
+      first_ascent = above;
+      first_descent = below;
+      return;
+    }
+    if (parts.first.empty()) parts.Add(0, 0, first_run, first_ascent, first_descent);
+    parts.Add(first, first_run, runs->first.size(), above, below);
+  };
   std::vector<uint8_t> word_scripts;  // read once, when a text is cut for its levels
   int space_width = -1;
   int64_t x = 0;
+  bool tabs = false;
   for (size_t start = 0;;) {
     const size_t tab = m_word.find('\t', start);
     const size_t end = tab == wxString::npos ? length : tab;
+    // A word without tabs is as high as all its runs (a shaped one places
+    // its own runs).
+    tabs = tabs || tab != wxString::npos;
     if (shaped) {
+      const size_t first_run = runs->first.size();
       x = AddShapedRuns(dc, measure, start, end, x, runs.get(), &ascent, &descent,
                         &word_scripts);
+      if (tabs) add_part(start, end, first_run);
     } else {
       size_t first = start;
       do {
@@ -125,13 +181,34 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
         runs->first.push_back(static_cast<uint32_t>(first));
         runs->left.push_back(x);
         if (last > first) x += measure(m_word.substr(first, last - first));
+        if (tabs) add_part(first, last, runs->first.size() - 1);
         first = last;
       } while (first < end);
     }
     if (tab == wxString::npos) break;
-    if (space_width < 0) space_width = static_cast<int>(measure(" "));
+    if (space_width < 0) {
+      space_width = static_cast<int>(measure(" "));
+      ascent = descent = 0;
+    }
     x = NextTabStop(x, space_width);
     start = tab + 1;
+  }
+  if (tabs) {
+    auto extents = [&dc](const wxString& text, int64_t* above, int64_t* below) {
+      wxCoord width = 0, height = 0, deep = 0;
+      dc.GetTextExtent(text, &width, &height, &deep);
+      *above = int64_t(height) - deep;
+      *below = deep;
+    };
+    // A tab may stand in a font of its own.
+    if (parts.first.empty() && first_ascent >= 0)
+      parts.Add(0, 0, runs->first.size(), first_ascent, first_descent);
+    if (!parts.first.empty()) {
+      int64_t space_ascent = 0, space_descent = 0;
+      extents(" ", &space_ascent, &space_descent);
+      AddTabsInTheWordsFont(m_word, space_ascent, space_descent, &parts);
+    }
+    StandOnOneLine(extents, m_word, &parts, runs->first.size(), &runs->top, &ascent, &descent);
   }
   if (!runs->top.empty()) runs->top.resize(runs->first.size());
   if (!runs->keeps.empty()) runs->keeps.resize(runs->first.size());
@@ -397,6 +474,57 @@ bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& 
   return lower;
 }
 
+// The display system gives a character that picks no font (PicksAFont)
+// the font of the nearest one before it at its direction level that
+// picks one, else that of the nearest after it, no character of another
+// level between; a tab with neither (between texts of other levels than
+// the paragraph's, where rule L1 puts it) stands in the word's own font,
+// a part of the line as high as a space.  The word's levels are read only
+// where that font reaches above or below all the line's parts.
+void AddTabsInTheWordsFont(const wxString& word, int64_t space_ascent, int64_t space_descent,
+                           LineParts* parts) {
+  const int64_t line_ascent = *std::max_element(parts->ascent.begin(), parts->ascent.end());
+  const int64_t line_descent = *std::max_element(parts->descent.begin(), parts->descent.end());
+  if (space_ascent <= line_ascent && space_descent <= line_descent) return;
+  const std::vector<uint8_t> levels = VeskDirectionLevels(word);
+  for (size_t tab = word.find('\t'); tab != wxString::npos; tab = word.find('\t', tab + 1)) {
+    bool font = false;
+    for (size_t k = tab; k-- > 0 && levels[k] == levels[tab] && !font;)
+      font = PicksAFont(word[k]);
+    for (size_t k = tab + 1; k < word.length() && levels[k] == levels[tab] && !font; ++k)
+      font = PicksAFont(word[k]);
+    if (font) continue;
+    parts->Add(tab, 0, 0, space_ascent, space_descent);  // no runs
+    return;
+  }
+}
+
+// The parts of a word's one line stand on one baseline, as the display
+// system stands the runs of a line: the line is as high as the highest
+// ascent and deepest descent among them, that of the word's font where
+// none holds a character that picks a font (PlaceLines, the parts being
+// the pieces of one line), and each part's runs are lowered by its own
+// ascent's distance below the line's, under any tops they stand at within
+// it.  The runs keep tops (from the word's top) only where a part is
+// lower or less deep than the line, whose selected text then takes the
+// text background over the line's rows (DrawRange).
+bool StandOnOneLine(const std::function<void(const wxString&, int64_t*, int64_t*)>& extents,
+                    const wxString& text, LineParts* parts, size_t run_count,
+                    std::vector<int64_t>* tops, int64_t* ascent, int64_t* descent) {
+  Pieces pieces;
+  pieces.cuts.swap(parts->first);
+  bool lower = PlaceLines(extents, text, pieces, false, std::vector<size_t>(), &parts->ascent,
+                          &parts->descent, 1, ascent, descent);
+  for (int64_t below : parts->descent) lower = lower || below != *descent;
+  if (!lower) return false;
+  tops->resize(run_count);
+  for (size_t part = 0; part < pieces.cuts.size(); ++part) {
+    for (size_t run = parts->first_run[part]; run < parts->end_run[part]; ++run)
+      (*tops)[run] += parts->ascent[part];
+  }
+  return true;
+}
+
 // How many runs of one direction level the levels make.
 size_t DirectionRuns(const std::vector<uint8_t>& levels) {
   size_t count = levels.empty() ? 0 : 1;
@@ -616,10 +744,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // raises *ascent and *descent to those of what it measures: a word's
   // pieces stand on its lines' baselines, where the display system stands
   // runs of fonts of other heights (fallback fonts).  A segment between
-  // tabs stands at the top of a word that may be higher.  On one line,
-  // the columns are taken only once a piece of another height than the
-  // first comes (a word in one font has none to place).
-  const bool placed = whole_word;
+  // tabs stands so on its own line, which stands on the word's beside the
+  // other segments (StandOnOneLine).  On one line, the columns are taken
+  // only once a piece of another height than the first comes (a word in
+  // one font has none to place).
   std::vector<int64_t> piece_ascent(cuts ? count : 0), piece_descent(cuts ? count : 0);
   int64_t first_above = -1, first_below = 0;
   auto note_extents = [&](size_t piece, int64_t above, int64_t below) {
@@ -646,7 +774,6 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     return width;
   };
   auto measure_piece = [&](size_t piece, const wxString& part) {
-    if (!placed) return measure(part);
     int64_t above = 0, below = 0;
     const int64_t width = extents_of(part, &above, &below);
     note_extents(piece, above, below);
@@ -684,8 +811,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
         pieces.widths[piece] = VeskClampToInt(extent.width);
         *ascent = std::max(*ascent, extent.ascent);
         *descent = std::max(*descent, extent.descent);
-        if (placed) note_extents(piece, extent.ascent, extent.descent);
-      } else if (wrapped[piece] || many_levels || placed) {
+        note_extents(piece, extent.ascent, extent.descent);
+      } else {
         pieces.widths[piece] = VeskClampToInt(measure_piece(piece, part));
       }
       if (pieces.widths[piece] == 0) {
@@ -978,9 +1105,15 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 }
 
 // Whether a run of a word cut into lines is the end of a paragraph, which
-// takes no part of a selection, as the display system's lines hold none.
+// takes no part of a selection, as the display system's lines hold none:
+// a run of nothing else (a text between tabs that starts with one is on
+// the word's one line, and keeps tops where it is of another height).
 bool VeskHtmlWordCell::EndsParagraph(size_t run) const {
-  return m_runs && !m_runs->top.empty() && IsParagraphEnd(m_word[RunFirst(run)]);
+  if (!m_runs || m_runs->top.empty() || RunFirst(run) >= RunEnd(run)) return false;
+  for (size_t k = RunFirst(run); k < RunEnd(run); ++k) {
+    if (!IsParagraphEnd(m_word[k])) return false;
+  }
+  return true;
 }
 
 // The columns of the tab that ends a run's text, if one does: from the
@@ -1365,11 +1498,13 @@ void VeskHtmlWordCell::DrawSelectionBoundary(wxDC& dc, int left, int top,
   if (b >= length) *runs_on = !is_last;
 }
 
-// Run by run, each part where the runs and the character edges put it;
-// runs the target does not show are passed over (a glyph may reach past
-// its run by a little, so runs within the word's height of the target
-// count as shown).  A tab shows no text, but in a solid background mode
-// (selected text) its gap takes the text background.
+// Run by run, each part where the runs and the character edges put it,
+// at its run's top; runs the target does not show are passed over (a
+// glyph may reach past its run by a little, so runs within the word's
+// height of the target count as shown).  A tab shows no text, but in a
+// solid background mode (selected text) its gap takes the text
+// background, and so do the word's rows over a part of a word whose runs
+// are of other heights (DrawPartOnTheLine).
 void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_t to) {
   if (from >= to) return;
   auto measure = [&dc](const wxString& text) { return dc.GetTextExtent(text).x; };
@@ -1384,14 +1519,7 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
   for (; run < RunCount() && RunFirst(run) < to && RunLeft(run) <= shown_right; ++run) {
     const size_t end = RunEnd(run);
     const size_t a = std::max(RunFirst(run), from), b = std::min(end, to);
-    if (a < b) {
-      const int pen = VeskClampToInt(int64_t(left) + CharEdge(measure, a));
-      // Most words of a paint are drawn whole, and need no copy of the text.
-      if (a == 0 && b == m_word.length())
-        DrawTextFast(dc, m_word, pen, top);
-      else
-        DrawTextFast(dc, m_word.substr(a, b - a), pen, top);
-    }
+    // The gap first: the ink of a glyph that reaches into it stays.
     const bool tab = end < m_word.length() && m_word[end] == '\t';
     if (solid && tab && end >= from && end < to) {
       const int64_t tab_left = CharEdge(measure, end);
@@ -1399,7 +1527,30 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
                                          RunRight(run) - tab_left, m_height);
       if (!gap.IsEmpty()) FillTextBackground(dc, gap);
     }
+    if (a < b) {
+      const int pen = VeskClampToInt(int64_t(left) + CharEdge(measure, a));
+      // Most words of a paint are drawn whole, and need no copy of the text.
+      if (a == 0 && b == m_word.length())
+        DrawTextFast(dc, m_word, pen, top);
+      else if (solid && m_runs && !m_runs->top.empty())
+        DrawPartOnTheLine(dc, m_word.substr(a, b - a), pen, top, RunTop(run));
+      else
+        DrawTextFast(dc, m_word.substr(a, b - a), pen,
+                     VeskClampToInt(int64_t(top) + RunTop(run)));
+    }
   }
+}
+
+// A part of a run `run_top` below the word's top, in a solid background
+// mode: the text background over the part's columns in the word's rows,
+// as over a part of the word's own height, then the text on it.
+void VeskHtmlWordCell::DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, int top,
+                                         int64_t run_top) const {
+  const wxRect box = VeskVisiblePart(dc, x, top, dc.GetTextExtent(part).x, m_height);
+  if (!box.IsEmpty()) FillTextBackground(dc, box);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  DrawTextFast(dc, part, x, VeskClampToInt(int64_t(top) + run_top));
+  dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
 }
 
 // What a run hands the display system, drawn with its left edge at x: a
@@ -1444,7 +1595,8 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
 // again, clipped to it, so the ink a glyph of one run puts over its
 // neighbour's columns is there as the word laid out whole shows it.  The
 // display system's graphics state keeps any clipping the target had.  A
-// selected tab's gap takes the selection's background.
+// selected tab's gap is a band too (the ink of a glyph that reaches into
+// it is drawn there in the selection's colours).
 void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t from,
                                            size_t to) {
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
@@ -1453,11 +1605,9 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
   for (size_t run = 0; run < RunCount(); ++run) {
     const size_t first = RunFirst(run), end = RunEnd(run);
     int64_t tab_left = 0, tab_right = 0;
-    if (end >= from && end < to && TabColumns(run, &tab_left, &tab_right)) {
-      const wxRect gap =
-          VeskVisiblePart(dc, int64_t(left) + tab_left, top, tab_right - tab_left, m_height);
-      if (!gap.IsEmpty()) FillTextBackground(dc, gap);
-    }
+    if (end >= from && end < to && TabColumns(run, &tab_left, &tab_right) &&
+        tab_right > tab_left && tab_right >= shown.left && tab_left <= shown.right)
+      columns.emplace_back(tab_left, tab_right);
     if (end <= from || first >= to || first >= end) continue;
     const bool parted = ContinuesACluster(run) || ContinuesACluster(run + 1);
     if ((ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) &&

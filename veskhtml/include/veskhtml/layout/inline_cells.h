@@ -178,8 +178,10 @@ private:
   // its layout (kept_layouts.h; empty when none does); and whether it is
   // handed to the display system inside an override of its level's
   // direction, and which (right to left for an odd level; both empty when
-  // none is); in a word cut into runs that holds the end of a paragraph,
-  // the top of each run's line, from the word's top (empty otherwise);
+  // none is); where a run stands below the word's top or is less deep
+  // than its line (a word cut into lines, runs of fonts of other heights
+  // on one line), the top each run is drawn at, from the word's top
+  // (empty otherwise);
   // the runs in the order the display system draws a text laid out whole
   // (its lines from the top, each from the left), where that is not their
   // own order (empty otherwise).
@@ -234,6 +236,8 @@ private:
   wxString DrawnText(size_t run, std::vector<bool>* added = nullptr) const;
   uint32_t RunCarrier(size_t run) const;
   void DrawRunText(wxDC& dc, size_t run, int x, int y) const;
+  void DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, int top,
+                         int64_t run_top) const;
   void ReachTheParagraphEnd(size_t run, std::vector<VeskTextCluster>* clusters) const;
   bool ReachesTheParagraphEnd(size_t run) const;
   bool StrayColumn(size_t run, int64_t* column) const;
