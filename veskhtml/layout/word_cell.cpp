@@ -434,10 +434,11 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
                const std::vector<int32_t>& widths, size_t begin, size_t end,
                bool right_to_left, int64_t at, int64_t* lefts,
                std::vector<std::pair<size_t, int64_t>>* strays, std::vector<uint32_t>* drawn) {
-  std::vector<uint8_t> parts(piece_levels.begin() + begin, piece_levels.begin() + end);
+  // Without strays the parts are the pieces, read where they stand; the
+  // order is written into `drawn` and each part there made its piece.
+  std::vector<uint8_t> parts;
   std::vector<size_t> piece_at;  // each part's piece, in the text's order; past end: stray
   if (!stray_levels.empty()) {
-    parts.clear();
     for (size_t piece = begin; piece < end; ++piece) {
       parts.push_back(piece_levels[piece]);
       piece_at.push_back(piece);
@@ -446,17 +447,24 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
       piece_at.push_back(end + piece);
     }
   }
-  const size_t first_stray = strays->size();
-  for (size_t k : VeskVisualOrder(parts, right_to_left ? 1 : 0)) {
-    const size_t piece = piece_at.empty() ? begin + k : piece_at[k];
+  const size_t first_stray = strays->size(), first_drawn = drawn->size();
+  if (piece_at.empty())
+    VeskVisualOrderInto(piece_levels.data() + begin, end - begin, right_to_left ? 1 : 0, drawn);
+  else
+    VeskVisualOrderInto(parts.data(), parts.size(), right_to_left ? 1 : 0, drawn);
+  size_t placed = first_drawn;
+  for (size_t k = first_drawn; k < drawn->size(); ++k) {
+    const size_t part = (*drawn)[k];
+    const size_t piece = piece_at.empty() ? begin + part : piece_at[part];
     if (piece < end) {
       lefts[piece] = at;
       at += widths[piece];
-      drawn->push_back(static_cast<uint32_t>(piece));
+      (*drawn)[placed++] = static_cast<uint32_t>(piece);
     } else {
       strays->emplace_back(piece - end, at);
     }
   }
+  drawn->resize(placed);
   std::sort(strays->begin() + first_stray, strays->end());
 }
 
@@ -645,12 +653,45 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     *descent = std::max(word_descent, *below);
     return width;
   };
-  auto measure_piece = [&](size_t piece, const wxString& part) {
-    if (!placed) return measure(part);
-    int64_t above = 0, below = 0;
-    const int64_t width = extents_of(part, &above, &below);
-    note_extents(piece, above, below);
+  auto measure_piece = [&](size_t piece, const wxString& part, int64_t* above,
+                           int64_t* below) {
+    const int64_t width = extents_of(part, above, below);
+    if (placed) note_extents(piece, *above, *below);
     return width;
+  };
+  // A word of a million pieces of a character or two holds few different
+  // pieces among the characters around them: each piece handed over with
+  // an override is settled once for what its handed text is made from
+  // (VeskLevelTextReads), its direction and its carrier, and the pieces
+  // like it take its width, extents and ink without their text being made
+  // or looked up again.  A word of ever new pieces keeps at most
+  // kSettledPieces of them.
+  struct Settled {
+    int32_t width;
+    int64_t ascent, descent;
+    bool blank;
+  };
+  const size_t kSettledPieces = 4096;
+  std::unordered_map<wxString, Settled, PieceTextHash, PieceTextEqual> settled;
+  // A piece is keyed by those characters, then its direction, carrier and
+  // place among them (a short piece: a long one is settled by its own).
+  wxString reads;  // each piece's key in turn
+  const wchar_t* word_codes = m_word.wc_str();
+  auto reads_of = [&](size_t piece, wxString* key) {
+    const size_t first = start + pieces.cuts[piece];
+    const size_t next = start + (piece + 1 < count ? pieces.cuts[piece + 1] : text.length());
+    wchar_t gathered[64];
+    size_t from_read = 0, to_read = 0;
+    if (next - first > 32 || !VeskLevelTextReads(m_word, first, next, &from_read, &to_read))
+      return false;
+    const size_t length = to_read - from_read;
+    std::wmemcpy(gathered, word_codes + from_read, length);
+    gathered[length] = static_cast<wchar_t>(piece_levels[piece] & 1);
+    gathered[length + 1] = static_cast<wchar_t>(carrier_of(piece));
+    gathered[length + 2] = static_cast<wchar_t>(first - from_read);
+    gathered[length + 3] = static_cast<wchar_t>(next - from_read);
+    key->assign(gathered, length + 4);
+    return true;
   };
   bool any_wrapped = false, any_carried = false;
   wxString part;  // each piece's text in turn, in the memory of one
@@ -659,6 +700,24 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       pieces.widths[piece] = 0;
       draws_nothing[piece] = true;
     } else if (!pieces.hidden[piece]) {
+      const bool keyed =
+          (too_deep || many_levels) && settled.size() < kSettledPieces && reads_of(piece, &reads);
+      if (keyed) {
+        auto found = settled.find(reads);
+        if (found != settled.end()) {
+          const Settled& known = found->second;
+          wrapped[piece] = true;
+          pieces.widths[piece] = known.width;
+          *ascent = std::max(*ascent, known.ascent);
+          *descent = std::max(*descent, known.descent);
+          if (placed) note_extents(piece, known.ascent, known.descent);
+          draws_nothing[piece] = known.blank;
+          any_wrapped = true;
+          any_carried = any_carried || carrier_of(piece);
+          continue;
+        }
+      }
+      int64_t own_ascent = -1, own_descent = 0;  // the piece's own extents, once read
       const bool odd = piece_levels[piece] & 1;
       wrapped[piece] = too_deep || many_levels;
       handed(piece, &part);
@@ -684,9 +743,11 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
         pieces.widths[piece] = VeskClampToInt(extent.width);
         *ascent = std::max(*ascent, extent.ascent);
         *descent = std::max(*descent, extent.descent);
+        own_ascent = extent.ascent;
+        own_descent = extent.descent;
         if (placed) note_extents(piece, extent.ascent, extent.descent);
       } else if (wrapped[piece] || many_levels || placed) {
-        pieces.widths[piece] = VeskClampToInt(measure_piece(piece, part));
+        pieces.widths[piece] = VeskClampToInt(measure_piece(piece, part, &own_ascent, &own_descent));
       }
       if (pieces.widths[piece] == 0) {
         auto found = blank.find(part);
@@ -696,6 +757,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       }
       any_wrapped = any_wrapped || wrapped[piece];
       any_carried = any_carried || (wrapped[piece] && carrier);
+      if (keyed && own_ascent >= 0) {
+        settled.emplace(reads, Settled{pieces.widths[piece], own_ascent, own_descent,
+                                       bool(draws_nothing[piece])});
+      }
     }
   }
   // Each line's pieces where its order of levels puts them from its
