@@ -222,8 +222,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const size_t past = PastTheLastLettersRun(codes, from, to);
   const bool joins_after = JoinsThePiece(codes, length, to, false, past);
   if (joins_after && past > 0) add(0x200D, false);
-  if (to > from && IsRemoved(static_cast<uint32_t>(codes[to - 1])))
-    add(mark, false);
+  if (to > from && IsRemoved(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
   add(0x202C, false);
   if (joins_after && past == 0) add(0x200D, false);
   handed->assign(gathered, count);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <glib.h>
@@ -227,7 +230,7 @@ std::vector<CutLine> CutLines(const wxString& text, const std::vector<VeskParagr
 struct Pieces {
   std::vector<uint32_t> cuts;  // as the runs' first characters
   std::vector<int32_t> widths;  // a piece is far narrower than 2^31 pixels
-  std::vector<bool> hidden;
+  std::vector<uint8_t> hidden;  // bytes: read several times for each of a million pieces
   int64_t total = 0;
   bool long_cluster = false;
   bool blank_run = false;
@@ -449,7 +452,8 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
   }
   const size_t first_stray = strays->size(), first_drawn = drawn->size();
   if (piece_at.empty())
-    VeskVisualOrderInto(piece_levels.data() + begin, end - begin, right_to_left ? 1 : 0, drawn);
+    VeskVisualOrderInto(piece_levels.data() + begin, end - begin, right_to_left ? 1 : 0,
+                        drawn);
   else
     VeskVisualOrderInto(parts.data(), parts.size(), right_to_left ? 1 : 0, drawn);
   size_t placed = first_drawn;
@@ -672,25 +676,26 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     bool blank;
   };
   const size_t kSettledPieces = 4096;
-  std::unordered_map<wxString, Settled, PieceTextHash, PieceTextEqual> settled;
+  std::unordered_map<std::wstring_view, Settled> settled;  // of keys kept in `settled_reads`
+  std::deque<std::wstring> settled_reads;
   // A piece is keyed by those characters, then its direction, carrier and
-  // place among them (a short piece: a long one is settled by its own).
-  wxString reads;  // each piece's key in turn
+  // place among them (a short piece: a long one is settled by its own),
+  // gathered in `reads`.
+  wchar_t reads[64];
   const wchar_t* word_codes = m_word.wc_str();
-  auto reads_of = [&](size_t piece, wxString* key) {
+  auto reads_of = [&](size_t piece, std::wstring_view* key) {
     const size_t first = start + pieces.cuts[piece];
     const size_t next = start + (piece + 1 < count ? pieces.cuts[piece + 1] : text.length());
-    wchar_t gathered[64];
     size_t from_read = 0, to_read = 0;
     if (next - first > 32 || !VeskLevelTextReads(m_word, first, next, &from_read, &to_read))
       return false;
     const size_t length = to_read - from_read;
-    std::wmemcpy(gathered, word_codes + from_read, length);
-    gathered[length] = static_cast<wchar_t>(piece_levels[piece] & 1);
-    gathered[length + 1] = static_cast<wchar_t>(carrier_of(piece));
-    gathered[length + 2] = static_cast<wchar_t>(first - from_read);
-    gathered[length + 3] = static_cast<wchar_t>(next - from_read);
-    key->assign(gathered, length + 4);
+    std::wmemcpy(reads, word_codes + from_read, length);
+    reads[length] = static_cast<wchar_t>(piece_levels[piece] & 1);
+    reads[length + 1] = static_cast<wchar_t>(carrier_of(piece));
+    reads[length + 2] = static_cast<wchar_t>(first - from_read);
+    reads[length + 3] = static_cast<wchar_t>(next - from_read);
+    *key = std::wstring_view(reads, length + 4);
     return true;
   };
   bool any_wrapped = false, any_carried = false;
@@ -700,10 +705,11 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       pieces.widths[piece] = 0;
       draws_nothing[piece] = true;
     } else if (!pieces.hidden[piece]) {
-      const bool keyed =
-          (too_deep || many_levels) && settled.size() < kSettledPieces && reads_of(piece, &reads);
+      std::wstring_view key;
+      const bool keyed = (too_deep || many_levels) && settled.size() < kSettledPieces &&
+                         reads_of(piece, &key);
       if (keyed) {
-        auto found = settled.find(reads);
+        auto found = settled.find(key);
         if (found != settled.end()) {
           const Settled& known = found->second;
           wrapped[piece] = true;
@@ -747,7 +753,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
         own_descent = extent.descent;
         if (placed) note_extents(piece, extent.ascent, extent.descent);
       } else if (wrapped[piece] || many_levels || placed) {
-        pieces.widths[piece] = VeskClampToInt(measure_piece(piece, part, &own_ascent, &own_descent));
+        pieces.widths[piece] =
+            VeskClampToInt(measure_piece(piece, part, &own_ascent, &own_descent));
       }
       if (pieces.widths[piece] == 0) {
         auto found = blank.find(part);
@@ -758,8 +765,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       any_wrapped = any_wrapped || wrapped[piece];
       any_carried = any_carried || (wrapped[piece] && carrier);
       if (keyed && own_ascent >= 0) {
-        settled.emplace(reads, Settled{pieces.widths[piece], own_ascent, own_descent,
-                                       bool(draws_nothing[piece])});
+        settled_reads.emplace_back(key);
+        settled.emplace(settled_reads.back(),
+                        Settled{pieces.widths[piece], own_ascent, own_descent,
+                                bool(draws_nothing[piece])});
       }
     }
   }
@@ -821,7 +830,26 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                       &piece_descent, lines.size(), ascent, descent);
     tops = tops || cuts != nullptr;
   }
-  grow(&runs->first);
+  // The display system draws a line's runs from the left, each over those
+  // before it: where glyphs of two runs share a pixel, the later one's ink
+  // is blended over the earlier one's, which in colours other than black on
+  // white rounds otherwise in the other order.  A word of a million pieces
+  // gives back what it reads no further before its runs' columns are
+  // taken, and the first text of a word hands over its pieces' order and
+  // first characters as they are.
+  bool own_order = runs->drawn.empty();
+  for (size_t k = 0; k < count && own_order; ++k) own_order = drawn[k] == k;
+  if (!own_order && first_run == 0) {
+    runs->drawn.swap(drawn);
+  } else if (!own_order) {
+    DrawInOwnOrder(first_run, &runs->drawn);
+    for (uint32_t piece : drawn)
+      runs->drawn.push_back(static_cast<uint32_t>(first_run + piece));
+  }
+  std::vector<uint32_t>().swap(drawn);
+  std::vector<int64_t>().swap(piece_descent);
+  const bool own_cuts = first_run == 0 && start == 0;
+  if (!own_cuts) grow(&runs->first);
   grow(&runs->right);
   grow(&runs->blank);
   if (any_wrapped) {
@@ -832,7 +860,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   if (tops) runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const size_t run = first_run + piece;
-    runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
+    if (!own_cuts) runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
     runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
     runs->blank[run] = draws_nothing[piece];
     if (tops) runs->top[run] = piece_ascent[piece];
@@ -849,16 +877,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     if (!cluster_starts[pieces.cuts[piece]] && !pieces.hidden[piece])
       runs->continued.push_back(static_cast<uint32_t>(first_run + piece));
   }
-  // The display system draws a line's runs from the left, each over those
-  // before it: where glyphs of two runs share a pixel, the later one's ink
-  // is blended over the earlier one's, which in colours other than black on
-  // white rounds otherwise in the other order.
-  bool own_order = runs->drawn.empty();
-  for (size_t k = 0; k < count && own_order; ++k) own_order = drawn[k] == k;
-  if (!own_order) {
-    DrawInOwnOrder(first_run, &runs->drawn);
-    for (uint32_t piece : drawn) runs->drawn.push_back(static_cast<uint32_t>(first_run + piece));
-  }
+  if (own_cuts) runs->first.swap(pieces.cuts);
   return x + widest;
 }
 
