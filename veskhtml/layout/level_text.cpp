@@ -144,19 +144,23 @@ bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
   return VeskIsDirectionControl(code) || fribidi_get_bidi_type(code) == FRIBIDI_TYPE_BN;
 }
 
-// What JoinsThePiece reads on each side (five characters), and the
-// piece's own; PastTheLastLettersRun reads no further where the piece
-// does not end in characters transparent to joining after another.
-bool VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* from_read,
+// What JoinsThePiece reads on each side (five characters), the piece's
+// own, and where the piece ends in characters transparent to joining
+// after another, as far back as PastTheLastLettersRun reads for a script
+// of its own.
+void VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* from_read,
                         size_t* to_read) {
   const wchar_t* codes = text.wc_str();
+  *from_read = from >= 5 ? from - 5 : 0;
+  *to_read = std::min(text.length(), to + 5);
   size_t letter = to;
   while (letter > from && IsTransparentToJoining(static_cast<uint32_t>(codes[letter - 1])))
     --letter;
-  if (letter != from && letter != to) return false;
-  *from_read = from >= 5 ? from - 5 : 0;
-  *to_read = std::min(text.length(), to + 5);
-  return true;
+  if (letter == from || letter == to) return;
+  size_t own = letter;
+  while (own > 0 && letter - own < 128 && !HasOwnScript(static_cast<uint32_t>(codes[own - 1])))
+    --own;
+  *from_read = std::min(*from_read, own > 0 ? own - 1 : 0);
 }
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,

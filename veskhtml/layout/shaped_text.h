@@ -119,10 +119,10 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
 // The characters [*from_read, *to_read) of the text that the text handed
 // for [from, to) (VeskLevelText) is made from, with its direction and
 // carrier, and their place among them: pieces whose read characters,
-// places, direction and carrier are the same are handed the same text.
-// False where no short stretch says it (a piece that ends in marks after
-// its letter reads back for the letter's script).
-bool VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* from_read,
+// places, direction and carrier are the same are handed the same text
+// (a piece that ends in marks after a letter common to scripts reads back
+// to the last letter of a script of its own).
+void VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* from_read,
                         size_t* to_read);
 
 // Whether the bidirectional algorithm removes a character before its

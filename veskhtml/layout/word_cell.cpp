@@ -687,9 +687,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     const size_t first = start + pieces.cuts[piece];
     const size_t next = start + (piece + 1 < count ? pieces.cuts[piece + 1] : text.length());
     size_t from_read = 0, to_read = 0;
-    if (next - first > 32 || !VeskLevelTextReads(m_word, first, next, &from_read, &to_read))
-      return false;
+    if (next - first > 32) return false;
+    VeskLevelTextReads(m_word, first, next, &from_read, &to_read);
     const size_t length = to_read - from_read;
+    if (length > 60) return false;
     std::wmemcpy(reads, word_codes + from_read, length);
     reads[length] = static_cast<wchar_t>(piece_levels[piece] & 1);
     reads[length + 1] = static_cast<wchar_t>(carrier_of(piece));

@@ -1851,7 +1851,7 @@ TEST(ShapedWords, TextsHandedForPiecesAreMadeOnlyFromTheCharactersTheyRead) {
     for (size_t k = 0; k < count; ++k) text += letter();
     return text;
   };
-  int compared = 0, mismatched = 0;
+  int mismatched = 0, read_far = 0;
   for (int round = 0; round < 20000; ++round) {
     const wxString text = letters(1 + random() % 40);
     const size_t from = random() % text.length();
@@ -1859,7 +1859,7 @@ TEST(ShapedWords, TextsHandedForPiecesAreMadeOnlyFromTheCharactersTheyRead) {
     const bool right_to_left = random() % 2;
     const uint32_t carrier = carriers[random() % 4];
     size_t from_read = 0, to_read = 0;
-    if (!VeskLevelTextReads(text, from, to, &from_read, &to_read)) continue;
+    VeskLevelTextReads(text, from, to, &from_read, &to_read);
     ASSERT_LE(from_read, from);
     ASSERT_GE(to_read, to);
     // Other characters before and after, but none before a stretch that
@@ -1869,10 +1869,7 @@ TEST(ShapedWords, TextsHandedForPiecesAreMadeOnlyFromTheCharactersTheyRead) {
     const wxString other = before + text.substr(from_read, to_read - from_read) + after;
     const size_t shift_from = before.length() + (from - from_read);
     const size_t shift_to = shift_from + (to - from);
-    size_t other_from_read = 0, other_to_read = 0;
-    ASSERT_TRUE(
-        VeskLevelTextReads(other, shift_from, shift_to, &other_from_read, &other_to_read));
-    ++compared;
+    read_far += from_read + 5 < from;
     const wxString handed = VeskLevelText(text, from, to, right_to_left, carrier);
     if (VeskLevelText(other, shift_from, shift_to, right_to_left, carrier) != handed) {
       ++mismatched;
@@ -1881,7 +1878,8 @@ TEST(ShapedWords, TextsHandedForPiecesAreMadeOnlyFromTheCharactersTheyRead) {
     }
   }
   EXPECT_EQ(mismatched, 0);
-  EXPECT_GT(compared, 10000);
+  // Pieces of common characters and marks after far letters are read far.
+  EXPECT_GT(read_far, 100);
 }
 
 TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
