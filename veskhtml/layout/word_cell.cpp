@@ -338,10 +338,10 @@ bool PicksAFont(wxUniChar c) {
 bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& extents,
                 const wxString& text, const Pieces& pieces, bool line_ends,
                 const std::vector<size_t>& line_of, std::vector<int64_t>* piece_ascent,
-                std::vector<int64_t>* piece_descent, size_t line_count, int64_t* ascent,
+                std::vector<int32_t>* piece_descent, size_t line_count, int64_t* ascent,
                 int64_t* descent) {
   std::vector<int64_t>& above = *piece_ascent;
-  std::vector<int64_t>& below = *piece_descent;
+  std::vector<int32_t>& below = *piece_descent;  // a million pieces' descents: 32 bits
   const size_t count = pieces.cuts.size();
   int64_t plain_ascent = -1, plain_descent = 0;
   auto plain = [&](int64_t* a, int64_t* d) {
@@ -361,10 +361,12 @@ bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& 
         else if (PicksAFont(text[read]))
           font_char = read;
       }
+      int64_t line_below = 0;
       if (font_char < text.length())
-        extents(text.substr(font_char, 1), &above[piece], &below[piece]);
+        extents(text.substr(font_char, 1), &above[piece], &line_below);
       else
-        plain(&above[piece], &below[piece]);
+        plain(&above[piece], &line_below);
+      below[piece] = VeskClampToInt(line_below);
     } else if (IsParagraphEnd(c)) {
       empty[piece] = true;
     } else if (pieces.hidden[piece]) {
@@ -372,7 +374,9 @@ bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& 
         above[piece] = above[piece - 1];
         below[piece] = below[piece - 1];
       } else {
-        plain(&above[piece], &below[piece]);
+        int64_t plain_below = 0;
+        plain(&above[piece], &plain_below);
+        below[piece] = VeskClampToInt(plain_below);
       }
     }
   }
@@ -382,7 +386,7 @@ bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& 
     if (!holds(piece)) continue;
     const size_t line = line_of.empty() ? 0 : line_of[piece];
     line_ascent[line] = std::max(line_ascent[line], above[piece]);
-    line_descent[line] = std::max(line_descent[line], below[piece]);
+    line_descent[line] = std::max(line_descent[line], int64_t(below[piece]));
   }
   std::vector<int64_t> line_top(line_count + 1, 0);
   for (size_t line = 0; line < line_count; ++line) {
@@ -632,7 +636,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // the columns are taken only once a piece of another height than the
   // first comes (a word in one font has none to place).
   const bool placed = whole_word;
-  std::vector<int64_t> piece_ascent(cuts ? count : 0), piece_descent(cuts ? count : 0);
+  std::vector<int64_t> piece_ascent(cuts ? count : 0);
+  std::vector<int32_t> piece_descent(cuts ? count : 0);
   int64_t first_above = -1, first_below = 0;
   auto note_extents = [&](size_t piece, int64_t above, int64_t below) {
     if (piece_ascent.empty()) {
@@ -642,10 +647,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       }
       if (above == first_above && below == first_below) return;
       piece_ascent.assign(count, first_above);
-      piece_descent.assign(count, first_below);
+      piece_descent.assign(count, VeskClampToInt(first_below));
     }
     piece_ascent[piece] = above;
-    piece_descent[piece] = below;
+    piece_descent[piece] = VeskClampToInt(below);
   };
   auto extents_of = [&](const wxString& part, int64_t* above, int64_t* below) {
     const int64_t word_ascent = *ascent, word_descent = *descent;
@@ -848,7 +853,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       runs->drawn.push_back(static_cast<uint32_t>(first_run + piece));
   }
   std::vector<uint32_t>().swap(drawn);
-  std::vector<int64_t>().swap(piece_descent);
+  std::vector<int32_t>().swap(piece_descent);
   const bool own_cuts = first_run == 0 && start == 0;
   if (!own_cuts) grow(&runs->first);
   grow(&runs->right);
@@ -858,13 +863,18 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
-  if (tops) runs->top.resize(first_run + count);
+  // The first text's tops are its pieces' as PlaceLines leaves them.
+  const bool own_tops = tops && first_run == 0;
+  if (own_tops)
+    runs->top.swap(piece_ascent);
+  else if (tops)
+    runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const size_t run = first_run + piece;
     if (!own_cuts) runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
     runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
     runs->blank[run] = draws_nothing[piece];
-    if (tops) runs->top[run] = piece_ascent[piece];
+    if (tops && !own_tops) runs->top[run] = piece_ascent[piece];
     if (wrapped[piece]) {
       runs->wrapped[run] = true;
       runs->levels_odd[run] = piece_levels[piece] & 1;
