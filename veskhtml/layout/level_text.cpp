@@ -8,6 +8,7 @@
 #include <fribidi.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -23,7 +24,7 @@ bool IsIsolateControl(uint32_t code) { return code >= 0x2066 && code <= 0x2069; 
 // among them), as the display system's shaper takes them; the zero-width
 // non-joiner and the controls of isolation are taken as characters that
 // join nothing.
-bool IsTransparentToJoining(uint32_t code) {
+bool LooksThrough(uint32_t code) {
   const FriBidiJoiningType type = fribidi_get_joining_type(code);
   if (FRIBIDI_IS_JOINING_TYPE_T(type)) return true;
   if (!FRIBIDI_IS_JOINING_TYPE_U(type) || code == 0x200C || IsIsolateControl(code))
@@ -38,27 +39,9 @@ bool IsTransparentToJoining(uint32_t code) {
   }
 }
 
-// Whether the first character that is not transparent to joining among
-// the five from `at` on (backwards for the text before the piece), fewer
-// by `seen_before` characters the shaper sees before them, joins towards
-// the piece: the one before it joins what follows it (joining
-// type D, L or C), the one after it what precedes it (D, R or C).
-bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backwards,
-                   size_t seen_before = 0) {
-  const FriBidiJoiningType side =
-      backwards ? FRIBIDI_MASK_JOINS_LEFT : FRIBIDI_MASK_JOINS_RIGHT;
-  for (size_t seen = seen_before; seen < 5 && at < length; ++seen) {
-    const uint32_t code = static_cast<uint32_t>(codes[at]);
-    if (!IsTransparentToJoining(code)) return (fribidi_get_joining_type(code) & side) != 0;
-    if (backwards && at == 0) break;
-    at = backwards ? at - 1 : at + 1;
-  }
-  return false;
-}
-
 // Whether a character is a combining mark: at the very start of a text
 // the shaper puts it on a dotted circle.
-bool IsMark(uint32_t code) {
+bool IsCombiningMark(uint32_t code) {
   switch (g_unichar_type(code)) {
     case G_UNICODE_NON_SPACING_MARK:
     case G_UNICODE_SPACING_MARK:
@@ -69,10 +52,64 @@ bool IsMark(uint32_t code) {
   }
 }
 
+// What the text of a piece is made from, of one character: a word of a
+// million pieces of a character or two reads each of its characters as a
+// piece's own, as the one before the next piece and as the one after the
+// one before, and holds few different characters, so each is looked up
+// in the character tables once while it stays among the last ones read
+// (the memory of one thread: each character has a place of its own in it,
+// shared with others of the same low bits).
+struct CharacterTraits {
+  uint64_t key;  // the character plus one; 0 for a place not yet filled
+  FriBidiJoiningType joining;
+  bool transparent, mark, removed;
+  GUnicodeScript script;
+};
+
+const CharacterTraits& TraitsOf(uint32_t code) {
+  static thread_local CharacterTraits known[256];
+  CharacterTraits& traits = known[code & 255];
+  if (traits.key != uint64_t(code) + 1) {
+    traits.key = uint64_t(code) + 1;
+    traits.joining = fribidi_get_joining_type(code);
+    traits.transparent = LooksThrough(code);
+    traits.mark = IsCombiningMark(code);
+    traits.removed = VeskIsRemovedByTheAlgorithm(code);
+    traits.script = g_unichar_get_script(code);
+  }
+  return traits;
+}
+
+bool IsTransparentToJoining(uint32_t code) { return TraitsOf(code).transparent; }
+
+bool IsMark(uint32_t code) { return TraitsOf(code).mark; }
+
+bool IsRemoved(uint32_t code) { return TraitsOf(code).removed; }
+
+GUnicodeScript ScriptOf(uint32_t code) { return TraitsOf(code).script; }
+
+// Whether the first character that is not transparent to joining among
+// the five from `at` on (backwards for the text before the piece), fewer
+// by `seen_before` characters the shaper sees before them, joins towards
+// the piece: the one before it joins what follows it (joining
+// type D, L or C), the one after it what precedes it (D, R or C).
+bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backwards,
+                   size_t seen_before = 0) {
+  const FriBidiJoiningType side =
+      backwards ? FRIBIDI_MASK_JOINS_LEFT : FRIBIDI_MASK_JOINS_RIGHT;
+  for (size_t seen = seen_before; seen < 5 && at < length; ++seen) {
+    const CharacterTraits& traits = TraitsOf(static_cast<uint32_t>(codes[at]));
+    if (!traits.transparent) return (traits.joining & side) != 0;
+    if (backwards && at == 0) break;
+    at = backwards ? at - 1 : at + 1;
+  }
+  return false;
+}
+
 // Whether a character's script is one of its own (not common to scripts,
 // nor inherited from the character before it).
 bool HasOwnScript(uint32_t code) {
-  const GUnicodeScript script = g_unichar_get_script(code);
+  const GUnicodeScript script = ScriptOf(code);
   return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
          script != G_UNICODE_SCRIPT_UNKNOWN;
 }
@@ -93,10 +130,10 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
   while (own > 0 && letter - own < 128 && !HasOwnScript(static_cast<uint32_t>(codes[own - 1])))
     --own;
   if (own == 0 || !HasOwnScript(static_cast<uint32_t>(codes[own - 1]))) return 0;
-  const GUnicodeScript script = g_unichar_get_script(static_cast<uint32_t>(codes[own - 1]));
+  const GUnicodeScript script = ScriptOf(static_cast<uint32_t>(codes[own - 1]));
   for (size_t k = letter; k < to; ++k) {
     const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if (HasOwnScript(code) && g_unichar_get_script(code) != script) return to - k;
+    if (HasOwnScript(code) && ScriptOf(code) != script) return to - k;
   }
   return 0;
 }
@@ -105,6 +142,25 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
 
 bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
   return VeskIsDirectionControl(code) || fribidi_get_bidi_type(code) == FRIBIDI_TYPE_BN;
+}
+
+// What JoinsThePiece reads on each side (five characters), the piece's
+// own, and where the piece ends in characters transparent to joining
+// after another, as far back as PastTheLastLettersRun reads for a script
+// of its own.
+void VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* from_read,
+                        size_t* to_read) {
+  const wchar_t* codes = text.wc_str();
+  *from_read = from >= 5 ? from - 5 : 0;
+  *to_read = std::min(text.length(), to + 5);
+  size_t letter = to;
+  while (letter > from && IsTransparentToJoining(static_cast<uint32_t>(codes[letter - 1])))
+    --letter;
+  if (letter == from || letter == to) return;
+  size_t own = letter;
+  while (own > 0 && letter - own < 128 && !HasOwnScript(static_cast<uint32_t>(codes[own - 1])))
+    --own;
+  *from_read = std::min(*from_read, own > 0 ? own - 1 : 0);
 }
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
@@ -156,7 +212,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // characters at the piece's ends at the piece's level, in its run, as
   // the whole text keeps them.
   const uint32_t mark = right_to_left ? 0x200F : 0x200E;
-  if (i < to && VeskIsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[i]))) add(mark, false);
+  if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) add(mark, false);
   for (; i < to; ++i) {
     const uint32_t code = static_cast<uint32_t>(codes[i]);
     if (IsIsolateControl(code))
@@ -170,8 +226,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const size_t past = PastTheLastLettersRun(codes, from, to);
   const bool joins_after = JoinsThePiece(codes, length, to, false, past);
   if (joins_after && past > 0) add(0x200D, false);
-  if (to > from && VeskIsRemovedByTheAlgorithm(static_cast<uint32_t>(codes[to - 1])))
-    add(mark, false);
+  if (to > from && IsRemoved(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
   add(0x202C, false);
   if (joins_after && past == 0) add(0x200D, false);
   handed->assign(gathered, count);

@@ -80,6 +80,11 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
 // part.
 std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t own_level);
 
+// The same order of the `count` parts of the given levels, appended to
+// `order` (each part by its place among them).
+void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
+                         std::vector<uint32_t>* order);
+
 // The text the display system is handed for the characters [from, to) of
 // a text, a piece of one direction level of it, so that laid out alone
 // the piece stands and is shaped as in the text laid out whole: inside an
@@ -110,6 +115,15 @@ wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_
 // a million pieces makes no string for each.
 void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_to_left,
                        uint32_t carrier, wxString* handed, std::vector<bool>* added = nullptr);
+
+// The characters [*from_read, *to_read) of the text that the text handed
+// for [from, to) (VeskLevelText) is made from, with its direction and
+// carrier, and their place among them: pieces whose read characters,
+// places, direction and carrier are the same are handed the same text
+// (a piece that ends in marks after a letter common to scripts reads back
+// to the last letter of a script of its own).
+void VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* from_read,
+                        size_t* to_read);
 
 // Whether the bidirectional algorithm removes a character before its
 // rules (BN: joiners, the soft hyphen), as it removes the controls of

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <glib.h>
@@ -72,13 +75,14 @@ struct PieceTextEqual {
 // [first_run, end_run) and its own ascent and descent.
 struct LineParts {
   std::vector<uint32_t> first, first_run, end_run;
-  std::vector<int64_t> ascent, descent;
+  std::vector<int64_t> ascent;
+  std::vector<int32_t> descent;  // as PlaceLines takes a word's pieces'
   void Add(size_t at, size_t run, size_t end, int64_t above, int64_t below) {
     first.push_back(static_cast<uint32_t>(at));
     first_run.push_back(static_cast<uint32_t>(run));
     end_run.push_back(static_cast<uint32_t>(end));
     ascent.push_back(above);
-    descent.push_back(below);
+    descent.push_back(VeskClampToInt(below));
   }
 };
 
@@ -304,7 +308,7 @@ std::vector<CutLine> CutLines(const wxString& text, const std::vector<VeskParagr
 struct Pieces {
   std::vector<uint32_t> cuts;  // as the runs' first characters
   std::vector<int32_t> widths;  // a piece is far narrower than 2^31 pixels
-  std::vector<bool> hidden;
+  std::vector<uint8_t> hidden;  // bytes: read several times for each of a million pieces
   int64_t total = 0;
   bool long_cluster = false;
   bool blank_run = false;
@@ -412,10 +416,10 @@ bool PicksAFont(wxUniChar c) {
 bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& extents,
                 const wxString& text, const Pieces& pieces, bool line_ends,
                 const std::vector<size_t>& line_of, std::vector<int64_t>* piece_ascent,
-                std::vector<int64_t>* piece_descent, size_t line_count, int64_t* ascent,
+                std::vector<int32_t>* piece_descent, size_t line_count, int64_t* ascent,
                 int64_t* descent) {
   std::vector<int64_t>& above = *piece_ascent;
-  std::vector<int64_t>& below = *piece_descent;
+  std::vector<int32_t>& below = *piece_descent;  // a million pieces' descents: 32 bits
   const size_t count = pieces.cuts.size();
   int64_t plain_ascent = -1, plain_descent = 0;
   auto plain = [&](int64_t* a, int64_t* d) {
@@ -435,10 +439,12 @@ bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& 
         else if (PicksAFont(text[read]))
           font_char = read;
       }
+      int64_t line_below = 0;
       if (font_char < text.length())
-        extents(text.substr(font_char, 1), &above[piece], &below[piece]);
+        extents(text.substr(font_char, 1), &above[piece], &line_below);
       else
-        plain(&above[piece], &below[piece]);
+        plain(&above[piece], &line_below);
+      below[piece] = VeskClampToInt(line_below);
     } else if (IsParagraphEnd(c)) {
       empty[piece] = true;
     } else if (pieces.hidden[piece]) {
@@ -446,7 +452,9 @@ bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& 
         above[piece] = above[piece - 1];
         below[piece] = below[piece - 1];
       } else {
-        plain(&above[piece], &below[piece]);
+        int64_t plain_below = 0;
+        plain(&above[piece], &plain_below);
+        below[piece] = VeskClampToInt(plain_below);
       }
     }
   }
@@ -456,7 +464,7 @@ bool PlaceLines(const std::function<void(const wxString&, int64_t*, int64_t*)>& 
     if (!holds(piece)) continue;
     const size_t line = line_of.empty() ? 0 : line_of[piece];
     line_ascent[line] = std::max(line_ascent[line], above[piece]);
-    line_descent[line] = std::max(line_descent[line], below[piece]);
+    line_descent[line] = std::max(line_descent[line], int64_t(below[piece]));
   }
   std::vector<int64_t> line_top(line_count + 1, 0);
   for (size_t line = 0; line < line_count; ++line) {
@@ -562,10 +570,11 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
                const std::vector<int32_t>& widths, size_t begin, size_t end,
                bool right_to_left, int64_t at, int64_t* lefts,
                std::vector<std::pair<size_t, int64_t>>* strays, std::vector<uint32_t>* drawn) {
-  std::vector<uint8_t> parts(piece_levels.begin() + begin, piece_levels.begin() + end);
+  // Without strays the parts are the pieces, read where they stand; the
+  // order is written into `drawn` and each part there made its piece.
+  std::vector<uint8_t> parts;
   std::vector<size_t> piece_at;  // each part's piece, in the text's order; past end: stray
   if (!stray_levels.empty()) {
-    parts.clear();
     for (size_t piece = begin; piece < end; ++piece) {
       parts.push_back(piece_levels[piece]);
       piece_at.push_back(piece);
@@ -574,17 +583,25 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
       piece_at.push_back(end + piece);
     }
   }
-  const size_t first_stray = strays->size();
-  for (size_t k : VeskVisualOrder(parts, right_to_left ? 1 : 0)) {
-    const size_t piece = piece_at.empty() ? begin + k : piece_at[k];
+  const size_t first_stray = strays->size(), first_drawn = drawn->size();
+  if (piece_at.empty())
+    VeskVisualOrderInto(piece_levels.data() + begin, end - begin, right_to_left ? 1 : 0,
+                        drawn);
+  else
+    VeskVisualOrderInto(parts.data(), parts.size(), right_to_left ? 1 : 0, drawn);
+  size_t placed = first_drawn;
+  for (size_t k = first_drawn; k < drawn->size(); ++k) {
+    const size_t part = (*drawn)[k];
+    const size_t piece = piece_at.empty() ? begin + part : piece_at[part];
     if (piece < end) {
       lefts[piece] = at;
       at += widths[piece];
-      drawn->push_back(static_cast<uint32_t>(piece));
+      (*drawn)[placed++] = static_cast<uint32_t>(piece);
     } else {
       strays->emplace_back(piece - end, at);
     }
   }
+  drawn->resize(placed);
   std::sort(strays->begin() + first_stray, strays->end());
 }
 
@@ -748,7 +765,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // other segments (StandOnOneLine).  On one line, the columns are taken
   // only once a piece of another height than the first comes (a word in
   // one font has none to place).
-  std::vector<int64_t> piece_ascent(cuts ? count : 0), piece_descent(cuts ? count : 0);
+  std::vector<int64_t> piece_ascent(cuts ? count : 0);
+  std::vector<int32_t> piece_descent(cuts ? count : 0);
   int64_t first_above = -1, first_below = 0;
   auto note_extents = [&](size_t piece, int64_t above, int64_t below) {
     if (piece_ascent.empty()) {
@@ -758,10 +776,10 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       }
       if (above == first_above && below == first_below) return;
       piece_ascent.assign(count, first_above);
-      piece_descent.assign(count, first_below);
+      piece_descent.assign(count, VeskClampToInt(first_below));
     }
     piece_ascent[piece] = above;
-    piece_descent[piece] = below;
+    piece_descent[piece] = VeskClampToInt(below);
   };
   auto extents_of = [&](const wxString& part, int64_t* above, int64_t* below) {
     const int64_t word_ascent = *ascent, word_descent = *descent;
@@ -773,11 +791,47 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     *descent = std::max(word_descent, *below);
     return width;
   };
-  auto measure_piece = [&](size_t piece, const wxString& part) {
-    int64_t above = 0, below = 0;
-    const int64_t width = extents_of(part, &above, &below);
-    note_extents(piece, above, below);
+  auto measure_piece = [&](size_t piece, const wxString& part, int64_t* above,
+                           int64_t* below) {
+    const int64_t width = extents_of(part, above, below);
+    note_extents(piece, *above, *below);
     return width;
+  };
+  // A word of a million pieces of a character or two holds few different
+  // pieces among the characters around them: each piece handed over with
+  // an override is settled once for what its handed text is made from
+  // (VeskLevelTextReads), its direction and its carrier, and the pieces
+  // like it take its width, extents and ink without their text being made
+  // or looked up again.  A word of ever new pieces keeps at most
+  // kSettledPieces of them.
+  struct Settled {
+    int32_t width;
+    int64_t ascent, descent;
+    bool blank;
+  };
+  const size_t kSettledPieces = 4096;
+  std::unordered_map<std::wstring_view, Settled> settled;  // of keys kept in `settled_reads`
+  std::deque<std::wstring> settled_reads;
+  // A piece is keyed by those characters, then its direction, carrier and
+  // place among them (a short piece: a long one is settled by its own),
+  // gathered in `reads`.
+  wchar_t reads[64];
+  const wchar_t* word_codes = m_word.wc_str();
+  auto reads_of = [&](size_t piece, std::wstring_view* key) {
+    const size_t first = start + pieces.cuts[piece];
+    const size_t next = start + (piece + 1 < count ? pieces.cuts[piece + 1] : text.length());
+    size_t from_read = 0, to_read = 0;
+    if (next - first > 32) return false;
+    VeskLevelTextReads(m_word, first, next, &from_read, &to_read);
+    const size_t length = to_read - from_read;
+    if (length > 60) return false;
+    std::wmemcpy(reads, word_codes + from_read, length);
+    reads[length] = static_cast<wchar_t>(piece_levels[piece] & 1);
+    reads[length + 1] = static_cast<wchar_t>(carrier_of(piece));
+    reads[length + 2] = static_cast<wchar_t>(first - from_read);
+    reads[length + 3] = static_cast<wchar_t>(next - from_read);
+    *key = std::wstring_view(reads, length + 4);
+    return true;
   };
   bool any_wrapped = false, any_carried = false;
   wxString part;  // each piece's text in turn, in the memory of one
@@ -786,6 +840,25 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       pieces.widths[piece] = 0;
       draws_nothing[piece] = true;
     } else if (!pieces.hidden[piece]) {
+      std::wstring_view key;
+      const bool keyed = (too_deep || many_levels) && settled.size() < kSettledPieces &&
+                         reads_of(piece, &key);
+      if (keyed) {
+        auto found = settled.find(key);
+        if (found != settled.end()) {
+          const Settled& known = found->second;
+          wrapped[piece] = true;
+          pieces.widths[piece] = known.width;
+          *ascent = std::max(*ascent, known.ascent);
+          *descent = std::max(*descent, known.descent);
+          note_extents(piece, known.ascent, known.descent);
+          draws_nothing[piece] = known.blank;
+          any_wrapped = true;
+          any_carried = any_carried || carrier_of(piece);
+          continue;
+        }
+      }
+      int64_t own_ascent = -1, own_descent = 0;  // the piece's own extents, once read
       const bool odd = piece_levels[piece] & 1;
       wrapped[piece] = too_deep || many_levels;
       handed(piece, &part);
@@ -811,9 +884,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
         pieces.widths[piece] = VeskClampToInt(extent.width);
         *ascent = std::max(*ascent, extent.ascent);
         *descent = std::max(*descent, extent.descent);
+        own_ascent = extent.ascent;
+        own_descent = extent.descent;
         note_extents(piece, extent.ascent, extent.descent);
       } else {
-        pieces.widths[piece] = VeskClampToInt(measure_piece(piece, part));
+        pieces.widths[piece] =
+            VeskClampToInt(measure_piece(piece, part, &own_ascent, &own_descent));
       }
       if (pieces.widths[piece] == 0) {
         auto found = blank.find(part);
@@ -823,6 +899,12 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
       }
       any_wrapped = any_wrapped || wrapped[piece];
       any_carried = any_carried || (wrapped[piece] && carrier);
+      if (keyed && own_ascent >= 0) {
+        settled_reads.emplace_back(key);
+        settled.emplace(settled_reads.back(),
+                        Settled{pieces.widths[piece], own_ascent, own_descent,
+                                bool(draws_nothing[piece])});
+      }
     }
   }
   // Each line's pieces where its order of levels puts them from its
@@ -883,7 +965,26 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
                       &piece_descent, lines.size(), ascent, descent);
     tops = tops || cuts != nullptr;
   }
-  grow(&runs->first);
+  // The display system draws a line's runs from the left, each over those
+  // before it: where glyphs of two runs share a pixel, the later one's ink
+  // is blended over the earlier one's, which in colours other than black on
+  // white rounds otherwise in the other order.  A word of a million pieces
+  // gives back what it reads no further before its runs' columns are
+  // taken, and the first text of a word hands over its pieces' order and
+  // first characters as they are.
+  bool own_order = runs->drawn.empty();
+  for (size_t k = 0; k < count && own_order; ++k) own_order = drawn[k] == k;
+  if (!own_order && first_run == 0) {
+    runs->drawn.swap(drawn);
+  } else if (!own_order) {
+    DrawInOwnOrder(first_run, &runs->drawn);
+    for (uint32_t piece : drawn)
+      runs->drawn.push_back(static_cast<uint32_t>(first_run + piece));
+  }
+  std::vector<uint32_t>().swap(drawn);
+  std::vector<int32_t>().swap(piece_descent);
+  const bool own_cuts = first_run == 0 && start == 0;
+  if (!own_cuts) grow(&runs->first);
   grow(&runs->right);
   grow(&runs->blank);
   if (any_wrapped) {
@@ -891,13 +992,18 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     runs->levels_odd.resize(first_run + count);
   }
   if (any_carried) runs->carried.resize(first_run + count);
-  if (tops) runs->top.resize(first_run + count);
+  // The first text's tops are its pieces' as PlaceLines leaves them.
+  const bool own_tops = tops && first_run == 0;
+  if (own_tops)
+    runs->top.swap(piece_ascent);
+  else if (tops)
+    runs->top.resize(first_run + count);
   for (size_t piece = 0; piece < count; ++piece) {
     const size_t run = first_run + piece;
-    runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
+    if (!own_cuts) runs->first[run] = static_cast<uint32_t>(start + pieces.cuts[piece]);
     runs->right[run] = pieces.hidden[piece] ? kHiddenRun : lefts[piece] + pieces.widths[piece];
     runs->blank[run] = draws_nothing[piece];
-    if (tops) runs->top[run] = piece_ascent[piece];
+    if (tops && !own_tops) runs->top[run] = piece_ascent[piece];
     if (wrapped[piece]) {
       runs->wrapped[run] = true;
       runs->levels_odd[run] = piece_levels[piece] & 1;
@@ -911,16 +1017,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
     if (!cluster_starts[pieces.cuts[piece]] && !pieces.hidden[piece])
       runs->continued.push_back(static_cast<uint32_t>(first_run + piece));
   }
-  // The display system draws a line's runs from the left, each over those
-  // before it: where glyphs of two runs share a pixel, the later one's ink
-  // is blended over the earlier one's, which in colours other than black on
-  // white rounds otherwise in the other order.
-  bool own_order = runs->drawn.empty();
-  for (size_t k = 0; k < count && own_order; ++k) own_order = drawn[k] == k;
-  if (!own_order) {
-    DrawInOwnOrder(first_run, &runs->drawn);
-    for (uint32_t piece : drawn) runs->drawn.push_back(static_cast<uint32_t>(first_run + piece));
-  }
+  if (own_cuts) runs->first.swap(pieces.cuts);
   return x + widest;
 }
 

@@ -2053,6 +2053,61 @@ TEST(ShapedWords, APageOfLongWordsHoldsAtMostTwentyTimesItsBytes) {
 // a few thousand.  The words repeat a unit of at most 24 characters; the
 // bound, one text for each 100 characters of the word, is far above what
 // the different pieces of such a unit need and far below one for each.
+// A cut word's pieces are settled once for the characters their handed
+// text is made from: that text must be the same for a piece of the same
+// characters wherever it stands among others.  Random texts of letters that
+// join and that do not, marks of three scripts, joiners, marks and
+// controls of direction; a random piece of each, its direction and
+// carrier; its read characters set among other random characters.
+TEST(ShapedWords, TextsHandedForPiecesAreMadeOnlyFromTheCharactersTheyRead) {
+  // Characters common to scripts come often: a piece of them and its marks
+  // takes the script of the last letter before them, however far.
+  const uint32_t alphabet[] = {
+      '1',    '2',    ' ',    '.',    '(',    ')',    ',',    '-',    '3',    '+',    '/',
+      '#',    'a',    'Z',    0x0628, 0x0627, 0x062F, 0x0644, 0x0661, 0x05D0, 0x05D1, 0x064E,
+      0x0651, 0x05B4, 0x0301, 0x200D, 0x200C, 0x200E, 0x200F, 0x061C, 0x202A, 0x202B, 0x202E,
+      0x202C, 0x2066, 0x2067, 0x2069, 0x0915, 0x094D, 0xFE0F, 0x00AD};
+  const uint32_t carriers[] = {0, 'a', 0x05D0, 0x061C};
+  std::mt19937 random(5417);
+  auto letter = [&] {
+    return wxUniChar(alphabet[random() % (sizeof alphabet / sizeof alphabet[0])]);
+  };
+  auto letters = [&](size_t count) {
+    wxString text;
+    for (size_t k = 0; k < count; ++k) text += letter();
+    return text;
+  };
+  int mismatched = 0, read_far = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const wxString text = letters(1 + random() % 40);
+    const size_t from = random() % text.length();
+    const size_t to = std::min(text.length(), from + 1 + random() % 6);
+    const bool right_to_left = random() % 2;
+    const uint32_t carrier = carriers[random() % 4];
+    size_t from_read = 0, to_read = 0;
+    VeskLevelTextReads(text, from, to, &from_read, &to_read);
+    ASSERT_LE(from_read, from);
+    ASSERT_GE(to_read, to);
+    // Other characters before and after, but none before a stretch that
+    // starts the text and none after one that ends it.
+    const wxString before = from_read == 0 ? wxString() : letters(random() % 12);
+    const wxString after = to_read == text.length() ? wxString() : letters(random() % 12);
+    const wxString other = before + text.substr(from_read, to_read - from_read) + after;
+    const size_t shift_from = before.length() + (from - from_read);
+    const size_t shift_to = shift_from + (to - from);
+    read_far += from_read + 5 < from;
+    const wxString handed = VeskLevelText(text, from, to, right_to_left, carrier);
+    if (VeskLevelText(other, shift_from, shift_to, right_to_left, carrier) != handed) {
+      ++mismatched;
+      ADD_FAILURE() << "round " << round << ": piece [" << from << ", " << to << ") of "
+                    << text.length() << " characters";
+    }
+  }
+  EXPECT_EQ(mismatched, 0);
+  // Pieces of common characters and marks after far letters are read far.
+  EXPECT_GT(read_far, 100);
+}
+
 TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
   const wxString arabic = wxString::FromUTF8("\xD8\xA8");
   const uint32_t controls[] = {0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066,
