@@ -669,10 +669,66 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
   return order;
 }
 
-// Pango's script runs are read over the text's UTF-8 form, one pass.
+namespace {
+
+// Whether the display system's script runs take a script of this value
+// as one of its own: not common to all scripts, inherited or unknown.
+bool IsRealScript(int script) {
+  return script > G_UNICODE_SCRIPT_INHERITED && script != G_UNICODE_SCRIPT_UNKNOWN;
+}
+
+// Whether a character common to all scripts may be one of a pair (a
+// bracket, a quotation mark, a sign that has a mirror image), which
+// Pango's script runs give the script of its opening one.
+bool MayBePaired(gunichar code) {
+  gunichar mirror = 0;
+  switch (g_unichar_type(code)) {
+    case G_UNICODE_OPEN_PUNCTUATION:
+    case G_UNICODE_CLOSE_PUNCTUATION:
+    case G_UNICODE_INITIAL_PUNCTUATION:
+    case G_UNICODE_FINAL_PUNCTUATION:
+      return true;
+    default:
+      return g_unichar_get_mirror_char(code, &mirror);
+  }
+}
+
+// The scripts as Pango's script runs give them over a text without a
+// character that may be paired: a run takes the script of its first
+// character of a script of its own, and ends before a character of
+// another; the characters of no script of their own take the run's.
+// False, leaving *scripts as it was, where the text holds such a
+// character.
+bool ScriptsOfRuns(const wxString& text, std::vector<uint8_t>* scripts) {
+  const wchar_t* codes = text.wc_str();
+  const size_t length = text.length();
+  int run = G_UNICODE_SCRIPT_COMMON;
+  size_t run_start = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const gunichar code = static_cast<gunichar>(codes[i]);
+    const int script = g_unichar_get_script(code);
+    if (script == G_UNICODE_SCRIPT_COMMON && MayBePaired(code)) return false;
+    if (!IsRealScript(script)) continue;
+    if (IsRealScript(run) && script != run) {
+      std::fill(scripts->begin() + run_start, scripts->begin() + i, uint8_t(run));
+      run_start = i;
+    }
+    run = script;
+  }
+  std::fill(scripts->begin() + run_start, scripts->end(), uint8_t(run));
+  return true;
+}
+
+}  // namespace
+
+// Pango's script runs are read over the text's UTF-8 form, one pass,
+// where the text holds a character that may be paired; without one, its
+// runs are as simply found without Pango (the text's UTF-8 form and
+// Pango's stack of pairs cost a word of a million characters a tenth of
+// its set).
 std::vector<uint8_t> VeskCharacterScripts(const wxString& text) {
   std::vector<uint8_t> scripts(text.length(), 0);
-  if (text.empty()) return scripts;
+  if (text.empty() || ScriptsOfRuns(text, &scripts)) return scripts;
   const UTF8Form utf8(text.wc_str(), text.length());
   PangoScriptIter* iter = pango_script_iter_new(utf8.data(), static_cast<int>(utf8.size()));
   size_t i = 0;
