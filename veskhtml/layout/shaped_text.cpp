@@ -1022,7 +1022,7 @@ bool OfOneLevel(PangoLayout* layout, const LaidOutText& text) {
 
 }  // namespace
 
-VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
+VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure)
     : m_layout(new Layout(dc, text)), m_bytes(0) {
   PangoLayout* layout = m_layout->layout.get();
   int width = 0, height = 0;
@@ -1035,10 +1035,12 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
   m_bytes = whole + HeapBlock(sizeof *this) + HeapBlock(sizeof(Layout)) +
             HeapBlock(runs * sizeof(RunPlace)) +
             HeapBlock(cursor_positions * sizeof(VeskTextCluster));
-  // A layout made without the display system's graphics (to measure a
-  // page) is made again for the first paint, which does not take it: it
-  // is kept whole, without the walk over its characters a window needs.
-  if (text.length() < kWindowedLength || !CairoOf(dc)) return;
+  // A layout made to measure a page (on a memory device context, whose
+  // font options are not the window's, or without the display system's
+  // graphics) is made again for the first paint, which does not take it:
+  // it is kept whole, without the walk over its characters a window needs
+  // (a fifth of the layout's time, most of it in fresh memory).
+  if (to_measure || text.length() < kWindowedLength || !CairoOf(dc)) return;
   const LaidOutText laid = TextOf(layout);
   if (!OfOneLevel(layout, laid)) return;
 
