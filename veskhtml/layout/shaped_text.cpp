@@ -697,8 +697,7 @@ bool MayBePaired(gunichar code) {
 // character that may be paired: a run takes the script of its first
 // character of a script of its own, and ends before a character of
 // another; the characters of no script of their own take the run's.
-// False, leaving *scripts as it was, where the text holds such a
-// character.
+// False, *scripts all 0 again, where the text holds such a character.
 bool ScriptsOfRuns(const wxString& text, std::vector<uint8_t>* scripts) {
   const wchar_t* codes = text.wc_str();
   const size_t length = text.length();
@@ -707,7 +706,10 @@ bool ScriptsOfRuns(const wxString& text, std::vector<uint8_t>* scripts) {
   for (size_t i = 0; i < length; ++i) {
     const gunichar code = static_cast<gunichar>(codes[i]);
     const int script = g_unichar_get_script(code);
-    if (script == G_UNICODE_SCRIPT_COMMON && MayBePaired(code)) return false;
+    if (script == G_UNICODE_SCRIPT_COMMON && MayBePaired(code)) {
+      std::fill(scripts->begin(), scripts->begin() + run_start, uint8_t(0));
+      return false;
+    }
     if (!IsRealScript(script)) continue;
     if (IsRealScript(run) && script != run) {
       std::fill(scripts->begin() + run_start, scripts->begin() + i, uint8_t(run));
@@ -724,8 +726,8 @@ bool ScriptsOfRuns(const wxString& text, std::vector<uint8_t>* scripts) {
 // Pango's script runs are read over the text's UTF-8 form, one pass,
 // where the text holds a character that may be paired; without one, its
 // runs are as simply found without Pango (the text's UTF-8 form and
-// Pango's stack of pairs cost a word of a million characters a tenth of
-// its set).
+// Pango's iterator cost a word of a million characters of many scripts a
+// twentieth of its set).
 std::vector<uint8_t> VeskCharacterScripts(const wxString& text) {
   std::vector<uint8_t> scripts(text.length(), 0);
   if (text.empty() || ScriptsOfRuns(text, &scripts)) return scripts;
