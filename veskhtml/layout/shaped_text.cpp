@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -72,7 +73,7 @@ bool IsConjunctConsonant(uint32_t code) {
 // inside a conjunct (between a virama, maybe followed by a zero-width
 // joiner, and the consonant after it), where Unicode now keeps the
 // conjunct one cluster; a selection never ends there.
-bool StartsCluster(const wchar_t* text, const PangoLogAttr* attributes, size_t i) {
+inline bool StartsCluster(const wchar_t* text, const PangoLogAttr* attributes, size_t i) {
   if (!attributes[i].is_cursor_position) return false;
   if (!IsConjunctConsonant(text[i])) return true;
   size_t before = i - 1;
@@ -124,32 +125,43 @@ bool IsIgnorable(uint32_t code) {
 // when the display system's rules are asked for a text's clusters.
 const size_t kLongStretch = 64;
 
-// Writes a text's UTF-8 form; false where a character has none (a lone
-// surrogate).
-bool WriteUTF8(const wxString& text, std::string* utf8) {
-  const wchar_t* codes = text.wc_str();
-  const size_t length = text.length();
-  utf8->resize(4 * length);
-  char* out = &(*utf8)[0];
+// Writes the UTF-8 form of `length` characters to `out`, which has room
+// for four bytes a character; answers how many bytes it wrote, or
+// SIZE_MAX where a character has none (a lone surrogate).
+size_t WriteUTF8(const wchar_t* codes, size_t length, char* out) {
+  char* const begin = out;
   for (size_t k = 0; k < length; ++k) {
     const uint32_t code = static_cast<uint32_t>(codes[k]);
     out = VeskWriteUTF8(out, code);
-    if (!out) return false;
+    if (!out) return SIZE_MAX;
   }
-  utf8->resize(static_cast<size_t>(out - utf8->data()));
-  return true;
+  return static_cast<size_t>(out - begin);
 }
 
-// A text's UTF-8 form as the toolkit's conversion gives it, written here a
-// character at a time (that conversion costs a word of a million
-// characters several times more); a text with a character of no UTF-8
-// form is left to the toolkit.
-std::string UTF8Of(const wxString& text) {
-  std::string utf8;
-  if (WriteUTF8(text, &utf8)) return utf8;
-  const wxScopedCharBuffer converted = text.utf8_str();
-  return std::string(converted.data(), converted.length());
-}
+// Characters' UTF-8 form as the toolkit's conversion gives it, written
+// here a character at a time (that conversion costs a word of a million
+// characters several times more), into memory that is not cleared first:
+// of its four bytes a character, the pages no byte is written to are
+// never touched.  Characters of which one has no UTF-8 form are left to
+// the toolkit.
+class UTF8Form {
+public:
+  UTF8Form(const wchar_t* codes, size_t length)
+      : m_bytes(new char[4 * length + 1]), m_size(WriteUTF8(codes, length, m_bytes.get())) {
+    if (m_size != SIZE_MAX) return;
+    const wxString copy(codes, length);
+    const wxScopedCharBuffer converted = copy.utf8_str();  // held by the copy
+    m_size = converted.length();
+    m_bytes.reset(new char[m_size + 1]);
+    std::memcpy(m_bytes.get(), converted.data(), m_size);
+  }
+  const char* data() const { return m_bytes.get(); }
+  size_t size() const { return m_size; }
+
+private:
+  std::unique_ptr<char[]> m_bytes;
+  size_t m_size;
+};
 
 // Marks in `starts` the clusters that begin in [from, to) of the text, a
 // piece that starts and ends at the ends of the text or next to characters
@@ -157,19 +169,23 @@ std::string UTF8Of(const wxString& text) {
 // (those of Indic scripts join a joiner with both its neighbours) are
 // those of the script of the run the piece's first characters continue in
 // the text: a character of that script (`context`, 0 for none) is handed
-// over before the piece.
+// over before the piece.  Without one, the piece is read where it stands
+// in the text (a word of a million characters may be one piece).
 void MarkClusterStarts(const wxString& text, size_t from, size_t to, wchar_t context,
                        std::vector<bool>* starts) {
   const size_t before = context ? 1 : 0;
   wxString piece;
-  if (context) piece += wxUniChar(static_cast<uint32_t>(context));
-  piece += text.substr(from, to - from);
-  const std::string utf8 = UTF8Of(piece);
-  std::vector<PangoLogAttr> attributes(piece.length() + 1);
-  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.length()), -1,
+  if (context) {
+    piece += wxUniChar(static_cast<uint32_t>(context));
+    piece += text.substr(from, to - from);
+  }
+  const wchar_t* codes = context ? piece.wc_str() : text.wc_str() + from;
+  const size_t length = before + to - from;
+  const UTF8Form utf8(codes, length);
+  std::vector<PangoLogAttr> attributes(length + 1);
+  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1,
                       pango_language_get_default(), attributes.data(),
                       static_cast<int>(attributes.size()));
-  const wchar_t* codes = piece.wc_str();
   for (size_t i = 0; i < to - from; ++i)
     (*starts)[from + i] = i == 0 || StartsCluster(codes, attributes.data(), before + i);
 }
@@ -643,12 +659,70 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
   }
 }
 
-// Pango's script runs are read over the text's UTF-8 form, one pass.
+namespace {
+
+// Whether the display system's script runs take a script of this value
+// as one of its own: not common to all scripts, inherited or unknown.
+bool IsRealScript(int script) {
+  return script > G_UNICODE_SCRIPT_INHERITED && script != G_UNICODE_SCRIPT_UNKNOWN;
+}
+
+// Whether a character common to all scripts may be one of a pair (a
+// bracket, a quotation mark, a sign that has a mirror image), which
+// Pango's script runs give the script of its opening one.
+bool MayBePaired(gunichar code) {
+  gunichar mirror = 0;
+  switch (g_unichar_type(code)) {
+    case G_UNICODE_OPEN_PUNCTUATION:
+    case G_UNICODE_CLOSE_PUNCTUATION:
+    case G_UNICODE_INITIAL_PUNCTUATION:
+    case G_UNICODE_FINAL_PUNCTUATION:
+      return true;
+    default:
+      return g_unichar_get_mirror_char(code, &mirror);
+  }
+}
+
+// The scripts as Pango's script runs give them over a text without a
+// character that may be paired: a run takes the script of its first
+// character of a script of its own, and ends before a character of
+// another; the characters of no script of their own take the run's.
+// False, *scripts all 0 again, where the text holds such a character.
+bool ScriptsOfRuns(const wxString& text, std::vector<uint8_t>* scripts) {
+  const wchar_t* codes = text.wc_str();
+  const size_t length = text.length();
+  int run = G_UNICODE_SCRIPT_COMMON;
+  size_t run_start = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const gunichar code = static_cast<gunichar>(codes[i]);
+    const int script = g_unichar_get_script(code);
+    if (script == G_UNICODE_SCRIPT_COMMON && MayBePaired(code)) {
+      std::fill(scripts->begin(), scripts->begin() + run_start, uint8_t(0));
+      return false;
+    }
+    if (!IsRealScript(script)) continue;
+    if (IsRealScript(run) && script != run) {
+      std::fill(scripts->begin() + run_start, scripts->begin() + i, uint8_t(run));
+      run_start = i;
+    }
+    run = script;
+  }
+  std::fill(scripts->begin() + run_start, scripts->end(), uint8_t(run));
+  return true;
+}
+
+}  // namespace
+
+// Pango's script runs are read over the text's UTF-8 form, one pass,
+// where the text holds a character that may be paired; without one, its
+// runs are as simply found without Pango (the text's UTF-8 form and
+// Pango's iterator cost a word of a million characters of many scripts a
+// twentieth of its set).
 std::vector<uint8_t> VeskCharacterScripts(const wxString& text) {
   std::vector<uint8_t> scripts(text.length(), 0);
-  if (text.empty()) return scripts;
-  const std::string utf8 = UTF8Of(text);
-  PangoScriptIter* iter = pango_script_iter_new(utf8.data(), static_cast<int>(utf8.length()));
+  if (text.empty() || ScriptsOfRuns(text, &scripts)) return scripts;
+  const UTF8Form utf8(text.wc_str(), text.length());
+  PangoScriptIter* iter = pango_script_iter_new(utf8.data(), static_cast<int>(utf8.size()));
   size_t i = 0;
   do {
     const char *start = nullptr, *end = nullptr;
@@ -940,7 +1014,7 @@ bool OfOneLevel(PangoLayout* layout, const LaidOutText& text) {
 
 }  // namespace
 
-VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
+VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure)
     : m_layout(new Layout(dc, text)), m_bytes(0) {
   PangoLayout* layout = m_layout->layout.get();
   int width = 0, height = 0;
@@ -953,10 +1027,12 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text)
   m_bytes = whole + HeapBlock(sizeof *this) + HeapBlock(sizeof(Layout)) +
             HeapBlock(runs * sizeof(RunPlace)) +
             HeapBlock(cursor_positions * sizeof(VeskTextCluster));
-  // A layout made without the display system's graphics (to measure a
-  // page) is made again for the first paint, which does not take it: it
-  // is kept whole, without the walk over its characters a window needs.
-  if (text.length() < kWindowedLength || !CairoOf(dc)) return;
+  // A layout made to measure a page (on a memory device context, whose
+  // font options are not the window's, or without the display system's
+  // graphics) is made again for the first paint, which does not take it:
+  // it is kept whole, without the walk over its characters a window needs
+  // (a fifth of the layout's time, most of it in fresh memory).
+  if (to_measure || text.length() < kWindowedLength || !CairoOf(dc)) return;
   const LaidOutText laid = TextOf(layout);
   if (!OfOneLevel(layout, laid)) return;
 

@@ -194,8 +194,10 @@ bool VeskDrawCarried(wxDC& dc, const wxString& text, uint32_t carrier, int x, in
 // the layout itself.
 class VeskShapedLayout {
 public:
-  // The text laid out in the device context's current font.
-  VeskShapedLayout(wxDC& dc, const wxString& text);
+  // The text laid out in the device context's current font.  A layout
+  // made to measure a page (`to_measure`) keeps it whole: the first paint,
+  // on the window's own graphics, lays the text out anew (see IsFor).
+  VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure = false);
   ~VeskShapedLayout();
   VeskShapedLayout(const VeskShapedLayout&) = delete;
   VeskShapedLayout& operator=(const VeskShapedLayout&) = delete;

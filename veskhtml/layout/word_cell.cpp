@@ -690,7 +690,7 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   }
   if (whole) {
     std::unique_ptr<VeskShapedLayout> layout(
-        new VeskShapedLayout(dc, VeskResolvedIsolates(text)));
+        new VeskShapedLayout(dc, VeskResolvedIsolates(text), true));
     const int64_t width = layout->GetWidth();
     *ascent = std::max(*ascent, layout->GetHeight() - layout->GetDescent());
     *descent = std::max(*descent, layout->GetDescent());
