@@ -677,6 +677,19 @@ TEST(ShapedWords, PunctuationCutFromRightToLeftLettersKeepsTheirDirection) {
   }
 }
 
+// Where the toolkit's clusters start in a text (its cursor positions), as
+// the toolkit reads the text's UTF-8 form.
+std::vector<bool> ToolkitClusterStarts(const wxString& text) {
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  std::vector<PangoLogAttr> attributes(text.length() + 1);
+  pango_get_log_attrs(utf8.data(), int(utf8.length()), -1, pango_language_get_default(),
+                      attributes.data(), int(attributes.size()));
+  std::vector<bool> starts(text.length());
+  for (size_t i = 0; i < text.length(); ++i)
+    starts[i] = i == 0 || attributes[i].is_cursor_position;
+  return starts;
+}
+
 // Where grapheme clusters begin in texts of the characters that stand
 // alone (controls of direction, zero-width spaces, the byte order mark,
 // the soft hyphen, the word joiner) among letters, marks, joiners and
@@ -713,14 +726,11 @@ TEST(ShapedWords, ClusterStartsAmongControlsAsTheDisplaySystemGivesThem) {
             text += wxUniChar(others[random() % 12]);
         }
       }
-      const wxScopedCharBuffer utf8 = text.utf8_str();
-      std::vector<PangoLogAttr> attributes(text.length() + 1);
-      pango_get_log_attrs(utf8.data(), int(utf8.length()), -1, pango_language_get_default(),
-                          attributes.data(), int(attributes.size()));
+      const std::vector<bool> theirs = ToolkitClusterStarts(text);
       const std::vector<bool> ours = VeskClusterStarts(text);
       ASSERT_EQ(ours.size(), text.length());
       for (size_t i = 0; i < text.length(); ++i) {
-        if (ours[i] == (i == 0 || attributes[i].is_cursor_position)) continue;
+        if (ours[i] == theirs[i]) continue;
         if (differing++ > 0) continue;
         std::string around;
         for (size_t j = i >= 3 ? i - 3 : 0; j < std::min(text.length(), i + 3); ++j)
@@ -828,14 +838,11 @@ TEST(ShapedWords, ClusterStartsOfEveryClassAsTheDisplaySystemGivesThem) {
         break;
       }
     }
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    std::vector<PangoLogAttr> attributes(text.length() + 1);
-    pango_get_log_attrs(utf8.data(), int(utf8.length()), -1, pango_language_get_default(),
-                        attributes.data(), int(attributes.size()));
+    const std::vector<bool> theirs = ToolkitClusterStarts(text);
     const std::vector<bool> ours = VeskClusterStarts(text);
     ASSERT_EQ(ours.size(), text.length());
     for (size_t i = 0; i < text.length(); ++i) {
-      if (ours[i] == (i == 0 || attributes[i].is_cursor_position) || differing++ > 0) continue;
+      if (ours[i] == theirs[i] || differing++ > 0) continue;
       ADD_FAILURE() << "character " << i << " (" << std::hex << unsigned(text[i].GetValue())
                     << std::dec << ") of a text of " << text.length() << ": ours " << ours[i];
     }
