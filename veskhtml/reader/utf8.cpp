@@ -53,6 +53,14 @@ size_t ReadOne(const unsigned char* p, size_t left, uint32_t* character) {
   return used;
 }
 
+// The bytes VeskWriteUTF8 writes for c, or for U+FFFD in its place.
+size_t EncodedLength(uint32_t c) {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c < 0x10000 || c > 0x10FFFF) return 3;
+  return 4;
+}
+
 }  // namespace
 
 wxString VeskFromUTF8(const char* bytes, size_t length) {
@@ -85,9 +93,19 @@ void VeskAppendUTF8(std::string& target, uint32_t c) {
   target.append(bytes, static_cast<size_t>(end - bytes));
 }
 
+// Written in place rather than appended a character at a time: a page
+// of a million characters comes through here each time it is set, and a
+// call into the string's append for each one cost more than the writing
+// itself.  The length is counted first, so that the string holds no more
+// than the page needs.
 std::string VeskToUTF8(const wxString& text) {
-  std::string result;
-  result.reserve(text.length());
-  for (wxUniChar c : text) VeskAppendUTF8(result, c.GetValue());
+  size_t length = 0;
+  for (wxUniChar c : text) length += EncodedLength(c.GetValue());
+  std::string result(length, '\0');
+  char* out = &result[0];
+  for (wxUniChar c : text) {
+    char* end = VeskWriteUTF8(out, c.GetValue());
+    out = end ? end : VeskWriteUTF8(out, kReplacement.GetValue());
+  }
   return result;
 }
