@@ -2,6 +2,8 @@
 // small value functions, the UTF-8 decoder and the location check.
 #include <clocale>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,28 @@ TEST(Utf8, DecodingIsLenient) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(VeskFromUTF8(c.bytes), wxString::FromUTF8(c.expected.c_str()));
+}
+
+// Seeded texts over every length class of the encoding, with lone
+// surrogates and values above U+10FFFF among them, written as the toolkit
+// writes each character, and the non-scalar ones as U+FFFD.
+TEST(Utf8, EncodingOfEveryClassIsTheToolkitsWithNonScalarsReplaced) {
+  const uint32_t lows[] = {0x01, 0x80, 0x800, 0xD800, 0xE000, 0x10000, 0x110000};
+  const uint32_t highs[] = {0x7F, 0x7FF, 0xD7FF, 0xDFFF, 0xFFFF, 0x10FFFF, 0x7FFFFFFF};
+  std::mt19937 random(4242);
+  for (int round = 0; round < 200; ++round) {
+    wxString text;
+    std::string expected;
+    const int length = int(random() % 40);
+    for (int k = 0; k < length; ++k) {
+      const size_t kind = random() % 7;
+      const uint32_t c = lows[kind] + uint32_t(random() % (highs[kind] - lows[kind] + 1));
+      text += wxUniChar(c);
+      const bool scalar = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+      expected += scalar ? std::string(wxString(wxUniChar(c)).utf8_str()) : "\xEF\xBF\xBD";
+    }
+    EXPECT_EQ(VeskToUTF8(text), expected) << "round " << round;
+  }
 }
 
 TEST(Locations, OnlyMemoryAndWordPicturesWithoutAnchors) {
