@@ -88,6 +88,12 @@ bool IsRemoved(uint32_t code) { return TraitsOf(code).removed; }
 
 GUnicodeScript ScriptOf(uint32_t code) { return TraitsOf(code).script; }
 
+// How far the shaper reads past a piece for joining, and how far back a
+// piece's last letter is looked up for a script of its own: what a
+// piece's handed text depends on (VeskLevelTextReads) reads as far.
+const size_t kJoiningReach = 5;
+const size_t kScriptReach = 128;
+
 // Whether the first character that is not transparent to joining among
 // the five from `at` on (backwards for the text before the piece), fewer
 // by `seen_before` characters the shaper sees before them, joins towards
@@ -97,7 +103,7 @@ bool JoinsThePiece(const wchar_t* codes, size_t length, size_t at, bool backward
                    size_t seen_before = 0) {
   const FriBidiJoiningType side =
       backwards ? FRIBIDI_MASK_JOINS_LEFT : FRIBIDI_MASK_JOINS_RIGHT;
-  for (size_t seen = seen_before; seen < 5 && at < length; ++seen) {
+  for (size_t seen = seen_before; seen < kJoiningReach && at < length; ++seen) {
     const CharacterTraits& traits = TraitsOf(static_cast<uint32_t>(codes[at]));
     if (!traits.transparent) return (traits.joining & side) != 0;
     if (backwards && at == 0) break;
@@ -114,21 +120,34 @@ bool HasOwnScript(uint32_t code) {
          script != G_UNICODE_SCRIPT_UNKNOWN;
 }
 
+// The last letter of [from, to) that is not transparent to joining, where
+// characters transparent to joining follow it (*letter: the position
+// after it), and the position after the last character of a script of its
+// own before it within kScriptReach characters (*own; 0 where none is
+// found).  Answers false where the piece does not end so.
+bool LastLetterAndItsScript(const wchar_t* codes, size_t from, size_t to, size_t* letter,
+                            size_t* own) {
+  *letter = to;
+  while (*letter > from && IsTransparentToJoining(static_cast<uint32_t>(codes[*letter - 1])))
+    --*letter;
+  if (*letter == from || *letter == to) return false;
+  *own = *letter;
+  while (*own > 0 && *letter - *own < kScriptReach &&
+         !HasOwnScript(static_cast<uint32_t>(codes[*own - 1])))
+    --*own;
+  return true;
+}
+
 // How many characters at the end of [from, to) stand past the end of the
 // display system's run of the last letter there that is not transparent
 // to joining: marks of another script than the letter's (a Hebrew point
 // on an Arabic letter) start a script run of their own, and the shaper
 // sees past a run only five characters of the text.  The letter's script
-// is its own, else the last one of its own before it within kRunLength
+// is its own, else the last one of its own before it within kScriptReach
 // characters (one not found, the letter's run is taken to reach the end).
 size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
-  size_t letter = to;
-  while (letter > from && IsTransparentToJoining(static_cast<uint32_t>(codes[letter - 1])))
-    --letter;
-  if (letter == from || letter == to) return 0;
-  size_t own = letter;
-  while (own > 0 && letter - own < 128 && !HasOwnScript(static_cast<uint32_t>(codes[own - 1])))
-    --own;
+  size_t letter = 0, own = 0;
+  if (!LastLetterAndItsScript(codes, from, to, &letter, &own)) return 0;
   if (own == 0 || !HasOwnScript(static_cast<uint32_t>(codes[own - 1]))) return 0;
   const GUnicodeScript script = ScriptOf(static_cast<uint32_t>(codes[own - 1]));
   for (size_t k = letter; k < to; ++k) {
@@ -151,15 +170,10 @@ bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
 void VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* from_read,
                         size_t* to_read) {
   const wchar_t* codes = text.wc_str();
-  *from_read = from >= 5 ? from - 5 : 0;
-  *to_read = std::min(text.length(), to + 5);
-  size_t letter = to;
-  while (letter > from && IsTransparentToJoining(static_cast<uint32_t>(codes[letter - 1])))
-    --letter;
-  if (letter == from || letter == to) return;
-  size_t own = letter;
-  while (own > 0 && letter - own < 128 && !HasOwnScript(static_cast<uint32_t>(codes[own - 1])))
-    --own;
+  *from_read = from >= kJoiningReach ? from - kJoiningReach : 0;
+  *to_read = std::min(text.length(), to + kJoiningReach);
+  size_t letter = 0, own = 0;
+  if (!LastLetterAndItsScript(codes, from, to, &letter, &own)) return;
   *from_read = std::min(*from_read, own > 0 ? own - 1 : 0);
 }
 
