@@ -1843,13 +1843,14 @@ const bool kControlRowsRegistered = [] {
                                BM_DirectionControlWordSet, int(kEveryControl), 0)
       ->Apply(ControlWordLengths);
   // What the bidirectional algorithm still resolves in time that grows
-  // with the square of the length (direction_levels.cpp), up to 10^5.
+  // with the square of the length (direction_levels.cpp), up to 10^5; and
+  // the bracket pairs that did.
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/isolates_among_commas",
                                BM_DirectionControlWordSet, int(kIsolatesAmongCommas), 0)
       ->Apply(QuadraticWordLengths);
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/brackets_then_arabic_digit",
                                BM_DirectionControlWordSet, int(kBracketsThenArabicDigit), 0)
-      ->Apply(QuadraticWordLengths);
+      ->Apply(ControlWordLengths);
   return true;
 }();
 

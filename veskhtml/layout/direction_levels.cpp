@@ -24,17 +24,20 @@
 // type is handed over as that letter, and a long stretch of letters and
 // neutrals is handed over as one character of each kind it holds, the
 // others taking the levels fribidi gives those (JoinNeutralsToLetters,
-// ShortenStretchesOfLetters).
+// ShortenStretchesOfLetters).  A bracket pair that holds nothing strong,
+// for which fribidi would walk back to the strong character before it,
+// is handed over as two neutrals (ForgetPairsHoldingNothingStrong).
 //
-// Two kinds of text still take fribidi time that grows with the square of
-// their length, and are handed over as they are (their levels could not
-// be had otherwise but by another implementation of the algorithm):
-// bracket pairs with no strong character before them at their isolate
-// level (rule N0 scans back to the text's start for each: "()" 50 000
-// times and an Arabic digit, 4 s), and isolates closed and opened with
-// only neutral characters between them (fribidi merges each PDI with the
-// neutrals after it, and skips every such run for each run before it:
-// RLI "a" PDI "," repeated, 1.2 s at 10^5 characters).
+// Isolates that hold something, closed and opened again with only
+// neutral characters between them, still take fribidi time that grows
+// with the square of their number (it walks from each run of neutrals
+// outside them over every isolate after it: RLI "a" PDI "," repeated,
+// 1.2 s at 10^5 characters), and are handed over as they are.  An
+// isolate's inside could not be resolved apart: fribidi reads past its
+// PDI into the inside of the next isolate (the "(" of LRI U+0661 "("
+// PDI LRI U+0661 takes level 3, where the rules give it 2), and the levels
+// drawn are fribidi's.  So are brackets after
+// the first isolate control, and after a mark that follows a neutral.
 #include "shaped_text.h"
 #include "veskhtml/layout/direction_controls.h"
 
@@ -501,6 +504,158 @@ size_t ShortenStretchesOfLetters(std::vector<FriBidiCharType>* types,
   return out;
 }
 
+// The explicit rules over handed types that hold no isolate and open
+// nothing past the deepest level (see NeutralizeIgnoredControls),
+// character by character: the level each stands at, and whether an
+// override sets its type.
+class ExplicitLevels {
+ public:
+  explicit ExplicitLevels(int level) : level_(level) {}
+
+  // Steps over the next character; false for one rule X9 removes.
+  bool Step(FriBidiCharType t) {
+    if (t == FRIBIDI_TYPE_BN) return false;
+    if (t == FRIBIDI_TYPE_PDF) {
+      if (!stack_.empty()) {
+        level_ = stack_.back().level;
+        overriding_ = stack_.back().overriding;
+        stack_.pop_back();
+      }
+      return false;
+    }
+    if (FRIBIDI_IS_EXPLICIT(t)) {
+      stack_.push_back(Opened{level_, overriding_});
+      level_ = OpenedLevel(t, level_);
+      overriding_ = FRIBIDI_IS_OVERRIDE(t);
+      return false;
+    }
+    return true;
+  }
+
+  // Of the character stepped over.
+  int level() const { return level_; }
+  bool overridden() const { return overriding_; }
+
+ private:
+  struct Opened {
+    int level;
+    bool overriding;
+  };
+
+  std::vector<Opened> stack_;
+  int level_;
+  bool overriding_ = false;
+};
+
+// Strong, to rule N0, is what the weak rules leave a letter or a number.
+// Inside a bracket pair they make nothing else one: a mark takes the type
+// before it (W1), the opener or what is already counted, and a separator
+// or terminator becomes a number only beside a number (W4, W5).
+bool IsStrongInPairs(FriBidiCharType type) {
+  return type == FRIBIDI_TYPE_LTR || type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL ||
+         type == FRIBIDI_TYPE_EN || type == FRIBIDI_TYPE_AN;
+}
+
+// fribidi takes, for every bracket pair, the strong type before it (rule
+// N0), walking back run by run to it: where the pairs hold nothing strong
+// and nothing strong stands before them ("()" again and again, and an
+// Arabic digit that makes the algorithm run), that grows with the square
+// of their number.  A pair that holds nothing strong is one N0 leaves as
+// it is: two neutrals.  Handed over as neutrals that are no brackets, it
+// stands out of the rule and out of the walk, and resolves as it did.
+//
+// The pairs are found as rule BD16 finds them, with fribidi's stack of 63
+// openers (at an opener that finds it full, no more pairs are found in
+// the sequence).  Without isolates each level run is a sequence of its
+// own.  fribidi links runs into sequences over isolates in ways of its
+// own (a bracket inside one isolate pairs with one inside the next: RLI
+// "[" LRM PDI FSI "]"), and what it pairs after an isolate control is not
+// known here: the pairs are left out only up to the first.  A pair is
+// left out only where that changes no other: it holds nothing strong, and
+// the openers its closer takes off the stack with it go too (they pair
+// with nothing; each was off the stack before any opener found it full).
+// Stops at the first paragraph separator, where fribidi's explicit rules
+// stop.
+class PairsHoldingNothingStrong {
+ public:
+  explicit PairsHoldingNothingStrong(std::vector<FriBidiBracketType>* brackets)
+      : brackets_(*brackets) {}
+
+  // A level run, a sequence of its own, begins.
+  void NewSequence() {
+    openers_.clear();
+    stopped_ = false;
+  }
+
+  void Strong() { ++strong_; }
+
+  // fribidi takes a bracket after a mark (U+0301 after "!", say, then "("
+  // or ")") for none in some cases: such an opener may be on its stack or
+  // not, and such a closer may take its opener off or not.  What follows
+  // is known only where the two ways agree: a pair of another opener,
+  // which takes such openers with it either way.
+  void Bracket(size_t at, bool after_mark) {
+    if (stopped_) return;
+    const FriBidiBracketType bracket = brackets_[at];
+    const FriBidiBracketType id = FRIBIDI_BRACKET_ID(bracket);
+    if (FRIBIDI_IS_BRACKET_OPEN(bracket)) {
+      stopped_ = openers_.size() == kDeepestPairing;
+      if (!stopped_) openers_.push_back(Opener{at, id, strong_, after_mark});
+      return;
+    }
+    size_t k = openers_.size();
+    while (k > 0 && openers_[k - 1].id != id) --k;
+    if (k == 0) return;
+    if (after_mark || openers_[k - 1].after_mark) {
+      stopped_ = true;
+      return;
+    }
+    if (openers_[k - 1].strong == strong_) {
+      for (size_t j = k - 1; j < openers_.size(); ++j) brackets_[openers_[j].at] = FRIBIDI_NO_BRACKET;
+      brackets_[at] = FRIBIDI_NO_BRACKET;
+    }
+    openers_.resize(k - 1);
+  }
+
+ private:
+  static constexpr size_t kDeepestPairing = 63;
+  struct Opener {
+    size_t at;
+    FriBidiBracketType id;
+    size_t strong;  // strong characters met before it
+    bool after_mark;
+  };
+
+  std::vector<FriBidiBracketType>& brackets_;
+  std::vector<Opener> openers_;
+  size_t strong_ = 0;
+  bool stopped_ = false;
+};
+
+void ForgetPairsHoldingNothingStrong(const std::vector<FriBidiCharType>& types,
+                                     std::vector<FriBidiBracketType>* brackets, size_t count,
+                                     int level) {
+  PairsHoldingNothingStrong pairs(brackets);
+  ExplicitLevels explicit_levels(level);
+  int run_level = -1;
+  bool after_mark = false;
+  for (size_t i = 0; i < count; ++i) {
+    const FriBidiCharType t = types[i];
+    if (t == FRIBIDI_TYPE_BS || FRIBIDI_IS_ISOLATE(t)) return;
+    if (!explicit_levels.Step(t)) continue;
+    if (explicit_levels.level() != run_level) {
+      run_level = explicit_levels.level();
+      pairs.NewSequence();
+    }
+    if (explicit_levels.overridden() || IsStrongInPairs(t)) {
+      pairs.Strong();
+    } else if ((*brackets)[i] != FRIBIDI_NO_BRACKET && t == FRIBIDI_TYPE_ON) {
+      pairs.Bracket(i, after_mark);
+    }
+    after_mark = t == FRIBIDI_TYPE_NSM;
+  }
+}
+
 // The levels of one paragraph, `neutral` its direction if it has no strong
 // character.  fribidi spends some 300 ns on each run of characters of one
 // type (it allocates each), and keeps a run for each isolate control: the
@@ -542,6 +697,7 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
     ++count;
   }
   JoinNeutralsToLetters(&handed, found.brackets, count);
+  ForgetPairsHoldingNothingStrong(handed, &found.brackets, count, own_level);
   std::vector<uint32_t> shortened;
   const size_t resolving =
       ShortenStretchesOfLetters(&handed, &found.brackets, count, &shortened);
@@ -631,6 +787,16 @@ std::vector<uint8_t> VeskDirectionLevels(const wxString& text) {
     levels.insert(levels.end(), paragraph.next - paragraph.end, paragraph.right_to_left);
   }
   return levels;
+}
+
+size_t VeskOpeningBrackets(const wxString& text) {
+  size_t count = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const FriBidiChar code = static_cast<FriBidiChar>((*it).GetValue());
+    count += FRIBIDI_IS_BRACKET_OPEN(fribidi_get_bracket(code)) &&
+             fribidi_get_bidi_type(code) == FRIBIDI_TYPE_ON;
+  }
+  return count;
 }
 
 namespace {

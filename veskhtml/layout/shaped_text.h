@@ -67,11 +67,17 @@ std::vector<VeskParagraph> VeskParagraphsOf(const wxString& text);
 // The direction level of each character of the text laid out whole, as
 // the display system gives it (even: left to right, odd: right to left),
 // each paragraph at its own direction (VeskParagraphsOf); in time that
-// grows with the text's length for every control of direction (two kinds
-// of text with brackets or isolates among neutrals excepted: see
+// grows with the text's length for every control of direction (isolates
+// among neutrals, and brackets after them, excepted: see
 // direction_levels.cpp).  All 0 when the bidirectional algorithm fails
 // (it could not have its memory), as the display system then draws it.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
+
+// How many opening brackets the text holds, as the bidirectional
+// algorithm pairs them (of a neutral type).  The display system's
+// algorithm walks back from every pair that holds no letter or number to
+// the strong character before it, however far.
+size_t VeskOpeningBrackets(const wxString& text);
 
 // The order, from the left, in which parts of a text that follow each
 // other stand when the text is laid out whole, given each part's

@@ -613,20 +613,21 @@ void PlaceLine(const std::vector<int>& stray_levels, const std::vector<uint8_t>&
 // characters, no cluster is longer than a piece, no piece of kRunLength
 // characters has no width, it holds fewer than kRunLength default-ignorable
 // characters in a row and, past kWholeLength characters, at most
-// kMaxDirectionRuns runs of one direction; else pieces, each of one
-// direction level, placed as the text laid out whole places its levels.
-// What the display system is handed is so bounded by construction: a
-// stretch of invisible characters (zero-width spaces, joiners, marks of
-// direction, variation selectors, in clusters of any length) is laid out
-// in time that grows with the square of the stretch's length (a quarter of
-// a second for 10 000 in a font that lacks them), and a text in time that
-// grows with the square of its direction runs; no width limit would cut
-// either.  A cluster longer than kRunLength characters (a letter with
-// thousands of marks) is drawn with its first kRunLength characters: the
-// display system takes over a second to lay out and draw a million marks
-// on one letter, at every paint, and marks past the first few dozen stand
-// far outside the line.  Its other characters are a hidden run.  A long
-// text laid out whole keeps its layout (kept_layouts.h; see
+// kMaxDirectionRuns runs of one direction and kMaxOpeningBrackets opening
+// brackets; else pieces, each of one direction level, placed as the text
+// laid out whole places its levels.  What the display system is handed is
+// so bounded by construction: a stretch of invisible characters (zero-width
+// spaces, joiners, marks of direction, variation selectors, in clusters of
+// any length) is laid out in time that grows with the square of the
+// stretch's length (a quarter of a second for 10 000 in a font that lacks
+// them), and a text in time that grows with the square of its direction
+// runs, or of its bracket pairs that hold no letter or number; no width
+// limit would cut any of them.  A cluster longer than kRunLength characters
+// (a letter with thousands of marks) is drawn with its first kRunLength
+// characters: the display system takes over a second to lay out and draw a
+// million marks on one letter, at every paint, and marks past the first
+// few dozen stand far outside the line.  Its other characters are a hidden
+// run.  A long text laid out whole keeps its layout (kept_layouts.h; see
 // kKeptLayoutLength), and is measured by it (its ascent and descent too).
 // Answers where the text ends.
 int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, size_t start,
@@ -680,7 +681,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   std::vector<uint8_t> levels;
   if (whole && text.length() > kWholeLength) {
     levels = VeskDirectionLevels(text);
-    whole = DirectionRuns(levels) <= kMaxDirectionRuns;
+    whole = DirectionRuns(levels) <= kMaxDirectionRuns &&
+            VeskOpeningBrackets(text) <= kMaxOpeningBrackets;
   }
   if (whole && text.length() < kKeptLayoutLength) {
     const int64_t width =

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ static long long g_isolatesHanded = 0;
 static long long g_readForIsolates = 0;
 static long long g_charactersHanded = 0;
 static long long g_runsHanded = 0;  // stretches of one type
+// Closing brackets handed after an opening one of their kind in the same
+// call: with none, the algorithm finds no bracket pair.
+static long long g_closersAfterOpeners = 0;
 
 extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types,
                                                            const uint32_t* brackets,
@@ -47,6 +51,14 @@ extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types
   }
   g_charactersHanded += length;
   for (int i = 0; i < length; ++i) g_runsHanded += i == 0 || types[i] != types[i - 1];
+  const uint32_t kOpen = 0x80000000u;
+  std::set<uint32_t> opened;
+  for (int i = 0; i < length; ++i) {
+    if (brackets[i] & kOpen)
+      opened.insert(brackets[i] & ~kOpen);
+    else if (brackets[i] != 0)
+      g_closersAfterOpeners += opened.count(brackets[i]);
+  }
   return resolve(types, brackets, length, direction, levels);
 }
 
@@ -698,3 +710,93 @@ TEST(DirectionLevels, LongStretchesOfLettersAndNeutralsAnywhereAsPangoLaysThemOu
 }
 
 }  // namespace
+
+
+// A bracket pair that holds no letter or number is two neutrals to the
+// algorithm (rule N0 leaves it alone), and fribidi walks back from every
+// pair to the strong character before it: "()" again and again before an
+// Arabic digit took time growing with the square of the length (12 s for
+// 10^5 characters).  Seeded texts of brackets of six kinds (two of them
+// canonically equal, U+2329 with U+3008) among neutrals, spaces and
+// number separators, nested no deeper than fribidi's stack, before an
+// Arabic digit, and the word that was slow: levels beside Pango's, and no
+// closing bracket handed after an opening one of its kind.  Then texts
+// dense with brackets among letters and numbers of both directions,
+// marks (fribidi takes a bracket after a mark after a neutral for none,
+// in some cases), embeddings, overrides, the removed characters, and
+// isolates or a separator of paragraphs inside the toolkit's, nested past
+// the stack of 63 pairs (at 64 the algorithm stops pairing), beside
+// Pango's levels.
+TEST(DirectionLevels, BracketPairsHoldingNothingStrongAreHandedAsNeutrals) {
+  const uint32_t open[] = {'(', '[', '{', 0x2329, 0x3008, 0x0F3A};
+  const uint32_t close[] = {')', ']', '}', 0x232A, 0x3009, 0x0F3B};
+  const uint32_t neutrals[] = {' ', '!', '-', ',', '$', '%', '/', 0x00A0};
+  std::mt19937 random(6309);
+  std::vector<wxString> texts;
+  for (int k = 0; k < 300; ++k) {
+    wxString text;
+    const size_t length = 20 + random() % (k % 10 == 0 ? 3000 : 300);
+    size_t depth = 0;
+    while (text.length() < length) {
+      const uint32_t roll = random() % 10;
+      if (roll < 3 && depth < 60) {
+        text += wxUniChar(open[random() % 6]);
+        ++depth;
+      } else if (roll < 6) {
+        text += wxUniChar(close[random() % 6]);
+        depth -= depth > 0;
+      } else {
+        text += wxUniChar(neutrals[random() % 8]);
+      }
+    }
+    texts.push_back(text + wxUniChar(0x0661));
+  }
+  texts.push_back(Repeat("()", 3000) + wxUniChar(0x0661));
+  for (const wxString& text : texts) {
+    ExpectPangoLevels(text);
+    if (HasFailure()) return;
+    g_closersAfterOpeners = 0;
+    VeskDirectionLevels(text);
+    ASSERT_EQ(g_closersAfterOpeners, 0) << Codes(text);
+  }
+
+  // Every other text without isolates, and with a separator of paragraphs
+  // that does not end the toolkit's (with an isolate open, fribidi reads
+  // freed memory at one).
+  const uint32_t mixed[] = {'a',    0x05D0, 0x0628, '1',    0x0661, 0x06F1, ' ',    '!',
+                            ',',    '+',    '$',    0x0301, 0x200B, 0x202A, 0x202B, 0x202D,
+                            0x202E, 0x202C, 0x200E, 0x200F, 0x2066, 0x2067, 0x2068, 0x2069};
+  const uint32_t without_isolates[] = {'a',    0x05D0, 0x0628, '1',    0x0661, 0x06F1,
+                                       ' ',    '!',    ',',    '+',    '$',    0x0301,
+                                       0x200B, 0x202A, 0x202B, 0x202D, 0x202E, 0x202C,
+                                       0x200E, 0x200F, 0x001C};
+  size_t compared = 0;
+  for (int k = 0; k < 2000; ++k) {
+    wxString text;
+    const size_t length = 10 + random() % (k % 5 == 0 ? 1500 : 200);
+    const uint32_t brackets_in_ten = 3 + random() % 6;
+    while (text.length() < length) {
+      const uint32_t roll = random() % 10;
+      if (roll < brackets_in_ten / 2 + 1)
+        text += wxUniChar(open[random() % 6]);
+      else if (roll < brackets_in_ten)
+        text += wxUniChar(close[random() % 6]);
+      else
+        text += wxUniChar(k % 2 ? without_isolates[random() % 21] : mixed[random() % 24]);
+    }
+    if (!StaysWithinDepth(text)) continue;
+    ExpectPangoLevels(text);
+    ++compared;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(compared, 1500u);
+
+  // At the 64th opener open at once the algorithm stops pairing: the
+  // pair of Hebrew after it is none, its closer stands between Hebrew
+  // letters.  Had the pair before it been left out, the stack would have
+  // had room and the pair of Hebrew would have taken the paragraph's
+  // direction.
+  const wxString hebrew = wxString::FromUTF8("\xD7\x90");
+  ExpectPangoLevels("a" + Repeat("{", 62) + "([)[" + hebrew + "]" + hebrew);
+  ExpectPangoLevels("a" + Repeat("{", 61) + "([)[" + hebrew + "]" + hebrew);
+}

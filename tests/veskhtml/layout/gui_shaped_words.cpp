@@ -647,6 +647,48 @@ TEST(ShapedWords, WordsOfManyDirectionRunsStandAsTheToolkitDrawsThemWhole) {
   }
 }
 
+// Words longer than kWholeLength of few direction runs but more than
+// kMaxOpeningBrackets opening brackets (the toolkit walks back from every
+// pair holding no letter to the letter before it, in time growing with
+// the square of their number) are cut, and stand as the toolkit draws
+// them whole; at kMaxOpeningBrackets they are laid out whole.  A drag
+// over the whole word from either side takes all of it.
+TEST(ShapedWords, WordsOfManyBracketPairsStandAsTheToolkitDrawsThemWhole) {
+  const size_t most = VeskHtmlWordCell::kMaxOpeningBrackets;
+  const struct {
+    wxString text;
+    bool cut;
+  } cases[] = {
+      {Repeat("()", most + 1) + wxString::FromUTF8("\xD9\xA1"), true},
+      {Repeat("()", most) + wxString::FromUTF8("\xD9\xA1"), false},
+      {Repeat("a(b)", most + 40), true},
+      {Repeat("(\xD8\xA8\xD8\xAA)", most + 40), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text.Left(12).utf8_str()));
+    ASSERT_GT(c.text.length(), VeskHtmlWordCell::kWholeLength);
+    Canvas measuring(10, 10);
+    measuring.dc().SetFont(Face("DejaVu Sans", 9));
+    const int width = measuring.dc().GetTextExtent(c.text).x;
+    SideBySide sides(c.text, "DejaVu Sans", width + 40, 40);
+    for (Canvas* canvas : {&sides.widget, &sides.whole})
+      canvas->dc().SetFont(Face("DejaVu Sans", 9));
+    PlacedWord placed(c.text, sides.widget.dc());
+    EXPECT_EQ(placed.word->GetRunCount() > 1, c.cut);
+    EXPECT_EQ(placed.word->GetWidth(), width);
+    Paint(sides.widget, placed);
+    DrawWhole(sides.whole, c.text, 10, 5);
+    EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    for (bool backwards : {false, true}) {
+      wxPoint from(5, 10), to(width + 15, 10);
+      if (backwards) std::swap(from, to);
+      int i = -7, j = -7;
+      placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
+      EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(c.text.length())));
+    }
+  }
+}
+
 // A right-to-left word cut into runs whose long stretch of brackets is
 // cut too: the part of the stretch without a letter stands right to left
 // as in the whole word, its brackets mirrored.

@@ -92,6 +92,11 @@ public:
   // The most direction runs (right-to-left letters among left-to-right
   // ones, and back) in a longer text laid out whole.
   static constexpr size_t kMaxDirectionRuns = 128;
+  // The most opening brackets in a longer text laid out whole: the display
+  // system walks back from every pair that holds no letter or number to
+  // the letter before it ("()" 50 000 times and an Arabic digit, 4 s),
+  // where the levels of a text cut into pieces are found without that.
+  static constexpr size_t kMaxOpeningBrackets = 128;
   // The shortest text of a shaped word laid out whole that keeps its
   // layout.  A shorter one is laid out again where it is drawn or
   // selected, which costs a paint or a drag step up to three times what
