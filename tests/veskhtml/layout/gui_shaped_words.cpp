@@ -647,6 +647,19 @@ TEST(ShapedWords, WordsOfManyDirectionRunsStandAsTheToolkitDrawsThemWhole) {
   }
 }
 
+// A drag over the whole word, placed at x 10, from either side takes all
+// of it.
+void ExpectADragOverAllTakesAll(const PlacedWord& placed, wxDC& dc, int width, size_t length) {
+  for (bool backwards : {false, true}) {
+    wxPoint from(5, 10), to(width + 15, 10);
+    if (backwards) std::swap(from, to);
+    int i = -7, j = -7;
+    placed.word->SelectionCharRange(dc, from, to, &i, &j);
+    EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(length)))
+        << (backwards ? "backwards" : "forwards");
+  }
+}
+
 // Words longer than kWholeLength of few direction runs but more than
 // kMaxOpeningBrackets opening brackets (the toolkit walks back from every
 // pair holding no letter to the letter before it, in time growing with
@@ -679,13 +692,7 @@ TEST(ShapedWords, WordsOfManyBracketPairsStandAsTheToolkitDrawsThemWhole) {
     Paint(sides.widget, placed);
     DrawWhole(sides.whole, c.text, 10, 5);
     EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
-    for (bool backwards : {false, true}) {
-      wxPoint from(5, 10), to(width + 15, 10);
-      if (backwards) std::swap(from, to);
-      int i = -7, j = -7;
-      placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
-      EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(c.text.length())));
-    }
+    ExpectADragOverAllTakesAll(placed, sides.widget.dc(), width, c.text.length());
   }
 }
 
@@ -709,14 +716,7 @@ TEST(ShapedWords, PunctuationCutFromRightToLeftLettersKeepsTheirDirection) {
   Paint(sides.widget, placed);
   DrawWhole(sides.whole, text, 10, 5);
   EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
-  // A drag over the whole word from either side takes all of it.
-  for (bool backwards : {false, true}) {
-    wxPoint from(5, 10), to(width + 15, 10);
-    if (backwards) std::swap(from, to);
-    int i = -7, j = -7;
-    placed.word->SelectionCharRange(sides.widget.dc(), from, to, &i, &j);
-    EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
-  }
+  ExpectADragOverAllTakesAll(placed, sides.widget.dc(), width, text.length());
 }
 
 // Where the toolkit's clusters start in a text (its cursor positions), as
