@@ -674,7 +674,7 @@ TEST(ShapedWords, WordsOfManyBracketPairsStandAsTheToolkitDrawsThemWhole) {
   } cases[] = {
       {Repeat("()", most + 1) + wxString::FromUTF8("\xD9\xA1"), true},
       {Repeat("()", most) + wxString::FromUTF8("\xD9\xA1"), false},
-      {Repeat("a(b)", most + 40), true},
+      {Repeat("e\xCC\x81(b)", most + 40), true},
       {Repeat("(\xD8\xA8\xD8\xAA)", most + 40), true},
   };
   for (const auto& c : cases) {
