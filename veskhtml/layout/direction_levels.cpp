@@ -36,8 +36,9 @@
 // isolate's inside could not be resolved apart: fribidi reads past its
 // PDI into the inside of the next isolate (the "(" of LRI U+0661 "("
 // PDI LRI U+0661 takes level 3, where the rules give it 2), and the levels
-// drawn are fribidi's.  So are brackets after
-// the first isolate control, and after a mark that follows a neutral.
+// drawn are fribidi's.  Bracket pairs where fribidi's pairing is not
+// known here are handed over as they are too (see
+// ForgetPairsHoldingNothingStrong).
 #include "shaped_text.h"
 #include "veskhtml/layout/direction_controls.h"
 
@@ -504,10 +505,9 @@ size_t ShortenStretchesOfLetters(std::vector<FriBidiCharType>* types,
   return out;
 }
 
-// The explicit rules over handed types that hold no isolate and open
-// nothing past the deepest level (see NeutralizeIgnoredControls),
-// character by character: the level each stands at, and whether an
-// override sets its type.
+// The explicit rules over handed types, which open nothing past the
+// deepest level (see NeutralizeIgnoredControls), character by character:
+// the level each stands at, and whether an override sets its type.
 class ExplicitLevels {
  public:
   explicit ExplicitLevels(int level) : level_(level) {}
@@ -516,35 +516,54 @@ class ExplicitLevels {
   bool Step(FriBidiCharType t) {
     if (t == FRIBIDI_TYPE_BN) return false;
     if (t == FRIBIDI_TYPE_PDF) {
-      if (!stack_.empty()) {
-        level_ = stack_.back().level;
-        overriding_ = stack_.back().overriding;
-        stack_.pop_back();
-      }
+      if (!stack_.empty() && !stack_.back().isolate) Pop();
       return false;
     }
     if (FRIBIDI_IS_EXPLICIT(t)) {
-      stack_.push_back(Opened{level_, overriding_});
-      level_ = OpenedLevel(t, level_);
-      overriding_ = FRIBIDI_IS_OVERRIDE(t);
+      Push(t, false);
       return false;
+    }
+    if (t == FRIBIDI_TYPE_PDI && isolates_ > 0) {
+      while (!stack_.back().isolate) Pop();
+      Pop();
+      --isolates_;
+    }
+    at_level_ = level_;
+    overridden_ = overriding_;
+    if (FRIBIDI_IS_ISOLATE(t) && t != FRIBIDI_TYPE_PDI) {
+      Push(t, true);
+      ++isolates_;
     }
     return true;
   }
 
   // Of the character stepped over.
-  int level() const { return level_; }
-  bool overridden() const { return overriding_; }
+  int level() const { return at_level_; }
+  bool overridden() const { return overridden_; }
 
  private:
   struct Opened {
     int level;
     bool overriding;
+    bool isolate;
   };
+  void Push(FriBidiCharType t, bool isolate) {
+    stack_.push_back(Opened{level_, overriding_, isolate});
+    level_ = OpenedLevel(t, level_);
+    overriding_ = FRIBIDI_IS_OVERRIDE(t);
+  }
+  void Pop() {
+    level_ = stack_.back().level;
+    overriding_ = stack_.back().overriding;
+    stack_.pop_back();
+  }
 
   std::vector<Opened> stack_;
   int level_;
   bool overriding_ = false;
+  size_t isolates_ = 0;
+  int at_level_ = 0;
+  bool overridden_ = false;
 };
 
 // Strong, to rule N0, is what the weak rules leave a letter or a number.
@@ -566,26 +585,37 @@ bool IsStrongInPairs(FriBidiCharType type) {
 //
 // The pairs are found as rule BD16 finds them, with fribidi's stack of 63
 // openers (at an opener that finds it full, no more pairs are found in
-// the sequence).  Without isolates each level run is a sequence of its
-// own.  fribidi links runs into sequences over isolates in ways of its
-// own (a bracket inside one isolate pairs with one inside the next: RLI
-// "[" LRM PDI FSI "]"), and what it pairs after an isolate control is not
-// known here: the pairs are left out only up to the first.  A pair is
-// left out only where that changes no other: it holds nothing strong, and
-// the openers its closer takes off the stack with it go too (they pair
-// with nothing; each was off the stack before any opener found it full).
-// Stops at the first paragraph separator, where fribidi's explicit rules
-// stop.
+// the sequence).  A pair is left out only where that changes no other: it
+// holds nothing strong, and the openers its closer takes off the stack
+// with it go too (they pair with nothing; each was off the stack before
+// any opener found it full).  Without isolates each level run is a
+// sequence of its own.  fribidi links runs into sequences over isolates
+// in ways of its own (a closer inside one isolate finds an opener inside
+// the one before: RLI U+3008 U+05D0 U+0F3A PDI LRI U+3008 U+0F3B U+3009),
+// so past the first isolate control each stretch of one level run between
+// isolate controls is read alone, and fribidi's stack below it is taken to
+// hold anything the stretches before left open: a stretch stops leaving
+// pairs out where that stack could be full, or at a closer that finds no
+// opener in it (fribidi's could be below), and leaves out only pairs whose
+// closer takes no other opener with it.  Stops at the first paragraph
+// separator, where fribidi's explicit rules stop.
 class PairsHoldingNothingStrong {
  public:
   explicit PairsHoldingNothingStrong(std::vector<FriBidiBracketType>* brackets)
       : brackets_(*brackets) {}
 
-  // A level run, a sequence of its own, begins.
+  // A level run, a sequence of its own, begins; past an isolate control, a
+  // stretch between two.  What one that stopped left open is not known.
   void NewSequence() {
+    left_open_ = stopped_ ? kDeepestPairing
+                          : std::min(kDeepestPairing, left_open_ + openers_.size());
     openers_.clear();
     stopped_ = false;
   }
+
+  // Past an isolate control, fribidi's stack may hold what the sequences
+  // and stretches before left open.
+  void PastAnIsolate() { careful_ = true; }
 
   void Strong() { ++strong_; }
 
@@ -598,19 +628,24 @@ class PairsHoldingNothingStrong {
     if (stopped_) return;
     const FriBidiBracketType bracket = brackets_[at];
     const FriBidiBracketType id = FRIBIDI_BRACKET_ID(bracket);
+    const size_t below = careful_ ? left_open_ : 0;
     if (FRIBIDI_IS_BRACKET_OPEN(bracket)) {
-      stopped_ = openers_.size() == kDeepestPairing;
+      stopped_ = below + openers_.size() >= kDeepestPairing;
       if (!stopped_) openers_.push_back(Opener{at, id, strong_, after_mark});
       return;
     }
     size_t k = openers_.size();
     while (k > 0 && openers_[k - 1].id != id) --k;
-    if (k == 0) return;
+    if (k == 0) {
+      // fribidi could match it below this stretch's openers.
+      stopped_ = below > 0;
+      return;
+    }
     if (after_mark || openers_[k - 1].after_mark) {
       stopped_ = true;
       return;
     }
-    if (openers_[k - 1].strong == strong_) {
+    if (openers_[k - 1].strong == strong_ && (!careful_ || k == openers_.size())) {
       for (size_t j = k - 1; j < openers_.size(); ++j) brackets_[openers_[j].at] = FRIBIDI_NO_BRACKET;
       brackets_[at] = FRIBIDI_NO_BRACKET;
     }
@@ -628,8 +663,10 @@ class PairsHoldingNothingStrong {
 
   std::vector<FriBidiBracketType>& brackets_;
   std::vector<Opener> openers_;
+  size_t left_open_ = 0;  // by the sequences and stretches before
   size_t strong_ = 0;
   bool stopped_ = false;
+  bool careful_ = false;
 };
 
 void ForgetPairsHoldingNothingStrong(const std::vector<FriBidiCharType>& types,
@@ -641,9 +678,10 @@ void ForgetPairsHoldingNothingStrong(const std::vector<FriBidiCharType>& types,
   bool after_mark = false;
   for (size_t i = 0; i < count; ++i) {
     const FriBidiCharType t = types[i];
-    if (t == FRIBIDI_TYPE_BS || FRIBIDI_IS_ISOLATE(t)) return;
+    if (t == FRIBIDI_TYPE_BS) return;
     if (!explicit_levels.Step(t)) continue;
-    if (explicit_levels.level() != run_level) {
+    if (FRIBIDI_IS_ISOLATE(t)) pairs.PastAnIsolate();
+    if (explicit_levels.level() != run_level || FRIBIDI_IS_ISOLATE(t)) {
       run_level = explicit_levels.level();
       pairs.NewSequence();
     }

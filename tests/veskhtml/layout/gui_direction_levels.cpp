@@ -726,7 +726,8 @@ TEST(DirectionLevels, LongStretchesOfLettersAndNeutralsAnywhereAsPangoLaysThemOu
 // in some cases), embeddings, overrides, the removed characters, and
 // isolates or a separator of paragraphs inside the toolkit's, nested past
 // the stack of 63 pairs (at 64 the algorithm stops pairing), beside
-// Pango's levels.
+// Pango's levels; texts dense with isolates and brackets, and "()" again
+// and again after an isolate, none of them handed as a pair.
 TEST(DirectionLevels, BracketPairsHoldingNothingStrongAreHandedAsNeutrals) {
   const uint32_t open[] = {'(', '[', '{', 0x2329, 0x3008, 0x0F3A};
   const uint32_t close[] = {')', ']', '}', 0x232A, 0x3009, 0x0F3B};
@@ -790,6 +791,43 @@ TEST(DirectionLevels, BracketPairsHoldingNothingStrongAreHandedAsNeutrals) {
     if (HasFailure()) return;
   }
   EXPECT_GT(compared, 1500u);
+
+  // Past isolates: texts dense with brackets and isolates among a few
+  // letters, numbers and marks, where fribidi's stack holds what the
+  // stretches before left open; and pairs after an isolate, none of which
+  // is handed as one.
+  const uint32_t among_isolates[] = {'(', ')', '[', ']', '!', 0x0301, 0x2066, 0x2067,
+                                     0x2068, 0x2069, 'a', 0x05D0, 0x0661};
+  for (int k = 0; k < 3000; ++k) {
+    wxString text;
+    const size_t length = 4 + random() % (k % 10 == 0 ? 600 : 60);
+    const uint32_t letters_in_twenty = random() % 4;
+    while (text.length() < length) {
+      const uint32_t roll = random() % 20;
+      text += wxUniChar(roll < letters_in_twenty ? among_isolates[10 + random() % 3]
+                                                 : among_isolates[random() % 10]);
+    }
+    if (!StaysWithinDepth(text)) continue;
+    ExpectPangoLevels(text);
+    if (HasFailure()) return;
+  }
+  for (const char* before : {"\xE2\x81\xA7" "a" "\xE2\x81\xA9", "\xE2\x81\xA8(" "\xE2\x81\xA9"}) {
+    const wxString text = wxString::FromUTF8(before) + Repeat("()", 2000) + wxUniChar(0x0661);
+    ExpectPangoLevels(text);
+    g_closersAfterOpeners = 0;
+    VeskDirectionLevels(text);
+    EXPECT_EQ(g_closersAfterOpeners, 0) << Codes(text);
+  }
+
+  // fribidi's stack over isolates: a closer that finds its opener in the
+  // isolate before, and takes an opener of its own isolate with it; a
+  // closer past an isolate that takes other openers with it.
+  ExpectPangoLevels(wxString::FromUTF8("\xE2\x81\xA7\xE3\x80\x88\xD7\x90\xE0\xBC\xBA\xE2\x81\xA9"
+                                       "\xE2\x81\xA6\xE3\x80\x88\xE0\xBC\xBB\xE3\x80\x89"));
+  ExpectPangoLevels(wxString::FromUTF8("\xE2\x81\xA7[[]\xE2\x80\x8E\xE2\x81\xA9\xE3\x80\x88"
+                                       "\xE0\xBC\xBA\xE0\xBC\xBA{\xE2\x8C\xA9(\xE2\x8C\xA9{"
+                                       "\xE2\x8C\xA9[{\xE0\xBC\xBA\xE2\x8C\xA9{\xE3\x80\x88"
+                                       "\xE3\x80\x88{)\xE2\x81\xA8]"));
 
   // At the 64th opener open at once the algorithm stops pairing: the
   // pair of Hebrew after it is none, its closer stands between Hebrew
