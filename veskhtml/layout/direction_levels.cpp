@@ -342,14 +342,22 @@ bool AllAtLevelZero(const std::vector<FriBidiCharType>& handed, uint8_t own_leve
 // a letter nearer, rule N0 one inside any bracket pair that holds it, and
 // no other neutral touches it), and an override makes all three one type.
 // Handed over as that letter, it joins their run and resolves as it did.
+// But for one case: where the letters before it follow a mark (NSM) that
+// opens an isolate after another isolate, fribidi resolves a run of
+// letters alone otherwise than letters with a neutral between them (RLI
+// "a" PDI RLI U+064E "a" "a": the last two at level 3, where with "!"
+// between them at 4), so letters that follow a mark join nothing.
 void JoinNeutralsToLetters(std::vector<FriBidiCharType>* types,
                            const std::vector<FriBidiBracketType>& brackets, size_t count) {
   std::vector<FriBidiCharType>& type = *types;
+  bool after_mark = false;  // the run of letters before i follows a mark
   for (size_t i = 1; i + 1 < count; ++i) {
     const FriBidiCharType before = type[i - 1];
     const bool letter =
         before == FRIBIDI_TYPE_LTR || before == FRIBIDI_TYPE_RTL || before == FRIBIDI_TYPE_AL;
-    if (letter && type[i] == FRIBIDI_TYPE_ON && type[i + 1] == before &&
+    if (letter && (i == 1 || type[i - 2] != before))
+      after_mark = i >= 2 && type[i - 2] == FRIBIDI_TYPE_NSM;
+    if (letter && !after_mark && type[i] == FRIBIDI_TYPE_ON && type[i + 1] == before &&
         brackets[i] == FRIBIDI_NO_BRACKET)
       type[i] = before;
   }

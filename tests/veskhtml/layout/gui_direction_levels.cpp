@@ -613,6 +613,15 @@ TEST(DirectionLevels, NeutralsBetweenLettersOfOneDirectionAsPangoLaysThemOut) {
   EXPECT_GT(compared, 1500u);
 
   const std::string hebrew = "\xD7\x90", arabic = "\xD8\xA8";
+  // Letters after a mark that opens an isolate after another isolate,
+  // which fribidi resolves otherwise alone than with a neutral between.
+  const std::string fatha = "\xD9\x8E";
+  for (const std::string& text :
+       {kRLI + std::string("a") + kPDI + kRLI + fatha + "a!a",
+        "b" + std::string(kRLI) + "a" + kPDI + kRLI + fatha + fatha + "a!a" + kPDI + "c",
+        hebrew + kLRI + hebrew + kPDI + kLRI + fatha + hebrew + "!" + hebrew})
+    ExpectPangoLevels(wxString::FromUTF8(text));
+
   // Every control after a Latin or an Arabic letter in turn: past the
   // deepest level, letters of both directions and ignored controls.
   std::string mixed;
