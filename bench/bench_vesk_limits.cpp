@@ -1822,11 +1822,6 @@ void ControlWordLengths(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 
-void QuadraticWordLengths(benchmark::internal::Benchmark* b) {
-  b->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000);
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-}
-
 // The rows, named by kind and control: DirectionControlWordSet/FSI_alone
 // and so on.
 const bool kControlRowsRegistered = [] {
@@ -1842,12 +1837,12 @@ const bool kControlRowsRegistered = [] {
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/every_control_mixed",
                                BM_DirectionControlWordSet, int(kEveryControl), 0)
       ->Apply(ControlWordLengths);
-  // What the bidirectional algorithm still resolves in time that grows
-  // with the square of the length (direction_levels.cpp), up to 10^5; and
-  // the bracket pairs that did.
+  // Isolates among neutrals and bracket pairs, which the bidirectional
+  // algorithm once resolved in time that grew with the square of their
+  // number (direction_levels.cpp).
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/isolates_among_commas",
                                BM_DirectionControlWordSet, int(kIsolatesAmongCommas), 0)
-      ->Apply(QuadraticWordLengths);
+      ->Apply(ControlWordLengths);
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/brackets_then_arabic_digit",
                                BM_DirectionControlWordSet, int(kBracketsThenArabicDigit), 0)
       ->Apply(ControlWordLengths);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -35,6 +36,36 @@ static long long g_runsHanded = 0;  // stretches of one type
 // call: with none, the algorithm finds no bracket pair.
 static long long g_closersAfterOpeners = 0;
 
+// Isolates handed outside every other with only neutral characters
+// between them and the one before (no letter or number): fribidi walks
+// from each run of such neutrals over every isolate after it.
+static long long g_isolatesAfterNeutrals = 0;
+
+static void CountIsolatesAfterNeutrals(const uint32_t* types, int length) {
+  static const uint32_t pdi = fribidi_get_bidi_type(0x2069);
+  static const uint32_t initiators[] = {fribidi_get_bidi_type(0x2066),
+                                        fribidi_get_bidi_type(0x2067),
+                                        fribidi_get_bidi_type(0x2068)};
+  static const uint32_t strong[] = {fribidi_get_bidi_type('a'), fribidi_get_bidi_type(0x05D0),
+                                    fribidi_get_bidi_type(0x0628), fribidi_get_bidi_type('1'),
+                                    fribidi_get_bidi_type(0x0661)};
+  int depth = 0;
+  bool after_isolate = false;  // only neutrals since one closed
+  for (int i = 0; i < length; ++i) {
+    const uint32_t t = types[i];
+    if (t == pdi && depth > 0) {
+      after_isolate = --depth == 0;
+    } else if (std::find(std::begin(initiators), std::end(initiators), t) !=
+               std::end(initiators)) {
+      g_isolatesAfterNeutrals += depth == 0 && after_isolate;
+      ++depth;
+    } else if (depth == 0 && std::find(std::begin(strong), std::end(strong), t) !=
+                                 std::end(strong)) {
+      after_isolate = false;
+    }
+  }
+}
+
 extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types,
                                                            const uint32_t* brackets,
                                                            int length, uint32_t* direction,
@@ -50,6 +81,7 @@ extern "C" signed char fribidi_get_par_embedding_levels_ex(const uint32_t* types
     g_readForIsolates += length - i;
   }
   g_charactersHanded += length;
+  CountIsolatesAfterNeutrals(types, length);
   for (int i = 0; i < length; ++i) g_runsHanded += i == 0 || types[i] != types[i - 1];
   const uint32_t kOpen = 0x80000000u;
   std::set<uint32_t> opened;
@@ -846,4 +878,96 @@ TEST(DirectionLevels, BracketPairsHoldingNothingStrongAreHandedAsNeutrals) {
   const wxString hebrew = wxString::FromUTF8("\xD7\x90");
   ExpectPangoLevels("a" + Repeat("{", 62) + "([)[" + hebrew + "]" + hebrew);
   ExpectPangoLevels("a" + Repeat("{", 61) + "([)[" + hebrew + "]" + hebrew);
+}
+
+namespace {
+
+// How many isolates are open at the text's end.
+size_t OpenIsolates(const wxString& text) {
+  size_t open = 0;
+  for (wxUniChar c : text) {
+    const uint32_t code = c.GetValue();
+    if (code >= 0x2066 && code <= 0x2068)
+      ++open;
+    else if (code == 0x2069 && open > 0)
+      --open;
+  }
+  return open;
+}
+
+}  // namespace
+
+// Isolates that hold something, outside every other, with neutrals
+// between them: texts of every kind of character around and inside them,
+// now and then an embedding, a bracket or a paragraph of each direction,
+// beside Pango's levels.  Then isolates among neutrals at length, each
+// handed with something strong before it.
+TEST(DirectionLevels, NeutralsBetweenIsolatesAsPangoLaysThemOut) {
+  const uint32_t initiators[] = {0x2066, 0x2067, 0x2068};
+  // Mostly neutrals, separators, terminators, marks and white space; a
+  // few letters and numbers of both kinds, marks of direction, a tab, an
+  // invisible character, and now and then what stops the hand-over.
+  const uint32_t between[] = {' ',    '!',    ',',    '.',    '+',    '-',    '$',    '%',
+                              0x0301, 0x064E, 0x00A0, '\t',   0x200B, 0x2069, ' ',    '!',
+                              'a',    0x05D0, 0x0628, '1',    0x0661, 0x06F1, 0x200E, 0x200F,
+                              0x061C, '(',    ')',    0x202B, 0x202C, '\n'};
+  const size_t kCommon = 16, kAll = sizeof between / sizeof between[0];
+  std::mt19937 random(7321);
+  size_t compared = 0;
+  for (int k = 0; k < 3000; ++k) {
+    wxString text;
+    const size_t length = 3 + random() % (k % 10 == 0 ? 800 : 80);
+    const uint32_t strong_in_twenty = random() % 4;
+    const size_t rarest = k % 3 == 0 ? kAll : kAll - 5;  // brackets, RLE, PDF, line feed
+    while (text.length() < length) {
+      const uint32_t roll = random() % 20;
+      if (roll < 8) {
+        // An isolate of up to four characters, now and then one nested or
+        // left open.
+        text += wxUniChar(initiators[random() % 3]);
+        for (uint32_t n = random() % 5; n > 0; --n) {
+          const uint32_t inner = random() % 12;
+          text += wxUniChar(inner == 0   ? initiators[random() % 3]
+                            : inner < 6 ? between[16 + random() % 6]
+                                        : between[random() % kCommon]);
+        }
+        if (random() % 8 != 0) text += wxUniChar(0x2069);
+      } else if (roll < 8 + strong_in_twenty) {
+        text += wxUniChar(between[kCommon + random() % (rarest - kCommon)]);
+      } else if (roll == 19 && k % 3 == 1 && OpenIsolates(text) == 0) {
+        // A separator of paragraphs inside the toolkit's (fribidi reads
+        // freed memory at one inside an isolate).
+        text += wxUniChar(0x001C);
+      } else {
+        text += wxUniChar(between[random() % kCommon]);
+      }
+    }
+    if (!StaysWithinDepth(text)) continue;
+    ExpectPangoLevels(text);
+    ++compared;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(compared, 2500u);
+
+  // fribidi reads on past a separator of paragraphs for the strong type
+  // after neutrals: these resolve to the Arabic digit's direction.
+  ExpectPangoLevels(wxString::FromUTF8("\xD9\xA1\xE2\x81\xA7\xE2\x81\xA9!\x1C\xD9\xA1"));
+
+  const wxString hebrew = wxString::FromUTF8("\xD7\x90");
+  const wxString arabic = wxString::FromUTF8("\xD8\xA8");
+  const wxString units[] = {
+      wxString::FromUTF8(kRLI) + "a" + wxString::FromUTF8(kPDI) + ",",
+      wxString::FromUTF8(kRLI) + "a" + wxString::FromUTF8(kPDI),
+      wxString::FromUTF8(kLRI) + hebrew + "1" + wxString::FromUTF8(kPDI) + " ",
+  };
+  for (const wxString& unit : units) {
+    for (const wxString& before : {wxString(), hebrew, arabic + "1"}) {
+      wxString text = before;
+      for (int n = 0; n < 2000; ++n) text += unit;
+      ExpectPangoLevels(text);
+      g_isolatesAfterNeutrals = 0;
+      VeskDirectionLevels(text);
+      EXPECT_EQ(g_isolatesAfterNeutrals, 0) << Codes(text);
+    }
+  }
 }
