@@ -48,28 +48,6 @@ const int kTurns = 48;
 const wxPoint kPlaces[] = {wxPoint(0, 0), wxPoint(40, 30), wxPoint(20, 60), wxPoint(30, 90)};
 const wxPoint kPointerRest(636, 508);
 
-// Escapes the characters that would end an attribute's value or start a
-// tag.
-std::string Escaped(const wxString& text) {
-  std::string escaped;
-  for (char c : std::string(text.utf8_str())) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '\'':
-        escaped += "&apos;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 // Words for the pages of one round, and pages made of them.
 class SharedWords {
 public:
@@ -102,11 +80,13 @@ public:
   bool Chance(int percent) { return Pick(100) < percent; }
 
 private:
-  std::string Word() { return Escaped(m_words[size_t(Pick(int(m_words.size())))]); }
+  static std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+  // The words hold none of the characters the markup reads (<, &, quotes).
+  std::string Word() { return Utf8(m_words[size_t(Pick(int(m_words.size())))]); }
   // The first characters of a word, for a field's value or a label.
   std::string Head() {
     const wxString& word = m_words[size_t(Pick(int(m_words.size())))];
-    return Escaped(word.Left(size_t(1 + Pick(200))));
+    return Utf8(word.Left(size_t(1 + Pick(200))));
   }
 
   std::string Block() {
