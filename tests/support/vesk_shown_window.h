@@ -18,6 +18,16 @@
 #include "vesk_page.h"
 #include "veskhtml/window/window.h"
 
+// Sends a mouse event of this type at a client point of the window, the
+// left button down while it is pressed or dragged.
+inline void SendMouse(wxWindow* window, wxEventType type, const wxPoint& client) {
+  wxMouseEvent event(type);
+  event.SetPosition(client);
+  event.SetEventObject(window);
+  event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+  window->GetEventHandler()->ProcessEvent(event);
+}
+
 template <class HtmlWindow>
 class ShownWindowTestOf : public testing::Test {
 protected:
@@ -49,15 +59,8 @@ protected:
     return panels;
   }
 
-  // Sends a mouse event of this type at a client point, the left button
-  // down while it is pressed or dragged.
-  void Mouse(wxEventType type, const wxPoint& client) {
-    wxMouseEvent event(type);
-    event.SetPosition(client);
-    event.SetEventObject(html);
-    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
-    html->GetEventHandler()->ProcessEvent(event);
-  }
+  // SendMouse to the fixture's window.
+  void Mouse(wxEventType type, const wxPoint& client) { SendMouse(html, type, client); }
 
   wxFrame* frame = nullptr;
   HtmlWindow* html = nullptr;

@@ -22,6 +22,7 @@
 #include "direction_nesting.h"
 #include "gui_test.h"
 #include "heap_use.h"
+#include "random_word.h"
 #include "shaped_text.h"
 #include "vesk_test_cells.h"
 #include "veskhtml/layout/container.h"
@@ -1458,84 +1459,6 @@ TEST(ShapedWords, CutWordsWhosePiecesShareInkBlendItInTheToolkitsOrder) {
   }
 }
 
-// A random word of `length` characters over every kind of character whose
-// drawing depends on its neighbours or on the word's direction: Latin
-// letters that kern, Arabic letters that join (and the tatweel, a common
-// character that joins), Hebrew letters and points, European,
-// Arabic-Indic and Extended Arabic-Indic digits, number separators and
-// terminators, brackets and quotation marks, combining marks of three
-// scripts, the nine controls of embedding, override and isolation (kept
-// within 40 open, so that the whole word is laid out as it stands), the
-// marks of direction, joiners, the soft hyphen and a variation selector.
-// Short stretches of each follow each other, so that the word changes
-// direction often.
-wxString RandomWord(std::mt19937& random, size_t length) {
-  auto pick = [&random](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
-  auto one_of = [&](std::initializer_list<uint32_t> codes) {
-    return wxUniChar(*(codes.begin() + pick(0, int(codes.size()) - 1)));
-  };
-  std::vector<uint32_t> open;  // the initiators open
-  wxString word;
-  while (word.length() < length) {
-    const int kind = pick(0, 12);
-    const int count = pick(1, 4);
-    for (int k = 0; k < count; ++k) {
-      switch (kind) {
-        case 0:
-        case 1:
-          word += one_of({'A', 'V', 'T', 'W', 'Y', 'L', 'o', 'a', 'e', 'y', 'r', 'k', 'v', 'f'});
-          break;
-        case 2:
-        case 3:
-          word += one_of({0x0628, 0x062A, 0x062C, 0x062D, 0x062F, 0x0630, 0x0631, 0x0633, 0x0644,
-                          0x0645, 0x0646, 0x0647, 0x0648, 0x064A, 0x0627, 0x0629, 0x0621, 0x0640});
-          break;
-        case 4:
-          word += one_of({0x05D0, 0x05D1, 0x05D2, 0x05D3, 0x05D5, 0x05DB, 0x05DA, 0x05E9, 0x05EA,
-                          0x05B0, 0x05B4, 0x05BC});
-          break;
-        case 5:
-          word += one_of({'0', '7', 0x0660, 0x0663, 0x0669, 0x06F0, 0x06F4, 0x06F9});
-          break;
-        case 6:
-          word += one_of({'+', '-', '#', '$', '%', 0x00B0, ',', '.', ':', '/'});
-          break;
-        case 7:
-          word += one_of({'(', ')', '[', ']', '{', '}', 0x00AB, 0x00BB});
-          break;
-        case 8:
-          word += one_of({0x0301, 0x0308, 0x064E, 0x0651, 0x0670, 0x05B4});
-          break;
-        case 9: {
-          const uint32_t control = one_of({0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
-                                           0x2067, 0x2068, 0x2069}).GetValue();
-          const bool closes = control == 0x202C || control == 0x2069;
-          if (!closes && open.size() >= 40) {
-            word += wxUniChar(open.back() >= 0x2066 ? 0x2069 : 0x202C);
-            open.pop_back();
-          } else if (closes) {
-            word += wxUniChar(control);
-            if (!open.empty()) open.pop_back();
-          } else {
-            word += wxUniChar(control);
-            open.push_back(control);
-          }
-          break;
-        }
-        case 10:
-          word += one_of({0x200E, 0x200F, 0x061C});
-          break;
-        default:
-          word += one_of({0x200D, 0x200C, 0x00AD, 0xFE0F});
-          break;
-      }
-    }
-  }
-  return word.Left(length);
-}
-
 // Words a generator makes over every class of character, of 129 to 5 000
 // characters (most of them cut for their direction runs), `words` for
 // each seed: each is as wide as the toolkit's whole word, each of 60 drags
@@ -1549,10 +1472,7 @@ void CompareRandomWords(std::initializer_list<unsigned> seeds, int words) {
   for (unsigned seed : seeds) {
     std::mt19937 random(seed);
     for (int k = 0; k < words; ++k) {
-      // Lengths spread evenly on a logarithmic scale.
-      const double exponent = std::uniform_real_distribution<double>(
-          std::log(129.0), std::log(5000.0))(random);
-      const size_t length = size_t(std::exp(exponent));
+      const size_t length = RandomLongWordLength(random);
       const wxString text = RandomWord(random, length);
       SCOPED_TRACE("seed " + std::to_string(seed) + ", word " + std::to_string(k) + ", " +
                    std::to_string(length) + " characters");

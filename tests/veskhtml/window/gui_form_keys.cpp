@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
-#include <wx/graphics.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "gui_test.h"
+#include "screen_pixels.h"
 #include "vesk_page.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/forms.h"
@@ -100,21 +97,7 @@ protected:
     return wxRect(cell.GetAbsPos() - html->GetViewStart() * unit,
                   wxSize(cell.GetWidth(), cell.GetHeight()));
   }
-  // What the screen shows of a rectangle of the client area.  The screen's
-  // cairo surface lives as long as the process and cairo keeps what it
-  // read of it before, so it is told that others have drawn there since:
-  // else a read gives what an earlier read found, in this test or another.
-  wxImage OnScreen(const wxRect& client) {
-    wxBitmap bitmap(client.GetSize(), 24);
-    wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    cairo_t* cairo = static_cast<cairo_t*>(screen.GetGraphicsContext()->GetNativeContext());
-    cairo_surface_mark_dirty(cairo_get_target(cairo));
-    const wxPoint corner = html->ClientToScreen(client.GetPosition());
-    memory.Blit(0, 0, client.width, client.height, &screen, corner.x, corner.y);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-  }
+  wxImage OnScreen(const wxRect& client) { return ScreenPixels(html, client); }
   // The pixels of the image as dark as text.
   static int Ink(const wxImage& image) {
     int dark = 0;
