@@ -712,22 +712,24 @@ void ForgetPairsHoldingNothingStrong(const std::vector<FriBidiCharType>& types,
 //
 // It changes no level where it is the letter the neutrals around it
 // resolve to and the one the weak rules find before it.  Outside every
-// isolate of a paragraph without embeddings, the neutrals between the
-// strong types (or numbers) A before and B after resolve to A where A and
-// B agree, to the paragraph's direction where not (rules N1 and N2; the
-// paragraph's start and end stand for the paragraph's direction).  The
+// isolate of a paragraph without embeddings or overrides, the neutrals
+// between the strong types (or numbers) A before and B after resolve to A
+// where A and B agree, to the paragraph's direction where not (rules N1
+// and N2; the paragraph's start and end stand for its direction).  The
 // letter handed is T, the last letter (L, R or AL) before the isolate, or
 // the paragraph's direction where none is: rules W2 and W7 read the same
 // letter before each number after it, and it is put in only where T's
 // direction is what those neutrals resolve to.  A number's direction to
 // rule N1 is that of T where it is European (W2 and W7 turn it to T's),
 // right to left where Arabic.  Nothing is put in where rule N0 could read
-// the letter (the text holds a bracket fribidi pairs), nor where rule L1
+// the letter (a bracket is still handed over as one), nor where rule L1
 // would have reset what stands before it: an isolate followed only by
 // white space, isolate controls and the like up to a separator or the
 // end.  Only isolates matched before the first paragraph separator, and
 // only outside every isolate: inside one, fribidi reads the end of an
-// isolate on into the next one's inside (see the top of this file).
+// isolate on into the next one's inside (see the top of this file).  For
+// B, fribidi reads on past that separator; where B lies past it, only A
+// can settle what the neutrals resolve to.
 class LettersBeforeIsolates {
  public:
   LettersBeforeIsolates(const std::vector<FriBidiCharType>& types,
