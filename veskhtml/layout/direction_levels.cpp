@@ -913,9 +913,12 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
   std::vector<uint32_t> shortened;
   const size_t shortened_count =
       ShortenStretchesOfLetters(&handed, &found.brackets, count, &shortened);
+  // Most texts hold no isolate: nothing to put in, and no pass for it.
   const std::vector<uint32_t> moved =
-      LettersBeforeIsolates(handed, found.brackets, shortened_count, own_level)
-          .Insert(&handed, &found.brackets);
+      FRIBIDI_IS_ISOLATE(found.ored)
+          ? LettersBeforeIsolates(handed, found.brackets, shortened_count, own_level)
+                .Insert(&handed, &found.brackets)
+          : std::vector<uint32_t>();
   const size_t resolving = moved.empty() ? shortened_count : handed.size();
   std::vector<FriBidiLevel> resolved(resolving);
   FriBidiParType direction = found.direction;

@@ -68,8 +68,9 @@ std::vector<VeskParagraph> VeskParagraphsOf(const wxString& text);
 // the display system gives it (even: left to right, odd: right to left),
 // each paragraph at its own direction (VeskParagraphsOf); in time that
 // grows with the text's length for every control of direction (isolates
-// among neutrals, and brackets after them, excepted: see
-// direction_levels.cpp).  All 0 when the bidirectional algorithm fails
+// among neutrals inside an isolate or beside embeddings, overrides or
+// brackets, and brackets whose pairing past an isolate is not known,
+// excepted: see direction_levels.cpp).  All 0 when the bidirectional algorithm fails
 // (it could not have its memory), as the display system then draws it.
 std::vector<uint8_t> VeskDirectionLevels(const wxString& text);
 
