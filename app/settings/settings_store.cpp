@@ -187,9 +187,8 @@ SettingWrite notReached(const Change& change, const SettingsFolder& folder, Reac
       return dropped(change, "cannot be written: the link " + folder.Stop() +
                                  " was replaced while the program followed it");
     case Reached::kLinkInPlace:
-      return dropped(change,
-                     "cannot be written: a link was put in its place while the program "
-                     "opened it");
+      return dropped(
+          change, "cannot be written: a link was put in its place while the program wrote it");
     case Reached::kFailed:
       if (errno != EWOULDBLOCK) return dropped(change, cannotBeWritten(errno));
       if (!drop_locked) return SettingWrite::kLocked;

@@ -1586,9 +1586,11 @@ TEST(SettingsStore, AFileReplacedByALinkAsItIsOpenedIsSaidToBe) {
       expectATrueLine(w);
       EXPECT_EQ(w.said.find("Too many levels of symbolic links"), std::string::npos) << w.said;
       said += w.said.find("cannot be written: a link was put in its place while the program "
-                          "opened it") != std::string::npos;
+                          "wrote it") != std::string::npos;
     }
     EXPECT_GT(said, 0) << "no link came between the walk's look and the open";
+    std::cout << describe(layout) << ": a link put in the file's place said before " << said
+              << " of the write's " << plain.calls << " calls\n";
   }
 }
 
