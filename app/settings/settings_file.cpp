@@ -34,6 +34,30 @@ const int kCopyNameTries = 100;
 
 size_t g_lockWaits = 0;
 
+/* The file this process last brought to the disk with its name: its
+ * status once the name was given, and then synced with its folder.  A
+ * file of another status is not known to be there: another file, or this
+ * one renamed, linked or written since, for each of those changes the
+ * time of its last change of status. */
+struct OnTheDisk {
+  bool known;
+  dev_t device;
+  ino_t inode;
+  struct timespec changed;
+};
+OnTheDisk g_onTheDisk = {false, 0, 0, {0, 0}};
+
+bool knownOnTheDisk(const struct stat& file) {
+  const OnTheDisk& known = g_onTheDisk;
+  return known.known && known.device == file.st_dev && known.inode == file.st_ino &&
+         known.changed.tv_sec == file.st_ctim.tv_sec &&
+         known.changed.tv_nsec == file.st_ctim.tv_nsec;
+}
+
+void rememberOnTheDisk(const struct stat& file) {
+  g_onTheDisk = OnTheDisk{true, file.st_dev, file.st_ino, file.st_ctim};
+}
+
 /* Reads the open file from its start, within the limit.  The size is
  * checked first, so that a huge or sparse file is never read, and the
  * reading stops past the limit in case the file grows. */
@@ -83,10 +107,16 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
+/* Brings what was written to the file or folder to the disk; false,
+ * errno set, where it may not be there.  A file system with no way to
+ * sync a file or a folder at all (EINVAL) keeps what it is given as it
+ * keeps it, and there nothing more can be done for it. */
+bool syncToTheDisk(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
+
 /* The text in the copy and on the disk, before the copy bears the file's
  * name, so that the name never leads to bytes not yet there. */
 bool writeAndSync(int fd, const std::string& text) {
-  return writeAll(fd, text) && ::fsync(fd) == 0;
+  return writeAll(fd, text) && syncToTheDisk(fd);
 }
 
 bool sameFile(const struct stat& one, const struct stat& other) {
@@ -237,28 +267,87 @@ Replaced keepStatus(int fd, const struct stat& file) {
   return Replaced::kDone;
 }
 
-/* Brings the folder's new entry to the disk, so that the name given lasts
- * a crash; false, errno set, where it may not.  A file system with no way
- * to sync a folder (EINVAL) keeps its entries as it keeps them, and there
- * nothing more can be done for the name. */
-bool syncFolder(int folder) {
+/* Whether this process may not read the folder, by its permission bits:
+ * then it can neither list it nor open it to be synced. */
+bool unreadable(int folder) {
+  return ::faccessat(folder, ".", R_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+/* Brings the folder's entries to the disk, so that the name given to the
+ * open file lasts a crash; false, errno set, where it may not.  A folder
+ * that may be written but not read (-wx) cannot be opened to be synced:
+ * there the file system that holds the file is synced whole. */
+bool syncFolder(int folder, int file) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EACCES && unreadable(folder)) return ::syncfs(file) == 0;
+    errno = error;
+    return false;
+  }
+  const bool synced = syncToTheDisk(fd);
   const int error = errno;
   ::close(fd);
   errno = error;
   return synced;
 }
 
-/* What a name given becomes once the folder is synced, or not. */
-Replaced lasting(int folder) {
-  return syncFolder(folder) ? Replaced::kDone : Replaced::kNotSynced;
+/* What a name given to the open file becomes once its folder is synced,
+ * or not; the file is known to be on the disk from then on. */
+Replaced lasting(int folder, int file) {
+  struct stat given;
+  const bool looked = ::fstat(file, &given) == 0;
+  if (!syncFolder(folder, file)) return Replaced::kNotSynced;
+  if (looked) rememberOnTheDisk(given);
+  return Replaced::kDone;
+}
+
+/* Brings the open file and the name in the folder that leads to it to the
+ * disk, unless this process knows them there.  A write whose folder's
+ * sync failed leaves its text under the name, and another copy of the
+ * program may be writing it still, so a file is only taken to be on the
+ * disk where this process brought it there. */
+Replaced makeLasting(int folder, int file) {
+  struct stat status;
+  if (::fstat(file, &status) == 0 && knownOnTheDisk(status)) return Replaced::kDone;
+  if (!syncToTheDisk(file)) return Replaced::kNotSynced;
+  return lasting(folder, file);
+}
+
+/* The folder that holds the file the path leads to, through every link,
+ * open as a path; -1, errno set, where it cannot be found.  It must hold
+ * the open file under the name the path resolves to. */
+int folderHolding(const std::string& path, int file) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return -1;
+  const std::string real = resolved;
+  std::free(resolved);
+  const size_t slash = real.rfind('/');
+  const std::string folder_path = slash == 0 ? "/" : real.substr(0, slash);
+  const int folder = ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0 && !leadsTo(folder, real.c_str() + slash + 1, file)) {
+    ::close(folder);
+    errno = ENOENT; /* the name led elsewhere by then */
+    return -1;
+  }
+  return folder;
 }
 
 }  // namespace
 
 size_t SettingsLockWaits() { return g_lockWaits; }
+
+Replaced MakeSettingsFileLasting(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Replaced::kFailed;
+  const int folder = folderHolding(file, fd);
+  const Replaced result = folder < 0 ? Replaced::kFailed : makeLasting(folder, fd);
+  const int error = errno;
+  if (folder >= 0) ::close(folder);
+  ::close(fd);
+  errno = error;
+  return result;
+}
 
 bool ReadSettingsFile(const std::string& file, std::string& bytes) {
   bytes.clear();
@@ -319,10 +408,20 @@ Reached LockedSettingsFile::Lock(SettingsFolder& folder, int waitMs) {
 }
 
 /* Opens the file, or makes its copy where it is missing and the links
- * that lead to it let it be made; a link in its place is not opened. */
+ * that lead to it let it be made.  A link in its place is not opened: the
+ * walk follows links, so one found here was put there since it looked. */
 Reached LockedSettingsFile::Open() {
   m_fd = ::openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (m_fd >= 0) return Reached::kDone;
+  if (errno == ELOOP) {
+    struct stat named;
+    if (::fstatat(m_folder, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(named.st_mode)) {
+      return Reached::kLinkInPlace;
+    }
+    errno = ELOOP;
+    return Reached::kFailed;
+  }
   if (errno != ENOENT) return Reached::kFailed;
   if (m_place->CheckFile(nullptr) != Reached::kDone) return Reached::kLinkNotFollowed;
   return MakeCopy();
@@ -386,16 +485,14 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
   const int fd = newLockedCopy(m_folder, m_name, &copy);
   if (fd < 0) return Replaced::kFailed;
   Replaced result = keepStatus(fd, m_status);
-  if (result == Replaced::kDone &&
-      !(writeAndSync(fd, bytes) &&
-        ::renameat(m_folder, copy.c_str(), m_folder, m_name.c_str()) == 0)) {
-    result = Replaced::kFailed;
-  }
+  const bool renamed = result == Replaced::kDone && writeAndSync(fd, bytes) &&
+                       ::renameat(m_folder, copy.c_str(), m_folder, m_name.c_str()) == 0;
+  if (result == Replaced::kDone) result = renamed ? lasting(m_folder, fd) : Replaced::kFailed;
   const int error = errno;
-  if (result != Replaced::kDone) ::unlinkat(m_folder, copy.c_str(), 0);
+  if (!renamed) ::unlinkat(m_folder, copy.c_str(), 0);
   ::close(fd);
   errno = error;
-  return result == Replaced::kDone ? lasting(m_folder) : result;
+  return result;
 }
 
 /* The copy bears the file's name only once its whole text is on the
@@ -403,7 +500,11 @@ Replaced LockedSettingsFile::Replace(const std::string& bytes) {
 Replaced LockedSettingsFile::Make(const std::string& bytes) {
   if (!writeAndSync(m_copy, bytes)) return Replaced::kFailed;
   const Replaced named = NameCopy();
-  return named == Replaced::kDone ? lasting(m_folder) : named;
+  return named == Replaced::kDone ? lasting(m_folder, m_copy) : named;
+}
+
+Replaced LockedSettingsFile::MakeLasting() {
+  return m_fd < 0 ? Replaced::kDone : makeLasting(m_folder, m_fd);
 }
 
 /* A hard link fails where the name is taken.  The file bears both names

@@ -23,6 +23,19 @@
  * has a budget, which may be none; the lock is only held while a write
  * runs.
  *
+ * A file system that cannot sync a file or a folder at all (the call
+ * answers EINVAL) keeps what it is given as it keeps it: there a sync is
+ * done once it is asked for, since nothing more can be done.  A folder
+ * that may be written but not read (-wx) cannot be opened to be synced:
+ * there the file system that holds the file is synced whole in its place.
+ * A file that holds the text a writer would write already may hold it
+ * only because a write whose sync failed left it there, in this process
+ * or another, so it is taken to be on the disk only where this process
+ * brought it there since the file's name was last given: by a write, or
+ * by syncing the file and its folder (MakeLasting).  Any change of the
+ * file's names, or of its bytes, changes its status, and then it is
+ * synced again.
+ *
  * A missing file has no lock to take: the writer makes its copy at once,
  * locked and as the folder would have it (settings_folder.h), writes and
  * syncs its text, and only then gives it the file's name, by a hard link
@@ -42,7 +55,8 @@
  * making until it bears the file's name, and on that file until it is
  * done, and the system lets a lock go with its process.  So a writer that
  * died can have left under such a name one of two things, and the next
- * writer removes either:
+ * writer removes either, where it may list the folder (in a folder it may
+ * write into but not read, no write can find them, and they stay):
  *   - its copy: a plain file of the user the sweeping writer runs as (its
  *     effective user; root's writer gives its copy the file's or the
  *     folder's owner at once, and that user's next write removes it), with
@@ -103,9 +117,16 @@ enum class Replaced {
   kOwnerNotKept, /* a new file could not have the file's owner and group */
   kTaken,        /* the file was missing, and another writer made it first:
                   * it is to be locked and read again */
-  kNotSynced     /* the file bears the new text, but its folder could not
-                  * be synced (errno tells why): a crash may lose it */
+  kNotSynced     /* the file bears the new text, but it or its folder could
+                  * not be synced (errno tells why): a crash may lose it */
 };
+
+/* Where the file the path leads to holds what a write would put there:
+ * makes sure that the file and its name are on the disk, as
+ * LockedSettingsFile::MakeLasting does, without its lock (kDone,
+ * kNotSynced; kFailed, errno set, where the file or its folder cannot be
+ * opened). */
+Replaced MakeSettingsFileLasting(const std::string& file);
 
 /* The settings file, locked for one write. */
 class LockedSettingsFile {
@@ -125,7 +146,7 @@ public:
   bool Missing() const { return m_fd < 0; }
 
   /* Removes the temporary copies that dead writers left beside the file,
-   * then counts the file's names again. */
+   * where the folder can be listed, then counts the file's names again. */
   void RemoveDeadWritersCopies();
 
   /* Its bytes now, as ReadSettingsFile reads them; none where it is
@@ -142,6 +163,12 @@ public:
   /* Puts the bytes in its place, with its owner, group and permission
    * bits; a missing file is made with them. */
   Replaced Replace(const std::string& bytes);
+
+  /* Where the file holds the bytes to be written already: makes sure that
+   * they and the file's name are on the disk, syncing the file and its
+   * folder unless this process knows them there (kDone, or kNotSynced
+   * with errno set). */
+  Replaced MakeLasting();
 
 private:
   Reached Open();

@@ -48,8 +48,10 @@ enum class Reached {
   kFailed,          /* errno tells why */
   kLinkNotFollowed, /* a link whose owner does not own what it leads to */
   kCannotGive,      /* what would be made could not be given its owner */
-  kChanged          /* a link seen on the way was something else at the
+  kChanged,         /* a link seen on the way was something else at the
                      * next look: the name changed while it was followed */
+  kLinkInPlace      /* the writer found a link in the file's place, which
+                     * the walk would have followed: put there since */
 };
 
 class SettingsFolder {

@@ -106,32 +106,35 @@ Change changeOf(const wxString& path, const wxString& value) {
   return change;
 }
 
+/* A change the file bears, but that could not be synced with its folder,
+ * may not outlast a crash: it is no change stored, and is said so whatever
+ * a read of the file gives now. */
+SettingWrite notSureToLast(const Change& change, int error) {
+  say(change.file, std::string("cannot be synced to the disk (") + std::strerror(error) +
+                       "): the change of " + change.path +
+                       " may be lost in a crash and the program goes on with the file's "
+                       "values.");
+  return SettingWrite::kFailed;
+}
+
 /* A change that cannot be stored is lost, so each is said, with its
  * entry, why, and what the program goes on with: what a read of the file
- * gives now.  Where that holds the value already, nothing is lost and
- * nothing is said. */
+ * gives now.  Where that holds the value already, nothing is lost once the
+ * file is on the disk with its name: the value held is no proof of that
+ * (settings_file.h), so it is made sure of first. */
 SettingWrite dropped(const Change& change, const std::string& why) {
   std::string bytes, stored;
   const bool read = ReadSettingsFile(change.file, bytes);
   const bool values = read && !bytes.empty();
   if (read && textOf(change.file, std::move(bytes)).Find(change.group, change.key, stored) &&
       stored == change.value) {
-    return SettingWrite::kStored;
+    const Replaced lasts = MakeSettingsFileLasting(change.file);
+    if (lasts == Replaced::kDone) return SettingWrite::kStored;
+    if (lasts == Replaced::kNotSynced) return notSureToLast(change, errno);
   }
   say(change.file, why + ": the change of " + change.path +
                        " is dropped and the program goes on with " +
                        (values ? "the file's values." : "its defaults."));
-  return SettingWrite::kFailed;
-}
-
-/* A change the file bears, but whose folder could not be synced, may not
- * outlast a crash: it is no change stored, and is said so whatever a read
- * of the file gives now. */
-SettingWrite notSureToLast(const Change& change, int error) {
-  say(change.file, std::string("cannot be synced to the disk (") + std::strerror(error) +
-                       "): the change of " + change.path +
-                       " may be lost in a crash and the program goes on with the file's "
-                       "values.");
   return SettingWrite::kFailed;
 }
 
@@ -183,6 +186,9 @@ SettingWrite notReached(const Change& change, const SettingsFolder& folder, Reac
     case Reached::kChanged:
       return dropped(change, "cannot be written: the link " + folder.Stop() +
                                  " was replaced while the program followed it");
+    case Reached::kLinkInPlace:
+      return dropped(
+          change, "cannot be written: a link was put in its place while the program wrote it");
     case Reached::kFailed:
       if (errno != EWOULDBLOCK) return dropped(change, cannotBeWritten(errno));
       if (!drop_locked) return SettingWrite::kLocked;
@@ -191,8 +197,28 @@ SettingWrite notReached(const Change& change, const SettingsFolder& folder, Reac
   return SettingWrite::kStored;
 }
 
+/* What became of a change the locked file was to bear; taken where the
+ * file was missing and another writer made it first. */
+SettingWrite replaced(const Change& change, Replaced how, bool& taken) {
+  switch (how) {
+    case Replaced::kDone:
+      return SettingWrite::kStored;
+    case Replaced::kOwnerNotKept:
+      return dropped(change, "cannot be replaced without changing its owner or group");
+    case Replaced::kTaken:
+      taken = true;
+      return SettingWrite::kFailed;
+    case Replaced::kNotSynced:
+      return notSureToLast(change, errno);
+    case Replaced::kFailed:
+      break;
+  }
+  return dropped(change, cannotBeWritten(errno));
+}
+
 /* Writes the entry in the locked file; taken where the file was missing
- * and another writer made it first. */
+ * and another writer made it first.  A file that holds the value already
+ * stores it once the disk is known to have it. */
 SettingWrite writeLocked(const Change& change, LockedSettingsFile& locked, bool& taken) {
   locked.RemoveDeadWritersCopies();
   std::string bytes;
@@ -200,7 +226,7 @@ SettingWrite writeLocked(const Change& change, LockedSettingsFile& locked, bool&
   const SettingsText& text = textOf(change.file, std::move(bytes));
   std::string stored;
   if (text.Find(change.group, change.key, stored) && stored == change.value) {
-    return SettingWrite::kStored;
+    return replaced(change, locked.MakeLasting(), taken);
   }
   if (!text.editable()) {
     return dropped(change,
@@ -217,20 +243,7 @@ SettingWrite writeLocked(const Change& change, LockedSettingsFile& locked, bool&
   if (g_writePause != nullptr) g_writePause();
   /* The program never makes a file that it would not read. */
   if (edited.size() > kSettingsFileLimit) return dropped(change, cannotBeWritten(EFBIG));
-  switch (locked.Replace(edited)) {
-    case Replaced::kDone:
-      return SettingWrite::kStored;
-    case Replaced::kOwnerNotKept:
-      return dropped(change, "cannot be replaced without changing its owner or group");
-    case Replaced::kTaken:
-      taken = true;
-      return SettingWrite::kFailed;
-    case Replaced::kNotSynced:
-      return notSureToLast(change, errno);
-    case Replaced::kFailed:
-      break;
-  }
-  return dropped(change, cannotBeWritten(errno));
+  return replaced(change, locked.Replace(edited), taken);
 }
 
 /* Writes the entry under the file's lock, waiting at most waitMs for

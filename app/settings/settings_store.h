@@ -24,7 +24,8 @@
  * it (settings_folder.h); the file keeps its owner, group and permission
  * bits.  A write also removes the temporary copies that writers killed
  * while writing left beside the file, and nothing else (settings_file.h
- * says what such a copy is).
+ * says what such a copy is), where it may list the folder: in a folder
+ * it may write into but not read they stay.
  *
  * A file that cannot be read (it is no file, or over 1 MiB) leaves the
  * program on its defaults: reads find nothing and writes are dropped.  A
@@ -41,11 +42,16 @@
  * cannot be read.  What a read finds wrong with a file is written to the
  * standard error stream once, as one line; a dropped change is said every
  * time, in one line of its own that names the entry, why, and what the
- * program goes on with.  A write of the value the file holds already
- * drops nothing.  A change is stored only once the file and its folder
- * are synced to the disk: one whose folder cannot be synced is in the
- * file but may be lost in a crash, so it is said in a line of its own as
- * well and taken as dropped.  A value kept for the change goes with it,
+ * program goes on with.  A change is stored only once the file and its
+ * folder are synced to the disk: one that cannot be synced is in the file
+ * but may be lost in a crash, so it is said in a line of its own as well
+ * and taken as dropped.  A write of the value the file holds already
+ * drops nothing, once the file and its folder are synced: a value held
+ * is no proof of that, for a write whose sync failed leaves its value in
+ * the file, so such a write syncs them unless this process did since the
+ * file's name was last given (settings_file.h).  Where a file system
+ * cannot sync at all (EINVAL), nothing more can be done, and a change in
+ * the file is stored.  A value kept for the change goes with it,
  * and the listeners of dropped changes are told, so that what the program
  * keeps of the entry follows the file, as the line says.  A failed write
  * (but that one) leaves the folder as it was: its copy goes again, and a

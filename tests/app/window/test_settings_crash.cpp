@@ -749,6 +749,152 @@ TEST(SettingsStore, AChangeIsStoredOnlyOnceItsFolderIsSynced) {
   }
 }
 
+/* What a rig that only counts does at each instant it meets. */
+void countOnly() {}
+
+/* The way's rig, failing every sync of the kind with the error, or, where
+ * the error is 0, counting in g_met each one that succeeds. */
+Rigging syncsRigged(Way way, On on, int error) {
+  Rigging rig = rigFor(way);
+  rig.call = "fsync";
+  rig.on = on;
+  rig.at = error == 0 ? At::kAfter : At::kBefore;
+  rig.act = error == 0 ? Act::kCall : Act::kFail;
+  rig.then = countOnly;
+  rig.error = error;
+  rig.times = 100;
+  return rig;
+}
+
+/* The line of a change that is in the file but may be lost in a crash. */
+std::string mayBeLostLine(const std::string& file, int error) {
+  return "The settings file " + file + " cannot be synced to the disk (" +
+         std::strerror(error) +
+         "): the change of /Update/Host may be lost in a crash and the program goes on with "
+         "the file's values.\n";
+}
+
+/* A change whose folder could not be synced is in the file, but may be
+ * lost in a crash.  The same value written again finds it there, which is
+ * no proof that the disk has it: that write answers stored only once it
+ * has synced the file and its folder itself (while another copy holds the
+ * lock as well), and else says the change may be lost (a sync that fails
+ * again: the file system turned read-only, or the file's own sync
+ * failing).  Once a write has synced them, later writes of the value sync
+ * nothing. */
+TEST(SettingsStore, AValueTheFileHoldsIsStoredOnlyOnceTheDiskHasIt) {
+  const struct {
+    const char* what;
+    Way way;
+    int error;     /* the first write's folder sync fails with it */
+    On againFails; /* the sync that fails again, with the error; kOther: none */
+    bool locked;   /* another copy holds the lock as the value is written again */
+  } cases[] = {
+      {"a replace, its folder's sync failing once", Way::kReplaced, EIO, On::kOther, false},
+      {"a first write, failing once", Way::kLinked, EIO, On::kOther, false},
+      {"links denied, failing once", Way::kRenamed, EIO, On::kOther, false},
+      {"neither, failing once", Way::kMadeEmpty, EIO, On::kOther, false},
+      {"a replace, the file system read-only after", Way::kReplaced, EROFS, On::kFolder,
+       false},
+      {"a first write, read-only after", Way::kLinked, EROFS, On::kFolder, false},
+      {"a replace, the file's sync failing next", Way::kReplaced, EIO, On::kFile, false},
+      {"a replace, another copy holding the lock next", Way::kReplaced, EIO, On::kOther, true},
+      {"a replace, read-only after, the lock held", Way::kReplaced, EROFS, On::kFolder, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    if (c.way == Way::kReplaced) writeWholeFile(home.storeFile(), kOldText);
+    Rigging first = syncsRigged(c.way, On::kFolder, c.error);
+    first.times = c.againFails == On::kFolder ? 100 : 1;
+    testing::internal::CaptureStderr();
+    {
+      const Rigged rigged(first);
+      EXPECT_FALSE(WriteSetting("/Update/Host", wxString("new.test")));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              mayBeLostLine(home.storeFile(), c.error));
+    ASSERT_EQ(whatIsLeft(home), kNewText);
+
+    const bool fails = c.againFails != On::kOther;
+    const int held = c.locked ? holdLock(home.storeFile()) : -1;
+    testing::internal::CaptureStderr();
+    SettingWrite again = SettingWrite::kFailed;
+    int synced = 0;
+    {
+      const Rigged rigged(
+          syncsRigged(c.way, fails ? c.againFails : On::kFolder, fails ? c.error : 0));
+      again = WriteSettingNow("/Update/Host", wxString("new.test"), IfLocked::kDrop);
+      synced = g_met;
+    }
+    if (held >= 0) ::close(held);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (fails) {
+      EXPECT_EQ(again, SettingWrite::kFailed);
+      EXPECT_EQ(said, mayBeLostLine(home.storeFile(), c.error));
+    } else {
+      EXPECT_EQ(again, SettingWrite::kStored);
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(synced, 1) << "folder syncs";
+    }
+
+    /* The disk sound again: stored, and then known to be. */
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(WriteSetting("/Update/Host", wxString("new.test")));
+    {
+      const Rigged rigged(syncsRigged(c.way, On::kFolder, 0));
+      EXPECT_TRUE(WriteSetting("/Update/Host", wxString("new.test")));
+      EXPECT_EQ(g_met, 0) << "folder syncs of a value known to be on the disk";
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(whatIsLeft(home), kNewText);
+    EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+  }
+}
+
+/* A file system that cannot sync a file or a folder at all answers each
+ * sync with EINVAL.  It keeps what it is given as it keeps it, and nothing
+ * more can be done there: every change is stored, on each way the file
+ * gets its name, and so is the value a file written by hand holds, once
+ * both syncs were asked for. */
+TEST(SettingsStore, OnAFileSystemThatCannotSyncEveryChangeIsStored) {
+  const struct {
+    const char* what;
+    Way way;
+    const char* text; /* the file's before the write; null: none */
+  } cases[] = {
+      {"a first write", Way::kLinked, nullptr},
+      {"links denied", Way::kRenamed, nullptr},
+      {"neither", Way::kMadeEmpty, nullptr},
+      {"a replace", Way::kReplaced, kOldText},
+      {"the value written by hand", Way::kReplaced, kNewText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempConfigHome home;
+    if (c.text != nullptr) writeWholeFile(home.storeFile(), c.text);
+    testing::internal::CaptureStderr();
+    bool stored = false;
+    std::vector<int> given;
+    {
+      const Rigged rigged(rigFor(c.way));
+      g_plan = Plan();
+      g_plan.failing = "fsync";
+      g_plan.error = EINVAL;
+      g_plan.counting = true;
+      stored = WriteSetting("/Update/Host", wxString("new.test"));
+      given = g_plan.given;
+      g_plan = Plan();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(std::count(given.begin(), given.end(), EINVAL), 2)
+        << "the syncs of the file and of its folder";
+    EXPECT_EQ(whatIsLeft(home), kNewText);
+    EXPECT_EQ(namesIn(home.home()), kTheFileAlone);
+  }
+}
+
 /* Another copy of the program that opens the file the moment it bears
  * its name finds its whole text, and cannot take its lock from the
  * writer, which holds it until it is done. */
@@ -1416,6 +1562,35 @@ TEST(SettingsStore, ANameThatCannotBeLookedAtIsSaidWithItsOwnCause) {
       EXPECT_EQ(whatIsLeft(home), replace ? kOldText : "-");
       EXPECT_EQ(namesIn(home.home()), replace ? kTheFileAlone : std::vector<std::string>{});
     }
+  }
+}
+
+/* The settings file, or its name where it is missing, replaced by a link
+ * of the user's before each call of a write in turn, as a hand between
+ * the walk's look at the name and the writer's open would: a write that
+ * finds the link where it opens the file says that a link was put there,
+ * never a loop of links that is not there, and every other write stores
+ * or says a cause a call gave. */
+TEST(SettingsStore, AFileReplacedByALinkAsItIsOpenedIsSaidToBe) {
+  for (const bool missing : {false, true}) {
+    const Layout layout{false, false, 0, false, missing, false};
+    SCOPED_TRACE(describe(layout));
+    const Written plain = writeWithPlan(layout, Plan(), true);
+    int said = 0;
+    for (int at = 1; at <= plain.calls; ++at) {
+      SCOPED_TRACE("the file replaced before call " + std::to_string(at));
+      Plan change;
+      change.changeAt = at;
+      change.change = changeAName;
+      const Written w = writeWithPlan(layout, change, false);
+      expectATrueLine(w);
+      EXPECT_EQ(w.said.find("Too many levels of symbolic links"), std::string::npos) << w.said;
+      said += w.said.find("cannot be written: a link was put in its place while the program "
+                          "wrote it") != std::string::npos;
+    }
+    EXPECT_GT(said, 0) << "no link came between the walk's look and the open";
+    std::cout << describe(layout) << ": a link put in the file's place said before " << said
+              << " of the write's " << plain.calls << " calls\n";
   }
 }
 

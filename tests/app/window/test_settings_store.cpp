@@ -802,14 +802,18 @@ TEST(SettingsStore, RootKeepsTheFilesOwnerGroupAndMode) {
   }
 }
 
-/* Runs the write in a process of a user who is not root; its exit status:
- * 0 stored, 1 not stored, 2 the user cannot reach the folder. */
-int writeAsUser(uid_t user, const std::string& folder) {
+/* Runs the write of the sound setting in a process of the user (one who
+ * is not root, or the one running); its exit status: 0 stored, 1 not
+ * stored, 2 the user cannot reach the folder. */
+int writeAsUser(uid_t user, const std::string& folder, bool sounds = false) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(3);
+    if (user != ::geteuid() &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)) {
+      ::_exit(3);
+    }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) ::_exit(2);
-    ::_exit(WriteSetting("/Options/PlaySounds", false) ? 0 : 1);
+    ::_exit(WriteSetting("/Options/PlaySounds", sounds) ? 0 : 1);
   }
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -1390,6 +1394,36 @@ TEST(SettingsStore, TheSweepTakesOnlyWhatADeadWriterCanHaveLeft) {
                         "/Options/PlaySounds"));
   EXPECT_EQ(listing(home.home()), before);
   EXPECT_EQ(home.storeText(), text);
+}
+
+/* A folder the user may write into but not read (mode 0300) can neither
+ * be listed nor opened to be synced.  Every change is stored there all the
+ * same, the file system synced whole in the folder's place: a first write,
+ * the value held written again by another run, and a replace.  The copies
+ * that killed writers left there stay, for no write can see them. */
+TEST(SettingsStore, AFolderThatCannotBeReadStoresEveryChangeAndKeepsDeadWritersCopies) {
+  const uid_t writer = ::geteuid() == 0 ? kUser : ::geteuid();
+  const TempConfigHome home;
+  const std::string folder = home.file("config");
+  const std::string copy = "MorphodrillSpanishApp.conf.morphodrill-tmp-a1B2c3";
+  std::filesystem::create_directory(folder);
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  leaveCopy(folder + "/" + copy);
+  ASSERT_EQ(::chmod(home.home().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(folder.c_str(), writer, writer), 0);
+  ASSERT_EQ(::chown((folder + "/" + copy).c_str(), writer, writer), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+  testing::internal::CaptureStderr();
+  std::vector<int> stored; /* a first write, the value held again, a replace */
+  for (const bool sounds : {false, false, true}) {
+    stored.push_back(writeAsUser(writer, folder, sounds));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(stored, (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  EXPECT_EQ(listing(folder), (std::vector<std::string>{"MorphodrillSpanishApp.conf", copy}));
+  EXPECT_EQ(home.storeText(), "[Options]\nPlaySounds=1\n");
+  EXPECT_EQ(readWholeFile(folder + "/" + copy), "[Options]\nPlay");
 }
 
 /* Waits until a name that the store gives its copies appears in the
