@@ -16,7 +16,14 @@
 
 #include "vesk_test_cells.h"
 
-wxFont Face(const char* name, int points) { return wxFont(wxFontInfo(points).FaceName(name)); }
+wxFont Face(const char* name, int points) {
+  static const std::string kBoldItalic = " bold italic";
+  const std::string face = name;
+  const size_t at = face.size() - std::min(face.size(), kBoldItalic.size());
+  if (face.compare(at, std::string::npos, kBoldItalic) != 0)
+    return wxFont(wxFontInfo(points).FaceName(name));
+  return wxFont(wxFontInfo(points).FaceName(face.substr(0, at)).Bold().Italic());
+}
 
 wxString Repeat(const char* utf8, int times) {
   wxString text;
@@ -74,13 +81,14 @@ int FaintlyDifferentPixels(const wxImage& a, const wxImage& b) {
 }
 
 std::vector<int> HighlightColumns(const wxImage& image, int top, int height) {
-  const std::string highlight =
-      ColourText(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+  const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
   std::vector<int> columns;
   for (int x = 0; x < image.GetWidth(); ++x) {
     bool shows = false;
     for (int y = top; y < top + height && !shows; ++y)
-      shows = PixelText(image, x, y) == highlight;
+      shows = image.GetRed(x, y) == highlight.Red() &&
+              image.GetGreen(x, y) == highlight.Green() &&
+              image.GetBlue(x, y) == highlight.Blue();
     if (shows) columns.push_back(x);
   }
   return columns;
@@ -232,7 +240,9 @@ void CompareTiles(SideBySide& sides, const wxString& text,
 WholeWordDifference CompareWithWholeWord(const wxString& text, int points, int drags,
                                          int selections, unsigned seed, int canvas_height,
                                          const char* face) {
-  const int tile = 16000;
+  // Canvases as wide as the word and a margin, up to a tile's width.
+  Canvas measuring(10, 10);
+  const int tile = std::min(16000, InFace(measuring, face, points).GetTextExtent(text).x + 40);
   SideBySide sides(text, face, tile, canvas_height, points);
   VeskHtmlWordCell& word = *sides.placed.word;
   WholeWordDifference difference;

@@ -22,7 +22,17 @@
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/inline_cells.h"
 
+// A face at a size; a name that ends in " bold italic" is that face's bold
+// italic ("DejaVu Sans bold italic").
 wxFont Face(const char* name, int points);
+
+// The faces the tests' fonts offer for the scripts of shaped words, fonts
+// of other heights among them: the one the toolkit falls back on, a serif
+// face without Hebrew, the face "Arial" stands for, one without Arabic or
+// Hebrew, and a bold italic (see Face); Han and kana come from the one
+// face that has them, in each.
+inline const char* const kFaces[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Sans",
+                                     "Open Sans", "DejaVu Sans bold italic"};
 
 // `utf8` written `times` times.
 wxString Repeat(const char* utf8, int times);
