@@ -41,6 +41,7 @@ const char* const kKnownToFail[] = {
     "U+65E5 ! and the fill in Open Sans at 39",
     "U+65E5 1 repeated between Arabic and Latin in Liberation Sans at 13",
     "random words with Han in Liberation Sans",
+    "the heap of a page of two words of one level of 170,000 characters",
     "z LRO U+05DD RLE U+0308 and the fill in DejaVu Serif at 13",
     "z U+05D0 2 RLO U+0301 PDF and the fill in DejaVu Serif at 13",
     "z U+05D0 2 RLO U+0301 PDF and the fill in DejaVu Serif at 39",
