@@ -109,4 +109,20 @@ inline size_t RandomLongWordLength(std::mt19937& random) {
   return size_t(std::exp(exponent));
 }
 
+// The units of long words of one script and one direction each: marks
+// on Latin letters with kerning pairs, joined Arabic, Hebrew with points,
+// Devanagari conjuncts.
+const char* const kOneScriptUnits[] = {"AVe\xCC\x81To", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",
+                                       "\xD7\xA9\xD7\x81\xD7\x9C",
+                                       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\x61"};
+
+// A word of the unit repeated to a length drawn from 9,000 to 40,000
+// characters (long enough to be drawn a window of it at a time).
+inline wxString RandomOneScriptWord(std::mt19937& random, const char* unit) {
+  const size_t length = 9000 + random() % 31000;
+  wxString text;
+  while (text.length() < length) text += wxString::FromUTF8(unit);
+  return text;
+}
+
 #endif

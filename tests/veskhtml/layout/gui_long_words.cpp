@@ -12,6 +12,7 @@
 #include "gui_test.h"
 #include "handed_texts.h"
 #include "heap_use.h"
+#include "random_word.h"
 #include "vesk_test_cells.h"
 #include "whole_word.h"
 
@@ -209,14 +210,9 @@ TEST(ShapedWords, ARightToLeftWordTooWideToLayOutWholeStandsFromTheRight) {
 // view as the toolkit draws the whole word there, and hands the display
 // system a few thousand characters at most, not the word.
 TEST(ShapedWords, LongWordsDrawAsTheWholeWhereverTheyAreScrolled) {
-  const char* const units[] = {"AVe\xCC\x81To", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",
-                               "\xD7\xA9\xD7\x81\xD7\x9C",
-                               "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\x61"};
   std::mt19937 random(73);
-  for (const char* unit : units) {
-    const int length = 9000 + int(random() % 31000);
-    wxString text;
-    while (int(text.length()) < length) text += wxString::FromUTF8(unit);
+  for (const char* unit : kOneScriptUnits) {
+    const wxString text = RandomOneScriptWord(random, unit);
     SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
     SideBySide sides(text, "DejaVu Sans", 600, 40);
     ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);

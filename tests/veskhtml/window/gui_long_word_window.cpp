@@ -21,6 +21,7 @@
 
 #include "gui_test.h"
 #include "handed_texts.h"
+#include "random_word.h"
 #include "screen_pixels.h"
 #include "vesk_page.h"
 #include "veskhtml/window/window.h"
@@ -92,11 +93,11 @@ protected:
   // when the page holds no word.
   bool Show(const wxString& text) {
     std::string error;
-    EXPECT_TRUE(html->SetPage(wxString::FromUTF8(Page(
-                                  "<p><font face='DejaVu Sans'>" +
-                                      std::string(text.utf8_str()) + "</font></p>",
-                                  "bgcolor='#ffffff' text='#000000'")),
-                              error))
+    EXPECT_TRUE(html->SetPage(
+        wxString::FromUTF8(
+            Page("<p><font face='DejaVu Sans'>" + std::string(text.utf8_str()) + "</font></p>",
+                 "bgcolor='#ffffff' text='#000000'")),
+        error))
         << error;
     PumpEvents();
     wxFont font;
@@ -163,14 +164,9 @@ const size_t kContextCharacters = 2048;
 // each view after the first hands the display system at most the
 // characters in view and their context.
 TEST_F(LongWordWindow, ShowsTheWholeWordWhereverItIsScrolled) {
-  const char* const units[] = {"AVe\xCC\x81To", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",
-                               "\xD7\xA9\xD7\x81\xD7\x9C",
-                               "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\x61"};
   std::mt19937 random(91);
-  for (const char* unit : units) {
-    const int length = 9000 + int(random() % 31000);
-    wxString text;
-    while (int(text.length()) < length) text += wxString::FromUTF8(unit);
+  for (const char* unit : kOneScriptUnits) {
+    const wxString text = RandomOneScriptWord(random, unit);
     SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
     TearDown();
     SetUp();
@@ -180,8 +176,8 @@ TEST_F(LongWordWindow, ShowsTheWholeWordWhereverItIsScrolled) {
     // The unit repeats, so the characters spread evenly along the word;
     // a view shows those of its width and a unit at most.
     const size_t unit_length = wxString::FromUTF8(unit).length();
-    const size_t in_view = size_t(int64_t(kView.x) * int64_t(text.length()) / width) +
-                           unit_length;
+    const size_t in_view =
+        size_t(int64_t(kView.x) * int64_t(text.length()) / width) + unit_length;
     std::vector<int> places = {0, width - kView.x / 2};
     for (int k = 0; k < 4; ++k) places.push_back(int(random() % uint32_t(width)));
     for (int x : places) {
