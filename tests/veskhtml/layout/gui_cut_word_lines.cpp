@@ -305,6 +305,54 @@ void PaintInBlack(Canvas& canvas, PlacedWord& placed, int from, int to) {
   placed.root.Draw(canvas.dc(), 0, 0, 0, canvas.dc().GetSize().y - 1, info);
 }
 
+// Segments [i, j] of a word selected, its characters [from, to) and its
+// columns [left, right) from the word's left edge; none when from >= to.
+struct SegmentsSelected {
+  size_t i, j;
+  int from, to, left, right;
+};
+
+// What the toolkit draws of a word of segments (DrawSegments, on its
+// baseline `ascent` in a line `line_height` high) with the selection: a
+// shaped word drawn whole, and its selected columns again in the
+// selection's colours over its background; simple text draws its
+// selected part alone, as wxHtmlWindow does: the text before it, the
+// selection's background over its columns in the word's rows and its
+// text in the selection's colours, then the text after it.
+wxImage ToolkitSegmentsSelected(Canvas& canvas, const wxString& text,
+                                const std::vector<TabbedSegment>& segments, int ascent,
+                                int line_height, bool shaped, const SegmentsSelected& s) {
+  wxDC& dc = canvas.dc();
+  const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  const wxColour highlight_text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+  canvas.ClearForText();
+  if (s.from < s.to && !shaped) {
+    DrawSegments(dc, text, segments, ascent, 0, s.i);
+    dc.SetBrush(wxBrush(highlight));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(10 + s.left, 5, s.right - s.left, line_height);
+    dc.SetTextForeground(highlight_text);
+    DrawSegments(dc, text, segments, ascent, s.i, s.j + 1);
+    dc.SetTextForeground(*wxBLACK);
+    DrawSegments(dc, text, segments, ascent, s.j + 1);
+    return canvas.Snapshot();
+  }
+  DrawSegments(dc, text, segments, ascent);
+  wxImage expected = canvas.Snapshot();
+  if (s.from >= s.to) return expected;
+  dc.SetBackground(wxBrush(highlight));
+  dc.Clear();
+  dc.SetTextForeground(highlight_text);
+  DrawSegments(dc, text, segments, ascent);
+  const wxImage highlighted = canvas.Snapshot();
+  for (int x = 10 + s.left; x < 10 + s.right; ++x) {
+    for (int y = 5; y < 5 + line_height; ++y)
+      expected.SetRGB(x, y, highlighted.GetRed(x, y), highlighted.GetGreen(x, y),
+                      highlighted.GetBlue(x, y));
+  }
+  return expected;
+}
+
 // Words of segments between tabs in fonts of other heights than the
 // word's own (in Liberation Sans and in Open Sans, at 13 and 20 points),
 // a few told and the rest from RandomTabbedWord: every segment, and every
@@ -376,42 +424,9 @@ TEST(ShapedWords, SegmentsBetweenTabsInFontsOfOtherHeightsStandOnTheLinesBaselin
           right = tab ? segments[j + 1].x : segments[j].x + segments[j].width;
         }
         PaintInBlack(sides.widget, sides.placed, from, to);
-        sides.whole.ClearForText();
-        wxDC& whole = sides.whole.dc();
-        DrawSegments(whole, text, segments, ascent);
-        wxImage expected = sides.whole.Snapshot();
-        const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-        const wxColour highlight_text =
-            wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
-        if (from < to && !word.IsShaped()) {
-          // Simple text draws its selected part alone, as wxHtmlWindow
-          // does: the text before it, the selection's background over its
-          // columns in the word's rows and its text in the selection's
-          // colours, then the text after it.
-          sides.whole.ClearForText();
-          DrawSegments(whole, text, segments, ascent, 0, i);
-          whole.SetBrush(wxBrush(highlight));
-          whole.SetPen(*wxTRANSPARENT_PEN);
-          whole.DrawRectangle(10 + left, 5, right - left, line_height);
-          whole.SetTextForeground(highlight_text);
-          DrawSegments(whole, text, segments, ascent, i, j + 1);
-          whole.SetTextForeground(*wxBLACK);
-          DrawSegments(whole, text, segments, ascent, j + 1);
-          expected = sides.whole.Snapshot();
-        } else if (from < to) {
-          // A shaped word is drawn whole, and its selected columns again
-          // in the selection's colours over its background.
-          whole.SetBackground(wxBrush(highlight));
-          whole.Clear();
-          whole.SetTextForeground(highlight_text);
-          DrawSegments(whole, text, segments, ascent);
-          const wxImage highlighted = sides.whole.Snapshot();
-          for (int x = 10 + left; x < 10 + right; ++x) {
-            for (int y = 5; y < 5 + line_height; ++y)
-              expected.SetRGB(x, y, highlighted.GetRed(x, y), highlighted.GetGreen(x, y),
-                              highlighted.GetBlue(x, y));
-          }
-        }
+        const SegmentsSelected selected{i, j, from, to, left, right};
+        const wxImage expected = ToolkitSegmentsSelected(
+            sides.whole, text, segments, ascent, line_height, word.IsShaped(), selected);
         const int differ = DifferentPixels(sides.widget.Snapshot(), expected);
         EXPECT_EQ(differ, 0) << "selected " << from << " to " << to;
         pixels += differ;
