@@ -666,17 +666,23 @@ protected:
    * of an answer not counted, the word) ends at least 8 pixels (16 at
    * scale 2) of the page's white before it, as a reader sees a margin, not
    * letters that touch the rule.  A page wider than its view is scrolled
-   * so that the rule shows; the screen measured is left as a screenshot. */
+   * so that the rule shows, and a column the view does not show whole so
+   * that its top stands at the view's top, its lines below it; the screen
+   * measured is left as a screenshot. */
   void expectTheVerdictColumnOffTheRule(const std::string& name) {
     const VeskHtmlCell* column = findWordCell(*html, "correct");
     ASSERT_NE(column, nullptr) << name << ": no verdict on\n" << text();
     while (column->GetParent() != nullptr &&
            dynamic_cast<const VeskHtmlTableCell*>(column->GetParent()) == nullptr)
       column = column->GetParent();
+    const int unit = VeskHtmlWindow::kScrollUnit;
     const int beyond_rule = column->GetAbsPos().x + column->GetWidth() + 8;
-    if (beyond_rule > html->GetClientSize().GetWidth()) {
-      const int x = beyond_rule - html->GetClientSize().GetWidth();
-      html->Scroll((x + VeskHtmlWindow::kScrollUnit - 1) / VeskHtmlWindow::kScrollUnit, -1);
+    const int past_view = beyond_rule - html->GetClientSize().GetWidth();
+    const int x_units = past_view > 0 ? (past_view + unit - 1) / unit : -1;
+    const int y_units =
+        viewOnScreen().Contains(cellOnScreen(*column)) ? -1 : column->GetAbsPos().y / unit;
+    if (x_units >= 0 || y_units >= 0) {
+      html->Scroll(x_units, y_units);
       html->Update();
       PumpEventsFor(50);
     }
