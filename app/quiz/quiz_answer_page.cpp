@@ -190,18 +190,15 @@ std::string MakeAnswerPage(const std::string& language, const QuizParams& params
   page += hiddenField("quiz_kind", EscapeHtml(quiz_kind));
   page += hiddenField("question_array", EscapeHtml(question_array));
   page += "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>";
-  page +=
-      "<td width=\"50%\" align=\"left\" valign=\"top\" border_right=\"1px solid #24356a\">";
+  /* The verdict's column keeps off the rule between the columns by the
+   * margin the lemmas' column keeps on the rule's other side, whatever
+   * its lines are and wherever they wrap. */
+  page += "<td width=\"50%\" align=\"left\" valign=\"top\" padding_right=\"20px\" "
+          "border_right=\"1px solid #24356a\">";
   page += std::string("<p margin_top=\"10px\"><b><font size=\"+5\" color=\"") +
           (correct ? kCorrectColour : kWrongColour) + "\">" +
           (correct ? "Answer is correct" : "Answer is not correct") + "</font></b></p>\n\n";
-  /* Kept off the rule between the columns by the margin the lemmas' column
-   * keeps on the rule's other side: it is the one line of this column that
-   * wraps. */
-  if (!counted_now) {
-    page += std::string("<p margin_right=\"20px\">") + notCountedText(counted, answer) +
-            "</p>\n\n";
-  }
+  if (!counted_now) page += std::string("<p>") + notCountedText(counted, answer) + "</p>\n\n";
   page += "<p margin_top=\"10px\"><img src=\"imgfs:" + lang + "/" + number_text + "\"/></p>";
   page += "</td><td width=\"50%\" align=\"right\" valign=\"top\">";
   page += std::string(

@@ -24,7 +24,9 @@
  * settings, see its front page on the screen and quit it with Ctrl+Q.
  * Under openbox and under jwm it starts without a word on its standard
  * error stream, and its Options dialog takes the first key on its check
- * box.
+ * box.  Under the same two, at scale 1 and 2, every line of an answer
+ * page's verdict column keeps its margin off the rule between the columns
+ * at widths of the window from the narrowest to the widest.
  */
 #include <gtest/gtest.h>
 
@@ -40,6 +42,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -92,8 +95,9 @@ bool waitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-/* The screen, as the X server shows it, into the screenshots folder. */
-void screenshot(const std::string& name) {
+/* The screen, as the X server shows it, into the screenshots folder;
+ * answers the picture it left there. */
+wxImage screenshot(const std::string& name) {
   const double scale =
       MRDApp::GetFrame() != nullptr ? MRDApp::GetFrame()->GetContentScaleFactor() : 1.0;
   const wxString folder =
@@ -103,6 +107,7 @@ void screenshot(const std::string& name) {
   const wxChar* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
   EXPECT_EQ(wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS), 0) << name;
   EXPECT_TRUE(wxFileName::FileExists(file)) << file;
+  return wxFileName::FileExists(file) ? wxImage(file, wxBITMAP_TYPE_PNG) : wxImage();
 }
 
 /* The screen as the X server shows it. */
@@ -126,6 +131,45 @@ int darkPixelsIn(const wxImage& picture, const wxRect& area, int below) {
     }
   }
   return count;
+}
+
+/* A line of ink as the screen shows it: rows that hold ink, between rows
+ * that hold none, and the pixels of the page's white between its last ink
+ * and the column of pixels to its right where the measure ends. */
+struct InkLine {
+  int top;
+  int bottom;
+  int margin;
+};
+
+/* Whether a reader sees ink there on the page's white: any channel below
+ * 0xe0 (the faint edge of a letter, too). */
+bool isInk(const wxImage& picture, int x, int y) {
+  return std::min({picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)}) <
+         0xe0;
+}
+
+/* The lines of ink in the pixels left..end-1 of the rows top..bottom,
+ * each with its margin to the column `end`. */
+std::vector<InkLine> inkLinesBefore(const wxImage& picture, int left, int end, int top,
+                                    int bottom) {
+  std::vector<InkLine> lines;
+  bool in_line = false;
+  for (int y = top; y <= bottom; ++y) {
+    int last = -1;
+    for (int x = left; x < end; ++x) {
+      if (isInk(picture, x, y)) last = x;
+    }
+    if (last < 0) {
+      in_line = false;
+      continue;
+    }
+    if (!in_line) lines.push_back(InkLine{y, y, end - 1 - last});
+    in_line = true;
+    lines.back().bottom = y;
+    lines.back().margin = std::min(lines.back().margin, end - 1 - last);
+  }
+  return lines;
 }
 
 /* Records how a started process ended. */
@@ -212,10 +256,14 @@ protected:
 
   /* Enter, then waits for the history to reach an address that begins so. */
   void pressEnterTo(const std::string& reached_prefix) {
-    const size_t before = history().size();
+    /* A new visit, also from a page of the history: the entries after it
+     * give way to it. */
+    const int32_t before = frame->GetHistory().GetIndex();
     press(WXK_RETURN);
     ASSERT_TRUE(waitFor([&] {
-      return history().size() > before && history().back().find(reached_prefix) == 0;
+      return frame->GetHistory().GetIndex() > before &&
+             static_cast<size_t>(frame->GetHistory().GetIndex()) == history().size() - 1 &&
+             history().back().find(reached_prefix) == 0;
     })) << reached_prefix
         << ": " << history().back();
   }
@@ -532,11 +580,14 @@ private:
 
 class UnderAWindowManager : public EndToEnd {
 protected:
+  explicit UnderAWindowManager(const char* manager_name = "icewm")
+      : managerName(manager_name), manager(manager_name) {}
+
   void SetUp() override {
     /* GTK's scroll bars as a desktop has them: overlaid, shown only while
      * the pointer moves, unless the program keeps them. */
     unsetenv("GTK_OVERLAY_SCROLLING");
-    ASSERT_TRUE(waitFor([&] { return manager.manages(); })) << "icewm did not start";
+    ASSERT_TRUE(waitFor([&] { return manager.manages(); })) << managerName << " did not start";
     EndToEnd::SetUp();
   }
 
@@ -608,37 +659,55 @@ protected:
     screenshot(name);
   }
 
-  /* The line of an answer not counted, in the verdict's column, keeps off
-   * the rule between the columns as the screen shows them: the rule is the
-   * first column right of the line's middle that is dark in every row of
-   * the line, and between the line's last ink and it stand at least
-   * 8 pixels (16 at scale 2) of the page's white, as a reader sees a
-   * margin, not letters that touch the rule. */
-  void expectTheNotCountedLineOffTheRule(const std::string& name) {
-    const VeskHtmlCell* first = findWordCell(*html, "This");
-    ASSERT_NE(first, nullptr) << text();
-    ASSERT_NE(first->GetParent(), nullptr);
-    const wxRect line = cellOnScreen(*first->GetParent());
-    ASSERT_TRUE(viewOnScreen().Contains(line)) << name << ": the line is out of view";
-    const wxImage screen = screenImage();
-    ASSERT_TRUE(screen.IsOk());
-    const wxRect area = inScreenPixels(line);
+  /* The verdict's column of the answer page keeps off the rule between
+   * the columns as the screen shows them: the rule is the first column of
+   * pixels right of the column's middle that is dark in every row the view
+   * shows of it, and every line of ink left of it (the verdict, the line
+   * of an answer not counted, the word) ends at least 8 pixels (16 at
+   * scale 2) of the page's white before it, as a reader sees a margin, not
+   * letters that touch the rule.  A page wider than its view is scrolled
+   * so that the rule shows, and a column the view does not show whole so
+   * that its top stands at the view's top, its lines below it; the screen
+   * measured is left as a screenshot. */
+  void expectTheVerdictColumnOffTheRule(const std::string& name) {
+    const VeskHtmlCell* column = findWordCell(*html, "correct");
+    ASSERT_NE(column, nullptr) << name << ": no verdict on\n" << text();
+    while (column->GetParent() != nullptr &&
+           dynamic_cast<const VeskHtmlTableCell*>(column->GetParent()) == nullptr)
+      column = column->GetParent();
+    const int unit = VeskHtmlWindow::kScrollUnit;
+    const int beyond_rule = column->GetAbsPos().x + column->GetWidth() + 8;
+    const int past_view = beyond_rule - html->GetClientSize().GetWidth();
+    const int x_units = past_view > 0 ? (past_view + unit - 1) / unit : -1;
+    const int y_units =
+        viewOnScreen().Contains(cellOnScreen(*column)) ? -1 : column->GetAbsPos().y / unit;
+    if (x_units >= 0 || y_units >= 0) {
+      html->Scroll(x_units, y_units);
+      html->Update();
+      PumpEventsFor(50);
+    }
     const int scale = static_cast<int>(frame->GetContentScaleFactor());
-    auto column = [&](int x) { return wxRect(x, area.GetTop(), 1, area.GetHeight()); };
+    const wxRect area = inScreenPixels(cellOnScreen(*column).Intersect(viewOnScreen()));
+    ASSERT_GT(area.GetHeight(), 4 * scale) << name << ": the verdict's column is out of view";
+    const wxImage screen = screenshot(name);
+    ASSERT_TRUE(screen.IsOk());
+    /* At scale 2 the screen's pixels may stand one off the toolkit's
+     * coordinates: the rule is looked for in the rows within. */
     int rule = -1;
     for (int x = area.GetLeft() + area.GetWidth() / 2;
          rule < 0 && x <= area.GetRight() + 8 * scale; ++x) {
-      if (darkPixelsIn(screen, column(x), 0x80) == area.GetHeight()) rule = x;
+      const wxRect pixels(x, area.GetTop() + scale, 1, area.GetHeight() - 2 * scale);
+      if (darkPixelsIn(screen, pixels, 0x80) == pixels.GetHeight()) rule = x;
     }
-    ASSERT_GE(rule, 0) << name << ": no rule beside the line";
-    int ink = -1;
-    for (int x = rule - 1; ink < 0 && x >= area.GetLeft(); --x) {
-      if (darkPixelsIn(screen, column(x), 0xc0) > 0) ink = x;
+    ASSERT_GE(rule, 0) << name << ": no rule beside the verdict's column";
+    const std::vector<InkLine> lines =
+        inkLinesBefore(screen, area.GetLeft(), rule, area.GetTop(), area.GetBottom());
+    EXPECT_GE(lines.size(), 2u) << name << ": no verdict and word to see";
+    for (const InkLine& line : lines) {
+      EXPECT_GE(line.margin, 8 * scale)
+          << name << ": the line of rows " << line.top << "-" << line.bottom << " ends "
+          << line.margin << " pixels before the rule at " << rule;
     }
-    ASSERT_GE(ink, 0) << name << ": no letters in the line";
-    EXPECT_GE(rule - 1 - ink, 8 * scale)
-        << name << ": the line's last ink stands " << rule - 1 - ink
-        << " pixels before the rule, at " << ink << " of " << rule;
   }
 
   /* A page taller than the view shows a scroll bar beside it, at once,
@@ -664,7 +733,8 @@ protected:
                      value + "</font>") != std::string::npos;
   }
 
-  WindowManager manager{"icewm"};
+  const std::string managerName;
+  WindowManager manager;
 };
 
 /* A full-parsing run of all verb forms, started as the start form starts
@@ -726,7 +796,7 @@ TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysW
       << text();
   EXPECT_TRUE(badgeShows("Remaining", "0"));
   expectVerdictAndWayOnInView("On to evaluation", "11-fue-answered-again");
-  expectTheNotCountedLineOffTheRule("11-fue-answered-again");
+  expectTheVerdictColumnOffTheRule("11-fue-answered-again");
 
   /* The first answer page from the history: the verdict that counted,
    * and the badges of the run as it stands. */
@@ -739,9 +809,93 @@ TEST_F(UnderAWindowManager, EveryReadingCountsTheWayOnIsInViewAndTheHistorySaysW
   EXPECT_TRUE(badgeShows("Remaining", "0"));
   EXPECT_TRUE(badgeShows("Incorrect", "1"));
   expectTally(3, 2);
-  expectTheNotCountedLineOffTheRule("12-di-from-the-history");
+  expectTheVerdictColumnOffTheRule("12-di-from-the-history");
   EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].message;
 }
+
+/* The answer page's verdict column under the window managers of two
+ * desktops, at scale 1 and 2: a multiple-choice question answered right by
+ * the pointer, then again from the history by the keys and wrong, so that
+ * the column holds its longest lines (the verdict "Answer is not correct"
+ * and the line of an answer not counted) above the word.  At each width of
+ * the window every line keeps its margin off the rule.  The widths, in the
+ * screen's pixels, run from the narrowest a learner is taken to drag the
+ * window to, where the page is wider than its view at scale 2, and take in
+ * those where the verdict only just fits its column (524 and 530 at scale
+ * 1, 720, 1034 and 1040 at scale 2) and 1024, a screen's width that the
+ * window fills at scale 2. */
+class TheVerdictColumn : public UnderAWindowManager,
+                         public ::testing::WithParamInterface<const char*> {
+protected:
+  TheVerdictColumn() : UnderAWindowManager(GetParam()) {}
+
+  /* The window so many pixels of the screen wide, as a learner drags its
+   * edge, and the page laid out anew for it from its top. */
+  void resizeTo(int screen_pixels) {
+    const int width = screen_pixels / static_cast<int>(frame->GetContentScaleFactor());
+    frame->SetSize(wxSize(width, frame->GetSize().y));
+    ASSERT_TRUE(waitFor([&] { return frame->GetSize().x == width; }))
+        << managerName << " keeps the window " << frame->GetSize().x << " wide, not " << width;
+    html->Scroll(0, 0);
+    html->Refresh();
+    html->Update();
+    PumpEventsFor(100);
+  }
+};
+
+TEST_P(TheVerdictColumn, KeepsItsMarginOffTheRuleAtEveryWidth) {
+  frame->GoToURL("quiz://spanish/question?question_limit=all&right_answers=0&no_of_answers=0&"
+                 "quiz_name=Imperfect_subjunctive&quiz_kind=multiplechoice&question_array=" +
+                     imageOf("spanish", "diera", "dar") + "%20" +
+                     imageOf("spanish", "leyerais", "leer") + "%20VSI..",
+                 false);
+  PumpEventsFor(100);
+  ASSERT_TRUE(shows("What is this form?")) << text();
+  const std::string id = hiddenField("question_image_number");
+  std::set<std::string> right_labels;
+  for (const std::string& tag : getImageTagList("spanish", id))
+    right_labels.insert(describeTags("spanish", tag));
+  int item = -1;
+  wxRadioBox* choices = radioBoxWith("", item);
+  ASSERT_NE(choices, nullptr) << text();
+  int right = -1;
+  for (unsigned i = 0; i < choices->GetCount() && right < 0; ++i) {
+    if (right_labels.count(std::string(choices->GetString(i).utf8_str())) != 0)
+      right = static_cast<int>(i);
+  }
+  ASSERT_GE(right, 0) << id << " has no right choice";
+  clickItem(choices, right);
+  clickButton("Check answer", "quiz://spanish/answer?");
+  ASSERT_TRUE(shows("Answer is correct")) << text();
+
+  wxCommandEvent back(wxEVT_MENU, ID_GO_BACK);
+  frame->GetEventHandler()->ProcessEvent(back);
+  PumpEventsFor(100);
+  choices = focusedBox("");
+  ASSERT_NE(choices, nullptr) << "no focus on the choices of " << id;
+  std::string wrong_label;
+  for (int i = choices->GetSelection(); i < static_cast<int>(choices->GetCount()); ++i) {
+    const std::string label(choices->GetString(i).utf8_str());
+    if (wrong_label.empty() && right_labels.count(label) == 0) wrong_label = label;
+  }
+  ASSERT_FALSE(wrong_label.empty()) << id;
+  chooseByKeys(choices, wrong_label, true);
+  pressEnterTo("quiz://spanish/answer?");
+  ASSERT_TRUE(shows("Answer is not correct")) << text();
+  ASSERT_TRUE(shows("that answer was counted as correct; this answer is not counted."))
+      << text();
+
+  for (const int width : {500, 510, 524, 530, 720, 1024, 1034, 1040}) {
+    resizeTo(width);
+    expectTheVerdictColumnOffTheRule("verdict-column-under-" + managerName + "-" +
+                                     std::to_string(width));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TheVerdictColumn, ::testing::Values("openbox", "jwm"),
+                         [](const ::testing::TestParamInfo<const char*>& manager) {
+                           return std::string(manager.param);
+                         });
 
 /* The keyboard alone answers questions: every question page opens with
  * the focus on its first enabled choice, for "Dip your toes" as for a

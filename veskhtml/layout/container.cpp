@@ -171,10 +171,15 @@ void VeskHtmlContainerCell::Layout(int width) {
   const int64_t left = ResolveIndent(m_indentLeft, m_width);
   const int64_t right = ResolveIndent(m_indentRight, m_width);
   const int64_t line_width = int64_t(m_width) - left - right;
+  // Indents that leave the content no room lay it out as narrow as it
+  // goes, never not at all: it stands beside them, the box grows to hold
+  // both, and a table that measures a cell's narrowest width this way
+  // counts the cell's paddings as well as what they hold.
+  const int inner_width = VeskClampToInt(std::max<int64_t>(line_width, 1));
   std::vector<VeskHtmlCell*> children;
   for (VeskHtmlCell* cell = m_firstChild; cell; cell = cell->GetNext()) {
     cell->SetVisible(true);
-    cell->Layout(VeskClampToInt(line_width));
+    cell->Layout(inner_width);
     children.push_back(cell);
   }
 

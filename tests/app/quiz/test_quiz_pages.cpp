@@ -439,11 +439,10 @@ TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
    * counted one; the verdict at the top, and the heading of "Your answer",
    * are this answer's own. */
   const std::string again =
-      "<p margin_right=\"20px\">This answer was counted before; it is not counted "
-      "again.</p>\n\n";
+      "<p>This answer was counted before; it is not counted again.</p>\n\n";
   const std::string other =
-      "<p margin_right=\"20px\">This question was answered before, and that answer was "
-      "counted as not correct; this answer is not counted.</p>\n\n";
+      "<p>This question was answered before, and that answer was counted as not correct; "
+      "this answer is not counted.</p>\n\n";
   const std::string wrong =
       "<font size=\"+5\" color=\"#a04033\">Answer is not correct</font></b></p>\n\n";
   const std::string right =
@@ -489,9 +488,8 @@ TEST_F(QuizPages, AQuestionOfARunCountsOnce) {
    * counted, under this answer's own verdict. */
   const std::string wrong_again = quiz.page(answerUrl(":VIR1S:"));
   EXPECT_TRUE(contains(wrong_again,
-                       wrong + "<p margin_right=\"20px\">This question was answered before, "
-                               "and that answer was counted as correct; this answer is not "
-                               "counted.</p>"))
+                       wrong + "<p>This question was answered before, and that answer was "
+                               "counted as correct; this answer is not counted.</p>"))
       << wrong_again;
   EXPECT_EQ(readForm(wrong_again).hidden.at("right_answers"), "5");
   EXPECT_EQ(quiz.counters().GetAnswerCount(), 3);

@@ -440,6 +440,61 @@ TEST(Tables, BordersReadBack) {
     EXPECT_FALSE(table_cell->HasBorder());
 }
 
+// Where a column's paddings or margins stand, on its cell or on a block
+// inside it, they keep what the column holds off the rule at its right
+// edge however narrow the table: the column is never narrower than its
+// content and its indents, and the next column begins after the rule.
+// Read back from the pixels: the boxes draw black, the rule red, the next
+// column blue.
+TEST(Tables, AColumnsIndentsKeepItsContentOffItsRule) {
+  const struct {
+    const char* cell;
+    const char* open;
+    const char* close;
+  } cases[] = {
+      {" padding_right='20'", "<p>", "</p>"},
+      {" margin_right='20'", "<p>", "</p>"},
+      {" padding='20'", "<p>", "</p>"},
+      {"", "<div margin_right='20'><p>", "</p></div>"},
+      {"", "<div margin_right='10'><div margin_right='10'><p>", "</p></div></div>"},
+  };
+  for (const auto& c : cases) {
+    const std::string body =
+        std::string("<table width='100%' cellpadding='0' cellspacing='0'><tr>"
+                    "<td width='50%' valign='top' border_right='1px solid #ff0000'") +
+        c.cell + ">" + c.open + Box(60, 10) + Box(40, 10) + c.close +
+        "</td><td width='50%' valign='top' bgcolor='#0000ff'><p>" + Box(30, 10) +
+        "</p></td></tr></table>";
+    for (int width : {400, 150, 60}) {
+      Laid laid(body, width, "padding='0'");
+      ASSERT_NE(laid.table, nullptr) << body;
+      Canvas canvas(500, 100);
+      DrawCell(*laid.page.root, canvas.dc(), 0, 0, 0, 99);
+      const wxImage image = canvas.Snapshot();
+      int rule = -1, last_before = -1, first_after = image.GetWidth();
+      for (int x = 0; x < image.GetWidth() && rule < 0; ++x) {
+        for (int y = 0; y < image.GetHeight() && rule < 0; ++y)
+          rule = image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 ? x : -1;
+      }
+      EXPECT_GE(rule, 0) << c.cell << c.open << " in " << width << ": the rule is drawn over";
+      if (rule < 0) continue;
+      for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+          if (image.GetRed(x, y) != 0 || image.GetGreen(x, y) != 0) continue;
+          if (image.GetBlue(x, y) != 0) {
+            first_after = std::min(first_after, x);
+          } else if (x < rule) {
+            last_before = std::max(last_before, x);
+          }
+        }
+      }
+      // The rule's own pixel stands in the indent's last one.
+      EXPECT_GE(rule - 1 - last_before, 19) << c.cell << c.open << " in " << width;
+      EXPECT_LT(rule, first_after) << c.cell << c.open << " in " << width;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Lists
 

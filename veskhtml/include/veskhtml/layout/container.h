@@ -10,7 +10,9 @@
 // clamped back into 32.
 //
 // Indents of 0 or more are pixels; a negative indent -N is N percent of the
-// container's own width.  The block-style setters (block_style.h) read the
+// container's own width.  Indents that take the whole width leave the
+// children one pixel to lay out in, and the container grows to hold them
+// beside its indents.  The block-style setters (block_style.h) read the
 // style from a tag's attributes.
 #ifndef VESKHTML_CONTAINER_H
 #define VESKHTML_CONTAINER_H
