@@ -11,6 +11,15 @@
 //
 // Everything here measures in the device context's current font, through
 // the display system's own text layout (Pango, as the toolkit draws text).
+// Each concern has a file of its own: which characters are simple
+// (simple_text.cpp), where clusters begin (cluster_starts.cpp) and the
+// columns they take laid out (layout_clusters.cpp), direction levels
+// (direction_levels.cpp and the steps of bidi_types.h), paragraphs
+// (paragraphs.cpp), the visual order of parts (visual_order.cpp),
+// characters' scripts and carriers (character_scripts.cpp,
+// carried_text.cpp), the text handed for a piece (level_text.cpp), and
+// the text laid out and kept (shaped_layout.cpp, windowed_layout.cpp,
+// layout_bytes.cpp).
 #ifndef VESKHTML_SHAPED_TEXT_H
 #define VESKHTML_SHAPED_TEXT_H
 
@@ -241,7 +250,7 @@ public:
   // A text of at least this many characters, of one direction level
   // throughout and without controls of direction or line ends, keeps only
   // a part of its layout: the characters around those in view (see
-  // Windowed in shaped_text.cpp).
+  // windowed_layout.cpp).
   static const size_t kWindowedLength = 8192;
 
 private:
@@ -250,7 +259,12 @@ private:
   struct Windowed;
   const std::vector<RunPlace>& Places();
   static void PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places);
+  static void ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunPlace>& places,
+                       int64_t shift, int64_t x, int y, int64_t from, int64_t to);
+  void KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs,
+                    size_t cursor_positions);
   void DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, int y, int64_t from, int64_t to);
+  bool LayOutWindow(wxDC& dc, size_t first, size_t last);
 
   std::unique_ptr<Layout> m_layout;
   std::unique_ptr<Windowed> m_windowed;  // null for a text laid out whole

@@ -208,7 +208,13 @@ private:
     std::vector<uint32_t> continued;
     // The runs in the order they are drawn, where it is not their own.
     std::vector<uint32_t> drawn;
+
+    // The columns that some runs leave empty cut to the runs' count, and
+    // every column's spare memory given back.
+    void Trim();
   };
+  // A shaped text between tabs being made runs (cut_word.h).
+  struct CutText;
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
 
