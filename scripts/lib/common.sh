@@ -15,7 +15,8 @@ MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0 libasound2"
 # decimal-comma locale that the number readers are tested under; xfonts-base
 # has the bitmap font of the renderer's glyph-format test; openssl and
 # libssl-dev make and serve the certificate of the update fetcher's tests;
-# fonts-lohit-deva has the Devanagari of the widget's tests of shaped words;
+# fonts-lohit-deva has the Devanagari of the widget's tests of shaped words,
+# fonts-droid-fallback (small) their Han and kana;
 # imagemagick takes the end-to-end test's screenshots; libxml2-utils has
 # xmllint, which validates the engine's XML documents; expat is the
 # reference of the widget parser's benchmark; icewm is the window manager of
@@ -23,7 +24,8 @@ MORPHODRILL_RUN_PACKAGES="xdg-utils ca-certificates libcanberra0 libasound2"
 # the program is started under.
 MORPHODRILL_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev xvfb xauth adwaita-icon-theme
-  fonts-liberation2 fonts-dejavu-core fonts-open-sans fonts-lohit-deva locales
+  fonts-liberation2 fonts-dejavu-core fonts-open-sans fonts-lohit-deva
+  fonts-droid-fallback locales
   xfonts-base
   openssl libssl-dev imagemagick libxml2-utils libexpat1-dev icewm openbox jwm"
 # clang++ for the second-compiler check and libFuzzer for the fuzz targets.

@@ -23,12 +23,14 @@ set(VESK_GUI_FONT_DIR ${CMAKE_BINARY_DIR}/test-fonts)
 include_guard(GLOBAL)
 
 # The fonts the tests may see: fonts-liberation2 (which stands in for
-# "Arial"), fonts-dejavu-core (with Arabic), fonts-open-sans and
-# fonts-lohit-deva (Devanagari), linked into one folder.
+# "Arial"), fonts-dejavu-core (with Arabic), fonts-open-sans,
+# fonts-lohit-deva (Devanagari) and fonts-droid-fallback (Han and kana,
+# which the others lack), linked into one folder.
 file(GLOB vesk_fonts
   /usr/share/fonts/truetype/liberation2/*.ttf
   /usr/share/fonts/truetype/open-sans/*.ttf)
-list(APPEND vesk_fonts /usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf)
+list(APPEND vesk_fonts /usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf
+                       /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
 foreach(face DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold
              DejaVuSerif DejaVuSerif-Bold)
   list(APPEND vesk_fonts /usr/share/fonts/truetype/dejavu/${face}.ttf)

@@ -24,8 +24,10 @@
 // within 40 open, so that the whole word is laid out as it stands), the
 // marks of direction, joiners, the soft hyphen and a variation selector.
 // Short stretches of each follow each other, so that the word changes
-// direction often.
-inline wxString RandomWord(std::mt19937& random, size_t length) {
+// direction often.  `with_han` adds Han letters and kana with an
+// exclamation mark (letters of fonts of other heights beside common
+// characters); without it the words of a seed stay those they were.
+inline wxString RandomWord(std::mt19937& random, size_t length, bool with_han = false) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
@@ -35,7 +37,7 @@ inline wxString RandomWord(std::mt19937& random, size_t length) {
   std::vector<uint32_t> open;  // the initiators open
   wxString word;
   while (word.length() < length) {
-    const int kind = pick(0, 12);
+    const int kind = pick(0, with_han ? 13 : 12);
     const int count = pick(1, 4);
     for (int k = 0; k < count; ++k) {
       switch (kind) {
@@ -86,6 +88,9 @@ inline wxString RandomWord(std::mt19937& random, size_t length) {
         case 10:
           word += one_of({0x200E, 0x200F, 0x061C});
           break;
+        case 13:
+          word += one_of({0x65E5, 0x672C, 0x8A9E, 0x3042, 0x304B, 0x30AB, 0x30CA, '!'});
+          break;
         default:
           word += one_of({0x200D, 0x200C, 0x00AD, 0xFE0F});
           break;
@@ -102,6 +107,22 @@ inline size_t RandomLongWordLength(std::mt19937& random) {
   const double exponent =
       std::uniform_real_distribution<double>(std::log(129.0), std::log(5000.0))(random);
   return size_t(std::exp(exponent));
+}
+
+// The units of long words of one script and one direction each: marks
+// on Latin letters with kerning pairs, joined Arabic, Hebrew with points,
+// Devanagari conjuncts.
+const char* const kOneScriptUnits[] = {"AVe\xCC\x81To", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF",
+                                       "\xD7\xA9\xD7\x81\xD7\x9C",
+                                       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\x61"};
+
+// A word of the unit repeated to a length drawn from 9,000 to 40,000
+// characters (long enough to be drawn a window of it at a time).
+inline wxString RandomOneScriptWord(std::mt19937& random, const char* unit) {
+  const size_t length = 9000 + random() % 31000;
+  wxString text;
+  while (text.length() < length) text += wxString::FromUTF8(unit);
+  return text;
 }
 
 #endif

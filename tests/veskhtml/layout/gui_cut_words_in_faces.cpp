@@ -1,0 +1,92 @@
+// Words in every face the tests' fonts offer, at several sizes: the
+// smallest words where a piece laid out alone stands or is shaped
+// otherwise than in the toolkit's whole word only in some faces.  Letters
+// of a face of other heights (Han and kana from the one face that has
+// them) before common characters, which take the run's script and so its
+// face and baseline; marks on a piece of their own in a face without
+// their script's letters; joiners around controls of direction; marks
+// that start the word.  Each is drawn, dragged and highlighted as the
+// toolkit draws and lays out the whole word.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui_test.h"
+#include "known_to_fail.h"
+#include "whole_word.h"
+
+namespace {
+
+// "a" and U+0628 after each other: 260 direction runs, enough to be cut.
+wxString Fill() { return Repeat("a\xD8\xA8", 130); }
+
+struct Row {
+  const char* name;
+  wxString text;
+  std::vector<int> sizes;
+};
+
+// Each row in every face at each of its sizes, 10 drags and one of them
+// painted selected.
+void ExpectRowsAsTheWholeWordInEveryFace(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    for (const char* face : kFaces) {
+      for (int points : row.sizes) {
+        const std::string name =
+            std::string(row.name) + " in " + face + " at " + std::to_string(points);
+        SCOPED_TRACE(name);
+        Canvas measuring(10, 10);
+        const int height = InFace(measuring, face, points).GetTextExtent(row.text).y;
+        ExpectExactUnlessKnown(name, CompareWithWholeWord(row.text, points, 10, 1, 7,
+                                                          std::max(40, height + 10), face));
+      }
+    }
+  }
+}
+
+// Han letters and kana, then an exclamation mark or a digit (common
+// characters, which take the script and the face of the letters before
+// them), before Arabic, Hebrew or Latin letters, first or repeated, in
+// words cut for their direction runs and one of two runs: the line's
+// baseline and height are the toolkit's for the faces of all its runs
+// together.
+TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFace) {
+  ExpectRowsAsTheWholeWordInEveryFace({
+      {"U+65E5 ! and the fill", wxString::FromUTF8("\u65E5!") + Fill(), {10, 13, 20, 39}},
+      {"U+65E5 U+672C ! and U+0628 x 200", wxString::FromUTF8("\u65E5\u672C!") +
+                                               Repeat("\xD8\xA8", 200),
+       {13}},
+      {"U+30AB 1 before Hebrew and Latin",
+       wxString::FromUTF8("\u30AB1") + Repeat("a\xD7\x90", 130), {13}},
+      {"U+65E5 1 repeated between Arabic and Latin", Repeat("\xD8\xA8\xE6\x97\xA5" "1a", 90),
+       {13}},
+  });
+}
+
+// Marks and joiners that a piece alone would place otherwise in some
+// faces: an acute in an override after a Hebrew letter and a digit, and a
+// diaeresis in an embedding after a Hebrew letter in an override (DejaVu
+// Serif has no Hebrew); joiners and a variation selector around an
+// override before Arabic letters that join, and Arabic letter marks
+// before an embedding; a mark that starts the word before a digit and an
+// isolate's end, and a Hebrew point and an acute that start it.
+TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
+  ExpectRowsAsTheWholeWordInEveryFace({
+      {"z U+05D0 2 RLO U+0301 PDF and the fill",
+       wxString::FromUTF8("z\u05D0" "2\u202E\u0301\u202C") + Fill(), {13, 39}},
+      {"z LRO U+05DD RLE U+0308 and the fill",
+       wxString::FromUTF8("z\u202D\u05DD\u202B\u0308") + Fill(), {13}},
+      {"z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI and the fill",
+       wxString::FromUTF8("z\u06F2\u202D\u200C\uFE0F\u200D\u0647\u062C\u2067") + Fill(),
+       {13}},
+      {"U+0645 ALM ALM LRE U+0639 and the fill",
+       wxString::FromUTF8("\u0645\u061C\u061C\u202A\u0639") + Fill(), {13}},
+      {"U+0670 U+06F2 PDI and the fill", wxString::FromUTF8("\u0670\u06F2\u2069") + Fill(),
+       {13}},
+      {"U+05B4 U+0301 and the fill", wxString::FromUTF8("\u05B4\u0301") + Fill(), {13}},
+  });
+}
+
+}  // namespace

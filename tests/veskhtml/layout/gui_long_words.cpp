@@ -1,0 +1,253 @@
+// Long shaped words, whose layouts are kept (kept_layouts.h) and, for a
+// word of one level, drawn a window of it at a time: wherever they stand
+// and however they are scrolled, in another font or at another scale,
+// they look as the toolkit draws them whole; what they keep is bounded.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui_test.h"
+#include "handed_texts.h"
+#include "heap_use.h"
+#include "random_word.h"
+#include "vesk_test_cells.h"
+#include "whole_word.h"
+
+namespace {
+
+// A word of kKeptLayoutLength characters or more keeps its layout and
+// hands the toolkit only its glyphs in view: far along the word, selected
+// or not, it looks as the toolkit draws the word whole.  Drawn in another
+// font or at another scale than it was measured in, it is laid out anew
+// for them.
+TEST(ShapedWords, LongWordsLookAsTheToolkitDrawsThemWholeWhereverTheyStand) {
+  const struct {
+    const char* name;
+    const char* face;
+    wxString text;
+  } cases[] = {
+      {"an Arabic word of 4 000 letters", "DejaVu Sans", Repeat("محمدكتاب", 500)},
+      {"3 000 e with U+0301", "DejaVu Sans", Repeat("e\xCC\x81", 3000)},
+      {"Devanagari conjuncts", "Lohit Devanagari", Repeat("क्षत्र", 500)},
+      {"two lines, parted by a line separator", "DejaVu Sans",
+       Repeat("محمد", 300) + wxString::FromUTF8("\xE2\x80\xA8") + Repeat("e\xCC\x81", 300)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SideBySide sides(c.text, c.face, 1200, 80);
+    Canvas &widget = sides.widget, &whole = sides.whole;
+    PlacedWord& placed = sides.placed;
+    ASSERT_EQ(placed.word->GetRunCount(), 1u);
+    const int width = placed.word->GetWidth(), height = placed.word->GetHeight();
+    ASSERT_LT(height + 5, 80);
+    const int length = int(c.text.length());
+    const std::pair<int, int> selections[] = {
+        {0, 0}, {length / 3, 2 * length / 3}, {0, length}};
+    for (int scrolled : {0, width / 2 - 600, width - 1100}) {
+      SCOPED_TRACE("scrolled by " + std::to_string(scrolled));
+      for (wxMemoryDC* dc : {&widget.dc(), &whole.dc()}) dc->SetDeviceOrigin(-scrolled, 0);
+      for (const auto& selection : selections) {
+        Paint(widget, placed, selection.first, selection.second);
+        const wxImage painted = widget.Snapshot();
+        DrawWholeHighlighted(whole, c.text, 10, 5, height,
+                             HighlightColumns(painted, 5, height));
+        EXPECT_EQ(DifferentPixels(painted, whole.Snapshot()), 0)
+            << "selected " << selection.first << " to " << selection.second;
+      }
+    }
+    for (wxMemoryDC* dc : {&widget.dc(), &whole.dc()}) dc->SetDeviceOrigin(0, 0);
+    const struct {
+      const char* name;
+      int points;
+      double scale;
+    } others[] = {{"another font", 17, 1}, {"another scale", 13, 1.5}};
+    for (const auto& other : others) {
+      SCOPED_TRACE(other.name);
+      for (wxMemoryDC* dc : {&widget.dc(), &whole.dc()}) {
+        dc->SetFont(Face(c.face, other.points));
+        dc->SetUserScale(other.scale, other.scale);
+      }
+      Paint(widget, placed);
+      DrawWhole(whole, c.text, 10, 5);
+      EXPECT_EQ(DifferentPixels(widget.Snapshot(), whole.Snapshot()), 0);
+    }
+  }
+}
+
+// A long word's kept layout is made for the scale it is drawn at: the
+// user scale changed alone after a paint (the font as it was), or a
+// content scale of 2 (a display of two pixels to each of the page's),
+// draws the word as the toolkit draws it whole at that scale.
+TEST(ShapedWords, ALongWordDrawnAtAnotherScaleAloneIsLaidOutForIt) {
+  const wxString text = Repeat("محمدكتاب", 200);
+  ASSERT_GE(text.length(), size_t(VeskHtmlWordCell::kKeptLayoutLength));
+  {
+    SCOPED_TRACE("the user scale changed alone");
+    SideBySide sides(text, "DejaVu Sans", 1700, 80);
+    Paint(sides.widget, sides.placed);
+    for (double scale : {1.5, 0.75, 1.0}) {
+      SCOPED_TRACE("user scale " + std::to_string(scale));
+      for (wxMemoryDC* dc : {&sides.widget.dc(), &sides.whole.dc()})
+        dc->SetUserScale(scale, scale);
+      Paint(sides.widget, sides.placed);
+      DrawWhole(sides.whole, text, 10, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+  }
+  SCOPED_TRACE("a content scale of 2");
+  Canvas measuring(10, 10);
+  PlacedWord placed(text, InFace(measuring, "DejaVu Sans"));
+  Paint(measuring, placed);  // laid out at a content scale of 1
+  Canvas widget(1700, 60, *wxWHITE, 2), whole(1700, 60, *wxWHITE, 2);
+  ASSERT_EQ(widget.dc().GetContentScaleFactor(), 2);
+  InFace(widget, "DejaVu Sans");
+  InFace(whole, "DejaVu Sans");
+  Paint(widget, placed);
+  DrawWhole(whole, text, 10, 5);
+  const wxImage painted = widget.Snapshot();
+  ASSERT_EQ(painted.GetWidth(), 3400);
+  EXPECT_NE(InkColumns(painted).first, -1);
+  EXPECT_EQ(DifferentPixels(painted, whole.Snapshot()), 0);
+}
+
+// The layouts long words keep are bounded for all the words of every
+// page: words past the bound cost their text and runs, not a layout each
+// (the display system's layout takes 20 to 40 bytes a character), and a
+// word whose layout was let go is laid out again where it is drawn, as the
+// toolkit draws it whole.
+TEST(ShapedWords, KeptLayoutsAreBoundedForAllWords) {
+  const wxString text = Repeat("محمدكتاب", 75);
+  ASSERT_GE(text.length(), size_t(VeskHtmlWordCell::kKeptLayoutLength));
+  SideBySide sides(text, "DejaVu Sans", 1700, 60);
+  wxDC& dc = sides.widget.dc();
+  // Words enough to fill any bound of a few megabytes, then as many more.
+  const int count = 600;
+  VeskHtmlContainerCell first, second;
+  for (int k = 0; k < count; ++k) first.AppendCell(new VeskHtmlWordCell(text, dc));
+  const HeapGrowth growth;
+  for (int k = 0; k < count; ++k) second.AppendCell(new VeskHtmlWordCell(text, dc));
+  const double per_character = double(growth.bytes()) / (double(count) * text.length());
+  EXPECT_LT(per_character, 12) << "bytes a character of the second words";
+
+  Paint(sides.widget, sides.placed);
+  DrawWhole(sides.whole, text, 10, 5);
+  EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  int i = -7, j = -7;
+  sides.placed.word->SelectionCharRange(
+      dc, wxPoint(5, 10), wxPoint(sides.placed.word->GetWidth() + 15, 10), &i, &j);
+  EXPECT_EQ(wxPoint(i, j), wxPoint(0, int(text.length())));
+}
+
+// A right-to-left word wider than the display system's text layout can
+// place (2^21 pixels) stands from the right all the same: its first
+// letters at its right end, as the toolkit draws them; it is as wide as
+// its parts; a drag at its right end takes its first letters, and one
+// over a few hundred letters (across the parts it is drawn in) takes
+// those, highlighted where they stand.  Its letters never join, so each
+// part of it has the letters of the whole.  A large font keeps the word
+// short.
+TEST(ShapedWords, ARightToLeftWordTooWideToLayOutWholeStandsFromTheRight) {
+  const wxString head = Repeat("و", 20), part = Repeat("دذرز", 250);
+  wxString text = head;
+  for (int k = 0; k < 36; ++k) text += part;
+  Canvas canvas(600, 170);
+  canvas.dc().SetFont(Face("DejaVu Sans", 100));
+  auto extent = [&canvas](const wxString& letters) {
+    return int64_t(canvas.dc().GetTextExtent(letters).x);
+  };
+  PlacedWord placed(text, canvas.dc());
+  const int64_t width = extent(head) + 36 * extent(part);
+  ASSERT_GT(width, int64_t(1) << 21);
+  EXPECT_NEAR(double(placed.word->GetWidth()), double(width), double(width) / 1000);
+
+  // The page drawn with the word's right end at x 550.
+  const int right = 550;
+  const int64_t page_right = 10 + int64_t(placed.word->GetWidth());
+  const int page_x = int(right - page_right);
+  canvas.ClearForText();
+  DrawWithSelection(placed.root, canvas.dc(), nullptr, page_x);
+  const wxImage painted = canvas.Snapshot();
+  const wxString first = text.Left(6);
+  DrawWhole(canvas, first, int(right - extent(first)), 5);
+  const wxImage whole = canvas.Snapshot();
+  EXPECT_EQ(DifferentPixels(painted, whole, int(right - extent(text.Left(5)))), 0)
+      << "the first letters at the right end";
+
+  // Drags from the right end over the first k letters, either way: from
+  // between two letters, far from a letter's middle.
+  const int row = 5 + placed.word->GetHeight() / 2;
+  for (const int k : {5, 300}) {
+    SCOPED_TRACE(std::to_string(k) + " letters");
+    const wxPoint start(int(page_right - extent(text.Left(k))), row);
+    const wxPoint end(int(page_right) + 5, row);
+    for (const bool backwards : {false, true}) {
+      VeskHtmlSelection selection;
+      if (backwards)
+        selection.Set(end, placed.word, start, placed.word);
+      else
+        selection.Set(start, placed.word, end, placed.word);
+      canvas.ClearForText();
+      DrawWithSelection(placed.root, canvas.dc(), &selection, page_x);
+      EXPECT_EQ(placed.word->GetSelectedText(&selection), text.Left(k));
+      const std::vector<int> columns =
+          HighlightColumns(canvas.Snapshot(), 5, placed.word->GetHeight());
+      EXPECT_FALSE(columns.empty());
+      if (columns.empty()) continue;
+      EXPECT_EQ(int(columns.size()), columns.back() - columns.front() + 1) << "one band";
+      EXPECT_NEAR(columns.front(), std::max(0, start.x + page_x), 4);
+      EXPECT_NEAR(columns.back() + 1, right, 4);
+    }
+  }
+}
+
+// Long words of one direction each (marks on Latin letters with kerning
+// pairs, joined Arabic, Hebrew with points, Devanagari conjuncts), of a
+// length drawn by a seeded generator from 9,000 to 40,000 characters,
+// scrolled to random places along them: every paint draws the columns in
+// view as the toolkit draws the whole word there, and hands the display
+// system a few thousand characters at most, not the word.
+TEST(ShapedWords, LongWordsDrawAsTheWholeWhereverTheyAreScrolled) {
+  std::mt19937 random(73);
+  for (const char* unit : kOneScriptUnits) {
+    const wxString text = RandomOneScriptWord(random, unit);
+    SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
+    SideBySide sides(text, "DejaVu Sans", 600, 40);
+    ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+    const int width = sides.placed.word->GetWidth();
+    for (int k = 0; k < 4; ++k) {
+      const int offset = k == 0 ? 0 : int(random() % uint32_t(std::max(1, width - 300)));
+      SCOPED_TRACE(offset);
+      g_handed.longest = 0;
+      sides.widget.ClearForText();
+      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+      EXPECT_LE(g_handed.longest, 40000u);
+      DrawWhole(sides.whole, text, 10 - offset, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+  }
+}
+
+// A page of six words of 170,000 characters (e with an acute), all in
+// view, holds at most 20 times its bytes once set and painted.
+TEST(ShapedWords, APageOfLongWordsHoldsAtMostTwentyTimesItsBytes) {
+  Canvas canvas(600, 160);
+  wxDC& dc = canvas.dc();
+  dc.SetFont(Face("DejaVu Sans", 13));
+  const wxString text = Repeat("e\xCC\x81", 85000);
+  const size_t page_bytes = 6 * text.utf8_str().length();
+  { VeskHtmlWordCell warm(Repeat("e\xCC\x81", 600), dc); }  // the fonts' caches
+  const HeapGrowth growth;
+  {
+    VeskHtmlContainerCell root;
+    for (int k = 0; k < 6; ++k) root.AppendCell(new VeskHtmlWordCell(text, dc));
+    root.Layout(600);
+    ASSERT_LT(root.GetLastChild()->GetPosY() + root.GetLastChild()->GetHeight(), 160);
+    DrawWithSelection(root, dc, nullptr);
+    EXPECT_LE(growth.bytes(), 20LL * (long long)page_bytes);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// What a page of long shaped words costs in memory: set in a window and
+// painted by the window's own paint event, a page holds at most 20 times
+// its bytes, by the heap's own count of what it grew by (heap_use.h).
+#include <iostream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gui_test.h"
+#include "heap_use.h"
+#include "known_to_fail.h"
+#include "random_word.h"
+#include "vesk_shown_window.h"
+
+namespace {
+
+// `count` words of `length` characters of one script and one level each,
+// a line each in one paragraph: Latin letters with an acute on each (so
+// shaped, and long enough to be drawn a window at a time).
+std::string OneLevelWords(int count, int length = 170000) {
+  std::string word;
+  for (int k = 0; k < length / 2; ++k) word += "e\xCC\x81";
+  std::string body = "<p>";
+  for (int k = 0; k < count; ++k) body += word + " ";
+  return body + "</p>";
+}
+
+// Words of 513 to 1,025 characters of every class (both directions, cut
+// for their direction runs), twenty to a paragraph, to `bytes` bytes.
+std::string MixedDirectionWords(unsigned seed, size_t bytes = size_t(1) << 20) {
+  std::mt19937 random(seed);
+  std::string body = "<p>";
+  for (int words = 1; body.size() < bytes; ++words) {
+    const size_t length = 513 + random() % 513;
+    body += std::string(RandomWord(random, length).utf8_str()) + (words % 20 ? " " : "</p><p>");
+  }
+  return body + "</p>";
+}
+
+class PageBytes : public ShownWindowTest {
+protected:
+  // The heap's growth while the page of this body is set and painted,
+  // the page before it an empty one.
+  long long GrowthOfPainted(const std::string& body) {
+    Set("");
+    PumpEvents();
+    const HeapGrowth growth;
+    Set(body);
+    html->Refresh();
+    html->Update();
+    PumpEvents();
+    return growth.bytes();
+  }
+};
+
+// Pages of two, six and twelve words of one level of 170,000 characters,
+// all of them in view, and a megabyte page of words of both directions.
+TEST_F(PageBytes, APageHoldsAtMostTwentyTimesItsBytes) {
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"two words of one level of 170,000 characters", OneLevelWords(2)},
+      {"six words of one level of 170,000 characters", OneLevelWords(6)},
+      {"twelve words of one level of 170,000 characters", OneLevelWords(12)},
+      {"a megabyte of words of both directions", MixedDirectionWords(61)},
+  };
+  // The fonts' and shapers' caches, filled before the counts.
+  GrowthOfPainted(OneLevelWords(1, 9000) + MixedDirectionWords(3, 20000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t page_bytes = Page(c.body).size();
+    const long long grown = GrowthOfPainted(c.body);
+    const std::string told = std::to_string(grown) + " bytes for a page of " +
+                             std::to_string(page_bytes) + " (" +
+                             std::to_string(double(grown) / double(page_bytes)) + " times)";
+    std::cout << c.name << ": " << told << "\n";
+    const std::string row = std::string("the heap of a page of ") + c.name;
+    const bool within = grown <= 20LL * (long long)page_bytes;
+    if (KnownToFail(row))
+      TellKnown(row, within, told);
+    else
+      EXPECT_TRUE(within) << told;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// A long word of one script in a window, as the user sees it: the page
+// shown in a frame of its own, scrolled along the word to place after
+// place, each view painted by the window's own paint event through the
+// toolkit's event loop (so the window lays the word out for its own
+// graphics, and draws it a part at a time), then read from the screen.
+// Beside it a plain window of the same size paints the toolkit's drawing
+// of the whole word (wxDC::DrawText) scrolled as far; the two must show
+// the same pixels.  What each paint after the first hands the display
+// system's text layout is counted: a paint of a view needs the characters
+// the view shows, not the word.
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/dcbuffer.h>
+#include <wx/frame.h>
+
+#include "gui_test.h"
+#include "handed_texts.h"
+#include "random_word.h"
+#include "screen_pixels.h"
+#include "vesk_page.h"
+#include "veskhtml/window/window.h"
+
+namespace {
+
+// The client area of both windows.
+const wxSize kView(600, 120);
+
+// A window that paints a text as the toolkit draws it whole, black on
+// white, with its corner at `corner` less the view's offset.
+class WholeWordPane : public wxWindow {
+public:
+  WholeWordPane(wxWindow* parent, const wxString& text, const wxFont& font)
+      : wxWindow(parent, wxID_ANY), m_text(text), m_font(font) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &WholeWordPane::OnPaint, this);
+  }
+  wxPoint corner, offset;
+
+private:
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetFont(m_font);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(m_text, corner.x - offset.x, corner.y - offset.y);
+  }
+  wxString m_text;
+  wxFont m_font;
+};
+
+// The first word cell of a tree and the font it is drawn in (that of the
+// last font cell before it); null when there is none.
+const VeskHtmlWordCell* FirstWord(const VeskHtmlCell* cell, wxFont* font) {
+  for (; cell; cell = cell->GetNext()) {
+    if (auto* font_cell = dynamic_cast<const VeskHtmlFontCell*>(cell))
+      *font = font_cell->GetFont();
+    if (auto* word = dynamic_cast<const VeskHtmlWordCell*>(cell)) return word;
+    if (!cell->IsTerminal()) {
+      if (const VeskHtmlWordCell* word = FirstWord(cell->GetFirstChild(), font)) return word;
+    }
+  }
+  return nullptr;
+}
+
+// The widget's window and the toolkit's pane, each in a frame of its own,
+// both on the screen and apart.
+class LongWordWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "page", wxPoint(0, 0));
+    frame->SetClientSize(kView);
+    html = new VeskHtmlWindow(frame);
+    frame->Show();
+    PumpEvents();
+  }
+  void TearDown() override {
+    delete frame;
+    delete pane_frame;
+    frame = pane_frame = nullptr;
+    pane = nullptr;
+    PumpEvents();
+  }
+
+  // Sets a page of the word alone and makes the pane beside it; false
+  // when the page holds no word.
+  bool Show(const wxString& text) {
+    std::string error;
+    EXPECT_TRUE(html->SetPage(
+        wxString::FromUTF8(
+            Page("<p><font face='DejaVu Sans'>" + std::string(text.utf8_str()) + "</font></p>",
+                 "bgcolor='#ffffff' text='#000000'")),
+        error))
+        << error;
+    PumpEvents();
+    wxFont font;
+    word = FirstWord(html->GetRootCell(), &font);
+    if (!word || !font.IsOk()) return false;
+    pane_frame = new wxFrame(nullptr, wxID_ANY, "whole", wxPoint(0, 400));
+    pane_frame->SetClientSize(html->GetClientSize());
+    pane = new WholeWordPane(pane_frame, text, font);
+    pane->SetSize(html->GetClientSize());
+    pane->corner = word->GetAbsPos();
+    pane_frame->Show();
+    PumpEvents();
+    return true;
+  }
+
+  // Scrolls the window to `x` (whole scroll units) and lets it paint
+  // through its own paint event (once as it scrolls, once all of it); the
+  // characters those paints handed over.
+  size_t ScrollAndPaint(int x) {
+    g_handed.characters = 0;
+    html->Scroll(x / VeskHtmlWindow::kScrollUnit, 0);
+    PumpEvents();
+    html->Refresh();
+    html->Update();
+    PumpEvents();
+    return g_handed.characters;
+  }
+
+  // The pixels of the window's client area, as the screen shows them, that
+  // differ from the pane's drawing of the whole word scrolled as far.
+  int PixelsUnlikeTheWholeWord() {
+    pane->offset = html->GetViewStart() * VeskHtmlWindow::kScrollUnit;
+    pane->Refresh();
+    pane->Update();
+    PumpEvents();
+    const wxImage shown = ScreenPixels(html, html->GetClientRect());
+    const wxImage whole = ScreenPixels(pane, html->GetClientRect());
+    int different = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+      for (int x = 0; x < shown.GetWidth(); ++x)
+        different += shown.GetRed(x, y) != whole.GetRed(x, y) ||
+                     shown.GetGreen(x, y) != whole.GetGreen(x, y) ||
+                     shown.GetBlue(x, y) != whole.GetBlue(x, y);
+    return different;
+  }
+
+  wxFrame* frame = nullptr;
+  VeskHtmlWindow* html = nullptr;
+  wxFrame* pane_frame = nullptr;
+  WholeWordPane* pane = nullptr;
+  const VeskHtmlWordCell* word = nullptr;
+};
+
+// What the paint of a view may hand the display system beside the
+// characters in view: context on each side, far more than a shaper reads
+// around a cluster (a few characters) and far less than the words here.
+const size_t kContextCharacters = 2048;
+
+// Long words of one direction each (marks on Latin letters with kerning
+// pairs, joined Arabic, Hebrew with points, Devanagari conjuncts), of a
+// length drawn by a seeded generator from 9,000 to 40,000 characters,
+// scrolled to its start, to random places along it and to its end: each
+// view shows the pixels of the toolkit's whole word scrolled as far, and
+// each view after the first hands the display system at most the
+// characters in view and their context.
+TEST_F(LongWordWindow, ShowsTheWholeWordWhereverItIsScrolled) {
+  std::mt19937 random(91);
+  for (const char* unit : kOneScriptUnits) {
+    const wxString text = RandomOneScriptWord(random, unit);
+    SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Show(text));
+    const int width = word->GetWidth();
+    ASSERT_GT(width, 4 * kView.x);
+    // The unit repeats, so the characters spread evenly along the word;
+    // a view shows those of its width and a unit at most.
+    const size_t unit_length = wxString::FromUTF8(unit).length();
+    const size_t in_view =
+        size_t(int64_t(kView.x) * int64_t(text.length()) / width) + unit_length;
+    std::vector<int> places = {0, width - kView.x / 2};
+    for (int k = 0; k < 4; ++k) places.push_back(int(random() % uint32_t(width)));
+    for (int x : places) {
+      SCOPED_TRACE("scrolled to " + std::to_string(x));
+      EXPECT_LE(ScrollAndPaint(x), in_view + 2 * kContextCharacters)
+          << in_view << " characters in view";
+      EXPECT_EQ(PixelsUnlikeTheWholeWord(), 0);
+    }
+  }
+}
+
+}  // namespace
