@@ -38,6 +38,54 @@ void VeskKeepTypes(const wxString& text, VeskBidiTypes* found);
 // The level an initiator (LRE, RLE, LRO, RLO, LRI, RLI) opens from `level`.
 int VeskOpenedLevel(FriBidiCharType type, int level);
 
+// The explicit rules' stack: the embeddings, overrides and isolates open,
+// each with the level and override it opened from, the level and override
+// now, and how many of them are isolates.
+class VeskExplicitStack {
+public:
+  explicit VeskExplicitStack(int level) : m_level(level) {}
+
+  int Level() const { return m_level; }
+  bool Overriding() const { return m_overriding; }
+  size_t Isolates() const { return m_isolates; }
+  // Whether the innermost one open is an embedding or an override.
+  bool InEmbedding() const { return !m_stack.empty() && !m_stack.back().isolate; }
+
+  // Opens what an initiator (LRE, RLE, LRO, RLO, LRI, RLI) opens.
+  void Open(FriBidiCharType type) {
+    const bool isolate = FRIBIDI_IS_ISOLATE(type);
+    m_stack.push_back(Opened{m_level, m_overriding, isolate});
+    m_level = VeskOpenedLevel(type, m_level);
+    m_overriding = FRIBIDI_IS_OVERRIDE(type);
+    m_isolates += isolate;
+  }
+  // Closes the innermost one open, an embedding or an override.
+  void CloseEmbedding() { Restore(); }
+  // Closes the innermost isolate and all that is open inside it.
+  void CloseIsolate() {
+    while (!m_stack.back().isolate) m_stack.pop_back();
+    Restore();
+    --m_isolates;
+  }
+
+private:
+  struct Opened {
+    int level;
+    bool overriding;
+    bool isolate;
+  };
+  void Restore() {
+    m_level = m_stack.back().level;
+    m_overriding = m_stack.back().overriding;
+    m_stack.pop_back();
+  }
+
+  std::vector<Opened> m_stack;
+  int m_level;
+  bool m_overriding = false;
+  size_t m_isolates = 0;
+};
+
 // Each first-strong isolate (FSI) made the isolate of the direction
 // fribidi resolves it to (LRI or RLI), in one pass for them all.
 void VeskResolveFirstStrongIsolates(std::vector<FriBidiCharType>* types);

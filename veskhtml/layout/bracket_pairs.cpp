@@ -12,30 +12,23 @@ namespace {
 // the level each stands at, and whether an override sets its type.
 class ExplicitLevels {
 public:
-  explicit ExplicitLevels(int level) : level_(level) {}
+  explicit ExplicitLevels(int level) : stack_(level) {}
 
   // Steps over the next character; false for one rule X9 removes.
   bool Step(FriBidiCharType t) {
     if (t == FRIBIDI_TYPE_BN) return false;
     if (t == FRIBIDI_TYPE_PDF) {
-      if (!stack_.empty() && !stack_.back().isolate) Pop();
+      if (stack_.InEmbedding()) stack_.CloseEmbedding();
       return false;
     }
     if (FRIBIDI_IS_EXPLICIT(t)) {
-      Push(t, false);
+      stack_.Open(t);
       return false;
     }
-    if (t == FRIBIDI_TYPE_PDI && isolates_ > 0) {
-      while (!stack_.back().isolate) Pop();
-      Pop();
-      --isolates_;
-    }
-    at_level_ = level_;
-    overridden_ = overriding_;
-    if (FRIBIDI_IS_ISOLATE(t) && t != FRIBIDI_TYPE_PDI) {
-      Push(t, true);
-      ++isolates_;
-    }
+    if (t == FRIBIDI_TYPE_PDI && stack_.Isolates() > 0) stack_.CloseIsolate();
+    at_level_ = stack_.Level();
+    overridden_ = stack_.Overriding();
+    if (FRIBIDI_IS_ISOLATE(t) && t != FRIBIDI_TYPE_PDI) stack_.Open(t);
     return true;
   }
 
@@ -44,26 +37,7 @@ public:
   bool overridden() const { return overridden_; }
 
 private:
-  struct Opened {
-    int level;
-    bool overriding;
-    bool isolate;
-  };
-  void Push(FriBidiCharType t, bool isolate) {
-    stack_.push_back(Opened{level_, overriding_, isolate});
-    level_ = VeskOpenedLevel(t, level_);
-    overriding_ = FRIBIDI_IS_OVERRIDE(t);
-  }
-  void Pop() {
-    level_ = stack_.back().level;
-    overriding_ = stack_.back().overriding;
-    stack_.pop_back();
-  }
-
-  std::vector<Opened> stack_;
-  int level_;
-  bool overriding_ = false;
-  size_t isolates_ = 0;
+  VeskExplicitStack stack_;
   int at_level_ = 0;
   bool overridden_ = false;
 };

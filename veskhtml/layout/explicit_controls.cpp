@@ -69,7 +69,7 @@ const int kDeepest = FRIBIDI_BIDI_MAX_EXPLICIT_LEVEL;
 // each answers the type the control is handed over as.
 class ExplicitRules {
 public:
-  explicit ExplicitRules(bool right_to_left) : level_(right_to_left ? 1 : 0) {}
+  explicit ExplicitRules(bool right_to_left) : stack_(right_to_left ? 1 : 0) {}
 
   FriBidiCharType ClosesEmbedding() {
     if (overflowing_isolates_ > 0) return FRIBIDI_TYPE_BN;
@@ -77,8 +77,8 @@ public:
       --overflowing_embeddings_;
       return FRIBIDI_TYPE_BN;
     }
-    if (stack_.empty() || stack_.back().isolate) return FRIBIDI_TYPE_BN;
-    Pop();
+    if (!stack_.InEmbedding()) return FRIBIDI_TYPE_BN;
+    stack_.CloseEmbedding();
     return FRIBIDI_TYPE_PDF;
   }
 
@@ -87,25 +87,20 @@ public:
       --overflowing_isolates_;
       return FRIBIDI_TYPE_ON;
     }
-    if (isolates_ == 0) return overriding_ ? FRIBIDI_TYPE_PDI : FRIBIDI_TYPE_ON;
+    if (stack_.Isolates() == 0)
+      return stack_.Overriding() ? FRIBIDI_TYPE_PDI : FRIBIDI_TYPE_ON;
     overflowing_embeddings_ = 0;
-    while (!stack_.back().isolate) stack_.pop_back();
-    Pop();
-    --isolates_;
+    stack_.CloseIsolate();
     return FRIBIDI_TYPE_PDI;
   }
 
   FriBidiCharType Opens(FriBidiCharType t) {
-    const bool isolate = FRIBIDI_IS_ISOLATE(t);
-    const int opened = VeskOpenedLevel(t, level_);
+    const int opened = VeskOpenedLevel(t, stack_.Level());
     if (opened <= kDeepest && overflowing_isolates_ == 0 && overflowing_embeddings_ == 0) {
-      stack_.push_back(Opened{level_, isolate, overriding_});
-      level_ = opened;
-      overriding_ = FRIBIDI_IS_OVERRIDE(t);
-      isolates_ += isolate;
+      stack_.Open(t);
       return t;
     }
-    if (isolate) {
+    if (FRIBIDI_IS_ISOLATE(t)) {
       ++overflowing_isolates_;
       return FRIBIDI_TYPE_ON;
     }
@@ -114,21 +109,8 @@ public:
   }
 
 private:
-  struct Opened {
-    int level;
-    bool isolate;
-    bool overriding;
-  };
-  void Pop() {
-    level_ = stack_.back().level;
-    overriding_ = stack_.back().overriding;
-    stack_.pop_back();
-  }
-
-  std::vector<Opened> stack_;
-  int level_;
-  bool overriding_ = false;
-  size_t isolates_ = 0, overflowing_isolates_ = 0, overflowing_embeddings_ = 0;
+  VeskExplicitStack stack_;
+  size_t overflowing_isolates_ = 0, overflowing_embeddings_ = 0;
 };
 
 }  // namespace
