@@ -7,12 +7,6 @@
 
 namespace {
 
-// Whether the display system's script runs take a script of this value
-// as one of its own: not common to all scripts, inherited or unknown.
-bool IsRealScript(int script) {
-  return script > G_UNICODE_SCRIPT_INHERITED && script != G_UNICODE_SCRIPT_UNKNOWN;
-}
-
 // Whether a character common to all scripts may be one of a pair (a
 // bracket, a quotation mark, a sign that has a mirror image), which
 // Pango's script runs give the script of its opening one.
@@ -46,8 +40,8 @@ bool ScriptsOfRuns(const wxString& text, std::vector<uint8_t>* scripts) {
       std::fill(scripts->begin(), scripts->begin() + run_start, uint8_t(0));
       return false;
     }
-    if (!IsRealScript(script)) continue;
-    if (IsRealScript(run) && script != run) {
+    if (!VeskIsOwnScript(script)) continue;
+    if (VeskIsOwnScript(run) && script != run) {
       std::fill(scripts->begin() + run_start, scripts->begin() + i, uint8_t(run));
       run_start = i;
     }
@@ -58,6 +52,10 @@ bool ScriptsOfRuns(const wxString& text, std::vector<uint8_t>* scripts) {
 }
 
 }  // namespace
+
+bool VeskIsOwnScript(int script) {
+  return script > G_UNICODE_SCRIPT_INHERITED && script != G_UNICODE_SCRIPT_UNKNOWN;
+}
 
 // Pango's script runs are read over the text's UTF-8 form, one pass,
 // where the text holds a character that may be paired; without one, its

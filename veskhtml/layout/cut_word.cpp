@@ -47,13 +47,17 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
   // memory on it): it is cut, and every piece handed over inside an
   // override of its level, its own controls made zero-width spaces.
   const bool too_deep = VeskPassesTheDeepestLevel(text);
+  const VeskBaselineReferences* references = runs->references.get();
   if (text.length() <= kRunLength && !too_deep) {
-    const int64_t width = text.empty() ? 0 : measure(text);
+    const int64_t width = text.empty()
+                              ? 0
+                              : CutText::MeasureHanded(dc, measure, m_word, text, start, 0,
+                                                       references, ascent, descent);
     CutText::AddRun(runs, start, x, x + width);
     return x + width;
   }
   CutText cut(*this, dc, measure, start, text, whole_word, too_deep, ascent, descent,
-              word_scripts);
+              word_scripts, references);
   int64_t right = 0;
   if (cut.LaysOutWhole(x, runs, &right)) return right;
   cut.CutForLevels();
@@ -70,6 +74,21 @@ void VeskHtmlWordCell::CutText::AddRun(Runs* runs, size_t first, int64_t left, i
   runs->blank.push_back(false);
 }
 
+int64_t VeskHtmlWordCell::CutText::MeasureHanded(wxDC& dc, const RunMeasurer& measure,
+                                                 const wxString& word, const wxString& text,
+                                                 size_t first, uint32_t carrier,
+                                                 const VeskBaselineReferences* references,
+                                                 int64_t* ascent, int64_t* descent) {
+  const VeskHanding handing =
+      VeskHandingOf(word, first, first + text.length(), carrier, references);
+  if (!VeskHandedApart(handing)) return measure(text);
+  VeskTextExtent extent = VeskMeasureHanded(dc, text, handing);
+  if (!references) VeskInWholePixels(&extent.ascent, &extent.descent);
+  *ascent = std::max(*ascent, extent.ascent);
+  *descent = std::max(*descent, extent.descent);
+  return extent.width;
+}
+
 // Cut, a word of paragraphs stands on a line for each, as the display
 // system lays it out: the characters that end one are pieces of their
 // own, which take no room and no part of a selection.  A segment between
@@ -79,7 +98,8 @@ VeskHtmlWordCell::CutText::CutText(const VeskHtmlWordCell& cell, wxDC& dc,
                                    const RunMeasurer& measure, size_t start,
                                    const wxString& text, bool whole_word, bool too_deep,
                                    int64_t* ascent, int64_t* descent,
-                                   std::vector<uint8_t>* word_scripts)
+                                   std::vector<uint8_t>* word_scripts,
+                                   const VeskBaselineReferences* references)
     : cell_(cell),
       dc_(dc),
       measure_(measure),
@@ -89,6 +109,8 @@ VeskHtmlWordCell::CutText::CutText(const VeskHtmlWordCell& cell, wxDC& dc,
       ascent_(ascent),
       descent_(descent),
       word_scripts_(word_scripts),
+      references_(references),
+      whole_word_(whole_word),
       cluster_starts_(VeskClusterStarts(text)) {
   if (!whole_word) {
     lines_.push_back(VeskCutLine{text.length(), VeskIsRightToLeft(text)});
@@ -101,9 +123,16 @@ VeskHtmlWordCell::CutText::CutText(const VeskHtmlWordCell& cell, wxDC& dc,
 // Pieces of a text laid out whole would be as long as its runs of one
 // level and script (the display system shapes those apart in the whole
 // text too), up to the length a word is laid out again at every paint.
+//
+// The pieces measured here bound the text: the word's extents are raised
+// to those of the text as it is then handed, whole or cut.  A word laid
+// out whole is its own baseline reference.
 bool VeskHtmlWordCell::CutText::LaysOutWhole(int64_t x, Runs* runs, int64_t* right) {
+  const int64_t ascent = *ascent_, descent = *descent_;
   pieces_ = VeskCutIntoPieces(too_deep_ ? nullptr : &measure_, text_, cluster_starts_, nullptr,
                               nullptr, kRunLength, cuts_);
+  *ascent_ = ascent;
+  *descent_ = descent;
   bool whole = !too_deep_ && text_.length() <= kMaxShapedLength && !pieces_.long_cluster &&
                !pieces_.blank_run && pieces_.total <= kMaxShapedWidth &&
                !VeskHasIgnorableStretch(text_, kRunLength);
@@ -114,17 +143,25 @@ bool VeskHtmlWordCell::CutText::LaysOutWhole(int64_t x, Runs* runs, int64_t* rig
             VeskOpeningBrackets(text_) <= kMaxOpeningBrackets;
   }
   if (!whole) return false;
+  const VeskBaselineReferences* references = whole_word_ ? nullptr : references_;
   if (text_.length() < kKeptLayoutLength) {
     const int64_t width =
-        pieces_.widths.size() == 1 ? pieces_.widths[0] : measure_(VeskResolvedIsolates(text_));
+        pieces_.widths.size() == 1 && !references
+            ? measure_(text_)
+            : MeasureHanded(dc_, measure_, cell_.m_word, VeskResolvedIsolates(text_), start_,
+                            0, references, ascent_, descent_);
     AddRun(runs, start_, x, x + width);
     *right = x + width;
     return true;
   }
+  const VeskHanding handing =
+      VeskHandingOf(cell_.m_word, start_, start_ + text_.length(), 0, references);
   std::unique_ptr<VeskShapedLayout> layout(
-      new VeskShapedLayout(dc_, VeskResolvedIsolates(text_), true));
+      new VeskShapedLayout(dc_, VeskResolvedIsolates(text_), true, handing));
   const int64_t width = layout->GetWidth();
-  RaiseTheWords(layout->GetHeight() - layout->GetDescent(), layout->GetDescent());
+  VeskTextExtent extent = layout->GetExtent();
+  if (!references_) VeskInWholePixels(&extent.ascent, &extent.descent);
+  RaiseTheWords(extent.ascent, extent.descent);
   AddRun(runs, start_, x, x + width);
   runs->keeps.resize(runs->first.size());
   runs->keeps.back() = true;

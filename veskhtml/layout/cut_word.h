@@ -16,12 +16,15 @@
 
 struct VeskHtmlWordCell::CutText {
   // The characters [start, start + text.length()) of the cell's word,
-  // measured by `measure`, which raises *ascent and *descent to those of
-  // what it measures; `word_scripts`, the scripts of the word's
-  // characters, read once for the word when a text is cut for its levels.
+  // measured by `measure`, which raises *ascent and *descent (in Pango
+  // units) to those of what it measures; `word_scripts`, the scripts of
+  // the word's characters, read once for the word when a text is cut for
+  // its levels; `references`, the word's baseline references (null for
+  // none).
   CutText(const VeskHtmlWordCell& cell, wxDC& dc, const RunMeasurer& measure, size_t start,
           const wxString& text, bool whole_word, bool too_deep, int64_t* ascent,
-          int64_t* descent, std::vector<uint8_t>* word_scripts);
+          int64_t* descent, std::vector<uint8_t>* word_scripts,
+          const VeskBaselineReferences* references);
 
   // Adds the text as one run from x, where it is laid out whole, into
   // *right where it ends; false where it is to be cut.
@@ -41,6 +44,14 @@ struct VeskHtmlWordCell::CutText {
   // A run of its own, laid out whole.
   static void AddRun(Runs* runs, size_t first, int64_t left, int64_t right);
 
+  // The characters [first, first + text.length()) of the word measured as
+  // a run is handed (VeskHandingOf): by `measure` where they are handed as
+  // they stand, else raising *ascent and *descent itself.
+  static int64_t MeasureHanded(wxDC& dc, const RunMeasurer& measure, const wxString& word,
+                               const wxString& text, size_t first, uint32_t carrier,
+                               const VeskBaselineReferences* references, int64_t* ascent,
+                               int64_t* descent);
+
 private:
   class Measures;
 
@@ -51,6 +62,7 @@ private:
     return cuts_ && VeskEndsLine(text_[pieces_.cuts[piece]]);
   }
   uint32_t CarrierOf(size_t piece) const;
+  VeskHanding HandingOf(size_t piece) const;
   void Handed(size_t piece, wxString* part) const;
   int64_t ExtentsOf(const wxString& part, int64_t* above, int64_t* below);
   void NoteExtents(size_t piece, int64_t above, int64_t below);
@@ -70,6 +82,8 @@ private:
   int64_t* const ascent_;
   int64_t* const descent_;
   std::vector<uint8_t>* const word_scripts_;
+  const VeskBaselineReferences* const references_;
+  const bool whole_word_;  // the text is the word's whole, without tabs
 
   std::vector<bool> cluster_starts_;
   std::vector<size_t> line_cuts_;
@@ -89,9 +103,9 @@ private:
   bool any_wrapped_ = false, any_carried_ = false;
   // Pieces without width that leave no ink, which are not drawn.
   std::vector<uint8_t> draws_nothing_;
-  // Each piece's own ascent and descent, taken only once a piece of
-  // another height than the first comes (a word in one font has none to
-  // place), or where the word is cut into lines.
+  // Each piece's own ascent and descent in Pango units, taken only once a
+  // piece of another height than the first comes (a word in one font has
+  // none to place), or where the word is cut into lines.
   std::vector<int64_t> piece_ascent_;
   std::vector<int32_t> piece_descent_;
   int64_t first_above_ = -1, first_below_ = 0;

@@ -39,19 +39,6 @@ bool LooksThrough(uint32_t code) {
   }
 }
 
-// Whether a character is a combining mark: at the very start of a text
-// the shaper puts it on a dotted circle.
-bool IsCombiningMark(uint32_t code) {
-  switch (g_unichar_type(code)) {
-    case G_UNICODE_NON_SPACING_MARK:
-    case G_UNICODE_SPACING_MARK:
-    case G_UNICODE_ENCLOSING_MARK:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // What the text of a piece is made from, of one character: a word of a
 // million pieces of a character or two reads each of its characters as a
 // piece's own, as the one before the next piece and as the one after the
@@ -73,7 +60,7 @@ const CharacterTraits& TraitsOf(uint32_t code) {
     traits.key = uint64_t(code) + 1;
     traits.joining = fribidi_get_joining_type(code);
     traits.transparent = LooksThrough(code);
-    traits.mark = IsCombiningMark(code);
+    traits.mark = VeskIsCombiningMark(code);
     traits.removed = VeskIsRemovedByTheAlgorithm(code);
     traits.script = g_unichar_get_script(code);
   }
@@ -159,6 +146,17 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
 
 }  // namespace
 
+bool VeskIsCombiningMark(uint32_t code) {
+  switch (g_unichar_type(code)) {
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
   return VeskIsDirectionControl(code) || fribidi_get_bidi_type(code) == FRIBIDI_TYPE_BN;
 }
@@ -217,7 +215,8 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const bool carried_before =
       carrier && from > 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]));
   if (carried_before) add(carrier, false);
-  if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true)) add(0x200D, false);
+  if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true))
+    add(0x200D, false);
   add(right_to_left ? 0x202E : 0x202D, false);
   if (carrier && !carried_before) add(carrier, false);
   // The algorithm gives a character it removes (a joiner, a control made a

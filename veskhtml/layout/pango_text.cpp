@@ -100,3 +100,10 @@ int64_t VeskPixels(int64_t pango_units) {
 int64_t VeskExtentPixels(int64_t pango_units) {
   return static_cast<int64_t>(std::ceil(double(pango_units) / PANGO_SCALE));
 }
+
+void VeskInWholePixels(int64_t* ascent, int64_t* descent) {
+  const int64_t height = VeskExtentPixels(*ascent + *descent);
+  const int64_t below = VeskExtentPixels(*descent);
+  *ascent = (height - below) * PANGO_SCALE;
+  *descent = below * PANGO_SCALE;
+}

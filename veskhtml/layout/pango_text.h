@@ -51,6 +51,22 @@ VeskLayoutPtr VeskNewLayout(wxDC& dc);
 // The same, holding the text.
 VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text);
 
+// A layout whose paragraphs are written in the given direction, whatever
+// their letters are.
+void VeskSetParagraphDirection(PangoLayout* layout, bool right_to_left);
+
+// A layout of a text as it is handed (VeskHanding, handed_text.cpp): the
+// reference and the lead before it, shaped as nothing, the reference in
+// its family alone; the carrier shaped as nothing; and after a reference
+// the direction the text alone gives its paragraph.  *skipped: how many
+// characters stand before the text's own.
+VeskLayoutPtr VeskNewHandedLayout(wxDC& dc, const wxString& text, const VeskHanding& handing,
+                                  size_t* skipped = nullptr);
+
+// Clusters of a layout made so, counted from the text's own first
+// character: those of the characters handed before it left out.
+void VeskDropHanded(size_t skipped, std::vector<VeskTextCluster>* clusters);
+
 // A layout's text: its characters and where each starts in its UTF-8 form
 // (the text's length in bytes last).
 struct VeskLaidOutText {
@@ -72,9 +88,6 @@ VeskLaidOutText VeskTextOf(PangoLayout* layout);
 
 // Pango units in whole pixels, rounded to the nearest.
 int64_t VeskPixels(int64_t pango_units);
-
-// Whole pixels as the toolkit's text extents give them: rounded up.
-int64_t VeskExtentPixels(int64_t pango_units);
 
 // Whether a grapheme cluster starts at character i > 0, given the display
 // system's cursor positions (cluster_starts.cpp).

@@ -20,15 +20,21 @@
 // A word of a million pieces of a character or two holds few different
 // pieces among the characters around them: each piece handed over with
 // an override is settled once for what its handed text is made from
-// (VeskLevelTextReads), its direction and its carrier, and the pieces
-// like it take its width, extents and ink without their text being made
-// or looked up again.  A word of ever new pieces keeps at most
-// kSettledPieces of them.
+// (VeskLevelTextReads), its direction, its carrier and its baseline
+// reference, and the pieces like it take its width, extents and ink
+// without their text being made or looked up again.  A word of ever new
+// pieces keeps at most kSettledPieces of them.
 class VeskHtmlWordCell::CutText::Measures {
 public:
   struct Extent {
-    uint32_t carrier;
-    int64_t width, ascent, descent;
+    uint32_t carrier, letter;
+    const wxString* family;
+    VeskTextExtent extent;
+
+    bool Of(const VeskHanding& handing) const {
+      return carrier == handing.carrier && letter == handing.reference.letter &&
+             family == handing.reference.family;
+    }
   };
   struct Settled {
     int32_t width;
@@ -41,22 +47,24 @@ public:
   wxString part;  // each piece's text in turn, in the memory of one
 
   // A piece [first, next) of the word is keyed by the characters its
-  // handed text is made from, then its direction, carrier and place among
-  // them (a short piece: a long one is settled by its own), gathered in
-  // `reads`; false where it is not keyed.
-  bool Key(const wxString& word, size_t first, size_t next, bool odd, uint32_t carrier,
-           std::wstring_view* key) {
+  // handed text is made from, then its direction, carrier, reference and
+  // place among them (a short piece: a long one is settled by its own),
+  // gathered in `reads`; false where it is not keyed.
+  bool Key(const wxString& word, size_t first, size_t next, bool odd,
+           const VeskHanding& handing, std::wstring_view* key) {
     if (settled.size() >= kSettledPieces || next - first > 32) return false;
     size_t from_read = 0, to_read = 0;
     VeskLevelTextReads(word, first, next, &from_read, &to_read);
     const size_t length = to_read - from_read;
-    if (length > 60) return false;
+    if (length > 58) return false;
     std::wmemcpy(reads, word.wc_str() + from_read, length);
     reads[length] = static_cast<wchar_t>(odd);
-    reads[length + 1] = static_cast<wchar_t>(carrier);
+    reads[length + 1] = static_cast<wchar_t>(handing.carrier);
     reads[length + 2] = static_cast<wchar_t>(first - from_read);
     reads[length + 3] = static_cast<wchar_t>(next - from_read);
-    *key = std::wstring_view(reads, length + 4);
+    reads[length + 4] = static_cast<wchar_t>(handing.reference.letter);
+    reads[length + 5] = static_cast<wchar_t>(handing.reference.family_index);
+    *key = std::wstring_view(reads, length + 6);
     return true;
   }
 
@@ -115,10 +123,17 @@ void VeskHtmlWordCell::CutText::NoteExtents(size_t piece, int64_t above, int64_t
   piece_descent_[piece] = VeskClampToInt(below);
 }
 
+// How a piece is handed: with its carrier, after its line's reference.
+VeskHanding VeskHtmlWordCell::CutText::HandingOf(size_t piece) const {
+  return VeskHandingOf(cell_.m_word, start_ + pieces_.cuts[piece], start_ + Next(piece),
+                       CarrierOf(piece), references_);
+}
+
 // The piece handed over, its width, its own extents and whether it
-// leaves ink.  A text is kept with the carrier it was measured with; the
-// same text with another carrier (a piece that holds both letters) is
-// measured anew.
+// leaves ink.  A text is kept with the carrier and the reference it was
+// measured with; the same text with another carrier (a piece that holds
+// both letters) or reference is measured anew.  Outside a word of
+// baseline references, the extents in whole pixels as the toolkit's.
 void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, int64_t* above,
                                              int64_t* below) {
   wxString& part = measures->part;
@@ -128,18 +143,20 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
     wrapped_[piece] = true;
     Handed(piece, &part);
   }
-  const uint32_t carrier = CarrierOf(piece);
+  const VeskHanding handing = HandingOf(piece);
   int64_t width = 0;
-  if (VeskCarrierShapedAsNothing(carrier)) {
+  if (VeskHandedApart(handing)) {
     auto found = measures->measured.find(part);
-    Measures::Extent extent;
-    if (found != measures->measured.end() && found->second.carrier == carrier) {
-      extent = found->second;
+    VeskTextExtent extent;
+    if (found != measures->measured.end() && found->second.Of(handing)) {
+      extent = found->second.extent;
     } else {
-      int64_t height = 0, descent = 0;
-      VeskMeasureCarried(dc_, part, carrier, &extent.width, &height, &descent);
-      extent = Measures::Extent{carrier, extent.width, height - descent, descent};
-      if (found == measures->measured.end()) measures->measured.emplace(part, extent);
+      extent = VeskMeasureHanded(dc_, part, handing);
+      if (!references_) VeskInWholePixels(&extent.ascent, &extent.descent);
+      if (found == measures->measured.end())
+        measures->measured.emplace(part,
+                                   Measures::Extent{handing.carrier, handing.reference.letter,
+                                                    handing.reference.family, extent});
     }
     RaiseTheWords(extent.ascent, extent.descent);
     *above = extent.ascent;
@@ -153,11 +170,11 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
   if (pieces_.widths[piece] == 0) {
     auto found = measures->blank.find(part);
     if (found == measures->blank.end())
-      found = measures->blank.emplace(part, VeskDrawsNothing(dc_, part, carrier)).first;
+      found = measures->blank.emplace(part, VeskDrawsNothing(dc_, part, handing)).first;
     draws_nothing_[piece] = found->second;
   }
   any_wrapped_ = any_wrapped_ || wrapped_[piece];
-  any_carried_ = any_carried_ || (wrapped_[piece] && carrier);
+  any_carried_ = any_carried_ || (wrapped_[piece] && handing.carrier);
 }
 
 void VeskHtmlWordCell::CutText::MeasurePieces() {
@@ -176,7 +193,7 @@ void VeskHtmlWordCell::CutText::MeasurePieces() {
     const bool keyed =
         (too_deep_ || many_levels_) &&
         measures.Key(cell_.m_word, start_ + pieces_.cuts[piece], start_ + Next(piece),
-                     piece_levels_[piece] & 1, CarrierOf(piece), &key);
+                     piece_levels_[piece] & 1, HandingOf(piece), &key);
     const Measures::Settled* known = keyed ? measures.Find(key) : nullptr;
     if (known) {
       wrapped_[piece] = true;

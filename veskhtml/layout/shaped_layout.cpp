@@ -59,14 +59,15 @@ void VeskShowGlyphsIn(cairo_t* cairo, const PangoGlyphItem* run, int64_t run_lef
   pango_cairo_show_glyph_string(cairo, run->item->analysis.font, &part);
 }
 
-VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure)
-    : m_layout(new Layout(dc, text)), m_bytes(0) {
+VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure,
+                                   const VeskHanding& handing)
+    : m_layout(new Layout(dc, text, handing, &m_skipped)), m_bytes(0) {
   PangoLayout* layout = m_layout->layout.get();
   int width = 0, height = 0;
   pango_layout_get_size(layout, &width, &height);
-  m_width = VeskExtentPixels(width);
-  m_height = VeskExtentPixels(height);
-  m_descent = VeskExtentPixels(int64_t(height) - pango_layout_get_baseline(layout));
+  m_extent.width = VeskExtentPixels(width);
+  m_extent.ascent = pango_layout_get_baseline(layout);
+  m_extent.descent = int64_t(height) - m_extent.ascent;
   size_t runs = 0, cursor_positions = 0;
   const size_t whole = VeskLayoutBytes(layout, &runs, &cursor_positions);
   m_bytes = whole + VeskHeapBlock(sizeof *this) + VeskHeapBlock(sizeof(Layout)) +
@@ -83,6 +84,12 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measu
 
 VeskShapedLayout::~VeskShapedLayout() {}
 
+int64_t VeskShapedLayout::GetHeight() const {
+  return VeskExtentPixels(m_extent.ascent + m_extent.descent);
+}
+
+int64_t VeskShapedLayout::GetDescent() const { return VeskExtentPixels(m_extent.descent); }
+
 bool VeskShapedLayout::IsFor(wxDC& dc) const {
   const PangoFontDescription* kept = pango_layout_get_font_description(m_layout->layout.get());
   const wxNativeFontInfo* font =
@@ -97,7 +104,7 @@ bool VeskShapedLayout::IsFor(wxDC& dc) const {
 // first drawing takes the clusters too (a fifth of the time of the
 // layout), so that the first step of a drag over the text costs what the
 // others cost.
-bool VeskShapedLayout::Draw(wxDC& dc, int64_t x, int y, int64_t from, int64_t to) {
+bool VeskShapedLayout::Draw(wxDC& dc, int64_t x, double y, int64_t from, int64_t to) {
   cairo_t* cairo = VeskCairoOf(dc);
   if (!cairo) return false;
   if (m_windowed) {
@@ -112,7 +119,7 @@ bool VeskShapedLayout::Draw(wxDC& dc, int64_t x, int y, int64_t from, int64_t to
 // The glyphs of the runs at `places`, shifted by `shift` Pango units, that
 // stand in the columns [from, to), in the text colour.
 void VeskShapedLayout::ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunPlace>& places,
-                                int64_t shift, int64_t x, int y, int64_t from, int64_t to) {
+                                int64_t shift, int64_t x, double y, int64_t from, int64_t to) {
   const wxColour colour = dc.GetTextForeground();
   cairo_save(cairo);
   cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
@@ -126,15 +133,20 @@ void VeskShapedLayout::ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunP
 }
 
 // Where each run of a layout stands, as the display system finds it from
-// every glyph's extents.
-void VeskShapedLayout::PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places) {
+// every glyph's extents: on its line's baseline, shifted as the display
+// system shifts it (a run of a window, as the text laid out whole shifts
+// a run of its font).
+void VeskShapedLayout::PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places,
+                                 const Windowed* windowed) {
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   do {
     const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
     if (!run) continue;  // the end of a line
     PangoRectangle logical;
     pango_layout_iter_get_run_extents(iter, nullptr, &logical);
-    places->push_back(RunPlace{run, logical.x, pango_layout_iter_get_baseline(iter)});
+    const int baseline = windowed ? windowed->BaselineOf(run)
+                                  : pango_layout_iter_get_baseline(iter) - run->y_offset;
+    places->push_back(RunPlace{run, logical.x, baseline});
   } while (pango_layout_iter_next_run(iter));
   pango_layout_iter_free(iter);
   places->shrink_to_fit();
@@ -153,6 +165,7 @@ const std::vector<VeskTextCluster>& VeskShapedLayout::GetClusters() {
   if (!m_clusters.empty()) return m_clusters;
   if (!m_windowed) {
     m_clusters = VeskClustersOf(m_layout->layout.get());
+    VeskDropHanded(m_skipped, &m_clusters);
     return m_clusters;
   }
   VeskLayoutPtr whole(pango_layout_copy(m_layout->layout.get()));

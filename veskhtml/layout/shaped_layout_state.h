@@ -43,8 +43,17 @@ struct VeskShapedLayout::Layout {
   VeskLayoutPtr layout;
   VeskLayoutTarget target;
   std::vector<RunPlace> places;  // made on the first drawing
-  explicit Layout(wxDC& dc, const wxString& text)
-      : layout(VeskNewLayout(dc, text)), target(dc) {}
+  Layout(wxDC& dc, const wxString& text, const VeskHanding& handing, size_t* skipped)
+      : layout(VeskNewHandedLayout(dc, text, handing, skipped)), target(dc) {}
+};
+
+// How far the display system shifts a run of a font in a script from its
+// line's baseline (PangoLayoutRun's y_offset, up), in the text laid out
+// whole.  The font is held while the shift is.
+struct VeskRunShift {
+  PangoFont* font;
+  int script;
+  int shift;
 };
 
 // A long text of one direction level keeps its UTF-8 form and, every
@@ -67,6 +76,11 @@ struct VeskShapedLayout::Windowed {
   std::vector<int64_t> edges;               // of each checkpoint
   bool right_to_left = false;
   size_t budget = 0;
+  // The baseline of the text laid out whole, and the shifts of its runs
+  // from it: a window laid out alone stands its runs on its own first
+  // run's baseline, which the text's may not be.
+  int baseline = 0;
+  std::vector<VeskRunShift> shifts;
   // The window: the characters from checkpoint first to checkpoint last
   // (the text's end for the count of checkpoints), and how far its glyphs
   // are shifted from where it places them.
@@ -75,7 +89,11 @@ struct VeskShapedLayout::Windowed {
   size_t first = 0, last = 0;
   int64_t shift = 0;
 
+  ~Windowed();
   size_t Count() const { return characters.size(); }
+  // The baseline a run of the window stands on, in the text laid out
+  // whole.
+  int BaselineOf(const PangoLayoutRun* run) const;
   uint32_t ByteOf(size_t checkpoint) const {
     return checkpoint < Count() ? bytes[checkpoint] : uint32_t(utf8.size());
   }

@@ -8,9 +8,11 @@
 namespace {
 
 // Whether every run of the layout stands at one level, and the text holds
-// no control of direction and nothing that ends a line or a paragraph.
-bool OfOneLevel(PangoLayout* layout, const VeskLaidOutText& text) {
-  for (wchar_t code : text.codes) {
+// no control of direction and nothing that ends a line or a paragraph;
+// the characters handed before the text's own (`skipped`) aside.
+bool OfOneLevel(PangoLayout* layout, const VeskLaidOutText& text, size_t skipped) {
+  for (size_t k = skipped; k < text.codes.size(); ++k) {
+    const wchar_t code = text.codes[k];
     if (code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029 ||
         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
       return false;
@@ -20,13 +22,49 @@ bool OfOneLevel(PangoLayout* layout, const VeskLaidOutText& text) {
   int level = -1;
   for (GSList* r = line->runs; r; r = r->next) {
     const PangoItem* item = static_cast<const PangoGlyphItem*>(r->data)->item;
+    if (item->offset < int(text.starts[skipped])) continue;
     if (level >= 0 && item->analysis.level != level) return false;
     level = item->analysis.level;
   }
   return level >= 0;
 }
 
+// The shift of each font and script of the layout's one line.
+std::vector<VeskRunShift> ShiftsOf(PangoLayout* layout) {
+  std::vector<VeskRunShift> shifts;
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  for (GSList* r = line->runs; r; r = r->next) {
+    const PangoLayoutRun* run = static_cast<const PangoLayoutRun*>(r->data);
+    PangoFont* font = run->item->analysis.font;
+    const int script = run->item->analysis.script;
+    bool known = !font;
+    for (const VeskRunShift& shift : shifts)
+      known = known || (shift.font == font && shift.script == script);
+    if (known) continue;
+    shifts.push_back(VeskRunShift{PANGO_FONT(g_object_ref(font)), script, run->y_offset});
+  }
+  return shifts;
+}
+
 }  // namespace
+
+VeskShapedLayout::Windowed::~Windowed() {
+  for (const VeskRunShift& run_shift : shifts) g_object_unref(run_shift.font);
+}
+
+// A font is the same object in every layout of a context of the same
+// font options; one in no run of the text laid out whole (in the
+// characters a window alone takes otherwise, out of view) is not shifted.
+int VeskShapedLayout::Windowed::BaselineOf(const PangoLayoutRun* run) const {
+  const PangoFont* font = run->item->analysis.font;
+  const VeskRunShift* found = nullptr;
+  for (const VeskRunShift& run_shift : shifts) {
+    if (run_shift.font != font) continue;
+    if (run_shift.script == run->item->analysis.script) return baseline - run_shift.shift;
+    found = &run_shift;
+  }
+  return baseline - (found ? found->shift : 0);
+}
 
 // The text laid out whole (its `length` characters holding `whole` bytes
 // in `runs` runs and `cursor_positions` cursor positions), where it is of
@@ -37,15 +75,17 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
                                     size_t cursor_positions) {
   PangoLayout* layout = m_layout->layout.get();
   const VeskLaidOutText laid = VeskTextOf(layout);
-  if (!OfOneLevel(layout, laid)) return;
+  if (!OfOneLevel(layout, laid, m_skipped)) return;
   std::vector<VeskTextCluster> clusters = VeskClusterUnits(layout, laid);
+  VeskDropHanded(m_skipped, &clusters);
+  const uint32_t skipped = laid.starts[m_skipped];
   std::unique_ptr<Windowed> windowed(new Windowed);
   for (const VeskTextCluster& cluster : clusters) {
     if (!windowed->characters.empty() &&
         cluster.first - windowed->characters.back() < Windowed::kCheckpointLength)
       continue;
     windowed->characters.push_back(cluster.first);
-    windowed->bytes.push_back(laid.starts[cluster.first]);
+    windowed->bytes.push_back(laid.starts[cluster.first + m_skipped] - skipped);
     windowed->edges.push_back(cluster.left);
   }
   for (VeskTextCluster& cluster : clusters) {
@@ -55,7 +95,9 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
   m_clusters = std::move(clusters);
   windowed->right_to_left =
       pango_layout_get_line_readonly(layout, 0)->resolved_dir == PANGO_DIRECTION_RTL;
-  windowed->utf8.assign(pango_layout_get_text(layout));
+  windowed->utf8.assign(pango_layout_get_text(layout) + skipped);
+  windowed->baseline = pango_layout_get_baseline(layout);
+  windowed->shifts = ShiftsOf(layout);
   windowed->budget = 2 * (whole / length + 1) * Windowed::kBudgetCharacters + 4096;
   const size_t count = windowed->characters.size();
   windowed->characters.shrink_to_fit();
@@ -69,6 +111,7 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
             kVeskLayoutObjectBytes + VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
             VeskInstanceBytes(PANGO_TYPE_CONTEXT) + VeskHeapBlock(sizeof(Windowed)) +
             VeskHeapBlock(m_windowed->utf8.size() + 1) + VeskHeapBlock(count * 4) * 2 +
+            VeskHeapBlock(m_windowed->shifts.size() * sizeof(VeskRunShift)) +
             VeskHeapBlock(count * 8) +
             VeskHeapBlock(cursor_positions * sizeof(VeskTextCluster)) + m_windowed->budget +
             VeskHeapBlock(runs * sizeof(RunPlace));
@@ -76,7 +119,7 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
 
 // The window that holds the characters in the columns [from, to), made
 // unless the one kept does; its glyphs in those columns drawn.
-void VeskShapedLayout::DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, int y, int64_t from,
+void VeskShapedLayout::DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, double y, int64_t from,
                                   int64_t to) {
   Windowed& w = *m_windowed;
   const size_t count = w.Count();
@@ -126,6 +169,6 @@ bool VeskShapedLayout::LayOutWindow(wxDC& dc, size_t first, size_t last) {
   size_t runs = 0, cursor_positions = 0;
   const bool kept = VeskLayoutBytes(layout.get(), &runs, &cursor_positions) <= w.budget;
   w.layout = std::move(layout);
-  PlaceRuns(w.layout.get(), &w.places);
+  PlaceRuns(w.layout.get(), &w.places, &w);
   return kept;
 }

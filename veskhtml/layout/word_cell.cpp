@@ -37,17 +37,28 @@ int64_t NextTabStop(int64_t x, int space_width) {
 
 // The toolkit's text extents of a word's texts, each distinct text
 // measured once (a line of tabs has few), raising an ascent and descent
-// to those of each text measured.
+// (in Pango units) to those of each text measured; to the fraction of a
+// pixel (`exact`) in a word whose runs the display system may shift a
+// fraction of a pixel (one that has baseline references), else in whole
+// pixels, as the toolkit gives them.
 class WordMeasure {
 public:
-  explicit WordMeasure(wxDC& dc) : m_dc(dc) {}
+  WordMeasure(wxDC& dc, bool exact) : m_dc(dc), m_exact(exact) {}
 
   int64_t Width(const wxString& text) {
     auto found = m_known.find(text);
     if (found == m_known.end()) {
-      wxCoord width = 0, height = 0, below = 0;
-      m_dc.GetTextExtent(text, &width, &height, &below);
-      found = m_known.emplace(text, Extent{width, int64_t(height) - below, below}).first;
+      VeskTextExtent extent;
+      if (m_exact) {
+        extent = VeskMeasureHanded(m_dc, text, VeskHanding());
+      } else {
+        wxCoord width = 0, height = 0, below = 0;
+        m_dc.GetTextExtent(text, &width, &height, &below);
+        extent.width = width;
+        extent.ascent = (int64_t(height) - below) * VeskHtmlWordCell::kTopUnits;
+        extent.descent = int64_t(below) * VeskHtmlWordCell::kTopUnits;
+      }
+      found = m_known.emplace(text, extent).first;
     }
     ascent = std::max(ascent, found->second.ascent);
     descent = std::max(descent, found->second.descent);
@@ -57,12 +68,33 @@ public:
   int64_t ascent = 0, descent = 0;
 
 private:
-  struct Extent {
-    int64_t width, ascent, descent;
-  };
   wxDC& m_dc;
-  std::unordered_map<wxString, Extent, VeskPieceTextHash, VeskPieceTextEqual> m_known;
+  const bool m_exact;
+  std::unordered_map<wxString, VeskTextExtent, VeskPieceTextHash, VeskPieceTextEqual> m_known;
 };
+
+// The baseline references of a word's lines, where it holds a script of
+// a baseline of its own (shaped_text.h); a word of tabs stands on one
+// line.
+std::unique_ptr<VeskBaselineReferences> FindBaselineReferences(wxDC& dc, const wxString& word,
+                                                               bool tabs) {
+  if (!VeskHoldsBaselineScript(word)) return nullptr;
+  std::unique_ptr<VeskBaselineReferences> references(new VeskBaselineReferences);
+  if (tabs) {
+    references->Find(dc, word, 0, 0, word.length(), VeskIsRightToLeft(word));
+    return references;
+  }
+  const std::vector<VeskParagraph> paragraphs = VeskParagraphsOf(word);
+  std::vector<size_t> line_cuts;
+  size_t first = 0, paragraph = 0;
+  for (const VeskCutLine& line : VeskCutLines(word, paragraphs, &line_cuts)) {
+    while (paragraphs[paragraph].next <= first) ++paragraph;
+    references->Find(dc, word, paragraphs[paragraph].start, first, line.next,
+                     line.right_to_left);
+    first = line.next;
+  }
+  return references;
+}
 
 }  // namespace
 
@@ -93,13 +125,15 @@ VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, wxDC& dc)
 // Each part is measured from no height (the measure raises the ascent and
 // descent to those of what it measures).
 void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
-  WordMeasure measured(dc);
-  const RunMeasurer measure = [&measured](const wxString& text) {
-    return measured.Width(text);
-  };
   std::unique_ptr<Runs> runs(new Runs);
   const size_t length = m_word.length();
   const bool shaped = !VeskIsSimpleText(m_word, 0, length);
+  const bool any_tab = m_word.find('\t') != wxString::npos;
+  if (shaped) runs->references = FindBaselineReferences(dc, m_word, any_tab);
+  WordMeasure measured(dc, runs->references != nullptr);
+  const RunMeasurer measure = [&measured](const wxString& text) {
+    return measured.Width(text);
+  };
   VeskLineParts parts;
   auto add_part = [&](size_t first, size_t end, size_t first_run) {
     parts.Add(m_word, first, end, first_run, runs->first.size(), measured.ascent,
@@ -140,13 +174,19 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
   }
   if (tabs)
     parts.StandOnOneLine(dc, m_word, runs->first.size(), &runs->top, &measured.ascent,
-                         &measured.descent);
+                         &measured.descent, runs->references.get());
+  // A word laid out whole is its own reference.
+  if (!tabs && runs->first.size() == 1) runs->references.reset();
   runs->Trim();
   m_runs = std::move(runs);
   m_width = VeskClampToInt(x);
-  m_height = VeskClampToInt(measured.ascent + measured.descent);
-  m_descent = VeskClampToInt(measured.descent);
+  m_height = VeskClampToInt(VeskExtentPixels(measured.ascent + measured.descent));
+  m_descent = VeskClampToInt(VeskExtentPixels(measured.descent));
 }
+
+VeskHtmlWordCell::Runs::Runs() {}
+
+VeskHtmlWordCell::Runs::~Runs() {}
 
 // The columns some runs leave empty hold nothing past the runs' count,
 // and no column keeps spare memory.

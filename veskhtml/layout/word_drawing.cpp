@@ -180,10 +180,10 @@ void VeskHtmlWordCell::DrawRange(wxDC& dc, int left, int top, size_t from, size_
       if (a == 0 && b == m_word.length())
         DrawTextFast(dc, m_word, pen, top);
       else if (solid && m_runs && !m_runs->top.empty())
-        DrawPartOnTheLine(dc, m_word.substr(a, b - a), pen, top, RunTop(run));
+        DrawPartOnTheLine(dc, m_word.substr(a, b - a), pen, top, RunTopPixels(run));
       else
         DrawTextFast(dc, m_word.substr(a, b - a), pen,
-                     VeskClampToInt(int64_t(top) + RunTop(run)));
+                     VeskClampToInt(int64_t(top) + RunTopPixels(run)));
     }
   }
 }
@@ -200,13 +200,18 @@ void VeskHtmlWordCell::DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, 
   dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
 }
 
-// What a run hands the display system, drawn with its left edge at x: a
-// carrier letter it holds shaped as nothing.
-void VeskHtmlWordCell::DrawRunText(wxDC& dc, size_t run, int x, int y) const {
-  const uint32_t carrier = RunCarrier(run);
-  if (!VeskCarrierShapedAsNothing(carrier) ||
-      !VeskDrawCarried(dc, DrawnText(run), carrier, x, y))
-    DrawTextFast(dc, DrawnText(run), x, y);
+// What a run hands the display system, drawn with its left edge at x and
+// its top where it stands below the word's top: as the toolkit draws text,
+// but where it is handed otherwise (a carrier shaped as nothing, a
+// baseline reference) or stands a fraction of a pixel from the word's top.
+void VeskHtmlWordCell::DrawRunText(wxDC& dc, size_t run, int x, int top) const {
+  const VeskHanding handing = RunHanding(run);
+  const wxString text = DrawnText(run);
+  const int64_t units = RunTop(run);
+  if ((VeskHandedApart(handing) || units % kTopUnits != 0) &&
+      VeskDrawHanded(dc, text, handing, x, top + double(units) / kTopUnits))
+    return;
+  DrawTextFast(dc, text, x, VeskClampToInt(int64_t(top) + RunTopPixels(run)));
 }
 
 // In a solid background mode (selected text) the whole box takes the text
@@ -227,12 +232,12 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
-    const int line_top = VeskClampToInt(int64_t(top) + RunTop(run));
+    const double line_top = top + double(RunTop(run)) / kTopUnits;
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (kept &&
         kept->Draw(dc, pen, line_top, left + shown.left - pen, left + shown.right - pen))
       continue;
-    DrawRunText(dc, run, pen, line_top);
+    DrawRunText(dc, run, pen, top);
   }
   dc.SetBackgroundMode(mode);
 }
@@ -310,11 +315,11 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, in
     if (ShapedRunRight(run) < from || RunLeft(run) > to) continue;
     if (RunFirst(run) >= RunEnd(run) || DrawsNothing(run)) continue;
     const int pen = VeskClampToInt(int64_t(left) + RunLeft(run));
-    const int line_top = VeskClampToInt(int64_t(top) + RunTop(run));
+    const double line_top = top + double(RunTop(run)) / kTopUnits;
     VeskShapedLayout* kept = KeptLayout(dc, run);
     if (!kept ||
         !kept->Draw(dc, pen, line_top, int64_t(left) + from - pen, int64_t(left) + to - pen))
-      DrawRunText(dc, run, pen, line_top);
+      DrawRunText(dc, run, pen, top);
   }
   dc.SetBackgroundMode(mode);
   if (graphics)

@@ -183,13 +183,9 @@ void VeskLineParts::AddTabsInTheWordsFont(const wxString& word, int64_t space_as
 // text background over the line's rows (DrawRange).
 void VeskLineParts::StandOnOneLine(wxDC& dc, const wxString& word, size_t run_count,
                                    std::vector<int64_t>* tops, int64_t* ascent,
-                                   int64_t* descent) {
-  const VeskTextExtents extents = [&dc](const wxString& text, int64_t* above, int64_t* below) {
-    wxCoord width = 0, height = 0, deep = 0;
-    dc.GetTextExtent(text, &width, &height, &deep);
-    *above = int64_t(height) - deep;
-    *below = deep;
-  };
+                                   int64_t* descent,
+                                   const VeskBaselineReferences* references) {
+  const VeskTextExtents extents = VeskExtentsIn(dc, references);
   if (m_first.empty() && m_firstAscent >= 0)
     Keep(0, 0, run_count, m_firstAscent, m_firstDescent);
   if (!m_first.empty()) {
@@ -208,4 +204,23 @@ void VeskLineParts::StandOnOneLine(wxDC& dc, const wxString& word, size_t run_co
     for (size_t run = m_firstRun[part]; run < m_endRun[part]; ++run)
       (*tops)[run] += m_ascent[part];
   }
+}
+
+// As the toolkit measures a text, or as a piece of a word of baseline
+// references is handed (after its first line's).
+VeskTextExtents VeskExtentsIn(wxDC& dc, const VeskBaselineReferences* references) {
+  return [&dc, references](const wxString& text, int64_t* above, int64_t* below) {
+    if (references) {
+      VeskHanding handing;
+      handing.reference = references->Of(0);
+      const VeskTextExtent extent = VeskMeasureHanded(dc, text, handing);
+      *above = extent.ascent;
+      *below = extent.descent;
+      return;
+    }
+    wxCoord width = 0, height = 0, deep = 0;
+    dc.GetTextExtent(text, &width, &height, &deep);
+    *above = (int64_t(height) - deep) * VeskHtmlWordCell::kTopUnits;
+    *below = int64_t(deep) * VeskHtmlWordCell::kTopUnits;
+  };
 }

@@ -96,9 +96,14 @@ VeskPieces VeskCutIntoPieces(const std::function<int64_t(const wxString&)>* meas
                              size_t run_length = VeskHtmlWordCell::kRunLength,
                              const std::vector<size_t>* line_cuts = nullptr);
 
-// The ascent and descent of a text as the toolkit's text extents give them.
+// The ascent and descent of a text as the toolkit's text extents give them,
+// in Pango units (VeskHtmlWordCell::kTopUnits a pixel).
 typedef std::function<void(const wxString& text, int64_t* ascent, int64_t* descent)>
     VeskTextExtents;
+
+// Those of the device context, or where a word has baseline references,
+// as a text is handed after its first line's (word_lines.cpp).
+VeskTextExtents VeskExtentsIn(wxDC& dc, const VeskBaselineReferences* references);
 
 // Whether the display system picks a font for a character: one that is
 // not (a space, a control, a separator, a default-ignorable format
@@ -131,9 +136,10 @@ public:
 
   // The parts stand on one baseline (a word of `run_count` runs): the
   // word's ascent and descent, and where a part is lower or less deep
-  // than the line, the top each run is drawn at.
+  // than the line, the top each run is drawn at (all in Pango units).
   void StandOnOneLine(wxDC& dc, const wxString& word, size_t run_count,
-                      std::vector<int64_t>* tops, int64_t* ascent, int64_t* descent);
+                      std::vector<int64_t>* tops, int64_t* ascent, int64_t* descent,
+                      const VeskBaselineReferences* references);
 
 private:
   void Keep(size_t at, size_t run, size_t end, int64_t above, int64_t below);
@@ -141,7 +147,7 @@ private:
                              int64_t space_descent);
 
   std::vector<uint32_t> m_first, m_firstRun, m_endRun;
-  std::vector<int64_t> m_ascent;
+  std::vector<int64_t> m_ascent;   // in Pango units
   std::vector<int32_t> m_descent;  // as VeskPlaceLines takes a word's pieces'
   int64_t m_firstAscent = -1, m_firstDescent = 0;
 };

@@ -102,6 +102,11 @@ uint32_t VeskHtmlWordCell::RunCarrier(size_t run) const {
   return VeskCarrierOf(m_runs->carried[run]);
 }
 
+VeskHanding VeskHtmlWordCell::RunHanding(size_t run) const {
+  return VeskHandingOf(m_word, RunFirst(run), RunEnd(run), RunCarrier(run),
+                       m_runs ? m_runs->references.get() : nullptr);
+}
+
 // Whether a run of a word cut into lines is the end of a paragraph, which
 // takes no part of a selection, as the display system's lines hold none:
 // a run of nothing else (a text between tabs that starts with one is on
@@ -139,5 +144,5 @@ bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) con
 // asked for.
 VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
   if (!m_runs || run >= m_runs->keeps.size() || !m_runs->keeps[run]) return nullptr;
-  return VeskKeptLayout(this, run, dc, DrawnText(run));
+  return VeskKeptLayout(this, run, dc, DrawnText(run), RunHanding(run));
 }
