@@ -125,13 +125,22 @@ bool LastLetterAndItsScript(const wchar_t* codes, size_t from, size_t to, size_t
   return true;
 }
 
+// Whether a character transparent to joining picks a font of its own: an
+// invisible format character of the Arabic block (the Arabic letter mark)
+// stands in the first font that has it, which in a face without Arabic
+// letters is not the font of the letter before it.
+bool PicksAFontOfItsOwn(uint32_t code) {
+  return code >= 0x0600 && code <= 0x06FF && g_unichar_type(code) == G_UNICODE_FORMAT;
+}
+
 // How many characters at the end of [from, to) stand past the end of the
 // display system's run of the last letter there that is not transparent
 // to joining: marks of another script than the letter's (a Hebrew point
-// on an Arabic letter) start a script run of their own, and the shaper
-// sees past a run only five characters of the text.  The letter's script
-// is its own, else the last one of its own before it within kScriptReach
-// characters (one not found, the letter's run is taken to reach the end).
+// on an Arabic letter) start a script run of their own, an Arabic letter
+// mark one of its font, and the shaper sees past a run only five
+// characters of the text.  The letter's script is its own, else the last
+// one of its own before it within kScriptReach characters (one not found,
+// the letter's run is taken to reach the end).
 size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
   size_t letter = 0, own = 0;
   if (!LastLetterAndItsScript(codes, from, to, &letter, &own)) return 0;
@@ -139,7 +148,8 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
   const GUnicodeScript script = ScriptOf(static_cast<uint32_t>(codes[own - 1]));
   for (size_t k = letter; k < to; ++k) {
     const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if (HasOwnScript(code) && ScriptOf(code) != script) return to - k;
+    if ((HasOwnScript(code) && ScriptOf(code) != script) || PicksAFontOfItsOwn(code))
+      return to - k;
   }
   return 0;
 }

@@ -19,9 +19,6 @@
 const char* const kKnownToFail[] = {
     "U+05B4 U+0301 and the fill in DejaVu Serif at 13",
     "U+05B4 U+0301 and the fill in Open Sans at 13",
-    "U+0645 ALM ALM LRE U+0639 and the fill in DejaVu Serif at 13",
-    "U+0645 ALM ALM LRE U+0639 and the fill in Liberation Sans at 13",
-    "U+0645 ALM ALM LRE U+0639 and the fill in Open Sans at 13",
     "U+0670 U+06F2 PDI and the fill in DejaVu Sans at 13",
     "U+0670 U+06F2 PDI and the fill in DejaVu Sans bold italic at 13",
     "U+0670 U+06F2 PDI and the fill in DejaVu Serif at 13",
