@@ -1839,7 +1839,7 @@ const bool kControlRowsRegistered = [] {
       ->Apply(ControlWordLengths);
   // Isolates among neutrals and bracket pairs, which the bidirectional
   // algorithm once resolved in time that grew with the square of their
-  // number (direction_levels.cpp).
+  // number (letters_before_isolates.cpp, bracket_pairs.cpp).
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/isolates_among_commas",
                                BM_DirectionControlWordSet, int(kIsolatesAmongCommas), 0)
       ->Apply(ControlWordLengths);

@@ -1,6 +1,6 @@
 // The small inline cells (inline_cells.h): colour and font changes, rules,
-// line and page breaks, anchors.  Words are in word_cell.cpp, pictures in
-// image_cell.cpp.
+// line and page breaks, anchors.  Words are in word_cell.cpp (and the
+// word_*.cpp files it names), pictures in image_cell.cpp.
 #include "veskhtml/layout/inline_cells.h"
 
 #include <algorithm>

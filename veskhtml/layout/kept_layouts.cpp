@@ -55,8 +55,8 @@ struct KeptLayouts {
   // whatever drew them.
   LayoutCache cache{kKeptLayoutBytes + kShownLayoutBytes};
   std::map<const void*, ViewPaints> views;
-  uint64_t paints = 0;  // the paints numbered so far
-  int painting = 0;  // paints under way, one inside the other
+  uint64_t paints = 0;            // the paints numbered so far
+  int painting = 0;               // paints under way, one inside the other
   const void* painter = nullptr;  // the view of the outermost one
   bool drawn = false;             // whether the paint under way drew a kept layout
   // The layout handed out last, which stays until the next call, and the
@@ -147,14 +147,15 @@ VeskShapedLayout* Keep(const Key& key, std::unique_ptr<VeskShapedLayout> layout)
 
 }  // namespace
 
-VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc,
-                                 const wxString& text) {
+VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc, const wxString& text,
+                                 const VeskHanding& handing) {
   KeptLayouts& kept = Layouts();
   const Key key(owner, run);
   if (Kept* found = kept.cache.Get(key.View())) {
     if (found->layout->IsFor(dc)) return kept.HandOut(found);
   }
-  return Keep(key, std::unique_ptr<VeskShapedLayout>(new VeskShapedLayout(dc, text)));
+  return Keep(
+      key, std::unique_ptr<VeskShapedLayout>(new VeskShapedLayout(dc, text, false, handing)));
 }
 
 // A page's words are measured from its top, which its first paint shows:

@@ -27,17 +27,19 @@
 
 class wxDC;
 class VeskShapedLayout;
+struct VeskHanding;
 
 // The bytes the layouts not drawn in the latest paint may hold in all.
 const size_t kKeptLayoutBytes = size_t(8) << 20;
 // The bytes the layouts drawn in the latest paint may hold in all.
 const size_t kShownLayoutBytes = size_t(64) << 20;
 
-// The layout of run `run` of `owner` (a word cell), whose text is `text`,
-// in the device context's font and scale: the one kept if it was made for
-// them, else one made now and kept.  During a paint it counts as drawn.
-VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc,
-                                 const wxString& text);
+// The layout of run `run` of `owner` (a word cell), whose text is `text`
+// handed so, in the device context's font and scale: the one kept if it
+// was made for them, else one made now and kept.  During a paint it
+// counts as drawn.
+VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc, const wxString& text,
+                                 const VeskHanding& handing);
 
 // Keeps a layout made for run `run` of `owner` (when the word is measured),
 // unless the layouts not drawn in the latest paint hold the bound already

@@ -39,19 +39,6 @@ bool LooksThrough(uint32_t code) {
   }
 }
 
-// Whether a character is a combining mark: at the very start of a text
-// the shaper puts it on a dotted circle.
-bool IsCombiningMark(uint32_t code) {
-  switch (g_unichar_type(code)) {
-    case G_UNICODE_NON_SPACING_MARK:
-    case G_UNICODE_SPACING_MARK:
-    case G_UNICODE_ENCLOSING_MARK:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // What the text of a piece is made from, of one character: a word of a
 // million pieces of a character or two reads each of its characters as a
 // piece's own, as the one before the next piece and as the one after the
@@ -73,7 +60,7 @@ const CharacterTraits& TraitsOf(uint32_t code) {
     traits.key = uint64_t(code) + 1;
     traits.joining = fribidi_get_joining_type(code);
     traits.transparent = LooksThrough(code);
-    traits.mark = IsCombiningMark(code);
+    traits.mark = VeskIsCombiningMark(code);
     traits.removed = VeskIsRemovedByTheAlgorithm(code);
     traits.script = g_unichar_get_script(code);
   }
@@ -138,13 +125,22 @@ bool LastLetterAndItsScript(const wchar_t* codes, size_t from, size_t to, size_t
   return true;
 }
 
+// Whether a character transparent to joining picks a font of its own: an
+// invisible format character of the Arabic block (the Arabic letter mark)
+// stands in the first font that has it, which in a face without Arabic
+// letters is not the font of the letter before it.
+bool PicksAFontOfItsOwn(uint32_t code) {
+  return code >= 0x0600 && code <= 0x06FF && g_unichar_type(code) == G_UNICODE_FORMAT;
+}
+
 // How many characters at the end of [from, to) stand past the end of the
 // display system's run of the last letter there that is not transparent
 // to joining: marks of another script than the letter's (a Hebrew point
-// on an Arabic letter) start a script run of their own, and the shaper
-// sees past a run only five characters of the text.  The letter's script
-// is its own, else the last one of its own before it within kScriptReach
-// characters (one not found, the letter's run is taken to reach the end).
+// on an Arabic letter) start a script run of their own, an Arabic letter
+// mark one of its font, and the shaper sees past a run only five
+// characters of the text.  The letter's script is its own, else the last
+// one of its own before it within kScriptReach characters (one not found,
+// the letter's run is taken to reach the end).
 size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
   size_t letter = 0, own = 0;
   if (!LastLetterAndItsScript(codes, from, to, &letter, &own)) return 0;
@@ -152,12 +148,24 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
   const GUnicodeScript script = ScriptOf(static_cast<uint32_t>(codes[own - 1]));
   for (size_t k = letter; k < to; ++k) {
     const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if (HasOwnScript(code) && ScriptOf(code) != script) return to - k;
+    if ((HasOwnScript(code) && ScriptOf(code) != script) || PicksAFontOfItsOwn(code))
+      return to - k;
   }
   return 0;
 }
 
 }  // namespace
+
+bool VeskIsCombiningMark(uint32_t code) {
+  switch (g_unichar_type(code)) {
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool VeskIsRemovedByTheAlgorithm(uint32_t code) {
   return VeskIsDirectionControl(code) || fribidi_get_bidi_type(code) == FRIBIDI_TYPE_BN;
@@ -217,7 +225,8 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const bool carried_before =
       carrier && from > 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]));
   if (carried_before) add(carrier, false);
-  if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true)) add(0x200D, false);
+  if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true))
+    add(0x200D, false);
   add(right_to_left ? 0x202E : 0x202D, false);
   if (carrier && !carried_before) add(carrier, false);
   // The algorithm gives a character it removes (a joiner, a control made a

@@ -11,11 +11,21 @@
 //
 // Everything here measures in the device context's current font, through
 // the display system's own text layout (Pango, as the toolkit draws text).
+// Each concern has a file of its own: which characters are simple
+// (simple_text.cpp), where clusters begin (cluster_starts.cpp) and the
+// columns they take laid out (layout_clusters.cpp), direction levels
+// (direction_levels.cpp and the steps of bidi_types.h), paragraphs
+// (paragraphs.cpp), the visual order of parts (visual_order.cpp),
+// characters' scripts and carriers (character_scripts.cpp,
+// carried_text.cpp), the text handed for a piece (level_text.cpp), and
+// the text laid out and kept (shaped_layout.cpp, windowed_layout.cpp,
+// layout_bytes.cpp).
 #ifndef VESKHTML_SHAPED_TEXT_H
 #define VESKHTML_SHAPED_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -161,6 +171,107 @@ uint32_t VeskCarrierOf(uint8_t script);
 // after it its script, and stands before them as they see it.
 bool VeskCarrierShapedAsNothing(uint32_t carrier);
 
+// Whether the display system's script runs take a script (a
+// GUnicodeScript value) as one of its own: not common to all scripts,
+// inherited or unknown.
+bool VeskIsOwnScript(int script);
+
+// The display system stands each run of a line on the baseline the line's
+// first item (in the text's order) gives it: the baseline of that item's
+// script (the ideographic one for Han, kana and Hangul, the hanging one
+// for Devanagari and its kin, else the roman one) in the item's font,
+// against the same baseline in the run's own font.  A run of a font whose
+// baseline stands elsewhere is shifted by the difference, and the line is
+// as high as its runs stand.  A piece of a word laid out alone would take
+// its own first item as the reference: where the word holds a character
+// of a script of another baseline than the roman one
+// (VeskHoldsBaselineScript), each piece is handed after the reference of
+// its line, a character of the line's first item's script in that item's
+// font, shaped as nothing (baseline_reference.cpp).  Handed before a
+// piece, the reference is followed by a zero-width non-joiner (nothing
+// joins it) and a zero-width space (it is a cluster of its own).
+struct VeskBaselineReference {
+  uint32_t letter;         // 0: none
+  const wxString* family;  // of the first item's font
+  uint32_t family_index;   // among the families of the word's references
+};
+
+// Whether the text holds a character of a script whose baseline is not
+// the roman one.
+bool VeskHoldsBaselineScript(const wxString& text);
+
+// The references of a word's lines, each kept where it differs from the
+// one of the line before.
+class VeskBaselineReferences {
+public:
+  // Finds the reference of the line [first, end) of the word, in a
+  // paragraph that starts at `paragraph` and is written from the right
+  // or not, in the device context's font, and keeps it.  Lines are added
+  // in order.
+  void Find(wxDC& dc, const wxString& word, size_t paragraph, size_t first, size_t end,
+            bool right_to_left);
+  // The reference of the line that holds the word's character `at`.
+  VeskBaselineReference Of(size_t at) const;
+  bool Empty() const { return m_first.empty(); }
+
+private:
+  std::vector<uint32_t> m_first, m_letter, m_family;  // m_family: in m_families
+  std::deque<wxString> m_families;
+  // The paragraph read so far, how far, and its last letter of a script
+  // of its own before that and its first one ahead of it (SIZE_MAX: none).
+  size_t m_paragraph = SIZE_MAX, m_read = 0, m_before = SIZE_MAX, m_ahead = SIZE_MAX;
+};
+
+// How a text is handed to the display system beside its own characters:
+// with a carrier letter it holds shaped as nothing (VeskScriptCarrier, 0
+// for none), and after a baseline reference (none where its letter is 0),
+// and with the first character of the piece's script before its own
+// where common characters start it and nothing else gives them their
+// script after the reference (VeskScriptLead).
+struct VeskHanding {
+  uint32_t carrier = 0;
+  VeskBaselineReference reference = {0, nullptr, 0};
+  uint32_t lead = 0;
+};
+
+// How the characters [first, end) of a word (a run or a piece of it)
+// are handed: with the carrier given, and where the word has baseline
+// references, after the reference of the line that holds them and their
+// script's letter (VeskScriptLead).  A piece that starts the word with
+// combining marks is handed without: the word laid out whole sets them on
+// a dotted circle, which nothing may stand before, and their item is the
+// word's first.
+VeskHanding VeskHandingOf(const wxString& word, size_t first, size_t end, uint32_t carrier,
+                          const VeskBaselineReferences* references);
+
+// Whether a character is a combining mark (at the very start of a text
+// the shaper puts it on a dotted circle).
+bool VeskIsCombiningMark(uint32_t code);
+
+// The letter that gives the characters [from, to) of a text their script
+// after a reference: where the first is of no script of its own and no
+// carrier does, the first of a script of its own among them, when that
+// script is not the reference's; 0 otherwise.
+uint32_t VeskScriptLead(const wxString& text, size_t from, size_t to, uint32_t carrier,
+                        const VeskBaselineReference& reference);
+
+// Pango units (1/1024 pixel) in whole pixels as the toolkit's text
+// extents give them: rounded up.
+int64_t VeskExtentPixels(int64_t pango_units);
+
+// A text's ascent and descent in Pango units rounded as the toolkit's text
+// extents round its height and descent (each up to a whole pixel), in
+// Pango units.
+void VeskInWholePixels(int64_t* ascent, int64_t* descent);
+
+// A text measured as the toolkit's text extents measure it: its width (in
+// whole pixels, rounded up), and how far its lines reach above its first
+// baseline and below it, in Pango units (1/1024 pixel).
+struct VeskTextExtent {
+  int64_t width = 0;
+  int64_t ascent = 0, descent = 0;
+};
+
 // One grapheme cluster of a text laid out whole: its first character and
 // the columns its letters take, [left, right) from the text's left edge
 // (a text laid out whole is narrower than 2^21 pixels).
@@ -171,23 +282,31 @@ struct VeskTextCluster {
 };
 
 // The clusters of the text laid out whole in the device context's font, in
-// the text's (logical) order; a cluster ends where the next one begins.
-// A `carrier` (VeskScriptCarrier) the text holds is shaped as nothing.
+// the text's (logical) order, as handed (a carrier shaped as nothing, a
+// reference before it, whose clusters are not the text's); a cluster ends
+// where the next one begins.
 std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text,
-                                                uint32_t carrier = 0);
+                                                const VeskHanding& handing = VeskHanding());
 
-// Whether the text, laid out whole in the device context's font, leaves no
-// ink (invisible characters only).
-bool VeskDrawsNothing(wxDC& dc, const wxString& text, uint32_t carrier = 0);
+// Whether the text, laid out whole in the device context's font as
+// handed, leaves no ink (invisible characters only).
+bool VeskDrawsNothing(wxDC& dc, const wxString& text,
+                      const VeskHanding& handing = VeskHanding());
 
-// A text that holds a carrier (VeskScriptCarrier) measured as the
-// toolkit's text extents measure (whole pixels, rounded up) and drawn as
-// it draws text, in the device context's font and text colour, at (x, y);
-// the carrier shaped as nothing.  Drawing answers false where the device
+// A text handed so measured as the toolkit's text extents measure, and
+// drawn as it draws text, in the device context's font and text colour,
+// with its corner at (x, y).  Drawing answers false where the device
 // context draws without the display system's graphics.
-void VeskMeasureCarried(wxDC& dc, const wxString& text, uint32_t carrier, int64_t* width,
-                        int64_t* height, int64_t* descent);
-bool VeskDrawCarried(wxDC& dc, const wxString& text, uint32_t carrier, int x, int y);
+VeskTextExtent VeskMeasureHanded(wxDC& dc, const wxString& text, const VeskHanding& handing);
+bool VeskDrawHanded(wxDC& dc, const wxString& text, const VeskHanding& handing, double x,
+                    double y);
+
+// Whether a text is handed otherwise than the toolkit hands it (a carrier
+// shaped as nothing, a reference): it is then measured and drawn by the
+// two functions above.
+inline bool VeskHandedApart(const VeskHanding& handing) {
+  return VeskCarrierShapedAsNothing(handing.carrier) || handing.reference.letter != 0;
+}
 
 // A text laid out whole in one font at one scale and kept: it measures the
 // text, draws it again and gives its clusters' columns without a new
@@ -201,10 +320,12 @@ bool VeskDrawCarried(wxDC& dc, const wxString& text, uint32_t carrier, int x, in
 // the layout itself.
 class VeskShapedLayout {
 public:
-  // The text laid out in the device context's current font.  A layout
-  // made to measure a page (`to_measure`) keeps it whole: the first paint,
-  // on the window's own graphics, lays the text out anew (see IsFor).
-  VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure = false);
+  // The text laid out in the device context's current font, as handed
+  // (VeskHanding).  A layout made to measure a page (`to_measure`) keeps
+  // it whole: the first paint, on the window's own graphics, lays the
+  // text out anew (see IsFor).
+  VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure = false,
+                   const VeskHanding& handing = VeskHanding());
   ~VeskShapedLayout();
   VeskShapedLayout(const VeskShapedLayout&) = delete;
   VeskShapedLayout& operator=(const VeskShapedLayout&) = delete;
@@ -222,9 +343,11 @@ public:
   size_t GetBytes() const { return m_bytes; }
 
   // The text's size as the toolkit measures it (wxDC::GetTextExtent).
-  int64_t GetWidth() const { return m_width; }
-  int64_t GetHeight() const { return m_height; }
-  int64_t GetDescent() const { return m_descent; }
+  int64_t GetWidth() const { return m_extent.width; }
+  int64_t GetHeight() const;
+  int64_t GetDescent() const;
+  // Its width, and its height above and below its baseline in Pango units.
+  const VeskTextExtent& GetExtent() const { return m_extent; }
 
   // Draws the text in the device context's text colour with its left top
   // corner at (x, y), as the toolkit draws it whole; only the glyphs that
@@ -232,7 +355,7 @@ public:
   // over, so `from` and `to` take the glyphs' ink past their advance into
   // account.  False, drawing nothing, where the device context draws
   // without the display system's graphics (cairo).
-  bool Draw(wxDC& dc, int64_t x, int y, int64_t from, int64_t to);
+  bool Draw(wxDC& dc, int64_t x, double y, int64_t from, int64_t to);
 
   // The clusters, as VeskLayOutClusters gives them; made on first use or
   // on the first drawing.
@@ -241,7 +364,7 @@ public:
   // A text of at least this many characters, of one direction level
   // throughout and without controls of direction or line ends, keeps only
   // a part of its layout: the characters around those in view (see
-  // Windowed in shaped_text.cpp).
+  // windowed_layout.cpp).
   static const size_t kWindowedLength = 8192;
 
 private:
@@ -249,13 +372,22 @@ private:
   struct RunPlace;
   struct Windowed;
   const std::vector<RunPlace>& Places();
-  static void PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places);
-  void DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, int y, int64_t from, int64_t to);
+  static void PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places,
+                        const Windowed* windowed = nullptr);
+  static void ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunPlace>& places,
+                       int64_t shift, int64_t x, double y, int64_t from, int64_t to);
+  void KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs,
+                    size_t cursor_positions);
+  void DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, double y, int64_t from, int64_t to);
+  bool LayOutWindow(wxDC& dc, size_t first, size_t last);
 
+  // The characters handed before the text's own (VeskNewHandedLayout),
+  // counted as the layout is made.
+  size_t m_skipped = 0;
   std::unique_ptr<Layout> m_layout;
   std::unique_ptr<Windowed> m_windowed;  // null for a text laid out whole
   size_t m_bytes;
-  int64_t m_width, m_height, m_descent;
+  VeskTextExtent m_extent;
   std::vector<VeskTextCluster> m_clusters;
 };
 

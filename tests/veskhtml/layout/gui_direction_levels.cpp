@@ -593,7 +593,7 @@ TEST(DirectionLevels, FirstStrongIsolatesAmongAllControlsAsPangoLaysThemOut) {
 }
 
 // Neutrals between two letters of one direction, the algorithm's rule N1
-// (direction_levels.cpp hands such a neutral over as a letter), and long
+// (letter_stretches.cpp hands such a neutral over as a letter), and long
 // stretches of letters and neutrals at a text's end (which it resolves
 // itself): from a seeded generator, texts of a letter (Latin, Hebrew,
 // Arabic, or a mark of direction) and then one to three characters of
@@ -682,7 +682,7 @@ TEST(DirectionLevels, NeutralsBetweenLettersOfOneDirectionAsPangoLaysThemOut) {
 }
 
 // Long stretches of letters of both directions and neutrals anywhere in a
-// text, not only at its end (direction_levels.cpp hands each over as one
+// text, not only at its end (letter_stretches.cpp hands each over as one
 // character of each kind it holds): from a seeded generator, a stretch
 // between mixtures of the whole alphabet, within the deepest level, beside
 // Pango's levels.  Then a table of stretches beside what reads their ends

@@ -22,7 +22,9 @@
 #include "veskhtml/layout/picture.h"
 
 class wxFSFile;
+class VeskBaselineReferences;
 class VeskShapedLayout;
+struct VeskHanding;
 struct VeskTextCluster;
 
 // One word, or one space, measured with the device context's current font.
@@ -105,6 +107,11 @@ public:
   // text that changes direction), several times what a page holds for
   // the word otherwise.
   static const size_t kKeptLayoutLength = 512;
+  // Pango units in a pixel (1/1024 pixel each), in which a word's runs are
+  // measured from their baselines and placed below its top: the display
+  // system stands runs of fonts of other baselines a fraction of a pixel
+  // apart.
+  static const int64_t kTopUnits = 1024;
 
   VeskHtmlWordCell(const wxString& word, wxDC& dc);
   ~VeskHtmlWordCell() override;
@@ -185,12 +192,17 @@ private:
   // direction, and which (right to left for an odd level; both empty when
   // none is); where a run stands below the word's top or is less deep
   // than its line (a word cut into lines, runs of fonts of other heights
-  // on one line), the top each run is drawn at, from the word's top
-  // (empty otherwise);
+  // on one line), the top each run is drawn at, from the word's top, in
+  // Pango units (1/1024 pixel: the display system stands runs of fonts of
+  // other baselines a fraction of a pixel apart; empty otherwise);
   // the runs in the order the display system draws a text laid out whole
   // (its lines from the top, each from the left), where that is not their
-  // own order (empty otherwise).
+  // own order (empty otherwise); and where the word holds a script of a
+  // baseline of its own, the baseline references its runs are handed
+  // after (shaped_text.h; null otherwise).
   struct Runs {
+    Runs();
+    ~Runs();
     std::vector<uint32_t> first;
     std::vector<int64_t> left;
     std::vector<int64_t> top;
@@ -208,7 +220,14 @@ private:
     std::vector<uint32_t> continued;
     // The runs in the order they are drawn, where it is not their own.
     std::vector<uint32_t> drawn;
+    std::unique_ptr<VeskBaselineReferences> references;
+
+    // The columns that some runs leave empty cut to the runs' count, and
+    // every column's spare memory given back.
+    void Trim();
   };
+  // A shaped text between tabs being made runs (cut_word.h).
+  struct CutText;
   typedef std::function<int64_t(const wxString& text)> RunMeasurer;
   static const int64_t kHiddenRun = INT64_MIN;
 
@@ -219,9 +238,13 @@ private:
   size_t RunCount() const { return m_runs ? m_runs->first.size() : 1; }
   size_t RunFirst(size_t run) const { return m_runs ? m_runs->first[run] : 0; }
   int64_t RunLeft(size_t run) const { return m_runs ? m_runs->left[run] : 0; }
+  // A run's top in Pango units (kTopUnits a pixel), and in whole pixels
+  // where the word's runs stand a whole number of pixels apart (its runs
+  // handed to the toolkit as they are).
   int64_t RunTop(size_t run) const {
     return m_runs && !m_runs->top.empty() ? m_runs->top[run] : 0;
   }
+  int64_t RunTopPixels(size_t run) const { return RunTop(run) / kTopUnits; }
   size_t DrawnRun(size_t k) const {
     return m_runs && !m_runs->drawn.empty() ? m_runs->drawn[k] : k;
   }
@@ -240,7 +263,8 @@ private:
   }
   wxString DrawnText(size_t run, std::vector<bool>* added = nullptr) const;
   uint32_t RunCarrier(size_t run) const;
-  void DrawRunText(wxDC& dc, size_t run, int x, int y) const;
+  VeskHanding RunHanding(size_t run) const;
+  void DrawRunText(wxDC& dc, size_t run, int x, int top) const;
   void DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, int top,
                          int64_t run_top) const;
   void ReachTheParagraphEnd(size_t run, std::vector<VeskTextCluster>* clusters) const;

@@ -1,0 +1,145 @@
+// Pieces of a cut word as they are handed to the display system
+// (shaped_text.h): a carrier letter shaped as nothing, so that the
+// characters after it take its script but it leaves no ink and no width,
+// and a baseline reference and a letter of the piece's script before the
+// piece, shaped as nothing too, so that its runs stand where the word laid
+// out whole stands them.
+#include "pango_text.h"
+
+#include <cmath>
+
+#include "word_pieces.h"
+
+namespace {
+
+const wxUniChar kNonJoiner(0x200C), kZeroWidthSpace(0x200B);
+
+// An attribute over the bytes [start, end) of a layout's text, added.
+void Add(PangoAttrList* attributes, PangoAttribute* attribute, size_t start, size_t end) {
+  attribute->start_index = static_cast<guint>(start);
+  attribute->end_index = static_cast<guint>(end);
+  pango_attr_list_insert(attributes, attribute);
+}
+
+PangoAttribute* ShapedAsNothing() {
+  PangoRectangle nothing = {0, 0, 0, 0};
+  return pango_attr_shape_new(&nothing, &nothing);
+}
+
+// The characters handed before a text's own: the reference's letter, then
+// the lead's, each with a zero-width non-joiner and a zero-width space,
+// then a mark of the paragraph's direction: the algorithm gives a control
+// it removes the level of the character before it, which is then the
+// paragraph's, as at the start of the text alone.  None where the text
+// holds the end of a paragraph (the direction given to its first would be
+// given to all).
+wxString Before(const wxString& text, const VeskHanding& handing, bool right_to_left) {
+  wxString before;
+  if (!handing.reference.letter) return before;
+  for (wxUniChar c : text) {
+    if (VeskIsParagraphEnd(c)) return before;
+  }
+  before << wxUniChar(handing.reference.letter) << wxUniChar(right_to_left ? 0x200F : 0x200E)
+         << kNonJoiner << kZeroWidthSpace;
+  if (handing.lead) before << wxUniChar(handing.lead) << kNonJoiner << kZeroWidthSpace;
+  return before;
+}
+
+size_t Bytes(const wxString& text) { return text.utf8_str().length(); }
+
+}  // namespace
+
+void VeskSetParagraphDirection(PangoLayout* layout, bool right_to_left) {
+  pango_context_set_base_dir(pango_layout_get_context(layout),
+                             right_to_left ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+  pango_layout_set_auto_dir(layout, FALSE);
+  pango_layout_context_changed(layout);
+}
+
+// The carrier's bytes carry an empty shape (no ink, no width), an item
+// of their own whose script the script runs still read; it stands after
+// the override's opener, which gives the paragraph its direction before
+// any letter does.  The reference stands before all and is handed in its
+// family alone; the text keeps the direction it gives its paragraph
+// alone (the first of its characters of a strong direction, left to right
+// without one).
+VeskLayoutPtr VeskNewHandedLayout(wxDC& dc, const wxString& text, const VeskHanding& handing,
+                                  size_t* skipped) {
+  const bool right_to_left = handing.reference.letter && VeskIsRightToLeft(text);
+  const wxString before = Before(text, handing, right_to_left);
+  if (skipped) *skipped = before.length();
+  const size_t at = VeskCarrierShapedAsNothing(handing.carrier)
+                        ? text.find(wxUniChar(handing.carrier))
+                        : wxString::npos;
+  VeskLayoutPtr layout = VeskNewLayout(dc, before + text);
+  if (at == wxString::npos && before.empty()) return layout;
+  PangoAttrList* attributes = pango_attr_list_new();
+  const size_t reference = Bytes(before);
+  if (reference > 0) {
+    const size_t own = Bytes(before.substr(0, 4));
+    Add(attributes, ShapedAsNothing(), 0, reference);
+    Add(attributes, pango_attr_family_new(handing.reference.family->utf8_str()), 0, own);
+    Add(attributes, pango_attr_fallback_new(FALSE), 0, own);
+    VeskSetParagraphDirection(layout.get(), right_to_left);
+  }
+  if (at != wxString::npos) {
+    const size_t start = reference + Bytes(text.substr(0, at));
+    Add(attributes, ShapedAsNothing(), start, start + Bytes(wxString(text[at])));
+  }
+  pango_layout_set_attributes(layout.get(), attributes);
+  pango_attr_list_unref(attributes);
+  return layout;
+}
+
+void VeskDropHanded(size_t skipped, std::vector<VeskTextCluster>* clusters) {
+  if (skipped == 0) return;
+  size_t kept = 0;
+  for (const VeskTextCluster& cluster : *clusters) {
+    if (cluster.first < skipped) continue;
+    (*clusters)[kept] = cluster;
+    (*clusters)[kept++].first -= static_cast<uint32_t>(skipped);
+  }
+  clusters->resize(kept);
+}
+
+std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text,
+                                                const VeskHanding& handing) {
+  if (text.empty()) return std::vector<VeskTextCluster>();
+  size_t skipped = 0;
+  std::vector<VeskTextCluster> clusters =
+      VeskClustersOf(VeskNewHandedLayout(dc, text, handing, &skipped).get());
+  VeskDropHanded(skipped, &clusters);
+  return clusters;
+}
+
+bool VeskDrawsNothing(wxDC& dc, const wxString& text, const VeskHanding& handing) {
+  PangoRectangle ink;
+  pango_layout_get_extents(VeskNewHandedLayout(dc, text, handing).get(), &ink, nullptr);
+  return ink.width <= 0 || ink.height <= 0;
+}
+
+VeskTextExtent VeskMeasureHanded(wxDC& dc, const wxString& text, const VeskHanding& handing) {
+  VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing);
+  int units_wide = 0, units_high = 0;
+  pango_layout_get_size(layout.get(), &units_wide, &units_high);
+  VeskTextExtent extent;
+  extent.width = VeskExtentPixels(units_wide);
+  extent.ascent = pango_layout_get_baseline(layout.get());
+  extent.descent = int64_t(units_high) - extent.ascent;
+  return extent;
+}
+
+bool VeskDrawHanded(wxDC& dc, const wxString& text, const VeskHanding& handing, double x,
+                    double y) {
+  cairo_t* cairo = VeskCairoOf(dc);
+  if (!cairo) return false;
+  VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing);
+  const wxColour colour = dc.GetTextForeground();
+  cairo_save(cairo);
+  cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
+                        colour.Blue() / 255.0, colour.Alpha() / 255.0);
+  cairo_move_to(cairo, x, y);
+  pango_cairo_show_layout(cairo, layout.get());
+  cairo_restore(cairo);
+  return true;
+}

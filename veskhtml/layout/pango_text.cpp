@@ -1,0 +1,109 @@
+// The display system's text layout as the shaped text's files use it
+// (pango_text.h): a text's UTF-8 form, layouts on a device context's own
+// cairo context, a layout's text, and Pango units in pixels.
+#include "pango_text.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+
+#include "veskhtml/reader/utf8.h"
+
+namespace {
+
+// Writes the UTF-8 form of `length` characters to `out`, which has room
+// for four bytes a character; answers how many bytes it wrote, or
+// SIZE_MAX where a character has none (a lone surrogate).
+size_t WriteUTF8(const wchar_t* codes, size_t length, char* out) {
+  char* const begin = out;
+  for (size_t k = 0; k < length; ++k) {
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    out = VeskWriteUTF8(out, code);
+    if (!out) return SIZE_MAX;
+  }
+  return static_cast<size_t>(out - begin);
+}
+
+}  // namespace
+
+VeskUTF8Form::VeskUTF8Form(const wchar_t* codes, size_t length)
+    : m_bytes(new char[4 * length + 1]), m_size(WriteUTF8(codes, length, m_bytes.get())) {
+  if (m_size != SIZE_MAX) return;
+  const wxString copy(codes, length);
+  const wxScopedCharBuffer converted = copy.utf8_str();  // held by the copy
+  m_size = converted.length();
+  m_bytes.reset(new char[m_size + 1]);
+  std::memcpy(m_bytes.get(), converted.data(), m_size);
+}
+
+cairo_t* VeskCairoOf(wxDC& dc) {
+  wxGraphicsContext* graphics = dc.GetGraphicsContext();
+  return graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+}
+
+// A layout in the device context's font, on its cairo context; without one
+// on the default font map (the same fonts, maybe other font options).
+VeskLayoutPtr VeskNewLayout(wxDC& dc) {
+  cairo_t* cairo = VeskCairoOf(dc);
+  PangoLayout* layout = nullptr;
+  if (cairo) {
+    layout = pango_cairo_create_layout(cairo);
+  } else {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    layout = pango_layout_new(context);
+    g_object_unref(context);
+  }
+  const wxNativeFontInfo* font =
+      dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfo() : nullptr;
+  if (font) pango_layout_set_font_description(layout, font->description);
+  return VeskLayoutPtr(layout);
+}
+
+VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text) {
+  VeskLayoutPtr layout = VeskNewLayout(dc);
+  const wxScopedCharBuffer bytes = text.utf8_str();
+  pango_layout_set_text(layout.get(), bytes.data(), static_cast<int>(bytes.length()));
+  return layout;
+}
+
+VeskLaidOutText VeskTextOf(PangoLayout* layout) {
+  VeskLaidOutText text;
+  const char* bytes = pango_layout_get_text(layout);
+  const size_t length = static_cast<size_t>(g_utf8_strlen(bytes, -1));
+  text.starts.reserve(length + 1);
+  text.codes.reserve(length);
+  // The display system keeps its text valid UTF-8.
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* const begin = at;
+  while (*at) {
+    text.starts.push_back(static_cast<uint32_t>(at - begin));
+    uint32_t code = *at++;
+    if (code >= 0xC0) {
+      const int more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : 1;
+      code &= 0x3F >> more;
+      for (int k = 0; k < more && *at; ++k) code = (code << 6) | (*at++ & 0x3F);
+    }
+    text.codes.push_back(static_cast<wchar_t>(code));
+  }
+  text.starts.push_back(static_cast<uint32_t>(at - begin));
+  return text;
+}
+
+int64_t VeskPixels(int64_t pango_units) {
+  return pango_units >= 0 ? (pango_units + PANGO_SCALE / 2) / PANGO_SCALE
+                          : -((-pango_units + PANGO_SCALE / 2) / PANGO_SCALE);
+}
+
+// Whole pixels as the toolkit's text extents give them: rounded up.
+int64_t VeskExtentPixels(int64_t pango_units) {
+  return static_cast<int64_t>(std::ceil(double(pango_units) / PANGO_SCALE));
+}
+
+void VeskInWholePixels(int64_t* ascent, int64_t* descent) {
+  const int64_t height = VeskExtentPixels(*ascent + *descent);
+  const int64_t below = VeskExtentPixels(*descent);
+  *ascent = (height - below) * PANGO_SCALE;
+  *descent = below * PANGO_SCALE;
+}

@@ -1,0 +1,131 @@
+// The display system's text layout (Pango, as the toolkit draws text on
+// GTK) as the shaped text's files use it (shaped_text.h): a text's UTF-8
+// form, layouts made on a device context's own cairo context (so that they
+// measure with the same font options as the toolkit's text extents and
+// drawing), the text a layout holds, its clusters' columns, its glyphs
+// drawn in part, and the bytes it holds.  Nothing here is of the widget's
+// cells; every function answers what the display system itself gives.
+#ifndef VESKHTML_PANGO_TEXT_H
+#define VESKHTML_PANGO_TEXT_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <pango/pangocairo.h>
+#include <wx/dc.h>
+#include <wx/string.h>
+
+#include "shaped_text.h"
+
+// Characters' UTF-8 form as the toolkit's conversion gives it, written
+// here a character at a time (that conversion costs a word of a million
+// characters several times more), into memory that is not cleared first:
+// of its four bytes a character, the pages no byte is written to are
+// never touched.  Characters of which one has no UTF-8 form are left to
+// the toolkit.
+class VeskUTF8Form {
+public:
+  VeskUTF8Form(const wchar_t* codes, size_t length);
+  const char* data() const { return m_bytes.get(); }
+  size_t size() const { return m_size; }
+
+private:
+  std::unique_ptr<char[]> m_bytes;
+  size_t m_size;
+};
+
+struct VeskLayoutDeleter {
+  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+typedef std::unique_ptr<PangoLayout, VeskLayoutDeleter> VeskLayoutPtr;
+
+// The device context's cairo context; null where it draws without one.
+cairo_t* VeskCairoOf(wxDC& dc);
+
+// A layout in the device context's font, on its cairo context; without one
+// on the default font map (the same fonts, maybe other font options).
+VeskLayoutPtr VeskNewLayout(wxDC& dc);
+// The same, holding the text.
+VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text);
+
+// A layout whose paragraphs are written in the given direction, whatever
+// their letters are.
+void VeskSetParagraphDirection(PangoLayout* layout, bool right_to_left);
+
+// A layout of a text as it is handed (VeskHanding, handed_text.cpp): the
+// reference and the lead before it, shaped as nothing, the reference in
+// its family alone; the carrier shaped as nothing; and after a reference
+// the direction the text alone gives its paragraph.  *skipped: how many
+// characters stand before the text's own.
+VeskLayoutPtr VeskNewHandedLayout(wxDC& dc, const wxString& text, const VeskHanding& handing,
+                                  size_t* skipped = nullptr);
+
+// Clusters of a layout made so, counted from the text's own first
+// character: those of the characters handed before it left out.
+void VeskDropHanded(size_t skipped, std::vector<VeskTextCluster>* clusters);
+
+// A layout's text: its characters and where each starts in its UTF-8 form
+// (the text's length in bytes last).
+struct VeskLaidOutText {
+  std::vector<wchar_t> codes;
+  std::vector<uint32_t> starts;
+
+  // The character that starts at a byte, looked for first next to the one
+  // found before (a layout is visited character by character); the
+  // text's length for a byte past the last character.
+  size_t CharacterAt(size_t byte, size_t before) const {
+    if (before + 1 < codes.size() && starts[before + 1] == byte) return before + 1;
+    if (before > 0 && before <= codes.size() && starts[before - 1] == byte) return before - 1;
+    return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), byte) -
+                               starts.begin());
+  }
+};
+
+VeskLaidOutText VeskTextOf(PangoLayout* layout);
+
+// Pango units in whole pixels, rounded to the nearest.
+int64_t VeskPixels(int64_t pango_units);
+
+// Whether a grapheme cluster starts at character i > 0, given the display
+// system's cursor positions (cluster_starts.cpp).
+bool VeskStartsCluster(const wchar_t* text, const PangoLogAttr* attributes, size_t i);
+
+// The clusters of a layout in the text's order, each with its columns in
+// Pango units from the layout's left edge (layout_clusters.cpp); the
+// layout's text read once by a caller that needs it too.
+std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout,
+                                              const VeskLaidOutText& text);
+std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout);
+
+// The same in whole pixels.
+std::vector<VeskTextCluster> VeskClustersOf(PangoLayout* layout);
+
+// The glyphs of one run of a layout that stand in the columns [from, to)
+// (Pango units from the layout's left edge, which stands at x; the run
+// starts at run_left), drawn on the run's baseline.  A glyph stands where
+// its origin and offset put it, as wide as its advance.  The glyphs are
+// placed as the display system places them when it draws the layout whole:
+// each from the same sums of the same Pango units.
+void VeskShowGlyphsIn(cairo_t* cairo, const PangoGlyphItem* run, int64_t run_left, double x,
+                      double baseline, int64_t from, int64_t to);
+
+// What a block of `bytes` takes on the heap (layout_bytes.cpp).
+size_t VeskHeapBlock(size_t bytes);
+
+// What the display system keeps of a layout beside what its lines give:
+// its layout and context objects, their font description, font options
+// and language (a few hundred bytes).
+const size_t kVeskLayoutObjectBytes = 1024;
+
+// What an instance of a GLib type takes on the heap.
+size_t VeskInstanceBytes(GType type);
+
+// The bytes a laid-out layout holds (layout_bytes.cpp); also answers how
+// many runs it has and the cursor positions (at most one cluster begins
+// at each).
+size_t VeskLayoutBytes(PangoLayout* layout, size_t* runs, size_t* cursor_positions);
+
+#endif

@@ -1,0 +1,174 @@
+// A long text of one direction level kept as checkpoints and a window
+// (VeskShapedLayout::Windowed, shaped_layout_state.h): a paint lays out
+// only the characters around those in view, and places their glyphs where
+// the text laid out whole places them, so that it draws as the whole text
+// does at the cost of what it shows.
+#include "shaped_layout_state.h"
+
+namespace {
+
+// Whether every run of the layout stands at one level, and the text holds
+// no control of direction and nothing that ends a line or a paragraph;
+// the characters handed before the text's own (`skipped`) aside.
+bool OfOneLevel(PangoLayout* layout, const VeskLaidOutText& text, size_t skipped) {
+  for (size_t k = skipped; k < text.codes.size(); ++k) {
+    const wchar_t code = text.codes[k];
+    if (code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029 ||
+        (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+      return false;
+  }
+  if (pango_layout_get_line_count(layout) != 1) return false;
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  int level = -1;
+  for (GSList* r = line->runs; r; r = r->next) {
+    const PangoItem* item = static_cast<const PangoGlyphItem*>(r->data)->item;
+    if (item->offset < int(text.starts[skipped])) continue;
+    if (level >= 0 && item->analysis.level != level) return false;
+    level = item->analysis.level;
+  }
+  return level >= 0;
+}
+
+// The shift of each font and script of the layout's one line.
+std::vector<VeskRunShift> ShiftsOf(PangoLayout* layout) {
+  std::vector<VeskRunShift> shifts;
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  for (GSList* r = line->runs; r; r = r->next) {
+    const PangoLayoutRun* run = static_cast<const PangoLayoutRun*>(r->data);
+    PangoFont* font = run->item->analysis.font;
+    const int script = run->item->analysis.script;
+    bool known = !font;
+    for (const VeskRunShift& shift : shifts)
+      known = known || (shift.font == font && shift.script == script);
+    if (known) continue;
+    shifts.push_back(VeskRunShift{PANGO_FONT(g_object_ref(font)), script, run->y_offset});
+  }
+  return shifts;
+}
+
+}  // namespace
+
+VeskShapedLayout::Windowed::~Windowed() {
+  for (const VeskRunShift& run_shift : shifts) g_object_unref(run_shift.font);
+}
+
+// A font is the same object in every layout of a context of the same
+// font options; one in no run of the text laid out whole (in the
+// characters a window alone takes otherwise, out of view) is not shifted.
+int VeskShapedLayout::Windowed::BaselineOf(const PangoLayoutRun* run) const {
+  const PangoFont* font = run->item->analysis.font;
+  const VeskRunShift* found = nullptr;
+  for (const VeskRunShift& run_shift : shifts) {
+    if (run_shift.font != font) continue;
+    if (run_shift.script == run->item->analysis.script) return baseline - run_shift.shift;
+    found = &run_shift;
+  }
+  return baseline - (found ? found->shift : 0);
+}
+
+// The text laid out whole (its `length` characters holding `whole` bytes
+// in `runs` runs and `cursor_positions` cursor positions), where it is of
+// one level, gives its checkpoints and is let go.  Each cluster's columns
+// are kept for a selection (a drag step costs what it costs in a text
+// laid out whole), and in Pango units the checkpoints' edges.
+void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs,
+                                    size_t cursor_positions) {
+  PangoLayout* layout = m_layout->layout.get();
+  const VeskLaidOutText laid = VeskTextOf(layout);
+  if (!OfOneLevel(layout, laid, m_skipped)) return;
+  std::vector<VeskTextCluster> clusters = VeskClusterUnits(layout, laid);
+  VeskDropHanded(m_skipped, &clusters);
+  const uint32_t skipped = laid.starts[m_skipped];
+  std::unique_ptr<Windowed> windowed(new Windowed);
+  for (const VeskTextCluster& cluster : clusters) {
+    if (!windowed->characters.empty() &&
+        cluster.first - windowed->characters.back() < Windowed::kCheckpointLength)
+      continue;
+    windowed->characters.push_back(cluster.first);
+    windowed->bytes.push_back(laid.starts[cluster.first + m_skipped] - skipped);
+    windowed->edges.push_back(cluster.left);
+  }
+  for (VeskTextCluster& cluster : clusters) {
+    cluster.left = static_cast<int32_t>(VeskPixels(cluster.left));
+    cluster.right = static_cast<int32_t>(VeskPixels(cluster.right));
+  }
+  m_clusters = std::move(clusters);
+  windowed->right_to_left =
+      pango_layout_get_line_readonly(layout, 0)->resolved_dir == PANGO_DIRECTION_RTL;
+  windowed->utf8.assign(pango_layout_get_text(layout) + skipped);
+  windowed->baseline = pango_layout_get_baseline(layout);
+  windowed->shifts = ShiftsOf(layout);
+  windowed->budget = 2 * (whole / length + 1) * Windowed::kBudgetCharacters + 4096;
+  const size_t count = windowed->characters.size();
+  windowed->characters.shrink_to_fit();
+  windowed->bytes.shrink_to_fit();
+  windowed->edges.shrink_to_fit();
+  // Nothing of the whole layout stays: an empty one keeps its font and
+  // context, for the layouts made later.
+  m_layout->layout = VeskNewLayout(dc);
+  m_windowed = std::move(windowed);
+  m_bytes = VeskHeapBlock(sizeof *this) + VeskHeapBlock(sizeof(Layout)) +
+            kVeskLayoutObjectBytes + VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
+            VeskInstanceBytes(PANGO_TYPE_CONTEXT) + VeskHeapBlock(sizeof(Windowed)) +
+            VeskHeapBlock(m_windowed->utf8.size() + 1) + VeskHeapBlock(count * 4) * 2 +
+            VeskHeapBlock(m_windowed->shifts.size() * sizeof(VeskRunShift)) +
+            VeskHeapBlock(count * 8) +
+            VeskHeapBlock(cursor_positions * sizeof(VeskTextCluster)) + m_windowed->budget +
+            VeskHeapBlock(runs * sizeof(RunPlace));
+}
+
+// The window that holds the characters in the columns [from, to), made
+// unless the one kept does; its glyphs in those columns drawn.
+void VeskShapedLayout::DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, double y, int64_t from,
+                                  int64_t to) {
+  Windowed& w = *m_windowed;
+  const size_t count = w.Count();
+  const int64_t low = w.right_to_left ? -to * PANGO_SCALE : from * PANGO_SCALE;
+  const int64_t high = w.right_to_left ? -from * PANGO_SCALE : to * PANGO_SCALE;
+  // The checkpoints in view lie in [first, last): those before `first`
+  // and from `last` on stand outside the columns.
+  size_t first = 0;
+  while (first + 1 < count && w.Key(first + 1) <= low) ++first;
+  size_t last = first;
+  while (last < count && w.Key(last) < high) ++last;
+  if (last == first) ++last;
+  auto holds = [&](size_t window_first, size_t window_last) {
+    return (window_first == 0 || window_first + 1 <= first) &&
+           (window_last >= count || window_last >= last + 1);
+  };
+  const bool kept = (w.layout && holds(w.first, w.last)) || LayOutWindow(dc, first, last);
+  ShowRuns(cairo, dc, w.places, w.shift, x, y, from, to);
+  if (kept) return;
+  // Drawn from the window just made, which holds more than its budget.
+  w.layout.reset();
+  w.places.clear();
+}
+
+// The window from two checkpoints before `first` to two after `last`, laid
+// out; its glyphs shift by the difference of the two edges of the first
+// checkpoint in view (or the text's first character).  Answers whether it
+// holds at most its budget, to be kept for the next drawing.
+bool VeskShapedLayout::LayOutWindow(wxDC& dc, size_t first, size_t last) {
+  Windowed& w = *m_windowed;
+  w.layout.reset();
+  w.places.clear();
+  w.first = first >= 2 ? first - 2 : 0;
+  w.last = std::min(w.Count(), last + 2);
+  VeskLayoutPtr layout = VeskNewLayout(dc);
+  const uint32_t start = w.ByteOf(w.first);
+  pango_layout_set_text(layout.get(), w.utf8.data() + start,
+                        static_cast<int>(w.ByteOf(w.last) - start));
+  const size_t anchor = w.first == 0 ? 0 : w.first + 1;
+  const std::vector<VeskTextCluster> clusters = VeskClusterUnits(layout.get());
+  const uint32_t at = w.characters[anchor] - w.characters[w.first];
+  const auto found = std::lower_bound(clusters.begin(), clusters.end(), at,
+                                      [](const VeskTextCluster& cluster, uint32_t character) {
+                                        return cluster.first < character;
+                                      });
+  w.shift = w.edges[anchor] - (found != clusters.end() ? found->left : 0);
+  size_t runs = 0, cursor_positions = 0;
+  const bool kept = VeskLayoutBytes(layout.get(), &runs, &cursor_positions) <= w.budget;
+  w.layout = std::move(layout);
+  PlaceRuns(w.layout.get(), &w.places, &w);
+  return kept;
+}
