@@ -13,13 +13,16 @@ namespace {
 // those consonants (Devanagari, Bengali, Gujarati, Oriya, Telugu and
 // Malayalam), inclusive ranges.
 const uint32_t kLinkers[] = {0x094D, 0x09CD, 0x0ACD, 0x0B4D, 0x0C4D, 0x0D4D};
-const struct {
+constexpr struct {
   uint32_t first, last;
 } kConsonants[] = {
     {0x0915, 0x0939}, {0x0958, 0x095F}, {0x0978, 0x097F}, {0x0995, 0x09B9}, {0x09DC, 0x09DF},
     {0x09F0, 0x09F1}, {0x0A95, 0x0AB9}, {0x0AF9, 0x0AF9}, {0x0B15, 0x0B39}, {0x0B5C, 0x0B5F},
     {0x0B71, 0x0B71}, {0x0C15, 0x0C39}, {0x0C58, 0x0C5A}, {0x0D15, 0x0D3A},
 };
+static_assert(kConsonants[0].first == kVeskFirstConjunctConsonant &&
+                  kConsonants[std::size(kConsonants) - 1].last == kVeskLastConjunctConsonant,
+              "VeskStartsCluster passes over the characters outside the consonants' ranges");
 
 bool IsLinker(uint32_t code) {
   return std::find(std::begin(kLinkers), std::end(kLinkers), code) != std::end(kLinkers);
@@ -35,17 +38,15 @@ bool IsConjunctConsonant(uint32_t code) {
 
 }  // namespace
 
-// Whether a grapheme cluster starts at character i > 0, given the display
-// system's cursor positions.  Its text layout still puts a cursor position
-// inside a conjunct (between a virama, maybe followed by a zero-width
-// joiner, and the consonant after it), where Unicode now keeps the
-// conjunct one cluster; a selection never ends there.
-bool VeskStartsCluster(const wchar_t* text, const PangoLogAttr* attributes, size_t i) {
-  if (!attributes[i].is_cursor_position) return false;
-  if (!IsConjunctConsonant(text[i])) return true;
+// The display system's text layout still puts a cursor position inside a
+// conjunct (between a virama, maybe followed by a zero-width joiner, and
+// the consonant after it), where Unicode now keeps the conjunct one
+// cluster; a selection never ends there.
+bool VeskInsideConjunct(const wchar_t* text, size_t i) {
+  if (!IsConjunctConsonant(text[i])) return false;
   size_t before = i - 1;
   if (text[before] == 0x200D && before > 0) --before;
-  return !IsLinker(text[before]);
+  return IsLinker(text[before]);
 }
 
 namespace {

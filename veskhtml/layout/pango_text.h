@@ -89,9 +89,24 @@ VeskLaidOutText VeskTextOf(PangoLayout* layout);
 // Pango units in whole pixels, rounded to the nearest.
 int64_t VeskPixels(int64_t pango_units);
 
+// The consonants that a virama joins into a conjunct all lie in
+// [kVeskFirstConjunctConsonant, kVeskLastConjunctConsonant].
+const wchar_t kVeskFirstConjunctConsonant = 0x0915;
+const wchar_t kVeskLastConjunctConsonant = 0x0D3A;
+
+// Whether character i > 0, a cursor position of the display system's,
+// stands inside a conjunct (cluster_starts.cpp).
+bool VeskInsideConjunct(const wchar_t* text, size_t i);
+
 // Whether a grapheme cluster starts at character i > 0, given the display
-// system's cursor positions (cluster_starts.cpp).
-bool VeskStartsCluster(const wchar_t* text, const PangoLogAttr* attributes, size_t i);
+// system's cursor positions.  Asked once a character of every text cut
+// into clusters, so the common case is answered here.
+inline bool VeskStartsCluster(const wchar_t* text, const PangoLogAttr* attributes, size_t i) {
+  if (!attributes[i].is_cursor_position) return false;
+  if (text[i] < kVeskFirstConjunctConsonant || text[i] > kVeskLastConjunctConsonant)
+    return true;
+  return !VeskInsideConjunct(text, i);
+}
 
 // The clusters of a layout in the text's order, each with its columns in
 // Pango units from the layout's left edge (layout_clusters.cpp); the
