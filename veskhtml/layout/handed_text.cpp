@@ -59,10 +59,10 @@ void VeskSetParagraphDirection(PangoLayout* layout, bool right_to_left) {
 // The carrier's bytes carry an empty shape (no ink, no width), an item
 // of their own whose script the script runs still read; it stands after
 // the override's opener, which gives the paragraph its direction before
-// any letter does.  The reference stands before all and is handed in its
-// family alone; the text keeps the direction it gives its paragraph
-// alone (the first of its characters of a strong direction, left to right
-// without one).
+// any letter does (but before marks that start a piece).  The reference
+// stands before all and is handed in its family alone; the text keeps the
+// direction it gives its paragraph alone (the first of its characters of
+// a strong direction, left to right without one).
 VeskLayoutPtr VeskNewHandedLayout(wxDC& dc, const wxString& text, const VeskHanding& handing,
                                   size_t* skipped) {
   const bool right_to_left = handing.reference.letter && VeskIsRightToLeft(text);
@@ -83,8 +83,17 @@ VeskLayoutPtr VeskNewHandedLayout(wxDC& dc, const wxString& text, const VeskHand
     VeskSetParagraphDirection(layout.get(), right_to_left);
   }
   if (at != wxString::npos) {
+    // A carrier before the override (marks that start the piece) takes the
+    // override's opener into its item: else the marks share an item with
+    // the opener and are set on it as on a letter, where the word laid out
+    // whole starts their item with them (the opener there goes with the
+    // level before).
+    size_t end = at + 1;
+    if (end < text.length() &&
+        (text[end] == wxUniChar(0x202D) || text[end] == wxUniChar(0x202E)))
+      ++end;
     const size_t start = reference + Bytes(text.substr(0, at));
-    Add(attributes, ShapedAsNothing(), start, start + Bytes(wxString(text[at])));
+    Add(attributes, ShapedAsNothing(), start, start + Bytes(text.substr(at, end - at)));
   }
   pango_layout_set_attributes(layout.get(), attributes);
   pango_attr_list_unref(attributes);
