@@ -45,6 +45,12 @@ const char STATEMENT_ROLLED_BACK[] =
 const char TRANSACTION_ROLLED_BACK[] =
     "SQLite3OmfConnection: The library rolled the transaction back after that failure; end it "
     "before going on.";
+const char STATEMENT_WRITES_REFUSED[] =
+    "SQLite3OmfConnection: The library writes nothing more in a transaction after that "
+    "failure, so the statement's writes were rolled back.";
+const char TRANSACTION_WRITES_REFUSED[] =
+    "SQLite3OmfConnection: The library writes nothing more in a transaction after that "
+    "failure, so the transaction was rolled back; end it before going on.";
 const char STATEMENT_NOT_COMMITTED[] =
     "SQLite3OmfConnection: The statement's writes could not be committed, so they were "
     "rolled back.";
@@ -287,7 +293,8 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
   if (result != SQLITE_OK) {
     /* A codec failure leaves the handle without an error of its own. */
     bool handle_has_error = sqlite3_errcode(m_pDB) != SQLITE_OK;
-    appendLibraryError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    appendLibraryError(result,
+                       handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
     return false;
   }
   keepNameIdentity(found_before);
@@ -594,17 +601,17 @@ void SQLite3OmfConnection::loseTransaction() {
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
   m_lossCause = kLostToALock;
-  appendLibraryError(text);
+  sayLibraryError(text);
   if (inStatementTransaction()) {
     sayLoss();
   }
 }
 
-/* A library's text of a failure, and what the failure did to the
- * transaction. */
-void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
+/* A library's text of a failure (result), and what the failure did to
+ * the transaction. */
+void SQLite3OmfConnection::appendLibraryError(int result, const std::string& text) {
   sayLibraryError(text);
-  noteRollbackByTheLibrary();
+  noteFailureInTheLibrary(result);
 }
 
 /* A library's text of a failure, and when the failure was a journal the
@@ -620,16 +627,23 @@ void SQLite3OmfConnection::sayLibraryError(const std::string& text) {
 }
 
 /* Some failures (an I/O error, a full disk) make the library roll the
- * whole transaction back itself.  What the connection still takes for an
- * open transaction (the caller's, a statement's, or a savepoint in it) is
- * then lost as after a lock: every later call in it is refused, so that
+ * whole transaction back itself.  After others it keeps the transaction
+ * but writes nothing more in it: a page found damaged, or a read that
+ * failed (the library takes a read's EIO for a damaged file), gives
+ * SQLITE_CORRUPT, after which every write of the transaction, its COMMIT
+ * too, fails the same way and the COMMIT rolls it back.  Either way what
+ * the connection still takes for an open transaction (the caller's, a
+ * statement's, or a savepoint in it) is lost as after a lock, said at the
+ * failure that lost it: every later call in it is refused, so that
  * nothing meant for it is written on its own, and its end says nothing of
  * a savepoint or a COMMIT that are gone.  A failed end of a transaction
  * needs no such note: the transaction is over either way, and its end is
- * never said to be refused. */
-void SQLite3OmfConnection::noteRollbackByTheLibrary() {
+ * never said to be refused.  SQLITE_OK for a look without a failure. */
+void SQLite3OmfConnection::noteFailureInTheLibrary(int result) {
   if (transactionEndedByTheLibrary()) {
     loseTransactionFor(kLostByTheLibrary);
+  } else if ((result & 0xff) == SQLITE_CORRUPT && holdsTransaction()) {
+    loseTransactionFor(kLostToWritesRefused);
   }
 }
 
@@ -666,6 +680,8 @@ const char* SQLite3OmfConnection::lossSentence() const {
   switch (m_lossCause) {
     case kLostByTheLibrary:
       return statement ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK;
+    case kLostToWritesRefused:
+      return statement ? STATEMENT_WRITES_REFUSED : TRANSACTION_WRITES_REFUSED;
     case kLostHalfWay:
       return statement ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED;
     case kLostEndingAStatement:
@@ -681,7 +697,7 @@ void SQLite3OmfConnection::failPrepare(int result) {
   if (isBusy(result)) {
     failBusy(sqlite3_errmsg(m_pDB));
   } else {
-    appendLibraryError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(result, sqlite3_errmsg(m_pDB));
   }
 }
 
@@ -706,7 +722,7 @@ bool SQLite3OmfConnection::mayRunEnding(bool ending) {
   /* A failure that no path said (a read of the caller's that failed
    * quietly) may still have ended the transaction. */
   if (!ending) {
-    noteRollbackByTheLibrary();
+    noteFailureInTheLibrary(SQLITE_OK);
   }
   if (refuseInLostTransaction()) {
     return false;
@@ -723,7 +739,7 @@ bool SQLite3OmfConnection::mayRunEnding(bool ending) {
 
 /* The kept commands that end a transaction or an operation's savepoint
  * (a COMMIT, RELEASE or ROLLBACK), whose failure ends it anyway: it is
- * never noted as ended by the library (noteRollbackByTheLibrary). */
+ * never noted as ended by the library (noteFailureInTheLibrary). */
 bool SQLite3OmfConnection::endsTransaction(eCommand command) {
   return command == kCommit || command == kRollback || command == kReleaseSavepoint ||
          command == kRollbackToSavepoint;
@@ -763,7 +779,7 @@ void SQLite3OmfConnection::failCommand(int result, const std::string& text, bool
   } else if (ending) {
     sayLibraryError(text);
   } else {
-    appendLibraryError(text);
+    appendLibraryError(result, text);
   }
 }
 
@@ -880,7 +896,7 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
   if (isBusy(result)) {
     failBusy(libraryText(result));
   } else if (result != SQLITE_DONE) {
-    appendLibraryError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(result, sqlite3_errmsg(m_pDB));
   }
   finalize();
   return result == SQLITE_DONE;
@@ -1135,7 +1151,7 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
   }
   if (result != SQLITE_ROW && result != SQLITE_DONE && result != SQLITE_MISUSE) {
     m_bHasRow = more_tuples = false;
-    appendLibraryError(libraryText(result));
+    appendLibraryError(result, libraryText(result));
     return false;
   }
   return takeStepResult(result, more_tuples);
@@ -1419,7 +1435,7 @@ bool SQLite3OmfConnection::beginStatementSavepoint() {
 bool SQLite3OmfConnection::endStatementSavepoint(eCommand command, eLossCause cause) {
   finalize();
   endGroupTransaction();
-  noteRollbackByTheLibrary();
+  noteFailureInTheLibrary(SQLITE_OK);
   if (m_state != kCallerStatement) {
     moveTo(kCallerLost);
     return false;
@@ -1608,7 +1624,7 @@ bool SQLite3OmfConnection::externalVersion(uint64_t& version) {
       const std::string text = libraryText(result);
       sqlite3_reset(m_groupRead);
       if (transactionEndedByTheLibrary()) {
-        appendLibraryError(text);
+        appendLibraryError(result, text);
       }
       return false;
     }
@@ -1688,7 +1704,7 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     if (isBusy(result)) {
       failBusy(text);
     } else {
-      appendLibraryError(text);
+      appendLibraryError(result, text);
     }
     return false;
   }

@@ -60,9 +60,11 @@
  * rolls the whole statement back, as it does a transaction of the
  * caller's, and says so with the library's text; every command then fails
  * until endStatementWrite.  A failure after which the library has rolled
- * the transaction back itself (an I/O error, a full disk) loses the
- * statement, or the caller's transaction, the same way.  A final COMMIT that fails otherwise
- * (a deferred constraint, a full disk) rolls the statement back as well.
+ * the transaction back itself (an I/O error, a full disk), or writes
+ * nothing more in it (a damaged page, a read that failed: SQLITE_CORRUPT),
+ * loses the statement, or the caller's transaction, the same way, said
+ * at the failure.  A final COMMIT that fails otherwise (a deferred
+ * constraint, a full disk) rolls the statement back as well.
  *
  * In a transaction of the caller's, a writing statement runs inside a
  * savepoint of its own (SAVEPOINT at its start, RELEASE at its end), which
@@ -313,7 +315,13 @@ private:
   int lockResult(int result) const;
   std::string libraryText(int result) const;
   /* Why a transaction was lost, for what is said of it. */
-  enum eLossCause { kLostToALock, kLostByTheLibrary, kLostHalfWay, kLostEndingAStatement };
+  enum eLossCause {
+    kLostToALock,
+    kLostByTheLibrary,
+    kLostToWritesRefused,
+    kLostHalfWay,
+    kLostEndingAStatement
+  };
   /* The transaction's states (drawn at the top of this file). */
   enum eTransactionState {
     kNoTransaction,
@@ -346,9 +354,9 @@ private:
   bool endStatementSavepoint(eCommand command, eLossCause cause);
   const char* lossSentence() const;
   void failBusy(const std::string& text);
-  void appendLibraryError(const std::string& text);
+  void appendLibraryError(int result, const std::string& text);
   void sayLibraryError(const std::string& text);
-  void noteRollbackByTheLibrary();
+  void noteFailureInTheLibrary(int result);
   bool transactionEndedByTheLibrary() const;
   void sayLoss();
   void startStatement();
