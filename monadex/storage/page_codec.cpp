@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -1043,9 +1044,16 @@ sqlite3_vfs* registerCodecVfs() {
   return &vfs;
 }
 
-/* Registered once, at the first keyed open. */
+/* Registered at the first open.  A registration that failed (the library
+ * found no memory to start) is tried again at the next open, so that one
+ * failed allocation does not refuse every file for the process's life. */
 sqlite3_vfs* codecVfs() {
-  static sqlite3_vfs* vfs = registerCodecVfs();
+  static std::mutex registering;
+  static sqlite3_vfs* vfs = nullptr;
+  std::lock_guard<std::mutex> lock(registering);
+  if (vfs == nullptr) {
+    vfs = registerCodecVfs();
+  }
   return vfs;
 }
 
@@ -1220,7 +1228,7 @@ int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            CODEC_VFS_NAME);
   if (rc != SQLITE_OK) {
-    return SQLITE_ERROR;
+    return rc;
   }
   return table != nullptr ? codecAttachTable(*ppDb, 0, *table) : SQLITE_OK;
 }

@@ -1,5 +1,6 @@
 #include "monadex/storage/sqlite3conn.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -283,11 +284,19 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * statement, never kept as the database's. */
   m_name = absoluteName(path);
   const bool found_before = nameLeadsTo(m_name, m_nameDevice, m_nameInode);
-  /* The table parsed above is the one the file gets: one parse per open. */
+  /* The table parsed above is the one the file gets: one parse per open.
+   * The errno that the open leaves may tell why it opened the file to
+   * read only (openedForWriting). */
+  errno = 0;
   int result = codecOpenWithTable(path.c_str(), length != 0 ? &table : nullptr, &m_pDB);
+  const int open_error = errno;
   ++m_filesOpened;
   if (m_pDB == nullptr) {
     appendLocalError("SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
+    /* The library makes no handle when it has no memory for one. */
+    if (result != SQLITE_OK && result != SQLITE_ERROR) {
+      appendLocalError(sqlite3_errstr(result));
+    }
     return false;
   }
   if (result != SQLITE_OK) {
@@ -295,6 +304,9 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
     bool handle_has_error = sqlite3_errcode(m_pDB) != SQLITE_OK;
     appendLibraryError(result,
                        handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    return false;
+  }
+  if (!openedForWriting(path, open_error)) {
     return false;
   }
   keepNameIdentity(found_before);
@@ -311,6 +323,32 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * in one statement; it takes memory only for pages read. */
   return runText("PRAGMA temp_store = MEMORY") &&
          runText(("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB)).c_str());
+}
+
+/* The library opens a file that it cannot open for writing to read only,
+ * and says so only at the first write ("attempt to write a readonly
+ * database").  A user who may not write the file (its permission bits, a
+ * file system mounted read-only) may still read it, and writes are
+ * refused so; any other cause (an I/O error, a full disk) is a failure
+ * of the open, said now, with the errno of a try of this connection's
+ * own, else the one the library's open left. */
+bool SQLite3OmfConnection::openedForWriting(const std::string& path, int open_error) {
+  if (sqlite3_db_readonly(m_pDB, "main") != 1) {
+    return true;
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int cause = fd < 0 ? errno : open_error;
+  if (fd >= 0) {
+    close(fd);
+  }
+  if (fd < 0 && (cause == EACCES || cause == EPERM || cause == EROFS)) {
+    return true;
+  }
+  std::string text = "SQLite3OmfConnection::useDatabase: The database file could be opened "
+                     "for reading only";
+  text += cause != 0 ? std::string(": ") + std::strerror(cause) + "." : ".";
+  appendLocalError(text);
+  return false;
 }
 
 /* An in-memory or temporary database has no name that another process

@@ -250,4 +250,76 @@ INSTANTIATE_TEST_SUITE_P(InAStatement, ReadFailures, ::testing::ValuesIn(kReadCa
                            return std::string(param.param.name);
                          });
 
+/* A read that fails while CREATE OBJECTS checks the constant of an
+ * enumeration is a failure of the database, said with its cause, never
+ * one of the text. */
+TEST(SystemCallFailures, ATypeCheckThatCannotReadFailsAsTheDatabase) {
+  const char kCreate[] = "CREATE OBJECTS WITH OBJECT TYPE [word] "
+                         "CREATE OBJECT FROM MONADS = {5} [gloss := 'x'; hue := green;] GO";
+  const Template& file = templateFor(false);
+  bool fired = true;
+  for (long n = 1; fired && !HasFailure(); ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " fails");
+    TempFolder folder;
+    EngineOnDatabase engine(kOKConsole, file.copy(folder));
+    TQLRun run;
+    {
+      FailingSystemCall failing("pread64", n, EIO);
+      run = engine.run(kCreate, false, true);
+      fired = failing.fired();
+    }
+    EXPECT_EQ(run.err.find("failed with compiler error"), std::string::npos) << run.err;
+    EXPECT_EQ(occurrences(run.err, kMalformed), run.db_success ? 0u : 1u) << run.err;
+  }
+}
+
+/* The library opens a file it fails to open for writing to read only:
+ * USE fails then, saying why, rather than answering success and refusing
+ * every write after it with no cause. */
+TEST(SystemCallFailures, AnOpenForWritingThatFailsFailsTheUse) {
+  const struct {
+    int error;
+    const char* said;
+  } cases[] = {{EIO, "Input/output error"}, {ENOSPC, "No space left on device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    TempFolder folder;
+    const std::string path = templateFor(false).copy(folder);
+    EngineOnDatabase engine(kOKConsole, "omf");
+    TQLRun use;
+    {
+      FailingSystemCall failing("open", 1, c.error);
+      use = engine.run("USE DATABASE '" + path + "' GO", false, true);
+      EXPECT_TRUE(failing.fired());
+    }
+    EXPECT_FALSE(use.db_success);
+    EXPECT_EQ(occurrences(use.err, c.said), 1u) << use.err;
+    const TQLRun again =
+        engine.run("USE DATABASE '" + path + "' GO " + kUpdateOne, false, true);
+    EXPECT_TRUE(again.db_success && again.compiler_success) << again.err;
+    EXPECT_EQ(glossesOf(path, false)[0], "1=one");
+  }
+}
+
+/* CREATE DATABASE whose writes fail in turn says the write's cause, and
+ * nothing of the tables it asked about before it made them, nor of a
+ * rollback there was no transaction for. */
+TEST(SystemCallFailures, ACreateDatabaseWhoseWriteFailsSaysOnlyItsCause) {
+  bool fired = true;
+  for (long n = 1; fired && !HasFailure(); ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    TempFolder folder;
+    EngineOnDatabase engine(kOKConsole, "omf");
+    TQLRun run;
+    {
+      FailingSystemCall failing("pwrite64", n, EIO);
+      run = engine.run("CREATE DATABASE '" + folder.file("new.db") + "' GO", false, true);
+      fired = failing.fired();
+    }
+    EXPECT_TRUE(run.db_success || occurrences(run.err, "disk I/O error") == 1) << run.err;
+    EXPECT_EQ(run.err.find("no such table"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("No transaction in progress"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace

@@ -286,6 +286,7 @@ private:
   };
 
   bool openDatabase(const std::string& path, const std::string& key);
+  bool openedForWriting(const std::string& path, int open_error);
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
   int keptQuery(const std::string& shape, KeptStatement*& kept);
   bool bindParameters();
