@@ -867,6 +867,10 @@ void SQLite3OmfConnection::refuseUnseenFile() {
   }
 }
 
+bool SQLite3OmfConnection::transactionInProgress() {
+  return m_pDB != nullptr && transactionBegun();
+}
+
 bool SQLite3OmfConnection::refuseInLostTransaction() {
   if (m_fileState == kFileMoved) {
     appendLocalError(FILE_MOVED);

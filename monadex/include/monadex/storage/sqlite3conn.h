@@ -218,6 +218,7 @@ public:
   void enterStatement() override;
   void leaveStatement() override;
   void refuseUnseenFile() override;
+  bool transactionInProgress() override;
 
   /* Closes the file in use (committing an open transaction where the
    * name still leads to the file, else rolling it back) and opens
