@@ -249,10 +249,11 @@ bool Answers::began() const {
   return isTransaction() && !m_answers[0].failed && m_answers[0].row == "true";
 }
 
+/* A transaction statement that answered false did nothing. */
 unsigned Answers::storedMask() const {
   unsigned mask = 0;
   for (size_t i = 0; i < m_answers.size(); ++i) {
-    if (!m_answers[i].failed) {
+    if (!m_answers[i].failed && m_answers[i].row != "false") {
       mask |= 1u << i;
     }
   }
@@ -280,7 +281,8 @@ bool Answers::anyFailed() const {
 
 /* A statement refused as wrong (its type not made) after an earlier one
  * failed is refused for that failure, which said its cause: it need not
- * say it again. */
+ * say it again.  A transaction statement that answered false (none begun,
+ * none to end) says why, unless an earlier one failed. */
 std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const {
   std::string faults;
   bool earlierFailed = false;
@@ -299,7 +301,11 @@ std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const
     }
     const bool refusedAfter =
         earlierFailed && startsWith(report, "ERROR: Compile error while executing query:");
-    earlierFailed = earlierFailed || m_answers[i].failed;
+    if (m_answers[i].row == "false" && report.empty() && column != nullptr && fired &&
+        !earlierFailed) {
+      faults += which + "answered false, no cause said\n";
+    }
+    earlierFailed = earlierFailed || m_answers[i].failed || m_answers[i].row == "false";
     if (!m_answers[i].failed || report.empty() || column == nullptr || !fired || refusedAfter) {
       continue;
     }

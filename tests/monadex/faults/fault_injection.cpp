@@ -39,6 +39,15 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
 extern "C" void __sanitizer_print_stack_trace();
 #endif
 
+#ifdef FAULTS_UNDER_ASAN
+/* A point of a sweep makes and drops a few megabytes; a quarantine of 64
+ * of them still holds what the last dozen points freed, so a use after
+ * free in a failure's path is caught, while the default's quarter of a
+ * gigabyte has every point fault in fresh pages of its own, which costs
+ * the sweep half its time. */
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+#endif
+
 namespace {
 
 /* The one fault armed, for the thread that armed it. */

@@ -180,6 +180,19 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+/* Text set off under the line that says what it is. */
+std::string indented(const std::string& text) {
+  std::string result;
+  size_t from = 0;
+  while (from < text.size()) {
+    const size_t end = text.find('\n', from);
+    const size_t stop = end == std::string::npos ? text.size() : end;
+    result += "    " + text.substr(from, stop - from) + "\n";
+    from = stop + 1;
+  }
+  return result;
+}
+
 int callIndexOf(const std::string& call) {
   const std::vector<std::string> names = systemCallNames();
   return static_cast<int>(std::find(names.begin(), names.end(), call) - names.begin());
@@ -284,11 +297,11 @@ private:
     return new MonadexEnv(kOKConsole, kCSUTF8, "", "", m_key, file, kSQLite3);
   }
   void startFiles(const std::string& file, const std::string& newFile) const;
-  std::string expectedHolding(unsigned mask) const;
+  std::string expectedHolding(unsigned mask, bool withNext) const;
   bool runArmed(const FaultColumn* column, long n, const std::string& text,
                 CaughtStreams& streams);
   std::string checkAfter(const Answers& answers, const FaultColumn* column, bool fired);
-  std::string checkNext();
+  std::string runNext();
 
   const StatementKind& m_kind;
   bool m_keyed;
@@ -312,9 +325,11 @@ void Point::startFiles(const std::string& file, const std::string& newFile) cons
 }
 
 /* What the statements of mask store with nothing failing, run one after
- * the other on files of their own; made once and kept beside the files. */
-std::string Point::expectedHolding(unsigned mask) const {
-  const std::string kept = m_folder + "/expected-" + std::to_string(mask);
+ * the other on files of their own, and then, withNext, the kind's next
+ * statement; made once and kept beside the files. */
+std::string Point::expectedHolding(unsigned mask, bool withNext) const {
+  const std::string kept =
+      m_folder + "/expected-" + std::to_string(mask) + (withNext ? "-next" : "");
   if (fileExists(kept)) {
     return readFile(kept);
   }
@@ -326,12 +341,18 @@ std::string Point::expectedHolding(unsigned mask) const {
         makeEnvironment(m_kind.start == kStartOnFile ? file : std::string("omf")));
     CaughtStreams quiet;
     quiet.catchThem();
+    std::vector<std::string> texts;
     for (size_t i = 0; i < m_kind.statements.size(); ++i) {
       if (mask & (1u << i)) {
-        bool compiled = false;
-        env->executeString(substituted(m_kind.statements[i], file, newFile), compiled, false,
-                           true);
+        texts.push_back(m_kind.statements[i]);
       }
+    }
+    if (withNext) {
+      texts.push_back(m_kind.again + "\n" + m_kind.next);
+    }
+    for (const std::string& text : texts) {
+      bool compiled = false;
+      env->executeString(substituted(text, file, newFile), compiled, false, true);
     }
   }
   const std::string expected =
@@ -415,9 +436,11 @@ std::string Point::run(const FaultColumn* column, long n, SharedReport* report,
   return faults;
 }
 
-/* A lock the system refused to give back (a failed fcntl) is the
- * system's until the next statement gives it back: after a failed fcntl
- * no lock may be held only once the next statement ran. */
+/* A lock the system refused to give back (a failed fcntl) stays until the
+ * environment's next statement gives it back, and holds off every other
+ * connection until then: after a failed fcntl the file is looked at once
+ * the next statement ran, and must hold what the answers said and what
+ * the next statement stored. */
 std::string Point::checkAfter(const Answers& answers, const FaultColumn* column, bool fired) {
   std::string faults;
   const unsigned mask = m_notMade ? 0 : answers.storedMask();
@@ -430,18 +453,22 @@ std::string Point::checkAfter(const Answers& answers, const FaultColumn* column,
     m_env->executeString("ABORT TRANSACTION GO", compiled, false, false);
   }
   const bool lockMayStay = column != nullptr && column->call == "fcntl";
-  const FileSeen seen = lookAtFile(checkedFile(), m_key);
-  if (!lockMayStay && (seen.locked || (m_kind.checks == kChecksNewFile &&
-                                       lookAtFile(m_file, m_key).locked))) {
-    faults += "a lock is held\n";
+  if (lockMayStay) {
+    faults += runNext();
   }
-  const std::string expected = expectedHolding(mask);
+  const FileSeen seen = lookAtFile(checkedFile(), m_key);
+  if (seen.locked ||
+      (m_kind.checks == kChecksNewFile && lookAtFile(m_file, m_key).locked)) {
+    faults += lockMayStay ? "a lock is held after the next statement\n" : "a lock is held\n";
+  }
+  const std::string expected = expectedHolding(mask, lockMayStay);
   /* A file made by a statement that failed may stay, empty. */
-  const bool emptyLeft = mask == 0 && m_kind.checks == kChecksNewFile &&
+  const bool emptyLeft = mask == 0 && !lockMayStay && m_kind.checks == kChecksNewFile &&
                          seen.held.find("table") == std::string::npos;
   if (seen.held != expected && !emptyLeft) {
     faults += "the file is not what the answers say (statements stored: " +
-              std::to_string(mask) + "):\n" + differences(expected, seen.held);
+              std::to_string(mask) + (lockMayStay ? ", and the next" : "") + "):\n" +
+              differences(expected, seen.held);
   }
   if (!seen.whole) {
     faults += "the file fails the integrity check\n";
@@ -449,12 +476,19 @@ std::string Point::checkAfter(const Answers& answers, const FaultColumn* column,
   if (!fired && answers.anyFailed()) {
     faults += "a statement failed with nothing failing\n";
   }
-  return faults + checkNext();
+  if (!lockMayStay) {
+    faults += runNext();
+    if (lookAtFile(checkedFile(), m_key).locked) {
+      faults += "a lock is held after the next statement\n";
+    }
+  }
+  m_env.reset();
+  return faults;
 }
 
-/* The same environment stores the next statement (its commit moves the
- * file's change counter) and holds no lock after it. */
-std::string Point::checkNext() {
+/* The same environment stores the next statement: its commit moves the
+ * file's change counter. */
+std::string Point::runNext() {
   const uint32_t before = changeCounter(checkedFile());
   CaughtStreams caught;
   caught.catchThem();
@@ -465,17 +499,13 @@ std::string Point::checkNext() {
   }
   const bool ran = m_env->executeString(text, compiled, false, true) && compiled;
   caught.release();
-  std::string faults;
-  if (lookAtFile(checkedFile(), m_key).locked) {
-    faults += "a lock is held after the next statement\n";
-  }
-  m_env.reset();
   if (!ran && m_kind.again.empty()) {
-    faults += "the next statement failed:\n" + caught.text();
-  } else if (changeCounter(checkedFile()) == before) {
-    faults += "the next statement stored nothing:\n" + caught.text();
+    return "the next statement failed:\n" + indented(caught.text());
   }
-  return faults;
+  if (changeCounter(checkedFile()) == before) {
+    return "the next statement stored nothing:\n" + indented(caught.text());
+  }
+  return "";
 }
 
 /* Copies the calls a run recorded into the report. */
