@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -629,15 +630,24 @@ eKeyCheck checkPlain(CodecFile* p, bool& hotJournal) {
 }
 
 /* Under the shared lock just taken on a main file: SQLITE_OK, or
- * SQLITE_NOTADB when the lock must be refused. */
+ * SQLITE_NOTADB when the lock must be refused, or SQLITE_IOERR_NOMEM when
+ * the check had no memory (it is made again at the next lock).  The check
+ * reads through containers of its own, whose failed allocation must not
+ * unwind through the library, which called this and would be left
+ * half-way (a statement never finished keeps the connection from
+ * closing). */
 int checkKeyUnderSharedLock(CodecFile* p) {
   bool* passed = p->codec != nullptr ? &p->codec->keyProven : &p->plainChecked;
   if (*passed) {
     return SQLITE_OK;
   }
   bool hot_journal = false;
-  const eKeyCheck check =
-      p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  eKeyCheck check = kKeyUnproven;
+  try {
+    check = p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  } catch (const std::bad_alloc&) {
+    return SQLITE_IOERR_NOMEM;
+  }
   *passed = check == kKeyPassed;
   p->refused = check == kKeyRefused;
   return p->refused && hot_journal ? SQLITE_NOTADB : SQLITE_OK;
