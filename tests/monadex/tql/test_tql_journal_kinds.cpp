@@ -3,10 +3,11 @@
  * belongs (a fifo, a folder, a link, a second name of another file, that
  * any user who may write the folder can make) refuses every statement on
  * the database at once, and the refusal names the journal and what stands
- * there; the other file is left as it was, its bytes, group and permission
- * bits; once the thing is taken away the same connection writes again.  The engine runs in a
- * child process, so that a statement that waits forever on the fifo is seen as a hung child,
- * not a hung test.  On a plain file and on one kept under a key.
+ * there; the other file is left as it was, its bytes, owner, group and
+ * permission bits; once the thing is taken away the same connection writes
+ * again.  The engine runs in a child process, so that a statement that
+ * waits forever on the fifo is seen as a hung child, not a hung test.  On
+ * a plain file and on one kept under a key.
  */
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,9 @@ std::string otherFileChanged(const std::string& path) {
     char mode[16];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(seen.st_mode & 07777));
     changed += std::string("its permission bits became ") + mode + "; ";
+  }
+  if (seen.st_uid != geteuid()) {
+    changed += "its owner became " + std::to_string(seen.st_uid) + "; ";
   }
   if (seen.st_gid != otherGroup()) {
     changed += "its group became " + std::to_string(seen.st_gid) + "; ";
