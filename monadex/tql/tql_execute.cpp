@@ -9,10 +9,12 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/omf_output.h"
 #include "monadex/foundation/table.h"
+#include "monadex/foundation/thread_end.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_gq_scanner.h"
@@ -500,14 +502,27 @@ namespace {
  * thread keeps the record of its last parse for the next one.
  */
 struct KeptParser {
-  void* block = nullptr;
-  size_t size = 0;
-  bool inUse = false;
-
-  ~KeptParser() { std::free(block); }
+  void* block;
+  size_t size;
+  bool inUse;
+  ThreadEndHook hook;
 };
 
-thread_local KeptParser t_keptParser;
+static_assert(std::is_trivially_destructible<KeptParser>::value,
+              "a thread-local object's first use records no destructor");
+
+void freeKeptParser();
+
+/* Plain data, freed when the thread ends (thread_end.h): no destructor is
+ * recorded at its first use.  A thread whose end cannot be watched keeps
+ * no record. */
+thread_local KeptParser t_keptParser = {
+    nullptr, 0, false, {freeKeptParser, nullptr, false, false}};
+
+void freeKeptParser() {
+  std::free(t_keptParser.block);
+  t_keptParser.block = nullptr;
+}
 
 void* allocateParser(size_t size) {
   KeptParser& kept = t_keptParser;
@@ -516,7 +531,7 @@ void* allocateParser(size_t size) {
     return kept.block;
   }
   void* block = std::malloc(size);
-  if (block != nullptr && kept.block == nullptr) {
+  if (block != nullptr && kept.block == nullptr && runAtThreadEnd(kept.hook)) {
     kept.block = block;
     kept.size = size;
     kept.inUse = true;
