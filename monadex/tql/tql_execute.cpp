@@ -30,7 +30,8 @@ const char SOURCE[] = "tql_execute";
 const char OUT_OF_MEMORY[] = "The statement failed: the engine ran out of memory.\n";
 
 /* Said when an allocation failed between statements, by where it failed
- * (eBetween), and after any of them when a transaction is still open. */
+ * (eBetween), and after any of them of a transaction of the caller's that
+ * was open: rolled back, or when even that failed, still open. */
 const char NOT_CUT[] =
     "The rest of the text was not run: the engine ran out of memory while cutting it into "
     "statements.\n";
@@ -40,6 +41,9 @@ const char NOT_STARTED[] =
 const char NOT_ANSWERED[] =
     "The statement was run, but its answer could not be written in full: the engine ran out "
     "of memory.  The rest of the text was not run.\n";
+const char ROLLED_BACK[] =
+    "The transaction begun with BEGIN TRANSACTION was rolled back, as the text that was to end "
+    "it was not run: nothing of it is stored.\n";
 const char STILL_OPEN[] =
     "The transaction begun with BEGIN TRANSACTION is still open: COMMIT TRANSACTION or ABORT "
     "TRANSACTION ends it.\n";
@@ -245,28 +249,46 @@ void reportStatementErrorOrCause(TQLExecEnv* env, const std::string& text, bool 
  * status and result (it has run). */
 enum eBetween { kCutting, kStarting, kAnswering };
 
+/* A transaction of the caller's left open when the text stops short of
+ * its end is rolled back: its COMMIT may be among what was not run, and
+ * left open it would hold its lock against every other process for as
+ * long as the environment is kept, and be committed at its end.  What
+ * became of it (null: there was none). */
+const char* endTransactionLeftOpen(TQLExecEnv* env) {
+  OmfDB* db = env->getDB();
+  if (db == nullptr || !db->transactionInProgress()) {
+    return nullptr;
+  }
+  try {
+    if (db->abortTransaction()) {
+      return ROLLED_BACK;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return db->transactionInProgress() ? STILL_OPEN : ROLLED_BACK;
+}
+
 /* An allocation that failed between statements stops the text there:
- * what ran stands, and what did not run is said, with a transaction of
- * the caller's that stays open.  Said in texts that need no memory, on
- * the console when errors are reported, and into the error text when
- * there is memory for it. */
+ * what ran stands, what did not run is said, and so is what became of a
+ * transaction of the caller's.  Said in texts that need no memory, on the
+ * console when errors are reported, and into the error text when there is
+ * memory for it. */
 void sayStoppedBetween(TQLExecEnv* env, eBetween where, bool report_error) {
   const char* said = where == kCutting    ? NOT_CUT
                      : where == kStarting ? NOT_STARTED
                                           : NOT_ANSWERED;
-  OmfDB* db = env->getDB();
-  const bool still_open = db != nullptr && db->transactionInProgress();
+  const char* transaction = endTransactionLeftOpen(env);
   if (report_error && env->getOutput()->getOutputKind() == kOKConsole) {
     std::cerr << said;
-    if (still_open) {
-      std::cerr << STILL_OPEN;
+    if (transaction != nullptr) {
+      std::cerr << transaction;
     }
     std::cerr << std::flush;
   }
   try {
     env->getError().appendError(said);
-    if (still_open) {
-      env->getError().appendError(STILL_OPEN);
+    if (transaction != nullptr) {
+      env->getError().appendError(transaction);
     }
   } catch (const std::bad_alloc&) {
   }

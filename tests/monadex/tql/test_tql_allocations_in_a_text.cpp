@@ -10,7 +10,8 @@
  *   - an update said to have failed is not stored, and one stored was not
  *     said to have failed, once the environment has ended (which commits
  *     a transaction still open, as the connection's end does);
- *   - a transaction left open, holding its lock, was said to be open;
+ *   - a transaction left open, holding its lock, was said to be open, and
+ *     one whose text stopped short (its COMMIT not run) was rolled back;
  *   - a run that answered success stored all of its text.
  * (What a failed grammar rule had not handed on is not freed, by design;
  * the runs are not counted for leaks.)
@@ -115,6 +116,11 @@ TEST(FailingAllocations, InATextLeaveEveryAnswerTrueOfWhatIsStored) {
     if (held) {
       EXPECT_NE(run.err.find("is still open"), std::string::npos)
           << "a transaction holds its lock unsaid";
+    }
+    /* Its COMMIT among what was not run, the transaction is rolled back
+     * rather than left holding its lock for the environment's life. */
+    if (run.err.find("not run") != std::string::npos) {
+      EXPECT_FALSE(held) << "a text stopped short left its transaction open";
     }
     const bool stored = glossOf(path) == "one";
     const bool said_to_fail = run.err.find(kUpdateSaidToFail) != std::string::npos;
