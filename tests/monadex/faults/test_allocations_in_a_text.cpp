@@ -2,7 +2,7 @@
  * Allocations that fail as a text is run the way the program runs it,
  * results printed.
  *
- * The n-th C++ allocation from the run's start fails (in a statement,
+ * The n-th allocation of the program from the run's start fails (in a statement,
  * while the text is cut into statements, while a statement's answer is
  * written), for every n until the run meets no n-th allocation, in a
  * caller's transaction of one update; after each:
@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "fault_injection.h"
 #include "support_database_snapshot.h"
-#include "support_failing_new.h"
-#include "support_fixed_capture.h"
+#include "support_caught_streams.h"
 #include "support_temp_folder.h"
 #include "support_tql_run.h"
 #include "support_uncounted_leaks.h"
@@ -42,8 +42,8 @@ const char kText[] =
     "BEGIN TRANSACTION GO UPDATE OBJECTS BY ID_DS = 1 [word gloss := 'one';] GO "
     "COMMIT TRANSACTION GO";
 
-/* A report that the update failed quotes it: nothing else on the
- * standard error stream does. */
+/* A report that the update failed quotes it: nothing else the program
+ * writes does. */
 const char kUpdateSaidToFail[] = "UPDATE OBJECTS BY ID_DS = 1";
 
 std::string glossOf(const std::string& path) {
@@ -73,18 +73,20 @@ RunAnswer runWithFailure(const std::string& path, long n, bool& held) {
   const std::string text = kText;
   RunAnswer run;
   {
-    StreamsCaught streams;
+    CaughtStreams streams;
+    streams.catchThem();
     bool compiled = false;
     UNCOUNTED_LEAKS_BEGIN();
-    failing_new::failAt(n);
+    armFault(kFaultAllocation, n);
     try {
       run.success = engine->env().executeString(text, compiled, true, true) && compiled;
     } catch (const std::bad_alloc&) {
       run.threw = true;
     }
-    run.fired = failing_new::disarm();
+    run.fired = disarmFault();
     UNCOUNTED_LEAKS_END();
-    run.err = streams.err().text();
+    streams.release();
+    run.err = streams.text();
   }
   held = lockHeld(path);
   engine.reset();

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "fault_injection.h"
 #include "support_database_snapshot.h"
-#include "support_failing_system_call.h"
 #include "support_temp_folder.h"
 #include "support_tql_run.h"
 
@@ -173,9 +173,9 @@ bool runReadPoint(const ReadCase& c, const Template& file, long n) {
         answers.push_back(answerOf(engine, c.statements[i]));
         continue;
       }
-      FailingSystemCall failing("pread64", n, EIO);
+      armSystemCallFault("pread64", EIO, n);
       answers.push_back(answerOf(engine, c.statements[i]));
-      fired = failing.fired();
+      fired = disarmFault();
     }
     if (c.statements.size() > 1 && answers.back().row != "true") {
       /* A COMMIT that answered false leaves nothing to end. */
@@ -263,11 +263,9 @@ TEST(SystemCallFailures, ATypeCheckThatCannotReadFailsAsTheDatabase) {
     TempFolder folder;
     EngineOnDatabase engine(kOKConsole, file.copy(folder));
     TQLRun run;
-    {
-      FailingSystemCall failing("pread64", n, EIO);
-      run = engine.run(kCreate, false, true);
-      fired = failing.fired();
-    }
+    armSystemCallFault("pread64", EIO, n);
+    run = engine.run(kCreate, false, true);
+    fired = disarmFault();
     EXPECT_EQ(run.err.find("failed with compiler error"), std::string::npos) << run.err;
     EXPECT_EQ(occurrences(run.err, kMalformed), run.db_success ? 0u : 1u) << run.err;
   }
@@ -287,11 +285,9 @@ TEST(SystemCallFailures, AnOpenForWritingThatFailsFailsTheUse) {
     const std::string path = templateFor(false).copy(folder);
     EngineOnDatabase engine(kOKConsole, "omf");
     TQLRun use;
-    {
-      FailingSystemCall failing("open", 1, c.error);
-      use = engine.run("USE DATABASE '" + path + "' GO", false, true);
-      EXPECT_TRUE(failing.fired());
-    }
+    armSystemCallFault("open", c.error, 1);
+    use = engine.run("USE DATABASE '" + path + "' GO", false, true);
+    EXPECT_TRUE(disarmFault());
     EXPECT_FALSE(use.db_success);
     EXPECT_EQ(occurrences(use.err, c.said), 1u) << use.err;
     const TQLRun again =
@@ -311,11 +307,9 @@ TEST(SystemCallFailures, ACreateDatabaseWhoseWriteFailsSaysOnlyItsCause) {
     TempFolder folder;
     EngineOnDatabase engine(kOKConsole, "omf");
     TQLRun run;
-    {
-      FailingSystemCall failing("pwrite64", n, EIO);
-      run = engine.run("CREATE DATABASE '" + folder.file("new.db") + "' GO", false, true);
-      fired = failing.fired();
-    }
+    armSystemCallFault("pwrite64", EIO, n);
+    run = engine.run("CREATE DATABASE '" + folder.file("new.db") + "' GO", false, true);
+    fired = disarmFault();
     EXPECT_TRUE(run.db_success || occurrences(run.err, "disk I/O error") == 1) << run.err;
     EXPECT_EQ(run.err.find("no such table"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("No transaction in progress"), std::string::npos) << run.err;
