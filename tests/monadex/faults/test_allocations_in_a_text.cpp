@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "fault_injection.h"
-#include "support_database_snapshot.h"
 #include "support_caught_streams.h"
+#include "support_database_snapshot.h"
 #include "support_temp_folder.h"
 #include "support_tql_run.h"
 #include "support_uncounted_leaks.h"

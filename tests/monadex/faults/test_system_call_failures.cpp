@@ -240,8 +240,8 @@ TEST_P(ReadFailures, LoseTheTransactionSaidOnceOrLeaveItWhole) {
       ++n;
     }
     EXPECT_GT(n, 1) << "no read was met";
-    std::printf("%s %s: %ld reads failed in turn\n", GetParam().name, keyed ? "keyed" : "plain",
-                n - 1);
+    std::printf("%s %s: %ld reads failed in turn\n", GetParam().name,
+                keyed ? "keyed" : "plain", n - 1);
   }
 }
 
