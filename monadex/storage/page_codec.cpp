@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,11 @@ struct CodecFile {
   JournalCursor reading;
   JournalCursor writing;
 };
+
+/* How many journal refusals have been kept, by every handle of the
+ * process: a connection asks for the cause of one only after this has
+ * changed (codecJournalRefusalCount), not before every statement. */
+std::atomic<uint64_t> g_journalRefusals(0);
 
 /* The real file lives in the same allocation, aligned for any use. */
 const int CODEC_FILE_SIZE = (sizeof(CodecFile) + 15) & ~15;
@@ -768,6 +774,18 @@ int writeRefusal(const char* name) {
   return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 ? errno : EACCES;
 }
 
+/* Keeps why a journal of the database was refused (what stands in its
+ * place, or the errno of the write refused), for the connection to tell
+ * (codecTakeJournalRefusal), and counts the refusal.  Every refusal goes
+ * through here, or a connection would not ask for it. */
+void keepJournalRefusal(CodecFile* database, mode_t kind, int cause) {
+  if (database != nullptr) {
+    database->journalKind = kind;
+    database->journalRefused = cause;
+    g_journalRefusals.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 /* Closes the real file, if an open left it open. */
 void closeReal(sqlite3_file* real) {
   if (real->pMethods != nullptr) {
@@ -808,9 +826,7 @@ int openJournalWritable(sqlite3_vfs* real, sqlite3_filename name, sqlite3_file* 
     cause = writeRefusal(name);
     closeReal(file);
   }
-  if (CodecFile* database = databaseOfJournal(name)) {
-    database->journalRefused = cause;
-  }
+  keepJournalRefusal(databaseOfJournal(name), 0, cause);
   return SQLITE_CANTOPEN;
 }
 
@@ -862,9 +878,7 @@ void shareJournal(CodecFile* database, const char* name) {
 /* A journal that is not a regular file is refused before the library
  * opens it, and what it is kept for the connection to tell. */
 int refuseJournalKind(sqlite3_filename name, mode_t kind) {
-  if (CodecFile* database = databaseOfJournal(name)) {
-    database->journalKind = kind;
-  }
+  keepJournalRefusal(databaseOfJournal(name), kind, 0);
   return SQLITE_CANTOPEN;
 }
 
@@ -899,11 +913,13 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     return rc;
   }
   /* A journal made now (or made again in place of another user's) or one
-   * of this process's own that is not shared like the database yet. */
+   * of this process's own that is not shared like the database yet.  A
+   * journal shared already, as it stays from one transaction to the next,
+   * is known without asking whose it is. */
   CodecFile* database = journal ? databaseOfJournal(name) : nullptr;
   const bool made = seen.st_nlink == 0 || journalReadOnly;
   if (database != nullptr && (openedFlags & SQLITE_OPEN_READWRITE) != 0 &&
-      (made || (seen.st_uid == geteuid() && !sharedLikeDatabase(database, seen)))) {
+      (made || (!sharedLikeDatabase(database, seen) && seen.st_uid == geteuid()))) {
     shareJournal(database, name);
   }
   if (outFlags != nullptr) {
@@ -1270,6 +1286,8 @@ const char* kindName(mode_t kind) {
 }
 
 }  // namespace
+
+uint64_t codecJournalRefusalCount() { return g_journalRefusals.load(std::memory_order_relaxed); }
 
 std::string codecTakeJournalRefusal(sqlite3* db) {
   sqlite3_file* file = nullptr;
