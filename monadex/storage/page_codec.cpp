@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -214,6 +216,7 @@ struct CodecFile {
   CodecFile* database; /* journal: its main database's file, or null */
   int journalRefused;  /* main database: errno of a journal not opened */
   mode_t journalKind;  /* main database: type bits of a journal refused */
+  int journalLinks;    /* main database: names of a journal refused for them */
   bool ownerKnown;     /* main database: fileGroup and fileMode read */
   gid_t fileGroup;     /* main database: its group */
   mode_t fileMode;     /* main database: its permission bits */
@@ -392,17 +395,25 @@ int codecFileSize(sqlite3_file* file, sqlite3_int64* size) {
  */
 
 /* The type bits of what a journal's name leads to when that is not a
- * regular file, else 0 (a regular file, or nothing there); seen gets what
- * is there.  The library would wait forever to open a fifo for reading,
- * take a folder for an I/O error and a link for a file it cannot open, so
- * none of them is opened as a journal.  The name itself is looked at, not
- * what a link in its place leads to. */
-mode_t notRegularJournal(const char* name, struct stat& seen) {
+ * journal of its own, else 0 (a regular file of one name, or nothing
+ * there); seen gets what is there.  The library would wait forever to
+ * open a fifo for reading, take a folder for an I/O error and a link for a
+ * file it cannot open, so none of them is opened as a journal.  Nor is a
+ * regular file with another name besides (a hard link, which any user who
+ * may write the folder can make to a file of another's): the library
+ * would write its pages into that file and cut it to nothing, and the
+ * journal's sharing would change its group and permission bits; its type
+ * bits stand for it (S_IFREG).  The name itself is looked at, not what a
+ * link in its place leads to. */
+mode_t refusedJournalKind(const char* name, struct stat& seen) {
   if (lstat(name, &seen) != 0) {
     seen.st_nlink = 0;
     return 0;
   }
-  return S_ISREG(seen.st_mode) ? 0 : (seen.st_mode & S_IFMT);
+  if (S_ISREG(seen.st_mode)) {
+    return seen.st_nlink > 1 ? S_IFREG : 0;
+  }
+  return seen.st_mode & S_IFMT;
 }
 
 /* A file of the wrapped VFS opened beside SQLite's own handles.  It goes
@@ -428,7 +439,7 @@ public:
   bool open(sqlite3_filename name, int flags) {
     int out_flags = 0;
     struct stat seen;
-    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && notRegularJournal(name, seen) != 0) {
+    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && refusedJournalKind(name, seen) != 0) {
       return false;
     }
     return m_file != nullptr &&
@@ -626,15 +637,24 @@ eKeyCheck checkPlain(CodecFile* p, bool& hotJournal) {
 }
 
 /* Under the shared lock just taken on a main file: SQLITE_OK, or
- * SQLITE_NOTADB when the lock must be refused. */
+ * SQLITE_NOTADB when the lock must be refused, or SQLITE_IOERR_NOMEM when
+ * the check had no memory (it is made again at the next lock).  The check
+ * reads through containers of its own, whose failed allocation must not
+ * unwind through the library, which called this and would be left
+ * half-way (a statement never finished keeps the connection from
+ * closing). */
 int checkKeyUnderSharedLock(CodecFile* p) {
   bool* passed = p->codec != nullptr ? &p->codec->keyProven : &p->plainChecked;
   if (*passed) {
     return SQLITE_OK;
   }
   bool hot_journal = false;
-  const eKeyCheck check =
-      p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  eKeyCheck check = kKeyUnproven;
+  try {
+    check = p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  } catch (const std::bad_alloc&) {
+    return SQLITE_IOERR_NOMEM;
+  }
   *passed = check == kKeyPassed;
   p->refused = check == kKeyRefused;
   return p->refused && hot_journal ? SQLITE_NOTADB : SQLITE_OK;
@@ -774,17 +794,10 @@ int writeRefusal(const char* name) {
   return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 ? errno : EACCES;
 }
 
-/* Keeps why a journal of the database was refused (what stands in its
- * place, or the errno of the write refused), for the connection to tell
- * (codecTakeJournalRefusal), and counts the refusal.  Every refusal goes
- * through here, or a connection would not ask for it. */
-void keepJournalRefusal(CodecFile* database, mode_t kind, int cause) {
-  if (database != nullptr) {
-    database->journalKind = kind;
-    database->journalRefused = cause;
-    g_journalRefusals.fetch_add(1, std::memory_order_relaxed);
-  }
-}
+/* Counts a journal refusal kept in the database's file for the connection
+ * to tell (codecTakeJournalRefusal).  Every refusal kept comes through
+ * here, or a connection would not ask for it. */
+void countJournalRefusal() { g_journalRefusals.fetch_add(1, std::memory_order_relaxed); }
 
 /* Closes the real file, if an open left it open. */
 void closeReal(sqlite3_file* real) {
@@ -826,7 +839,10 @@ int openJournalWritable(sqlite3_vfs* real, sqlite3_filename name, sqlite3_file* 
     cause = writeRefusal(name);
     closeReal(file);
   }
-  keepJournalRefusal(databaseOfJournal(name), 0, cause);
+  if (CodecFile* database = databaseOfJournal(name)) {
+    database->journalRefused = cause;
+    countJournalRefusal();
+  }
   return SQLITE_CANTOPEN;
 }
 
@@ -857,28 +873,37 @@ bool sharedLikeDatabase(CodecFile* database, const struct stat& journal) {
  * process's own takes the database's group and permission bits, as far as
  * the system lets its owner give them (only a group the owner is in).  The
  * file is changed through a handle of its own, so that only the journal
- * just looked at can be changed.
+ * just looked at can be changed, and only when it has no other name: a
+ * hard link to another file made there since the library looked is left
+ * as it is.  The number of names of the file found (0: none was).
  */
-void shareJournal(CodecFile* database, const char* name) {
+nlink_t shareJournal(CodecFile* database, const char* name) {
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    return;
+    return 0;
   }
   struct stat journal;
-  if (fstat(fd, &journal) == 0 && S_ISREG(journal.st_mode) && journal.st_uid == geteuid() &&
-      !sharedLikeDatabase(database, journal)) {
+  if (fstat(fd, &journal) != 0) {
+    journal.st_nlink = 0;
+  } else if (S_ISREG(journal.st_mode) && journal.st_nlink == 1 &&
+             journal.st_uid == geteuid() && !sharedLikeDatabase(database, journal)) {
     if (journal.st_gid != database->fileGroup) {
       (void)!fchown(fd, static_cast<uid_t>(-1), database->fileGroup);
     }
     (void)!fchmod(fd, database->fileMode);
   }
   close(fd);
+  return journal.st_nlink;
 }
 
-/* A journal that is not a regular file is refused before the library
+/* A journal that is no journal of its own is refused before the library
  * opens it, and what it is kept for the connection to tell. */
-int refuseJournalKind(sqlite3_filename name, mode_t kind) {
-  keepJournalRefusal(databaseOfJournal(name), kind, 0);
+int refuseJournalKind(sqlite3_filename name, mode_t kind, nlink_t links) {
+  if (CodecFile* database = databaseOfJournal(name)) {
+    database->journalKind = kind;
+    database->journalLinks = static_cast<int>(links);
+    countJournalRefusal();
+  }
   return SQLITE_CANTOPEN;
 }
 
@@ -895,9 +920,9 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   struct stat seen;
   seen.st_nlink = 0;
   if (journal) {
-    const mode_t kind = notRegularJournal(name, seen);
+    const mode_t kind = refusedJournalKind(name, seen);
     if (kind != 0) {
-      return refuseJournalKind(name, kind);
+      return refuseJournalKind(name, kind, seen.st_nlink);
     }
   }
   int openedFlags = 0;
@@ -920,7 +945,11 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   const bool made = seen.st_nlink == 0 || journalReadOnly;
   if (database != nullptr && (openedFlags & SQLITE_OPEN_READWRITE) != 0 &&
       (made || (!sharedLikeDatabase(database, seen) && seen.st_uid == geteuid()))) {
-    shareJournal(database, name);
+    const nlink_t names = shareJournal(database, name);
+    if (names > 1) {
+      closeReal(p->real);
+      return refuseJournalKind(name, S_IFREG, names);
+    }
   }
   if (outFlags != nullptr) {
     *outFlags = openedFlags;
@@ -1059,9 +1088,16 @@ sqlite3_vfs* registerCodecVfs() {
   return &vfs;
 }
 
-/* Registered once, at the first keyed open. */
+/* Registered at the first open.  A registration that failed (the library
+ * found no memory to start) is tried again at the next open, so that one
+ * failed allocation does not refuse every file for the process's life. */
 sqlite3_vfs* codecVfs() {
-  static sqlite3_vfs* vfs = registerCodecVfs();
+  static std::mutex registering;
+  static sqlite3_vfs* vfs = nullptr;
+  std::lock_guard<std::mutex> lock(registering);
+  if (vfs == nullptr) {
+    vfs = registerCodecVfs();
+  }
   return vfs;
 }
 
@@ -1236,7 +1272,7 @@ int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            CODEC_VFS_NAME);
   if (rc != SQLITE_OK) {
-    return SQLITE_ERROR;
+    return rc;
   }
   return table != nullptr ? codecAttachTable(*ppDb, 0, *table) : SQLITE_OK;
 }
@@ -1297,12 +1333,16 @@ std::string codecTakeJournalRefusal(sqlite3* db) {
   }
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
   std::string cause;
-  if (p->journalKind != 0) {
+  if (p->journalKind == S_IFREG) {
+    cause =
+        "has " + std::to_string(p->journalLinks) + " names, not one of its own (a hard link)";
+  } else if (p->journalKind != 0) {
     cause = std::string("is ") + kindName(p->journalKind) + ", not a regular file";
   } else if (p->journalRefused != 0) {
     cause = std::string("cannot be written: ") + std::strerror(p->journalRefused);
   }
   p->journalKind = 0;
+  p->journalLinks = 0;
   p->journalRefused = 0;
   return cause;
 }

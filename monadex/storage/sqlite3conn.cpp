@@ -1,5 +1,6 @@
 #include "monadex/storage/sqlite3conn.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,12 @@ const char STATEMENT_ROLLED_BACK[] =
 const char TRANSACTION_ROLLED_BACK[] =
     "SQLite3OmfConnection: The library rolled the transaction back after that failure; end it "
     "before going on.";
+const char STATEMENT_WRITES_REFUSED[] =
+    "SQLite3OmfConnection: The library writes nothing more in a transaction after that "
+    "failure, so the statement's writes were rolled back.";
+const char TRANSACTION_WRITES_REFUSED[] =
+    "SQLite3OmfConnection: The library writes nothing more in a transaction after that "
+    "failure, so the transaction was rolled back; end it before going on.";
 const char STATEMENT_NOT_COMMITTED[] =
     "SQLite3OmfConnection: The statement's writes could not be committed, so they were "
     "rolled back.";
@@ -288,17 +295,29 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * statement, never kept as the database's. */
   m_name = absoluteName(path);
   const bool found_before = nameLeadsTo(m_name, m_nameDevice, m_nameInode);
-  /* The table parsed above is the one the file gets: one parse per open. */
+  /* The table parsed above is the one the file gets: one parse per open.
+   * The errno that the open leaves may tell why it opened the file to
+   * read only (openedForWriting). */
+  errno = 0;
   int result = codecOpenWithTable(path.c_str(), length != 0 ? &table : nullptr, &m_pDB);
+  const int open_error = errno;
   ++m_filesOpened;
   if (m_pDB == nullptr) {
     appendLocalError("SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
+    /* The library makes no handle when it has no memory for one. */
+    if (result != SQLITE_OK && result != SQLITE_ERROR) {
+      appendLocalError(sqlite3_errstr(result));
+    }
     return false;
   }
   if (result != SQLITE_OK) {
     /* A codec failure leaves the handle without an error of its own. */
     bool handle_has_error = sqlite3_errcode(m_pDB) != SQLITE_OK;
-    appendLibraryError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    appendLibraryError(result,
+                       handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    return false;
+  }
+  if (!openedForWriting(path, open_error)) {
     return false;
   }
   keepNameIdentity(found_before);
@@ -315,6 +334,32 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * in one statement; it takes memory only for pages read. */
   return runText("PRAGMA temp_store = MEMORY") &&
          runText(("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB)).c_str());
+}
+
+/* The library opens a file that it cannot open for writing to read only,
+ * and says so only at the first write ("attempt to write a readonly
+ * database").  A user who may not write the file (its permission bits, a
+ * file system mounted read-only) may still read it, and writes are
+ * refused so; any other cause (an I/O error, a full disk) is a failure
+ * of the open, said now, with the errno of a try of this connection's
+ * own, else the one the library's open left. */
+bool SQLite3OmfConnection::openedForWriting(const std::string& path, int open_error) {
+  if (sqlite3_db_readonly(m_pDB, "main") != 1) {
+    return true;
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int cause = fd < 0 ? errno : open_error;
+  if (fd >= 0) {
+    close(fd);
+  }
+  if (fd < 0 && (cause == EACCES || cause == EPERM || cause == EROFS)) {
+    return true;
+  }
+  std::string text = "SQLite3OmfConnection::useDatabase: The database file could be opened "
+                     "for reading only";
+  text += cause != 0 ? std::string(": ") + std::strerror(cause) + "." : ".";
+  appendLocalError(text);
+  return false;
 }
 
 /* An in-memory or temporary database has no name that another process
@@ -605,17 +650,17 @@ void SQLite3OmfConnection::loseTransaction() {
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
   m_lossCause = kLostToALock;
-  appendLibraryError(text);
+  sayLibraryError(text);
   if (inStatementTransaction()) {
     sayLoss();
   }
 }
 
-/* A library's text of a failure, and what the failure did to the
- * transaction. */
-void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
+/* A library's text of a failure (result), and what the failure did to
+ * the transaction. */
+void SQLite3OmfConnection::appendLibraryError(int result, const std::string& text) {
   sayLibraryError(text);
-  noteRollbackByTheLibrary();
+  noteFailureInTheLibrary(result);
 }
 
 /* A library's text of a failure, and when the failure was a journal the
@@ -631,16 +676,23 @@ void SQLite3OmfConnection::sayLibraryError(const std::string& text) {
 }
 
 /* Some failures (an I/O error, a full disk) make the library roll the
- * whole transaction back itself.  What the connection still takes for an
- * open transaction (the caller's, a statement's, or a savepoint in it) is
- * then lost as after a lock: every later call in it is refused, so that
+ * whole transaction back itself.  After others it keeps the transaction
+ * but writes nothing more in it: a page found damaged, or a read that
+ * failed (the library takes a read's EIO for a damaged file), gives
+ * SQLITE_CORRUPT, after which every write of the transaction, its COMMIT
+ * too, fails the same way and the COMMIT rolls it back.  Either way what
+ * the connection still takes for an open transaction (the caller's, a
+ * statement's, or a savepoint in it) is lost as after a lock, said at the
+ * failure that lost it: every later call in it is refused, so that
  * nothing meant for it is written on its own, and its end says nothing of
  * a savepoint or a COMMIT that are gone.  A failed end of a transaction
  * needs no such note: the transaction is over either way, and its end is
- * never said to be refused. */
-void SQLite3OmfConnection::noteRollbackByTheLibrary() {
+ * never said to be refused.  SQLITE_OK for a look without a failure. */
+void SQLite3OmfConnection::noteFailureInTheLibrary(int result) {
   if (transactionEndedByTheLibrary()) {
     loseTransactionFor(kLostByTheLibrary);
+  } else if ((result & 0xff) == SQLITE_CORRUPT && holdsTransaction()) {
+    loseTransactionFor(kLostToWritesRefused);
   }
 }
 
@@ -677,6 +729,8 @@ const char* SQLite3OmfConnection::lossSentence() const {
   switch (m_lossCause) {
     case kLostByTheLibrary:
       return statement ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK;
+    case kLostToWritesRefused:
+      return statement ? STATEMENT_WRITES_REFUSED : TRANSACTION_WRITES_REFUSED;
     case kLostHalfWay:
       return statement ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED;
     case kLostEndingAStatement:
@@ -692,7 +746,7 @@ void SQLite3OmfConnection::failPrepare(int result) {
   if (isBusy(result)) {
     failBusy(sqlite3_errmsg(m_pDB));
   } else {
-    appendLibraryError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(result, sqlite3_errmsg(m_pDB));
   }
 }
 
@@ -722,7 +776,7 @@ bool SQLite3OmfConnection::mayRunEnding(bool ending) {
   /* A failure that no path said (a read of the caller's that failed
    * quietly) may still have ended the transaction. */
   if (!ending) {
-    noteRollbackByTheLibrary();
+    noteFailureInTheLibrary(SQLITE_OK);
   }
   if (refuseInLostTransaction()) {
     return false;
@@ -739,7 +793,7 @@ bool SQLite3OmfConnection::mayRunEnding(bool ending) {
 
 /* The kept commands that end a transaction or an operation's savepoint
  * (a COMMIT, RELEASE or ROLLBACK), whose failure ends it anyway: it is
- * never noted as ended by the library (noteRollbackByTheLibrary). */
+ * never noted as ended by the library (noteFailureInTheLibrary). */
 bool SQLite3OmfConnection::endsTransaction(eCommand command) {
   return command == kCommit || command == kRollback || command == kReleaseSavepoint ||
          command == kRollbackToSavepoint;
@@ -779,7 +833,7 @@ void SQLite3OmfConnection::failCommand(int result, const std::string& text, bool
   } else if (ending) {
     sayLibraryError(text);
   } else {
-    appendLibraryError(text);
+    appendLibraryError(result, text);
   }
 }
 
@@ -827,6 +881,10 @@ void SQLite3OmfConnection::refuseUnseenFile() {
     m_unseenSaid = true;
     appendLocalError(unseenSentence(FILE_UNSEEN_END));
   }
+}
+
+bool SQLite3OmfConnection::transactionInProgress() {
+  return m_pDB != nullptr && transactionBegun();
 }
 
 bool SQLite3OmfConnection::refuseInLostTransaction() {
@@ -896,7 +954,7 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
   if (isBusy(result)) {
     failBusy(libraryText(result));
   } else if (result != SQLITE_DONE) {
-    appendLibraryError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(result, sqlite3_errmsg(m_pDB));
   }
   finalize();
   return result == SQLITE_DONE;
@@ -1151,7 +1209,7 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
   }
   if (result != SQLITE_ROW && result != SQLITE_DONE && result != SQLITE_MISUSE) {
     m_bHasRow = more_tuples = false;
-    appendLibraryError(libraryText(result));
+    appendLibraryError(result, libraryText(result));
     return false;
   }
   return takeStepResult(result, more_tuples);
@@ -1434,7 +1492,7 @@ bool SQLite3OmfConnection::beginStatementSavepoint() {
 bool SQLite3OmfConnection::endStatementSavepoint(eCommand command, eLossCause cause) {
   finalize();
   endGroupTransaction();
-  noteRollbackByTheLibrary();
+  noteFailureInTheLibrary(SQLITE_OK);
   if (m_state != kCallerStatement) {
     moveTo(kCallerLost);
     return false;
@@ -1623,7 +1681,7 @@ bool SQLite3OmfConnection::externalVersion(uint64_t& version) {
       const std::string text = libraryText(result);
       sqlite3_reset(m_groupRead);
       if (transactionEndedByTheLibrary()) {
-        appendLibraryError(text);
+        appendLibraryError(result, text);
       }
       return false;
     }
@@ -1703,7 +1761,7 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     if (isBusy(result)) {
       failBusy(text);
     } else {
-      appendLibraryError(text);
+      appendLibraryError(result, text);
     }
     return false;
   }

@@ -24,4 +24,7 @@ bool faultCallFails(eFaultKind kind, int call);
 const std::vector<std::string>& faultSystemCallNames();
 bool installSystemCallWrappers();
 
+/* Puts fault_sleep.cpp's sleep in place of the library's, before main. */
+bool installSleepThatTakesNoTime();
+
 #endif

@@ -11,6 +11,7 @@
  */
 #include "fault_injection.h"
 
+#include <execinfo.h>
 #include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -38,6 +39,15 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
 extern "C" void __sanitizer_print_stack_trace();
 #endif
 
+#ifdef FAULTS_UNDER_ASAN
+/* A point of a sweep makes and drops a few megabytes; a quarantine of 64
+ * of them still holds what the last dozen points freed, so a use after
+ * free in a failure's path is caught, while the default's quarter of a
+ * gigabyte has every point fault in fresh pages of its own, which costs
+ * the sweep half its time. */
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+#endif
+
 namespace {
 
 /* The one fault armed, for the thread that armed it. */
@@ -58,6 +68,11 @@ struct Fault {
 Fault g_fault;
 bool g_ready = false;
 char g_point[512] = "";
+bool g_recording = false;
+/* Reserved before main: recording allocates nothing. */
+std::vector<FaultCall> g_recorded;
+uint64_t g_failedSite = 0;
+void (*g_watcher)(void*) = nullptr;
 
 /* With MORPHODRILL_FAULT_TRACE set, the stack of each call made to fail
  * (under ASan): where a point's failure comes from, when a sweep stops. */
@@ -70,6 +85,31 @@ void sayWhereItFails() {
 #endif
 }
 
+/* The stack of the test's own call into the program (setFaultSiteBase):
+ * the frames a site leaves out, so that a call's site is the same
+ * wherever the test drives the program from. */
+const int kMostFrames = 128;
+void* g_base[kMostFrames];
+int g_baseDepth = 0;
+
+/* The hash of the return addresses between the wrapper and the base: where
+ * the call comes from.  The unwinder is loaded before main, so this
+ * allocates nothing. */
+__attribute__((noinline)) uint64_t callSite() {
+  void* frames[kMostFrames];
+  int depth = backtrace(frames, kMostFrames);
+  for (int b = g_baseDepth - 1; b > 0 && depth > 3 && frames[depth - 1] == g_base[b]; --b) {
+    --depth;
+  }
+  uint64_t hash = 1469598103934665603ull;
+  /* Past the unwinder, this function and faultCallFails: from the
+   * wrapper's own return on. */
+  for (int i = 3; i < depth; ++i) {
+    hash = (hash ^ reinterpret_cast<uintptr_t>(frames[i])) * 1099511628211ull;
+  }
+  return hash;
+}
+
 void arm(eFaultKind kind, int call, long n, int error, bool onward) {
   std::memset(&g_fault, 0, sizeof g_fault);
   g_fault.kind = kind;
@@ -78,6 +118,8 @@ void arm(eFaultKind kind, int call, long n, int error, bool onward) {
   g_fault.error = error;
   g_fault.onward = onward;
   g_fault.thread = pthread_self();
+  g_recorded.clear();
+  g_failedSite = 0;
   g_fault.armed = true;
 }
 
@@ -125,6 +167,9 @@ void terminated() {
 struct Installer {
   Installer() {
     std::set_terminate(terminated);
+    g_recorded.reserve(kFaultCallsRecorded);
+    void* frame[1];
+    backtrace(frame, 1);
 #ifdef FAULTS_UNDER_ASAN
     __sanitizer_set_death_callback(sayPoint);
 #endif
@@ -138,7 +183,7 @@ struct Installer {
         sqlite3_initialize() != SQLITE_OK) {
       return;
     }
-    g_ready = installSystemCallWrappers();
+    g_ready = installSystemCallWrappers() && installSleepThatTakesNoTime();
   }
 };
 
@@ -153,9 +198,20 @@ bool faultCallFails(eFaultKind kind, int call) {
   }
   long& met = kind == kFaultSystemCall ? f.calls[call] : f.allocations[kind];
   ++met;
-  if (kind != f.kind || call != f.call || f.failAt == 0 ||
-      (met != f.failAt && !(f.onward && met > f.failAt))) {
+  const bool fails = kind == f.kind && call == f.call && f.failAt != 0 &&
+                     (met == f.failAt || (f.onward && met > f.failAt));
+  const bool recorded =
+      g_recording && static_cast<long>(g_recorded.size()) < kFaultCallsRecorded;
+  /* One place asks for the site, so that its frames are the same. */
+  const uint64_t site = recorded || (fails && !f.fired) ? callSite() : 0;
+  if (recorded) {
+    g_recorded.push_back({kind, call, site});
+  }
+  if (!fails) {
     return false;
+  }
+  if (!f.fired) {
+    g_failedSite = site;
   }
   f.fired = true;
   sayWhereItFails();
@@ -196,6 +252,16 @@ long systemCallsMet(const std::string& call) {
 
 std::vector<std::string> systemCallNames() { return faultSystemCallNames(); }
 
+void recordFaultCalls(bool on) { g_recording = on; }
+
+void setFaultSiteBase() { g_baseDepth = backtrace(g_base, kMostFrames); }
+
+const std::vector<FaultCall>& faultCallsRecorded() { return g_recorded; }
+
+uint64_t failedCallSite() { return g_failedSite; }
+
+void watchAllocations(void (*watcher)(void* block)) { g_watcher = watcher; }
+
 void setFaultPoint(const char* text) {
   std::strncpy(g_point, text, sizeof g_point - 1);
   g_point[sizeof g_point - 1] = '\0';
@@ -212,16 +278,29 @@ extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_realloc(void* old, size_t size);
 extern "C" void* __real_calloc(size_t count, size_t size);
 
+namespace {
+
+/* A block handed out, shown to the watcher while a fault is armed. */
+void* handedOut(void* block) {
+  if (block != nullptr && g_watcher != nullptr && g_fault.armed && !g_fault.held &&
+      pthread_equal(g_fault.thread, pthread_self())) {
+    g_watcher(block);
+  }
+  return block;
+}
+
+}  // namespace
+
 extern "C" void* __wrap_malloc(size_t size) {
-  return faultCallFails(kFaultAllocation, 0) ? nullptr : __real_malloc(size);
+  return faultCallFails(kFaultAllocation, 0) ? nullptr : handedOut(__real_malloc(size));
 }
 
 extern "C" void* __wrap_realloc(void* old, size_t size) {
-  return faultCallFails(kFaultAllocation, 0) ? nullptr : __real_realloc(old, size);
+  return faultCallFails(kFaultAllocation, 0) ? nullptr : handedOut(__real_realloc(old, size));
 }
 
 extern "C" void* __wrap_calloc(size_t count, size_t size) {
-  return faultCallFails(kFaultAllocation, 0) ? nullptr : __real_calloc(count, size);
+  return faultCallFails(kFaultAllocation, 0) ? nullptr : handedOut(__real_calloc(count, size));
 }
 
 /* What the C++ runtime does with a thread-local object's destructor: the

@@ -14,16 +14,18 @@
  * once, or with onward that one and every one after it.  Nothing is
  * counted and nothing fails while none is armed.  The wrappers are put in
  * place before the program's main, before any file is opened; a test
- * program that links this file has them all.
+ * program that links this file has them all.  Its sleeps take no time
+ * (fault_sleep.cpp): a lock refused to the end is waited for in none.
  *
  * Counting starts when a fault is armed.  A process that arms one before
- * the engine's first use (fault_sweep.h runs each point in a process forked
- * for it) meets the allocations that a first use alone makes among the
- * ones it counts: nothing is warmed up first.
+ * the engine's first use meets the allocations that a first use alone
+ * makes among the ones it counts: nothing is warmed up first (fault_sweep.h
+ * runs such points in processes forked for them).
  */
 #ifndef FAULT_INJECTION_H
 #define FAULT_INJECTION_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,34 @@ long systemCallsMet(const std::string& call);
 
 /* The names of the system calls that can be made to fail. */
 std::vector<std::string> systemCallNames();
+
+/* One call counted while recording: its kind, the index of its name
+ * among systemCallNames() (0 for an allocation), and its site (a hash of
+ * the return addresses on its stack, the same for the same path through
+ * the program in one build). */
+struct FaultCall {
+  eFaultKind kind;
+  int call;
+  uint64_t site;
+};
+
+/* While on (and a fault is armed), each call counted is recorded in order,
+ * up to kFaultCallsRecorded; the record is cleared when a fault is armed. */
+const long kFaultCallsRecorded = 1 << 16;
+void recordFaultCalls(bool on);
+const std::vector<FaultCall>& faultCallsRecorded();
+
+/* Takes the caller's stack as the base of the sites: a call's site leaves
+ * out the frames it shares with it, from the outermost in, but for the
+ * caller's own. */
+void setFaultSiteBase();
+
+/* The site of the call made to fail last (0: none was). */
+uint64_t failedCallSite();
+
+/* Called with each block the program's allocations hand out while a fault
+ * is armed and not held (null: none). */
+void watchAllocations(void (*watcher)(void* block));
 
 /* The point being run, said by the program if it dies there. */
 void setFaultPoint(const char* text);

@@ -99,7 +99,7 @@ int codecSetKey(sqlite3* db, const void* key, int length);
  * parse gives 1 and opens nothing (*ppDb is null).  Without a key (null or
  * length 0) the file is opened plain, and refused at its first read when
  * it is a scrambled one.  On an open failure *ppDb is the handle as SQLite
- * left it. */
+ * left it (null when it had no memory for one), and the result SQLite's. */
 int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3** ppDb);
 
 /* codecOpenWithKey with a key already parsed into its table; a null table

@@ -60,9 +60,11 @@
  * rolls the whole statement back, as it does a transaction of the
  * caller's, and says so with the library's text; every command then fails
  * until endStatementWrite.  A failure after which the library has rolled
- * the transaction back itself (an I/O error, a full disk) loses the
- * statement, or the caller's transaction, the same way.  A final COMMIT that fails otherwise
- * (a deferred constraint, a full disk) rolls the statement back as well.
+ * the transaction back itself (an I/O error, a full disk), or writes
+ * nothing more in it (a damaged page, a read that failed: SQLITE_CORRUPT),
+ * loses the statement, or the caller's transaction, the same way, said
+ * at the failure.  A final COMMIT that fails otherwise (a deferred
+ * constraint, a full disk) rolls the statement back as well.
  *
  * In a transaction of the caller's, a writing statement runs inside a
  * savepoint of its own (SAVEPOINT at its start, RELEASE at its end), which
@@ -216,6 +218,7 @@ public:
   void enterStatement() override;
   void leaveStatement() override;
   void refuseUnseenFile() override;
+  bool transactionInProgress() override;
 
   /* Closes the file in use (committing an open transaction where the
    * name still leads to the file, else rolling it back) and opens
@@ -284,6 +287,7 @@ private:
   };
 
   bool openDatabase(const std::string& path, const std::string& key);
+  bool openedForWriting(const std::string& path, int open_error);
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
   int keptQuery(const std::string& shape, KeptStatement*& kept);
   bool bindParameters();
@@ -313,7 +317,13 @@ private:
   int lockResult(int result) const;
   std::string libraryText(int result) const;
   /* Why a transaction was lost, for what is said of it. */
-  enum eLossCause { kLostToALock, kLostByTheLibrary, kLostHalfWay, kLostEndingAStatement };
+  enum eLossCause {
+    kLostToALock,
+    kLostByTheLibrary,
+    kLostToWritesRefused,
+    kLostHalfWay,
+    kLostEndingAStatement
+  };
   /* The transaction's states (drawn at the top of this file). */
   enum eTransactionState {
     kNoTransaction,
@@ -346,9 +356,9 @@ private:
   bool endStatementSavepoint(eCommand command, eLossCause cause);
   const char* lossSentence() const;
   void failBusy(const std::string& text);
-  void appendLibraryError(const std::string& text);
+  void appendLibraryError(int result, const std::string& text);
   void sayLibraryError(const std::string& text);
-  void noteRollbackByTheLibrary();
+  void noteFailureInTheLibrary(int result);
   bool transactionEndedByTheLibrary() const;
   void sayLoss();
   void startStatement();
