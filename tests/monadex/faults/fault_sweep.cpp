@@ -40,7 +40,11 @@ extern "C" void __lsan_ignore_object(const void* block);
  * What a failed grammar rule left.  When a rule's action fails, the parser
  * lets go of the rule's values without knowing which the action had taken
  * (tqlParseAbandonReduction, which the program reaches through the wrapper
- * here); the blocks the parse handed out are then not reported as leaks.
+ * here); the blocks the parse handed out until then (the rule's values, and
+ * what its action made before it failed) are not reported as leaks.  What
+ * the parse hands out after that (the failure's report, the parser and its
+ * tokens let go) is checked like all else, and so is every block of a parse
+ * whose rules all ran.
  */
 namespace {
 
@@ -84,6 +88,7 @@ extern "C" void __real__Z24tqlParseAbandonReductionPvi(void* parser, int code);
 
 extern "C" void __wrap__Z24tqlParseAbandonReductionPvi(void* parser, int code) {
   g_ruleAbandoned = true;
+  watchAllocations(nullptr);
   __real__Z24tqlParseAbandonReductionPvi(parser, code);
 }
 

@@ -28,9 +28,9 @@
  *   - the same environment stores the next statement;
  *   - nothing leaked, but the values of a grammar rule whose action failed
  *     (which the parser cannot tell whether the action took): what the
- *     parse of such a point allocated is not reported.  This process is
- *     checked for leaks every few points and at the end of a column, a
- *     fresh one after its point.
+ *     parse of such a point allocated until the rule failed is not
+ *     reported.  This process is checked for leaks every few points and
+ *     at the end of a column, a fresh one after its point.
  *
  * The files live in a folder of the sweep's own on a memory file system
  * when there is one: each point starts from a copy of one file, and what
