@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +223,11 @@ struct CodecFile {
   JournalCursor reading;
   JournalCursor writing;
 };
+
+/* How many journal refusals have been kept, by every handle of the
+ * process: a connection asks for the cause of one only after this has
+ * changed (codecJournalRefusalCount), not before every statement. */
+std::atomic<uint64_t> g_journalRefusals(0);
 
 /* The real file lives in the same allocation, aligned for any use. */
 const int CODEC_FILE_SIZE = (sizeof(CodecFile) + 15) & ~15;
@@ -788,6 +794,11 @@ int writeRefusal(const char* name) {
   return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 ? errno : EACCES;
 }
 
+/* Counts a journal refusal kept in the database's file for the connection
+ * to tell (codecTakeJournalRefusal).  Every refusal kept comes through
+ * here, or a connection would not ask for it. */
+void countJournalRefusal() { g_journalRefusals.fetch_add(1, std::memory_order_relaxed); }
+
 /* Closes the real file, if an open left it open. */
 void closeReal(sqlite3_file* real) {
   if (real->pMethods != nullptr) {
@@ -830,6 +841,7 @@ int openJournalWritable(sqlite3_vfs* real, sqlite3_filename name, sqlite3_file* 
   }
   if (CodecFile* database = databaseOfJournal(name)) {
     database->journalRefused = cause;
+    countJournalRefusal();
   }
   return SQLITE_CANTOPEN;
 }
@@ -890,6 +902,7 @@ int refuseJournalKind(sqlite3_filename name, mode_t kind, nlink_t links) {
   if (CodecFile* database = databaseOfJournal(name)) {
     database->journalKind = kind;
     database->journalLinks = static_cast<int>(links);
+    countJournalRefusal();
   }
   return SQLITE_CANTOPEN;
 }
@@ -925,11 +938,13 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     return rc;
   }
   /* A journal made now (or made again in place of another user's) or one
-   * of this process's own that is not shared like the database yet. */
+   * of this process's own that is not shared like the database yet.  A
+   * journal shared already, as it stays from one transaction to the next,
+   * is known without asking whose it is. */
   CodecFile* database = journal ? databaseOfJournal(name) : nullptr;
   const bool made = seen.st_nlink == 0 || journalReadOnly;
   if (database != nullptr && (openedFlags & SQLITE_OPEN_READWRITE) != 0 &&
-      (made || (seen.st_uid == geteuid() && !sharedLikeDatabase(database, seen)))) {
+      (made || (!sharedLikeDatabase(database, seen) && seen.st_uid == geteuid()))) {
     const nlink_t names = shareJournal(database, name);
     if (names > 1) {
       closeReal(p->real);
@@ -1307,6 +1322,8 @@ const char* kindName(mode_t kind) {
 }
 
 }  // namespace
+
+uint64_t codecJournalRefusalCount() { return g_journalRefusals.load(std::memory_order_relaxed); }
 
 std::string codecTakeJournalRefusal(sqlite3* db) {
   sqlite3_file* file = nullptr;

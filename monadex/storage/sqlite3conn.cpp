@@ -177,6 +177,16 @@ int bindParameters(sqlite3_stmt* statement, const std::vector<SQLite3Parameter>&
   return SQLITE_OK;
 }
 
+/* What the rare results of a step say.  Made once and thrown out of line,
+ * so that what takes a step's result stays small enough to be part of
+ * every step (getNextTuple). */
+const std::string STEP_MISUSE("GetNetxTuple: result == SQLITE_MISUSE.");
+
+[[noreturn]] void unknownStepResult() {
+  MONADEX_THROW(MonadexException, SOURCE,
+                "We should not get any other return values than the above");
+}
+
 /* How many queries, and how many repeated and internal statements, a
  * connection keeps prepared. */
 const size_t QUERIES_KEPT = 32;
@@ -207,6 +217,7 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_unseenError(0),
       m_unseenSaid(false),
       m_journalInPlace(false),
+      m_journalRefusalsSeen(0),
       m_statementDepth(0),
       m_waitedMicroseconds(0),
       m_lockRefused(false),
@@ -755,8 +766,13 @@ bool SQLite3OmfConnection::mayRunEnding(bool ending) {
     startStatement();
   }
   /* A journal refused in an earlier call is no cause of what this one
-   * meets. */
-  codecTakeJournalRefusal(m_pDB);
+   * meets.  Taking it costs a search of the handle's files, so it is
+   * taken only after the layer has refused one. */
+  const uint64_t refusals = codecJournalRefusalCount();
+  if (refusals != m_journalRefusalsSeen) {
+    m_journalRefusalsSeen = refusals;
+    codecTakeJournalRefusal(m_pDB);
+  }
   /* A failure that no path said (a read of the caller's that failed
    * quietly) may still have ended the transaction. */
   if (!ending) {
@@ -1212,11 +1228,10 @@ bool SQLite3OmfConnection::takeStepResult(int result, bool& more_tuples) {
       return false;
     case SQLITE_MISUSE:
       m_bHasRow = more_tuples = false;
-      appendLocalError("GetNetxTuple: result == SQLITE_MISUSE.");
+      appendLocalError(STEP_MISUSE);
       return false;
     default:
-      MONADEX_THROW(MonadexException, SOURCE,
-                    "We should not get any other return values than the above");
+      unknownStepResult();
   }
 }
 

@@ -117,6 +117,10 @@ bool codecKeyRefused(sqlite3* db);
  * "is a fifo, not a regular file"), or ""; taking it clears it. */
 std::string codecTakeJournalRefusal(sqlite3* db);
 
+/* How many journal refusals the layer has kept so far, for every handle of
+ * the process: while it stays the same, no handle has a refusal to take. */
+uint64_t codecJournalRefusalCount();
+
 /* The key table of database `index` of the handle as its 87-character
  * text (all zeros for a plain database, or none), in memory from
  * sqlite3_malloc that the caller releases with sqlite3_free; null and

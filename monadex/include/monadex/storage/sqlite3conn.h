@@ -395,6 +395,9 @@ private:
   bool m_unseenSaid;
   /* The journal is set to end in place (JOURNAL_IN_PLACE). */
   bool m_journalInPlace;
+  /* The layer's count of journal refusals when this connection last took
+   * one (codecJournalRefusalCount). */
+  uint64_t m_journalRefusalsSeen;
   /* How many statements are entered and not left. */
   int32_t m_statementDepth;
   /* How long the statement (or call) has waited for locks so far, and
