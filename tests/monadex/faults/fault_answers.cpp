@@ -53,12 +53,40 @@ const char* const kNeverSaid[] = {
 
 const std::string kDashes(44, '-');
 
+/* What the program says when an allocation failed between statements and
+ * stopped the text: which statement ran, what was not run, and what
+ * became of a transaction of the caller's it left open.  Each stands on a
+ * line of its own, after its statement's report or result (cut short). */
+const char kRanUnanswered[] =
+    "The statement was run, but its answer could not be written in full";
+const char kNotStarted[] = "The statement was not run, nor the rest of the text";
+const char kNotCut[] = "The rest of the text was not run";
+const char kRolledBack[] = "The transaction begun with BEGIN TRANSACTION was rolled back";
+const char kStillOpen[] = "The transaction begun with BEGIN TRANSACTION is still open";
+const char* const kStopSentences[] = {kRanUnanswered, kNotStarted, kNotCut, kRolledBack,
+                                      kStillOpen};
+
+/* The notice of a WITH INDEX feature's index left out while its statement
+ * stored the rest: a success, said on the error stream. */
+const char kIndexNoticeHead[] = "OmfDB::createFeatureIndex: The index ";
+const char kIndexNoticeTail[] = " could not be made";
+
 bool startsWith(const std::string& line, const char* head) {
   return line.compare(0, std::strlen(head), head) == 0;
 }
 
+const char* stopSentence(const std::string& line) {
+  for (const char* sentence : kStopSentences) {
+    if (startsWith(line, sentence)) {
+      return sentence;
+    }
+  }
+  return nullptr;
+}
+
 bool startsEvent(const std::string& line) {
-  return startsWith(line, "ERROR: ") || startsWith(line, "+-") || startsWith(line, " //");
+  return startsWith(line, "ERROR: ") || startsWith(line, "+-") || startsWith(line, " //") ||
+         stopSentence(line) != nullptr || startsWith(line, kIndexNoticeHead);
 }
 
 /* A statement's text as a report shows it and as the kind has it: its
@@ -97,13 +125,14 @@ bool saysAny(const std::string& text, const char* const* begin, const char* cons
   return false;
 }
 
-/* One thing said: a result, or an error report naming statement
- * `statement` (-1: none of the kind's). */
+/* One thing said: a result, an error report naming statement `statement`
+ * (-1: none of the kind's), or one of the stop sentences. */
 struct Event {
   bool report;
   int statement;
   std::string text;
   std::string row;
+  const char* stop;
 };
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -139,10 +168,12 @@ int namedStatement(const std::vector<std::string>& lines, size_t from, size_t to
  * mid-line. */
 std::string reportsOnLinesOfTheirOwn(const std::string& said) {
   std::string text = said;
-  for (const char* head : {"ERROR: Compile error while executing query:",
-                           "ERROR: Database error while executing query:"}) {
-    for (size_t at = text.find(head); at != std::string::npos;
-         at = text.find(head, at + 1)) {
+  std::vector<const char*> heads = {
+      "ERROR: Compile error while executing query:",
+      "ERROR: Database error while executing query:", kIndexNoticeHead};
+  heads.insert(heads.end(), std::begin(kStopSentences), std::end(kStopSentences));
+  for (const char* head : heads) {
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
       if (at > 0 && text[at - 1] != '\n') {
         text.insert(at, "\n");
         ++at;
@@ -152,26 +183,50 @@ std::string reportsOnLinesOfTheirOwn(const std::string& said) {
   return text;
 }
 
-std::vector<Event> eventsOf(const std::string& said, const std::vector<std::string>& statements,
-                            std::string& unnamed) {
+/* The index a notice names as left out. */
+std::string indexOfNotice(const std::string& line) {
+  const size_t from = std::strlen(kIndexNoticeHead);
+  return line.substr(from, line.find(kIndexNoticeTail) - from);
+}
+
+/* A table: its header between two lines, its rows up to the last, or up
+ * to a stop sentence when its writing was cut short. */
+size_t tableEnd(const std::vector<std::string>& lines, size_t i, std::string& row) {
+  size_t end = std::min(lines.size(), i + 3);
+  if (end < lines.size() && !startsWith(lines[end], "+-") &&
+      stopSentence(lines[end]) == nullptr) {
+    row = lines[end].substr(0, lines[end].find_last_not_of(" |") + 1);
+    row.erase(0, row.find_first_not_of("| "));
+  }
+  while (end < lines.size() && !startsWith(lines[end], "+-") &&
+         stopSentence(lines[end]) == nullptr) {
+    ++end;
+  }
+  if (end < lines.size() && stopSentence(lines[end]) != nullptr) {
+    return end;
+  }
+  return std::min(lines.size(), end + 1);
+}
+
+std::vector<Event> eventsOf(const std::string& said,
+                            const std::vector<std::string>& statements, std::string& unnamed,
+                            std::vector<std::string>& indexesLeftOut) {
   const std::vector<std::string> lines = linesOf(reportsOnLinesOfTheirOwn(said));
   std::vector<Event> events;
   size_t i = 0;
   while (i < lines.size()) {
     const std::string& line = lines[i];
     size_t end = i + 1;
-    Event event{false, -1, "", ""};
+    Event event{false, -1, "", "", stopSentence(line)};
+    if (startsWith(line, kIndexNoticeHead)) {
+      indexesLeftOut.push_back(indexOfNotice(line));
+      ++i;
+      continue;
+    }
     if (startsWith(line, "+-")) {
-      /* A table: its header between two lines, its rows up to the last. */
-      end = std::min(lines.size(), i + 3);
-      if (end < lines.size() && !startsWith(lines[end], "+-")) {
-        event.row = lines[end].substr(0, lines[end].find_last_not_of(" |") + 1);
-        event.row.erase(0, event.row.find_first_not_of("| "));
-      }
-      while (end < lines.size() && !startsWith(lines[end], "+-")) {
-        ++end;
-      }
-      end = std::min(lines.size(), end + 1);
+      end = tableEnd(lines, i, event.row);
+    } else if (event.stop != nullptr) {
+      end = i + 1;
     } else if (startsEvent(line)) {
       while (end < lines.size() && !startsEvent(lines[end])) {
         ++end;
@@ -205,14 +260,26 @@ std::vector<Event> eventsOf(const std::string& said, const std::vector<std::stri
  */
 Answers::Answers(const std::string& said, const std::vector<std::string>& statements)
     : m_statements(statements), m_answers(statements.size()) {
-  const std::vector<Event> events = eventsOf(said, statements, m_unnamed);
+  const std::vector<Event> events = eventsOf(said, statements, m_unnamed, m_indexesLeftOut);
   size_t e = 0;
   int lastAnswered = -1;
   for (size_t i = 0; i < statements.size(); ++i) {
     bool result = false;
     while (e < events.size()) {
       const Event& event = events[e];
-      if (event.report && event.statement < 0) {
+      if (event.stop == kRanUnanswered) {
+        stoppedAt(i);
+        lastAnswered = static_cast<int>(i);
+        ++e;
+        continue;
+      }
+      if (event.stop != nullptr && event.stop != kNotStarted && event.stop != kNotCut) {
+        m_transactionRolledBack = m_transactionRolledBack || event.stop == kRolledBack;
+        m_transactionStillOpen = m_transactionStillOpen || event.stop == kStillOpen;
+        ++e;
+        continue;
+      }
+      if ((event.report || event.stop != nullptr) && event.statement < 0) {
         m_unnamed += event.text;
         ++e;
         continue;
@@ -232,7 +299,11 @@ Answers::Answers(const std::string& said, const std::vector<std::string>& statem
     }
   }
   for (; e < events.size(); ++e) {
-    m_unnamed += events[e].text;
+    m_transactionRolledBack = m_transactionRolledBack || events[e].stop == kRolledBack;
+    m_transactionStillOpen = m_transactionStillOpen || events[e].stop == kStillOpen;
+    if (events[e].stop != kRolledBack && events[e].stop != kStillOpen) {
+      m_unnamed += events[e].text;
+    }
   }
   if (!m_unnamed.empty()) {
     for (size_t i = static_cast<size_t>(lastAnswered + 1); i < statements.size(); ++i) {
@@ -241,13 +312,28 @@ Answers::Answers(const std::string& said, const std::vector<std::string>& statem
   }
 }
 
+/* The statement the loop stood at ran (its answer, if any, cut short);
+ * none after it did. */
+void Answers::stoppedAt(size_t i) {
+  m_stoppedAfterRunning = true;
+  m_answers[i].answerCut = !m_answers[i].failed;
+  for (size_t k = i + 1; k < m_answers.size(); ++k) {
+    m_answers[k].failed = true;
+  }
+}
+
+/* A transaction statement whose answer was cut before its row ran as it
+ * would have: what became of the transaction is said after it. */
+bool Answers::answeredTrue(size_t i) const {
+  const StatementAnswer& answer = m_answers[i];
+  return !answer.failed && (answer.row == "true" || (answer.answerCut && answer.row.empty()));
+}
+
 bool Answers::isTransaction() const {
   return m_statements.size() > 1 && startsWith(m_statements[0], "BEGIN TRANSACTION");
 }
 
-bool Answers::began() const {
-  return isTransaction() && !m_answers[0].failed && m_answers[0].row == "true";
-}
+bool Answers::began() const { return isTransaction() && answeredTrue(0); }
 
 /* A transaction statement that answered false did nothing. */
 unsigned Answers::storedMask() const {
@@ -260,14 +346,14 @@ unsigned Answers::storedMask() const {
   if (!began()) {
     return mask;
   }
-  const StatementAnswer& end = m_answers.back();
-  const bool committed =
-      !end.failed && end.row == "true" && startsWith(m_statements.back(), "COMMIT");
+  const bool committed = answeredTrue(m_answers.size() - 1) &&
+                         startsWith(m_statements.back(), "COMMIT") && !m_transactionRolledBack;
   return committed ? mask : 0;
 }
 
 bool Answers::transactionLeftToAbort() const {
-  return began() && (m_answers.back().failed || m_answers.back().row == "false");
+  return m_transactionStillOpen ||
+         (began() && (m_answers.back().failed || m_answers.back().row == "false"));
 }
 
 bool Answers::anyFailed() const {
@@ -276,7 +362,7 @@ bool Answers::anyFailed() const {
       return true;
     }
   }
-  return !m_unnamed.empty();
+  return !m_unnamed.empty() || m_stoppedAfterRunning;
 }
 
 /* A statement refused as wrong (its type not made) after an earlier one
@@ -306,16 +392,19 @@ std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const
       faults += which + "answered false, no cause said\n";
     }
     earlierFailed = earlierFailed || m_answers[i].failed || m_answers[i].row == "false";
-    if (!m_answers[i].failed || report.empty() || column == nullptr || !fired || refusedAfter) {
+    if (!m_answers[i].failed || report.empty() || column == nullptr || !fired ||
+        refusedAfter) {
       continue;
     }
     bool causeSaid = saysAny(report, std::begin(kLossSaid), std::end(kLossSaid));
     if (column->kind == kFaultSystemCall) {
-      causeSaid = causeSaid ||
-                  saysAny(report, std::begin(kSystemCallCauses), std::end(kSystemCallCauses)) ||
-                  report.find(std::strerror(column->error)) != std::string::npos;
+      causeSaid =
+          causeSaid ||
+          saysAny(report, std::begin(kSystemCallCauses), std::end(kSystemCallCauses)) ||
+          report.find(std::strerror(column->error)) != std::string::npos;
     } else {
-      causeSaid = causeSaid || saysAny(report, std::begin(kMemoryCauses), std::end(kMemoryCauses));
+      causeSaid =
+          causeSaid || saysAny(report, std::begin(kMemoryCauses), std::end(kMemoryCauses));
     }
     if (!causeSaid) {
       faults += which + "no cause said\n";

@@ -27,6 +27,8 @@ struct StatementAnswer {
   /* The first row of the table it printed (a transaction statement's
    * "true" or "false"). */
   std::string row;
+  /* It ran, but its answer was cut short: its row may be missing. */
+  bool answerCut = false;
 };
 
 class Answers {
@@ -37,8 +39,12 @@ public:
    * that answered success, or in a transaction of the caller's those
    * that did when its COMMIT answered true and none otherwise. */
   unsigned storedMask() const;
-  /* A transaction was begun and its end said that it failed. */
+  /* A transaction was begun and its end said that it failed, or the
+   * program said one is still open. */
   bool transactionLeftToAbort() const;
+  /* The indexes of WITH INDEX features that the program said it left
+   * out while their statement stored the rest. */
+  const std::vector<std::string>& indexesLeftOut() const { return m_indexesLeftOut; }
   bool anyFailed() const;
   /* For each failed statement: no cause said, or a cause said twice. */
   std::string faultsOfCauses(const FaultColumn* column, bool fired) const;
@@ -46,12 +52,20 @@ public:
 private:
   bool isTransaction() const;
   bool began() const;
-  void readEvents(const std::string& said);
+  bool answeredTrue(size_t i) const;
+  void stoppedAt(size_t i);
 
   std::vector<std::string> m_statements;
   std::vector<StatementAnswer> m_answers;
   /* Reports said that name no statement. */
   std::string m_unnamed;
+  std::vector<std::string> m_indexesLeftOut;
+  /* The text stopped short after a statement that ran. */
+  bool m_stoppedAfterRunning = false;
+  /* What the program said became of a transaction of the caller's left
+   * open by a text stopped short, or by a statement's failure. */
+  bool m_transactionRolledBack = false;
+  bool m_transactionStillOpen = false;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "fault_answers.h"
 #include "fault_file_look.h"
@@ -441,6 +442,28 @@ std::string Point::run(const FaultColumn* column, long n, SharedReport* report,
   return faults;
 }
 
+/* What a file holds but the indexes named, which the program said it left
+ * out: their lines of the catalogue. */
+static std::string withoutIndexes(const std::string& held,
+                                  const std::vector<std::string>& indexes) {
+  if (indexes.empty()) {
+    return held;
+  }
+  std::istringstream lines(held);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    bool leftOut = false;
+    for (const std::string& index : indexes) {
+      const std::string head = "index " + index + ": ";
+      leftOut = leftOut || line.compare(0, head.size(), head) == 0;
+    }
+    if (!leftOut) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
 /* A lock the system refused to give back (a failed fcntl) stays until the
  * environment's next statement gives it back, and holds off every other
  * connection until then: after a failed fcntl the file is looked at once
@@ -466,14 +489,15 @@ std::string Point::checkAfter(const Answers& answers, const FaultColumn* column,
       (m_kind.checks == kChecksNewFile && lookAtFile(m_file, m_key).locked)) {
     faults += lockMayStay ? "a lock is held after the next statement\n" : "a lock is held\n";
   }
-  const std::string expected = expectedHolding(mask, lockMayStay);
+  const std::string expected =
+      withoutIndexes(expectedHolding(mask, lockMayStay), answers.indexesLeftOut());
   /* A file made by a statement that failed may stay, empty. */
   const bool emptyLeft = mask == 0 && !lockMayStay && m_kind.checks == kChecksNewFile &&
                          seen.held.find("table") == std::string::npos;
   if (seen.held != expected && !emptyLeft) {
-    faults += "the file is not what the answers say (statements stored: " +
-              std::to_string(mask) + (lockMayStay ? ", and the next" : "") + "):\n" +
-              differences(expected, seen.held);
+    faults +=
+        "the file is not what the answers say (statements stored: " + std::to_string(mask) +
+        (lockMayStay ? ", and the next" : "") + "):\n" + differences(expected, seen.held);
   }
   if (!seen.whole) {
     faults += "the file fails the integrity check\n";
@@ -595,7 +619,8 @@ std::vector<std::string> FaultSweep::systemCallsMade() const {
 
 /* Each fresh call, at the warm run's number when that run makes it too,
  * else in a fresh process; then the warm run's own calls. */
-std::vector<SweepPoint> FaultSweep::pointsOf(const FaultColumn& column, long* freshCalls) const {
+std::vector<SweepPoint> FaultSweep::pointsOf(const FaultColumn& column,
+                                             long* freshCalls) const {
   const std::vector<uint64_t> fresh = sitesOf(m_fresh, column);
   const std::vector<uint64_t> warm = sitesOf(m_warm, column);
   const std::vector<long> match = matched(fresh, warm);
@@ -637,16 +662,16 @@ PointOutcome FaultSweep::runPoint(const FaultColumn& column, const SweepPoint& p
   setFaultPoint(where.c_str());
   Point run(m_kind, m_keyed, m_folder, m_start);
   if (point.fresh) {
-    outcome.faults = inOwnProcess(report, [&] {
-      reportFaults(report, run.run(&column, point.n, report, true));
-    });
+    outcome.faults = inOwnProcess(
+        report, [&] { reportFaults(report, run.run(&column, point.n, report, true)); });
     outcome.faults += report->faults;
   } else {
     outcome.faults = run.run(&column, point.n, report, false);
   }
   outcome.met = report->met != 0;
   if (outcome.met && report->failedSite != point.site) {
-    outcome.faults += "the call made to fail came from elsewhere than the run compared had it\n";
+    outcome.faults +=
+        "the call made to fail came from elsewhere than the run compared had it\n";
   }
   setFaultPoint("");
   return outcome;
