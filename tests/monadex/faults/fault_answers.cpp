@@ -133,6 +133,8 @@ struct Event {
   std::string text;
   std::string row;
   const char* stop;
+  /* A table whose writing was cut short. */
+  bool cut;
 };
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -174,7 +176,9 @@ std::string reportsOnLinesOfTheirOwn(const std::string& said) {
   heads.insert(heads.end(), std::begin(kStopSentences), std::end(kStopSentences));
   for (const char* head : heads) {
     for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
-      if (at > 0 && text[at - 1] != '\n') {
+      /* A sentence further on in one of them follows two spaces. */
+      const bool within = at >= 2 && text.compare(at - 2, 2, "  ") == 0;
+      if (at > 0 && text[at - 1] != '\n' && !within) {
         text.insert(at, "\n");
         ++at;
       }
@@ -191,8 +195,12 @@ std::string indexOfNotice(const std::string& line) {
 
 /* A table: its header between two lines, its rows up to the last, or up
  * to a stop sentence when its writing was cut short. */
-size_t tableEnd(const std::vector<std::string>& lines, size_t i, std::string& row) {
-  size_t end = std::min(lines.size(), i + 3);
+size_t tableEnd(const std::vector<std::string>& lines, size_t i, std::string& row, bool& cut) {
+  size_t end = i + 1;
+  for (int header = 0; header < 2 && end < lines.size() && stopSentence(lines[end]) == nullptr;
+       ++header) {
+    ++end;
+  }
   if (end < lines.size() && !startsWith(lines[end], "+-") &&
       stopSentence(lines[end]) == nullptr) {
     row = lines[end].substr(0, lines[end].find_last_not_of(" |") + 1);
@@ -202,10 +210,8 @@ size_t tableEnd(const std::vector<std::string>& lines, size_t i, std::string& ro
          stopSentence(lines[end]) == nullptr) {
     ++end;
   }
-  if (end < lines.size() && stopSentence(lines[end]) != nullptr) {
-    return end;
-  }
-  return std::min(lines.size(), end + 1);
+  cut = end == lines.size() || stopSentence(lines[end]) != nullptr;
+  return cut ? end : end + 1;
 }
 
 std::vector<Event> eventsOf(const std::string& said,
@@ -217,14 +223,14 @@ std::vector<Event> eventsOf(const std::string& said,
   while (i < lines.size()) {
     const std::string& line = lines[i];
     size_t end = i + 1;
-    Event event{false, -1, "", "", stopSentence(line)};
+    Event event{false, -1, "", "", stopSentence(line), false};
     if (startsWith(line, kIndexNoticeHead)) {
       indexesLeftOut.push_back(indexOfNotice(line));
       ++i;
       continue;
     }
     if (startsWith(line, "+-")) {
-      end = tableEnd(lines, i, event.row);
+      end = tableEnd(lines, i, event.row, event.cut);
     } else if (event.stop != nullptr) {
       end = i + 1;
     } else if (startsEvent(line)) {
@@ -265,11 +271,15 @@ Answers::Answers(const std::string& said, const std::vector<std::string>& statem
   int lastAnswered = -1;
   for (size_t i = 0; i < statements.size(); ++i) {
     bool result = false;
+    bool resultCut = false;
     while (e < events.size()) {
       const Event& event = events[e];
       if (event.stop == kRanUnanswered) {
-        stoppedAt(i);
-        lastAnswered = static_cast<int>(i);
+        /* After a whole table, the next statement ran and none of its
+         * answer was written. */
+        const size_t ran = i + (result && !resultCut && i + 1 < statements.size() ? 1 : 0);
+        stoppedAt(ran);
+        lastAnswered = static_cast<int>(ran);
         ++e;
         continue;
       }
@@ -290,6 +300,7 @@ Answers::Answers(const std::string& said, const std::vector<std::string>& statem
       } else if (!event.report && !result && !m_answers[i].failed &&
                  printsResult(statements[i])) {
         result = true;
+        resultCut = event.cut;
         m_answers[i].row = event.row;
       } else {
         break;

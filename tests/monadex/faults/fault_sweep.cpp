@@ -443,7 +443,7 @@ std::string Point::run(const FaultColumn* column, long n, SharedReport* report,
 }
 
 /* What a file holds but the indexes named, which the program said it left
- * out: their lines of the catalogue. */
+ * out: their entries of the catalogue. */
 static std::string withoutIndexes(const std::string& held,
                                   const std::vector<std::string>& indexes) {
   if (indexes.empty()) {
@@ -451,11 +451,21 @@ static std::string withoutIndexes(const std::string& held,
   }
   std::istringstream lines(held);
   std::string kept;
+  bool leftOut = false;
   for (std::string line; std::getline(lines, line);) {
-    bool leftOut = false;
-    for (const std::string& index : indexes) {
-      const std::string head = "index " + index + ": ";
-      leftOut = leftOut || line.compare(0, head.size(), head) == 0;
+    /* An entry's SQL runs on over lines of its own up to the next entry
+     * or the first table's rows. */
+    const bool entryEnds = line.compare(0, 6, "index ") == 0 ||
+                           line.compare(0, 6, "table ") == 0 ||
+                           line.compare(0, 8, "trigger ") == 0 ||
+                           (!line.empty() && line.back() == ':' &&
+                            line.find(' ') == std::string::npos);
+    if (entryEnds) {
+      leftOut = false;
+      for (const std::string& index : indexes) {
+        const std::string head = "index " + index + ": ";
+        leftOut = leftOut || line.compare(0, head.size(), head) == 0;
+      }
     }
     if (!leftOut) {
       kept += line + "\n";
