@@ -23,32 +23,20 @@ const KnownFault kKnown[] = {
     {"*", "fcntl *", "the file is not what the answers say",
      "an unlock refused after COMMIT made the writes durable: the connection says they were "
      "rolled back"},
-    {"*", "pread64 EIO *", "said twice: database disk image is malformed",
-     "a read's I/O error said twice"},
     {"*", "pwrite64 ENOSPC onward", "said twice: database or disk is full",
-     "a full disk said twice"},
-    {"*", "allocation", "the file is not what the answers say",
-     "an allocation failing between statements (cutting the text, printing a result): a "
-     "statement that ran said to have failed, or the rest of the text skipped unsaid"},
-    {"Transaction*", "allocation", "a lock is held",
-     "an allocation failing between statements leaves the caller's transaction open, unsaid"},
-    {"Transaction*", "allocation", "the next statement stored nothing",
-     "an allocation failing between statements leaves the caller's transaction open, unsaid: "
-     "the next statement runs inside it and is not committed"},
+     "a full disk met by the id sequence's update and again by the commit: said twice"},
     {"Transaction*", "*", "answered false, no cause said",
-     "BEGIN that met a failure answers false and says nothing of why"},
-    {"WithIndex", "library allocation", "the file is not what the answers say",
-     "an allocation failing in a WITH INDEX feature's index: success, no index"},
+     "BEGIN or COMMIT that met a failure answers false and says nothing of why (the answer's "
+     "table is all a transaction step shows)"},
     {"CreateDatabase", "*", "a lock is held",
      "CREATE DATABASE that failed in its initialization holds the new file's lock"},
     {"CreateDatabase", "*", "the file fails the integrity check",
-     "CREATE DATABASE that failed in its initialization holds the new file's lock"},
-    {"CreateDatabase", "*allocation", "no cause said",
-     "CREATE DATABASE whose open or first write meets no memory says no lack of it"},
+     "CREATE DATABASE that failed in its initialization leaves the new file, its lock held, "
+     "unreadable to another connection"},
     {"CreateDatabase", "allocation", "the file is not what the answers say",
-     "CREATE DATABASE failing in its initialization says nothing"},
-    {"UseDatabase", "*", "no cause said",
-     "USE DATABASE whose open meets a failure says the file may not exist, not why"},
+     "CREATE DATABASE whose initialization meets no memory says nothing and makes no schema"},
+    {"UseDatabase", "stat *", "no cause said",
+     "USE DATABASE whose look at the file fails says the file may not exist, not why"},
 };
 
 bool matches(const char* pattern, const std::string& name) {
