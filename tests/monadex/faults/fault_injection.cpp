@@ -26,13 +26,7 @@
 #include "fault_counting.h"
 #include "support_replaced_new.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FAULTS_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FAULTS_UNDER_ASAN 1
-#endif
-#endif
+#include "fault_under_asan.h"
 
 #ifdef FAULTS_UNDER_ASAN
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void));

@@ -24,13 +24,7 @@
 #include "monadex/storage/sqlite3omfdb.h"
 #include "monadex/tql/monadex_environment.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FAULTS_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FAULTS_UNDER_ASAN 1
-#endif
-#endif
+#include "fault_under_asan.h"
 
 #ifdef FAULTS_UNDER_ASAN
 extern "C" int __lsan_do_recoverable_leak_check();
