@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <type_traits>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/string_func.h"
+#include "monadex/foundation/thread_end.h"
 
 const char SOURCE[] = "arena";
 
@@ -17,34 +18,39 @@ static const int32_t kAlignment = Arena::kAlignment;
 
 namespace {
 
-/* Set when the thread's kept buffers are gone.  An arena that outlives
- * them (one owned by a static object, destroyed after the main thread's
- * thread-local objects) then frees its buffers itself.  A plain flag has
- * no destructor, so it can still be read then. */
-thread_local bool t_kept_gone = false;
-
-/* The buffers kept by one thread; freed when the thread ends. */
+/*
+ * The buffers kept by one thread, in room of their own: keeping one needs
+ * no memory, so an arena's destructor never does.  They are freed when the
+ * thread ends (thread_end.h); a thread whose end cannot be watched keeps
+ * none, and an arena that outlives them (one owned by a static object)
+ * frees its buffers itself.
+ */
 struct KeptBuffers {
-  std::vector<unsigned char*> buffers;
-  ~KeptBuffers() {
-    for (unsigned char* buffer : buffers) {
-      delete[] buffer;
-    }
-    t_kept_gone = true;
-  }
+  unsigned char* buffers[ArenaChunk::kKeptBuffers];
+  size_t count;
+  ThreadEndHook hook;
 };
 
-thread_local KeptBuffers t_kept;
+static_assert(std::is_trivially_destructible<KeptBuffers>::value,
+              "a thread-local object's first use records no destructor");
+
+void freeKeptBuffers();
+
+thread_local KeptBuffers t_kept = {{}, 0, {freeKeptBuffers, nullptr, false, false}};
+
+void freeKeptBuffers() {
+  while (t_kept.count > 0) {
+    delete[] t_kept.buffers[--t_kept.count];
+  }
+}
 
 /* See Arena::reusedBufferBytes. */
 thread_local int64_t t_reused_bytes = 0;
 
 unsigned char* newBuffer(int32_t capacity) {
-  if (capacity == ArenaChunk::kKeptBufferSize && !t_kept_gone && !t_kept.buffers.empty()) {
-    unsigned char* buffer = t_kept.buffers.back();
-    t_kept.buffers.pop_back();
+  if (capacity == ArenaChunk::kKeptBufferSize && t_kept.count > 0) {
     t_reused_bytes += capacity;
-    return buffer;
+    return t_kept.buffers[--t_kept.count];
   }
   return new unsigned char[capacity > 0 ? capacity : 1];
 }
@@ -52,9 +58,9 @@ unsigned char* newBuffer(int32_t capacity) {
 }  // namespace
 
 void ArenaBufferRelease::operator()(unsigned char* buffer) const {
-  if (capacity == ArenaChunk::kKeptBufferSize && !t_kept_gone &&
-      t_kept.buffers.size() < ArenaChunk::kKeptBuffers) {
-    t_kept.buffers.push_back(buffer);
+  if (capacity == ArenaChunk::kKeptBufferSize && t_kept.count < ArenaChunk::kKeptBuffers &&
+      runAtThreadEnd(t_kept.hook)) {
+    t_kept.buffers[t_kept.count++] = buffer;
     t_reused_bytes -= capacity;
   } else {
     delete[] buffer;

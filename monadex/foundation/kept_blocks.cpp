@@ -4,37 +4,42 @@
 #include "monadex/foundation/kept_blocks.h"
 
 #include <new>
+#include <type_traits>
 
 #include "monadex/foundation/kept_records.h"
+#include "monadex/foundation/thread_end.h"
 
 namespace {
 
 const size_t kSizeClasses = KeptBlocks::kLargest / KeptBlocks::kGrain;
 
-/* The kept blocks of each size class, freed when the thread ends. */
+/* The kept blocks of each size class, freed when the thread ends
+ * (thread_end.h): plain data, so that no destructor is recorded at its
+ * first use.  A thread whose end cannot be watched keeps no block. */
 struct Chains {
   KeptChain chain[kSizeClasses];
-
-  ~Chains();
+  ThreadEndHook hook;
 };
 
-thread_local Chains t_chains;
-/* Set when the thread's chains are gone.  A plain flag has no destructor,
- * so it can still be read then. */
-thread_local bool t_gone = false;
+static_assert(std::is_trivially_destructible<Chains>::value,
+              "a thread-local object's first use records no destructor");
 
-Chains::~Chains() {
-  for (KeptChain& c : chain) {
+void freeChains();
+
+thread_local Chains t_chains = {{}, {freeChains, nullptr, false, false}};
+
+void freeChains() {
+  for (KeptChain& c : t_chains.chain) {
     c.freeAll();
   }
-  t_gone = true;
 }
 
 /* Sizes 1 to kGrain are class 0, and so on. */
 size_t sizeClassOf(size_t size) { return (size - 1) / KeptBlocks::kGrain; }
 
 bool isKept(size_t size) {
-  return MONADEX_RECORDS_KEPT && size != 0 && size <= KeptBlocks::kLargest && !t_gone;
+  return MONADEX_RECORDS_KEPT && size != 0 && size <= KeptBlocks::kLargest &&
+         !t_chains.hook.ran;
 }
 
 }  // namespace
@@ -51,7 +56,7 @@ void* KeptBlocks::take(size_t size) {
 }
 
 void KeptBlocks::give(void* block, size_t size) noexcept {
-  if (block != nullptr && isKept(size) &&
+  if (block != nullptr && isKept(size) && runAtThreadEnd(t_chains.hook) &&
       t_chains.chain[sizeClassOf(size)].keep(block, kKeptPerSize)) {
     return;
   }

@@ -37,6 +37,8 @@ void OmfConnection::leaveStatement() {}
 
 void OmfConnection::refuseUnseenFile() {}
 
+bool OmfConnection::transactionInProgress() { return true; }
+
 void OmfConnection::appendLocalError(const std::string& text) {
   joinSentences(m_local_errormessage, text);
 }

@@ -316,6 +316,10 @@ bool OmfDB::abortTransaction() {
   return result;
 }
 
+bool OmfDB::transactionInProgress() {
+  return m_pConnection && m_pConnection->transactionInProgress();
+}
+
 bool OmfDB::connectionOk() { return m_pConnection && m_pConnection->connectionOk(); }
 
 bool OwnTransaction::commit() {
@@ -329,10 +333,15 @@ bool OwnTransaction::commit() {
   return true;
 }
 
+/* A COMMIT that failed may have ended the transaction already (the
+ * library rolled it back): then there is nothing to roll back, and
+ * nothing is said of it. */
 void OwnTransaction::abort() {
   if (m_isOpen) {
     m_isOpen = false;
-    m_db.abortTransaction();
+    if (m_db.transactionInProgress()) {
+      m_db.abortTransaction();
+    }
   }
 }
 

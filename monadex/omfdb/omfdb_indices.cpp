@@ -99,17 +99,35 @@ void OmfDB::getFeatureIndexNames(const std::string& object_type_name,
   index_name = lower_name + "_" + encodeFeatureName(feature_name) + "_i";
 }
 
-/* A failure leaves its text only: an index speeds retrieval up and is not
- * needed for its answers. */
+/* A feature's index that cannot be made (no memory, a name taken) does not
+ * stop what makes it: an index speeds retrieval up and is not needed for
+ * its answers, so the type or the feature is stored without it, and
+ * CREATE INDEXES makes it later.  So that no statement answers success
+ * over it unsaid, it is said on the standard error stream, with the
+ * library's cause. */
 void OmfDB::createFeatureIndex(const std::string& object_type_name,
                                const FeatureInfo& feature) {
+  if (!m_pConnection) {
+    return;
+  }
   std::string table_name;
   std::string index_name;
   getFeatureIndexNames(object_type_name, feature.getRetrievedFeatureName(), table_name,
                        index_name);
-  createIndexWithPrefixLengths(
-      index_name, table_name,
-      {{encodeFeatureName(feature.getRetrievedFeatureName()), FEATURE_INDEX_PREFIX_LENGTH}});
+  const size_t said_before = m_pConnection->getLocalError().size();
+  if (createIndexWithPrefixLengths(index_name, table_name,
+                                   {{encodeFeatureName(feature.getRetrievedFeatureName()),
+                                     FEATURE_INDEX_PREFIX_LENGTH}})) {
+    return;
+  }
+  const std::string said = m_pConnection->getLocalError();
+  const size_t cause = said.find_first_not_of(". ", said_before);
+  std::cerr << "OmfDB::createFeatureIndex: The index " << index_name
+            << " could not be made, so the feature " << feature.getRetrievedFeatureName()
+            << " has none until CREATE INDEXES makes it: "
+            << (cause == std::string::npos ? std::string("no cause was given")
+                                           : said.substr(cause))
+            << std::endl;
 }
 
 void OmfDB::dropFeatureIndex(const std::string& object_type_name, const FeatureInfo& feature) {

@@ -105,13 +105,17 @@ bool OmfDB::objectID_DExistsInType(id_d_t id_d, const std::string& object_type_n
   if (!checkIdentifier(METHOD, object_type_name)) {
     return false;
   }
-  const std::string sql = "SELECT object_id_d\n"
-                          "FROM " +
-                          objectsTableName(object_type_name, true) +
-                          "\n"
-                          "WHERE object_id_d = " +
-                          long2string(id_d);
-  return selectHasRows(*this, METHOD, sql, exists);
+  /* Asked by every statement that names its objects by id_d: the id_d is
+   * bound, so one prepared statement serves them all. */
+  BoundQuery query;
+  query.append("SELECT object_id_d\nFROM " + objectsTableName(object_type_name, true) +
+               "\nWHERE object_id_d = ");
+  query.appendNumber(id_d);
+  exists = false;
+  return forEachRow(*this, METHOD, query, [&exists](OmfConnection&) {
+    exists = true;
+    return true;
+  });
 }
 
 bool OmfDB::objectID_DExists(id_d_t id_d, bool& exists, id_d_t& object_type_id) {

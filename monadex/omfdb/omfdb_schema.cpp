@@ -274,7 +274,9 @@ bool OmfDB::databaseIsInitialized(bool& is_initialized) {
 }
 
 /* A table that cannot be read is taken not to exist; the backend's reason
- * stays in the connection's error text. */
+ * stays in the connection's error text, unless it says just that the
+ * table does not exist: that is the answer asked for, not a failure, and
+ * would be taken for the cause of whatever fails next. */
 bool OmfDB::tableExists(std::string table_name, bool& exists) {
   static const char METHOD[] = "OmfDB::tableExists";
   if (!m_pConnection) {
@@ -284,9 +286,16 @@ bool OmfDB::tableExists(std::string table_name, bool& exists) {
     appendLocalError(std::string(METHOD) + ": connectionOk() failed.\n");
     return false;
   }
+  const std::string said_before = m_pConnection->getLocalError();
   if (!m_pConnection->execSelect(tableProbeSQL(table_name))) {
     exists = false;
     m_pConnection->finalize();
+    std::string missing = said_before;
+    joinSentences(missing, "no such table: " + table_name);
+    if (m_pConnection->getLocalError() == missing) {
+      m_pConnection->clearLocalError();
+      m_pConnection->appendLocalError(said_before);
+    }
     return true;
   }
   exists = true;

@@ -22,10 +22,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -213,12 +216,18 @@ struct CodecFile {
   CodecFile* database; /* journal: its main database's file, or null */
   int journalRefused;  /* main database: errno of a journal not opened */
   mode_t journalKind;  /* main database: type bits of a journal refused */
+  int journalLinks;    /* main database: names of a journal refused for them */
   bool ownerKnown;     /* main database: fileGroup and fileMode read */
   gid_t fileGroup;     /* main database: its group */
   mode_t fileMode;     /* main database: its permission bits */
   JournalCursor reading;
   JournalCursor writing;
 };
+
+/* How many journal refusals have been kept, by every handle of the
+ * process: a connection asks for the cause of one only after this has
+ * changed (codecJournalRefusalCount), not before every statement. */
+std::atomic<uint64_t> g_journalRefusals(0);
 
 /* The real file lives in the same allocation, aligned for any use. */
 const int CODEC_FILE_SIZE = (sizeof(CodecFile) + 15) & ~15;
@@ -386,17 +395,25 @@ int codecFileSize(sqlite3_file* file, sqlite3_int64* size) {
  */
 
 /* The type bits of what a journal's name leads to when that is not a
- * regular file, else 0 (a regular file, or nothing there); seen gets what
- * is there.  The library would wait forever to open a fifo for reading,
- * take a folder for an I/O error and a link for a file it cannot open, so
- * none of them is opened as a journal.  The name itself is looked at, not
- * what a link in its place leads to. */
-mode_t notRegularJournal(const char* name, struct stat& seen) {
+ * journal of its own, else 0 (a regular file of one name, or nothing
+ * there); seen gets what is there.  The library would wait forever to
+ * open a fifo for reading, take a folder for an I/O error and a link for a
+ * file it cannot open, so none of them is opened as a journal.  Nor is a
+ * regular file with another name besides (a hard link, which any user who
+ * may write the folder can make to a file of another's): the library
+ * would write its pages into that file and cut it to nothing, and the
+ * journal's sharing would change its group and permission bits; its type
+ * bits stand for it (S_IFREG).  The name itself is looked at, not what a
+ * link in its place leads to. */
+mode_t refusedJournalKind(const char* name, struct stat& seen) {
   if (lstat(name, &seen) != 0) {
     seen.st_nlink = 0;
     return 0;
   }
-  return S_ISREG(seen.st_mode) ? 0 : (seen.st_mode & S_IFMT);
+  if (S_ISREG(seen.st_mode)) {
+    return seen.st_nlink > 1 ? S_IFREG : 0;
+  }
+  return seen.st_mode & S_IFMT;
 }
 
 /* A file of the wrapped VFS opened beside SQLite's own handles.  It goes
@@ -422,7 +439,7 @@ public:
   bool open(sqlite3_filename name, int flags) {
     int out_flags = 0;
     struct stat seen;
-    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && notRegularJournal(name, seen) != 0) {
+    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && refusedJournalKind(name, seen) != 0) {
       return false;
     }
     return m_file != nullptr &&
@@ -620,15 +637,24 @@ eKeyCheck checkPlain(CodecFile* p, bool& hotJournal) {
 }
 
 /* Under the shared lock just taken on a main file: SQLITE_OK, or
- * SQLITE_NOTADB when the lock must be refused. */
+ * SQLITE_NOTADB when the lock must be refused, or SQLITE_IOERR_NOMEM when
+ * the check had no memory (it is made again at the next lock).  The check
+ * reads through containers of its own, whose failed allocation must not
+ * unwind through the library, which called this and would be left
+ * half-way (a statement never finished keeps the connection from
+ * closing). */
 int checkKeyUnderSharedLock(CodecFile* p) {
   bool* passed = p->codec != nullptr ? &p->codec->keyProven : &p->plainChecked;
   if (*passed) {
     return SQLITE_OK;
   }
   bool hot_journal = false;
-  const eKeyCheck check =
-      p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  eKeyCheck check = kKeyUnproven;
+  try {
+    check = p->codec != nullptr ? proveKey(p, hot_journal) : checkPlain(p, hot_journal);
+  } catch (const std::bad_alloc&) {
+    return SQLITE_IOERR_NOMEM;
+  }
   *passed = check == kKeyPassed;
   p->refused = check == kKeyRefused;
   return p->refused && hot_journal ? SQLITE_NOTADB : SQLITE_OK;
@@ -768,6 +794,11 @@ int writeRefusal(const char* name) {
   return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 ? errno : EACCES;
 }
 
+/* Counts a journal refusal kept in the database's file for the connection
+ * to tell (codecTakeJournalRefusal).  Every refusal kept comes through
+ * here, or a connection would not ask for it. */
+void countJournalRefusal() { g_journalRefusals.fetch_add(1, std::memory_order_relaxed); }
+
 /* Closes the real file, if an open left it open. */
 void closeReal(sqlite3_file* real) {
   if (real->pMethods != nullptr) {
@@ -810,6 +841,7 @@ int openJournalWritable(sqlite3_vfs* real, sqlite3_filename name, sqlite3_file* 
   }
   if (CodecFile* database = databaseOfJournal(name)) {
     database->journalRefused = cause;
+    countJournalRefusal();
   }
   return SQLITE_CANTOPEN;
 }
@@ -841,29 +873,36 @@ bool sharedLikeDatabase(CodecFile* database, const struct stat& journal) {
  * process's own takes the database's group and permission bits, as far as
  * the system lets its owner give them (only a group the owner is in).  The
  * file is changed through a handle of its own, so that only the journal
- * just looked at can be changed.
+ * just looked at can be changed, and only when it has no other name: a
+ * hard link to another file made there since the library looked is left
+ * as it is.  The number of names of the file found (0: none was).
  */
-void shareJournal(CodecFile* database, const char* name) {
+nlink_t shareJournal(CodecFile* database, const char* name) {
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    return;
+    return 0;
   }
   struct stat journal;
-  if (fstat(fd, &journal) == 0 && S_ISREG(journal.st_mode) && journal.st_uid == geteuid() &&
-      !sharedLikeDatabase(database, journal)) {
+  if (fstat(fd, &journal) != 0) {
+    journal.st_nlink = 0;
+  } else if (S_ISREG(journal.st_mode) && journal.st_nlink == 1 &&
+             journal.st_uid == geteuid() && !sharedLikeDatabase(database, journal)) {
     if (journal.st_gid != database->fileGroup) {
       (void)!fchown(fd, static_cast<uid_t>(-1), database->fileGroup);
     }
     (void)!fchmod(fd, database->fileMode);
   }
   close(fd);
+  return journal.st_nlink;
 }
 
-/* A journal that is not a regular file is refused before the library
+/* A journal that is no journal of its own is refused before the library
  * opens it, and what it is kept for the connection to tell. */
-int refuseJournalKind(sqlite3_filename name, mode_t kind) {
+int refuseJournalKind(sqlite3_filename name, mode_t kind, nlink_t links) {
   if (CodecFile* database = databaseOfJournal(name)) {
     database->journalKind = kind;
+    database->journalLinks = static_cast<int>(links);
+    countJournalRefusal();
   }
   return SQLITE_CANTOPEN;
 }
@@ -881,9 +920,9 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   struct stat seen;
   seen.st_nlink = 0;
   if (journal) {
-    const mode_t kind = notRegularJournal(name, seen);
+    const mode_t kind = refusedJournalKind(name, seen);
     if (kind != 0) {
-      return refuseJournalKind(name, kind);
+      return refuseJournalKind(name, kind, seen.st_nlink);
     }
   }
   int openedFlags = 0;
@@ -899,12 +938,18 @@ int codecOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     return rc;
   }
   /* A journal made now (or made again in place of another user's) or one
-   * of this process's own that is not shared like the database yet. */
+   * of this process's own that is not shared like the database yet.  A
+   * journal shared already, as it stays from one transaction to the next,
+   * is known without asking whose it is. */
   CodecFile* database = journal ? databaseOfJournal(name) : nullptr;
   const bool made = seen.st_nlink == 0 || journalReadOnly;
   if (database != nullptr && (openedFlags & SQLITE_OPEN_READWRITE) != 0 &&
-      (made || (seen.st_uid == geteuid() && !sharedLikeDatabase(database, seen)))) {
-    shareJournal(database, name);
+      (made || (!sharedLikeDatabase(database, seen) && seen.st_uid == geteuid()))) {
+    const nlink_t names = shareJournal(database, name);
+    if (names > 1) {
+      closeReal(p->real);
+      return refuseJournalKind(name, S_IFREG, names);
+    }
   }
   if (outFlags != nullptr) {
     *outFlags = openedFlags;
@@ -1043,9 +1088,16 @@ sqlite3_vfs* registerCodecVfs() {
   return &vfs;
 }
 
-/* Registered once, at the first keyed open. */
+/* Registered at the first open.  A registration that failed (the library
+ * found no memory to start) is tried again at the next open, so that one
+ * failed allocation does not refuse every file for the process's life. */
 sqlite3_vfs* codecVfs() {
-  static sqlite3_vfs* vfs = registerCodecVfs();
+  static std::mutex registering;
+  static sqlite3_vfs* vfs = nullptr;
+  std::lock_guard<std::mutex> lock(registering);
+  if (vfs == nullptr) {
+    vfs = registerCodecVfs();
+  }
   return vfs;
 }
 
@@ -1220,7 +1272,7 @@ int codecOpenWithTable(const char* fileName, const CodecKeyTable* table, sqlite3
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            CODEC_VFS_NAME);
   if (rc != SQLITE_OK) {
-    return SQLITE_ERROR;
+    return rc;
   }
   return table != nullptr ? codecAttachTable(*ppDb, 0, *table) : SQLITE_OK;
 }
@@ -1271,6 +1323,8 @@ const char* kindName(mode_t kind) {
 
 }  // namespace
 
+uint64_t codecJournalRefusalCount() { return g_journalRefusals.load(std::memory_order_relaxed); }
+
 std::string codecTakeJournalRefusal(sqlite3* db) {
   sqlite3_file* file = nullptr;
   if (findDatabaseFile(db, 0, &file) != SQLITE_OK || file == nullptr ||
@@ -1279,12 +1333,16 @@ std::string codecTakeJournalRefusal(sqlite3* db) {
   }
   CodecFile* p = reinterpret_cast<CodecFile*>(file);
   std::string cause;
-  if (p->journalKind != 0) {
+  if (p->journalKind == S_IFREG) {
+    cause =
+        "has " + std::to_string(p->journalLinks) + " names, not one of its own (a hard link)";
+  } else if (p->journalKind != 0) {
     cause = std::string("is ") + kindName(p->journalKind) + ", not a regular file";
   } else if (p->journalRefused != 0) {
     cause = std::string("cannot be written: ") + std::strerror(p->journalRefused);
   }
   p->journalKind = 0;
+  p->journalLinks = 0;
   p->journalRefused = 0;
   return cause;
 }

@@ -1,10 +1,12 @@
 #include "monadex/storage/sqlite3conn.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -44,6 +46,12 @@ const char STATEMENT_ROLLED_BACK[] =
 const char TRANSACTION_ROLLED_BACK[] =
     "SQLite3OmfConnection: The library rolled the transaction back after that failure; end it "
     "before going on.";
+const char STATEMENT_WRITES_REFUSED[] =
+    "SQLite3OmfConnection: The library writes nothing more in a transaction after that "
+    "failure, so the statement's writes were rolled back.";
+const char TRANSACTION_WRITES_REFUSED[] =
+    "SQLite3OmfConnection: The library writes nothing more in a transaction after that "
+    "failure, so the transaction was rolled back; end it before going on.";
 const char STATEMENT_NOT_COMMITTED[] =
     "SQLite3OmfConnection: The statement's writes could not be committed, so they were "
     "rolled back.";
@@ -169,6 +177,16 @@ int bindParameters(sqlite3_stmt* statement, const std::vector<SQLite3Parameter>&
   return SQLITE_OK;
 }
 
+/* What the rare results of a step say.  Made once and thrown out of line,
+ * so that what takes a step's result stays small enough to be part of
+ * every step (getNextTuple). */
+const std::string STEP_MISUSE("GetNetxTuple: result == SQLITE_MISUSE.");
+
+[[noreturn]] void unknownStepResult() {
+  MONADEX_THROW(MonadexException, SOURCE,
+                "We should not get any other return values than the above");
+}
+
 /* How many queries, and how many repeated and internal statements, a
  * connection keeps prepared. */
 const size_t QUERIES_KEPT = 32;
@@ -188,23 +206,18 @@ void setDatabaseFileLook(int (*look)(const char* path, struct stat* found)) {
 }
 
 SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std::string& key)
-    : m_bTransactionInProgress(false),
-      m_bTransactionLost(false),
-      m_statementTransaction(false),
-      m_statementLost(false),
-      m_statementSavepoint(false),
+    : m_state(kNoTransaction),
       m_lossCause(kLostToALock),
       m_lossSaid(false),
-      m_endingTransaction(false),
       m_nameKnown(false),
       m_nameDevice(0),
       m_nameInode(0),
       m_twoPaths(false),
-      m_fileMoved(false),
-      m_fileUnseen(false),
+      m_fileState(kFileSeen),
       m_unseenError(0),
       m_unseenSaid(false),
       m_journalInPlace(false),
+      m_journalRefusalsSeen(0),
       m_statementDepth(0),
       m_waitedMicroseconds(0),
       m_lockRefused(false),
@@ -282,17 +295,29 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * statement, never kept as the database's. */
   m_name = absoluteName(path);
   const bool found_before = nameLeadsTo(m_name, m_nameDevice, m_nameInode);
-  /* The table parsed above is the one the file gets: one parse per open. */
+  /* The table parsed above is the one the file gets: one parse per open.
+   * The errno that the open leaves may tell why it opened the file to
+   * read only (openedForWriting). */
+  errno = 0;
   int result = codecOpenWithTable(path.c_str(), length != 0 ? &table : nullptr, &m_pDB);
+  const int open_error = errno;
   ++m_filesOpened;
   if (m_pDB == nullptr) {
     appendLocalError("SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
+    /* The library makes no handle when it has no memory for one. */
+    if (result != SQLITE_OK && result != SQLITE_ERROR) {
+      appendLocalError(sqlite3_errstr(result));
+    }
     return false;
   }
   if (result != SQLITE_OK) {
     /* A codec failure leaves the handle without an error of its own. */
     bool handle_has_error = sqlite3_errcode(m_pDB) != SQLITE_OK;
-    appendLibraryError(handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    appendLibraryError(result,
+                       handle_has_error ? sqlite3_errmsg(m_pDB) : sqlite3_errstr(result));
+    return false;
+  }
+  if (!openedForWriting(path, open_error)) {
     return false;
   }
   keepNameIdentity(found_before);
@@ -309,6 +334,32 @@ bool SQLite3OmfConnection::openDatabase(const std::string& path, const std::stri
    * in one statement; it takes memory only for pages read. */
   return runText("PRAGMA temp_store = MEMORY") &&
          runText(("PRAGMA cache_size = -" + std::to_string(PAGE_CACHE_KIB)).c_str());
+}
+
+/* The library opens a file that it cannot open for writing to read only,
+ * and says so only at the first write ("attempt to write a readonly
+ * database").  A user who may not write the file (its permission bits, a
+ * file system mounted read-only) may still read it, and writes are
+ * refused so; any other cause (an I/O error, a full disk) is a failure
+ * of the open, said now, with the errno of a try of this connection's
+ * own, else the one the library's open left. */
+bool SQLite3OmfConnection::openedForWriting(const std::string& path, int open_error) {
+  if (sqlite3_db_readonly(m_pDB, "main") != 1) {
+    return true;
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int cause = fd < 0 ? errno : open_error;
+  if (fd >= 0) {
+    close(fd);
+  }
+  if (fd < 0 && (cause == EACCES || cause == EPERM || cause == EROFS)) {
+    return true;
+  }
+  std::string text = "SQLite3OmfConnection::useDatabase: The database file could be opened "
+                     "for reading only";
+  text += cause != 0 ? std::string(": ") + std::strerror(cause) + "." : ".";
+  appendLocalError(text);
+  return false;
 }
 
 /* An in-memory or temporary database has no name that another process
@@ -348,7 +399,7 @@ bool SQLite3OmfConnection::fileTakesKey() {
  * the statement that closes the file goes on and nothing else would tell
  * that the transaction is gone. */
 void SQLite3OmfConnection::commitBeforeClosing() {
-  if (!m_bTransactionInProgress) {
+  if (!transactionBegun()) {
     return;
   }
   const eDatabaseFileLook look = lookAtDatabaseFile();
@@ -370,14 +421,10 @@ void SQLite3OmfConnection::closeDatabase() {
     sqlite3_close(m_pDB);
     m_pDB = nullptr;
   }
-  m_bTransactionInProgress = false;
-  m_bTransactionLost = false;
-  m_statementTransaction = false;
-  m_statementLost = false;
-  m_statementSavepoint = false;
+  /* The library ends whatever transaction it held with the handle. */
+  m_state = kNoTransaction;
   m_nameKnown = false;
-  m_fileMoved = false;
-  m_fileUnseen = false;
+  m_fileState = kFileSeen;
   m_journalInPlace = false;
 }
 
@@ -469,6 +516,106 @@ int SQLite3OmfConnection::lockResult(int result) const {
   return succeeded && sqlite3_get_autocommit(m_pDB) == 0 ? SQLITE_BUSY : result;
 }
 
+/*
+ * The transaction's state (sqlite3conn.h draws the states and the moves).
+ * Every change of m_state is a move made here, by moveTo, which the test
+ * build checks; the predicates below are the only readers.
+ */
+
+bool SQLite3OmfConnection::moveAllowed(eTransactionState from, eTransactionState to) {
+  switch (from) {
+    case kNoTransaction:
+      return to == kCallerTransaction || to == kStatementTransaction;
+    case kCallerTransaction:
+      return to == kNoTransaction || to == kCallerStatement || to == kCallerLost;
+    case kCallerStatement:
+      return to == kCallerTransaction || to == kCallerStatementLost;
+    case kCallerStatementLost:
+      return to == kCallerLost;
+    case kCallerLost:
+      return to == kNoTransaction;
+    case kStatementTransaction:
+      return to == kNoTransaction || to == kStatementOperation || to == kStatementLost;
+    case kStatementOperation:
+      return to == kNoTransaction || to == kStatementTransaction ||
+             to == kStatementOperationLost;
+    case kStatementOperationLost:
+      return to == kNoTransaction || to == kStatementLost;
+    case kStatementLost:
+      return to == kNoTransaction;
+  }
+  return false;
+}
+
+void SQLite3OmfConnection::moveTo(eTransactionState next) {
+  assert(next == m_state || moveAllowed(m_state, next));
+  m_state = next;
+  checkState();
+}
+
+/* What holds in every state, checked in the test build: a state other
+ * than kNoTransaction has a file; a transaction held and not lost is one
+ * the library holds (every move into such a state follows a command that
+ * succeeded); one that is lost has let go of every statement and of the
+ * group's read; and a file found replaced holds none. */
+void SQLite3OmfConnection::checkState() const {
+#ifndef NDEBUG
+  assert(m_state == kNoTransaction || m_pDB != nullptr);
+  assert(!holdsTransaction() || sqlite3_get_autocommit(m_pDB) == 0);
+  assert(!transactionLost() || (m_pStmt == nullptr && !m_groupTransaction));
+  assert(m_fileState != kFileMoved || !holdsTransaction());
+#endif
+}
+
+/* A transaction the library holds for its owner. */
+bool SQLite3OmfConnection::holdsTransaction() const {
+  return m_state == kCallerTransaction || m_state == kCallerStatement ||
+         m_state == kStatementTransaction || m_state == kStatementOperation;
+}
+
+bool SQLite3OmfConnection::transactionLost() const {
+  return m_state == kCallerLost || m_state == kCallerStatementLost ||
+         m_state == kStatementLost || m_state == kStatementOperationLost;
+}
+
+/* A transaction begun through beginTransaction (the caller's, or an
+ * operation's inside a statement's), lost or not. */
+bool SQLite3OmfConnection::transactionBegun() const {
+  return m_state == kCallerTransaction || m_state == kCallerStatement ||
+         m_state == kCallerStatementLost || m_state == kCallerLost ||
+         m_state == kStatementOperation || m_state == kStatementOperationLost;
+}
+
+/* A writing statement's own transaction, lost or not. */
+bool SQLite3OmfConnection::inStatementTransaction() const {
+  return m_state == kStatementTransaction || m_state == kStatementOperation ||
+         m_state == kStatementOperationLost || m_state == kStatementLost;
+}
+
+/* A writing statement's savepoint in the caller's transaction, to be
+ * ended at the statement's end, lost or not. */
+bool SQLite3OmfConnection::inStatementSavepoint() const {
+  return m_state == kCallerStatement || m_state == kCallerStatementLost;
+}
+
+/* An operation's transaction inside a statement's, lost or not. */
+bool SQLite3OmfConnection::inOperationSavepoint() const {
+  return m_state == kStatementOperation || m_state == kStatementOperationLost;
+}
+
+/* Where the end of a transaction begun through beginTransaction leads:
+ * an operation's ends inside its statement's. */
+SQLite3OmfConnection::eTransactionState SQLite3OmfConnection::afterBegunEnds() const {
+  switch (m_state) {
+    case kStatementOperation:
+      return kStatementTransaction;
+    case kStatementOperationLost:
+      return kStatementLost;
+    default:
+      return kNoTransaction;
+  }
+}
+
 /* The whole transaction goes, the caller's, a statement's or a group's, so
  * that its locks go to whoever waits for them and nothing of it is
  * half-written; the caller's and the statement's are lost until ended. */
@@ -478,8 +625,22 @@ void SQLite3OmfConnection::loseTransaction() {
     sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   releaseGroupRead();
-  m_bTransactionLost = m_bTransactionInProgress;
-  m_statementLost = m_statementTransaction;
+  switch (m_state) {
+    case kCallerTransaction:
+      moveTo(kCallerLost);
+      break;
+    case kCallerStatement:
+      moveTo(kCallerStatementLost);
+      break;
+    case kStatementTransaction:
+      moveTo(kStatementLost);
+      break;
+    case kStatementOperation:
+      moveTo(kStatementOperationLost);
+      break;
+    default:
+      break;
+  }
 }
 
 /* A busy result ends the wait: the lock outlasted the time-out, or waiting
@@ -489,35 +650,49 @@ void SQLite3OmfConnection::loseTransaction() {
 void SQLite3OmfConnection::failBusy(const std::string& text) {
   loseTransaction();
   m_lossCause = kLostToALock;
-  appendLibraryError(text);
-  if (m_statementLost) {
+  sayLibraryError(text);
+  if (inStatementTransaction()) {
     sayLoss();
   }
+}
+
+/* A library's text of a failure (result), and what the failure did to
+ * the transaction. */
+void SQLite3OmfConnection::appendLibraryError(int result, const std::string& text) {
+  sayLibraryError(text);
+  noteFailureInTheLibrary(result);
 }
 
 /* A library's text of a failure, and when the failure was a journal the
  * process could not write, which one and why: the library says only that
  * it could not open a file. */
-void SQLite3OmfConnection::appendLibraryError(const std::string& text) {
+void SQLite3OmfConnection::sayLibraryError(const std::string& text) {
   appendLocalError(text);
   const std::string journal = codecTakeJournalRefusal(m_pDB);
   if (!journal.empty()) {
     appendLocalError("SQLite3OmfConnection: The journal '" + m_libraryPath + "-journal' " +
                      journal + ".");
   }
-  noteRollbackByTheLibrary();
 }
 
 /* Some failures (an I/O error, a full disk) make the library roll the
- * whole transaction back itself.  What the connection still takes for an
- * open transaction (the caller's, a statement's, or a savepoint in it) is
- * then lost as after a lock: every later call in it is refused, so that
+ * whole transaction back itself.  After others it keeps the transaction
+ * but writes nothing more in it: a page found damaged, or a read that
+ * failed (the library takes a read's EIO for a damaged file), gives
+ * SQLITE_CORRUPT, after which every write of the transaction, its COMMIT
+ * too, fails the same way and the COMMIT rolls it back.  Either way what
+ * the connection still takes for an open transaction (the caller's, a
+ * statement's, or a savepoint in it) is lost as after a lock, said at the
+ * failure that lost it: every later call in it is refused, so that
  * nothing meant for it is written on its own, and its end says nothing of
  * a savepoint or a COMMIT that are gone.  A failed end of a transaction
- * needs no such note: the transaction is over either way. */
-void SQLite3OmfConnection::noteRollbackByTheLibrary() {
+ * needs no such note: the transaction is over either way, and its end is
+ * never said to be refused.  SQLITE_OK for a look without a failure. */
+void SQLite3OmfConnection::noteFailureInTheLibrary(int result) {
   if (transactionEndedByTheLibrary()) {
     loseTransactionFor(kLostByTheLibrary);
+  } else if ((result & 0xff) == SQLITE_CORRUPT && holdsTransaction()) {
+    loseTransactionFor(kLostToWritesRefused);
   }
 }
 
@@ -531,9 +706,7 @@ void SQLite3OmfConnection::loseTransactionFor(eLossCause cause) {
 /* Whether the library has ended a transaction that the connection still
  * takes for open: it asks the library, whatever failed. */
 bool SQLite3OmfConnection::transactionEndedByTheLibrary() const {
-  const bool held = (m_statementTransaction && !m_statementLost) ||
-                    (m_bTransactionInProgress && !m_bTransactionLost);
-  return held && !m_endingTransaction && sqlite3_get_autocommit(m_pDB) != 0;
+  return holdsTransaction() && sqlite3_get_autocommit(m_pDB) != 0;
 }
 
 /* What was lost and why, once a statement: every later call of the same
@@ -543,7 +716,7 @@ void SQLite3OmfConnection::sayLoss() {
     return;
   }
   m_lossSaid = true;
-  if (m_statementLost || m_bTransactionLost) {
+  if (transactionLost()) {
     appendLocalError(lossSentence());
   }
 }
@@ -552,17 +725,20 @@ void SQLite3OmfConnection::sayLoss() {
  * an exception; a caller's also to the failed end of a statement's
  * savepoint. */
 const char* SQLite3OmfConnection::lossSentence() const {
+  const bool statement = inStatementTransaction();
   switch (m_lossCause) {
     case kLostByTheLibrary:
-      return m_statementLost ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK;
+      return statement ? STATEMENT_ROLLED_BACK : TRANSACTION_ROLLED_BACK;
+    case kLostToWritesRefused:
+      return statement ? STATEMENT_WRITES_REFUSED : TRANSACTION_WRITES_REFUSED;
     case kLostHalfWay:
-      return m_statementLost ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED;
+      return statement ? STATEMENT_ABANDONED : TRANSACTION_ABANDONED;
     case kLostEndingAStatement:
       return TRANSACTION_STATEMENT_UNENDED;
     case kLostToALock:
       break;
   }
-  return m_statementLost ? STATEMENT_LOST : TRANSACTION_LOST;
+  return statement ? STATEMENT_LOST : TRANSACTION_LOST;
 }
 
 /* Preparing reads the schema, so it may meet a lock too. */
@@ -570,7 +746,7 @@ void SQLite3OmfConnection::failPrepare(int result) {
   if (isBusy(result)) {
     failBusy(sqlite3_errmsg(m_pDB));
   } else {
-    appendLibraryError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(result, sqlite3_errmsg(m_pDB));
   }
 }
 
@@ -580,20 +756,32 @@ void SQLite3OmfConnection::failPrepare(int result) {
  * not be looked at (which is said once a look); and the journal is set to
  * end in place, at the first call (setting it reads the schema, which
  * opening leaves to the first statement). */
-bool SQLite3OmfConnection::mayRun() {
+bool SQLite3OmfConnection::mayRun() { return mayRunEnding(false); }
+
+/* As mayRun, before a command that ends the transaction (endsTransaction),
+ * which runs whatever the library did to the transaction: its failure
+ * ends it anyway. */
+bool SQLite3OmfConnection::mayRunEnding(bool ending) {
   if (m_statementDepth == 0) {
     startStatement();
   }
   /* A journal refused in an earlier call is no cause of what this one
-   * meets. */
-  codecTakeJournalRefusal(m_pDB);
+   * meets.  Taking it costs a search of the handle's files, so it is
+   * taken only after the layer has refused one. */
+  const uint64_t refusals = codecJournalRefusalCount();
+  if (refusals != m_journalRefusalsSeen) {
+    m_journalRefusalsSeen = refusals;
+    codecTakeJournalRefusal(m_pDB);
+  }
   /* A failure that no path said (a read of the caller's that failed
    * quietly) may still have ended the transaction. */
-  noteRollbackByTheLibrary();
+  if (!ending) {
+    noteFailureInTheLibrary(SQLITE_OK);
+  }
   if (refuseInLostTransaction()) {
     return false;
   }
-  if (m_fileUnseen) {
+  if (m_fileState == kFileUnseen) {
     refuseUnseenFile();
     return false;
   }
@@ -603,13 +791,12 @@ bool SQLite3OmfConnection::mayRun() {
   return m_journalInPlace;
 }
 
-/* Runs a COMMIT, RELEASE or ROLLBACK, whose failure ends the transaction
- * anyway (noteRollbackByTheLibrary). */
-bool SQLite3OmfConnection::runEnd(eCommand command) {
-  m_endingTransaction = true;
-  const bool ended = execKept(command);
-  m_endingTransaction = false;
-  return ended;
+/* The kept commands that end a transaction or an operation's savepoint
+ * (a COMMIT, RELEASE or ROLLBACK), whose failure ends it anyway: it is
+ * never noted as ended by the library (noteFailureInTheLibrary). */
+bool SQLite3OmfConnection::endsTransaction(eCommand command) {
+  return command == kCommit || command == kRollback || command == kReleaseSavepoint ||
+         command == kRollbackToSavepoint;
 }
 
 /* Runs the text as it is; a failure is told with the library's text. */
@@ -622,7 +809,7 @@ bool SQLite3OmfConnection::runText(const char* sql) {
   }
   const std::string text = error != nullptr ? error : sqlite3_errstr(result);
   sqlite3_free(error);
-  failCommand(result, text);
+  failCommand(result, text, false);
   return false;
 }
 
@@ -634,17 +821,19 @@ bool SQLite3OmfConnection::runCommand(eCommand command) {
     return true;
   }
   /* A step that succeeded but met a refused lock has no text of its own. */
-  failCommand(result, text.empty() ? sqlite3_errstr(result) : text);
+  failCommand(result, text.empty() ? sqlite3_errstr(result) : text, endsTransaction(command));
   return false;
 }
 
 /* A command's failure, told with the library's text; a busy result loses
  * the transaction. */
-void SQLite3OmfConnection::failCommand(int result, const std::string& text) {
+void SQLite3OmfConnection::failCommand(int result, const std::string& text, bool ending) {
   if (isBusy(result)) {
     failBusy(text);
+  } else if (ending) {
+    sayLibraryError(text);
   } else {
-    appendLibraryError(text);
+    appendLibraryError(result, text);
   }
 }
 
@@ -688,18 +877,22 @@ std::string SQLite3OmfConnection::unseenSentence(const char* end) const {
 
 /* Said once a look: a statement may be refused at several calls. */
 void SQLite3OmfConnection::refuseUnseenFile() {
-  if (m_fileUnseen && !m_unseenSaid) {
+  if (m_fileState == kFileUnseen && !m_unseenSaid) {
     m_unseenSaid = true;
     appendLocalError(unseenSentence(FILE_UNSEEN_END));
   }
 }
 
+bool SQLite3OmfConnection::transactionInProgress() {
+  return m_pDB != nullptr && transactionBegun();
+}
+
 bool SQLite3OmfConnection::refuseInLostTransaction() {
-  if (m_fileMoved) {
+  if (m_fileState == kFileMoved) {
     appendLocalError(FILE_MOVED);
     return true;
   }
-  if (m_statementLost || m_bTransactionLost) {
+  if (transactionLost()) {
     sayLoss();
     return true;
   }
@@ -711,23 +904,23 @@ bool SQLite3OmfConnection::connectionOk() { return m_bConnectionOk; }
 bool SQLite3OmfConnection::execCommand(const std::string& query) {
   /* The library runs the statements one after the other and waits for a
    * lock inside the statement that meets it. */
-  return readyForCommand() && runText(query.c_str());
+  return readyForCommand(false) && runText(query.c_str());
 }
 
 /* As execCommand, for a command that the connection keeps prepared. */
 bool SQLite3OmfConnection::execKept(eCommand command) {
-  return readyForCommand() && runCommand(command);
+  return readyForCommand(endsTransaction(command)) && runCommand(command);
 }
 
 /* What a command does before it runs: it ends the current statement and
  * the read group's transaction, and runs only where mayRun lets it. */
-bool SQLite3OmfConnection::readyForCommand() {
+bool SQLite3OmfConnection::readyForCommand(bool ending) {
   if (m_pDB == nullptr) {
     return false;
   }
   finalize();
   endGroupTransaction();
-  return mayRun();
+  return mayRunEnding(ending);
 }
 
 bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
@@ -761,7 +954,7 @@ bool SQLite3OmfConnection::execOneStatement(const std::string& query) {
   if (isBusy(result)) {
     failBusy(libraryText(result));
   } else if (result != SQLITE_DONE) {
-    appendLibraryError(sqlite3_errmsg(m_pDB));
+    appendLibraryError(result, sqlite3_errmsg(m_pDB));
   }
   finalize();
   return result == SQLITE_DONE;
@@ -936,18 +1129,22 @@ bool SQLite3OmfConnection::errorMessage(std::string&) { return false; }
  * is a savepoint: all or nothing as before, and its end keeps the
  * statement's lock. */
 bool SQLite3OmfConnection::beginTransaction() {
-  if (m_pDB == nullptr || m_bTransactionInProgress) {
+  if (m_pDB == nullptr || transactionBegun()) {
     return false;
   }
-  m_bTransactionInProgress = execKept(m_statementTransaction ? kBeginSavepoint : kBegin);
-  return m_bTransactionInProgress;
+  const bool in_statement = inStatementTransaction();
+  if (!execKept(in_statement ? kBeginSavepoint : kBegin)) {
+    return false;
+  }
+  moveTo(in_statement ? kStatementOperation : kCallerTransaction);
+  return true;
 }
 
 bool SQLite3OmfConnection::commitTransaction() {
   if (m_pDB == nullptr) {
     return false;
   }
-  if (!m_bTransactionInProgress) {
+  if (!transactionBegun()) {
     appendLocalError("commitTransaction: No transaction in progress.");
     return false;
   }
@@ -955,38 +1152,38 @@ bool SQLite3OmfConnection::commitTransaction() {
     startStatement();
   }
   if (refuseInLostTransaction()) {
-    m_bTransactionInProgress = m_bTransactionLost = false;
+    moveTo(afterBegunEnds());
     return false;
   }
-  return endTransaction(inSavepoint() ? kReleaseSavepoint : kCommit);
+  return endTransaction(inOperationSavepoint() ? kReleaseSavepoint : kCommit);
 }
 
 bool SQLite3OmfConnection::abortTransaction() {
   if (m_pDB == nullptr) {
     return false;
   }
-  if (!m_bTransactionInProgress) {
+  if (!transactionBegun()) {
     appendLocalError("abortTransaction: No transaction in progress.");
     return false;
   }
-  if (m_bTransactionLost) {
-    m_bTransactionInProgress = m_bTransactionLost = false;
+  if (transactionLost()) {
+    moveTo(afterBegunEnds());
     return true; /* rolled back already */
   }
-  return endTransaction(inSavepoint() ? kRollbackToSavepoint : kRollback);
+  return endTransaction(inOperationSavepoint() ? kRollbackToSavepoint : kRollback);
 }
 
-/* A failed end may leave the transaction open (a deferred constraint keeps
- * COMMIT from going through), closed, or lost (the database stayed locked,
- * and it was rolled back); the flag follows.  A savepoint whose end failed
- * is still there. */
+/* A failed end may leave the caller's transaction open (a deferred
+ * constraint keeps COMMIT from going through), closed, or lost (the
+ * database stayed locked, and it was rolled back); the state follows.  An
+ * operation's savepoint whose end failed is still there. */
 bool SQLite3OmfConnection::endTransaction(eCommand command) {
-  if (runEnd(command)) {
-    m_bTransactionInProgress = false;
+  if (execKept(command)) {
+    moveTo(afterBegunEnds());
     return true;
   }
-  if (!m_bTransactionLost && !inSavepoint()) {
-    m_bTransactionInProgress = sqlite3_get_autocommit(m_pDB) == 0;
+  if (m_state == kCallerTransaction && sqlite3_get_autocommit(m_pDB) != 0) {
+    moveTo(kNoTransaction);
   }
   return false;
 }
@@ -1012,7 +1209,7 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
   }
   if (result != SQLITE_ROW && result != SQLITE_DONE && result != SQLITE_MISUSE) {
     m_bHasRow = more_tuples = false;
-    appendLibraryError(libraryText(result));
+    appendLibraryError(result, libraryText(result));
     return false;
   }
   return takeStepResult(result, more_tuples);
@@ -1031,11 +1228,10 @@ bool SQLite3OmfConnection::takeStepResult(int result, bool& more_tuples) {
       return false;
     case SQLITE_MISUSE:
       m_bHasRow = more_tuples = false;
-      appendLocalError("GetNetxTuple: result == SQLITE_MISUSE.");
+      appendLocalError(STEP_MISUSE);
       return false;
     default:
-      MONADEX_THROW(MonadexException, SOURCE,
-                    "We should not get any other return values than the above");
+      unknownStepResult();
   }
 }
 
@@ -1222,7 +1418,7 @@ int SQLite3OmfConnection::beginGroupTransaction() {
  * version it compares holds for all it reads.  A failure other than a
  * lock is left to the group's first query, which tells it. */
 bool SQLite3OmfConnection::lockReadGroup() {
-  if (m_pDB == nullptr || m_bTransactionLost) {
+  if (m_pDB == nullptr || transactionLost()) {
     return true;
   }
   const int result = beginGroupTransaction();
@@ -1252,52 +1448,64 @@ int SQLite3OmfConnection::prepareVersionRead() {
  * that no other connection can commit between what it compares and reads
  * and what it writes. */
 bool SQLite3OmfConnection::beginStatementWrite() {
-  if (m_pDB == nullptr || m_statementTransaction || m_statementSavepoint) {
+  if (m_pDB == nullptr) {
     return true;
   }
-  if (m_bTransactionInProgress) {
-    return beginStatementSavepoint();
+  switch (m_state) {
+    case kNoTransaction:
+      if (sqlite3_get_autocommit(m_pDB) == 0) {
+        return true;
+      }
+      if (!execKept(kBeginImmediate)) {
+        return false;
+      }
+      moveTo(kStatementTransaction);
+      return true;
+    case kCallerTransaction:
+      return beginStatementSavepoint();
+    default:
+      /* A statement inside another has begun already; a transaction lost
+       * already takes none: the statement's first call is refused, saying
+       * why. */
+      return true;
   }
-  if (sqlite3_get_autocommit(m_pDB) == 0) {
-    return true;
-  }
-  m_statementTransaction = execKept(kBeginImmediate);
-  return m_statementTransaction;
 }
 
 /* In a transaction of the caller's the statement's writes begin at its
- * savepoint.  A transaction lost already takes none: the statement's first
- * call is refused, saying why. */
+ * savepoint. */
 bool SQLite3OmfConnection::beginStatementSavepoint() {
-  if (m_bTransactionLost) {
-    return true;
+  if (!execKept(kStatementSavepoint)) {
+    return false;
   }
-  m_statementSavepoint = execKept(kStatementSavepoint);
-  return m_statementSavepoint;
+  moveTo(kCallerStatement);
+  return true;
 }
 
-/* Ends the statement's savepoint with sql: its release, or the rollback
- * to it.  Nothing of the statement runs any more, and a transaction the
- * library ended is noted (and said) first, so a savepoint is never named
- * once it is gone.  When the end fails, what the transaction holds is not
- * known: it is rolled back and lost, as after a lock, before anything is
- * said (saying may fail in turn), and then the library's text and the
- * loss, for cause unless the library ended it.  False unless ended. */
+/* Ends the statement's savepoint with command: its release, or the
+ * rollback to it.  Nothing of the statement runs any more, and a
+ * transaction the library ended is noted (and said) first, so a savepoint
+ * is never named once it is gone.  When the end fails, what the
+ * transaction holds is not known: it is rolled back and lost, as after a
+ * lock, before anything is said (saying may fail in turn), and then the
+ * library's text and the loss, for cause unless the library ended it.
+ * False unless ended. */
 bool SQLite3OmfConnection::endStatementSavepoint(eCommand command, eLossCause cause) {
-  m_statementSavepoint = false;
   finalize();
   endGroupTransaction();
-  noteRollbackByTheLibrary();
-  if (!m_bTransactionInProgress || m_bTransactionLost || m_fileMoved) {
+  noteFailureInTheLibrary(SQLITE_OK);
+  if (m_state != kCallerStatement) {
+    moveTo(kCallerLost);
     return false;
   }
   std::string text;
   const int result = runKept(command, text);
   if (result == SQLITE_OK) {
+    moveTo(kCallerTransaction);
     return true;
   }
   const bool ended = sqlite3_get_autocommit(m_pDB) != 0;
   loseTransaction();
+  moveTo(kCallerLost);
   m_lossCause = ended ? kLostByTheLibrary : cause;
   appendLocalError(text);
   sayLoss();
@@ -1310,34 +1518,31 @@ bool SQLite3OmfConnection::endStatementSavepoint(eCommand command, eLossCause ca
  * take the next statement's writes in, to be committed by nobody: it is
  * rolled back. */
 bool SQLite3OmfConnection::endStatementWrite() {
-  if (m_statementSavepoint) {
+  if (inStatementSavepoint()) {
     /* A statement that succeeded keeps its writes in the caller's
      * transaction. */
     return endStatementSavepoint(kReleaseStatementSavepoint, kLostEndingAStatement);
   }
-  if (!m_statementTransaction) {
+  if (!inStatementTransaction()) {
     return true;
   }
   bool committed = false;
-  if (!m_statementLost) {
-    committed = runEnd(kCommit);
-    if (!committed && !m_statementLost && m_pDB != nullptr) {
+  if (holdsTransaction()) {
+    committed = execKept(kCommit);
+    if (!committed && holdsTransaction()) {
       if (sqlite3_get_autocommit(m_pDB) == 0) {
         sqlite3_exec(m_pDB, "ROLLBACK", nullptr, nullptr, nullptr);
       }
       appendLocalError(STATEMENT_NOT_COMMITTED);
     }
   }
-  if (inSavepoint()) {
-    m_bTransactionInProgress = m_bTransactionLost = false;
-  }
-  m_statementTransaction = m_statementLost = false;
+  moveTo(kNoTransaction);
   return committed;
 }
 
 /* The statement's writes go, and the transaction goes on. */
 bool SQLite3OmfConnection::undoStatementWrite() {
-  if (!m_statementSavepoint) {
+  if (!inStatementSavepoint()) {
     return false;
   }
   endStatementSavepoint(kRollbackToStatementSavepoint, kLostEndingAStatement);
@@ -1347,12 +1552,12 @@ bool SQLite3OmfConnection::undoStatementWrite() {
 /* In a transaction of the caller's, a statement that wrote nothing there
  * has no savepoint, and the transaction stays as it is. */
 void SQLite3OmfConnection::abandonStatementWrite() {
-  if (m_pDB != nullptr && m_statementSavepoint) {
+  if (m_pDB != nullptr && inStatementSavepoint()) {
     if (endStatementSavepoint(kRollbackToStatementSavepoint, kLostHalfWay) && !m_lossSaid) {
       m_lossSaid = true;
       appendLocalError(STATEMENT_ABANDONED);
     }
-  } else if (m_pDB != nullptr && m_statementTransaction && !m_statementLost) {
+  } else if (m_pDB != nullptr && inStatementTransaction() && holdsTransaction()) {
     loseTransactionFor(kLostHalfWay);
   }
   endStatementWrite();
@@ -1371,8 +1576,8 @@ void SQLite3OmfConnection::abandonStatementWrite() {
  * A look that fails refuses the calls until the next look.
  */
 eDatabaseFileLook SQLite3OmfConnection::lookAtDatabaseFile() {
-  if (m_pDB == nullptr || !m_nameKnown || m_fileMoved) {
-    return m_fileMoved ? kFileReplaced : kFileIsTheDatabase;
+  if (m_pDB == nullptr || !m_nameKnown || m_fileState == kFileMoved) {
+    return m_fileState == kFileMoved ? kFileReplaced : kFileIsTheDatabase;
   }
   int error = 0;
   ePathLook look = lookAtPath(m_name, m_nameDevice, m_nameInode, error);
@@ -1385,7 +1590,7 @@ eDatabaseFileLook SQLite3OmfConnection::lookAtDatabaseFile() {
       error = library_error;
     }
   }
-  m_fileUnseen = look == kPathNotLookedAt;
+  m_fileState = look == kPathNotLookedAt ? kFileUnseen : kFileSeen;
   m_unseenError = error;
   m_unseenSaid = false;
   if (look == kPathLeadsToIt) {
@@ -1395,7 +1600,7 @@ eDatabaseFileLook SQLite3OmfConnection::lookAtDatabaseFile() {
     return kFileNotLookedAt;
   }
   loseTransaction();
-  m_fileMoved = true;
+  m_fileState = kFileMoved;
   return kFileReplaced;
 }
 
@@ -1426,7 +1631,7 @@ void SQLite3OmfConnection::releaseGroupRead() {
  * two files apart. */
 bool SQLite3OmfConnection::readVersion(uint64_t& version) {
 #if SQLITE_VERSION_NUMBER >= 3034000
-  if (m_pDB == nullptr || m_bTransactionLost) {
+  if (m_pDB == nullptr || transactionLost()) {
     return false;
   }
   beginGroupTransaction();
@@ -1455,7 +1660,7 @@ bool SQLite3OmfConnection::readVersion(uint64_t& version) {
  * transaction of the caller's reads within it.  A group that could not
  * have its read lock is not waited for again: it tells nothing. */
 bool SQLite3OmfConnection::externalVersion(uint64_t& version) {
-  if (m_pDB == nullptr || m_bTransactionLost) {
+  if (m_pDB == nullptr || transactionLost()) {
     return false;
   }
   beginGroupTransaction();
@@ -1476,7 +1681,7 @@ bool SQLite3OmfConnection::externalVersion(uint64_t& version) {
       const std::string text = libraryText(result);
       sqlite3_reset(m_groupRead);
       if (transactionEndedByTheLibrary()) {
-        appendLibraryError(text);
+        appendLibraryError(result, text);
       }
       return false;
     }
@@ -1556,7 +1761,7 @@ bool SQLite3OmfConnection::execRepeated(const std::string& sql,
     if (isBusy(result)) {
       failBusy(text);
     } else {
-      appendLibraryError(text);
+      appendLibraryError(result, text);
     }
     return false;
   }

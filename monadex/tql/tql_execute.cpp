@@ -9,10 +9,12 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include "monadex/foundation/monadex_exception.h"
 #include "monadex/foundation/omf_output.h"
 #include "monadex/foundation/table.h"
+#include "monadex/foundation/thread_end.h"
 #include "monadex/omfdb/omfdb.h"
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_gq_scanner.h"
@@ -26,6 +28,25 @@ const char SOURCE[] = "tql_execute";
 
 /* Said when an allocation of the engine's own failed in a statement. */
 const char OUT_OF_MEMORY[] = "The statement failed: the engine ran out of memory.\n";
+
+/* Said when an allocation failed between statements, by where it failed
+ * (eBetween), and after any of them of a transaction of the caller's that
+ * was open: rolled back, or when even that failed, still open. */
+const char NOT_CUT[] =
+    "The rest of the text was not run: the engine ran out of memory while cutting it into "
+    "statements.\n";
+const char NOT_STARTED[] =
+    "The statement was not run, nor the rest of the text: the engine ran out of memory before "
+    "it.\n";
+const char NOT_ANSWERED[] =
+    "The statement was run, but its answer could not be written in full: the engine ran out "
+    "of memory.  The rest of the text was not run.\n";
+const char ROLLED_BACK[] =
+    "The transaction begun with BEGIN TRANSACTION was rolled back, as the text that was to end "
+    "it was not run: nothing of it is stored.\n";
+const char STILL_OPEN[] =
+    "The transaction begun with BEGIN TRANSACTION is still open: COMMIT TRANSACTION or ABORT "
+    "TRANSACTION ends it.\n";
 
 namespace {
 
@@ -196,6 +217,19 @@ void reportStatementError(TQLExecEnv* env, const std::string& text, bool db_succ
 
 namespace {
 
+/* The statement's failure for want of memory, in its error text, when
+ * there is memory for that: the report says it in any case. */
+void sayOutOfMemory(TQLExecEnv* env) {
+  try {
+    env->getError().appendError(OUT_OF_MEMORY);
+    OmfDB* db = env->getDB();
+    if (db != nullptr && db->transactionInProgress()) {
+      env->getError().appendError(STILL_OPEN);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 /* The report, or when there is no memory to make it, the cause alone in a
  * text that needs none: the caller hears why, never a std::bad_alloc. */
 void reportStatementErrorOrCause(TQLExecEnv* env, const std::string& text, bool db_success) {
@@ -203,6 +237,60 @@ void reportStatementErrorOrCause(TQLExecEnv* env, const std::string& text, bool 
     reportStatementError(env, text, db_success);
   } catch (const std::bad_alloc&) {
     std::cerr << OUT_OF_MEMORY << std::flush;
+    OmfDB* db = env->getDB();
+    if (db != nullptr && db->transactionInProgress()) {
+      std::cerr << STILL_OPEN << std::flush;
+    }
+  }
+}
+
+/* Where the loop stands between statements: taking the next one from the
+ * text, writing the start of its answer (it has not run), or writing its
+ * status and result (it has run). */
+enum eBetween { kCutting, kStarting, kAnswering };
+
+/* A transaction of the caller's left open when the text stops short of
+ * its end is rolled back: its COMMIT may be among what was not run, and
+ * left open it would hold its lock against every other process for as
+ * long as the environment is kept, and be committed at its end.  What
+ * became of it (null: there was none). */
+const char* endTransactionLeftOpen(TQLExecEnv* env) {
+  OmfDB* db = env->getDB();
+  if (db == nullptr || !db->transactionInProgress()) {
+    return nullptr;
+  }
+  try {
+    if (db->abortTransaction()) {
+      return ROLLED_BACK;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return db->transactionInProgress() ? STILL_OPEN : ROLLED_BACK;
+}
+
+/* An allocation that failed between statements stops the text there:
+ * what ran stands, what did not run is said, and so is what became of a
+ * transaction of the caller's.  Said in texts that need no memory, on the
+ * console when errors are reported, and into the error text when there is
+ * memory for it. */
+void sayStoppedBetween(TQLExecEnv* env, eBetween where, bool report_error) {
+  const char* said = where == kCutting    ? NOT_CUT
+                     : where == kStarting ? NOT_STARTED
+                                          : NOT_ANSWERED;
+  const char* transaction = endTransactionLeftOpen(env);
+  if (report_error && env->getOutput()->getOutputKind() == kOKConsole) {
+    std::cerr << said;
+    if (transaction != nullptr) {
+      std::cerr << transaction;
+    }
+    std::cerr << std::flush;
+  }
+  try {
+    env->getError().appendError(said);
+    if (transaction != nullptr) {
+      env->getError().appendError(transaction);
+    }
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -211,17 +299,18 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
                        bool print_result, bool report_error, TQLExecCallback* callback) {
   OmfOutput* out = env->getOutput();
   env->setCallback(callback);
-  if (print_result) {
-    writeDocumentHead(out);
-  }
-
   bool db_overall = true;
   bool compiler_overall = true;
   std::string text;
+  eBetween where = kStarting;
   try {
+    if (print_result) {
+      writeDocumentHead(out);
+    }
     /* Room for a statement of the usual size and its " GO". */
     text.reserve(256);
     do {
+      where = kCutting;
       splitter.scan(text);
       if (isBlank(text)) {
         continue;
@@ -229,10 +318,12 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
       text += " GO";
       bool db_success = true;
       bool compiler_ok = true;
+      where = kStarting;
       if (print_result) {
         startStatementResult(out);
       }
       executeStatement(env, text, db_success, compiler_ok, print_result, report_error);
+      where = kAnswering;
       db_overall = db_overall && db_success;
       compiler_overall = compiler_overall && compiler_ok;
       if (print_result) {
@@ -244,18 +335,22 @@ bool executeStatements(TQLExecEnv* env, TQLGQScanner& splitter, bool& compiler_s
       }
     } while (!splitter.atEnd() && !env->getQuit());
   } catch (const std::bad_alloc&) {
-    /* Between statements (cutting the text, printing a result): the
-     * statements before stand, the rest of the text is not run. */
     db_overall = false;
-    env->getError().appendError(OUT_OF_MEMORY);
-    if (report_error && out->getOutputKind() == kOKConsole) {
-      reportStatementErrorOrCause(env, text, false);
+    sayStoppedBetween(env, where, report_error);
+  }
+  /* The document is closed after a failure too, so that what was written
+   * of it reads as a whole. */
+  if (print_result) {
+    try {
+      writeDocumentTail(out);
+    } catch (const std::bad_alloc&) {
+      if (db_overall) {
+        db_overall = false;
+        sayStoppedBetween(env, kAnswering, report_error);
+      }
     }
   }
 
-  if (print_result) {
-    writeDocumentTail(out);
-  }
   compiler_success = compiler_overall;
   env->setCallback(nullptr);
   return db_overall;
@@ -273,8 +368,15 @@ bool executeTQLText(TQLExecEnv* env, const std::string& text, bool& compiler_suc
 
 bool executeTQLStream(TQLExecEnv* env, std::istream& input, bool& compiler_success,
                       bool print_result, bool report_error, TQLExecCallback* callback) {
-  TQLGQScanner splitter(input);
-  return executeStatements(env, splitter, compiler_success, print_result, report_error,
+  std::unique_ptr<TQLGQScanner> splitter;
+  try {
+    splitter.reset(new TQLGQScanner(input));
+  } catch (const std::bad_alloc&) {
+    compiler_success = true;
+    sayStoppedBetween(env, kCutting, report_error);
+    return false;
+  }
+  return executeStatements(env, *splitter, compiler_success, print_result, report_error,
                            callback);
 }
 
@@ -307,9 +409,11 @@ void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success
     db_success = compiler_success ? runPasses(env, compiler_success) : true;
   } catch (const std::bad_alloc&) {
     /* Whatever the statement holds was let go on the way out (its
-     * writes rolled back with its transaction); the next one starts anew. */
+     * writes rolled back with its transaction); the next one starts anew.
+     * A transaction of the caller's stays open, which is said: the
+     * statement that failed may have been the one to end it. */
     db_success = false;
-    env->getError().appendError(OUT_OF_MEMORY);
+    sayOutOfMemory(env);
   }
 
   if (report_error && env->getOutput()->getOutputKind() == kOKConsole &&
@@ -420,14 +524,27 @@ namespace {
  * thread keeps the record of its last parse for the next one.
  */
 struct KeptParser {
-  void* block = nullptr;
-  size_t size = 0;
-  bool inUse = false;
-
-  ~KeptParser() { std::free(block); }
+  void* block;
+  size_t size;
+  bool inUse;
+  ThreadEndHook hook;
 };
 
-thread_local KeptParser t_keptParser;
+static_assert(std::is_trivially_destructible<KeptParser>::value,
+              "a thread-local object's first use records no destructor");
+
+void freeKeptParser();
+
+/* Plain data, freed when the thread ends (thread_end.h): no destructor is
+ * recorded at its first use.  A thread whose end cannot be watched keeps
+ * no record. */
+thread_local KeptParser t_keptParser = {
+    nullptr, 0, false, {freeKeptParser, nullptr, false, false}};
+
+void freeKeptParser() {
+  std::free(t_keptParser.block);
+  t_keptParser.block = nullptr;
+}
 
 void* allocateParser(size_t size) {
   KeptParser& kept = t_keptParser;
@@ -436,7 +553,7 @@ void* allocateParser(size_t size) {
     return kept.block;
   }
   void* block = std::malloc(size);
-  if (block != nullptr && kept.block == nullptr) {
+  if (block != nullptr && kept.block == nullptr && runAtThreadEnd(kept.hook)) {
     kept.block = block;
     kept.size = size;
     kept.inUse = true;

@@ -428,12 +428,13 @@ void ObjectSpecNoOT::symbolAll(TQLExecEnv* env, const std::string& object_type_n
   }
 }
 
-void ObjectSpecNoOT::typeAll(TQLExecEnv* env, const FeatureEnv& features, bool& result) {
+bool ObjectSpecNoOT::typeAll(TQLExecEnv* env, const FeatureEnv& features, bool& result) {
   for (ObjectSpecNoOT* spec = firstWritten(this); spec && result; spec = spec->m_later) {
     if (!spec->type(env, features, result)) {
-      result = false;
+      return false;
     }
   }
+  return true;
 }
 
 void ObjectSpecNoOT::monadsAll(TQLExecEnv* env, eObjectRangeType range_type, bool& result) {

@@ -289,8 +289,7 @@ bool CreateObjectsStatement::symbol(bool& result) {
 }
 
 bool CreateObjectsStatement::type(bool& result) {
-  m_specs->typeAll(getExecEnv(), m_features, result);
-  return true;
+  return m_specs->typeAll(getExecEnv(), m_features, result);
 }
 
 bool CreateObjectsStatement::monads(bool& result) {

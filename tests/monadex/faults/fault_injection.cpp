@@ -1,44 +1,72 @@
+/*
+ * The failures of fault_injection.h: the armed fault, the counts, and the
+ * allocators wrapped.  The program's allocations come here through its
+ * replaced operator new (which takes its memory from malloc), its malloc,
+ * realloc and calloc (the program is linked with --wrap for them, so the
+ * engine's own calls count and the C and C++ libraries' inner ones do
+ * not), and its __cxa_thread_atexit (a thread-local object's first use;
+ * the C library allocates the record of its destructor and ends the
+ * process when it cannot).  The library's allocations come through its
+ * allocator, wrapped before the library starts.
+ */
 #include "fault_injection.h"
 
+#include <execinfo.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
+#include "fault_counting.h"
 #include "support_replaced_new.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FAULTS_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FAULTS_UNDER_ASAN 1
-#endif
-#endif
+#include "fault_under_asan.h"
 
 #ifdef FAULTS_UNDER_ASAN
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
 extern "C" void __sanitizer_print_stack_trace();
 #endif
 
+#ifdef FAULTS_UNDER_ASAN
+/* A point of a sweep makes and drops a few megabytes; a quarantine of 64
+ * of them still holds what the last dozen points freed, so a use after
+ * free in a failure's path is caught, while the default's quarter of a
+ * gigabyte has every point fault in fresh pages of its own, which costs
+ * the sweep half its time. */
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+#endif
+
 namespace {
 
-/* The one fault armed.  The program under test runs on one thread. */
+/* The one fault armed, for the thread that armed it. */
 struct Fault {
   bool armed;
-  eFaultKind kind;
-  long failAt;
-  long met;
-  int error;
-  bool fired;
   bool held;
+  bool onward;
+  bool fired;
+  eFaultKind kind;
+  int call;
+  long failAt;
+  int error;
+  pthread_t thread;
+  long allocations[2];
+  long calls[kMostSystemCalls];
 };
 
-Fault g_fault = {false, kFaultIo, 0, 0, 0, false, false};
+Fault g_fault;
 bool g_ready = false;
 char g_point[512] = "";
+bool g_recording = false;
+/* Reserved before main: recording allocates nothing. */
+std::vector<FaultCall> g_recorded;
+uint64_t g_failedSite = 0;
+void (*g_watcher)(void*) = nullptr;
 
 /* With MORPHODRILL_FAULT_TRACE set, the stack of each call made to fail
  * (under ASan): where a point's failure comes from, when a sweep stops. */
@@ -51,32 +79,52 @@ void sayWhereItFails() {
 #endif
 }
 
-/* Counts a call of kind; whether it is the one to fail. */
-bool failsNow(eFaultKind kind) {
-  if (!g_fault.armed || g_fault.held || g_fault.kind != kind) {
-    return false;
+/* The stack of the test's own call into the program (setFaultSiteBase):
+ * the frames a site leaves out, so that a call's site is the same
+ * wherever the test drives the program from. */
+const int kMostFrames = 128;
+void* g_base[kMostFrames];
+int g_baseDepth = 0;
+
+/* The hash of the return addresses between the wrapper and the base: where
+ * the call comes from.  The unwinder is loaded before main, so this
+ * allocates nothing. */
+__attribute__((noinline)) uint64_t callSite() {
+  void* frames[kMostFrames];
+  int depth = backtrace(frames, kMostFrames);
+  for (int b = g_baseDepth - 1; b > 0 && depth > 3 && frames[depth - 1] == g_base[b]; --b) {
+    --depth;
   }
-  ++g_fault.met;
-  if (g_fault.fired || g_fault.met != g_fault.failAt) {
-    return false;
+  uint64_t hash = 1469598103934665603ull;
+  /* Past the unwinder, this function and faultCallFails: from the
+   * wrapper's own return on. */
+  for (int i = 3; i < depth; ++i) {
+    hash = (hash ^ reinterpret_cast<uintptr_t>(frames[i])) * 1099511628211ull;
   }
-  g_fault.fired = true;
-  sayWhereItFails();
-  return true;
+  return hash;
 }
 
-/* An I/O call of the page layer: whether it fails with the armed errno.
- * A read cannot meet a full disk: with ENOSPC it is not counted. */
-bool ioFailsNow(bool writes) {
-  if (!g_fault.armed || g_fault.held || g_fault.kind != kFaultIo ||
-      (!writes && g_fault.error == ENOSPC)) {
-    return false;
+void arm(eFaultKind kind, int call, long n, int error, bool onward) {
+  std::memset(&g_fault, 0, sizeof g_fault);
+  g_fault.kind = kind;
+  g_fault.call = call;
+  g_fault.failAt = n;
+  g_fault.error = error;
+  g_fault.onward = onward;
+  g_fault.thread = pthread_self();
+  g_recorded.clear();
+  g_failedSite = 0;
+  g_fault.armed = true;
+}
+
+int callIndex(const std::string& call) {
+  const std::vector<std::string>& names = faultSystemCallNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == call) {
+      return static_cast<int>(i);
+    }
   }
-  if (!failsNow(kFaultIo)) {
-    return false;
-  }
-  errno = g_fault.error;
-  return true;
+  return -1;
 }
 
 /*
@@ -86,211 +134,12 @@ bool ioFailsNow(bool writes) {
 sqlite3_mem_methods g_libraryMemory;
 
 void* libraryMalloc(int size) {
-  return failsNow(kFaultLibraryAllocation) ? nullptr : g_libraryMemory.xMalloc(size);
+  return faultCallFails(kFaultLibraryAllocation, 0) ? nullptr : g_libraryMemory.xMalloc(size);
 }
 
 void* libraryRealloc(void* old, int size) {
-  return failsNow(kFaultLibraryAllocation) ? nullptr : g_libraryMemory.xRealloc(old, size);
-}
-
-/*
- * The VFS under every file: the default VFS when the page codec's layer
- * is registered, so the codec's own reads and writes come through it too.
- */
-
-struct FaultFile {
-  sqlite3_file base;
-  sqlite3_file* real;
-};
-
-sqlite3_vfs* g_realVfs = nullptr;
-
-sqlite3_file* realOf(sqlite3_file* file) { return reinterpret_cast<FaultFile*>(file)->real; }
-
-int faultClose(sqlite3_file* file) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xClose(real);
-}
-
-int faultRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-  if (ioFailsNow(false)) {
-    return SQLITE_IOERR_READ;
-  }
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xRead(real, buffer, amount, offset);
-}
-
-int faultWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-  if (ioFailsNow(true)) {
-    return g_fault.error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
-  }
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xWrite(real, buffer, amount, offset);
-}
-
-int faultTruncate(sqlite3_file* file, sqlite3_int64 size) {
-  if (ioFailsNow(true)) {
-    return SQLITE_IOERR_TRUNCATE;
-  }
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xTruncate(real, size);
-}
-
-int faultSync(sqlite3_file* file, int flags) {
-  if (ioFailsNow(true)) {
-    return SQLITE_IOERR_FSYNC;
-  }
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xSync(real, flags);
-}
-
-int faultFileSize(sqlite3_file* file, sqlite3_int64* size) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xFileSize(real, size);
-}
-
-int faultLock(sqlite3_file* file, int level) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xLock(real, level);
-}
-
-int faultUnlock(sqlite3_file* file, int level) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xUnlock(real, level);
-}
-
-int faultCheckReservedLock(sqlite3_file* file, int* result) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xCheckReservedLock(real, result);
-}
-
-int faultFileControl(sqlite3_file* file, int op, void* arg) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xFileControl(real, op, arg);
-}
-
-int faultSectorSize(sqlite3_file* file) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xSectorSize(real);
-}
-
-int faultDeviceCharacteristics(sqlite3_file* file) {
-  sqlite3_file* real = realOf(file);
-  return real->pMethods->xDeviceCharacteristics(real);
-}
-
-/* Version 1, as the codec's layer above asks for nothing more. */
-const sqlite3_io_methods faultIoMethods = {
-    1,
-    faultClose,
-    faultRead,
-    faultWrite,
-    faultTruncate,
-    faultSync,
-    faultFileSize,
-    faultLock,
-    faultUnlock,
-    faultCheckReservedLock,
-    faultFileControl,
-    faultSectorSize,
-    faultDeviceCharacteristics,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
-int faultOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
-              int* outFlags) {
-  FaultFile* p = reinterpret_cast<FaultFile*>(file);
-  p->base.pMethods = nullptr;
-  p->real = reinterpret_cast<sqlite3_file*>(p + 1);
-  if (ioFailsNow(true)) {
-    return SQLITE_CANTOPEN;
-  }
-  const int rc = g_realVfs->xOpen(g_realVfs, name, p->real, flags, outFlags);
-  if (rc == SQLITE_OK) {
-    p->base.pMethods = &faultIoMethods;
-  } else if (p->real->pMethods != nullptr) {
-    /* The library closes only a file whose methods are set. */
-    p->real->pMethods->xClose(p->real);
-  }
-  return rc;
-}
-
-int faultDelete(sqlite3_vfs*, const char* name, int syncDir) {
-  return g_realVfs->xDelete(g_realVfs, name, syncDir);
-}
-
-int faultAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
-  return g_realVfs->xAccess(g_realVfs, name, flags, result);
-}
-
-int faultFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  return g_realVfs->xFullPathname(g_realVfs, name, size, out);
-}
-
-void* faultDlOpen(sqlite3_vfs*, const char* name) {
-  return g_realVfs->xDlOpen(g_realVfs, name);
-}
-
-void faultDlError(sqlite3_vfs*, int size, char* message) {
-  g_realVfs->xDlError(g_realVfs, size, message);
-}
-
-void (*faultDlSym(sqlite3_vfs*, void* library, const char* symbol))(void) {
-  return g_realVfs->xDlSym(g_realVfs, library, symbol);
-}
-
-void faultDlClose(sqlite3_vfs*, void* library) { g_realVfs->xDlClose(g_realVfs, library); }
-
-int faultRandomness(sqlite3_vfs*, int size, char* out) {
-  return g_realVfs->xRandomness(g_realVfs, size, out);
-}
-
-int faultSleep(sqlite3_vfs*, int microseconds) {
-  return g_realVfs->xSleep(g_realVfs, microseconds);
-}
-
-int faultCurrentTime(sqlite3_vfs*, double* now) {
-  return g_realVfs->xCurrentTime(g_realVfs, now);
-}
-
-int faultGetLastError(sqlite3_vfs*, int size, char* message) {
-  return g_realVfs->xGetLastError(g_realVfs, size, message);
-}
-
-int faultCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
-  return g_realVfs->xCurrentTimeInt64(g_realVfs, now);
-}
-
-sqlite3_vfs g_faultVfs;
-
-bool registerFaultVfs() {
-  g_realVfs = sqlite3_vfs_find(nullptr);
-  if (g_realVfs == nullptr || g_realVfs->iVersion < 2) {
-    return false;
-  }
-  g_faultVfs.iVersion = 2;
-  g_faultVfs.szOsFile = static_cast<int>(sizeof(FaultFile)) + g_realVfs->szOsFile;
-  g_faultVfs.mxPathname = g_realVfs->mxPathname;
-  g_faultVfs.zName = "faults";
-  g_faultVfs.xOpen = faultOpen;
-  g_faultVfs.xDelete = faultDelete;
-  g_faultVfs.xAccess = faultAccess;
-  g_faultVfs.xFullPathname = faultFullPathname;
-  g_faultVfs.xDlOpen = faultDlOpen;
-  g_faultVfs.xDlError = faultDlError;
-  g_faultVfs.xDlSym = faultDlSym;
-  g_faultVfs.xDlClose = faultDlClose;
-  g_faultVfs.xRandomness = faultRandomness;
-  g_faultVfs.xSleep = faultSleep;
-  g_faultVfs.xCurrentTime = faultCurrentTime;
-  g_faultVfs.xGetLastError = faultGetLastError;
-  g_faultVfs.xCurrentTimeInt64 = faultCurrentTimeInt64;
-  return sqlite3_vfs_register(&g_faultVfs, 1) == SQLITE_OK;
+  return faultCallFails(kFaultLibraryAllocation, 0) ? nullptr
+                                                    : g_libraryMemory.xRealloc(old, size);
 }
 
 void sayPoint() {
@@ -308,10 +157,13 @@ void terminated() {
 }
 
 /* Before main: the library's allocator can be wrapped only before the
- * library starts. */
+ * library starts, and its system calls replaced only once it has. */
 struct Installer {
   Installer() {
     std::set_terminate(terminated);
+    g_recorded.reserve(kFaultCallsRecorded);
+    void* frame[1];
+    backtrace(frame, 1);
 #ifdef FAULTS_UNDER_ASAN
     __sanitizer_set_death_callback(sayPoint);
 #endif
@@ -325,7 +177,7 @@ struct Installer {
         sqlite3_initialize() != SQLITE_OK) {
       return;
     }
-    g_ready = registerFaultVfs();
+    g_ready = installSystemCallWrappers() && installSleepThatTakesNoTime();
   }
 };
 
@@ -333,16 +185,47 @@ Installer g_installer;
 
 }  // namespace
 
+bool faultCallFails(eFaultKind kind, int call) {
+  Fault& f = g_fault;
+  if (!f.armed || f.held || !pthread_equal(f.thread, pthread_self())) {
+    return false;
+  }
+  long& met = kind == kFaultSystemCall ? f.calls[call] : f.allocations[kind];
+  ++met;
+  const bool fails = kind == f.kind && call == f.call && f.failAt != 0 &&
+                     (met == f.failAt || (f.onward && met > f.failAt));
+  const bool recorded =
+      g_recording && static_cast<long>(g_recorded.size()) < kFaultCallsRecorded;
+  /* One place asks for the site, so that its frames are the same. */
+  const uint64_t site = recorded || (fails && !f.fired) ? callSite() : 0;
+  if (recorded) {
+    g_recorded.push_back({kind, call, site});
+  }
+  if (!fails) {
+    return false;
+  }
+  if (!f.fired) {
+    g_failedSite = site;
+  }
+  f.fired = true;
+  sayWhereItFails();
+  if (kind == kFaultSystemCall) {
+    errno = f.error;
+  }
+  return true;
+}
+
 bool faultInjectionReady() { return g_ready; }
 
-void armFault(eFaultKind kind, long n, int error) {
-  g_fault.kind = kind;
-  g_fault.failAt = n;
-  g_fault.met = 0;
-  g_fault.error = error;
-  g_fault.fired = false;
-  g_fault.held = false;
-  g_fault.armed = true;
+void armFault(eFaultKind kind, long n, bool onward) { arm(kind, 0, n, 0, onward); }
+
+void armSystemCallFault(const std::string& call, int error, long n, bool onward) {
+  const int index = callIndex(call);
+  if (index < 0) {
+    std::fprintf(stderr, "No system call is wrapped under the name %s.\n", call.c_str());
+    std::abort();
+  }
+  arm(kFaultSystemCall, index, n, error, onward);
 }
 
 void holdFault(bool held) { g_fault.held = held; }
@@ -352,12 +235,79 @@ bool disarmFault() {
   return g_fault.fired;
 }
 
-long faultCallsMet() { return g_fault.met; }
+long allocationsMet(eFaultKind kind) {
+  return kind == kFaultSystemCall ? 0 : g_fault.allocations[kind];
+}
+
+long systemCallsMet(const std::string& call) {
+  const int index = callIndex(call);
+  return index < 0 ? 0 : g_fault.calls[index];
+}
+
+std::vector<std::string> systemCallNames() { return faultSystemCallNames(); }
+
+void recordFaultCalls(bool on) { g_recording = on; }
+
+void setFaultSiteBase() { g_baseDepth = backtrace(g_base, kMostFrames); }
+
+const std::vector<FaultCall>& faultCallsRecorded() { return g_recorded; }
+
+uint64_t failedCallSite() { return g_failedSite; }
+
+void watchAllocations(void (*watcher)(void* block)) { g_watcher = watcher; }
 
 void setFaultPoint(const char* text) {
   std::strncpy(g_point, text, sizeof g_point - 1);
   g_point[sizeof g_point - 1] = '\0';
 }
 
-/* The C++ allocations, counted and failed as the armed fault says. */
-bool replacedNewFailsNow() { return failsNow(kFaultCxxAllocation); }
+/*
+ * The program's allocations.  Its operator new takes its memory from
+ * malloc, which counts it here; so it fails none of its own.
+ */
+
+bool replacedNewFailsNow() { return false; }
+
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __real_realloc(void* old, size_t size);
+extern "C" void* __real_calloc(size_t count, size_t size);
+
+namespace {
+
+/* A block handed out, shown to the watcher while a fault is armed. */
+void* handedOut(void* block) {
+  if (block != nullptr && g_watcher != nullptr && g_fault.armed && !g_fault.held &&
+      pthread_equal(g_fault.thread, pthread_self())) {
+    g_watcher(block);
+  }
+  return block;
+}
+
+}  // namespace
+
+extern "C" void* __wrap_malloc(size_t size) {
+  return faultCallFails(kFaultAllocation, 0) ? nullptr : handedOut(__real_malloc(size));
+}
+
+extern "C" void* __wrap_realloc(void* old, size_t size) {
+  return faultCallFails(kFaultAllocation, 0) ? nullptr : handedOut(__real_realloc(old, size));
+}
+
+extern "C" void* __wrap_calloc(size_t count, size_t size) {
+  return faultCallFails(kFaultAllocation, 0) ? nullptr : handedOut(__real_calloc(count, size));
+}
+
+/* What the C++ runtime does with a thread-local object's destructor: the
+ * C library records it in memory of its own, and when it cannot, says so
+ * and ends the process. */
+extern "C" int __cxa_thread_atexit_impl(void (*destructor)(void*), void* object, void* dso);
+
+extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* dso) {
+  if (faultCallFails(kFaultAllocation, 0)) {
+    const char text[] =
+        "Fatal glibc error: failed to register TLS destructor: out of memory\n";
+    (void)!write(2, text, sizeof text - 1);
+    std::abort();
+  }
+  return __cxa_thread_atexit_impl(destructor, object, dso);
+}

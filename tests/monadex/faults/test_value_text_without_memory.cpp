@@ -33,7 +33,8 @@ void makeUtf16File(const std::string& path, const std::string& text) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   const std::string sql = "PRAGMA encoding = 'UTF-16le'; CREATE TABLE t(x); "
-                          "INSERT INTO t VALUES('" + text + "');";
+                          "INSERT INTO t VALUES('" +
+                          text + "');";
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 }
@@ -51,7 +52,7 @@ TEST(ValueTextWithoutMemory, FailsTheReadAsOutOfMemory) {
   ASSERT_TRUE(connection.hasMoreTuples());
 
   std::string value = "unread";
-  armFault(kFaultLibraryAllocation, 1, 0);
+  armFault(kFaultLibraryAllocation, 1);
   EXPECT_THROW(connection.accessTuple(0, value), std::bad_alloc);
   EXPECT_TRUE(disarmFault()) << "the text was made without an allocation of the library's";
   EXPECT_EQ(value, "unread");

@@ -166,7 +166,8 @@ TEST(ConnectionOpening, OutOfMemoryAtOpenLeavesNoHandle) {
   sqlite3_soft_heap_limit64(soft_limit);
 
   EXPECT_FALSE(opened);
-  EXPECT_EQ(conn.getLocalError(), "SQLite3OmfConnection::useDatabase: m_pDB was NULL.");
+  EXPECT_EQ(conn.getLocalError(),
+            "SQLite3OmfConnection::useDatabase: m_pDB was NULL. out of memory");
   EXPECT_FALSE(conn.connectionOk());
 }
 

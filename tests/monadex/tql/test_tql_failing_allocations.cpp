@@ -20,15 +20,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define UNCOUNTED_LEAKS_BEGIN() __lsan_disable()
-#define UNCOUNTED_LEAKS_END() __lsan_enable()
-#else
-#define UNCOUNTED_LEAKS_BEGIN()
-#define UNCOUNTED_LEAKS_END()
-#endif
-
 #include "monadex/query/tql_execution_environment.h"
 #include "monadex/tql/tql_execute.h"
 #include "monadex/tql/tql_scanner.h"
@@ -36,6 +27,7 @@
 #include "support_failing_new.h"
 #include "support_temp_folder.h"
 #include "support_tql_run.h"
+#include "support_uncounted_leaks.h"
 
 namespace {
 

@@ -282,3 +282,39 @@ TEST_F(ObjectTypeStatements, DropFindsTheTypeInAnyCase) {
   EXPECT_EQ(run("DROP OBJECT TYPE [Word] GO"),
             "Symbolchecking failed with compiler error\nObject type Word does not exist.\n");
 }
+
+namespace {
+
+bool indexExists(const std::string& path, const std::string& table, const std::string& index) {
+  SQLite3OmfConnection reader(path, "");
+  return reader.execSelect("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" +
+                           index + "' AND tbl_name = '" + table + "'") &&
+         reader.hasMoreTuples();
+}
+
+}  // namespace
+
+/* The index of a WITH INDEX feature that cannot be made (here its name is
+ * taken) leaves the type made without it, as the statement answers, and
+ * says so; the indexes made again make it once it can be. */
+TEST_F(ObjectTypeStatements, AFeatureIndexThatCannotBeMadeIsSaid) {
+  SQLite3OmfConnection other(m_engine.path(), "");
+  ASSERT_TRUE(other.execCommand("CREATE TABLE clash (x); CREATE INDEX word_ftr_surface_i ON "
+                                "clash (x)"));
+  const TQLRun made =
+      m_engine.run("CREATE OBJECT TYPE [word surface : STRING WITH INDEX;] GO", false, true);
+  EXPECT_TRUE(made.db_success && made.compiler_success) << made.err;
+  EXPECT_NE(made.err.find("The index word_ftr_surface_i could not be made"), std::string::npos)
+      << made.err;
+  EXPECT_NE(made.err.find("index word_ftr_surface_i already exists"), std::string::npos)
+      << made.err;
+  EXPECT_EQ(features("word"), "self 3 '0'; surface 257 ''; ");
+  EXPECT_FALSE(indexExists(m_engine.path(), "word_objects", "word_ftr_surface_i"));
+
+  ASSERT_TRUE(other.execCommand("DROP TABLE clash"));
+  const TQLRun indexed = m_engine.run(
+      "DROP INDEXES ON OBJECT TYPE [word] GO CREATE INDEXES ON OBJECT TYPE [word] GO", false,
+      true);
+  EXPECT_TRUE(indexed.db_success && indexed.compiler_success) << indexed.err;
+  EXPECT_TRUE(indexExists(m_engine.path(), "word_objects", "word_ftr_surface_i"));
+}

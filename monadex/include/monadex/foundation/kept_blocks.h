@@ -15,10 +15,11 @@
  *
  * The blocks are ordinary heap blocks of their size class's full size, so
  * any thread may delete a record another thread made.  They are freed when
- * the thread ends; a record deleted after that (by a static object's
- * destructor) goes to the heap.  Under AddressSanitizer every record goes
- * to the heap, as with kept records (kept_records.h), so that a record
- * used after it was deleted is still caught.
+ * the thread ends (thread_end.h); a record deleted after that (by a static
+ * object's destructor), or on a thread whose end cannot be watched, goes
+ * to the heap.  Under AddressSanitizer every record goes to the heap, as
+ * with kept records (kept_records.h), so that a record used after it was
+ * deleted is still caught.
  */
 #ifndef KEPT_BLOCKS_H
 #define KEPT_BLOCKS_H

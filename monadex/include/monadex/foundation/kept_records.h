@@ -10,8 +10,9 @@
  * and operator delete here.  A record of another size (a derived class)
  * always goes to the heap.
  *
- * The records are freed when the thread ends; a record deleted after that
- * (by a static object's destructor) goes to the heap.  Under
+ * The records are freed when the thread ends (thread_end.h); a record
+ * deleted after that (by a static object's destructor), or on a thread
+ * whose end cannot be watched, goes to the heap.  Under
  * AddressSanitizer every record goes to the heap, so that a record used
  * after it was deleted is still caught.
  */
@@ -20,6 +21,9 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+
+#include "monadex/foundation/thread_end.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MONADEX_RECORDS_KEPT 0
@@ -70,8 +74,8 @@ class KeptRecords {
 public:
   static void* take(size_t size) {
 #if MONADEX_RECORDS_KEPT
-    if (size == sizeof(Record) && !t_gone) {
-      if (void* record = t_chain.take()) {
+    if (size == sizeof(Record) && !t_kept.hook.ran) {
+      if (void* record = t_kept.chain.take()) {
         return record;
       }
     }
@@ -81,8 +85,8 @@ public:
 
   static void give(void* record, size_t size) noexcept {
 #if MONADEX_RECORDS_KEPT
-    if (record != nullptr && size == sizeof(Record) && !t_gone &&
-        t_chain.keep(record, kKept)) {
+    if (record != nullptr && size == sizeof(Record) && runAtThreadEnd(t_kept.hook) &&
+        t_kept.chain.keep(record, kKept)) {
       return;
     }
 #else
@@ -92,29 +96,29 @@ public:
   }
 
   /* How many records the calling thread keeps now. */
-  static size_t keptCount() { return t_gone ? 0 : t_chain.count; }
+  static size_t keptCount() { return t_kept.chain.count; }
 
 private:
   static_assert(sizeof(Record) >= sizeof(void*), "a kept record holds the link to the next");
 
-  /* Freed when the thread ends. */
-  struct Chain : KeptChain {
-    ~Chain() {
-      freeAll();
-      t_gone = true;
-    }
+  /* Plain data, freed when the thread ends (thread_end.h): no destructor
+   * is recorded at its first use.  A thread whose end cannot be watched
+   * keeps no record. */
+  struct Kept {
+    KeptChain chain;
+    ThreadEndHook hook;
   };
 
-  static thread_local Chain t_chain;
-  /* Set when the thread's chain is gone.  A plain flag has no destructor,
-   * so it can still be read then. */
-  static thread_local bool t_gone;
+  static_assert(std::is_trivially_destructible<KeptChain>::value,
+                "a thread-local object's first use records no destructor");
+
+  static void freeKept() { t_kept.chain.freeAll(); }
+
+  static thread_local Kept t_kept;
 };
 
 template <class Record, size_t kKept>
-thread_local typename KeptRecords<Record, kKept>::Chain KeptRecords<Record, kKept>::t_chain;
-
-template <class Record, size_t kKept>
-thread_local bool KeptRecords<Record, kKept>::t_gone = false;
+thread_local typename KeptRecords<Record, kKept>::Kept KeptRecords<Record, kKept>::t_kept = {
+    {}, {KeptRecords<Record, kKept>::freeKept, nullptr, false, false}};
 
 #endif

@@ -169,6 +169,11 @@ public:
    * statement is not run, unless that was said since the look.  By
    * default nothing. */
   virtual void refuseUnseenFile();
+  /* Whether a transaction begun through beginTransaction is still to be
+   * ended by its owner, one that was lost too: false after its COMMIT or
+   * ROLLBACK, also one that failed and ended it.  By default true: a
+   * connection that cannot tell is asked to end it. */
+  virtual bool transactionInProgress();
 
   /* Whether the look finds the file replaced. */
   bool databaseFileMoved() { return lookAtDatabaseFile() == kFileReplaced; }

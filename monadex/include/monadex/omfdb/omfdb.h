@@ -458,6 +458,11 @@ public:
                          const std::vector<StringSetCacheEntry*>& cache_entries,
                          OmfValue* values, Arena* arena);
 
+  /* Whether a transaction begun through beginTransaction is still to be
+   * ended (OmfConnection::transactionInProgress); false without a
+   * connection. */
+  bool transactionInProgress();
+
   /* Read groups (ReadGroup, below): the connection's, when there is one. */
   void beginReadGroup();
   void endReadGroup();

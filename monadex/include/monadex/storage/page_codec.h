@@ -99,7 +99,7 @@ int codecSetKey(sqlite3* db, const void* key, int length);
  * parse gives 1 and opens nothing (*ppDb is null).  Without a key (null or
  * length 0) the file is opened plain, and refused at its first read when
  * it is a scrambled one.  On an open failure *ppDb is the handle as SQLite
- * left it. */
+ * left it (null when it had no memory for one), and the result SQLite's. */
 int codecOpenWithKey(const char* fileName, const void* key, int length, sqlite3** ppDb);
 
 /* codecOpenWithKey with a key already parsed into its table; a null table
@@ -116,6 +116,10 @@ bool codecKeyRefused(sqlite3* db);
  * Permission denied" for another user's journal it could not replace,
  * "is a fifo, not a regular file"), or ""; taking it clears it. */
 std::string codecTakeJournalRefusal(sqlite3* db);
+
+/* How many journal refusals the layer has kept so far, for every handle of
+ * the process: while it stays the same, no handle has a refusal to take. */
+uint64_t codecJournalRefusalCount();
 
 /* The key table of database `index` of the handle as its 87-character
  * text (all zeros for a plain database, or none), in memory from

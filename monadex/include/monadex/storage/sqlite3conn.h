@@ -60,9 +60,11 @@
  * rolls the whole statement back, as it does a transaction of the
  * caller's, and says so with the library's text; every command then fails
  * until endStatementWrite.  A failure after which the library has rolled
- * the transaction back itself (an I/O error, a full disk) loses the
- * statement, or the caller's transaction, the same way.  A final COMMIT that fails otherwise
- * (a deferred constraint, a full disk) rolls the statement back as well.
+ * the transaction back itself (an I/O error, a full disk), or writes
+ * nothing more in it (a damaged page, a read that failed: SQLITE_CORRUPT),
+ * loses the statement, or the caller's transaction, the same way, said
+ * at the failure.  A final COMMIT that fails otherwise (a deferred
+ * constraint, a full disk) rolls the statement back as well.
  *
  * In a transaction of the caller's, a writing statement runs inside a
  * savepoint of its own (SAVEPOINT at its start, RELEASE at its end), which
@@ -87,6 +89,48 @@
  * the next look, saying its cause once, and keeps the transaction; a file
  * closed after such a look, or after it was found replaced, has its
  * transaction rolled back, which is said.
+ *
+ * The transaction the connection holds is one value, its state, with
+ * the cause of a loss and whether the statement has said it.  Each state
+ * says whose transaction the library holds (none; the caller's, begun
+ * through beginTransaction; a writing statement's own, begun through
+ * beginStatementWrite), what is open inside it (a writing statement's
+ * savepoint in the caller's; an operation's savepoint in a statement's)
+ * and whether it was lost (rolled back while its owner still takes it
+ * for open: every call in it is refused until the owner ends it).  Every
+ * move has its function, and the moves are these:
+ *
+ *      the caller's                            a writing statement's
+ *
+ *                           kNoTransaction
+ *                          |  ^        ^  |
+ *          beginTransaction|  |(a)  (b)|  |beginStatementWrite
+ *                          v  |        |  v
+ *            kCallerTransaction        kStatementTransaction -lose-> kStatementLost
+ *               |  ^     |                 |  ^                            ^
+ *   beginState- |  |(c)  |lose   beginTrans-|  |(d)                         |(d)
+ *   mentWrite   v  |     v       action    v  |                            |
+ *      kCallerStatement  kCallerLost      kStatementOperation -lose-> kStatementOperationLost
+ *               |          ^   |(a)
+ *           lose|       (c)|   v
+ *               v          |  kNoTransaction
+ *      kCallerStatementLost+
+ *
+ *   (a) commitTransaction, abortTransaction, or a COMMIT that the library
+ *       ended as it failed;
+ *   (b) endStatementWrite, from each of the four states of a statement's;
+ *   (c) endStatementWrite, undoStatementWrite, abandonStatementWrite: the
+ *       statement's savepoint released or rolled back to; lost when that
+ *       fails;
+ *   (d) commitTransaction, abortTransaction of the operation's savepoint;
+ *   lose: a lock past the time-out, a failure after which the library
+ *       ended the transaction or writes nothing more in it, a statement
+ *       that stopped half-way, the file found replaced.
+
+ * Closing the file ends every state at kNoTransaction.  The test build
+ * checks at every move that it is one of these, and that the library
+ * holds a transaction in each state that is neither lost nor
+ * kNoTransaction.
  *
  * A transaction's journal ends in place: COMMIT and ROLLBACK cut it to
  * nothing through the file the library holds open, wherever it stands by
@@ -174,6 +218,7 @@ public:
   void enterStatement() override;
   void leaveStatement() override;
   void refuseUnseenFile() override;
+  bool transactionInProgress() override;
 
   /* Closes the file in use (committing an open transaction where the
    * name still leads to the file, else rolling it back) and opens
@@ -242,6 +287,7 @@ private:
   };
 
   bool openDatabase(const std::string& path, const std::string& key);
+  bool openedForWriting(const std::string& path, int open_error);
   bool prepareQuery(const std::string& text, const std::vector<int32_t>* numbers);
   int keptQuery(const std::string& shape, KeptStatement*& kept);
   bool bindParameters();
@@ -258,61 +304,78 @@ private:
   bool endTransaction(eCommand command);
   bool refuseInLostTransaction();
   bool mayRun();
+  bool mayRunEnding(bool ending);
   bool runText(const char* sql);
   bool execKept(eCommand command);
-  bool readyForCommand();
+  bool readyForCommand(bool ending);
   bool runCommand(eCommand command);
   int runKept(eCommand command, std::string& text);
-  void failCommand(int result, const std::string& text);
+  void failCommand(int result, const std::string& text, bool ending);
   static int waitForLock(void* connection, int count);
   bool waitOnce(int count);
   void restartWait();
   int lockResult(int result) const;
   std::string libraryText(int result) const;
   /* Why a transaction was lost, for what is said of it. */
-  enum eLossCause { kLostToALock, kLostByTheLibrary, kLostHalfWay, kLostEndingAStatement };
+  enum eLossCause {
+    kLostToALock,
+    kLostByTheLibrary,
+    kLostToWritesRefused,
+    kLostHalfWay,
+    kLostEndingAStatement
+  };
+  /* The transaction's states (drawn at the top of this file). */
+  enum eTransactionState {
+    kNoTransaction,
+    kCallerTransaction,
+    kCallerStatement,
+    kCallerStatementLost,
+    kCallerLost,
+    kStatementTransaction,
+    kStatementOperation,
+    kStatementOperationLost,
+    kStatementLost,
+  };
+  /* What the last look at the file found: it leads to the file opened; the
+   * look failed (nothing runs on the file until the next look); the name
+   * leads elsewhere (nothing runs on the file until another is opened). */
+  enum eFileState { kFileSeen, kFileUnseen, kFileMoved };
+  static bool moveAllowed(eTransactionState from, eTransactionState to);
+  void moveTo(eTransactionState next);
+  void checkState() const;
+  bool holdsTransaction() const;
+  bool transactionLost() const;
+  bool transactionBegun() const;
+  bool inStatementTransaction() const;
+  bool inStatementSavepoint() const;
+  bool inOperationSavepoint() const;
+  eTransactionState afterBegunEnds() const;
   void loseTransaction();
   void loseTransactionFor(eLossCause cause);
   bool beginStatementSavepoint();
   bool endStatementSavepoint(eCommand command, eLossCause cause);
   const char* lossSentence() const;
   void failBusy(const std::string& text);
-  void appendLibraryError(const std::string& text);
-  void noteRollbackByTheLibrary();
+  void appendLibraryError(int result, const std::string& text);
+  void sayLibraryError(const std::string& text);
+  void noteFailureInTheLibrary(int result);
   bool transactionEndedByTheLibrary() const;
   void sayLoss();
   void startStatement();
   int stepQuery();
-  bool runEnd(eCommand command);
+  static bool endsTransaction(eCommand command);
   std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
   void forgetStatements();
-  bool inSavepoint() const { return m_bTransactionInProgress && m_statementTransaction; }
 
-  bool m_bTransactionInProgress;
-  /* The transaction in progress was rolled back after a busy wait. */
-  bool m_bTransactionLost;
-  /* A writing statement's transaction is open; it was rolled back after a
-   * busy wait.  A transaction in progress inside it is a savepoint
-   * (inSavepoint), since a statement's transaction never begins inside
-   * one of the connection's own. */
-  bool m_statementTransaction;
-  bool m_statementLost;
-  /* A writing statement runs in a transaction of the caller's, inside
-   * its savepoint (kStatementSavepoint); it stays set to the statement's
-   * end, also when the transaction was lost meanwhile. */
-  bool m_statementSavepoint;
-  /* Why what was lost was lost: a lock, the library rolling it back
-   * after a failure (an I/O error), a statement that stopped half-way (an
-   * exception), or the failed end of a statement's savepoint. */
+  /* The transaction's state, and the values that go with it: why it was
+   * lost (in a lost state), and whether the statement (or call) has said
+   * what was lost. */
+  eTransactionState m_state;
   eLossCause m_lossCause;
-  /* The statement (or call) has said what was lost. */
   bool m_lossSaid;
-  /* A COMMIT, RELEASE or ROLLBACK runs, whose failure ends the
-   * transaction anyway. */
-  bool m_endingTransaction;
   /* The file's name, made absolute but with its links as given, and the
    * device and inode it led to when the file was opened; not known
    * without a file, and for a database in memory or a temporary one. */
@@ -325,16 +388,16 @@ private:
    * name with links): then each is looked at. */
   std::string m_libraryPath;
   bool m_twoPaths;
-  /* The name was found to lead elsewhere: the transaction in progress was
-   * rolled back, and the file is used no more. */
-  bool m_fileMoved;
-  /* The last look at the file failed: nothing runs on the file until the
-   * next look.  Its errno, and whether a refusal has said it. */
-  bool m_fileUnseen;
+  /* What the last look found; the errno of a look that failed, and
+   * whether a refusal has said it. */
+  eFileState m_fileState;
   int m_unseenError;
   bool m_unseenSaid;
   /* The journal is set to end in place (JOURNAL_IN_PLACE). */
   bool m_journalInPlace;
+  /* The layer's count of journal refusals when this connection last took
+   * one (codecJournalRefusalCount). */
+  uint64_t m_journalRefusalsSeen;
   /* How many statements are entered and not left. */
   int32_t m_statementDepth;
   /* How long the statement (or call) has waited for locks so far, and

@@ -184,7 +184,10 @@ public:
   /* The assigned features exist; defaults for the others. */
   void symbolAll(TQLExecEnv* env, const std::string& object_type_name,
                  const FeatureEnv& features, bool& result);
-  void typeAll(TQLExecEnv* env, const FeatureEnv& features, bool& result);
+  /* Each spec's assignments; false on a database failure (a constant of
+   * an enumeration that could not be read), which is no fault of the
+   * text. */
+  bool typeAll(TQLExecEnv* env, const FeatureEnv& features, bool& result);
   /* Each set, which must suit the range type. */
   void monadsAll(TQLExecEnv* env, eObjectRangeType range_type, bool& result);
   /* One InstObject per object spec, carved with its values from the
