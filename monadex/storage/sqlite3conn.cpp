@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <string>
@@ -63,6 +64,9 @@ const char TRANSACTION_ABANDONED[] =
 const char TRANSACTION_STATEMENT_UNENDED[] =
     "SQLite3OmfConnection: The statement's end within the transaction failed, so the "
     "transaction was rolled back; end it before going on.";
+const char LOCK_KEPT[] =
+    "SQLite3OmfConnection: The writes were committed, but the lock on the database file could "
+    "not be let go (";
 const char FILE_MOVED[] =
     "SQLite3OmfConnection: The database file was replaced or removed after it was opened; "
     "open the database again.";
@@ -820,6 +824,10 @@ bool SQLite3OmfConnection::runCommand(eCommand command) {
   if (result == SQLITE_OK) {
     return true;
   }
+  if (command == kCommit && committedWithLockKept()) {
+    sayLockKept();
+    return true;
+  }
   /* A step that succeeded but met a refused lock has no text of its own. */
   failCommand(result, text.empty() ? sqlite3_errstr(result) : text, endsTransaction(command));
   return false;
@@ -868,6 +876,29 @@ int SQLite3OmfConnection::runKept(eCommand command, std::string& text) {
     return runKept(kReleaseStatementSavepoint, text);
   }
   return result;
+}
+
+/* The library lets go of the write lock after a COMMIT has written the
+ * file and emptied the journal, so a failure there (the system refused to
+ * downgrade or release the lock: SQLITE_IOERR_RDLOCK, SQLITE_IOERR_UNLOCK)
+ * comes after the writes are stored.  The library still answers the
+ * COMMIT as failed, resets its pager and leaves the transaction ended, so
+ * that the next statement reads the file anew and takes its locks again.
+ * Taking that answer for a failed commit would tell the caller that
+ * stored writes were rolled back. */
+bool SQLite3OmfConnection::committedWithLockKept() const {
+  const int code = sqlite3_extended_errcode(m_pDB);
+  return (code == SQLITE_IOERR_RDLOCK || code == SQLITE_IOERR_UNLOCK) &&
+         sqlite3_get_autocommit(m_pDB) != 0;
+}
+
+/* Said once, on the standard error stream: the statement or COMMIT that
+ * met it answers success, which it is, and says no error. */
+void SQLite3OmfConnection::sayLockKept() {
+  const int cause = sqlite3_system_errno(m_pDB);
+  std::cerr << LOCK_KEPT << sqlite3_errmsg(m_pDB)
+            << (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string()) << ")."
+            << std::endl;
 }
 
 /* Why the last look failed, and what came of it. */

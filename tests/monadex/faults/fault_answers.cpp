@@ -71,6 +71,12 @@ const char* const kStopSentences[] = {kRanUnanswered, kNotStarted, kNotCut, kRol
 const char kIndexNoticeHead[] = "OmfDB::createFeatureIndex: The index ";
 const char kIndexNoticeTail[] = " could not be made";
 
+/* The notice of a COMMIT that stored its writes but could not let go of
+ * the lock: a success, said on the error stream. */
+const char kLockKeptNotice[] =
+    "SQLite3OmfConnection: The writes were committed, but the lock on the database file could "
+    "not be let go";
+
 bool startsWith(const std::string& line, const char* head) {
   return line.compare(0, std::strlen(head), head) == 0;
 }
@@ -86,7 +92,8 @@ const char* stopSentence(const std::string& line) {
 
 bool startsEvent(const std::string& line) {
   return startsWith(line, "ERROR: ") || startsWith(line, "+-") || startsWith(line, " //") ||
-         stopSentence(line) != nullptr || startsWith(line, kIndexNoticeHead);
+         stopSentence(line) != nullptr || startsWith(line, kIndexNoticeHead) ||
+         startsWith(line, kLockKeptNotice);
 }
 
 /* A statement's text as a report shows it and as the kind has it: its
@@ -172,7 +179,7 @@ std::string reportsOnLinesOfTheirOwn(const std::string& said) {
   std::string text = said;
   std::vector<const char*> heads = {
       "ERROR: Compile error while executing query:",
-      "ERROR: Database error while executing query:", kIndexNoticeHead};
+      "ERROR: Database error while executing query:", kIndexNoticeHead, kLockKeptNotice};
   heads.insert(heads.end(), std::begin(kStopSentences), std::end(kStopSentences));
   for (const char* head : heads) {
     for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
@@ -216,7 +223,7 @@ size_t tableEnd(const std::vector<std::string>& lines, size_t i, std::string& ro
 
 std::vector<Event> eventsOf(const std::string& said,
                             const std::vector<std::string>& statements, std::string& unnamed,
-                            std::vector<std::string>& indexesLeftOut) {
+                            std::vector<std::string>& indexesLeftOut, int& locksKept) {
   const std::vector<std::string> lines = linesOf(reportsOnLinesOfTheirOwn(said));
   std::vector<Event> events;
   size_t i = 0;
@@ -226,6 +233,11 @@ std::vector<Event> eventsOf(const std::string& said,
     Event event{false, -1, "", "", stopSentence(line), false};
     if (startsWith(line, kIndexNoticeHead)) {
       indexesLeftOut.push_back(indexOfNotice(line));
+      ++i;
+      continue;
+    }
+    if (startsWith(line, kLockKeptNotice)) {
+      ++locksKept;
       ++i;
       continue;
     }
@@ -266,7 +278,8 @@ std::vector<Event> eventsOf(const std::string& said,
  */
 Answers::Answers(const std::string& said, const std::vector<std::string>& statements)
     : m_statements(statements), m_answers(statements.size()) {
-  const std::vector<Event> events = eventsOf(said, statements, m_unnamed, m_indexesLeftOut);
+  const std::vector<Event> events =
+      eventsOf(said, statements, m_unnamed, m_indexesLeftOut, m_locksKept);
   size_t e = 0;
   int lastAnswered = -1;
   for (size_t i = 0; i < statements.size(); ++i) {
@@ -381,7 +394,8 @@ bool Answers::anyFailed() const {
  * say it again.  A transaction statement that answered false (none begun,
  * none to end) says why, unless an earlier one failed. */
 std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const {
-  std::string faults;
+  /* A text of the sweep's commits once: the lock is let go once. */
+  std::string faults = m_locksKept > 1 ? "said twice: the lock could not be let go\n" : "";
   bool earlierFailed = false;
   for (size_t i = 0; i < m_answers.size(); ++i) {
     const std::string& report = m_answers[i].report;

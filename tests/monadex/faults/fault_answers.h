@@ -60,6 +60,9 @@ private:
   /* Reports said that name no statement. */
   std::string m_unnamed;
   std::vector<std::string> m_indexesLeftOut;
+  /* How many times a COMMIT that stored its writes said it could not let
+   * go of the lock. */
+  int m_locksKept = 0;
   /* The text stopped short after a statement that ran. */
   bool m_stoppedAfterRunning = false;
   /* What the program said became of a transaction of the caller's left

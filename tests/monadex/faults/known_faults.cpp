@@ -20,10 +20,6 @@ struct KnownFault {
 };
 
 const KnownFault kKnown[] = {
-    {"*", "fcntl *", "the file is not what the answers say",
-     "an unlock refused after COMMIT made the writes durable: the connection says they were "
-     "rolled back (a lone statement), or COMMIT answers false with no cause (a caller's "
-     "transaction), and the file holds them"},
     {"*", "pwrite64 ENOSPC onward", "said twice: database or disk is full",
      "a full disk met by the id sequence's update and again by the commit: said twice"},
     {"Transaction*", "*", "answered false, no cause said",

@@ -1,7 +1,8 @@
 /*
  * The sweep's reading of what the program said (fault_answers.h), on
- * answers the engine gives when an allocation fails between statements
- * or a WITH INDEX feature's index cannot be made: which statements are
+ * answers the engine gives when an allocation fails between statements,
+ * a WITH INDEX feature's index cannot be made, or a COMMIT stores its
+ * writes but cannot let go of the lock: which statements are
  * taken to be stored, whether a transaction is left to abort, and which
  * indexes were said to be left out.  A misreading here shows in the sweep
  * as a fault of the engine's, or hides one.
@@ -48,6 +49,9 @@ const char kStillOpen[] =
 const char kIndexNotice[] =
     "OmfDB::createFeatureIndex: The index sentence_number_i could not be made, so the feature "
     "number has none until CREATE INDEXES makes it: out of memory\n";
+const char kLockKept[] =
+    "SQLite3OmfConnection: The writes were committed, but the lock on the database file could "
+    "not be let go (disk I/O error).\n";
 
 struct ReadCase {
   const char* name;
@@ -87,6 +91,14 @@ TEST(AnswersRead, WhatAStoppedTextAndALeftOutIndexSayIsReadAsSaid) {
        7u, false, false, {}},
       {"a WITH INDEX feature's index left out", &kWithIndex, kIndexNotice, 1u, false, false,
        {"sentence_number_i"}},
+      {"a schema statement whose lock was kept after its writes", &kWithIndex, kLockKept, 1u,
+       false, false, {}},
+      {"a COMMIT whose lock was kept after its writes", &kTransaction,
+       std::string(kBegun) +
+           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
+           "+------------------+\n" +
+           kLockKept + kCommitted,
+       7u, false, false, {}},
   };
   for (const ReadCase& c : cases) {
     const Answers answers(c.said, *c.statements);

@@ -16,6 +16,8 @@
  *   - the file holds exactly what the answers say, and passes the
  *     library's integrity check; no lock is held; the next transaction
  *     stores.
+ * A lock the system refuses to give back as a COMMIT ends comes after
+ * the writes are stored: the COMMIT has committed, and says so.
  */
 #include <gtest/gtest.h>
 
@@ -315,5 +317,88 @@ TEST(SystemCallFailures, ACreateDatabaseWhoseWriteFailsSaysOnlyItsCause) {
     EXPECT_EQ(run.err.find("No transaction in progress"), std::string::npos) << run.err;
   }
 }
+
+/*
+ * The lock refused as a COMMIT lets it go: every fcntl of the COMMIT
+ * (its lone statement's, or the caller's) failing in turn.
+ */
+
+const char kLockKept[] = "could not be let go";
+
+struct UnlockCase {
+  const char* name;
+  std::vector<std::string> statements;
+};
+
+const UnlockCase kUnlockCases[] = {
+    {"ACallersCommit", {"BEGIN TRANSACTION GO", kUpdateOne, "COMMIT TRANSACTION GO"}},
+    {"ALoneWrite", {kUpdateOne}},
+};
+
+/* Runs the case with the n-th fcntl of its last statement failing with
+ * error; whether it was met, and whether the refused unlock was said
+ * after a stored COMMIT. */
+bool runUnlockPoint(const UnlockCase& c, bool keyed, int error, long n, bool& lockKeptSaid) {
+  SCOPED_TRACE(std::string(c.name) + (keyed ? " keyed, " : " plain, ") + std::strerror(error) +
+               " at fcntl " + std::to_string(n));
+  TempFolder folder;
+  const std::string path = templateFor(keyed).copy(folder);
+  EngineOnDatabase engine(kOKConsole, path, keyOf(keyed));
+  for (size_t i = 0; i + 1 < c.statements.size(); ++i) {
+    EXPECT_TRUE(answerOf(engine, c.statements[i]).success) << c.statements[i];
+  }
+  TQLRun run;
+  armSystemCallFault("fcntl", error, n);
+  run = engine.run(c.statements.back(), false, true);
+  const bool fired = disarmFault();
+  const bool success = run.db_success && run.compiler_success;
+  const std::vector<std::string> rows = engine.resultRows();
+  const bool stored =
+      success && (c.statements.size() == 1 || (!rows.empty() && rows[0] == "true"));
+  const std::string said = run.err + engine.db().getLocalError();
+  SCOPED_TRACE("answered " + std::string(stored ? "stored" : "not stored") + ":\n" + said);
+
+  EXPECT_EQ(glossesOf(path, keyed)[0], stored ? "1=one" : "1=a")
+      << "the file is not what the answer says";
+  EXPECT_LE(occurrences(said, kLockKept), 1u);
+  EXPECT_TRUE(!stored || occurrences(said, "disk I/O error") == occurrences(said, kLockKept))
+      << "a stored COMMIT said a failure other than the lock's";
+  if (occurrences(said, kLockKept) == 1) {
+    EXPECT_TRUE(stored) << "the lock's refusal said with writes said not stored";
+    lockKeptSaid = true;
+  }
+  if (!fired) {
+    EXPECT_TRUE(stored) << "nothing failed";
+  }
+  EXPECT_TRUE(noLockHeld(path, keyed)) << "a lock is held while the engine lives";
+  if (c.statements.size() > 1 && !stored) {
+    answerOf(engine, "ABORT TRANSACTION GO");
+  }
+  EXPECT_TRUE(answerOf(engine, kUpdateTwo).success);
+  EXPECT_EQ(glossesOf(path, keyed)[1], "2=two") << "the next statement stored nothing";
+  EXPECT_TRUE(integrityHolds(path, keyed));
+  return fired;
+}
+
+class UnlockFailures : public ::testing::TestWithParam<UnlockCase> {};
+
+TEST_P(UnlockFailures, AfterTheWritesAreStoredAnswerStoredAndSayTheLock) {
+  for (const bool keyed : {false, true}) {
+    for (const int error : {EIO, EACCES}) {
+      bool lockKeptSaid = false;
+      long n = 1;
+      while (runUnlockPoint(GetParam(), keyed, error, n, lockKeptSaid) && !HasFailure()) {
+        ++n;
+      }
+      EXPECT_GT(n, 2) << "no fcntl was met";
+      EXPECT_TRUE(lockKeptSaid) << "no point met the unlock after the writes were stored";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheEnd, UnlockFailures, ::testing::ValuesIn(kUnlockCases),
+                         [](const ::testing::TestParamInfo<UnlockCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

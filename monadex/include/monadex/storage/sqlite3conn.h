@@ -64,7 +64,11 @@
  * nothing more in it (a damaged page, a read that failed: SQLITE_CORRUPT),
  * loses the statement, or the caller's transaction, the same way, said
  * at the failure.  A final COMMIT that fails otherwise (a deferred
- * constraint, a full disk) rolls the statement back as well.
+ * constraint, a full disk) rolls the statement back as well.  A COMMIT,
+ * the statement's or the caller's, whose only failure came after the
+ * writes were stored (the system refused to let go of the lock) has
+ * committed: it answers success, and the refusal is said on the standard
+ * error stream; the next statement takes the locks anew.
  *
  * In a transaction of the caller's, a writing statement runs inside a
  * savepoint of its own (SAVEPOINT at its start, RELEASE at its end), which
@@ -311,6 +315,8 @@ private:
   bool runCommand(eCommand command);
   int runKept(eCommand command, std::string& text);
   void failCommand(int result, const std::string& text, bool ending);
+  bool committedWithLockKept() const;
+  void sayLockKept();
   static int waitForLock(void* connection, int count);
   bool waitOnce(int count);
   void restartWait();
