@@ -669,9 +669,13 @@ void SQLite3OmfConnection::appendLibraryError(int result, const std::string& tex
 
 /* A library's text of a failure, and when the failure was a journal the
  * process could not write, which one and why: the library says only that
- * it could not open a file. */
+ * it could not open a file.  A text the statement has said already is not
+ * said again: a cause that stays (a full disk) fails the write that met
+ * it and then the COMMIT that ends the statement, in the same words. */
 void SQLite3OmfConnection::sayLibraryError(const std::string& text) {
-  appendLocalError(text);
+  if (!localErrorSays(text)) {
+    appendLocalError(text);
+  }
   const std::string journal = codecTakeJournalRefusal(m_pDB);
   if (!journal.empty()) {
     appendLocalError("SQLite3OmfConnection: The journal '" + m_libraryPath + "-journal' " +

@@ -97,6 +97,7 @@ bool TransactionStatement::exec() {
     setResult(stepped.release());
   } else {
     setResult(refused.release());
+    m_refused = true;
   }
   return true;
 }

@@ -96,14 +96,16 @@ class TransactionStatement : public Statement {
 public:
   bool exec() override;
   eStatementAccess access() const override { return kStatementManages; }
+  bool refusedByTheDatabase() const override { return m_refused; }
 
 protected:
   TransactionStatement(TQLExecEnv* env, bool (OmfDB::*step)(), const char* caption)
-      : Statement(env), m_step(step), m_caption(caption) {}
+      : Statement(env), m_step(step), m_caption(caption), m_refused(false) {}
 
 private:
   bool (OmfDB::*m_step)();
   const char* m_caption;
+  bool m_refused;
 };
 
 class BeginTransactionStatement : public TransactionStatement {

@@ -244,6 +244,24 @@ void reportStatementErrorOrCause(TQLExecEnv* env, const std::string& text, bool 
   }
 }
 
+/* A statement that answered its step refused (a transaction step's
+ * "false") keeps that answer; the cause the database gave, if any, is
+ * said as a failed statement's is, so that the answer is never the only
+ * word of a failure.  Without memory to look, the answer stands alone:
+ * the statement ran, and must not be said to have failed. */
+bool refusedWithCause(TQLExecEnv* env) {
+  Statement* statement = env->getStatement();
+  OmfDB* db = env->getDB();
+  if (statement == nullptr || !statement->refusedByTheDatabase() || db == nullptr) {
+    return false;
+  }
+  try {
+    return !isBlank(db->getLocalError());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 /* Where the loop stands between statements: taking the next one from the
  * text, writing the start of its answer (it has not run), or writing its
  * status and result (it has run). */
@@ -416,9 +434,10 @@ void executeStatement(TQLExecEnv* env, const std::string& text, bool& db_success
     sayOutOfMemory(env);
   }
 
+  const bool failed = !(db_success && compiler_success);
   if (report_error && env->getOutput()->getOutputKind() == kOKConsole &&
-      !(db_success && compiler_success)) {
-    reportStatementErrorOrCause(env, text, db_success);
+      (failed || refusedWithCause(env))) {
+    reportStatementErrorOrCause(env, text, failed && db_success);
   }
 }
 

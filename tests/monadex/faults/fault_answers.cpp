@@ -30,6 +30,9 @@ const char* const kLossSaid[] = {
     "so the transaction was rolled back",
 };
 
+/* A transaction's end refused as none was begun (its BEGIN failed). */
+const char kNoTransaction[] = "No transaction in progress";
+
 /* Texts that one statement's report says at most once. */
 const char* const kSaidOnce[] = {
     "out of memory",
@@ -108,6 +111,14 @@ std::string core(const std::string& text) {
     result.resize(result.size() - 3);
   }
   return result;
+}
+
+/* A transaction step whose answer is "false" says its cause before that
+ * answer, as a report. */
+bool isStep(const std::string& statement) {
+  return startsWith(statement, "BEGIN TRANSACTION") ||
+         startsWith(statement, "COMMIT TRANSACTION") ||
+         startsWith(statement, "ABORT TRANSACTION");
 }
 
 bool printsResult(const std::string& statement) {
@@ -272,7 +283,8 @@ std::vector<Event> eventsOf(const std::string& said,
 /*
  * Each statement takes, in turn, the result it prints and the report that
  * names it (a result cut short by its failure comes before the report; no
- * result follows it); a report that names an earlier statement is read as
+ * result follows it, but a transaction step's "false" after its cause); a
+ * report that names an earlier statement is read as
  * that statement's failure.  Statements after the last with an answer failed
  * when a report naming none of them was said, and else ran unremarked.
  */
@@ -310,7 +322,8 @@ Answers::Answers(const std::string& said, const std::vector<std::string>& statem
       if (event.report && event.statement <= static_cast<int>(i)) {
         m_answers[event.statement].failed = true;
         m_answers[event.statement].report += event.text;
-      } else if (!event.report && !result && !m_answers[i].failed &&
+      } else if (!event.report && !result &&
+                 (!m_answers[i].failed || isStep(statements[i])) &&
                  printsResult(statements[i])) {
         result = true;
         resultCut = event.cut;
@@ -389,9 +402,9 @@ bool Answers::anyFailed() const {
   return !m_unnamed.empty() || m_stoppedAfterRunning;
 }
 
-/* A statement refused as wrong (its type not made) after an earlier one
- * failed is refused for that failure, which said its cause: it need not
- * say it again.  A transaction statement that answered false (none begun,
+/* A statement refused as wrong (its type not made), or a COMMIT refused
+ * as no transaction was begun, after an earlier one failed is refused for
+ * that failure, which said its cause: it need not say it again.  A transaction statement that answered false (none begun,
  * none to end) says why, unless an earlier one failed. */
 std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const {
   /* A text of the sweep's commits once: the lock is let go once. */
@@ -411,7 +424,8 @@ std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const
       }
     }
     const bool refusedAfter =
-        earlierFailed && startsWith(report, "ERROR: Compile error while executing query:");
+        earlierFailed && (startsWith(report, "ERROR: Compile error while executing query:") ||
+                          report.find(kNoTransaction) != std::string::npos);
     if (m_answers[i].row == "false" && report.empty() && column != nullptr && fired &&
         !earlierFailed) {
       faults += which + "answered false, no cause said\n";

@@ -20,11 +20,6 @@ struct KnownFault {
 };
 
 const KnownFault kKnown[] = {
-    {"*", "pwrite64 ENOSPC onward", "said twice: database or disk is full",
-     "a full disk met by the id sequence's update and again by the commit: said twice"},
-    {"Transaction*", "*", "answered false, no cause said",
-     "BEGIN or COMMIT that met a failure answers false and says nothing of why (the answer's "
-     "table is all a transaction step shows)"},
     {"CreateDatabase", "*", "a lock is held",
      "CREATE DATABASE that failed in its initialization holds the new file's lock"},
     {"CreateDatabase", "*", "the file fails the integrity check",

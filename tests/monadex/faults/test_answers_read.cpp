@@ -36,6 +36,28 @@ const char kCommitted[] =
     "+------------------------------+\n"
     "| true                         |\n"
     "+------------------------------+\n";
+const char kBeginRefused[] =
+    "+----------------------------+\n"
+    "| transaction_started : bool |\n"
+    "+----------------------------+\n"
+    "| false                      |\n"
+    "+----------------------------+\n";
+const char kCommitRefused[] =
+    "+------------------------------+\n"
+    "| transaction_committed : bool |\n"
+    "+------------------------------+\n"
+    "| false                        |\n"
+    "+------------------------------+\n";
+const char kBeginRefusedCause[] = "ERROR: Database error while executing query:\n"
+                                  "--------------------------------------------\n"
+                                  "BEGIN TRANSACTION  GO\n"
+                                  "--------------------------------------------\n"
+                                  "out of memory\n";
+const char kCommitRefusedCause[] = "ERROR: Database error while executing query:\n"
+                                   "--------------------------------------------\n"
+                                   "COMMIT TRANSACTION  GO\n"
+                                   "--------------------------------------------\n"
+                                   "database or disk is full\n";
 const char kUpdatedCut[] = "+------------------+\n| object_id_d : id_d |\n+---";
 const char kRanUnanswered[] =
     "The statement was run, but its answer could not be written in full: the engine ran out "
@@ -93,6 +115,18 @@ TEST(AnswersRead, WhatAStoppedTextAndALeftOutIndexSayIsReadAsSaid) {
        {"sentence_number_i"}},
       {"a schema statement whose lock was kept after its writes", &kWithIndex, kLockKept, 1u,
        false, false, {}},
+      {"a COMMIT refused, its cause said before its answer", &kTransaction,
+       std::string(kBegun) +
+           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
+           "+------------------+\n" +
+           kCommitRefusedCause + kCommitRefused,
+       0u, true, true, {}},
+      {"BEGIN refused, its cause said before its answer; the update alone", &kTransaction,
+       std::string(kBeginRefusedCause) + kBeginRefused +
+           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
+           "+------------------+\n" +
+           kCommitRefusedCause + kCommitRefused,
+       2u, false, true, {}},
       {"a COMMIT whose lock was kept after its writes", &kTransaction,
        std::string(kBegun) +
            "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"

@@ -16,8 +16,10 @@
  *   - the file holds exactly what the answers say, and passes the
  *     library's integrity check; no lock is held; the next transaction
  *     stores.
- * A lock the system refuses to give back as a COMMIT ends comes after
- * the writes are stored: the COMMIT has committed, and says so.
+ * A COMMIT refused by a failure says why, even where its answer is a
+ * table's "false"; a lock the system refuses to give back as a COMMIT
+ * ends comes after the writes are stored: the COMMIT has committed, and
+ * says so.
  */
 #include <gtest/gtest.h>
 
@@ -319,85 +321,122 @@ TEST(SystemCallFailures, ACreateDatabaseWhoseWriteFailsSaysOnlyItsCause) {
 }
 
 /*
- * The lock refused as a COMMIT lets it go: every fcntl of the COMMIT
- * (its lone statement's, or the caller's) failing in turn.
+ * A COMMIT that meets a failure: every fcntl and every write of the
+ * COMMIT (a lone statement's, or the caller's) failing in turn.
  */
 
 const char kLockKept[] = "could not be let go";
+const char kReport[] = "ERROR: Database error while executing query:";
 
-struct UnlockCase {
+struct EndCase {
   const char* name;
   std::vector<std::string> statements;
 };
 
-const UnlockCase kUnlockCases[] = {
+const EndCase kEndCases[] = {
     {"ACallersCommit", {"BEGIN TRANSACTION GO", kUpdateOne, "COMMIT TRANSACTION GO"}},
     {"ALoneWrite", {kUpdateOne}},
 };
 
-/* Runs the case with the n-th fcntl of its last statement failing with
- * error; whether it was met, and whether the refused unlock was said
- * after a stored COMMIT. */
-bool runUnlockPoint(const UnlockCase& c, bool keyed, int error, long n, bool& lockKeptSaid) {
-  SCOPED_TRACE(std::string(c.name) + (keyed ? " keyed, " : " plain, ") + std::strerror(error) +
-               " at fcntl " + std::to_string(n));
+struct EndColumn {
+  const char* call;
+  int error;
+  /* The library's text of the failure. */
+  const char* said;
+  /* Some point lets go of the lock only after the writes are stored. */
+  bool keepsLock;
+};
+
+const EndColumn kEndColumns[] = {
+    {"fcntl", EIO, "disk I/O error", true},
+    {"fcntl", EACCES, "disk I/O error", true},
+    {"pwrite64", EIO, "disk I/O error", false},
+    {"pwrite64", ENOSPC, "database or disk is full", false},
+};
+
+/* What a point came to: the call was met; the COMMIT answered false or
+ * failed; it answered stored and said the lock was kept. */
+struct EndPoint {
+  bool met = false;
+  bool refused = false;
+  bool lockKept = false;
+};
+
+/* Runs the case with the n-th call of the column failing in its last
+ * statement, and checks what it answered and said against the file. */
+EndPoint runEndPoint(const EndCase& c, bool keyed, const EndColumn& column, long n) {
+  SCOPED_TRACE(std::string(c.name) + (keyed ? " keyed, " : " plain, ") + column.call + " " +
+               std::strerror(column.error) + " at call " + std::to_string(n));
   TempFolder folder;
   const std::string path = templateFor(keyed).copy(folder);
   EngineOnDatabase engine(kOKConsole, path, keyOf(keyed));
   for (size_t i = 0; i + 1 < c.statements.size(); ++i) {
     EXPECT_TRUE(answerOf(engine, c.statements[i]).success) << c.statements[i];
   }
+  EndPoint point;
   TQLRun run;
-  armSystemCallFault("fcntl", error, n);
+  armSystemCallFault(column.call, column.error, n);
   run = engine.run(c.statements.back(), false, true);
-  const bool fired = disarmFault();
+  point.met = disarmFault();
   const bool success = run.db_success && run.compiler_success;
   const std::vector<std::string> rows = engine.resultRows();
-  const bool stored =
-      success && (c.statements.size() == 1 || (!rows.empty() && rows[0] == "true"));
-  const std::string said = run.err + engine.db().getLocalError();
-  SCOPED_TRACE("answered " + std::string(stored ? "stored" : "not stored") + ":\n" + said);
+  const bool lone = c.statements.size() == 1;
+  const bool stored = success && (lone || (!rows.empty() && rows[0] == "true"));
+  point.refused = !stored;
+  point.lockKept = occurrences(run.err, kLockKept) == 1;
+  SCOPED_TRACE("answered " + std::string(stored ? "stored" : "not stored") + ", said:\n" +
+               run.err);
 
   EXPECT_EQ(glossesOf(path, keyed)[0], stored ? "1=one" : "1=a")
       << "the file is not what the answer says";
-  EXPECT_LE(occurrences(said, kLockKept), 1u);
-  EXPECT_TRUE(!stored || occurrences(said, "disk I/O error") == occurrences(said, kLockKept))
-      << "a stored COMMIT said a failure other than the lock's";
-  if (occurrences(said, kLockKept) == 1) {
-    EXPECT_TRUE(stored) << "the lock's refusal said with writes said not stored";
-    lockKeptSaid = true;
+  EXPECT_LE(occurrences(run.err, kLockKept), 1u);
+  if (stored) {
+    EXPECT_EQ(run.err.find(kReport), std::string::npos) << "a stored COMMIT said it failed";
+    EXPECT_EQ(occurrences(run.err, column.said), occurrences(run.err, kLockKept));
+  } else {
+    /* Refused, in its table or as a failure: said once, with its cause,
+     * in a report that names it. */
+    EXPECT_EQ(occurrences(run.err, kReport), 1u);
+    EXPECT_NE(run.err.find(c.statements.back().substr(0, 18)), std::string::npos);
+    EXPECT_EQ(occurrences(run.err, column.said), 1u) << "the cause is not said once";
+    EXPECT_EQ(occurrences(run.err, kLockKept), 0u);
   }
-  if (!fired) {
+  if (!point.met) {
     EXPECT_TRUE(stored) << "nothing failed";
   }
   EXPECT_TRUE(noLockHeld(path, keyed)) << "a lock is held while the engine lives";
-  if (c.statements.size() > 1 && !stored) {
+  if (!lone && !stored) {
     answerOf(engine, "ABORT TRANSACTION GO");
   }
   EXPECT_TRUE(answerOf(engine, kUpdateTwo).success);
   EXPECT_EQ(glossesOf(path, keyed)[1], "2=two") << "the next statement stored nothing";
   EXPECT_TRUE(integrityHolds(path, keyed));
-  return fired;
+  return point;
 }
 
-class UnlockFailures : public ::testing::TestWithParam<UnlockCase> {};
+class EndFailures : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(UnlockFailures, AfterTheWritesAreStoredAnswerStoredAndSayTheLock) {
+TEST_P(EndFailures, AnswerWhatIsStoredAndSayWhyOnce) {
+  bool refused = false;
   for (const bool keyed : {false, true}) {
-    for (const int error : {EIO, EACCES}) {
-      bool lockKeptSaid = false;
+    for (const EndColumn& column : kEndColumns) {
+      bool lockKept = false;
       long n = 1;
-      while (runUnlockPoint(GetParam(), keyed, error, n, lockKeptSaid) && !HasFailure()) {
-        ++n;
+      for (EndPoint point; (point = runEndPoint(GetParam(), keyed, column, n)).met &&
+                           !HasFailure();
+           ++n) {
+        refused = refused || point.refused;
+        lockKept = lockKept || point.lockKept;
       }
-      EXPECT_GT(n, 2) << "no fcntl was met";
-      EXPECT_TRUE(lockKeptSaid) << "no point met the unlock after the writes were stored";
+      EXPECT_EQ(lockKept, column.keepsLock)
+          << column.call << ": the lock was said kept after stored writes";
     }
   }
+  EXPECT_TRUE(refused) << "no point refused the COMMIT";
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheEnd, UnlockFailures, ::testing::ValuesIn(kUnlockCases),
-                         [](const ::testing::TestParamInfo<UnlockCase>& param) {
+INSTANTIATE_TEST_SUITE_P(AtTheEnd, EndFailures, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& param) {
                            return std::string(param.param.name);
                          });
 

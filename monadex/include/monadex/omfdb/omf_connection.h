@@ -181,6 +181,9 @@ public:
   /* Joins the text to what is there as one more sentence (joinSentences). */
   void appendLocalError(const std::string& text);
   std::string getLocalError() const { return m_local_errormessage; }
+  bool localErrorSays(const std::string& text) const {
+    return m_local_errormessage.find(text) != std::string::npos;
+  }
   /* Used by the database layer when it clears its own error text. */
   void clearLocalError() { m_local_errormessage.clear(); }
 

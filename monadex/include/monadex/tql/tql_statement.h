@@ -38,6 +38,10 @@ public:
   virtual bool monads(bool& valid);
   virtual bool exec();
   virtual eStatementAccess access() const { return kStatementWrites; }
+  /* Whether the statement ran and answered, in its result, that the
+   * database refused the step it asked for: the driver then says the
+   * database's cause as it says a failed statement's. */
+  virtual bool refusedByTheDatabase() const { return false; }
 
   TQLResult* getResult() const { return m_result; }
   /* Whether the statement deletes its result with itself. */
