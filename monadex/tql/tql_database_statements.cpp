@@ -90,14 +90,19 @@ static TQLResult* newStepResult(const std::string& caption, bool stepped) {
   return result.release();
 }
 
+/* A step asked out of turn (BEGIN inside a transaction, COMMIT or ABORT
+ * outside one) is refused in the table alone; one asked in turn and
+ * refused met a failure of the database, whose cause the driver says. */
 bool TransactionStatement::exec() {
   std::unique_ptr<TQLResult> stepped(newStepResult(m_caption, true));
   std::unique_ptr<TQLResult> refused(newStepResult(m_caption, false));
-  if ((getExecEnv()->getDB()->*m_step)()) {
+  OmfDB* db = getExecEnv()->getDB();
+  const bool in_turn = db->transactionInProgress() != (m_step == &OmfDB::beginTransaction);
+  if ((db->*m_step)()) {
     setResult(stepped.release());
   } else {
     setResult(refused.release());
-    m_refused = true;
+    m_refused = in_turn;
   }
   return true;
 }

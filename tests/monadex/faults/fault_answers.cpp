@@ -30,9 +30,6 @@ const char* const kLossSaid[] = {
     "so the transaction was rolled back",
 };
 
-/* A transaction's end refused as none was begun (its BEGIN failed). */
-const char kNoTransaction[] = "No transaction in progress";
-
 /* Texts that one statement's report says at most once. */
 const char* const kSaidOnce[] = {
     "out of memory",
@@ -402,9 +399,9 @@ bool Answers::anyFailed() const {
   return !m_unnamed.empty() || m_stoppedAfterRunning;
 }
 
-/* A statement refused as wrong (its type not made), or a COMMIT refused
- * as no transaction was begun, after an earlier one failed is refused for
- * that failure, which said its cause: it need not say it again.  A transaction statement that answered false (none begun,
+/* A statement refused as wrong (its type not made) after an earlier one
+ * failed is refused for that failure, which said its cause: it need not
+ * say it again.  A transaction statement that answered false (none begun,
  * none to end) says why, unless an earlier one failed. */
 std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const {
   /* A text of the sweep's commits once: the lock is let go once. */
@@ -424,8 +421,7 @@ std::string Answers::faultsOfCauses(const FaultColumn* column, bool fired) const
       }
     }
     const bool refusedAfter =
-        earlierFailed && (startsWith(report, "ERROR: Compile error while executing query:") ||
-                          report.find(kNoTransaction) != std::string::npos);
+        earlierFailed && startsWith(report, "ERROR: Compile error while executing query:");
     if (m_answers[i].row == "false" && report.empty() && column != nullptr && fired &&
         !earlierFailed) {
       faults += which + "answered false, no cause said\n";

@@ -125,7 +125,7 @@ TEST(AnswersRead, WhatAStoppedTextAndALeftOutIndexSayIsReadAsSaid) {
        std::string(kBeginRefusedCause) + kBeginRefused +
            "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
            "+------------------+\n" +
-           kCommitRefusedCause + kCommitRefused,
+           kCommitRefused,
        2u, false, true, {}},
       {"a COMMIT whose lock was kept after its writes", &kTransaction,
        std::string(kBegun) +
