@@ -110,14 +110,6 @@ std::string core(const std::string& text) {
   return result;
 }
 
-/* A transaction step whose answer is "false" says its cause before that
- * answer, as a report. */
-bool isStep(const std::string& statement) {
-  return startsWith(statement, "BEGIN TRANSACTION") ||
-         startsWith(statement, "COMMIT TRANSACTION") ||
-         startsWith(statement, "ABORT TRANSACTION");
-}
-
 bool printsResult(const std::string& statement) {
   return !startsWith(statement, "CREATE OBJECT TYPE") &&
          !startsWith(statement, "CREATE DATABASE") && !startsWith(statement, "USE DATABASE");
@@ -151,6 +143,15 @@ struct Event {
   /* A table whose writing was cut short. */
   bool cut;
 };
+
+/* A transaction step refused says its cause, as a report, before its
+ * table answers "false": the table is the step's own. */
+bool isStepAnswer(const std::string& statement, const Event& event) {
+  const bool step = startsWith(statement, "BEGIN TRANSACTION") ||
+                    startsWith(statement, "COMMIT TRANSACTION") ||
+                    startsWith(statement, "ABORT TRANSACTION");
+  return step && event.row == "false" && event.text.find("| transaction_") != std::string::npos;
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -320,7 +321,7 @@ Answers::Answers(const std::string& said, const std::vector<std::string>& statem
         m_answers[event.statement].failed = true;
         m_answers[event.statement].report += event.text;
       } else if (!event.report && !result &&
-                 (!m_answers[i].failed || isStep(statements[i])) &&
+                 (!m_answers[i].failed || isStepAnswer(statements[i], event)) &&
                  printsResult(statements[i])) {
         result = true;
         resultCut = event.cut;

@@ -58,6 +58,9 @@ const char kCommitRefusedCause[] = "ERROR: Database error while executing query:
                                    "COMMIT TRANSACTION  GO\n"
                                    "--------------------------------------------\n"
                                    "database or disk is full\n";
+const char kUpdated[] =
+    "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
+    "+------------------+\n";
 const char kUpdatedCut[] = "+------------------+\n| object_id_d : id_d |\n+---";
 const char kRanUnanswered[] =
     "The statement was run, but its answer could not be written in full: the engine ran out "
@@ -94,45 +97,24 @@ TEST(AnswersRead, WhatAStoppedTextAndALeftOutIndexSayIsReadAsSaid) {
       {"BEGIN that ran, its answer cut before its row, the transaction left open",
        &kTransaction, std::string("+------\n") + kRanUnanswered + kStillOpen, 0u, true, true, {}},
       {"COMMIT that ran, its answer cut before its row", &kTransaction,
-       std::string(kBegun) +
-           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
-           "+------------------+\n+------" +
-           kRanUnanswered,
-       7u, false, true, {}},
+       std::string(kBegun) + kUpdated + "+------" + kRanUnanswered, 7u, false, true, {}},
       {"COMMIT that ran, no line of its answer written", &kTransaction,
-       std::string(kBegun) +
-           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
-           "+------------------+\n" +
-           kRanUnanswered,
-       7u, false, true, {}},
+       std::string(kBegun) + kUpdated + kRanUnanswered, 7u, false, true, {}},
       {"a whole transaction", &kTransaction,
-       std::string(kBegun) +
-           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
-           "+------------------+\n" +
-           kCommitted,
-       7u, false, false, {}},
+       std::string(kBegun) + kUpdated + kCommitted, 7u, false, false, {}},
       {"a WITH INDEX feature's index left out", &kWithIndex, kIndexNotice, 1u, false, false,
        {"sentence_number_i"}},
       {"a schema statement whose lock was kept after its writes", &kWithIndex, kLockKept, 1u,
        false, false, {}},
       {"a COMMIT refused, its cause said before its answer", &kTransaction,
-       std::string(kBegun) +
-           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
-           "+------------------+\n" +
-           kCommitRefusedCause + kCommitRefused,
-       0u, true, true, {}},
+       std::string(kBegun) + kUpdated + kCommitRefusedCause + kCommitRefused, 0u, true, true, {}},
       {"BEGIN refused, its cause said before its answer; the update alone", &kTransaction,
-       std::string(kBeginRefusedCause) + kBeginRefused +
-           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
-           "+------------------+\n" +
-           kCommitRefused,
+       std::string(kBeginRefusedCause) + kBeginRefused + kUpdated + kCommitRefused,
        2u, false, true, {}},
+      {"BEGIN that failed, no answer of its own; the update alone", &kTransaction,
+       std::string(kBeginRefusedCause) + kUpdated + kCommitRefused, 2u, false, true, {}},
       {"a COMMIT whose lock was kept after its writes", &kTransaction,
-       std::string(kBegun) +
-           "+------------------+\n| object_id_d : id_d |\n+------------------+\n| 1 |\n"
-           "+------------------+\n" +
-           kLockKept + kCommitted,
-       7u, false, false, {}},
+       std::string(kBegun) + kUpdated + kLockKept + kCommitted, 7u, false, false, {}},
   };
   for (const ReadCase& c : cases) {
     const Answers answers(c.said, *c.statements);
