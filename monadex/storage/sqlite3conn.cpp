@@ -126,6 +126,28 @@ ePathLook lookAtPath(const std::string& path, uint64_t device, uint64_t inode, i
   return error == ENOENT || error == ENOTDIR ? kPathLeadsElsewhere : kPathNotLookedAt;
 }
 
+/* Whether the name leads to nothing at all, not even a dangling link
+ * (which the library would follow to make a file elsewhere). */
+bool nameLeadsNowhere(const std::string& path) {
+  struct stat found;
+  return lstat(path.c_str(), &found) != 0 && errno == ENOENT;
+}
+
+/* Removes a name with the unix layer's own unlink, the call with which the
+ * library removes its files: a failure met there is met here too. */
+int unlinkAsTheLibrary(const char* path) {
+  typedef int (*UnlinkCall)(const char*);
+  UnlinkCall call = unlink;
+  sqlite3_vfs* layer = sqlite3_vfs_find("unix");
+  if (layer != nullptr && layer->iVersion >= 3 && layer->xGetSystemCall != nullptr) {
+    sqlite3_syscall_ptr found = layer->xGetSystemCall(layer, "unlink");
+    if (found != nullptr) {
+      call = reinterpret_cast<UnlinkCall>(found);
+    }
+  }
+  return call(path);
+}
+
 /* The pauses between two tries for a lock, in milliseconds, the last one
  * repeated: short at first, as most locks are held briefly. */
 const int WAIT_STEPS[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -199,6 +221,14 @@ bool fileExists(const char* path) {
   int exists = 0;
   return vfs != nullptr &&
          vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists != 0;
+}
+
+MadeFiles filesToBeMade(const std::string& db_name) {
+  const std::string path = literalPath(db_name);
+  MadeFiles made;
+  made.file = nameLeadsNowhere(path);
+  made.journal = made.file && nameLeadsNowhere(path + "-journal");
+  return made;
 }
 
 void setDatabaseFileLook(int (*look)(const char* path, struct stat* found)) {
@@ -278,6 +308,49 @@ void SQLite3OmfConnection::abandonDatabase() {
   finalize();
   closeDatabase();
   m_bConnectionOk = false;
+}
+
+/* The file goes first: a file whose removal fails keeps the journal that
+ * may be needed to roll its pages back.  Without the identity kept at the
+ * open (the open itself failed, or a second open of it), only an empty
+ * file is taken for the one the failed open made. */
+bool SQLite3OmfConnection::removeMadeDatabase(const std::string& db_name,
+                                              const MadeFiles& made) {
+  const std::string path = literalPath(db_name);
+  const bool identity_known = m_nameKnown && m_nameInode != 0;
+  const uint64_t device = m_nameDevice;
+  const uint64_t inode = m_nameInode;
+  abandonDatabase();
+  if (!made.file) {
+    return true;
+  }
+  struct stat found;
+  if (lstat(path.c_str(), &found) != 0) {
+    return errno == ENOENT || failRemoval("database file", path);
+  }
+  const bool same = identity_known ? static_cast<uint64_t>(found.st_dev) == device &&
+                                         static_cast<uint64_t>(found.st_ino) == inode
+                                   : S_ISREG(found.st_mode) && found.st_size == 0;
+  if (!same) {
+    appendLocalError("SQLite3OmfConnection: The file '" + path +
+                     "' was left as it is: it is no longer the one the statement made.");
+    return false;
+  }
+  if (unlinkAsTheLibrary(path.c_str()) != 0 && errno != ENOENT) {
+    return failRemoval("database file", path);
+  }
+  const std::string journal = path + "-journal";
+  if (made.journal && unlinkAsTheLibrary(journal.c_str()) != 0 && errno != ENOENT) {
+    return failRemoval("journal", journal);
+  }
+  return true;
+}
+
+bool SQLite3OmfConnection::failRemoval(const char* what, const std::string& path) {
+  const int cause = errno;
+  appendLocalError(std::string("SQLite3OmfConnection: The unfinished ") + what + " '" + path +
+                   "' could not be removed: " + std::strerror(cause) + ".");
+  return false;
 }
 
 /* Plain files go through the codec's layer too: it refuses to read a

@@ -95,10 +95,37 @@ bool SQLite3OmfDB::createDatabase(const std::string& db_name, eCharset charset,
     appendLocalError(std::string(METHOD) + ": Cannot use this charset with this backend.\n");
     return false;
   }
-  if (!useDatabase(db_name, key, true) || !checkNotInitialized(METHOD)) {
-    return false;
+  const MadeFiles made = filesToBeMade(db_name);
+  try {
+    if (!useDatabase(db_name, key, true)) {
+      letGoOfUnfinished(db_name, made);
+      return false;
+    }
+    /* A database that was there before stays in use as it is. */
+    if (!checkNotInitialized(METHOD)) {
+      if (made.file) {
+        letGoOfUnfinished(db_name, made);
+      }
+      return false;
+    }
+    if (!initializeDatabase(db_name, key)) {
+      letGoOfUnfinished(db_name, made);
+      return false;
+    }
+  } catch (...) {
+    /* No memory, most likely: what was made goes all the same. */
+    letGoOfUnfinished(db_name, made);
+    throw;
   }
-  return initializeDatabase(db_name, key);
+  return true;
+}
+
+/* A failed creation holds no lock and leaves no half-made database behind:
+ * a file it made is removed, so that the name is free for the next try; a
+ * file that was there before is closed (rolled back), never removed. */
+void SQLite3OmfDB::letGoOfUnfinished(const std::string& db_name, const MadeFiles& made) {
+  connection().removeMadeDatabase(db_name, made);
+  emptyCaches();
 }
 
 bool SQLite3OmfDB::dropDatabase(const std::string& db_name) {

@@ -29,13 +29,6 @@ const KnownFault kKnown[] = {
     {"Transaction*", "*", "answered false, no cause said",
      "BEGIN or COMMIT that met a failure answers false and says nothing of why (the answer's "
      "table is all a transaction step shows)"},
-    {"CreateDatabase", "*", "a lock is held",
-     "CREATE DATABASE that failed in its initialization holds the new file's lock"},
-    {"CreateDatabase", "*", "the file fails the integrity check",
-     "CREATE DATABASE that failed in its initialization leaves the new file, its lock held, "
-     "unreadable to another connection"},
-    {"CreateDatabase", "allocation", "the file is not what the answers say",
-     "CREATE DATABASE whose initialization meets no memory says nothing and makes no schema"},
     {"UseDatabase", "stat *", "no cause said",
      "USE DATABASE whose look at the file fails says the file may not exist, not why"},
 };

@@ -166,6 +166,13 @@ struct SQLite3Parameter {
   std::string text;
 };
 
+/* Of a database's file and its journal, those that an open made; only
+ * these may be removed when the database could not be made. */
+struct MadeFiles {
+  bool file;
+  bool journal;
+};
+
 class SQLite3OmfConnection : public OmfConnection {
 public:
   static constexpr int32_t DEFAULT_BUSY_TIMEOUT_MS = 5000;
@@ -231,6 +238,12 @@ public:
   /* Lets go of the file in use without opening another, rolling back what
    * is still open: as after a failed open, connectionOk answers false. */
   void abandonDatabase();
+
+  /* Lets go of a file that an open with create set made under db_name and
+   * that could not be made a database (abandonDatabase), and removes what
+   * made says was made: the file, unless the name leads to another by now,
+   * and its journal.  False when either stays, said with its name. */
+  bool removeMadeDatabase(const std::string& db_name, const MadeFiles& made);
 
   /* Runs one statement, as execCommand does, but refuses unrun a text that
    * holds anything other than white space after its first statement: for
@@ -366,6 +379,7 @@ private:
   static bool endsTransaction(eCommand command);
   std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
+  bool failRemoval(const char* what, const std::string& path);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
   void forgetStatements();
@@ -444,6 +458,12 @@ private:
 
 /* Whether the default VFS says that the path exists. */
 bool fileExists(const char* path);
+
+/* Which of a database's file and its journal an open with create set
+ * would make, looked at before it: those whose names lead to nothing now,
+ * not even a link.  A name that cannot be looked at is taken to lead to a
+ * file, which is never removed. */
+MadeFiles filesToBeMade(const std::string& db_name);
 
 /* The call with which a connection looks at its file's paths, stat unless
  * a test puts another in its place (null: stat again), to make the look
