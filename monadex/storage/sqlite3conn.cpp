@@ -133,19 +133,27 @@ bool nameLeadsNowhere(const std::string& path) {
   return lstat(path.c_str(), &found) != 0 && errno == ENOENT;
 }
 
-/* Removes a name with the unix layer's own unlink, the call with which the
- * library removes its files: a failure met there is met here too. */
-int unlinkAsTheLibrary(const char* path) {
-  typedef int (*UnlinkCall)(const char*);
-  UnlinkCall call = unlink;
+/* The unix layer's own system call of that name, with which the library
+ * reaches its files, so that a failure met there is met here too; the
+ * system's own where the layer has none. */
+template <typename Call>
+Call asTheLibrary(const char* name, Call system) {
   sqlite3_vfs* layer = sqlite3_vfs_find("unix");
   if (layer != nullptr && layer->iVersion >= 3 && layer->xGetSystemCall != nullptr) {
-    sqlite3_syscall_ptr found = layer->xGetSystemCall(layer, "unlink");
+    sqlite3_syscall_ptr found = layer->xGetSystemCall(layer, name);
     if (found != nullptr) {
-      call = reinterpret_cast<UnlinkCall>(found);
+      return reinterpret_cast<Call>(found);
     }
   }
-  return call(path);
+  return system;
+}
+
+int unlinkAsTheLibrary(const char* path) {
+  return asTheLibrary<int (*)(const char*)>("unlink", unlink)(path);
+}
+
+int statAsTheLibrary(const char* path, struct stat* found) {
+  return asTheLibrary<int (*)(const char*, struct stat*)>("stat", stat)(path, found);
 }
 
 /* The pauses between two tries for a lock, in milliseconds, the last one
@@ -269,7 +277,8 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_groupTransaction(false),
       m_groupRead(nullptr),
       m_commands(),
-      m_filesOpened(0) {
+      m_filesOpened(0),
+      m_fileUnseenAtOpen(false) {
   useDatabase(db_name.empty() ? "omf" : db_name, key, false);
 }
 
@@ -287,13 +296,14 @@ bool SQLite3OmfConnection::useDatabase(const std::string& db_name, const std::st
   closeDatabase();
 
   m_bConnectionOk = db_name == "omf";
+  m_fileUnseenAtOpen = false;
   if (m_bConnectionOk) {
     return true;
   }
   /* Opening creates a missing file; this is what keeps a misspelt name
    * from becoming an empty database. */
   const std::string path = literalPath(db_name);
-  if (!create && !fileExists(path.c_str())) {
+  if (!create && !fileToUse(path)) {
     return false;
   }
   if (!openDatabase(path, key) || (create && !fileTakesKey())) {
@@ -302,6 +312,24 @@ bool SQLite3OmfConnection::useDatabase(const std::string& db_name, const std::st
   }
   m_bConnectionOk = true;
   return true;
+}
+
+/* As the library's look (xAccess) tells whether a file is there (an
+ * empty file is none: the library takes it for a database not made yet),
+ * but with the cause of a look that fails: a file that cannot be looked
+ * at is not said to be missing. */
+bool SQLite3OmfConnection::fileToUse(const std::string& path) {
+  struct stat found;
+  if (statAsTheLibrary(path.c_str(), &found) == 0) {
+    return !S_ISREG(found.st_mode) || found.st_size > 0;
+  }
+  const int cause = errno;
+  if (cause != ENOENT && cause != ENOTDIR) {
+    m_fileUnseenAtOpen = true;
+    appendLocalError("SQLite3OmfConnection::useDatabase: The database file '" + path +
+                     "' cannot be looked at: " + std::strerror(cause) + ".");
+  }
+  return false;
 }
 
 void SQLite3OmfConnection::abandonDatabase() {

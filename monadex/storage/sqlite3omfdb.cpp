@@ -65,9 +65,13 @@ bool SQLite3OmfDB::useDatabase(const std::string& db_name, const std::string& ke
                                bool create) {
   static const char METHOD[] = "SQLite3OmfDB::useDatabase";
   if (!connection().useDatabase(db_name, key, create)) {
-    appendLocalError(std::string(METHOD) +
-                     ": Either an error or occurred, or database does not exist.  "
-                     "If the latter, use CREATE DATABASE first.\n");
+    /* A file that could not be looked at may well be there: its cause,
+     * said by the connection, is the whole answer. */
+    if (!connection().fileUnseenAtOpen()) {
+      appendLocalError(std::string(METHOD) +
+                       ": Either an error or occurred, or database does not exist.  "
+                       "If the latter, use CREATE DATABASE first.\n");
+    }
     return false;
   }
   if (db_name != DEFAULT_DB_NAME) {

@@ -29,8 +29,6 @@ const KnownFault kKnown[] = {
     {"Transaction*", "*", "answered false, no cause said",
      "BEGIN or COMMIT that met a failure answers false and says nothing of why (the answer's "
      "table is all a transaction step shows)"},
-    {"UseDatabase", "stat *", "no cause said",
-     "USE DATABASE whose look at the file fails says the file may not exist, not why"},
 };
 
 bool matches(const char* pattern, const std::string& name) {

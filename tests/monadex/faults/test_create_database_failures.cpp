@@ -6,9 +6,9 @@
  * fails is said with the file's name.  What is checked is what a user
  * finds on disk afterwards, and what a second connection can do there.
  */
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_answers.h"
 #include "fault_injection.h"
 #include "support_database_snapshot.h"
 #include "support_temp_folder.h"
@@ -32,8 +33,8 @@ bool exists(const std::string& path) {
 }
 
 std::string createText(const std::string& path, bool keyed) {
-  return "CREATE DATABASE '" + path + "'" + (keyed ? std::string(" WITH KEY '") + kKey + "'" : "") +
-         " GO";
+  return "CREATE DATABASE '" + path + "'" +
+         (keyed ? std::string(" WITH KEY '") + kKey + "'" : "") + " GO";
 }
 
 /* Whether any process holds a lock on any byte of the file, asked by a
@@ -63,14 +64,6 @@ bool anotherMayWrite(const std::string& path, bool keyed) {
 bool integrityHolds(const std::string& path, bool keyed) {
   SQLite3OmfConnection checker(path, keyed ? kKey : "");
   return firstColumn(checker, "PRAGMA integrity_check") == std::vector<std::string>{"ok"};
-}
-
-size_t occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 /* What fails: the n-th call of its kind, once or from then on. */
@@ -111,7 +104,8 @@ TEST(CreateDatabaseFailures, AFailedCreationLeavesNoFileAndTheNameFree) {
         EXPECT_FALSE(exists(path + "-journal")) << first.err;
         EXPECT_LE(occurrences(first.err, failing.said), 1u) << first.err;
         const TQLRun again = engine.run(
-            createText(path, keyed) + " CREATE OBJECT TYPE [word gloss : STRING;] GO", false, true);
+            createText(path, keyed) + " CREATE OBJECT TYPE [word gloss : STRING;] GO", false,
+            true);
         EXPECT_TRUE(again.db_success && again.compiler_success) << again.err;
         EXPECT_TRUE(anotherMayWrite(path, keyed));
         EXPECT_TRUE(integrityHolds(path, keyed));
@@ -130,9 +124,9 @@ TEST(CreateDatabaseFailures, AFileThatWasThereBeforeIsLeftAsItWas) {
   const std::string database = folder.file("made.db");
   {
     EngineOnDatabase maker(kOKConsole, "omf");
-    const TQLRun made = maker.run(createText(database, false) +
-                                      " CREATE OBJECT TYPE [word gloss : STRING;] GO",
-                                  false, true);
+    const TQLRun made = maker.run(
+        createText(database, false) + " CREATE OBJECT TYPE [word gloss : STRING;] GO", false,
+        true);
     ASSERT_TRUE(made.db_success) << made.err;
   }
   const std::string text = folder.file("notes.db");
@@ -210,8 +204,8 @@ TEST(CreateDatabaseFailures, AFileThatCannotBeRemovedIsSaidByName) {
     EXPECT_TRUE(disarmFault());
   }
   EXPECT_FALSE(run.db_success);
-  EXPECT_EQ(occurrences(run.err, "'" + path + "' could not be removed: Device or resource busy"),
-            1u)
+  EXPECT_EQ(
+      occurrences(run.err, "'" + path + "' could not be removed: Device or resource busy"), 1u)
       << run.err;
   EXPECT_TRUE(exists(path));
   EXPECT_TRUE(noLockHeld(path));

@@ -239,6 +239,10 @@ public:
    * is still open: as after a failed open, connectionOk answers false. */
   void abandonDatabase();
 
+  /* Whether the last open failed because the file could not be looked at
+   * (its cause is said), which does not show that it is missing. */
+  bool fileUnseenAtOpen() const { return m_fileUnseenAtOpen; }
+
   /* Lets go of a file that an open with create set made under db_name and
    * that could not be made a database (abandonDatabase), and removes what
    * made says was made: the file, unless the name leads to another by now,
@@ -380,6 +384,7 @@ private:
   std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
   bool failRemoval(const char* what, const std::string& path);
+  bool fileToUse(const std::string& path);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
   void forgetStatements();
@@ -454,6 +459,7 @@ private:
   /* How many files this connection has opened: with the library's data
    * version, the version that readVersion tells. */
   uint32_t m_filesOpened;
+  bool m_fileUnseenAtOpen;
 };
 
 /* Whether the default VFS says that the path exists. */
