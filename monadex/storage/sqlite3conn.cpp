@@ -349,9 +349,6 @@ bool SQLite3OmfConnection::removeMadeDatabase(const std::string& db_name,
   const uint64_t device = m_nameDevice;
   const uint64_t inode = m_nameInode;
   abandonDatabase();
-  if (!made.file) {
-    return true;
-  }
   struct stat found;
   if (lstat(path.c_str(), &found) != 0) {
     return errno == ENOENT || failRemoval("database file", path);

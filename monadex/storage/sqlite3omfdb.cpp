@@ -101,33 +101,27 @@ bool SQLite3OmfDB::createDatabase(const std::string& db_name, eCharset charset,
   }
   const MadeFiles made = filesToBeMade(db_name);
   try {
-    if (!useDatabase(db_name, key, true)) {
-      letGoOfUnfinished(db_name, made);
-      return false;
+    if (useDatabase(db_name, key, true) && checkNotInitialized(METHOD) &&
+        initializeDatabase(db_name, key)) {
+      return true;
     }
-    /* A database that was there before stays in use as it is. */
-    if (!checkNotInitialized(METHOD)) {
-      if (made.file) {
-        letGoOfUnfinished(db_name, made);
-      }
-      return false;
-    }
-    if (!initializeDatabase(db_name, key)) {
-      letGoOfUnfinished(db_name, made);
-      return false;
-    }
+    letGoOfUnfinished(db_name, made);
+    return false;
   } catch (...) {
     /* No memory, most likely: what was made goes all the same. */
     letGoOfUnfinished(db_name, made);
     throw;
   }
-  return true;
 }
 
-/* A failed creation holds no lock and leaves no half-made database behind:
- * a file it made is removed, so that the name is free for the next try; a
- * file that was there before is closed (rolled back), never removed. */
+/* A failed creation leaves no half-made database behind: a file it made
+ * is closed, its lock let go, and removed, so that the name is free for
+ * the next try.  A file that was there before stays in use as it is (its
+ * writes rolled back), and so does the default name, which has none. */
 void SQLite3OmfDB::letGoOfUnfinished(const std::string& db_name, const MadeFiles& made) {
+  if (!made.file || db_name == DEFAULT_DB_NAME) {
+    return;
+  }
   connection().removeMadeDatabase(db_name, made);
   emptyCaches();
 }

@@ -243,10 +243,11 @@ public:
    * (its cause is said), which does not show that it is missing. */
   bool fileUnseenAtOpen() const { return m_fileUnseenAtOpen; }
 
-  /* Lets go of a file that an open with create set made under db_name and
-   * that could not be made a database (abandonDatabase), and removes what
-   * made says was made: the file, unless the name leads to another by now,
-   * and its journal.  False when either stays, said with its name. */
+  /* Lets go of a file that an open with create set made under db_name
+   * (made.file) and that could not be made a database (abandonDatabase),
+   * and removes it, unless the name leads to another by now, and its
+   * journal when made says that was made too.  False when either stays,
+   * said with its name. */
   bool removeMadeDatabase(const std::string& db_name, const MadeFiles& made);
 
   /* Runs one statement, as execCommand does, but refuses unrun a text that
