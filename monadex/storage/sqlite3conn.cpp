@@ -130,6 +130,36 @@ ePathLook lookAtPath(const std::string& path, uint64_t device, uint64_t inode, i
   return error == ENOENT || error == ENOTDIR ? kPathLeadsElsewhere : kPathNotLookedAt;
 }
 
+/* Whether the name leads to nothing at all, not even a dangling link
+ * (which the library would follow to make a file elsewhere). */
+bool nameLeadsNowhere(const std::string& path) {
+  struct stat found;
+  return lstat(path.c_str(), &found) != 0 && errno == ENOENT;
+}
+
+/* The unix layer's own system call of that name, with which the library
+ * reaches its files, so that a failure met there is met here too; the
+ * system's own where the layer has none. */
+template <typename Call>
+Call asTheLibrary(const char* name, Call system) {
+  sqlite3_vfs* layer = sqlite3_vfs_find("unix");
+  if (layer != nullptr && layer->iVersion >= 3 && layer->xGetSystemCall != nullptr) {
+    sqlite3_syscall_ptr found = layer->xGetSystemCall(layer, name);
+    if (found != nullptr) {
+      return reinterpret_cast<Call>(found);
+    }
+  }
+  return system;
+}
+
+int unlinkAsTheLibrary(const char* path) {
+  return asTheLibrary<int (*)(const char*)>("unlink", unlink)(path);
+}
+
+int statAsTheLibrary(const char* path, struct stat* found) {
+  return asTheLibrary<int (*)(const char*, struct stat*)>("stat", stat)(path, found);
+}
+
 /* The pauses between two tries for a lock, in milliseconds, the last one
  * repeated: short at first, as most locks are held briefly. */
 const int WAIT_STEPS[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -205,6 +235,14 @@ bool fileExists(const char* path) {
          vfs->xAccess(vfs, path, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists != 0;
 }
 
+MadeFiles filesToBeMade(const std::string& db_name) {
+  const std::string path = literalPath(db_name);
+  MadeFiles made;
+  made.file = nameLeadsNowhere(path);
+  made.journal = made.file && nameLeadsNowhere(path + "-journal");
+  return made;
+}
+
 void setDatabaseFileLook(int (*look)(const char* path, struct stat* found)) {
   g_lookAtPath = look != nullptr ? look : stat;
 }
@@ -243,7 +281,8 @@ SQLite3OmfConnection::SQLite3OmfConnection(const std::string& db_name, const std
       m_groupTransaction(false),
       m_groupRead(nullptr),
       m_commands(),
-      m_filesOpened(0) {
+      m_filesOpened(0),
+      m_fileUnseenAtOpen(false) {
   useDatabase(db_name.empty() ? "omf" : db_name, key, false);
 }
 
@@ -261,13 +300,14 @@ bool SQLite3OmfConnection::useDatabase(const std::string& db_name, const std::st
   closeDatabase();
 
   m_bConnectionOk = db_name == "omf";
+  m_fileUnseenAtOpen = false;
   if (m_bConnectionOk) {
     return true;
   }
   /* Opening creates a missing file; this is what keeps a misspelt name
    * from becoming an empty database. */
   const std::string path = literalPath(db_name);
-  if (!create && !fileExists(path.c_str())) {
+  if (!create && !fileToUse(path)) {
     return false;
   }
   if (!openDatabase(path, key) || (create && !fileTakesKey())) {
@@ -278,10 +318,68 @@ bool SQLite3OmfConnection::useDatabase(const std::string& db_name, const std::st
   return true;
 }
 
+/* As the library's look (xAccess) tells whether a file is there (an
+ * empty file is none: the library takes it for a database not made yet),
+ * but with the cause of a look that fails: a file that cannot be looked
+ * at is not said to be missing. */
+bool SQLite3OmfConnection::fileToUse(const std::string& path) {
+  struct stat found;
+  if (statAsTheLibrary(path.c_str(), &found) == 0) {
+    return !S_ISREG(found.st_mode) || found.st_size > 0;
+  }
+  const int cause = errno;
+  if (cause != ENOENT && cause != ENOTDIR) {
+    m_fileUnseenAtOpen = true;
+    appendLocalError("SQLite3OmfConnection::useDatabase: The database file '" + path +
+                     "' cannot be looked at: " + std::strerror(cause) + ".");
+  }
+  return false;
+}
+
 void SQLite3OmfConnection::abandonDatabase() {
   finalize();
   closeDatabase();
   m_bConnectionOk = false;
+}
+
+/* The file goes first: a file whose removal fails keeps the journal that
+ * may be needed to roll its pages back.  Without the identity kept at the
+ * open (the open itself failed, or a second open of it), only an empty
+ * file is taken for the one the failed open made. */
+bool SQLite3OmfConnection::removeMadeDatabase(const std::string& db_name,
+                                              const MadeFiles& made) {
+  const std::string path = literalPath(db_name);
+  const bool identity_known = m_nameKnown && m_nameInode != 0;
+  const uint64_t device = m_nameDevice;
+  const uint64_t inode = m_nameInode;
+  abandonDatabase();
+  struct stat found;
+  if (lstat(path.c_str(), &found) != 0) {
+    return errno == ENOENT || failRemoval("database file", path);
+  }
+  const bool same = identity_known ? static_cast<uint64_t>(found.st_dev) == device &&
+                                         static_cast<uint64_t>(found.st_ino) == inode
+                                   : S_ISREG(found.st_mode) && found.st_size == 0;
+  if (!same) {
+    appendLocalError("SQLite3OmfConnection: The file '" + path +
+                     "' was left as it is: it is no longer the one the statement made.");
+    return false;
+  }
+  if (unlinkAsTheLibrary(path.c_str()) != 0 && errno != ENOENT) {
+    return failRemoval("database file", path);
+  }
+  const std::string journal = path + "-journal";
+  if (made.journal && unlinkAsTheLibrary(journal.c_str()) != 0 && errno != ENOENT) {
+    return failRemoval("journal", journal);
+  }
+  return true;
+}
+
+bool SQLite3OmfConnection::failRemoval(const char* what, const std::string& path) {
+  const int cause = errno;
+  appendLocalError(std::string("SQLite3OmfConnection: The unfinished ") + what + " '" + path +
+                   "' could not be removed: " + std::strerror(cause) + ".");
+  return false;
 }
 
 /* Plain files go through the codec's layer too: it refuses to read a

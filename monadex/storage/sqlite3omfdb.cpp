@@ -65,9 +65,13 @@ bool SQLite3OmfDB::useDatabase(const std::string& db_name, const std::string& ke
                                bool create) {
   static const char METHOD[] = "SQLite3OmfDB::useDatabase";
   if (!connection().useDatabase(db_name, key, create)) {
-    appendLocalError(std::string(METHOD) +
-                     ": Either an error or occurred, or database does not exist.  "
-                     "If the latter, use CREATE DATABASE first.\n");
+    /* A file that could not be looked at may well be there: its cause,
+     * said by the connection, is the whole answer. */
+    if (!connection().fileUnseenAtOpen()) {
+      appendLocalError(std::string(METHOD) +
+                       ": Either an error or occurred, or database does not exist.  "
+                       "If the latter, use CREATE DATABASE first.\n");
+    }
     return false;
   }
   if (db_name != DEFAULT_DB_NAME) {
@@ -95,10 +99,31 @@ bool SQLite3OmfDB::createDatabase(const std::string& db_name, eCharset charset,
     appendLocalError(std::string(METHOD) + ": Cannot use this charset with this backend.\n");
     return false;
   }
-  if (!useDatabase(db_name, key, true) || !checkNotInitialized(METHOD)) {
+  const MadeFiles made = filesToBeMade(db_name);
+  try {
+    if (useDatabase(db_name, key, true) && checkNotInitialized(METHOD) &&
+        initializeDatabase(db_name, key)) {
+      return true;
+    }
+    letGoOfUnfinished(db_name, made);
     return false;
+  } catch (...) {
+    /* No memory, most likely: what was made goes all the same. */
+    letGoOfUnfinished(db_name, made);
+    throw;
   }
-  return initializeDatabase(db_name, key);
+}
+
+/* A failed creation leaves no half-made database behind: a file it made
+ * is closed, its lock let go, and removed, so that the name is free for
+ * the next try.  A file that was there before stays in use as it is (its
+ * writes rolled back), and so does the default name, which has none. */
+void SQLite3OmfDB::letGoOfUnfinished(const std::string& db_name, const MadeFiles& made) {
+  if (!made.file || db_name == DEFAULT_DB_NAME) {
+    return;
+  }
+  connection().removeMadeDatabase(db_name, made);
+  emptyCaches();
 }
 
 bool SQLite3OmfDB::dropDatabase(const std::string& db_name) {

@@ -115,14 +115,6 @@ bool printsResult(const std::string& statement) {
          !startsWith(statement, "CREATE DATABASE") && !startsWith(statement, "USE DATABASE");
 }
 
-size_t occurrences(const std::string& text, const char* part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 bool saysAny(const std::string& text, const char* const* begin, const char* const* end) {
   for (const char* const* part = begin; part != end; ++part) {
     if (text.find(*part) != std::string::npos) {
@@ -277,6 +269,14 @@ std::vector<Event> eventsOf(const std::string& said,
 }
 
 }  // namespace
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
 
 /*
  * Each statement takes, in turn, the result it prints and the report that

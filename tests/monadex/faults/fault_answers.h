@@ -20,6 +20,9 @@
 
 struct FaultColumn;
 
+/* How many times part stands in text. */
+size_t occurrences(const std::string& text, const std::string& part);
+
 struct StatementAnswer {
   bool failed = false;
   /* The error report that names it. */

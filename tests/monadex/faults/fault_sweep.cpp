@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -385,6 +386,12 @@ bool Point::runArmed(const FaultColumn* column, long n, const std::string& text,
       m_notMade = true;
       return false;
     }
+    /* The engine's first output unties the standard streams from C's
+     * (sync_with_stdio), which puts buffers of the C++ library's in place
+     * of those caught: in a fresh process they are caught again. */
+    if (std::cerr.rdbuf() != &streams) {
+      streams.catchThem();
+    }
   }
   bool threw = false;
   try {
@@ -484,21 +491,26 @@ std::string Point::checkAfter(const Answers& answers, const FaultColumn* column,
     quiet.catchThem();
     m_env->executeString("ABORT TRANSACTION GO", compiled, false, false);
   }
+  /* A file made by a statement that failed is removed with its journal,
+   * so that the name is free for the next try. */
+  if (mask == 0 && m_kind.checks == kChecksNewFile) {
+    for (const std::string& name : {m_newFile, m_newFile + "-journal"}) {
+      if (fileExists(name)) {
+        faults += "a file the failed statement made is left: " + name + "\n";
+      }
+    }
+  }
   const bool lockMayStay = column != nullptr && column->call == "fcntl";
   if (lockMayStay) {
     faults += runNext();
   }
   const FileSeen seen = lookAtFile(checkedFile(), m_key);
-  if (seen.locked ||
-      (m_kind.checks == kChecksNewFile && lookAtFile(m_file, m_key).locked)) {
+  if (seen.locked || (m_kind.checks == kChecksNewFile && lookAtFile(m_file, m_key).locked)) {
     faults += lockMayStay ? "a lock is held after the next statement\n" : "a lock is held\n";
   }
   const std::string expected =
       withoutIndexes(expectedHolding(mask, lockMayStay), answers.indexesLeftOut());
-  /* A file made by a statement that failed may stay, empty. */
-  const bool emptyLeft = mask == 0 && !lockMayStay && m_kind.checks == kChecksNewFile &&
-                         seen.held.find("table") == std::string::npos;
-  if (seen.held != expected && !emptyLeft) {
+  if (seen.held != expected) {
     faults +=
         "the file is not what the answers say (statements stored: " + std::to_string(mask) +
         (lockMayStay ? ", and the next" : "") + "):\n" + differences(expected, seen.held);

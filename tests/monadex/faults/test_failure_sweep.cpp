@@ -17,9 +17,7 @@
  * first and last points of each column and a few between (the program's
  * whole, shuffled run); MORPHODRILL_FAULT_FROM=n starts each column at
  * its n-th point; MORPHODRILL_FAULT_TRACE prints the stack of each call
- * made to fail; MORPHODRILL_KNOWN_FAULTS=fail fails the points whose
- * faults are all known too (known_faults.h), to see whether they are still
- * there.
+ * made to fail.
  */
 #include <gtest/gtest.h>
 
@@ -32,7 +30,6 @@
 #include <vector>
 
 #include "fault_sweep.h"
-#include "known_faults.h"
 
 namespace {
 
@@ -201,12 +198,6 @@ std::vector<SweepPoint> taken(const std::vector<SweepPoint>& points) {
   return chosen;
 }
 
-/* Whether a point whose faults are all known fails like any other. */
-bool knownFaultsFail() {
-  const char* known = std::getenv("MORPHODRILL_KNOWN_FAULTS");
-  return known != nullptr && std::string(known) == "fail";
-}
-
 class FailureSweep
     : public ::testing::TestWithParam<std::tuple<const StatementKind*, bool, eGroup>> {};
 
@@ -220,9 +211,8 @@ struct ColumnSweep {
   std::vector<SweepPoint> points;
   long freshCalls;
   long run;
-  /* The points with faults, and those whose faults are all known. */
+  /* The points with faults. */
   std::string faulty;
-  std::string known;
   int shown;
 };
 
@@ -250,10 +240,6 @@ void runPoints(FaultSweep& sweep, const StatementKind& kind, ColumnSweep& c, boo
       }
     }
     if (faults.empty()) {
-      continue;
-    }
-    if (!knownFaultsFail() && faultsNotKnown(kind.name, c.column.name(), faults).empty()) {
-      c.known += " " + label(point);
       continue;
     }
     c.faulty += " " + label(point);
@@ -296,10 +282,9 @@ TEST_P(FailureSweep, EveryPointLeavesTheFileAsAnsweredAndTheEngineWhole) {
     EXPECT_EQ(c.faulty, "") << c.column.name() << ": faults at the points" << c.faulty
                             << " (w: counted in this process, warmed)";
     std::printf("%s %s, %s: %ld points (%ld calls of a first run, %ld met by it alone), "
-                "%ld run%s%s\n",
+                "%ld run\n",
                 kind.name, keyed ? "keyed" : "plain", c.column.name().c_str(),
-                static_cast<long>(c.points.size()), c.freshCalls, fresh, c.run,
-                c.known.empty() ? "" : "; known faults at", c.known.c_str());
+                static_cast<long>(c.points.size()), c.freshCalls, fresh, c.run);
   }
   EXPECT_FALSE(sweep.leakedHere()) << "memory leaked at one of the last points run here";
 }

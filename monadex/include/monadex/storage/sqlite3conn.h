@@ -170,6 +170,13 @@ struct SQLite3Parameter {
   std::string text;
 };
 
+/* Of a database's file and its journal, those that an open made; only
+ * these may be removed when the database could not be made. */
+struct MadeFiles {
+  bool file;
+  bool journal;
+};
+
 class SQLite3OmfConnection : public OmfConnection {
 public:
   static constexpr int32_t DEFAULT_BUSY_TIMEOUT_MS = 5000;
@@ -235,6 +242,17 @@ public:
   /* Lets go of the file in use without opening another, rolling back what
    * is still open: as after a failed open, connectionOk answers false. */
   void abandonDatabase();
+
+  /* Whether the last open failed because the file could not be looked at
+   * (its cause is said), which does not show that it is missing. */
+  bool fileUnseenAtOpen() const { return m_fileUnseenAtOpen; }
+
+  /* Lets go of a file that an open with create set made under db_name
+   * (made.file) and that could not be made a database (abandonDatabase),
+   * and removes it, unless the name leads to another by now, and its
+   * journal when made says that was made too.  False when either stays,
+   * said with its name. */
+  bool removeMadeDatabase(const std::string& db_name, const MadeFiles& made);
 
   /* Runs one statement, as execCommand does, but refuses unrun a text that
    * holds anything other than white space after its first statement: for
@@ -372,6 +390,8 @@ private:
   static bool endsTransaction(eCommand command);
   std::string unseenSentence(const char* end) const;
   void keepNameIdentity(bool found_before);
+  bool failRemoval(const char* what, const std::string& path);
+  bool fileToUse(const std::string& path);
   void failPrepare(int result);
   bool runMaintenance(const char* sql);
   void forgetStatements();
@@ -446,10 +466,17 @@ private:
   /* How many files this connection has opened: with the library's data
    * version, the version that readVersion tells. */
   uint32_t m_filesOpened;
+  bool m_fileUnseenAtOpen;
 };
 
 /* Whether the default VFS says that the path exists. */
 bool fileExists(const char* path);
+
+/* Which of a database's file and its journal an open with create set
+ * would make, looked at before it: those whose names lead to nothing now,
+ * not even a link.  A name that cannot be looked at is taken to lead to a
+ * file, which is never removed. */
+MadeFiles filesToBeMade(const std::string& db_name);
 
 /* The call with which a connection looks at its file's paths, stat unless
  * a test puts another in its place (null: stat again), to make the look

@@ -113,6 +113,8 @@ protected:
   SQLite3OmfConnection& connection();
 
 private:
+  void letGoOfUnfinished(const std::string& db_name, const MadeFiles& made);
+
   /* The INSERT of the objects of one createObjects call. */
   struct InsertPlan {
     std::string objectTypeName;
