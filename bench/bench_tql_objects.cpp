@@ -484,22 +484,16 @@ void BM_UpdateOneWordFromSetInATransaction(benchmark::State& state) {
   runUpdates(state, {true, true});
 }
 
-BENCHMARK(BM_UpdateOneWordAStatement)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5);
-BENCHMARK(BM_UpdateOneWordFromSetAStatement)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5);
-BENCHMARK(BM_UpdateOneWordInATransaction)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5);
-BENCHMARK(BM_UpdateOneWordFromSetInATransaction)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5);
+/* Every update row: rounds of 200 statements, timed over a second, five
+ * times. */
+void asUpdateRow(benchmark::internal::Benchmark* row) {
+  row->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+}
+
+BENCHMARK(BM_UpdateOneWordAStatement)->Apply(asUpdateRow);
+BENCHMARK(BM_UpdateOneWordFromSetAStatement)->Apply(asUpdateRow);
+BENCHMARK(BM_UpdateOneWordInATransaction)->Apply(asUpdateRow);
+BENCHMARK(BM_UpdateOneWordFromSetInATransaction)->Apply(asUpdateRow);
 
 /* The peak memory of scripts of three sizes with one batch. */
 bool printPeakMemory() {

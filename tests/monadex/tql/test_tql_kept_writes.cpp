@@ -68,41 +68,38 @@ struct Engine {
   }
 };
 
-/* Every word as the file holds it, "id_d|surface|gloss" a line, its gloss
- * read through the set (NULL when the set has no such id_d). */
-std::string wordsIn(const std::string& path) {
+/* The rows of a query, read from the file by a connection of its own:
+ * each row's columns joined by '|', a line each. */
+std::string rowsIn(const std::string& path, const std::string& sql, int columns) {
   SQLite3OmfConnection reader(path, "");
   std::string rows;
-  EXPECT_TRUE(reader.execSelect("SELECT w.object_id_d, w.ftr_surface,"
-                                " coalesce(s.string_value, 'NULL') FROM word_objects w"
-                                " LEFT JOIN word_ftr_gloss_set s ON s.id_d = w.ftr_gloss"
-                                " ORDER BY 1"))
-      << reader.getLocalError();
+  EXPECT_TRUE(reader.execSelect(sql)) << reader.getLocalError();
   bool more = reader.hasMoreTuples();
   while (more) {
-    std::string id_d, surface, gloss;
-    EXPECT_TRUE(reader.accessTuple(0, id_d) && reader.accessTuple(1, surface) &&
-                reader.accessTuple(2, gloss));
-    rows += id_d + "|" + surface + "|" + gloss + "\n";
+    for (int column = 0; column < columns; ++column) {
+      std::string value;
+      EXPECT_TRUE(reader.accessTuple(column, value));
+      rows += (column == 0 ? "" : "|") + value;
+    }
+    rows += "\n";
     EXPECT_TRUE(reader.getNextTuple(more));
   }
   return rows;
 }
 
+/* Every word as the file holds it, "id_d|surface|gloss", its gloss read
+ * through the set (NULL when the set has no such id_d). */
+std::string wordsIn(const std::string& path) {
+  return rowsIn(path,
+                "SELECT w.object_id_d, w.ftr_surface, coalesce(s.string_value, 'NULL')"
+                " FROM word_objects w LEFT JOIN word_ftr_gloss_set s ON s.id_d = w.ftr_gloss"
+                " ORDER BY 1",
+                3);
+}
+
 /* The strings of the gloss set, in the order of their id_ds. */
 std::string glossSet(const std::string& path) {
-  SQLite3OmfConnection reader(path, "");
-  std::string strings;
-  EXPECT_TRUE(reader.execSelect("SELECT string_value FROM word_ftr_gloss_set ORDER BY id_d"))
-      << reader.getLocalError();
-  bool more = reader.hasMoreTuples();
-  while (more) {
-    std::string value;
-    EXPECT_TRUE(reader.accessTuple(0, value));
-    strings += value + ";";
-    EXPECT_TRUE(reader.getNextTuple(more));
-  }
-  return strings;
+  return rowsIn(path, "SELECT string_value FROM word_ftr_gloss_set ORDER BY id_d", 1);
 }
 
 std::string update(int id_d, const std::string& surface, const std::string& gloss) {
@@ -147,7 +144,7 @@ TEST(KeptWrites, AKeptUpdateFollowsEverySchemaChange) {
       EXPECT_EQ(wordsIn(engine.path), step.words) << step.change;
     }
   }
-  EXPECT_EQ(glossSet(engine.path), ";z;");
+  EXPECT_EQ(glossSet(engine.path), "\nz\n");
 
   /* Another connection changes the schema: a column before none of ours,
    * then the set's table made again with its ids moved on. */
@@ -195,13 +192,13 @@ TEST(KeptWrites, AKeptUpdateThatFailsTakesBackAllItWrote) {
   ASSERT_TRUE(engine.run(update(2, "e", "five")));
   ASSERT_TRUE(engine.run("COMMIT TRANSACTION GO"));
   EXPECT_EQ(wordsIn(engine.path), "1|d|four\n2|e|five\n3|c|three\n");
-  EXPECT_EQ(glossSet(engine.path), ";x;three;four;five;");
+  EXPECT_EQ(glossSet(engine.path), "\nx\nthree\nfour\nfive\n");
 
   /* The glosses the failed statements took back are new again. */
   ASSERT_TRUE(engine.run(update(1, "g", "lone")));
   ASSERT_TRUE(engine.run(update(2, "h", "held")));
   EXPECT_EQ(wordsIn(engine.path), "1|g|lone\n2|h|held\n3|c|three\n");
-  EXPECT_EQ(glossSet(engine.path), ";x;three;four;five;lone;held;");
+  EXPECT_EQ(glossSet(engine.path), "\nx\nthree\nfour\nfive\nlone\nheld\n");
 }
 
 /* A caller's transaction lost to another connection's lock leaves its
@@ -234,5 +231,5 @@ TEST(KeptWrites, KeptUpdatesStoreAgainAfterALostTransaction) {
   ASSERT_TRUE(engine.run(update(3, "c", "lost too")));
   ASSERT_TRUE(engine.run("COMMIT TRANSACTION GO"));
   EXPECT_EQ(wordsIn(engine.path), "1|a|x\n2|b|lost\n3|c|lost too\n");
-  EXPECT_EQ(glossSet(engine.path), set_before + "lost;lost too;");
+  EXPECT_EQ(glossSet(engine.path), set_before + "lost\nlost too\n");
 }
