@@ -107,6 +107,20 @@ std::string update(int id_d, const std::string& surface, const std::string& glos
          surface + "\"; gloss := \"" + gloss + "\";] GO";
 }
 
+/* The word type and three words, the first updated once: its statements
+ * are kept from then on. */
+class KeptWrites : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine.made);
+    ASSERT_TRUE(engine.run(kWordType) && engine.run(kThreeWords) &&
+                engine.run(update(1, "a", "x")));
+    ASSERT_EQ(wordsIn(engine.path), "1|a|x\n2|s2|\n3|s3|\n");
+  }
+
+  Engine engine;
+};
+
 }  // namespace
 
 /* The same two kept statements (the update of surface and gloss, the
@@ -114,10 +128,7 @@ std::string update(int id_d, const std::string& surface, const std::string& glos
  * another connection, which this one learns only when a statement starts;
  * a type made again with its columns in another order takes the values in
  * the right columns. */
-TEST(KeptWrites, AKeptUpdateFollowsEverySchemaChange) {
-  Engine engine;
-  ASSERT_TRUE(engine.made);
-  ASSERT_TRUE(engine.run(kWordType) && engine.run(kThreeWords));
+TEST_F(KeptWrites, AKeptUpdateFollowsEverySchemaChange) {
   struct Step {
     const char* change;
     int id_d;
@@ -126,7 +137,6 @@ TEST(KeptWrites, AKeptUpdateFollowsEverySchemaChange) {
     const char* words;
   };
   const Step steps[] = {
-      {"", 1, "a", "x", "1|a|x\n2|s2|\n3|s3|\n"},
       {"CREATE OBJECT TYPE [phrase kind : INTEGER;] GO", 2, "b", "y", "1|a|x\n2|b|y\n3|s3|\n"},
       {"UPDATE OBJECT TYPE [word ADD lemma : INTEGER;] GO", 3, "c", "x",
        "1|a|x\n2|b|y\n3|c|x\n"},
@@ -136,9 +146,7 @@ TEST(KeptWrites, AKeptUpdateFollowsEverySchemaChange) {
       {kThreeWords, 1, "d", "z", "1|d|z\n2|s2|\n3|s3|\n"},
   };
   for (const Step& step : steps) {
-    if (step.change[0] != '\0') {
-      ASSERT_TRUE(engine.run(step.change)) << step.change;
-    }
+    ASSERT_TRUE(engine.run(step.change)) << step.change;
     if (step.id_d != 0) {
       ASSERT_TRUE(engine.run(update(step.id_d, step.surface, step.gloss)));
       EXPECT_EQ(wordsIn(engine.path), step.words) << step.change;
@@ -146,7 +154,7 @@ TEST(KeptWrites, AKeptUpdateFollowsEverySchemaChange) {
   }
   EXPECT_EQ(glossSet(engine.path), "\nz\n");
 
-  /* Another connection changes the schema: a column before none of ours,
+  /* Another connection changes the schema: a new column of the words,
    * then the set's table made again with its ids moved on. */
   {
     SQLite3OmfConnection other(engine.path, "");
@@ -169,11 +177,7 @@ TEST(KeptWrites, AKeptUpdateFollowsEverySchemaChange) {
  * refuses it after its gloss went into the set) takes back all it wrote,
  * the gloss too, alone and inside a transaction of the caller's, which
  * goes on; the same statements then store again. */
-TEST(KeptWrites, AKeptUpdateThatFailsTakesBackAllItWrote) {
-  Engine engine;
-  ASSERT_TRUE(engine.made);
-  ASSERT_TRUE(engine.run(kWordType) && engine.run(kThreeWords));
-  ASSERT_TRUE(engine.run(update(1, "a", "x")));
+TEST_F(KeptWrites, AKeptUpdateThatFailsTakesBackAllItWrote) {
   {
     SQLite3OmfConnection other(engine.path, "");
     ASSERT_TRUE(other.execCommand("CREATE TRIGGER refuse BEFORE UPDATE ON word_objects"
@@ -205,11 +209,7 @@ TEST(KeptWrites, AKeptUpdateThatFailsTakesBackAllItWrote) {
  * kept statements reset: nothing of it is stored, and once it has been
  * ended the same statements store again, alone and in a new
  * transaction. */
-TEST(KeptWrites, KeptUpdatesStoreAgainAfterALostTransaction) {
-  Engine engine;
-  ASSERT_TRUE(engine.made);
-  ASSERT_TRUE(engine.run(kWordType) && engine.run(kThreeWords));
-  ASSERT_TRUE(engine.run(update(1, "a", "x")));
+TEST_F(KeptWrites, KeptUpdatesStoreAgainAfterALostTransaction) {
   const std::string before = wordsIn(engine.path);
   const std::string set_before = glossSet(engine.path);
 
