@@ -12,12 +12,16 @@
  * compared with the one the rows were made from.
  *
  * One writing statement at a time: UPDATE OBJECTS BY ID_DS of one word's
- * surface, 200 words a round, each a statement of its own through an
+ * feature, 200 words a round, each a statement of its own through an
  * environment kept open on a database of 100 000 words, beside one
- * prepared UPDATE of the same row in a transaction of its own on a copy
- * of the file, with the engine's settings and its journal mode (the
- * journal emptied in place).  Before anything is timed both sides write a
- * round and must leave the same surfaces.
+ * prepared UPDATE of the same row on a copy of the file, with the
+ * engine's settings and its journal mode (the journal emptied in place).
+ * Four rows: each statement alone (the reference's UPDATE a transaction
+ * of its own) or all 200 in a transaction of the caller's (one of the
+ * reference's); of a plain text feature, or of one stored FROM SET, where
+ * the reference looks the new string up in the set and adds it with
+ * prepared statements too, in the UPDATE's transaction.  Before anything
+ * is timed both sides write a round and must leave the same texts.
  *
  * Before anything is timed, the program runs scripts of three sizes with
  * the same batch and prints each one's file size beside the peak of the
@@ -250,7 +254,18 @@ BENCHMARK(BM_CreateObjects)->Unit(benchmark::kSecond)->Iterations(2)->Repetition
 const int32_t kWordsToUpdate = 100000;
 const int32_t kUpdatesARound = 200;
 
-/* The surface that update `n` gives its word. */
+/* A round's updates: each a statement in a transaction of its own, or all
+ * in one transaction of the caller's (the reference's one transaction);
+ * of the plain text feature surface, or of gloss, stored FROM SET. */
+struct UpdateKind {
+  bool inTransaction;
+  bool fromSet;
+};
+
+const char kGlossFeature[] = "UPDATE OBJECT TYPE [word ADD gloss : STRING FROM SET;] GO";
+
+/* The text that update `n` gives its word: a new one each time, so that a
+ * FROM SET update adds a string to the set as well. */
 std::string updatedSurface(int64_t n) { return "u" + std::to_string(n); }
 /* The word that update `n` changes: spread over the file. */
 int32_t updatedWord(int64_t n) { return static_cast<int32_t>(n * 7919 % kWordsToUpdate) + 1; }
@@ -258,37 +273,56 @@ int32_t updatedWord(int64_t n) { return static_cast<int32_t>(n * 7919 % kWordsTo
 /* The engine's side: an environment kept open, one statement an update. */
 class EngineUpdates {
 public:
-  explicit EngineUpdates(const std::string& path)
-      : m_env(kOKConsole, kCSUTF8, "", "", "", path, kSQLite3) {}
+  EngineUpdates(const std::string& path, UpdateKind kind)
+      : m_env(kOKConsole, kCSUTF8, "", "", "", path, kSQLite3), m_kind(kind) {}
   bool update(int64_t n) {
-    bool compiler_success = false;
-    return m_env.executeString("UPDATE OBJECTS BY ID_DS = " + std::to_string(updatedWord(n)) +
-                                   " [word surface := \"" + updatedSurface(n) + "\";] GO",
-                               compiler_success, false, false) &&
-           compiler_success;
+    return run("UPDATE OBJECTS BY ID_DS = " + std::to_string(updatedWord(n)) + " [word " +
+               (m_kind.fromSet ? "gloss" : "surface") + " := \"" + updatedSurface(n) +
+               "\";] GO");
   }
+  bool begin() { return !m_kind.inTransaction || run("BEGIN TRANSACTION GO"); }
+  bool commit() { return !m_kind.inTransaction || run("COMMIT TRANSACTION GO"); }
 
 private:
+  bool run(const std::string& tql) {
+    bool compiler_success = false;
+    return m_env.executeString(tql, compiler_success, false, false) && compiler_success;
+  }
+
   MonadexEnv m_env;
+  UpdateKind m_kind;
 };
 
-/* The reference: one prepared UPDATE, each in a transaction of its own,
- * with the engine connection's settings. */
+/* The reference, with the engine connection's settings: one prepared
+ * UPDATE, each a transaction of its own or all in one.  A FROM SET
+ * update looks its string up in the set, adds it when it is not there and
+ * stores its id_d, all in one transaction, as a hand would that keeps the
+ * set and the row together. */
 class PlainUpdates {
 public:
-  explicit PlainUpdates(const std::string& path) {
+  PlainUpdates(const std::string& path, UpdateKind kind) : m_kind(kind) {
     const std::string pragmas =
         "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; PRAGMA journal_mode = TRUNCATE; "
         "PRAGMA cache_size = -" +
         std::to_string(SQLite3OmfConnection::PAGE_CACHE_KIB);
-    m_ok = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr) == SQLITE_OK &&
-           sqlite3_exec(m_db, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v2(m_db, "UPDATE word_objects SET ftr_surface = ? WHERE object_id_d = ?",
-                              -1, &m_update, nullptr) == SQLITE_OK;
+    m_ok =
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK &&
+        sqlite3_exec(m_db, pragmas.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+        prepare(kind.fromSet ? "UPDATE word_objects SET ftr_gloss = ? WHERE object_id_d = ?"
+                             : "UPDATE word_objects SET ftr_surface = ? WHERE object_id_d = ?",
+                m_update);
+    if (kind.fromSet) {
+      m_ok = m_ok &&
+             prepare("SELECT id_d FROM word_ftr_gloss_set WHERE string_value = ?", m_find) &&
+             prepare("INSERT INTO word_ftr_gloss_set VALUES(NULL,?)", m_add);
+    }
+    m_ok = m_ok && prepare("BEGIN", m_begin) && prepare("COMMIT", m_commit);
   }
   ~PlainUpdates() {
-    sqlite3_finalize(m_update);
+    for (sqlite3_stmt* statement : {m_update, m_find, m_add, m_begin, m_commit}) {
+      sqlite3_finalize(statement);
+    }
     sqlite3_close(m_db);
   }
   PlainUpdates(const PlainUpdates&) = delete;
@@ -296,29 +330,77 @@ public:
 
   bool update(int64_t n) {
     const std::string surface = updatedSurface(n);
-    sqlite3_bind_text(m_update, 1, surface.data(), static_cast<int>(surface.size()),
-                      SQLITE_TRANSIENT);
+    /* A lone plain UPDATE is a transaction of its own already. */
+    const bool own_transaction = !m_kind.inTransaction && m_kind.fromSet;
+    bool done = m_ok && (!own_transaction || step(m_begin));
+    if (m_kind.fromSet) {
+      done = done && bindText(m_find, surface) && setIdOf(surface);
+      sqlite3_bind_int(m_update, 1, m_setId);
+    } else {
+      done = done && bindText(m_update, surface);
+    }
     sqlite3_bind_int(m_update, 2, updatedWord(n));
-    const bool done = m_ok && sqlite3_step(m_update) == SQLITE_DONE && sqlite3_changes(m_db) == 1;
-    sqlite3_reset(m_update);
-    return done;
+    done = done && step(m_update) && sqlite3_changes(m_db) == 1;
+    return done && (!own_transaction || step(m_commit));
   }
+  bool begin() { return !m_kind.inTransaction || step(m_begin); }
+  bool commit() { return !m_kind.inTransaction || step(m_commit); }
 
 private:
+  bool prepare(const char* sql, sqlite3_stmt*& statement) {
+    return sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK;
+  }
+  static bool bindText(sqlite3_stmt* statement, const std::string& text) {
+    return sqlite3_bind_text(statement, 1, text.data(), static_cast<int>(text.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+  /* Runs a statement that gives no row. */
+  static bool step(sqlite3_stmt* statement) {
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return done;
+  }
+  /* The id_d of the string bound to m_find, added to the set when new. */
+  bool setIdOf(const std::string& text) {
+    const int found = sqlite3_step(m_find);
+    if (found == SQLITE_ROW) {
+      m_setId = sqlite3_column_int(m_find, 0);
+    }
+    sqlite3_reset(m_find);
+    if (found == SQLITE_ROW) {
+      return true;
+    }
+    if (found != SQLITE_DONE || !bindText(m_add, text) || !step(m_add)) {
+      return false;
+    }
+    m_setId = static_cast<int32_t>(sqlite3_last_insert_rowid(m_db));
+    return true;
+  }
+
+  UpdateKind m_kind;
   sqlite3* m_db = nullptr;
   sqlite3_stmt* m_update = nullptr;
+  sqlite3_stmt* m_find = nullptr;
+  sqlite3_stmt* m_add = nullptr;
+  sqlite3_stmt* m_begin = nullptr;
+  sqlite3_stmt* m_commit = nullptr;
+  int32_t m_setId = 0;
   bool m_ok = false;
 };
 
-/* The surfaces of the words that updates first..first+count-1 changed, as
- * the file holds them. */
-std::string surfacesInFile(const std::string& path, int64_t first, int64_t count) {
+/* The texts that updates first..first+count-1 gave their words, as the
+ * file holds them (a FROM SET text through its set). */
+std::string surfacesInFile(const std::string& path, bool from_set, int64_t first,
+                           int64_t count) {
   sqlite3* db = nullptr;
   sqlite3_stmt* query = nullptr;
   std::string surfaces;
+  const char* sql = from_set ? "SELECT s.string_value FROM word_objects w\n"
+                               "JOIN word_ftr_gloss_set s ON s.id_d = w.ftr_gloss\n"
+                               "WHERE w.object_id_d = ?"
+                             : "SELECT ftr_surface FROM word_objects WHERE object_id_d = ?";
   if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT ftr_surface FROM word_objects WHERE object_id_d = ?", -1,
-                         &query, nullptr) == SQLITE_OK) {
+      sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK) {
     for (int64_t n = first; n < first + count; ++n) {
       sqlite3_bind_int(query, 1, updatedWord(n));
       if (sqlite3_step(query) == SQLITE_ROW) {
@@ -333,12 +415,21 @@ std::string surfacesInFile(const std::string& path, int64_t first, int64_t count
   return surfaces;
 }
 
-/* Both files hold the same 100 000 words, made once by the script. */
+/* Both files hold the same 100 000 words, made once by the script, and
+ * the FROM SET feature gloss (every word's the empty string). */
 bool makeWordsToUpdate(const std::string& ours, const std::string& reference,
                        const std::string& script) {
   writeScript(script, kWordsToUpdate);
   if (!newDatabase(ours, false) || !runScript(ours, script)) {
     return false;
+  }
+  {
+    MonadexEnv env(kOKConsole, kCSUTF8, "", "", "", ours, kSQLite3);
+    bool compiler_success = false;
+    if (!env.executeString(kGlossFeature, compiler_success, false, false) ||
+        !compiler_success) {
+      return false;
+    }
   }
   std::ifstream in(ours, std::ios::binary);
   std::ofstream out(reference, std::ios::binary);
@@ -346,7 +437,10 @@ bool makeWordsToUpdate(const std::string& ours, const std::string& reference,
   return static_cast<bool>(out);
 }
 
-void BM_UpdateOneWordAStatement(benchmark::State& state) {
+/* Rounds of kUpdatesARound updates of one kind on each side in turn; both
+ * must store the same texts in their first round before anything is
+ * timed. */
+void runUpdates(benchmark::State& state, UpdateKind kind) {
   BenchFolder folder;
   const std::string ours_path = folder.file("ours.db");
   const std::string reference_path = folder.file("reference.db");
@@ -354,32 +448,52 @@ void BM_UpdateOneWordAStatement(benchmark::State& state) {
     state.SkipWithError("the words were not made");
     return;
   }
-  EngineUpdates ours(ours_path);
-  PlainUpdates reference(reference_path);
+  EngineUpdates ours(ours_path, kind);
+  PlainUpdates reference(reference_path, kind);
   int64_t next[2] = {0, 0};
   auto round = [&](bool is_ours) {
     int64_t& n = next[is_ours ? 1 : 0];
+    if (!(is_ours ? ours.begin() : reference.begin())) {
+      return false;
+    }
     for (int32_t i = 0; i < kUpdatesARound; ++i, ++n) {
       if (!(is_ours ? ours.update(n) : reference.update(n))) {
         return false;
       }
     }
-    return true;
+    return is_ours ? ours.commit() : reference.commit();
   };
   if (!round(true) || !round(false) ||
-      surfacesInFile(ours_path, 0, kUpdatesARound) !=
-          surfacesInFile(reference_path, 0, kUpdatesARound)) {
-    state.SkipWithError("the two sides did not store the same surfaces");
+      surfacesInFile(ours_path, kind.fromSet, 0, kUpdatesARound) !=
+          surfacesInFile(reference_path, kind.fromSet, 0, kUpdatesARound)) {
+    state.SkipWithError("the two sides did not store the same texts");
     return;
   }
   bench_support::runInterleaved(state, round);
   state.counters["statements"] = kUpdatesARound;
 }
 
-BENCHMARK(BM_UpdateOneWordAStatement)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5);
+void BM_UpdateOneWordAStatement(benchmark::State& state) { runUpdates(state, {false, false}); }
+void BM_UpdateOneWordFromSetAStatement(benchmark::State& state) {
+  runUpdates(state, {false, true});
+}
+void BM_UpdateOneWordInATransaction(benchmark::State& state) {
+  runUpdates(state, {true, false});
+}
+void BM_UpdateOneWordFromSetInATransaction(benchmark::State& state) {
+  runUpdates(state, {true, true});
+}
+
+/* Every update row: rounds of 200 statements, timed over a second, five
+ * times. */
+void asUpdateRow(benchmark::internal::Benchmark* row) {
+  row->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+}
+
+BENCHMARK(BM_UpdateOneWordAStatement)->Apply(asUpdateRow);
+BENCHMARK(BM_UpdateOneWordFromSetAStatement)->Apply(asUpdateRow);
+BENCHMARK(BM_UpdateOneWordInATransaction)->Apply(asUpdateRow);
+BENCHMARK(BM_UpdateOneWordFromSetInATransaction)->Apply(asUpdateRow);
 
 /* The peak memory of scripts of three sizes with one batch. */
 bool printPeakMemory() {
@@ -417,11 +531,15 @@ void printRatios(const RatioReporter& reporter) {
                 figures.ratio, kObjects / figures.ours, kObjects / figures.reference,
                 figures.ratio <= 2 ? "" : "  over the goal");
   }
-  if (reporter.figures("BM_UpdateOneWordAStatement", figures)) {
-    std::printf("One word updated a statement, TQL / a prepared UPDATE, per statement:\n");
-    std::printf("  BM_UpdateOneWordAStatement  %.3f  (ours %.1f us, reference %.1f us)\n",
-                figures.ratio, figures.ours / kUpdatesARound * 1e6,
-                figures.reference / kUpdatesARound * 1e6);
+  std::printf("One word updated a statement, TQL / a prepared UPDATE, per statement:\n");
+  for (const char* name :
+       {"BM_UpdateOneWordAStatement", "BM_UpdateOneWordFromSetAStatement",
+        "BM_UpdateOneWordInATransaction", "BM_UpdateOneWordFromSetInATransaction"}) {
+    if (reporter.figures(name, figures)) {
+      std::printf("  %-38s %.3f  (ours %.1f us, reference %.1f us)\n", name, figures.ratio,
+                  figures.ours / kUpdatesARound * 1e6,
+                  figures.reference / kUpdatesARound * 1e6);
+    }
   }
 }
 

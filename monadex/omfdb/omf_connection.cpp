@@ -39,6 +39,11 @@ void OmfConnection::refuseUnseenFile() {}
 
 bool OmfConnection::transactionInProgress() { return true; }
 
+bool OmfConnection::execCommandBound(const std::string& command, const std::string&,
+                                     const std::vector<int32_t>&) {
+  return execCommand(command);
+}
+
 void OmfConnection::appendLocalError(const std::string& text) {
   joinSentences(m_local_errormessage, text);
 }

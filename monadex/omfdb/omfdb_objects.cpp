@@ -43,6 +43,18 @@ monad_m firstMonadOfValue(const FeatureInfo& feature) {
   return monads.first();
 }
 
+/* A value as featureValueToSQL writes it: a number in decimal is a
+ * number of the shape; any other text (a quoted string, which the
+ * connection takes out itself) stands as it is. */
+void appendValue(BoundQuery& sql, const std::string& literal) {
+  int32_t number = 0;
+  if (decimal2long(literal, number) && long2string(number) == literal) {
+    sql.appendNumber(number);
+  } else {
+    sql.append(literal);
+  }
+}
+
 /* last - first + 1; an empty set (MAX_MONAD..0) gives a negative length. */
 monad_m lengthOf(const SetOfMonads& monads) {
   return static_cast<monad_m>(static_cast<uint32_t>(monads.last()) -
@@ -240,26 +252,31 @@ bool OmfDB::updateObject(id_d_t id_d, const std::string& object_type_name,
   }
   const std::string type_name = lowercaseCopyOf(object_type_name);
 
-  SQLStream sql;
+  /* Its numbers bound, the statement of a type and a list of features is
+   * one shape, which a connection that binds keeps prepared. */
+  BoundQuery sql;
   try {
-    sql << "UPDATE " << objectsTableName(type_name, true) << "\n"
-        << "SET ";
+    sql.append("UPDATE " + objectsTableName(type_name, true) + "\nSET ");
     size_t remaining = features.size();
     for (const FeatureInfo& feature : features) {
       const std::string column = encodeFeatureName(feature.getName());
-      sql << column << " = " << featureValueToSQL(type_name, object_type_id, true, feature);
+      sql.append(column + " = ");
+      appendValue(sql, featureValueToSQL(type_name, object_type_id, true, feature));
       if (isSetOfMonads(feature)) {
-        sql << ",first_monad_" << column << "=" << long2string(firstMonadOfValue(feature));
+        sql.append(",first_monad_" + column + "=");
+        sql.appendNumber(firstMonadOfValue(feature));
       }
-      sql << (--remaining > 0 ? ",\n" : "\n");
+      sql.append(--remaining > 0 ? ",\n" : "\n");
     }
-    sql << "WHERE object_id_d = " << long2string(id_d);
+    sql.append("WHERE object_id_d = ");
+    sql.appendNumber(id_d);
   } catch (const OmfDBDBError& e) {
     return failStep(METHOD, e.text());
   }
 
-  if (!m_pConnection->execCommand(sql.str())) {
-    return failQuery(METHOD, sql.str());
+  const std::string& text = m_pConnection->bindsParameters() ? sql.shape() : sql.text();
+  if (!m_pConnection->execCommandBound(text, sql.shape(), sql.numbers())) {
+    return failQuery(METHOD, sql.text());
   }
   return true;
 }

@@ -32,12 +32,14 @@ bool startsWithWord(const std::string& text, size_t at, const char* keyword) {
   return at + length == text.size() || !isIdentifierByte(text[at + length]);
 }
 
-bool isQuery(const std::string& text) {
+/* A query, or a command that writes rows, where a literal is a value. */
+bool isShapeable(const std::string& text) {
   size_t at = 0;
   while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
     ++at;
   }
-  return startsWithWord(text, at, "SELECT") || startsWithWord(text, at, "WITH");
+  return startsWithWord(text, at, "SELECT") || startsWithWord(text, at, "WITH") ||
+         startsWithWord(text, at, "INSERT") || startsWithWord(text, at, "UPDATE");
 }
 
 /* Just past the quote that closes the one at open; a doubled closing
@@ -70,7 +72,7 @@ SQLite3Parameter& nextParameter(std::vector<SQLite3Parameter>& parameters, size_
 
 bool makeQueryShape(const std::string& text, const std::vector<int32_t>* numbers,
                     std::string& shape, std::vector<SQLite3Parameter>& parameters) {
-  if (!isQuery(text)) {
+  if (!isShapeable(text)) {
     return false;
   }
   shape.clear();

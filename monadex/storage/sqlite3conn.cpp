@@ -1117,6 +1117,23 @@ bool SQLite3OmfConnection::execSelect(const std::string& query) {
 
 bool SQLite3OmfConnection::bindsParameters() const { return true; }
 
+/* Prepared, bound and stepped as a query is, and failing as a command:
+ * a write gives no row, and what a step meets is said as execCommand
+ * says it.  The statement goes back to its cache at the end. */
+bool SQLite3OmfConnection::execCommandBound(const std::string&, const std::string& shape,
+                                            const std::vector<int32_t>& numbers) {
+  if (!readyForCommand(false) || !prepareQuery(shape, &numbers)) {
+    return false;
+  }
+  bool more_tuples = m_pStmt != nullptr;
+  bool done = true;
+  while (done && more_tuples) {
+    done = getNextTuple(more_tuples);
+  }
+  finalize();
+  return done;
+}
+
 bool SQLite3OmfConnection::execSelectBound(const std::string& query, const std::string& shape,
                                            const std::vector<int32_t>& numbers) {
   m_announcedQuery = &query;
@@ -1329,7 +1346,15 @@ bool SQLite3OmfConnection::getNextTuple(bool& more_tuples) {
     more_tuples = false;
     return false;
   }
-  const int result = lockResult(m_firstStep ? stepFirst() : stepQuery());
+  const int stepped = m_firstStep ? stepFirst() : stepQuery();
+  /* A row, with no lock refused, is what nearly every step answers: it
+   * is taken before anything else is asked.  A statement prepared again
+   * that could not be bound never answers a row. */
+  if (stepped == SQLITE_ROW && !m_lockRefused) {
+    m_bHasRow = more_tuples = true;
+    return true;
+  }
+  const int result = lockResult(stepped);
   if (m_pStmt == nullptr) {
     /* A statement prepared again could not be bound: said already. */
     m_bHasRow = more_tuples = false;

@@ -4,6 +4,8 @@
  */
 #include "monadex/storage/sqlite3omfdb.h"
 
+#include <vector>
+
 #include "monadex/storage/sqlite3conn.h"
 
 bool SQLite3OmfDB::addStringToStringSetTable(const std::string& object_type_name,
@@ -18,9 +20,11 @@ bool SQLite3OmfDB::addStringToStringSetTable(const std::string& object_type_name
   }
   const std::string table =
       normalizeTableName(stringSetTableName(object_type_name, feature_column), true);
-  /* NULL in the INTEGER PRIMARY KEY: SQLite gives the next row id. */
+  /* NULL in the INTEGER PRIMARY KEY: SQLite gives the next row id.  The
+   * text is its own shape: the connection takes the literal out, so one
+   * prepared statement adds every string of the set. */
   const std::string sql = "INSERT INTO " + table + " VALUES(NULL," + sql_literal + ")";
-  if (!m_pConnection->execCommand(sql)) {
+  if (!m_pConnection->execCommandBound(sql, sql, std::vector<int32_t>())) {
     return failQuery(METHOD, sql);
   }
   connection().getLastInsertRowID(id_d);

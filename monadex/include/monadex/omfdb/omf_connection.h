@@ -15,6 +15,9 @@
  * shape with the numbers bound, so that every call with the same shape
  * parses nothing; one that does not runs the literal text.  The rows, the
  * failures and their texts are those of execSelect on the literal text.
+ * A command written again and again with other values (an object's
+ * update) is given the same way (execCommandBound), and runs as
+ * execCommand on its literal text would.
  *
  * Read groups: the queries run between beginReadGroup and the matching
  * endReadGroup (groups nest; the outermost counts) may share one read
@@ -98,10 +101,10 @@ public:
    * none to tell (outside a group, or in a transaction of the caller's);
    * by default always. */
   virtual bool readVersion(uint64_t& version);
-  /* Whether execSelectBound runs the shape with the numbers bound, and
-   * reads its query text for nothing else: then a caller may give the
-   * shape in its place and make the literal text only for a failure's
-   * report.  By default false. */
+  /* Whether execSelectBound and execCommandBound run the shape with the
+   * numbers bound, and read their literal text for nothing else: then a
+   * caller may give the shape in its place and make the literal text only
+   * for a failure's report.  By default false. */
   virtual bool bindsParameters() const;
   /* A number that changes whenever another connection commits a change to
    * the database, to its rows or to its schema, and with every file
@@ -174,6 +177,10 @@ public:
    * ROLLBACK, also one that failed and ended it.  By default true: a
    * connection that cannot tell is asked to end it. */
   virtual bool transactionInProgress();
+  /* execCommand(command), where shape is command with "?" for each of the
+   * numbers (see above).  By default: execCommand(command). */
+  virtual bool execCommandBound(const std::string& command, const std::string& shape,
+                                const std::vector<int32_t>& numbers);
 
   /* Whether the look finds the file replaced. */
   bool databaseFileMoved() { return lookAtDatabaseFile() == kFileReplaced; }

@@ -33,7 +33,9 @@
  * same shape, so repeated fetches parse nothing.  The shape of a query is
  * its text with its string literals taken out and bound as parameters
  * (query_shape.h), and for execSelectBound its numbers as well: a query
- * asked again for another word is parsed once.  A shape that does not
+ * asked again for another word is parsed once.  A command given with its
+ * shape (execCommandBound: an object's update, a string added to its set)
+ * is kept alike, with the queries.  A shape that does not
  * prepare (a single-quoted name, as in AS 'alias', became a "?") gives
  * way to the text as it is.  Queries use SQLite's legacy preparer, whose statements step
  * with the results that the row operations know.  A kept statement never
@@ -215,7 +217,8 @@ public:
   void beginReadGroup() override;
   void endReadGroup() override;
   bool readVersion(uint64_t& version) override;
-  /* True: the literal text of execSelectBound only names its shape. */
+  /* True: the literal text of execSelectBound and execCommandBound only
+   * names its shape. */
   bool bindsParameters() const override;
   bool externalVersion(uint64_t& version) override;
   bool lockReadGroup() override;
@@ -230,6 +233,9 @@ public:
   void leaveStatement() override;
   void refuseUnseenFile() override;
   bool transactionInProgress() override;
+  /* The shape's kept statement, as a query's, stepped to its end. */
+  bool execCommandBound(const std::string& command, const std::string& shape,
+                        const std::vector<int32_t>& numbers) override;
 
   /* Closes the file in use (committing an open transaction where the
    * name still leads to the file, else rolling it back) and opens
