@@ -214,10 +214,31 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
     gathered[count++] = static_cast<wchar_t>(code);
     if (added) added->push_back(!own);
   };
+  auto add_own = [&](size_t k) {
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    if (IsIsolateControl(code))
+      add(0x2069, true);
+    else
+      add(VeskIsDirectionControl(code) ? 0x200B : code, true);
+  };
   size_t i = from;
   // Marks that start the text stand on one dotted circle there too:
   // nothing may come before them, nor between them.
   while (from == 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]))) add(codes[i++], true);
+  // After them the text laid out whole goes on in the marks' own item (a
+  // digit) or starts another at their end, and an override's opener would
+  // end their item or join it, where the shaper then sets the last mark
+  // on it as on a letter.  Such a piece stands at the paragraph's level:
+  // left to right, it takes that level alone (every letter in it is of
+  // that direction, and a paragraph without one is written from the left),
+  // so it is handed as it stands.
+  if (i > from && !right_to_left && !carrier) {
+    for (; i < to; ++i) add_own(i);
+    const size_t past = PastTheLastLettersRun(codes, from, to);
+    if (JoinsThePiece(codes, length, to, false, past)) add(0x200D, false);
+    handed->assign(gathered, count);
+    return;
+  }
   // Marks that start a piece elsewhere start a run of the text laid out
   // whole (the control before them is of another level): the shaper sees
   // no letter under them there, so the carrier stands before the override,
@@ -236,13 +257,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // the whole text keeps them.
   const uint32_t mark = right_to_left ? 0x200F : 0x200E;
   if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) add(mark, false);
-  for (; i < to; ++i) {
-    const uint32_t code = static_cast<uint32_t>(codes[i]);
-    if (IsIsolateControl(code))
-      add(0x2069, true);
-    else
-      add(VeskIsDirectionControl(code) ? 0x200B : code, true);
-  }
+  for (; i < to; ++i) add_own(i);
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own
   // characters where marks of another script end the piece.
