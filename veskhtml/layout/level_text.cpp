@@ -214,31 +214,18 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
     gathered[count++] = static_cast<wchar_t>(code);
     if (added) added->push_back(!own);
   };
-  auto add_own = [&](size_t k) {
-    const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if (IsIsolateControl(code))
-      add(0x2069, true);
-    else
-      add(VeskIsDirectionControl(code) ? 0x200B : code, true);
-  };
   size_t i = from;
   // Marks that start the text stand on one dotted circle there too:
   // nothing may come before them, nor between them.
   while (from == 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]))) add(codes[i++], true);
-  // After them the text laid out whole goes on in the marks' own item (a
-  // digit) or starts another at their end, and an override's opener would
-  // end their item or join it, where the shaper then sets the last mark
-  // on it as on a letter.  Such a piece stands at the paragraph's level:
-  // left to right, it takes that level alone (every letter in it is of
-  // that direction, and a paragraph without one is written from the left),
-  // so it is handed as it stands.
-  if (i > from && !right_to_left && !carrier) {
-    for (; i < to; ++i) add_own(i);
-    const size_t past = PastTheLastLettersRun(codes, from, to);
-    if (JoinsThePiece(codes, length, to, false, past)) add(0x200D, false);
-    handed->assign(gathered, count);
-    return;
-  }
+  // After such marks the text laid out whole goes on in their item (a
+  // digit) or starts another, where an override's opener would end their
+  // item or join it (the shaper then sets the last mark on it as on a
+  // letter).  Left to right, such a piece stands at its paragraph's level
+  // and takes that level alone too (every letter in it is of that
+  // direction, and a paragraph without one is written from the left), so
+  // it is handed as it stands.
+  const bool overridden = i == from || right_to_left || carrier != 0;
   // Marks that start a piece elsewhere start a run of the text laid out
   // whole (the control before them is of another level): the shaper sees
   // no letter under them there, so the carrier stands before the override,
@@ -248,24 +235,34 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   if (carried_before) add(carrier, false);
   if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true))
     add(0x200D, false);
-  add(right_to_left ? 0x202E : 0x202D, false);
-  if (carrier && !carried_before) add(carrier, false);
   // The algorithm gives a character it removes (a joiner, a control made a
   // zero-width space) the level of the one before it, and the paragraph's
   // level at the end: a mark of the override's direction keeps such
   // characters at the piece's ends at the piece's level, in its run, as
   // the whole text keeps them.
   const uint32_t mark = right_to_left ? 0x200F : 0x200E;
-  if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) add(mark, false);
-  for (; i < to; ++i) add_own(i);
+  if (overridden) {
+    add(right_to_left ? 0x202E : 0x202D, false);
+    if (carrier && !carried_before) add(carrier, false);
+    if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) add(mark, false);
+  }
+  for (; i < to; ++i) {
+    const uint32_t code = static_cast<uint32_t>(codes[i]);
+    if (IsIsolateControl(code))
+      add(0x2069, true);
+    else
+      add(VeskIsDirectionControl(code) ? 0x200B : code, true);
+  }
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own
   // characters where marks of another script end the piece.
   const size_t past = PastTheLastLettersRun(codes, from, to);
   const bool joins_after = JoinsThePiece(codes, length, to, false, past);
   if (joins_after && past > 0) add(0x200D, false);
-  if (to > from && IsRemoved(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
-  add(0x202C, false);
+  if (overridden) {
+    if (to > from && IsRemoved(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
+    add(0x202C, false);
+  }
   if (joins_after && past == 0) add(0x200D, false);
   handed->assign(gathered, count);
 }
