@@ -18,6 +18,14 @@ namespace {
 // either side apart), as across a zero-width non-joiner.
 bool IsIsolateControl(uint32_t code) { return code >= 0x2066 && code <= 0x2069; }
 
+// What a piece's own character is handed as: its controls of embedding
+// and override as zero-width spaces, its controls of isolation as PDIs
+// (VeskLevelText).
+uint32_t HandedAs(uint32_t code) {
+  if (IsIsolateControl(code)) return 0x2069;
+  return VeskIsDirectionControl(code) ? 0x200B : code;
+}
+
 // The characters the shaping of joining scripts looks through: those of
 // joining type T, and those Unicode leaves unlisted that are marks or
 // invisible format characters (the controls of embedding and override
@@ -218,6 +226,20 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // Marks that start the text stand on one dotted circle there too:
   // nothing may come before them, nor between them.
   while (from == 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]))) add(codes[i++], true);
+  // After such marks the text laid out whole goes on in their item (a
+  // digit) or starts another, where an override's opener would end their
+  // item or join it (the shaper then sets the last mark on it as on a
+  // letter).  Left to right, such a piece stands at its paragraph's level
+  // and takes that level alone too (every letter in it is of that
+  // direction, and a paragraph without one is written from the left), so
+  // it is handed as it stands, with the joiner after it where one joins.
+  if (i > from && !right_to_left && carrier == 0) {
+    for (; i < to; ++i) add(HandedAs(static_cast<uint32_t>(codes[i])), true);
+    if (JoinsThePiece(codes, length, to, false, PastTheLastLettersRun(codes, from, to)))
+      add(0x200D, false);
+    handed->assign(gathered, count);
+    return;
+  }
   // Marks that start a piece elsewhere start a run of the text laid out
   // whole (the control before them is of another level): the shaper sees
   // no letter under them there, so the carrier stands before the override,
@@ -237,11 +259,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const uint32_t mark = right_to_left ? 0x200F : 0x200E;
   if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) add(mark, false);
   for (; i < to; ++i) {
-    const uint32_t code = static_cast<uint32_t>(codes[i]);
-    if (IsIsolateControl(code))
-      add(0x2069, true);
-    else
-      add(VeskIsDirectionControl(code) ? 0x200B : code, true);
+    add(HandedAs(static_cast<uint32_t>(codes[i])), true);
   }
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own

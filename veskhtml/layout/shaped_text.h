@@ -117,7 +117,10 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
 // marks of another script end the piece, so that it stands as far from
 // the letter's run as that character.  A piece that starts the text with
 // combining marks hands them over first, as they stand in the text (on
-// one dotted circle).  A `carrier`, when not 0, is an
+// one dotted circle); left to right and without a carrier, it is handed
+// without the override, which would stand between the marks and what
+// follows them (it is of its paragraph's level, which it takes alone
+// too).  A `carrier`, when not 0, is an
 // invisible character of the script the piece takes in the text, handed
 // over inside the override before the piece's own, where the piece alone
 // holds no character of that script (a number and its marks after Arabic
