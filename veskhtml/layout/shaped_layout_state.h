@@ -61,7 +61,10 @@ struct VeskRunShift {
 
 // Whether a character ends a line or a paragraph or is a control of
 // direction: a text that holds one is not kept as a window.
-bool VeskBreaksOneLevel(wchar_t code);
+inline bool VeskBreaksOneLevel(wchar_t code) {
+  return code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029 ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
 
 // The direction level of every run of a layout of one line that starts at
 // byte `from` or after; -1 where the layout has more lines or such runs

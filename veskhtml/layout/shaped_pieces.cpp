@@ -146,9 +146,11 @@ bool Pieces::ShiftOf(PangoLayout* layout, int* correction) const {
 // whole text stands it; its width the sum of its glyphs' advances.
 void Pieces::Measure(PangoLayout* layout, int correction, size_t characters, bool first) {
   VeskAddShifts(layout, correction, m_shifts);
-  int units_wide = 0, units_high = 0;
-  pango_layout_get_size(layout, &units_wide, &units_high);
-  const int baseline = pango_layout_get_baseline(layout);
+  // The layout's one line gives its size and baseline at one measure of
+  // its glyphs.
+  PangoRectangle logical;
+  pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &logical);
+  const int units_wide = logical.width, units_high = logical.height, baseline = -logical.y;
   ascent = std::max(ascent, int64_t(baseline) + correction);
   descent = std::max(descent, int64_t(units_high) - baseline - correction);
   if (first) m_first_width = units_wide;

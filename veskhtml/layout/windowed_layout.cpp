@@ -5,11 +5,6 @@
 // does at the cost of what it shows.
 #include "shaped_layout_state.h"
 
-bool VeskBreaksOneLevel(wchar_t code) {
-  return code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029 ||
-         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}
-
 int VeskLevelOfLine(PangoLayout* layout, int from) {
   if (pango_layout_get_line_count(layout) != 1) return -1;
   const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
