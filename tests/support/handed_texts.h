@@ -10,10 +10,11 @@
 #include <cstddef>
 
 struct HandedTexts {
-  size_t texts = 0;         // how many texts were handed over
-  size_t characters = 0;    // their characters, all told
-  size_t longest = 0;       // the longest, in bytes
-  size_t mostIsolates = 0;  // the most first-strong isolates (U+2068) in one
+  size_t texts = 0;           // how many texts were handed over
+  size_t characters = 0;      // their characters, all told
+  size_t longest = 0;         // the longest, in bytes
+  size_t mostCharacters = 0;  // the longest, in characters
+  size_t mostIsolates = 0;    // the most first-strong isolates (U+2068) in one
 };
 
 // The counts since the program started, or since a test set them back.

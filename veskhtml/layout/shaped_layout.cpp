@@ -61,7 +61,14 @@ void VeskShowGlyphsIn(cairo_t* cairo, const PangoGlyphItem* run, int64_t run_lef
 
 VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measure,
                                    const VeskHanding& handing)
-    : m_layout(new Layout(dc, text, handing, &m_skipped)), m_bytes(0) {
+    : m_bytes(0) {
+  // A long text of one level is never handed over whole: laid out a piece
+  // at a time, it is measured and kept as a window at once, to measure a
+  // page as to draw it.
+  if (text.length() > kPieceLength && !VeskHandedApart(handing) && handing.lead == 0) {
+    if (LayOutInPieces(dc, text)) return;
+  }
+  m_layout.reset(new Layout(dc, text, handing, &m_skipped));
   PangoLayout* layout = m_layout->layout.get();
   int width = 0, height = 0;
   pango_layout_get_size(layout, &width, &height);
@@ -79,7 +86,7 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measu
   // it is kept whole, without the walk over its characters a window needs
   // (a fifth of the layout's time, most of it in fresh memory).
   if (to_measure || text.length() < kWindowedLength || !VeskCairoOf(dc)) return;
-  KeepWindowed(dc, text.length(), whole, runs, cursor_positions);
+  KeepWindowed(dc, text.length(), whole, runs);
 }
 
 VeskShapedLayout::~VeskShapedLayout() {}

@@ -6,6 +6,7 @@
 #ifndef VESKHTML_SHAPED_LAYOUT_STATE_H
 #define VESKHTML_SHAPED_LAYOUT_STATE_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct VeskShapedLayout::Layout {
   std::vector<RunPlace> places;  // made on the first drawing
   Layout(wxDC& dc, const wxString& text, const VeskHanding& handing, size_t* skipped)
       : layout(VeskNewHandedLayout(dc, text, handing, skipped)), target(dc) {}
+  // An empty layout, for a text laid out in pieces or windows.
+  explicit Layout(wxDC& dc) : layout(VeskNewLayout(dc)), target(dc) {}
 };
 
 // How far the display system shifts a run of a font in a script from its
@@ -55,6 +58,23 @@ struct VeskRunShift {
   int script;
   int shift;
 };
+
+// Whether a character ends a line or a paragraph or is a control of
+// direction: a text that holds one is not kept as a window.
+inline bool VeskBreaksOneLevel(wchar_t code) {
+  return code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029 ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+// The direction level of every run of a layout of one line that starts at
+// byte `from` or after; -1 where the layout has more lines or such runs
+// more levels.
+int VeskLevelOfLine(PangoLayout* layout, int from);
+
+// The shift of each font and script of a layout's one line not yet in
+// `shifts`, added with `correction` (how much higher the line's runs
+// stand in the whole text than in the layout).
+void VeskAddShifts(PangoLayout* layout, int correction, std::vector<VeskRunShift>* shifts);
 
 // A long text of one direction level keeps its UTF-8 form and, every
 // kCheckpointLength characters (at the next cluster start), a checkpoint:

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -370,6 +371,14 @@ public:
   // windowed_layout.cpp).
   static const size_t kWindowedLength = 8192;
 
+  // A text of more than this many characters, of one direction level
+  // throughout and handed as it stands, is laid out a piece of at most
+  // this many characters at a time, to measure it and to find its
+  // checkpoints and clusters (see shaped_pieces.cpp): the display system
+  // keeps, for the whole process, a shaping buffer as large as the
+  // longest text it ever shaped at once (about 50 bytes a character).
+  static const size_t kPieceLength = 16384;
+
 private:
   struct Layout;
   struct RunPlace;
@@ -379,8 +388,12 @@ private:
                         const Windowed* windowed = nullptr);
   static void ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunPlace>& places,
                        int64_t shift, int64_t x, double y, int64_t from, int64_t to);
-  void KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs,
-                    size_t cursor_positions);
+  void KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs);
+  bool LayOutInPieces(wxDC& dc, const wxString& text);
+  void KeepCheckpoints(std::unique_ptr<Windowed> windowed,
+                       std::vector<VeskTextCluster> clusters,
+                       const std::function<uint32_t(uint32_t)>& byte_of, size_t per_character,
+                       size_t runs);
   void DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, double y, int64_t from, int64_t to);
   bool LayOutWindow(wxDC& dc, size_t first, size_t last);
 

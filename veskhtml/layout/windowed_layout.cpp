@@ -5,6 +5,34 @@
 // does at the cost of what it shows.
 #include "shaped_layout_state.h"
 
+int VeskLevelOfLine(PangoLayout* layout, int from) {
+  if (pango_layout_get_line_count(layout) != 1) return -1;
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  int level = -1;
+  for (GSList* r = line->runs; r; r = r->next) {
+    const PangoItem* item = static_cast<const PangoGlyphItem*>(r->data)->item;
+    if (item->offset < from) continue;
+    if (level >= 0 && item->analysis.level != level) return -1;
+    level = item->analysis.level;
+  }
+  return level;
+}
+
+void VeskAddShifts(PangoLayout* layout, int correction, std::vector<VeskRunShift>* shifts) {
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  for (GSList* r = line->runs; r; r = r->next) {
+    const PangoLayoutRun* run = static_cast<const PangoLayoutRun*>(r->data);
+    PangoFont* font = run->item->analysis.font;
+    const int script = run->item->analysis.script;
+    bool known = !font;
+    for (const VeskRunShift& shift : *shifts)
+      known = known || (shift.font == font && shift.script == script);
+    if (known) continue;
+    shifts->push_back(
+        VeskRunShift{PANGO_FONT(g_object_ref(font)), script, run->y_offset + correction});
+  }
+}
+
 namespace {
 
 // Whether every run of the layout stands at one level, and the text holds
@@ -12,38 +40,9 @@ namespace {
 // the characters handed before the text's own (`skipped`) aside.
 bool OfOneLevel(PangoLayout* layout, const VeskLaidOutText& text, size_t skipped) {
   for (size_t k = skipped; k < text.codes.size(); ++k) {
-    const wchar_t code = text.codes[k];
-    if (code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029 ||
-        (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
-      return false;
+    if (VeskBreaksOneLevel(text.codes[k])) return false;
   }
-  if (pango_layout_get_line_count(layout) != 1) return false;
-  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-  int level = -1;
-  for (GSList* r = line->runs; r; r = r->next) {
-    const PangoItem* item = static_cast<const PangoGlyphItem*>(r->data)->item;
-    if (item->offset < int(text.starts[skipped])) continue;
-    if (level >= 0 && item->analysis.level != level) return false;
-    level = item->analysis.level;
-  }
-  return level >= 0;
-}
-
-// The shift of each font and script of the layout's one line.
-std::vector<VeskRunShift> ShiftsOf(PangoLayout* layout) {
-  std::vector<VeskRunShift> shifts;
-  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-  for (GSList* r = line->runs; r; r = r->next) {
-    const PangoLayoutRun* run = static_cast<const PangoLayoutRun*>(r->data);
-    PangoFont* font = run->item->analysis.font;
-    const int script = run->item->analysis.script;
-    bool known = !font;
-    for (const VeskRunShift& shift : shifts)
-      known = known || (shift.font == font && shift.script == script);
-    if (known) continue;
-    shifts.push_back(VeskRunShift{PANGO_FONT(g_object_ref(font)), script, run->y_offset});
-  }
-  return shifts;
+  return VeskLevelOfLine(layout, int(text.starts[skipped])) >= 0;
 }
 
 }  // namespace
@@ -67,12 +66,9 @@ int VeskShapedLayout::Windowed::BaselineOf(const PangoLayoutRun* run) const {
 }
 
 // The text laid out whole (its `length` characters holding `whole` bytes
-// in `runs` runs and `cursor_positions` cursor positions), where it is of
-// one level, gives its checkpoints and is let go.  Each cluster's columns
-// are kept for a selection (a drag step costs what it costs in a text
-// laid out whole), and in Pango units the checkpoints' edges.
-void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs,
-                                    size_t cursor_positions) {
+// in `runs` runs), where it is of one level, gives its checkpoints and is
+// let go.
+void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs) {
   PangoLayout* layout = m_layout->layout.get();
   const VeskLaidOutText laid = VeskTextOf(layout);
   if (!OfOneLevel(layout, laid, m_skipped)) return;
@@ -80,32 +76,51 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
   VeskDropHanded(m_skipped, &clusters);
   const uint32_t skipped = laid.starts[m_skipped];
   std::unique_ptr<Windowed> windowed(new Windowed);
-  for (const VeskTextCluster& cluster : clusters) {
-    if (!windowed->characters.empty() &&
-        cluster.first - windowed->characters.back() < Windowed::kCheckpointLength)
+  windowed->right_to_left =
+      pango_layout_get_line_readonly(layout, 0)->resolved_dir == PANGO_DIRECTION_RTL;
+  windowed->utf8.assign(pango_layout_get_text(layout) + skipped);
+  windowed->baseline = pango_layout_get_baseline(layout);
+  VeskAddShifts(layout, 0, &windowed->shifts);
+  // Nothing of the whole layout stays: an empty one keeps its font and
+  // context, for the layouts made later.
+  m_layout->layout = VeskNewLayout(dc);
+  KeepCheckpoints(
+      std::move(windowed), std::move(clusters),
+      [&](uint32_t character) { return laid.starts[character + m_skipped] - skipped; },
+      whole / length, runs);
+}
+
+// Each cluster's columns (given in Pango units, in the text's order) are
+// kept for a selection (a drag step costs what it costs in a text laid
+// out whole), and in Pango units the checkpoints' edges: a checkpoint
+// every kCheckpointLength characters, at the next cluster start, with
+// its UTF-8 offset (`byte_of` a character, asked in the text's order).
+// The window made later may hold twice what the text laid out whole
+// holds for as many characters (`per_character` bytes a character), plus
+// a little.
+void VeskShapedLayout::KeepCheckpoints(std::unique_ptr<Windowed> windowed,
+                                       std::vector<VeskTextCluster> clusters,
+                                       const std::function<uint32_t(uint32_t)>& byte_of,
+                                       size_t per_character, size_t runs) {
+  for (size_t k = 0, last = 0; k < clusters.size(); ++k) {
+    if (k > 0 && clusters[k].first - clusters[last].first < Windowed::kCheckpointLength)
       continue;
-    windowed->characters.push_back(cluster.first);
-    windowed->bytes.push_back(laid.starts[cluster.first + m_skipped] - skipped);
-    windowed->edges.push_back(cluster.left);
+    windowed->characters.push_back(clusters[k].first);
+    windowed->bytes.push_back(byte_of(clusters[k].first));
+    windowed->edges.push_back(clusters[k].left);
+    last = k;
   }
   for (VeskTextCluster& cluster : clusters) {
     cluster.left = static_cast<int32_t>(VeskPixels(cluster.left));
     cluster.right = static_cast<int32_t>(VeskPixels(cluster.right));
   }
+  clusters.shrink_to_fit();
   m_clusters = std::move(clusters);
-  windowed->right_to_left =
-      pango_layout_get_line_readonly(layout, 0)->resolved_dir == PANGO_DIRECTION_RTL;
-  windowed->utf8.assign(pango_layout_get_text(layout) + skipped);
-  windowed->baseline = pango_layout_get_baseline(layout);
-  windowed->shifts = ShiftsOf(layout);
-  windowed->budget = 2 * (whole / length + 1) * Windowed::kBudgetCharacters + 4096;
+  windowed->budget = 2 * (per_character + 1) * Windowed::kBudgetCharacters + 4096;
   const size_t count = windowed->characters.size();
   windowed->characters.shrink_to_fit();
   windowed->bytes.shrink_to_fit();
   windowed->edges.shrink_to_fit();
-  // Nothing of the whole layout stays: an empty one keeps its font and
-  // context, for the layouts made later.
-  m_layout->layout = VeskNewLayout(dc);
   m_windowed = std::move(windowed);
   m_bytes = VeskHeapBlock(sizeof *this) + VeskHeapBlock(sizeof(Layout)) +
             kVeskLayoutObjectBytes + VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
@@ -113,7 +128,7 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
             VeskHeapBlock(m_windowed->utf8.size() + 1) + VeskHeapBlock(count * 4) * 2 +
             VeskHeapBlock(m_windowed->shifts.size() * sizeof(VeskRunShift)) +
             VeskHeapBlock(count * 8) +
-            VeskHeapBlock(cursor_positions * sizeof(VeskTextCluster)) + m_windowed->budget +
+            VeskHeapBlock(m_clusters.size() * sizeof(VeskTextCluster)) + m_windowed->budget +
             VeskHeapBlock(runs * sizeof(RunPlace));
 }
 

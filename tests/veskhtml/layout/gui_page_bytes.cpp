@@ -1,6 +1,9 @@
 // What a page of long shaped words costs in memory: set in a window and
 // painted by the window's own paint event, a page holds at most 20 times
-// its bytes, by the heap's own count of what it grew by (heap_use.h).
+// its bytes, by the heap's own count of what it grew by (heap_use.h), and
+// the display system is never handed a long word whole (it keeps a
+// shaping buffer as large as the longest text it shaped, for the whole
+// process).
 #include <iostream>
 #include <random>
 #include <string>
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_test.h"
+#include "handed_texts.h"
 #include "heap_use.h"
 #include "known_to_fail.h"
 #include "random_word.h"
@@ -33,7 +37,8 @@ std::string MixedDirectionWords(unsigned seed, size_t bytes = size_t(1) << 20) {
   std::string body = "<p>";
   for (int words = 1; body.size() < bytes; ++words) {
     const size_t length = 513 + random() % 513;
-    body += std::string(RandomWord(random, length).utf8_str()) + (words % 20 ? " " : "</p><p>");
+    body +=
+        std::string(RandomWord(random, length).utf8_str()) + (words % 20 ? " " : "</p><p>");
   }
   return body + "</p>";
 }
@@ -83,6 +88,24 @@ TEST_F(PageBytes, APageHoldsAtMostTwentyTimesItsBytes) {
     else
       EXPECT_TRUE(within) << told;
   }
+}
+
+// Words of one level of 170,000 and 40,000 characters, the one of Latin
+// letters with marks, the other of Arabic letters that join each to the
+// next, are measured and painted without a text of more than 16,384
+// characters handed to the display system at once.
+TEST_F(PageBytes, ALongWordIsHandedToTheDisplaySystemInPieces) {
+  std::string arabic;
+  for (int k = 0; k < 10000; ++k) arabic += "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF";
+  Set("");
+  PumpEvents();
+  g_handed.mostCharacters = 0;
+  Set(OneLevelWords(1) + "<p>" + arabic + "</p>");
+  html->Refresh();
+  html->Update();
+  PumpEvents();
+  EXPECT_GT(g_handed.mostCharacters, 0u);
+  EXPECT_LE(g_handed.mostCharacters, 16384u);
 }
 
 }  // namespace
