@@ -220,7 +220,7 @@ std::string label(const SweepPoint& point) {
   return (point.fresh ? "" : "w") + std::to_string(point.n);
 }
 
-void runPoints(FaultSweep& sweep, const StatementKind& kind, ColumnSweep& c, bool fresh,
+void runPoints(FaultSweep& sweep, ColumnSweep& c, bool fresh,
                int& sinceLeakCheck) {
   for (const SweepPoint& point : taken(c.points)) {
     if (point.fresh != fresh) {
@@ -259,18 +259,18 @@ TEST_P(FailureSweep, EveryPointLeavesTheFileAsAnsweredAndTheEngineWhole) {
 
   std::vector<ColumnSweep> columns;
   for (const FaultColumn& column : columnsOf(group, sweep.systemCallsMade())) {
-    ColumnSweep c{column, {}, 0, 0, "", "", 0};
+    ColumnSweep c{column, {}, 0, 0, "", 0};
     c.points = sweep.pointsOf(column, &c.freshCalls);
     columns.push_back(c);
   }
   /* Fresh processes first, while this one has not used the engine. */
   int sinceLeakCheck = 0;
   for (ColumnSweep& c : columns) {
-    runPoints(sweep, kind, c, true, sinceLeakCheck);
+    runPoints(sweep, c, true, sinceLeakCheck);
   }
   ASSERT_EQ(sweep.warmUp(), "") << "with nothing failing, warmed";
   for (ColumnSweep& c : columns) {
-    runPoints(sweep, kind, c, false, sinceLeakCheck);
+    runPoints(sweep, c, false, sinceLeakCheck);
     long past = 1;
     long fresh = 0;
     for (const SweepPoint& point : c.points) {
