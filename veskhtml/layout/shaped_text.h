@@ -115,7 +115,9 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
 // the piece's letter (the display system shapes a run with up to five
 // characters of the text around it; level_text.cpp), inside it where
 // marks of another script end the piece, so that it stands as far from
-// the letter's run as that character.  A piece that starts the text with
+// the letter's run as that character, and, left to right, where the
+// character before stands in the piece's own item of the text laid out
+// whole (the shaper joins nothing across items).  A piece that starts the text with
 // combining marks hands them over first, as they stand in the text (on
 // one dotted circle).  A `carrier`, when not 0, is an
 // invisible character of the script the piece takes in the text, handed

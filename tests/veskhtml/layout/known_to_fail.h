@@ -26,11 +26,6 @@ const char* const kKnownToFail[] = {
     "U+0670 U+06F2 PDI and the fill in Open Sans at 13",
     "random words with Han in Liberation Sans",
     "the heap of a page of two words of one level of 170,000 characters",
-    "z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI and the fill in DejaVu Sans at 13",
-    "z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI and the fill in DejaVu Sans bold italic at 13",
-    "z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI and the fill in DejaVu Serif at 13",
-    "z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI and the fill in Liberation Sans at 13",
-    "z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI and the fill in Open Sans at 13",
 };
 
 inline bool KnownToFail(const std::string& row) {
