@@ -24,7 +24,6 @@ const char* const kKnownToFail[] = {
     "U+0670 U+06F2 PDI and the fill in DejaVu Serif at 13",
     "U+0670 U+06F2 PDI and the fill in Liberation Sans at 13",
     "U+0670 U+06F2 PDI and the fill in Open Sans at 13",
-    "random words with Han in Liberation Sans",
     "the heap of a page of two words of one level of 170,000 characters",
 };
 
