@@ -162,7 +162,8 @@ std::vector<uint8_t> VeskCharacterScripts(const wxString& text);
 // characters and marks take that script as in the text: the Arabic letter
 // mark (invisible) for Arabic, a letter for Hebrew and Latin (shaped as
 // nothing: VeskCarrierShapedAsNothing); 0 for the other scripts and for
-// a piece that holds a character of the script.
+// a piece that holds a character of the script, unless it starts with
+// marks inside the text.
 uint32_t VeskScriptCarrier(const wxString& text, size_t from, size_t to, uint8_t script);
 
 // The carrier of a script, whatever the piece holds.
