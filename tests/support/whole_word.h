@@ -123,6 +123,16 @@ struct WholeWordDifference {
   }
 };
 
+// What differs, told.
+inline std::string Told(const WholeWordDifference& difference) {
+  return std::to_string(difference.pixels) + " pixels, " +
+         std::to_string(difference.wrong_drags) + " of " + std::to_string(difference.drags) +
+         " drags, " + std::to_string(difference.highlight_columns) +
+         " highlighted columns differ, " + std::to_string(difference.widget_width) +
+         " pixels wide against " + std::to_string(difference.whole_width) + "; " +
+         difference.first_wrong;
+}
+
 // Paints the word (with the characters [from, to) selected, when from <
 // to) and, tile by tile, the toolkit's drawing of it whole: in the
 // columns of the whole word's clusters in [from, to), the rows of the

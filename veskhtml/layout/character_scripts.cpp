@@ -95,6 +95,11 @@ uint32_t VeskCarrierOf(uint8_t script) {
 uint32_t VeskScriptCarrier(const wxString& text, size_t from, size_t to, uint8_t script) {
   const uint32_t carrier = VeskCarrierOf(script);
   if (!carrier) return 0;
+  // Marks that start a piece inside the text are an item of their own in
+  // the text laid out whole: the carrier before the override, shaped as
+  // nothing with the opener, keeps the opener out of their item even where
+  // they are of its script (a Hebrew point cut from the bracket under it).
+  if (from > 0 && from < to && VeskIsCombiningMark(text[from].GetValue())) return carrier;
   wxString::const_iterator it = text.begin() + from;
   for (size_t i = from; i < to; ++i, ++it) {
     if (g_unichar_get_script((*it).GetValue()) == GUnicodeScript(script)) return 0;

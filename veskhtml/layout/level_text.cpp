@@ -162,6 +162,55 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
   return 0;
 }
 
+// The script of the script run a character stands in: its own, else that
+// of the last character of a script of its own before it within
+// kScriptReach characters; none where none is found.  *at: the first
+// character read.
+GUnicodeScript RunScriptAt(const wchar_t* codes, size_t position, size_t* at) {
+  for (size_t k = position + 1; k > 0 && position + 1 - k < kScriptReach; --k) {
+    *at = k - 1;
+    if (HasOwnScript(static_cast<uint32_t>(codes[k - 1])))
+      return ScriptOf(static_cast<uint32_t>(codes[k - 1]));
+  }
+  return G_UNICODE_SCRIPT_INVALID_CODE;
+}
+
+// Whether the character that the first letter of a piece [from, to)
+// would join before it (the first one not transparent to joining,
+// JoinsThePiece) stands in that letter's item of the text laid out whole;
+// *read: the first character read to tell.  A piece starts there, at its
+// own level and in its script, inside a cluster whose first character is
+// of another level (a non-joiner, then a variation selector and a
+// joiner, after an override's opener).  The character is of the item
+// where no control of direction stands between it and the piece, nor
+// between it and the character that gives it its level (a removed one
+// takes the level of the one before it), and where its script run is the
+// piece's.
+bool JoinedInTheItem(const wchar_t* codes, size_t from, size_t to, size_t* read) {
+  *read = from;
+  if (from == 0 || !JoinsThePiece(codes, to, from, false)) return false;
+  GUnicodeScript script = G_UNICODE_SCRIPT_INVALID_CODE;
+  for (size_t k = from; k < to && script == G_UNICODE_SCRIPT_INVALID_CODE; ++k) {
+    if (HasOwnScript(static_cast<uint32_t>(codes[k])))
+      script = ScriptOf(static_cast<uint32_t>(codes[k]));
+  }
+  if (script == G_UNICODE_SCRIPT_INVALID_CODE || RunScriptAt(codes, from - 1, read) != script)
+    return false;
+  size_t k = from;
+  for (size_t seen = 0; seen < kJoiningReach && k > 0; ++seen) {
+    const uint32_t code = static_cast<uint32_t>(codes[--k]);
+    *read = std::min(*read, k);
+    if (VeskIsDirectionControl(code)) return false;
+    if (!IsTransparentToJoining(code)) break;
+  }
+  for (; IsRemoved(static_cast<uint32_t>(codes[k])); --k) {
+    if (k == 0) return false;
+    *read = std::min(*read, k - 1);
+    if (VeskIsDirectionControl(static_cast<uint32_t>(codes[k - 1]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool VeskIsCombiningMark(uint32_t code) {
@@ -188,6 +237,9 @@ void VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* fr
   const wchar_t* codes = text.wc_str();
   *from_read = from >= kJoiningReach ? from - kJoiningReach : 0;
   *to_read = std::min(text.length(), to + kJoiningReach);
+  size_t read = from;
+  JoinedInTheItem(codes, from, to, &read);
+  *from_read = std::min(*from_read, read);
   size_t letter = 0, own = 0;
   if (!LastLetterAndItsScript(codes, from, to, &letter, &own)) return;
   *from_read = std::min(*from_read, own > 0 ? own - 1 : 0);
@@ -247,8 +299,16 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const bool carried_before =
       carrier && from > 0 && i < to && IsMark(static_cast<uint32_t>(codes[i]));
   if (carried_before) add(carrier, false);
-  if (i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true))
-    add(0x200D, false);
+  // Left to right, the joiner before the override stands in an item of
+  // the paragraph's level: where the text laid out whole joins the piece
+  // within its item, the joiner stands inside the override, after a mark
+  // that gives it the piece's level.
+  size_t read = 0;
+  const bool joins_before =
+      i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true);
+  const bool joins_inside =
+      joins_before && !right_to_left && JoinedInTheItem(codes, from, to, &read);
+  if (joins_before && !joins_inside) add(0x200D, false);
   add(right_to_left ? 0x202E : 0x202D, false);
   if (carrier && !carried_before) add(carrier, false);
   // The algorithm gives a character it removes (a joiner, a control made a
@@ -257,7 +317,12 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // characters at the piece's ends at the piece's level, in its run, as
   // the whole text keeps them.
   const uint32_t mark = right_to_left ? 0x200F : 0x200E;
-  if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) add(mark, false);
+  if (joins_inside) {
+    add(mark, false);
+    add(0x200D, false);
+  } else if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) {
+    add(mark, false);
+  }
   for (; i < to; ++i) {
     add(HandedAs(static_cast<uint32_t>(codes[i])), true);
   }

@@ -116,7 +116,9 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
 // the piece's letter (the display system shapes a run with up to five
 // characters of the text around it; level_text.cpp), inside it where
 // marks of another script end the piece, so that it stands as far from
-// the letter's run as that character.  A piece that starts the text with
+// the letter's run as that character, and, left to right, where the
+// character before stands in the piece's own item of the text laid out
+// whole (the shaper joins nothing across items).  A piece that starts the text with
 // combining marks hands them over first, as they stand in the text (on
 // one dotted circle); left to right and without a carrier, it is handed
 // without the override, which would stand between the marks and what
@@ -164,7 +166,8 @@ std::vector<uint8_t> VeskCharacterScripts(const wxString& text);
 // characters and marks take that script as in the text: the Arabic letter
 // mark (invisible) for Arabic, a letter for Hebrew and Latin (shaped as
 // nothing: VeskCarrierShapedAsNothing); 0 for the other scripts and for
-// a piece that holds a character of the script.
+// a piece that holds a character of the script, unless it starts with
+// marks inside the text.
 uint32_t VeskScriptCarrier(const wxString& text, size_t from, size_t to, uint8_t script);
 
 // The carrier of a script, whatever the piece holds.

@@ -25,6 +25,16 @@ bool IsMarkOfAnotherLevel(const wxString& text, const std::vector<uint8_t>& leve
   return levels[k] != levels[first];
 }
 
+// Whether a character inside a grapheme cluster, of another script than
+// the one before it, is a mark of a script of its own (a Hebrew point on
+// a bracket that goes on a Han letter's run): the display system lays it
+// out as an item of its own, whose ink it blends with its letter's as
+// that of two runs, not one.
+bool IsMarkOfAnotherScript(const wxString& text, size_t k) {
+  const uint32_t code = text[k].GetValue();
+  return VeskIsCombiningMark(code) && !VeskIsDefaultIgnorable(code);
+}
+
 // Cut for its levels, a word may be a piece for each character (a mark of
 // direction after each letter): its columns are taken at once, for as many
 // pieces as the cuts between levels and scripts and those between
@@ -48,7 +58,7 @@ void ReserveForLevels(const wxString& text, const std::vector<bool>& cluster_sta
 // a run of another script.  The display system lays out each level apart
 // even within a cluster: a mark of another level than its cluster's first
 // character (after an embedding's opener) stands apart where its level
-// puts it.
+// puts it, and so does a mark of another script.
 size_t LevelPieceEnd(const wxString& text, const std::vector<bool>& cluster_starts,
                      const std::vector<uint8_t>& levels, const uint8_t* scripts, size_t first,
                      size_t last) {
@@ -56,7 +66,8 @@ size_t LevelPieceEnd(const wxString& text, const std::vector<bool>& cluster_star
     const bool other_script = scripts && scripts[k] != scripts[k - 1];
     const bool other_level = levels[k] != levels[first];
     if (((other_level || other_script) && cluster_starts[k]) ||
-        (other_level && IsMarkOfAnotherLevel(text, levels, first, k)))
+        (other_level && IsMarkOfAnotherLevel(text, levels, first, k)) ||
+        (other_script && IsMarkOfAnotherScript(text, k)))
       return k;
   }
   return last;

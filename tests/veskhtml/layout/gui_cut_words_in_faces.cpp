@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "gui_test.h"
-#include "known_to_fail.h"
 #include "whole_word.h"
 
 namespace {
@@ -39,8 +38,9 @@ void ExpectRowsAsTheWholeWordInEveryFace(const std::vector<Row>& rows) {
         SCOPED_TRACE(name);
         Canvas measuring(10, 10);
         const int height = InFace(measuring, face, points).GetTextExtent(row.text).y;
-        ExpectExactUnlessKnown(name, CompareWithWholeWord(row.text, points, 10, 1, 7,
-                                                          std::max(40, height + 10), face));
+        const WholeWordDifference difference =
+            CompareWithWholeWord(row.text, points, 10, 1, 7, std::max(40, height + 10), face);
+        EXPECT_TRUE(difference.Exact()) << name << ": " << Told(difference);
       }
     }
   }
@@ -71,7 +71,9 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // Serif has no Hebrew); joiners and a variation selector around an
 // override before Arabic letters that join, and Arabic letter marks
 // before an embedding; a mark that starts the word before a digit and an
-// isolate's end, and a Hebrew point and an acute that start it.
+// isolate's end, and a Hebrew point and an acute that start it; a Hebrew
+// point on a bracket that goes on a Han letter's run, whose ink meets the
+// bracket's (the toolkit lays the point out as an item of its own).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -86,6 +88,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
       {"U+0670 U+06F2 PDI and the fill", wxString::FromUTF8("\u0670\u06F2\u2069") + Fill(),
        {13}},
       {"U+05B4 U+0301 and the fill", wxString::FromUTF8("\u05B4\u0301") + Fill(), {13}},
+      {"U+0644 U+8A9E [ U+05B4 U+0629 and the fill",
+       wxString::FromUTF8("\u0644\u8A9E[\u05B4\u0629") + Fill(), {13, 39}},
   });
 }
 

@@ -13,7 +13,6 @@
 #include "gui_test.h"
 #include "handed_texts.h"
 #include "heap_use.h"
-#include "known_to_fail.h"
 #include "random_word.h"
 #include "vesk_shown_window.h"
 
@@ -81,12 +80,7 @@ TEST_F(PageBytes, APageHoldsAtMostTwentyTimesItsBytes) {
                              std::to_string(page_bytes) + " (" +
                              std::to_string(double(grown) / double(page_bytes)) + " times)";
     std::cout << c.name << ": " << told << "\n";
-    const std::string row = std::string("the heap of a page of ") + c.name;
-    const bool within = grown <= 20LL * (long long)page_bytes;
-    if (KnownToFail(row))
-      TellKnown(row, within, told);
-    else
-      EXPECT_TRUE(within) << told;
+    EXPECT_LE(grown, 20LL * (long long)page_bytes) << told;
   }
 }
 

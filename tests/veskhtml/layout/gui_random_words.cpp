@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "gui_test.h"
-#include "known_to_fail.h"
 #include "random_word.h"
 #include "whole_word.h"
 
@@ -39,9 +38,7 @@ void CompareRandomWords(const std::string& row, std::initializer_list<unsigned> 
       const WholeWordDifference difference =
           CompareWithWholeWord(text, 13, 60, 5, seed + k, std::max(40, height + 10), face);
       ++total;
-      if (!KnownToFail(row)) {
-        EXPECT_TRUE(difference.Exact()) << Told(difference);
-      }
+      EXPECT_TRUE(difference.Exact()) << Told(difference);
       if (difference.Exact()) continue;
       ++differing;
       std::cout << row << ", " << word << ": " << Told(difference) << "\n";
@@ -49,7 +46,6 @@ void CompareRandomWords(const std::string& row, std::initializer_list<unsigned> 
   }
   const std::string told = std::to_string(differing) + " of " + std::to_string(total) +
                            " words differ from the toolkit's whole word";
-  if (KnownToFail(row)) TellKnown(row, differing == 0, told);
   std::cout << row << ": " << told << "\n";
 }
 
