@@ -200,13 +200,25 @@ private:
   // own order (empty otherwise); and where the word holds a script of a
   // baseline of its own, the baseline references its runs are handed
   // after (shaped_text.h; null otherwise).
+  //
+  // A word of a million runs holds each of its columns of positions in 32
+  // bits once made, wherever all of its values fit (every word narrower
+  // and lower than two million pixels), and in 64 otherwise.
+  struct Positions {
+    std::vector<int64_t> wide;    // as the runs are made, and where one does not fit
+    std::vector<int32_t> narrow;  // once made, where every one fits
+    size_t size() const { return narrow.empty() ? wide.size() : narrow.size(); }
+    bool empty() const { return size() == 0; }
+    int64_t operator[](size_t k) const { return narrow.empty() ? wide[k] : narrow[k]; }
+    void Narrow();
+  };
   struct Runs {
     Runs();
     ~Runs();
     std::vector<uint32_t> first;
-    std::vector<int64_t> left;
-    std::vector<int64_t> top;
-    std::vector<int64_t> right;
+    Positions left;
+    Positions top;
+    Positions right;
     std::vector<bool> blank;
     std::vector<bool> keeps;
     std::vector<bool> wrapped;
@@ -222,8 +234,9 @@ private:
     std::vector<uint32_t> drawn;
     std::unique_ptr<VeskBaselineReferences> references;
 
-    // The columns that some runs leave empty cut to the runs' count, and
-    // every column's spare memory given back.
+    // The columns that some runs leave empty cut to the runs' count, the
+    // columns of positions narrowed, and every column's spare memory given
+    // back.
     void Trim();
   };
   // A shaped text between tabs being made runs (cut_word.h).
