@@ -212,14 +212,19 @@ void VeskHtmlWordCell::Runs::Trim() {
 }
 
 void VeskHtmlWordCell::Positions::Narrow() {
+  int64_t low = 0, high = 0;
   for (int64_t value : wide) {
-    if (value < INT32_MIN || value > INT32_MAX) {
-      wide.shrink_to_fit();
-      return;
-    }
+    low = std::min(low, value);
+    high = std::max(high, value);
   }
-  narrow.assign(wide.begin(), wide.end());
-  std::vector<int64_t>().swap(wide);
+  if (low >= INT16_MIN && high <= INT16_MAX)
+    narrowest.assign(wide.begin(), wide.end());
+  else if (low >= INT32_MIN && high <= INT32_MAX)
+    narrow.assign(wide.begin(), wide.end());
+  if (!narrowest.empty() || !narrow.empty())
+    std::vector<int64_t>().swap(wide);
+  else
+    wide.shrink_to_fit();
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)

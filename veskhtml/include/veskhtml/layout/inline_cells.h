@@ -201,15 +201,23 @@ private:
   // baseline of its own, the baseline references its runs are handed
   // after (shaped_text.h; null otherwise).
   //
-  // A word of a million runs holds each of its columns of positions in 32
-  // bits once made, wherever all of its values fit (every word narrower
-  // and lower than two million pixels), and in 64 otherwise.
+  // A word of a million runs holds each of its columns of positions in as
+  // few bytes as all of its values fit once made: 16 bits for a word
+  // narrower than 32,768 pixels (and tops within 32 pixels), 32 for one
+  // narrower than two million, 64 otherwise.
   struct Positions {
-    std::vector<int64_t> wide;    // as the runs are made, and where one does not fit
-    std::vector<int32_t> narrow;  // once made, where every one fits
-    size_t size() const { return narrow.empty() ? wide.size() : narrow.size(); }
+    std::vector<int64_t> wide;       // as the runs are made, and where one needs it
+    std::vector<int32_t> narrow;     // once made, where every one fits
+    std::vector<int16_t> narrowest;  // the same
+    size_t size() const {
+      return !narrowest.empty() ? narrowest.size()
+             : !narrow.empty()  ? narrow.size()
+                                : wide.size();
+    }
     bool empty() const { return size() == 0; }
-    int64_t operator[](size_t k) const { return narrow.empty() ? wide[k] : narrow[k]; }
+    int64_t operator[](size_t k) const {
+      return !narrowest.empty() ? narrowest[k] : !narrow.empty() ? narrow[k] : wide[k];
+    }
     void Narrow();
   };
   struct Runs {
