@@ -6,6 +6,7 @@ A program of bench/ ends its run with one line per benchmark:
 
   <name>  <ratio>  (ours <time> <unit>, reference <time> <unit>)
   <name>  ours <time> us..., reference <time> us, ratio <ratio>
+  <name>  ratio <ratio>  ours <time> <unit>, wxHtmlWindow <time> <unit>...
   ours (the sheaf)  <n> MB   /   hand-written SQL (...)  <n> MB
 
 Each run gives one figure per benchmark (already the median of its
@@ -24,6 +25,8 @@ RATIO = re.compile(
     r"^\s+(\S+)\s+([\d.]+)\s+\(ours\s+([\d.]+) (\w+), reference\s+([\d.]+) (\w+)\)")
 FAR_APART = re.compile(
     r"^\s+(BM_\S+)\s+ours\s+([\d.]+) us.*reference\s+([\d.]+) us, ratio ([\d.]+)")
+BESIDE_WXHTML = re.compile(
+    r"^\s+(BM_\S+)\s+ratio\s+([\d.]+)\s+ours\s+([\d.]+) (\w+), wxHtmlWindow\s+([\d.]+) (\w+)")
 KEPT_OURS = re.compile(r"^\s+ours \(the sheaf\)\s+([\d.]+) MB")
 KEPT_THEIRS = re.compile(r"^\s+hand-written SQL \(the exact id_ds\)\s+([\d.]+) MB")
 
@@ -46,6 +49,11 @@ def figures(text):
         m = FAR_APART.match(line)
         if m:
             found[m.group(1)] = (float(m.group(4)), float(m.group(2)), float(m.group(3)), "us")
+            continue
+        m = BESIDE_WXHTML.match(line)
+        if m:
+            found[m.group(1)] = (float(m.group(2)), float(m.group(3)), float(m.group(5)),
+                                 m.group(4))
             continue
         m = KEPT_OURS.match(line)
         if m:

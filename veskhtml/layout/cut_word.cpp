@@ -69,8 +69,8 @@ int64_t VeskHtmlWordCell::AddShapedRuns(wxDC& dc, const RunMeasurer& measure, si
 
 void VeskHtmlWordCell::CutText::AddRun(Runs* runs, size_t first, int64_t left, int64_t right) {
   runs->first.push_back(static_cast<uint32_t>(first));
-  runs->left.push_back(left);
-  runs->right.push_back(right);
+  runs->left.wide.push_back(left);
+  runs->right.wide.push_back(right);
   runs->blank.push_back(false);
 }
 
@@ -240,8 +240,8 @@ int64_t VeskHtmlWordCell::CutText::PlacePieces(int64_t x, Runs* runs) {
   room_ = runs->first.capacity() < first_run_ + count_
               ? std::max(first_run_ + count_, 2 * runs->first.capacity())
               : 0;
-  Grow(&runs->left);
-  int64_t* lefts = runs->left.data() + first_run_;
+  Grow(&runs->left.wide);
+  int64_t* lefts = runs->left.wide.data() + first_run_;
   for (size_t line = 0, begin = 0; line < lines_.size(); begin = line_end_[line++]) {
     const bool right_to_left = lines_[line].right_to_left;
     VeskPlaceLine(stray_levels_, piece_levels_, pieces_.widths, begin, line_end_[line],
@@ -306,7 +306,7 @@ void VeskHtmlWordCell::CutText::WriteRuns(Runs* runs) {
   std::vector<int32_t>().swap(piece_descent_);
   const bool own_cuts = first_run_ == 0 && start_ == 0;
   if (!own_cuts) Grow(&runs->first);
-  Grow(&runs->right);
+  Grow(&runs->right.wide);
   Grow(&runs->blank);
   if (any_wrapped_) {
     runs->wrapped.resize(first_run_ + count_);
@@ -315,17 +315,17 @@ void VeskHtmlWordCell::CutText::WriteRuns(Runs* runs) {
   if (any_carried_) runs->carried.resize(first_run_ + count_);
   const bool own_tops = tops_ && first_run_ == 0;
   if (own_tops)
-    runs->top.swap(piece_ascent_);
+    runs->top.wide.swap(piece_ascent_);
   else if (tops_)
-    runs->top.resize(first_run_ + count_);
-  const int64_t* lefts = runs->left.data() + first_run_;
+    runs->top.wide.resize(first_run_ + count_);
+  const int64_t* lefts = runs->left.wide.data() + first_run_;
   for (size_t piece = 0; piece < count_; ++piece) {
     const size_t run = first_run_ + piece;
     if (!own_cuts) runs->first[run] = static_cast<uint32_t>(start_ + pieces_.cuts[piece]);
-    runs->right[run] =
+    runs->right.wide[run] =
         pieces_.hidden[piece] ? kHiddenRun : lefts[piece] + pieces_.widths[piece];
     runs->blank[run] = draws_nothing_[piece];
-    if (tops_ && !own_tops) runs->top[run] = piece_ascent_[piece];
+    if (tops_ && !own_tops) runs->top.wide[run] = piece_ascent_[piece];
     if (wrapped_[piece]) {
       runs->wrapped[run] = true;
       runs->levels_odd[run] = piece_levels_[piece] & 1;

@@ -158,7 +158,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
       do {
         const size_t last = std::min(end, first + kRunLength);
         runs->first.push_back(static_cast<uint32_t>(first));
-        runs->left.push_back(x);
+        runs->left.wide.push_back(x);
         if (last > first) x += measure(m_word.substr(first, last - first));
         if (tabs) add_part(first, last, runs->first.size() - 1);
         first = last;
@@ -173,7 +173,7 @@ void VeskHtmlWordCell::MeasureRuns(wxDC& dc) {
     start = tab + 1;
   }
   if (tabs)
-    parts.StandOnOneLine(dc, m_word, runs->first.size(), &runs->top, &measured.ascent,
+    parts.StandOnOneLine(dc, m_word, runs->first.size(), &runs->top.wide, &measured.ascent,
                          &measured.descent, runs->references.get());
   // A word laid out whole is its own reference.
   if (!tabs && runs->first.size() == 1) runs->references.reset();
@@ -191,16 +191,16 @@ VeskHtmlWordCell::Runs::~Runs() {}
 // The columns some runs leave empty hold nothing past the runs' count,
 // and no column keeps spare memory.
 void VeskHtmlWordCell::Runs::Trim() {
-  if (!top.empty()) top.resize(first.size());
+  if (!top.empty()) top.wide.resize(first.size());
   if (!keeps.empty()) keeps.resize(first.size());
   if (!wrapped.empty()) wrapped.resize(first.size());
   if (!levels_odd.empty()) levels_odd.resize(first.size());
   if (!carried.empty()) carried.resize(first.size());
   if (!drawn.empty()) VeskDrawInOwnOrder(first.size(), &drawn);
   first.shrink_to_fit();
-  left.shrink_to_fit();
-  top.shrink_to_fit();
-  right.shrink_to_fit();
+  left.Narrow();
+  top.Narrow();
+  right.Narrow();
   blank.shrink_to_fit();
   keeps.shrink_to_fit();
   wrapped.shrink_to_fit();
@@ -209,6 +209,22 @@ void VeskHtmlWordCell::Runs::Trim() {
   strays.shrink_to_fit();
   continued.shrink_to_fit();
   drawn.shrink_to_fit();
+}
+
+void VeskHtmlWordCell::Positions::Narrow() {
+  int64_t low = 0, high = 0;
+  for (int64_t value : wide) {
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+  if (low >= INT16_MIN && high <= INT16_MAX)
+    narrowest.assign(wide.begin(), wide.end());
+  else if (low >= INT32_MIN && high <= INT32_MAX)
+    narrow.assign(wide.begin(), wide.end());
+  if (!narrowest.empty() || !narrow.empty())
+    std::vector<int64_t>().swap(wide);
+  else
+    wide.shrink_to_fit();
 }
 
 VeskHtmlWordCell::VeskHtmlWordCell(const wxString& word, int width, int height, int descent)

@@ -37,9 +37,16 @@ size_t VeskHtmlWordCell::RunOf(size_t character) const {
 // word.
 size_t VeskHtmlWordCell::RunAt(int64_t x) const {
   if (!m_runs) return 0;
-  const std::vector<int64_t>& left = m_runs->left;
-  const size_t after = std::upper_bound(left.begin(), left.end(), x) - left.begin();
-  return after > 0 ? after - 1 : 0;
+  const Positions& left = m_runs->left;
+  size_t low = 0, high = left.size();  // the first run past x lies in [low, high]
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (left[middle] <= x)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low > 0 ? low - 1 : 0;
 }
 
 // A character's left edge in pixels from the word's left edge, where

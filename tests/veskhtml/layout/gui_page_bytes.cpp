@@ -42,6 +42,19 @@ std::string MixedDirectionWords(unsigned seed, size_t bytes = size_t(1) << 20) {
   return body + "</p>";
 }
 
+// About a megabyte of words of `length` characters, each `unit` over and
+// over, parted by spaces: a word that changes direction at every letter or
+// two is cut into as many pieces.
+std::string RepeatedUnitWords(const char* unit, size_t length) {
+  const wxString once = wxString::FromUTF8(unit);
+  wxString word;
+  while (word.length() < length) word += once;
+  const std::string utf8(word.Left(length).utf8_str());
+  std::string body = "<p>";
+  while (body.size() < 1000000) body += utf8 + " ";
+  return body + "</p>";
+}
+
 class PageBytes : public ShownWindowTest {
 protected:
   // The heap's growth while the page of this body is set and painted,
@@ -59,7 +72,10 @@ protected:
 };
 
 // Pages of two, six and twelve words of one level of 170,000 characters,
-// all of them in view, and a megabyte page of words of both directions.
+// all of them in view, and megabyte pages of words of both directions:
+// random ones, and words of 513 and 1,025 characters that change direction
+// at every letter ("a" and an Arabic letter) or every few characters
+// (brackets about letters of both directions).
 TEST_F(PageBytes, APageHoldsAtMostTwentyTimesItsBytes) {
   const struct {
     const char* name;
@@ -69,6 +85,14 @@ TEST_F(PageBytes, APageHoldsAtMostTwentyTimesItsBytes) {
       {"six words of one level of 170,000 characters", OneLevelWords(6)},
       {"twelve words of one level of 170,000 characters", OneLevelWords(12)},
       {"a megabyte of words of both directions", MixedDirectionWords(61)},
+      {"a megabyte of words of 513 characters of a and an Arabic letter",
+       RepeatedUnitWords("a\u062F", 513)},
+      {"a megabyte of words of 1,025 characters of a and an Arabic letter",
+       RepeatedUnitWords("a\u062F", 1025)},
+      {"a megabyte of words of 513 characters of brackets and letters of both directions",
+       RepeatedUnitWords("a(\u0628[c]\u062F)", 513)},
+      {"a megabyte of words of 1,025 characters of brackets and letters of both directions",
+       RepeatedUnitWords("a(\u0628[c]\u062F)", 1025)},
   };
   // The fonts' and shapers' caches, filled before the counts.
   GrowthOfPainted(OneLevelWords(1, 9000) + MixedDirectionWords(3, 20000));

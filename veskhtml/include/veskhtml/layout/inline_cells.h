@@ -200,13 +200,33 @@ private:
   // own order (empty otherwise); and where the word holds a script of a
   // baseline of its own, the baseline references its runs are handed
   // after (shaped_text.h; null otherwise).
+  //
+  // A word of a million runs holds each of its columns of positions in as
+  // few bytes as all of its values fit once made: 16 bits for a word
+  // narrower than 32,768 pixels (and tops within 32 pixels), 32 for one
+  // narrower than two million, 64 otherwise.
+  struct Positions {
+    std::vector<int64_t> wide;       // as the runs are made, and where one needs it
+    std::vector<int32_t> narrow;     // once made, where every one fits
+    std::vector<int16_t> narrowest;  // the same
+    size_t size() const {
+      return !narrowest.empty() ? narrowest.size()
+             : !narrow.empty()  ? narrow.size()
+                                : wide.size();
+    }
+    bool empty() const { return size() == 0; }
+    int64_t operator[](size_t k) const {
+      return !narrowest.empty() ? narrowest[k] : !narrow.empty() ? narrow[k] : wide[k];
+    }
+    void Narrow();
+  };
   struct Runs {
     Runs();
     ~Runs();
     std::vector<uint32_t> first;
-    std::vector<int64_t> left;
-    std::vector<int64_t> top;
-    std::vector<int64_t> right;
+    Positions left;
+    Positions top;
+    Positions right;
     std::vector<bool> blank;
     std::vector<bool> keeps;
     std::vector<bool> wrapped;
@@ -222,8 +242,9 @@ private:
     std::vector<uint32_t> drawn;
     std::unique_ptr<VeskBaselineReferences> references;
 
-    // The columns that some runs leave empty cut to the runs' count, and
-    // every column's spare memory given back.
+    // The columns that some runs leave empty cut to the runs' count, the
+    // columns of positions narrowed, and every column's spare memory given
+    // back.
     void Trim();
   };
   // A shaped text between tabs being made runs (cut_word.h).
