@@ -285,8 +285,14 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // and takes that level alone too (every letter in it is of that
   // direction, and a paragraph without one is written from the left), so
   // it is handed as it stands, with the joiner after it where one joins.
+  // Every opener in it is handed as a zero-width space, so its closers of
+  // embeddings close nothing and stand as they are: the shaper places a
+  // mark after such a closer otherwise than after a space (Open Sans).
   if (i > from && !right_to_left && carrier == 0) {
-    for (; i < to; ++i) add(HandedAs(static_cast<uint32_t>(codes[i])), true);
+    for (; i < to; ++i) {
+      const uint32_t code = static_cast<uint32_t>(codes[i]);
+      add(code == 0x202C ? code : HandedAs(code), true);
+    }
     if (JoinsThePiece(codes, length, to, false, PastTheLastLettersRun(codes, from, to)))
       add(0x200D, false);
     handed->assign(gathered, count);
@@ -332,8 +338,21 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const size_t past = PastTheLastLettersRun(codes, from, to);
   const bool joins_after = JoinsThePiece(codes, length, to, false, past);
   if (joins_after && past > 0) add(0x200D, false);
-  if (to > from && IsRemoved(static_cast<uint32_t>(codes[to - 1]))) add(mark, false);
-  add(0x202C, false);
+  // Marks that end a piece (before the characters the algorithm removes)
+  // may stand in an item with no letter of theirs, as the text laid out
+  // whole ends it after them; the shaper places such marks against a
+  // character that is no mark after them in their item (a mark of
+  // direction, the override's closer) otherwise (DejaVu Serif, Open
+  // Sans).  There the first variation selector, a mark without ink that
+  // stays in the font and the item of what it follows (the combining
+  // grapheme joiner picks a font of its own), keeps the removed characters
+  // at the piece's level instead, and the closer is left out where
+  // nothing follows it (the paragraph's end closes the override).
+  size_t last = to;
+  while (last > from && IsRemoved(static_cast<uint32_t>(codes[last - 1]))) --last;
+  const bool ends_in_marks = last > from && IsMark(static_cast<uint32_t>(codes[last - 1]));
+  if (last < to) add(ends_in_marks ? 0xFE00 : mark, false);
+  if (!ends_in_marks || (joins_after && past == 0)) add(0x202C, false);
   if (joins_after && past == 0) add(0x200D, false);
   handed->assign(gathered, count);
 }

@@ -103,34 +103,34 @@ std::vector<size_t> VeskVisualOrder(const std::vector<uint8_t>& levels, uint8_t 
 void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
                          std::vector<uint32_t>* order);
 
-// The text the display system is handed for the characters [from, to) of
-// a text, a piece of one direction level of it, so that laid out alone
-// the piece stands and is shaped as in the text laid out whole: inside an
-// override of its level's direction (LRO or RLO, then PDF), so that every
-// character of it takes that direction, its own controls of embedding and
-// override, which would end or nest that override, handed over as
-// zero-width spaces (invisible and transparent to joining, as they are),
-// its controls of isolation as PDIs that close nothing (invisible, and
-// joining nothing, as they are); outside the override, a zero-width
-// joiner on each side where the character of the text there would join
-// the piece's letter (the display system shapes a run with up to five
-// characters of the text around it; level_text.cpp), inside it where
-// marks of another script end the piece, so that it stands as far from
-// the letter's run as that character, and, left to right, where the
-// character before stands in the piece's own item of the text laid out
-// whole (the shaper joins nothing across items).  A piece that starts the text with
-// combining marks hands them over first, as they stand in the text (on
-// one dotted circle); left to right and without a carrier, it is handed
-// without the override, which would stand between the marks and what
-// follows them (it is of its paragraph's level, which it takes alone
-// too).  A `carrier`, when not 0, is an
-// invisible character of the script the piece takes in the text, handed
-// over inside the override before the piece's own, where the piece alone
-// holds no character of that script (a number and its marks after Arabic
-// letters are shaped as Arabic); before the override where the piece
-// starts with combining marks, which the text laid out whole shapes with
-// no letter under them.  *added, when asked for, tells which
-// characters handed over are not the piece's own.
+// The text the display system is handed for the characters [from, to) of a
+// text, a piece of one direction level of it, so that laid out alone the piece
+// stands and is shaped as in the text laid out whole: inside an override of
+// its level's direction (LRO or RLO, then PDF, which a piece that ends in
+// marks leaves out where nothing follows it), so that every character of it
+// takes that direction, its own controls of embedding and override, which
+// would end or nest that override, handed over as zero-width spaces (invisible
+// and transparent to joining, as they are), its controls of isolation as PDIs
+// that close nothing (invisible, and joining nothing, as they are); outside
+// the override, a zero-width joiner on each side where the character of the
+// text there would join the piece's letter (the display system shapes a run
+// with up to five characters of the text around it; level_text.cpp), inside it
+// where marks of another script end the piece, so that it stands as far from
+// the letter's run as that character, and, left to right, where the character
+// before stands in the piece's own item of the text laid out whole (the shaper
+// joins nothing across items).  A piece that starts the text with combining
+// marks hands them over first, as they stand in the text (on one dotted
+// circle); left to right and without a carrier, it is handed without the
+// override, which would stand between the marks and what follows them (it is
+// of its paragraph's level, which it takes alone too), and its closers of
+// embeddings, which close nothing there, as they stand.  A `carrier`, when not
+// 0, is an invisible character of the script the piece takes in the text,
+// handed over inside the override before the piece's own, where the piece
+// alone holds no character of that script (a number and its marks after Arabic
+// letters are shaped as Arabic); before the override where the piece starts
+// with combining marks, which the text laid out whole shapes with no letter
+// under them.  *added, when asked for, tells which characters handed over are
+// not the piece's own.
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
                        uint32_t carrier = 0, std::vector<bool>* added = nullptr);
 

@@ -73,7 +73,12 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // before an embedding; a mark that starts the word before a digit and an
 // isolate's end, and a Hebrew point and an acute that start it; a Hebrew
 // point on a bracket that goes on a Han letter's run, whose ink meets the
-// bracket's (the toolkit lays the point out as an item of its own).
+// bracket's (the toolkit lays the point out as an item of its own); marks
+// in an item of their own, of a face that lacks the script of the Hebrew
+// point before them, where the shaper places them against what follows
+// them in their item (a joiner then the fill's letter, or the fill's
+// letter alone) or precedes them there (the closer of an embedding that
+// starts the word after a point).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -90,6 +95,12 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
       {"U+05B4 U+0301 and the fill", wxString::FromUTF8("\u05B4\u0301") + Fill(), {13}},
       {"U+0644 U+8A9E [ U+05B4 U+0629 and the fill",
        wxString::FromUTF8("\u0644\u8A9E[\u05B4\u0629") + Fill(), {13, 39}},
+      {"U+0660 U+05B4 U+0301 ZWJ and the fill",
+       wxString::FromUTF8("\u0660\u05B4\u0301\u200D") + Fill(), {13}},
+      {"ZWJ U+05B4 U+0308 and the fill", wxString::FromUTF8("\u200D\u05B4\u0308") + Fill(),
+       {13}},
+      {"U+05B0 PDF U+0301 and the fill", wxString::FromUTF8("\u05B0\u202C\u0301") + Fill(),
+       {13}},
   });
 }
 
