@@ -309,7 +309,15 @@ bool VeskShapedLayout::LayOutInPieces(wxDC& dc, const wxString& text, bool to_me
   for (size_t k = 0; k < length; ++k) {
     if (VeskBreaksOneLevel(codes[k])) return false;
     bytes += BytesOfUTF8(codes[k]);
-    const FriBidiCharType type = fribidi_get_bidi_type(static_cast<FriBidiChar>(codes[k]));
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    if (code < 0x80) {
+      // ASCII: its letters are left to right, its digits numbers.
+      const uint32_t lower = code | 0x20;
+      left_to_right = left_to_right || (lower >= 'a' && lower <= 'z');
+      numbers = numbers || (code >= '0' && code <= '9');
+      continue;
+    }
+    const FriBidiCharType type = fribidi_get_bidi_type(code);
     left_to_right = left_to_right || type == FRIBIDI_TYPE_LTR;
     right_to_left = right_to_left || (FRIBIDI_IS_LETTER(type) && FRIBIDI_IS_RTL(type));
     numbers = numbers || FRIBIDI_IS_NUMBER(type);
