@@ -63,10 +63,10 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measu
                                    const VeskHanding& handing)
     : m_bytes(0) {
   // A long text of one level is never handed over whole: laid out a piece
-  // at a time, it is measured and kept as a window at once, to measure a
-  // page as to draw it.
+  // at a time, it is measured, and kept as a window to be drawn (one
+  // measured for a page is kept so when first drawn).
   if (text.length() > kPieceLength && !VeskHandedApart(handing) && handing.lead == 0) {
-    if (LayOutInPieces(dc, text)) return;
+    if (LayOutInPieces(dc, text, to_measure)) return;
   }
   m_layout.reset(new Layout(dc, text, handing, &m_skipped));
   PangoLayout* layout = m_layout->layout.get();
@@ -114,6 +114,7 @@ bool VeskShapedLayout::IsFor(wxDC& dc) const {
 bool VeskShapedLayout::Draw(wxDC& dc, int64_t x, double y, int64_t from, int64_t to) {
   cairo_t* cairo = VeskCairoOf(dc);
   if (!cairo) return false;
+  if (m_windowed && m_windowed->Measured()) KeepMeasuredPieces();
   if (m_windowed) {
     DrawWindow(cairo, dc, x, y, from, to);
     return true;
@@ -166,10 +167,15 @@ const std::vector<VeskShapedLayout::RunPlace>& VeskShapedLayout::Places() {
   return places;
 }
 
-// A text that keeps a window is laid out whole once more, for its clusters
-// alone (a selection in it needs them all).
+// A text measured in pieces finds its clusters by its pieces again; one
+// that keeps a window without them is laid out whole once more, for its
+// clusters alone (a selection in it needs them all).
 const std::vector<VeskTextCluster>& VeskShapedLayout::GetClusters() {
   if (!m_clusters.empty()) return m_clusters;
+  if (m_windowed && m_windowed->Measured()) {
+    KeepMeasuredPieces();
+    if (!m_clusters.empty()) return m_clusters;
+  }
   if (!m_windowed) {
     m_clusters = VeskClustersOf(m_layout->layout.get());
     VeskDropHanded(m_skipped, &m_clusters);

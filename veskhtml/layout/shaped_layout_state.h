@@ -76,6 +76,26 @@ int VeskLevelOfLine(PangoLayout* layout, int from);
 // stand in the whole text than in the layout).
 void VeskAddShifts(PangoLayout* layout, int correction, std::vector<VeskRunShift>* shifts);
 
+// How many characters stand between checkpoints (see Windowed below).
+const size_t kVeskCheckpointLength = 512;
+
+// The clusters, asked in the text's order by their first characters, that
+// checkpoints stand at: the first, then the first that starts
+// kVeskCheckpointLength characters or more after the last taken.
+class VeskCheckpointSpacing {
+public:
+  bool Takes(uint32_t first) {
+    if (m_any && first - m_last < kVeskCheckpointLength) return false;
+    m_any = true;
+    m_last = first;
+    return true;
+  }
+
+private:
+  bool m_any = false;
+  uint32_t m_last = 0;
+};
+
 // A long text of one direction level keeps its UTF-8 form and, every
 // kCheckpointLength characters (at the next cluster start), a checkpoint:
 // the cluster that starts there and its left edge in the text laid out
@@ -87,9 +107,11 @@ void VeskAddShifts(PangoLayout* layout, int correction, std::vector<VeskRunShift
 // checkpoint's length keeps out of view, and its glyphs stand at the same sums of the same
 // advances, shifted by what stands before the checkpoint.  The window stays for the next
 // drawing while what it shows is within it, unless it holds more than its budget (twice what
-// the whole layout holds for as many characters, plus a little).
+// the whole layout holds for as many characters, plus a little).  A text
+// laid out in pieces to measure a page keeps its UTF-8 form alone until it
+// is drawn or its clusters are asked for (Measured).
 struct VeskShapedLayout::Windowed {
-  static const size_t kCheckpointLength = 512;
+  static const size_t kCheckpointLength = kVeskCheckpointLength;
   static const size_t kBudgetCharacters = 16 * kCheckpointLength;
   std::string utf8;
   std::vector<uint32_t> characters, bytes;  // of each checkpoint
@@ -111,6 +133,13 @@ struct VeskShapedLayout::Windowed {
 
   ~Windowed();
   size_t Count() const { return characters.size(); }
+  // What a window may hold, for a text whose layout holds `per_character`
+  // bytes a character: twice as much, plus a little.
+  static size_t Budget(size_t per_character) {
+    return 2 * (per_character + 1) * kBudgetCharacters + 4096;
+  }
+  // Measured only: no checkpoints yet (a text kept has one at least).
+  bool Measured() const { return characters.empty(); }
   // The baseline a run of the window stands on, in the text laid out
   // whole.
   int BaselineOf(const PangoLayoutRun* run) const;

@@ -6,7 +6,7 @@
 // the size of the longest text it shaped, which for a text laid out whole
 // is larger than the page that holds it.
 //
-// Each piece is laid out with kPieceReach characters of the text on each
+// Each piece is laid out with kReachClusters clusters of the text on each
 // side of its own: the shaper looks only a few characters around each, so
 // the piece's own characters are shaped as in the whole text, their glyphs
 // have the same advances, and its clusters stand where the whole text's
@@ -16,15 +16,29 @@
 // already stands on; where a piece shows it broken (its clusters start
 // elsewhere, its runs stand at another level or on a baseline the text
 // before it does not give), the text is laid out whole instead.
+//
+// To measure a page, a piece gives only its size: its own glyphs'
+// advances, summed, are the whole text's width, and no cluster is walked.
+// The clusters and checkpoints are found when the text is first drawn or
+// its clusters asked for (VeskShapedLayout::KeepPieces), by the same pieces.
 #include "shaped_layout_state.h"
-#include "word_pieces.h"
 
 #include <algorithm>
+#include <cassert>
+
+#include <fribidi.h>
 
 namespace {
 
-// How many characters of the text a piece takes on each side of its own.
-const size_t kPieceReach = 512;
+// How many clusters of the text a piece takes on each side of its own.
+// The shaper sees the characters around those it shapes: HarfBuzz takes
+// at most five from outside the item, Arabic joining the next letter
+// past any marks, a font's contextual lookups at most its usMaxContext
+// glyphs (44 in Liberation Sans, the most of the fonts here; DejaVu's
+// lookups look a glyph or two), and a cluster is a glyph at least.  The
+// reach counts clusters, not characters: a letter under many marks is
+// shaped by the letter before them.
+const size_t kReachClusters = 64;
 
 size_t BytesOfUTF8(wchar_t code) {
   const uint32_t value = static_cast<uint32_t>(code);
@@ -48,44 +62,65 @@ private:
 };
 
 // What the pieces laid out so far give of the text laid out whole: its
-// clusters (columns in Pango units, from the first piece's left edge),
-// the shifts of its runs, its height and width.
+// size, and where kept its clusters (columns in Pango units, from the
+// first piece's left edge) and the shifts of its runs.
 class Pieces {
 public:
-  Pieces(const wchar_t* codes, size_t length, const char* utf8,
-         std::vector<VeskRunShift>* shifts)
-      : m_length(length), m_utf8(utf8), m_from(codes), m_to(codes), m_shifts(shifts) {}
+  Pieces(PangoLayout* model, const wchar_t* codes, size_t length, const char* utf8,
+         std::vector<VeskRunShift>* shifts, bool keep_clusters, size_t piece_length)
+      : m_model(model),
+        m_codes(codes),
+        m_length(length),
+        m_utf8(utf8),
+        m_from(codes),
+        m_to(codes),
+        m_own(codes),
+        m_shifts(shifts),
+        m_keep(keep_clusters),
+        m_piece_length(piece_length) {}
 
-  size_t Add(wxDC& dc, size_t start);
+  size_t Add(size_t start);
   void Finish();
 
   std::vector<VeskTextCluster> clusters;
+  size_t cluster_count = 0, checkpoint_count = 0;
   bool right_to_left = false;
   int64_t width = 0, ascent = 0, descent = 0;
   size_t per_character = 0, runs = 0;
 
 private:
+  bool OwnEnd(const PangoLogAttr* attributes, size_t from, size_t to, size_t start);
   bool ShiftOf(PangoLayout* layout, int* correction) const;
+  bool KeepClusters(PangoLayout* layout, size_t from, size_t start);
+  void CountClusters(const PangoLogAttr* attributes, size_t from, size_t start);
+  static int64_t OwnAdvances(PangoLayout* layout, int low, int high);
   void Measure(PangoLayout* layout, int correction, size_t characters, bool first);
 
+  PangoLayout* const m_model;
+  const wchar_t* const m_codes;
   const size_t m_length;
   const char* m_utf8;
-  ByteWalk m_from, m_to;
+  ByteWalk m_from, m_to, m_own;  // of each piece's first, end and own characters
   std::vector<VeskRunShift>* m_shifts;
+  const bool m_keep;
+  const size_t m_piece_length;
+  VeskCheckpointSpacing m_spacing;
   int m_level = -1;
-  int64_t m_anchor = 0;  // the left edge of the cluster the next piece starts with
-  int64_t m_delta = 0;   // how far the last piece's columns were moved
+  size_t m_next_from = 0;  // where the next piece's reach starts
+  size_t m_last = 0;       // where the piece's own characters end
+  int64_t m_anchor = 0;    // the left edge of the cluster the next piece starts with
+  int64_t m_delta = 0;     // how far the last piece's columns were moved
   int64_t m_first_width = 0, m_last_width = 0;
 };
 
 // The piece that starts at cluster `start`, laid out with its reach on
-// each side, its clusters added; answers where the next piece starts (the
-// text's length after the last), or 0 where the piece is not shaped as
-// the text laid out whole.
-size_t Pieces::Add(wxDC& dc, size_t start) {
-  const size_t from = start > kPieceReach ? start - kPieceReach : 0;
-  const size_t to = std::min(m_length, from + VeskShapedLayout::kPieceLength);
-  VeskLayoutPtr layout = VeskNewLayout(dc);
+// each side, its size (and where kept its clusters) added; answers where
+// the next piece starts (the text's length after the last), or 0 where
+// the piece is not shaped as the text laid out whole.
+size_t Pieces::Add(size_t start) {
+  const size_t from = m_next_from;
+  const size_t to = std::min(m_length, from + m_piece_length);
+  VeskLayoutPtr layout(pango_layout_copy(m_model));
   const uint32_t first_byte = m_from.At(from);
   pango_layout_set_text(layout.get(), m_utf8 + first_byte,
                         static_cast<int>(m_to.At(to) - first_byte));
@@ -96,28 +131,46 @@ size_t Pieces::Add(wxDC& dc, size_t start) {
       pango_layout_get_line_readonly(layout.get(), 0)->resolved_dir == PANGO_DIRECTION_RTL;
   int correction = 0;
   if (start > 0 && !ShiftOf(layout.get(), &correction)) return 0;
-  const VeskLaidOutText laid = VeskTextOf(layout.get());
-  if (laid.codes.size() != to - from) return 0;
-  const std::vector<VeskTextCluster> own = VeskClusterUnits(layout.get(), laid);
-  size_t k = 0;
-  while (k < own.size() && from + own[k].first < start) ++k;
-  if (k == own.size() || from + own[k].first != start) return 0;
-  m_delta = start == 0 ? 0 : m_anchor - own[k].left;
-  // The piece ends at the first cluster within its reach of the laid
-  // out characters' end, with half its reach after it at least.
-  const size_t last = to == m_length ? m_length : to - kPieceReach;
-  for (; k < own.size() && from + own[k].first < last; ++k) {
-    const VeskTextCluster& cluster = own[k];
-    clusters.push_back(VeskTextCluster{static_cast<uint32_t>(from + cluster.first),
-                                       static_cast<int32_t>(cluster.left + m_delta),
-                                       static_cast<int32_t>(cluster.right + m_delta)});
-  }
-  if (last < m_length) {
-    if (k == own.size() || from + own[k].first > to - kPieceReach / 2) return 0;
-    m_anchor = own[k].left + m_delta;
+  int attribute_count = 0;
+  const PangoLogAttr* attributes =
+      pango_layout_get_log_attrs_readonly(layout.get(), &attribute_count);
+  if (size_t(attribute_count) != to - from + 1) return 0;
+  if (start > from && !VeskStartsCluster(m_codes + from, attributes, start - from)) return 0;
+  if (!OwnEnd(attributes, from, to, start)) return 0;
+  if (m_keep) {
+    if (!KeepClusters(layout.get(), from, start)) return 0;
+  } else {
+    CountClusters(attributes, from, start);
+    const int low = static_cast<int>(m_own.At(start) - first_byte);
+    width += OwnAdvances(layout.get(), low, static_cast<int>(m_own.At(m_last) - first_byte));
   }
   Measure(layout.get(), correction, to - from, start == 0);
-  return last < m_length ? from + own[k].first : m_length;
+  return m_last;
+}
+
+// The piece's own characters end kReachClusters whole clusters before
+// the laid out characters do (the last of them may be cut), and the next
+// piece's reach starts kReachClusters clusters before that; a piece of
+// clusters too long to leave its own characters is not laid out so.
+bool Pieces::OwnEnd(const PangoLogAttr* attributes, size_t from, size_t to, size_t start) {
+  if (to == m_length) {
+    m_last = m_length;
+    return true;
+  }
+  const wchar_t* piece = m_codes + from;
+  size_t i = to - from, found = 0;
+  while (i > start - from + 1 && found <= kReachClusters)
+    found += VeskStartsCluster(piece, attributes, --i);
+  if (found <= kReachClusters) return false;
+  m_last = from + i;
+  // The piece's first character starts a cluster.
+  for (found = 0; i > 0 && found < kReachClusters;) {
+    --i;
+    found += i == 0 || VeskStartsCluster(piece, attributes, i);
+  }
+  if (found < kReachClusters) return false;
+  m_next_from = from + i;
+  return true;
 }
 
 // How much higher the piece's runs stand in the whole text than laid out
@@ -142,6 +195,59 @@ bool Pieces::ShiftOf(PangoLayout* layout, int* correction) const {
   return found;
 }
 
+// The piece's own clusters, moved to where the piece before places the
+// first of them, are added; the one the next piece starts with gives it
+// its anchor.
+bool Pieces::KeepClusters(PangoLayout* layout, size_t from, size_t start) {
+  const VeskLaidOutText laid = VeskTextOf(layout);
+  const std::vector<VeskTextCluster> own = VeskClusterUnits(layout, laid);
+  size_t k = 0;
+  while (k < own.size() && from + own[k].first < start) ++k;
+  if (k == own.size() || from + own[k].first != start) return false;
+  m_delta = start == 0 ? 0 : m_anchor - own[k].left;
+  for (; k < own.size() && from + own[k].first < m_last; ++k) {
+    const VeskTextCluster& cluster = own[k];
+    clusters.push_back(VeskTextCluster{static_cast<uint32_t>(from + cluster.first),
+                                       static_cast<int32_t>(cluster.left + m_delta),
+                                       static_cast<int32_t>(cluster.right + m_delta)});
+  }
+  if (m_last == m_length) return true;
+  if (k == own.size() || from + own[k].first != m_last) return false;
+  m_anchor = own[k].left + m_delta;
+  return true;
+}
+
+// The piece's own clusters and the checkpoints among them, counted as
+// KeepClusters and KeepCheckpoints would keep them.
+void Pieces::CountClusters(const PangoLogAttr* attributes, size_t from, size_t start) {
+  const wchar_t* piece = m_codes + from;
+  for (size_t i = start; i < m_last; ++i) {
+    if (i > 0 && !VeskStartsCluster(piece, attributes, i - from)) continue;
+    ++cluster_count;
+    checkpoint_count += m_spacing.Takes(static_cast<uint32_t>(i));
+  }
+}
+
+// The advances of the glyphs of the piece's own characters (the bytes
+// [low, high) of its text): each glyph is of the character its cluster
+// starts with, and the whole text's line is as wide as all its glyphs'
+// advances.
+int64_t Pieces::OwnAdvances(PangoLayout* layout, int low, int high) {
+  int64_t sum = 0;
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  for (GSList* r = line->runs; r; r = r->next) {
+    const PangoLayoutRun* run = static_cast<const PangoLayoutRun*>(r->data);
+    const int offset = run->item->offset;
+    if (offset >= high || offset + run->item->length <= low) continue;
+    const PangoGlyphString* glyphs = run->glyphs;
+    for (int g = 0; g < glyphs->num_glyphs; ++g) {
+      const int byte = offset + glyphs->log_clusters[g];
+      if (byte >= low && byte < high) sum += glyphs->glyphs[g].geometry.width;
+    }
+  }
+  return sum;
+}
+
 // The line's height is that of all its runs, each standing where the
 // whole text stands it; its width the sum of its glyphs' advances.
 void Pieces::Measure(PangoLayout* layout, int correction, size_t characters, bool first) {
@@ -162,8 +268,11 @@ void Pieces::Measure(PangoLayout* layout, int correction, size_t characters, boo
 }
 
 // The first piece's left edge is the whole text's in left-to-right text;
-// in right-to-left text the last piece's is.
+// in right-to-left text the last piece's is.  Counted, the width is
+// already the sum of every piece's own.
 void Pieces::Finish() {
+  if (!m_keep) return;
+  cluster_count = clusters.size();
   if (!right_to_left) {
     width = m_delta + m_last_width;
     return;
@@ -179,20 +288,66 @@ void Pieces::Finish() {
 
 // The text handed as it stands, of one level throughout and of characters
 // that all have a UTF-8 form; answers false, keeping nothing, where it is
-// not or a piece shows it is not shaped as the text laid out whole.
-bool VeskShapedLayout::LayOutInPieces(wxDC& dc, const wxString& text) {
+// not or a piece shows it is not shaped as the text laid out whole.  To
+// measure, it keeps the text to lay out in pieces again when drawn.
+//
+// The pieces tell the level (the text's letters and numbers tell it at
+// once where they are of two): every two characters side by side stand in
+// one piece, and each piece must stand at the level of the first.  Without
+// controls of direction, a text whose pieces all stand at level 0 holds
+// no right-to-left letter and no Arabic number (each stands at an odd
+// level, or 2, in any paragraph), and is at level 0 throughout laid out
+// whole; one whose pieces all stand at level 1 holds no left-to-right
+// letter and no number (each stands at an even level), its first letter
+// makes its paragraph right to left, and it is at level 1 throughout; a
+// text of no letter at all takes the same direction whole as in pieces.
+bool VeskShapedLayout::LayOutInPieces(wxDC& dc, const wxString& text, bool to_measure) {
   const size_t length = text.length();
   const wchar_t* codes = text.wc_str();
+  size_t bytes = 0;
+  bool left_to_right = false, right_to_left = false, numbers = false;
   for (size_t k = 0; k < length; ++k) {
     if (VeskBreaksOneLevel(codes[k])) return false;
+    bytes += BytesOfUTF8(codes[k]);
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    if (code < 0x80) {
+      // ASCII: its letters are left to right, its digits numbers.
+      const uint32_t lower = code | 0x20;
+      left_to_right = left_to_right || (lower >= 'a' && lower <= 'z');
+      numbers = numbers || (code >= '0' && code <= '9');
+      continue;
+    }
+    const FriBidiCharType type = fribidi_get_bidi_type(code);
+    left_to_right = left_to_right || type == FRIBIDI_TYPE_LTR;
+    right_to_left = right_to_left || (FRIBIDI_IS_LETTER(type) && FRIBIDI_IS_RTL(type));
+    numbers = numbers || FRIBIDI_IS_NUMBER(type);
   }
-  if (VeskDirectionRuns(VeskDirectionLevels(text)) != 1) return false;
+  // Letters of both directions, or numbers among right-to-left letters,
+  // stand at two levels: known at once, no piece laid out.
+  if (right_to_left && (left_to_right || numbers)) return false;
   const VeskUTF8Form utf8(codes, length);
-  if (ByteWalk(codes).At(length) != utf8.size()) return false;
+  if (bytes != utf8.size()) return false;
+  std::unique_ptr<Layout> layout(new Layout(dc));
   std::unique_ptr<Windowed> windowed(new Windowed);
-  Pieces pieces(codes, length, utf8.data(), &windowed->shifts);
+  windowed->utf8.assign(utf8.data(), utf8.size());
+  if (!KeepPieces(layout->layout.get(), codes, length, std::move(windowed), !to_measure,
+                  kPieceLength))
+    return false;
+  m_layout = std::move(layout);
+  return true;
+}
+
+// The pieces of the text, of at most `piece_length` characters, laid out
+// from copies of `model` (an empty layout of the font and context): its
+// extent, its checkpoints and clusters where kept, and what it holds once
+// they are.
+bool VeskShapedLayout::KeepPieces(PangoLayout* model, const wchar_t* codes, size_t length,
+                                  std::unique_ptr<Windowed> windowed, bool keep,
+                                  size_t piece_length) {
+  Pieces pieces(model, codes, length, windowed->utf8.data(), &windowed->shifts, keep,
+                piece_length);
   for (size_t start = 0; start < length;) {
-    start = pieces.Add(dc, start);
+    start = pieces.Add(start);
     if (start == 0) return false;
   }
   pieces.Finish();
@@ -200,13 +355,48 @@ bool VeskShapedLayout::LayOutInPieces(wxDC& dc, const wxString& text) {
   m_extent.ascent = pieces.ascent;
   m_extent.descent = pieces.descent;
   windowed->right_to_left = pieces.right_to_left;
-  windowed->utf8.assign(utf8.data(), utf8.size());
   windowed->baseline = static_cast<int>(pieces.ascent);
-  m_layout.reset(new Layout(dc));
+  windowed->budget = Windowed::Budget(pieces.per_character);
+  if (!keep) {
+    m_bytes =
+        WindowedBytes(*windowed, pieces.checkpoint_count, pieces.cluster_count, pieces.runs);
+    m_windowed = std::move(windowed);
+    return true;
+  }
   ByteWalk bytes(codes);
-  KeepCheckpoints(
-      std::move(windowed), std::move(pieces.clusters),
-      [&bytes](uint32_t character) { return bytes.At(character); }, pieces.per_character,
-      pieces.runs);
+  KeepCheckpoints(std::move(windowed), std::move(pieces.clusters),
+                  [&bytes](uint32_t character) { return bytes.At(character); });
+  m_bytes = WindowedBytes(*m_windowed, m_windowed->Count(), m_clusters.size(), pieces.runs);
   return true;
+}
+
+// A text measured in pieces is laid out in them again, its clusters and
+// checkpoints kept (as when laid out to be drawn), from its empty layout;
+// where the pieces now disagree, it is laid out whole from it.  This is
+// done in a paint (the text is drawn where it was measured), which hands
+// the display system a few thousand characters at most: the pieces are a
+// quarter as long.  What it holds stays as counted when measured, its
+// window's budget the same.
+void VeskShapedLayout::KeepMeasuredPieces() {
+  std::unique_ptr<Windowed> measured = std::move(m_windowed);
+  const wxString text = wxString::FromUTF8(measured->utf8.data(), measured->utf8.size());
+  const size_t length = text.length();
+  std::unique_ptr<Windowed> windowed(new Windowed);
+  windowed->utf8 = std::move(measured->utf8);
+  PangoLayout* model = m_layout->layout.get();
+  const size_t bytes = m_bytes, budget = measured->budget;
+  const int64_t width = m_extent.width;
+  if (KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength / 4)) {
+    // The same text: its clusters and checkpoints as counted.
+    assert(m_extent.width == width);
+    (void)width;
+    m_windowed->budget = budget;
+    m_bytes = bytes;
+    return;
+  }
+  VeskLayoutPtr whole(pango_layout_copy(model));
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
+  m_windowed.reset();
+  m_layout->layout = std::move(whole);
 }

@@ -392,11 +392,15 @@ private:
   static void ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunPlace>& places,
                        int64_t shift, int64_t x, double y, int64_t from, int64_t to);
   void KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs);
-  bool LayOutInPieces(wxDC& dc, const wxString& text);
+  bool LayOutInPieces(wxDC& dc, const wxString& text, bool to_measure);
+  bool KeepPieces(PangoLayout* model, const wchar_t* codes, size_t length,
+                  std::unique_ptr<Windowed> windowed, bool keep, size_t piece_length);
+  void KeepMeasuredPieces();
   void KeepCheckpoints(std::unique_ptr<Windowed> windowed,
                        std::vector<VeskTextCluster> clusters,
-                       const std::function<uint32_t(uint32_t)>& byte_of, size_t per_character,
-                       size_t runs);
+                       const std::function<uint32_t(uint32_t)>& byte_of);
+  size_t WindowedBytes(const Windowed& windowed, size_t checkpoints, size_t clusters,
+                       size_t runs) const;
   void DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, double y, int64_t from, int64_t to);
   bool LayOutWindow(wxDC& dc, size_t first, size_t last);
 

@@ -84,10 +84,11 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
   // Nothing of the whole layout stays: an empty one keeps its font and
   // context, for the layouts made later.
   m_layout->layout = VeskNewLayout(dc);
-  KeepCheckpoints(
-      std::move(windowed), std::move(clusters),
-      [&](uint32_t character) { return laid.starts[character + m_skipped] - skipped; },
-      whole / length, runs);
+  windowed->budget = Windowed::Budget(whole / length);
+  KeepCheckpoints(std::move(windowed), std::move(clusters), [&](uint32_t character) {
+    return laid.starts[character + m_skipped] - skipped;
+  });
+  m_bytes = WindowedBytes(*m_windowed, m_windowed->Count(), m_clusters.size(), runs);
 }
 
 // Each cluster's columns (given in Pango units, in the text's order) are
@@ -95,20 +96,15 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
 // out whole), and in Pango units the checkpoints' edges: a checkpoint
 // every kCheckpointLength characters, at the next cluster start, with
 // its UTF-8 offset (`byte_of` a character, asked in the text's order).
-// The window made later may hold twice what the text laid out whole
-// holds for as many characters (`per_character` bytes a character), plus
-// a little.
 void VeskShapedLayout::KeepCheckpoints(std::unique_ptr<Windowed> windowed,
                                        std::vector<VeskTextCluster> clusters,
-                                       const std::function<uint32_t(uint32_t)>& byte_of,
-                                       size_t per_character, size_t runs) {
-  for (size_t k = 0, last = 0; k < clusters.size(); ++k) {
-    if (k > 0 && clusters[k].first - clusters[last].first < Windowed::kCheckpointLength)
-      continue;
-    windowed->characters.push_back(clusters[k].first);
-    windowed->bytes.push_back(byte_of(clusters[k].first));
-    windowed->edges.push_back(clusters[k].left);
-    last = k;
+                                       const std::function<uint32_t(uint32_t)>& byte_of) {
+  VeskCheckpointSpacing spacing;
+  for (const VeskTextCluster& cluster : clusters) {
+    if (!spacing.Takes(cluster.first)) continue;
+    windowed->characters.push_back(cluster.first);
+    windowed->bytes.push_back(byte_of(cluster.first));
+    windowed->edges.push_back(cluster.left);
   }
   for (VeskTextCluster& cluster : clusters) {
     cluster.left = static_cast<int32_t>(VeskPixels(cluster.left));
@@ -116,20 +112,24 @@ void VeskShapedLayout::KeepCheckpoints(std::unique_ptr<Windowed> windowed,
   }
   clusters.shrink_to_fit();
   m_clusters = std::move(clusters);
-  windowed->budget = 2 * (per_character + 1) * Windowed::kBudgetCharacters + 4096;
-  const size_t count = windowed->characters.size();
   windowed->characters.shrink_to_fit();
   windowed->bytes.shrink_to_fit();
   windowed->edges.shrink_to_fit();
   m_windowed = std::move(windowed);
-  m_bytes = VeskHeapBlock(sizeof *this) + VeskHeapBlock(sizeof(Layout)) +
-            kVeskLayoutObjectBytes + VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
-            VeskInstanceBytes(PANGO_TYPE_CONTEXT) + VeskHeapBlock(sizeof(Windowed)) +
-            VeskHeapBlock(m_windowed->utf8.size() + 1) + VeskHeapBlock(count * 4) * 2 +
-            VeskHeapBlock(m_windowed->shifts.size() * sizeof(VeskRunShift)) +
-            VeskHeapBlock(count * 8) +
-            VeskHeapBlock(m_clusters.size() * sizeof(VeskTextCluster)) + m_windowed->budget +
-            VeskHeapBlock(runs * sizeof(RunPlace));
+}
+
+// What a text kept as a window holds, with `checkpoints` and `clusters`
+// (kept, or to be kept where it is only measured) and the runs of its
+// pieces, its window at most its budget.
+size_t VeskShapedLayout::WindowedBytes(const Windowed& windowed, size_t checkpoints,
+                                       size_t clusters, size_t runs) const {
+  return VeskHeapBlock(sizeof *this) + VeskHeapBlock(sizeof(Layout)) + kVeskLayoutObjectBytes +
+         VeskInstanceBytes(PANGO_TYPE_LAYOUT) + VeskInstanceBytes(PANGO_TYPE_CONTEXT) +
+         VeskHeapBlock(sizeof(Windowed)) + VeskHeapBlock(windowed.utf8.size() + 1) +
+         VeskHeapBlock(checkpoints * 4) * 2 +
+         VeskHeapBlock(windowed.shifts.size() * sizeof(VeskRunShift)) +
+         VeskHeapBlock(checkpoints * 8) + VeskHeapBlock(clusters * sizeof(VeskTextCluster)) +
+         windowed.budget + VeskHeapBlock(runs * sizeof(RunPlace));
 }
 
 // The window that holds the characters in the columns [from, to), made

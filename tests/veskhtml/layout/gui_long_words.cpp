@@ -230,6 +230,108 @@ TEST(ShapedWords, LongWordsDrawAsTheWholeWhereverTheyAreScrolled) {
   }
 }
 
+// Words of one level too long to hand the display system whole, each of
+// its `count` clusters an Arabic letter under twenty marks: a letter's
+// form (joined to the one before or not) is told by the letter before its
+// marks, twenty-one characters back, wherever the word is parted.
+wxString LettersUnderMarks(int count) {
+  const char* const letters[] = {"Ù", "Ø­", "Ù", "Ø¯"};
+  std::string word;
+  for (int k = 0; k < count; ++k) {
+    word += letters[k % 4];
+    for (int mark = 0; mark < 20; ++mark) word += mark % 2 ? "Ù" : "Ù";
+  }
+  return wxString::FromUTF8(word);
+}
+
+// Scrolled along its whole width, a page of 20,000 pixels at a time (its
+// marks stand side by side), the word draws each page as the toolkit
+// draws the whole word there, and no paint or measure hands the display
+// system more than 16,384 characters at once.
+TEST(ShapedWords, ALongWordOfLettersUnderManyMarksDrawsAsTheWhole) {
+  const wxString text = LettersUnderMarks(1200);
+  ASSERT_GT(text.length(), size_t(16384) + 8192);
+  g_handed.mostCharacters = 0;
+  SideBySide sides(text, "DejaVu Sans", 20000, 60);
+  ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+  const int width = sides.placed.word->GetWidth();
+  std::vector<int> different;
+  for (int offset = 0; offset < width; offset += 19980) {
+    sides.widget.ClearForText();
+    DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+    const size_t handed = g_handed.mostCharacters;
+    DrawWhole(sides.whole, text, 10 - offset, 5);
+    g_handed.mostCharacters = handed;
+    if (DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()) != 0)
+      different.push_back(offset);
+  }
+  EXPECT_EQ(different, std::vector<int>()) << "scrolled by these, the word differs";
+  EXPECT_GT(g_handed.mostCharacters, 0u);
+  EXPECT_LE(g_handed.mostCharacters, 16384u);
+}
+
+// A word too long to hand the display system whole, of 17,000 Latin
+// letters then 17,000 Arabic ones, stands at two levels, which only the
+// piece that holds both ends of its one change of direction shows: it
+// draws as the whole word where its letters meet and at its two ends.
+TEST(ShapedWords, ALongWordOfTwoLevelsDrawsAsTheWhole) {
+  const wxString text =
+      Repeat("abcd", 4250) + Repeat("\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF", 4250);
+  SideBySide sides(text, "DejaVu Sans", 600, 40);
+  ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+  const int width = sides.placed.word->GetWidth();
+  const int latin = sides.whole.dc().GetTextExtent(text.Left(17000)).x;
+  for (int offset : {0, latin - 300, width - 580}) {
+    SCOPED_TRACE("scrolled by " + std::to_string(offset));
+    sides.widget.ClearForText();
+    DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+    DrawWhole(sides.whole, text, 10 - offset, 5);
+    EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  }
+}
+
+// A word of one level too long to hand the display system whole, measured
+// and not yet drawn: drags along it take the clusters the whole word puts
+// under them, then it draws as the whole word, and neither hands the
+// display system more than 16,384 characters at once.
+TEST(ShapedWords, ALongWordMeasuredAloneIsDraggedThenDrawnAsTheWhole) {
+  const wxString text = Repeat("e\xCC\x81", 12000);
+  g_handed.mostCharacters = 0;
+  SideBySide sides(text, "DejaVu Sans", 600, 40);
+  PlacedWord& placed = sides.placed;
+  wxDC& dc = sides.widget.dc();
+  ASSERT_EQ(placed.word->GetRunCount(), 1u);
+  const int width = placed.word->GetWidth(), row = 5 + placed.word->GetHeight() / 2;
+  const std::pair<int, int> drags[] = {{3, 41},
+                                       {width / 3, width / 3 + 200},
+                                       {width / 2 - 7, width - 9},
+                                       {width - 90, width + 5}};
+  std::vector<wxPoint> taken;
+  for (const auto& drag : drags) {
+    int i = -7, j = -7;
+    placed.word->SelectionCharRange(dc, wxPoint(10 + drag.first, row),
+                                    wxPoint(10 + drag.second, row), &i, &j);
+    taken.push_back(wxPoint(i, j));
+  }
+  size_t handed = g_handed.mostCharacters;
+  const std::vector<WholeCluster> clusters = WholeClusters(dc, text);
+  for (size_t k = 0; k < taken.size(); ++k) {
+    EXPECT_EQ(taken[k],
+              WholeDragRange(clusters, int(text.length()), drags[k].first, drags[k].second))
+        << "from x " << drags[k].first << " to x " << drags[k].second;
+  }
+  for (int offset : {0, width / 2, width - 500}) {
+    SCOPED_TRACE("scrolled by " + std::to_string(offset));
+    g_handed.mostCharacters = 0;
+    sides.widget.ClearForText();
+    DrawWithSelection(placed.root, dc, nullptr, -offset);
+    handed = std::max(handed, g_handed.mostCharacters);
+    DrawWhole(sides.whole, text, 10 - offset, 5);
+    EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+  }
+  EXPECT_LE(handed, 16384u);
+}
+
 // A page of six words of 170,000 characters (e with an acute), all in
 // view, holds at most 20 times its bytes once set and painted.
 TEST(ShapedWords, APageOfLongWordsHoldsAtMostTwentyTimesItsBytes) {
