@@ -131,27 +131,25 @@ bool VeskHtmlWordCell::ContinuesACluster(size_t run) const {
 const VeskHtmlWordCell::WordCluster VeskHtmlWordCell::kNoParts = {INT64_MAX, INT64_MIN,
                                                                   SIZE_MAX, 0};
 
-// Cluster k of a run's clusters (RunClusters) as the word laid out whole
-// has it, into *whole; false for a part of a cluster whose parts stand in
-// runs of their own (ContinuesACluster) other than its last.  Such a
-// cluster is gathered into *parts over a walk of the runs in their logical
-// order, and given by its last part as the union of its parts' columns
-// and characters, as the display system's box of a cluster is the union
-// of its characters' boxes.  The parts start anew (kNoParts) when a
-// cluster is given and at a run that does not continue one: a walk that
-// passes over runs (those of characters outside a selection) leaves out
-// the parts it did not meet.
-bool VeskHtmlWordCell::WholeCluster(size_t run, const std::vector<VeskTextCluster>& clusters,
-                                    size_t k, WordCluster* parts, WordCluster* whole) const {
-  const int64_t left = RunLeft(run);
-  const size_t first = RunFirst(run);
-  whole->left = left + clusters[k].left;
-  whole->right = left + clusters[k].right;
-  whole->from = first + clusters[k].first;
-  whole->to = k + 1 < clusters.size() ? first + clusters[k + 1].first : RunEnd(run);
-  const bool continues = k == 0 && ContinuesACluster(run);
-  const bool goes_on = k + 1 == clusters.size() && ContinuesACluster(run + 1);
-  if (k == 0 && !continues) *parts = kNoParts;
+VeskHtmlWordCell::RunPlace VeskHtmlWordCell::PlaceOfRun(size_t run) const {
+  return RunPlace{RunLeft(run), RunFirst(run), RunEnd(run), ContinuesACluster(run),
+                  ContinuesACluster(run + 1)};
+}
+
+// The first or last cluster of a run (WholeCluster) as the word laid out
+// whole has it: whether the run continues the cluster before it, whether
+// the cluster goes on into the next run.  A cluster whose parts stand in
+// runs of their own (ContinuesACluster) is gathered into *parts over a
+// walk of the runs in their logical order, and given by its last part as
+// the union of its parts' columns and characters, as the display
+// system's box of a cluster is the union of its characters' boxes; false
+// for its other parts.  The parts start anew (kNoParts) when a cluster is
+// given and at a run that does not continue one: a walk that passes over
+// runs (those of characters outside a selection) leaves out the parts it
+// did not meet.
+bool VeskHtmlWordCell::JoinParts(bool is_first, bool continues, bool goes_on,
+                                 WordCluster* parts, WordCluster* whole) {
+  if (is_first && !continues) *parts = kNoParts;
   if (!continues && !goes_on) return true;
   parts->left = std::min(parts->left, whole->left);
   parts->right = std::max(parts->right, whole->right);

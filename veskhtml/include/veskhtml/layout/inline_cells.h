@@ -305,8 +305,20 @@ private:
     size_t from, to;
   };
   static const WordCluster kNoParts;
-  bool WholeCluster(size_t run, const std::vector<VeskTextCluster>& clusters, size_t k,
-                    WordCluster* parts, WordCluster* whole) const;
+  // What a walk of a run's clusters reads of the run, read once for all of
+  // them: its left edge, its characters [first, end), whether it starts
+  // inside the last cluster of the run before it, and whether its last
+  // cluster goes on into the next run.
+  struct RunPlace {
+    int64_t left;
+    size_t first, end;
+    bool continues, goes_on;
+  };
+  RunPlace PlaceOfRun(size_t run) const;
+  bool WholeCluster(const RunPlace& place, const std::vector<VeskTextCluster>& clusters,
+                    size_t k, WordCluster* parts, WordCluster* whole) const;
+  static bool JoinParts(bool is_first, bool continues, bool goes_on, WordCluster* parts,
+                        WordCluster* whole);
   int64_t CharEdge(const Measurer& measure, size_t character) const;
   size_t CharsReached(const Measurer& measure, size_t at, int64_t x) const;
   void SelectionSpan(const wxPoint& from, const wxPoint& to, int64_t* x1, int64_t* x2) const;
