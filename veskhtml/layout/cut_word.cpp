@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "kept_layouts.h"
+#include "pango_text.h"
 #include "veskhtml/layout/direction_controls.h"
 
 // The text [start, end) of a shaped word, standing from x: one run when
@@ -111,7 +112,8 @@ VeskHtmlWordCell::CutText::CutText(const VeskHtmlWordCell& cell, wxDC& dc,
       word_scripts_(word_scripts),
       references_(references),
       whole_word_(whole_word),
-      cluster_starts_(VeskClusterStarts(text)) {
+      cluster_starts_(VeskClusterStarts(text)),
+      face_draws_([&dc](uint32_t code) { return VeskFaceDrawsIn(dc, code); }) {
   if (!whole_word) {
     lines_.push_back(VeskCutLine{text.length(), VeskIsRightToLeft(text)});
     return;
@@ -208,7 +210,7 @@ void VeskHtmlWordCell::CutText::Handed(size_t piece, wxString* part) const {
   const size_t first = pieces_.cuts[piece];
   if (wrapped_[piece])
     VeskLevelTextInto(cell_.m_word, start_ + first, start_ + Next(piece),
-                      piece_levels_[piece] & 1, CarrierOf(piece), part);
+                      piece_levels_[piece] & 1, CarrierOf(piece), part, nullptr, &face_draws_);
   else
     part->assign(text_, first, Next(piece) - first);
 }

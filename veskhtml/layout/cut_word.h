@@ -86,6 +86,7 @@ private:
   const bool whole_word_;  // the text is the word's whole, without tabs
 
   std::vector<bool> cluster_starts_;
+  const VeskFaceDraws face_draws_;
   std::vector<size_t> line_cuts_;
   const std::vector<size_t>* cuts_ = nullptr;  // the line cuts, where there are any
   std::vector<VeskCutLine> lines_;

@@ -133,12 +133,15 @@ bool LastLetterAndItsScript(const wchar_t* codes, size_t from, size_t to, size_t
   return true;
 }
 
-// Whether a character transparent to joining picks a font of its own: an
-// invisible format character of the Arabic block (the Arabic letter mark)
-// stands in the first font that has it, which in a face without Arabic
-// letters is not the font of the letter before it.
-bool PicksAFontOfItsOwn(uint32_t code) {
-  return code >= 0x0600 && code <= 0x06FF && g_unichar_type(code) == G_UNICODE_FORMAT;
+// Whether a character transparent to joining picks another font than the
+// letter before it: an invisible format character of the Arabic block (the
+// Arabic letter mark) stands in the face's own font, which is the
+// letter's only where the face draws the letter itself (DejaVu Sans draws
+// Arabic letters; the others take them from a fallback font).  Where the
+// face is not known, it is taken to lack the letter.
+bool PicksAFontOfItsOwn(uint32_t code, uint32_t letter, const VeskFaceDraws* face_draws) {
+  if (code < 0x0600 || code > 0x06FF || g_unichar_type(code) != G_UNICODE_FORMAT) return false;
+  return !face_draws || !(*face_draws)(letter);
 }
 
 // How many characters at the end of [from, to) stand past the end of the
@@ -149,14 +152,16 @@ bool PicksAFontOfItsOwn(uint32_t code) {
 // characters of the text.  The letter's script is its own, else the last
 // one of its own before it within kScriptReach characters (one not found,
 // the letter's run is taken to reach the end).
-size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to) {
+size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to,
+                             const VeskFaceDraws* face_draws) {
   size_t letter = 0, own = 0;
   if (!LastLetterAndItsScript(codes, from, to, &letter, &own)) return 0;
   if (own == 0 || !HasOwnScript(static_cast<uint32_t>(codes[own - 1]))) return 0;
   const GUnicodeScript script = ScriptOf(static_cast<uint32_t>(codes[own - 1]));
   for (size_t k = letter; k < to; ++k) {
     const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if ((HasOwnScript(code) && ScriptOf(code) != script) || PicksAFontOfItsOwn(code))
+    if ((HasOwnScript(code) && ScriptOf(code) != script) ||
+        PicksAFontOfItsOwn(code, static_cast<uint32_t>(codes[letter - 1]), face_draws))
       return to - k;
   }
   return 0;
@@ -246,14 +251,16 @@ void VeskLevelTextReads(const wxString& text, size_t from, size_t to, size_t* fr
 }
 
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
-                       uint32_t carrier, std::vector<bool>* added) {
+                       uint32_t carrier, std::vector<bool>* added,
+                       const VeskFaceDraws* face_draws) {
   wxString handed;
-  VeskLevelTextInto(text, from, to, right_to_left, carrier, &handed, added);
+  VeskLevelTextInto(text, from, to, right_to_left, carrier, &handed, added, face_draws);
   return handed;
 }
 
 void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_to_left,
-                       uint32_t carrier, wxString* handed, std::vector<bool>* added) {
+                       uint32_t carrier, wxString* handed, std::vector<bool>* added,
+                       const VeskFaceDraws* face_draws) {
   const wchar_t* codes = text.wc_str();
   const size_t length = text.length();
   // A word cut for its levels may be a million pieces of a character or
@@ -293,7 +300,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
       const uint32_t code = static_cast<uint32_t>(codes[i]);
       add(code == 0x202C ? code : HandedAs(code), true);
     }
-    if (JoinsThePiece(codes, length, to, false, PastTheLastLettersRun(codes, from, to)))
+    if (JoinsThePiece(codes, length, to, false, PastTheLastLettersRun(codes, from, to, face_draws)))
       add(0x200D, false);
     handed->assign(gathered, count);
     return;
@@ -335,7 +342,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own
   // characters where marks of another script end the piece.
-  const size_t past = PastTheLastLettersRun(codes, from, to);
+  const size_t past = PastTheLastLettersRun(codes, from, to, face_draws);
   const bool joins_after = JoinsThePiece(codes, length, to, false, past);
   if (joins_after && past > 0) add(0x200D, false);
   // Marks that end a piece (before the characters the algorithm removes)

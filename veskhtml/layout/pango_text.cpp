@@ -61,6 +61,17 @@ VeskLayoutPtr VeskNewLayout(wxDC& dc) {
   return VeskLayoutPtr(layout);
 }
 
+bool VeskFaceDrawsIn(wxDC& dc, uint32_t code) {
+  VeskLayoutPtr layout = VeskNewLayout(dc);
+  const PangoFontDescription* description = pango_layout_get_font_description(layout.get());
+  if (!description) return false;
+  PangoFont* font = pango_context_load_font(pango_layout_get_context(layout.get()), description);
+  if (!font) return false;
+  const bool draws = pango_font_has_char(font, code);
+  g_object_unref(font);
+  return draws;
+}
+
 VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text) {
   VeskLayoutPtr layout = VeskNewLayout(dc);
   const wxScopedCharBuffer bytes = text.utf8_str();

@@ -51,6 +51,10 @@ VeskLayoutPtr VeskNewLayout(wxDC& dc);
 // The same, holding the text.
 VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text);
 
+// Whether the device context's font itself draws a character, where the
+// display system would take it from no fallback font.
+bool VeskFaceDrawsIn(wxDC& dc, uint32_t code);
+
 // A layout whose paragraphs are written in the given direction, whatever
 // their letters are.
 void VeskSetParagraphDirection(PangoLayout* layout, bool right_to_left);

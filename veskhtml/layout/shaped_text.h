@@ -36,6 +36,9 @@ class wxDC;
 typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
 
+// Whether a face's own font draws a character (VeskFaceDrawsIn).
+typedef std::function<bool(uint32_t)> VeskFaceDraws;
+
 // Whether characters [from, to) of the text are all of the simple kind:
 // left-to-right letters, digits, punctuation and symbols of scripts that
 // neither join nor reorder, without marks or invisible controls, and tabs.
@@ -132,12 +135,17 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
 // under them.  *added, when asked for, tells which characters handed over are
 // not the piece's own.
 wxString VeskLevelText(const wxString& text, size_t from, size_t to, bool right_to_left,
-                       uint32_t carrier = 0, std::vector<bool>* added = nullptr);
+                       uint32_t carrier = 0, std::vector<bool>* added = nullptr,
+                       const VeskFaceDraws* face_draws = nullptr);
 
 // The same text written over *handed, which keeps its memory: a word of
 // a million pieces makes no string for each.
+// A word's face, where it is known, tells which characters its own font
+// draws (no fallback font): the pieces are handed as that font and the
+// fallback ones split the text laid out whole.
 void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_to_left,
-                       uint32_t carrier, wxString* handed, std::vector<bool>* added = nullptr);
+                       uint32_t carrier, wxString* handed, std::vector<bool>* added = nullptr,
+                       const VeskFaceDraws* face_draws = nullptr);
 
 // The characters [*from_read, *to_read) of the text that the text handed
 // for [from, to) (VeskLevelText) is made from, with its direction and

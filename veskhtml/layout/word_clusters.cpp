@@ -17,7 +17,7 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
   VeskShapedLayout* kept = KeptLayout(dc, run);
   if (kept) return kept->GetClusters();
   std::vector<bool> added;
-  const wxString drawn = DrawnText(run, &added);
+  const wxString drawn = DrawnText(dc, run, &added);
   *laid_out = VeskLayOutClusters(dc, drawn, RunHanding(run));
   if (!added.empty()) {
     // The characters handed over beside the run's own are clusters of

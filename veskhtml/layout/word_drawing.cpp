@@ -207,7 +207,7 @@ void VeskHtmlWordCell::DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, 
 // baseline reference) or stands a fraction of a pixel from the word's top.
 void VeskHtmlWordCell::DrawRunText(wxDC& dc, size_t run, int x, int top) const {
   const VeskHanding handing = RunHanding(run);
-  const wxString text = DrawnText(run);
+  const wxString text = DrawnText(dc, run);
   const int64_t units = RunTop(run);
   if ((VeskHandedApart(handing) || units % kTopUnits != 0) &&
       VeskDrawHanded(dc, text, handing, x, top + double(units) / kTopUnits))

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kept_layouts.h"
+#include "pango_text.h"
 #include "shaped_text.h"
 #include "veskhtml/layout/direction_controls.h"
 #include "word_pieces.h"
@@ -96,11 +97,12 @@ wxString VeskHtmlWordCell::RunText(size_t run) const {
 // What the display system is handed of a run: its text, inside an
 // override of its level's direction where it needs one (*added telling
 // which characters handed over are not the run's own).
-wxString VeskHtmlWordCell::DrawnText(size_t run, std::vector<bool>* added) const {
+wxString VeskHtmlWordCell::DrawnText(wxDC& dc, size_t run, std::vector<bool>* added) const {
   if (added) added->clear();
   if (!RunWrapped(run)) return VeskResolvedIsolates(RunText(run));
+  const VeskFaceDraws face_draws = [&dc](uint32_t code) { return VeskFaceDrawsIn(dc, code); };
   return VeskLevelText(m_word, RunFirst(run), RunEnd(run), m_runs->levels_odd[run],
-                       RunCarrier(run), added);
+                       RunCarrier(run), added, &face_draws);
 }
 
 // The carrier a run is handed over with (VeskScriptCarrier); 0 for none.
@@ -151,5 +153,5 @@ bool VeskHtmlWordCell::TabColumns(size_t run, int64_t* left, int64_t* right) con
 // asked for.
 VeskShapedLayout* VeskHtmlWordCell::KeptLayout(wxDC& dc, size_t run) const {
   if (!m_runs || run >= m_runs->keeps.size() || !m_runs->keeps[run]) return nullptr;
-  return VeskKeptLayout(this, run, dc, DrawnText(run), RunHanding(run));
+  return VeskKeptLayout(this, run, dc, DrawnText(dc, run), RunHanding(run));
 }

@@ -78,7 +78,10 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // point before them, where the shaper places them against what follows
 // them in their item (a joiner then the fill's letter, or the fill's
 // letter alone) or precedes them there (the closer of an embedding that
-// starts the word after a point).
+// starts the word after a point); Arabic letters that join across an
+// Arabic letter mark and four more controls, where the mark stands in the
+// letter's font and item in a face that draws Arabic letters itself
+// (DejaVu Sans) and in one of its own elsewhere.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -101,6 +104,10 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        {13}},
       {"U+05B0 PDF U+0301 and the fill", wxString::FromUTF8("\u05B0\u202C\u0301") + Fill(),
        {13}},
+      {"U+062A ALM RLM LRM LRM RLM U+0629 and the fill",
+       wxString::FromUTF8("\u062A\u061C\u200F\u200E\u200E\u200F\u0629") + Fill(), {13}},
+      {"U+0646 ALM RLM LRO LRE RLO U+0631 LRI and the fill",
+       wxString::FromUTF8("\u0646\u061C\u200F\u202D\u202A\u202E\u0631\u2066") + Fill(), {13}},
   });
 }
 

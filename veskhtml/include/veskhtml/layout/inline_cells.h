@@ -282,7 +282,7 @@ private:
   bool RunWrapped(size_t run) const {
     return m_runs && run < m_runs->wrapped.size() && m_runs->wrapped[run];
   }
-  wxString DrawnText(size_t run, std::vector<bool>* added = nullptr) const;
+  wxString DrawnText(wxDC& dc, size_t run, std::vector<bool>* added = nullptr) const;
   uint32_t RunCarrier(size_t run) const;
   VeskHanding RunHanding(size_t run) const;
   void DrawRunText(wxDC& dc, size_t run, int x, int top) const;
