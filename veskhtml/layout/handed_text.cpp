@@ -47,6 +47,8 @@ wxString Before(const wxString& text, const VeskHanding& handing, bool right_to_
 
 size_t Bytes(const wxString& text) { return text.utf8_str().length(); }
 
+bool IsOverrideOpener(wxUniChar c) { return c == wxUniChar(0x202D) || c == wxUniChar(0x202E); }
+
 }  // namespace
 
 void VeskSetParagraphDirection(PangoLayout* layout, bool right_to_left) {
@@ -84,14 +86,17 @@ VeskLayoutPtr VeskNewHandedLayout(wxDC& dc, const wxString& text, const VeskHand
   }
   if (at != wxString::npos) {
     // A carrier before the override (marks that start the piece) takes the
-    // override's opener into its item: else the marks share an item with
-    // the opener and are set on it as on a letter, where the word laid out
-    // whole starts their item with them (the opener there goes with the
-    // level before).
+    // override's opener into its item, and the joiner before the opener
+    // where the text before the piece joins it: else the marks share an
+    // item with them and are set on them as on a letter, where the word
+    // laid out whole starts their item with them (the opener there goes
+    // with the level before).  The joiner still joins the piece's letters
+    // from the item before theirs, as the shaper reads past an item.
     size_t end = at + 1;
-    if (end < text.length() &&
-        (text[end] == wxUniChar(0x202D) || text[end] == wxUniChar(0x202E)))
+    if (end + 1 < text.length() && text[end] == wxUniChar(0x200D) &&
+        IsOverrideOpener(text[end + 1]))
       ++end;
+    if (end < text.length() && IsOverrideOpener(text[end])) ++end;
     const size_t start = reference + Bytes(text.substr(0, at));
     Add(attributes, ShapedAsNothing(), start, start + Bytes(text.substr(at, end - at)));
   }

@@ -78,10 +78,13 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // point before them, where the shaper places them against what follows
 // them in their item (a joiner then the fill's letter, or the fill's
 // letter alone) or precedes them there (the closer of an embedding that
-// starts the word after a point); Arabic letters that join across an
-// Arabic letter mark and four more controls, where the mark stands in the
-// letter's font and item in a face that draws Arabic letters itself
-// (DejaVu Sans) and in one of its own elsewhere.
+// starts the word after a point); a diaeresis in an embedding after a
+// joiner and a Hebrew point that start the word (its piece, of the mark
+// alone, handed after the joiner the text before joins it with); Arabic
+// letters that join across an Arabic letter mark and four more controls,
+// where the mark stands in the letter's font and item in a face that
+// draws Arabic letters itself (DejaVu Sans) and in one of its own
+// elsewhere.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -108,6 +111,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u062A\u061C\u200F\u200E\u200E\u200F\u0629") + Fill(), {13}},
       {"U+0646 ALM RLM LRO LRE RLO U+0631 LRI and the fill",
        wxString::FromUTF8("\u0646\u061C\u200F\u202D\u202A\u202E\u0631\u2066") + Fill(), {13}},
+      {"ZWJ U+05B4 RLE U+0308 and the fill",
+       wxString::FromUTF8("\u200D\u05B4\u202B\u0308") + Fill(), {13}},
   });
 }
 
