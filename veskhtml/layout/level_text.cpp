@@ -19,7 +19,8 @@ namespace {
 bool IsIsolateControl(uint32_t code) { return code >= 0x2066 && code <= 0x2069; }
 
 // What a piece's own character is handed as: its controls of embedding
-// and override as zero-width spaces, its controls of isolation as PDIs
+// and override as zero-width spaces (its closers stand as they are, after
+// an opener that they close), its controls of isolation as PDIs
 // (VeskLevelText).
 uint32_t HandedAs(uint32_t code) {
   if (IsIsolateControl(code)) return 0x2069;
@@ -267,12 +268,12 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // two: their texts are gathered on the stack and written over *handed
   // at once.  Beside its own characters a piece is handed at most seven: a
   // joiner before and one after, the override's opener and closer, a
-  // carrier and two marks.
+  // carrier and two marks; and an opener before each closer of its own.
   wchar_t small[32];
   std::wstring large;
   wchar_t* gathered = small;
-  if (to - from + 7 > sizeof small / sizeof small[0]) {
-    large.resize(to - from + 7);
+  if (2 * (to - from) + 7 > sizeof small / sizeof small[0]) {
+    large.resize(2 * (to - from) + 7);
     gathered = &large[0];
   }
   size_t count = 0;
@@ -336,8 +337,15 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   } else if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) {
     add(mark, false);
   }
+  // A closer of an embedding stays itself, after an opener of the
+  // override's direction that it closes, so that the levels stay the
+  // override's: the shaper places a mark after such a closer against the
+  // closer's glyph, which another invisible character would not stand in
+  // for in every face (Open Sans).
   for (; i < to; ++i) {
-    add(HandedAs(static_cast<uint32_t>(codes[i])), true);
+    const uint32_t code = static_cast<uint32_t>(codes[i]);
+    if (code == 0x202C) add(right_to_left ? 0x202E : 0x202D, false);
+    add(code == 0x202C ? code : HandedAs(code), true);
   }
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own

@@ -80,11 +80,14 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // letter alone) or precedes them there (the closer of an embedding that
 // starts the word after a point); a diaeresis in an embedding after a
 // joiner and a Hebrew point that start the word (its piece, of the mark
-// alone, handed after the joiner the text before joins it with); Arabic
-// letters that join across an Arabic letter mark and four more controls,
-// where the mark stands in the letter's font and item in a face that
-// draws Arabic letters itself (DejaVu Sans) and in one of its own
-// elsewhere.
+// alone, handed after the joiner the text before joins it with); an
+// acute after a Hebrew point and the closer of an embedding that closes
+// nothing, after a mark of direction (the shaper places the acute against
+// the closer's glyph, which no other invisible character stands in for
+// in Open Sans); Arabic letters that join across an Arabic letter mark
+// and four more controls, where the mark stands in the letter's font and
+// item in a face that draws Arabic letters itself (DejaVu Sans) and in
+// one of its own elsewhere.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -113,6 +116,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u0646\u061C\u200F\u202D\u202A\u202E\u0631\u2066") + Fill(), {13}},
       {"ZWJ U+05B4 RLE U+0308 and the fill",
        wxString::FromUTF8("\u200D\u05B4\u202B\u0308") + Fill(), {13}},
+      {"LRM U+05B0 PDF U+0301 and the fill",
+       wxString::FromUTF8("\u200E\u05B0\u202C\u0301") + Fill(), {13}},
   });
 }
 
