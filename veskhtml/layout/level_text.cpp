@@ -168,6 +168,24 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to,
   return 0;
 }
 
+// How many characters at the start of [from, to) stand before the display
+// system's run of the first letter there that is not transparent to
+// joining: an Arabic letter mark before it stands in a font of its own
+// (PicksAFontOfItsOwn), and the shaper reads the text before a run only
+// five characters back, from where the run starts.
+size_t BeforeTheFirstLettersRun(const wchar_t* codes, size_t from, size_t to,
+                                const VeskFaceDraws* face_draws) {
+  size_t letter = from;
+  while (letter < to && IsTransparentToJoining(static_cast<uint32_t>(codes[letter]))) ++letter;
+  if (letter == to) return 0;
+  for (size_t k = letter; k > from; --k) {
+    if (PicksAFontOfItsOwn(static_cast<uint32_t>(codes[k - 1]),
+                           static_cast<uint32_t>(codes[letter]), face_draws))
+      return k - from;
+  }
+  return 0;
+}
+
 // The script of the script run a character stands in: its own, else that
 // of the last character of a script of its own before it within
 // kScriptReach characters; none where none is found.  *at: the first
@@ -319,7 +337,9 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // that gives it the piece's level.
   size_t read = 0;
   const bool joins_before =
-      i == from && from > 0 && JoinsThePiece(codes, length, from - 1, true);
+      i == from && from > 0 &&
+      JoinsThePiece(codes, length, from - 1, true,
+                    BeforeTheFirstLettersRun(codes, from, to, face_draws));
   const bool joins_inside =
       joins_before && !right_to_left && JoinedInTheItem(codes, from, to, &read);
   if (joins_before && !joins_inside) add(0x200D, false);

@@ -87,7 +87,11 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // in Open Sans); Arabic letters that join across an Arabic letter mark
 // and four more controls, where the mark stands in the letter's font and
 // item in a face that draws Arabic letters itself (DejaVu Sans) and in
-// one of its own elsewhere.
+// one of its own elsewhere, and so Arabic letters that stand six
+// characters apart across two Arabic letter marks, which join in DejaVu
+// Sans and not in the faces without Arabic letters (the second letter's
+// item starts after the marks, and the shaper reads five characters
+// before an item).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -118,6 +122,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u200D\u05B4\u202B\u0308") + Fill(), {13}},
       {"LRM U+05B0 PDF U+0301 and the fill",
        wxString::FromUTF8("\u200E\u05B0\u202C\u0301") + Fill(), {13}},
+      {"U+0647 SHY U+05B4 RLM ALM ALM U+0648 and the fill",
+       wxString::FromUTF8("\u0647\u00AD\u05B4\u200F\u061C\u061C\u0648") + Fill(), {13}},
   });
 }
 
