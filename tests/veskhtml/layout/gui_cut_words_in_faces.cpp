@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_test.h"
+#include "pango_text.h"
 #include "whole_word.h"
 
 namespace {
@@ -125,6 +126,27 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
       {"U+0647 SHY U+05B4 RLM ALM ALM U+0648 and the fill",
        wxString::FromUTF8("\u0647\u00AD\u05B4\u200F\u061C\u061C\u0648") + Fill(), {13}},
   });
+}
+
+// Whether a face's own font draws a character, as the pieces of a word
+// ask it, is the answer for the face the device context holds when asked:
+// Arabic letters in DejaVu Sans and its bold italic, not in DejaVu Serif
+// nor Open Sans, Latin ones in all, at two sizes, asked in turn and then
+// all again.
+TEST(ShapedWords, AFacesOwnFontDrawsTheLettersOfItsFaceWhenAskedAgain) {
+  Canvas canvas(10, 10);
+  for (int round = 0; round < 2; ++round) {
+    for (int points : {13, 39}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " at " + std::to_string(points));
+      EXPECT_TRUE(VeskFaceDrawsIn(InFace(canvas, "DejaVu Sans", points), 0x0628));
+      EXPECT_FALSE(VeskFaceDrawsIn(InFace(canvas, "DejaVu Serif", points), 0x0628));
+      EXPECT_FALSE(VeskFaceDrawsIn(InFace(canvas, "Open Sans", points), 0x0628));
+      EXPECT_TRUE(VeskFaceDrawsIn(InFace(canvas, "DejaVu Sans bold italic", points), 0x0628));
+      EXPECT_TRUE(VeskFaceDrawsIn(InFace(canvas, "Open Sans", points), 'a'));
+      EXPECT_FALSE(VeskFaceDrawsIn(InFace(canvas, "DejaVu Serif", points), 0x05D0));
+      EXPECT_TRUE(VeskFaceDrawsIn(InFace(canvas, "DejaVu Sans", points), 0x05D0));
+    }
+  }
 }
 
 }  // namespace
