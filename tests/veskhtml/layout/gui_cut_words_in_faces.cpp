@@ -92,7 +92,8 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // characters apart across two Arabic letter marks, which join in DejaVu
 // Sans and not in the faces without Arabic letters (the second letter's
 // item starts after the marks, and the shaper reads five characters
-// before an item).
+// before an item): a letter whose form is wider joined, and one whose
+// form is as wide.
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -125,6 +126,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u200E\u05B0\u202C\u0301") + Fill(), {13}},
       {"U+0647 SHY U+05B4 RLM ALM ALM U+0648 and the fill",
        wxString::FromUTF8("\u0647\u00AD\u05B4\u200F\u061C\u061C\u0648") + Fill(), {13}},
+      {"U+064A ALM U+0651 U+0670 LRM ALM U+062D and the fill",
+       wxString::FromUTF8("\u064A\u061C\u0651\u0670\u200E\u061C\u062D") + Fill(), {13}},
   });
 }
 
