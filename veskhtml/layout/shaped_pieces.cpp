@@ -370,13 +370,16 @@ bool VeskShapedLayout::KeepPieces(PangoLayout* model, const wchar_t* codes, size
   return true;
 }
 
-// A text measured in pieces is laid out in them again, its clusters and
-// checkpoints kept (as when laid out to be drawn), from its empty layout;
-// where the pieces now disagree, it is laid out whole from it.  This is
-// done in a paint (the text is drawn where it was measured), which hands
-// the display system a few thousand characters at most: the pieces are a
-// quarter as long.  What it holds stays as counted when measured, its
-// window's budget the same.
+// A text measured in pieces is laid out in the same pieces again, its
+// clusters and checkpoints kept (as when laid out to be drawn), from its
+// empty layout.  They agree as they did: each is the same text laid out
+// from the same model, and keeping checks nothing counting did not (a
+// piece's clusters are its cursor positions; its own first and last
+// start one).  Shorter pieces would not hold as many clusters each, and
+// a text of long clusters (letters under dozens of marks) that measured
+// in pieces would not be kept in them.  Where they disagree all the same,
+// the text is laid out whole from the empty layout.  What it holds stays
+// as counted when measured, its window's budget the same.
 void VeskShapedLayout::KeepMeasuredPieces() {
   std::unique_ptr<Windowed> measured = std::move(m_windowed);
   const wxString text = wxString::FromUTF8(measured->utf8.data(), measured->utf8.size());
@@ -386,7 +389,7 @@ void VeskShapedLayout::KeepMeasuredPieces() {
   PangoLayout* model = m_layout->layout.get();
   const size_t bytes = m_bytes, budget = measured->budget;
   const int64_t width = m_extent.width;
-  if (KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength / 4)) {
+  if (KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength)) {
     // The same text: its clusters and checkpoints as counted.
     assert(m_extent.width == width);
     (void)width;
