@@ -24,7 +24,6 @@
 #include "shaped_layout_state.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include <fribidi.h>
 
@@ -367,15 +366,17 @@ void VeskShapedLayout::KeepMeasuredPieces() {
   std::unique_ptr<Windowed> windowed(new Windowed);
   windowed->utf8 = std::move(measured->utf8);
   PangoLayout* model = m_layout->layout.get();
-  const int64_t width = m_extent.width;
-  if (KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength)) {
-    assert(m_extent.width == width);
-    (void)width;
-    return;
+  const VeskTextExtent extent = m_extent;
+  if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength)) {
+    VeskLayoutPtr whole(pango_layout_copy(model));
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
+    m_windowed.reset();
+    m_layout->layout = std::move(whole);
   }
-  VeskLayoutPtr whole(pango_layout_copy(model));
-  const wxScopedCharBuffer utf8 = text.utf8_str();
-  pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
-  m_windowed.reset();
-  m_layout->layout = std::move(whole);
+  // The page was laid out with the extent measured, which stays: the kept
+  // pieces give the same where each shapes its own characters as the whole
+  // text does, and a drawing must not stand wider or narrower than the
+  // room the page made for it where one did not.
+  m_extent = extent;
 }
