@@ -277,6 +277,33 @@ TEST(ShapedWords, ALongWordOfLettersUnderManyMarksDrawsAsTheWhole) {
   }
 }
 
+// Words of one level too long to hand the display system whole, of
+// Arabic letters each followed by `joiners` word joiners: each joiner is
+// a cluster of its own and invisible to joining, so each letter takes its
+// form from the letter `joiners` + 1 clusters on and the one as far back.
+// However the word is parted, it draws as the whole word wherever it is
+// scrolled (a letter shaped unjoined is wider, and moves every glyph after
+// it), and is as wide.
+TEST(ShapedWords, ALongWordJoinedAcrossInvisibleClustersDrawsAsTheWhole) {
+  for (const int joiners : {20, 40, 60}) {
+    SCOPED_TRACE(std::to_string(joiners) + " joiners after each letter");
+    std::string unit = "\xD8\xA8";
+    for (int k = 0; k < joiners; ++k) unit += "\xE2\x81\xA0";
+    const wxString text = Repeat(unit.c_str(), 50000 / (joiners + 1));
+    SideBySide sides(text, "DejaVu Sans", 600, 40);
+    ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+    const int width = sides.placed.word->GetWidth();
+    EXPECT_EQ(width, sides.whole.dc().GetTextExtent(text).x);
+    for (int offset : {0, width / 3, width / 2, width - 580}) {
+      SCOPED_TRACE("scrolled by " + std::to_string(offset));
+      sides.widget.ClearForText();
+      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+      DrawWhole(sides.whole, text, 10 - offset, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+  }
+}
+
 // A word too long to hand the display system whole, of 17,000 Latin
 // letters then 17,000 Arabic ones, stands at two levels, which only the
 // piece that holds both ends of its one change of direction shows: it
