@@ -350,15 +350,18 @@ bool VeskShapedLayout::KeepPieces(PangoLayout* model, const wchar_t* codes, size
   return true;
 }
 
-// A text measured in pieces is laid out in the same pieces again, its
-// clusters and checkpoints kept (as when laid out to be drawn), from its
-// empty layout.  They agree as they did: each is the same text laid out
+// A text measured in pieces is laid out in pieces again, its clusters and
+// checkpoints kept (as when laid out to be drawn), from its empty layout.
+// This is done in a paint (the text is drawn where it was measured),
+// which hands the display system a few thousand characters at most: the
+// pieces are a quarter as long.  A text of long clusters (letters under
+// dozens of marks) may hold fewer clusters in so few characters than a
+// piece reaches past its own on each side; it is kept by the pieces that
+// measured it, which agree as they did: each is the same text laid out
 // from the same model, and keeping checks nothing counting did not (a
 // piece's clusters are its cursor positions; its own first and last
-// start one).  Shorter pieces would not hold as many clusters each, and
-// a text of long clusters (letters under dozens of marks) that measured
-// in pieces would not be kept in them.  Where they disagree all the same,
-// the text is laid out whole from the empty layout.
+// start one).  Where they disagree all the same, the text is laid out
+// whole from the empty layout.
 void VeskShapedLayout::KeepMeasuredPieces() {
   std::unique_ptr<Windowed> measured = std::move(m_windowed);
   const wxString text = wxString::FromUTF8(measured->utf8.data(), measured->utf8.size());
@@ -367,12 +370,16 @@ void VeskShapedLayout::KeepMeasuredPieces() {
   windowed->utf8 = std::move(measured->utf8);
   PangoLayout* model = m_layout->layout.get();
   const VeskTextExtent extent = m_extent;
-  if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength)) {
-    VeskLayoutPtr whole(pango_layout_copy(model));
+  if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength / 4)) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
-    pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
-    m_windowed.reset();
-    m_layout->layout = std::move(whole);
+    windowed.reset(new Windowed);
+    windowed->utf8.assign(utf8.data(), utf8.length());
+    if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength)) {
+      VeskLayoutPtr whole(pango_layout_copy(model));
+      pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
+      m_windowed.reset();
+      m_layout->layout = std::move(whole);
+    }
   }
   // The page was laid out with the extent measured, which stays: the kept
   // pieces give the same where each shapes its own characters as the whole
