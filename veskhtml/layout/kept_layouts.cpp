@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,11 +17,12 @@
 namespace {
 
 // A layout, the view that drew it last and the paint of that view that
-// did (0: none).
+// did (0: none), and the bytes it is counted as holding.
 struct Kept {
   std::unique_ptr<VeskShapedLayout> layout;
   const void* view;
   uint64_t paint;
+  size_t bytes;
 };
 
 typedef VeskBoundedCache<Kept> LayoutCache;
@@ -59,9 +61,10 @@ struct KeptLayouts {
   int painting = 0;               // paints under way, one inside the other
   const void* painter = nullptr;  // the view of the outermost one
   bool drawn = false;             // whether the paint under way drew a kept layout
-  // The layout handed out last, which stays until the next call, and the
-  // one too large for both bounds that it may be.
+  // The layout handed out last, which stays until the next call, the key
+  // it is kept under, and the one too large for both bounds that it may be.
   const VeskShapedLayout* newest = nullptr;
+  std::string newest_key;
   std::unique_ptr<VeskShapedLayout> passing;
 
   // Whether a layout is spared the bound of those not in view: drawn in
@@ -90,12 +93,11 @@ struct KeptLayouts {
       view.shown = 0;
     }
     if (kept->view == painter && kept->paint == view.latest) return;
-    const size_t bytes = kept->layout->GetBytes();
-    if (bytes > kShownLayoutBytes - view.shown) return;
+    if (kept->bytes > kShownLayoutBytes - std::min(view.shown, kShownLayoutBytes)) return;
     Unmark(*kept);
     kept->view = painter;
     kept->paint = view.latest;
-    view.shown += bytes;
+    view.shown += kept->bytes;
   }
 
   // The layout no longer counts among those of its view's latest paint.
@@ -103,7 +105,35 @@ struct KeptLayouts {
     const auto found = views.find(kept.view);
     if (found == views.end() || found->second.latest != kept.paint) return;
     ViewPaints& view = found->second;
-    view.shown -= std::min(view.shown, kept.layout->GetBytes());
+    view.shown -= std::min(view.shown, kept.bytes);
+  }
+
+  // A layout changes what it holds while it is handed out (its first
+  // drawing keeps its clusters, a drawing lays out another window), and
+  // is let go by what it held when last counted: the one handed out last
+  // is counted again before anything else is done, and kept anew, those
+  // drawn least recently going first where it grew past the bound.
+  void Recount() {
+    if (!newest || newest == passing.get()) return;
+    Kept* found = cache.Get(newest_key);
+    if (!found || found->layout.get() != newest) return;
+    const size_t bytes = newest->GetBytes();
+    if (bytes == found->bytes) return;
+    Unmark(*found);
+    Kept moved{std::move(found->layout), found->view, found->paint, bytes};
+    cache.Erase(newest_key);
+    Kept* placed = cache.Put(newest_key, std::move(moved), bytes);
+    if (!placed) {
+      passing = std::move(moved.layout);
+      return;
+    }
+    const auto view = views.find(placed->view);
+    if (view == views.end() || view->second.latest != placed->paint) return;
+    if (bytes > kShownLayoutBytes - std::min(view->second.shown, kShownLayoutBytes)) {
+      placed->paint = 0;  // past the bound of those shown: one of the others
+      return;
+    }
+    view->second.shown += bytes;
   }
 
   void LetOthersGo() {
@@ -114,9 +144,10 @@ struct KeptLayouts {
     return cache.BytesNotSpared([this](const Kept& kept) { return Spares(kept); });
   }
 
-  VeskShapedLayout* HandOut(Kept* kept) {
+  VeskShapedLayout* HandOut(Kept* kept, std::string_view key) {
     MarkDrawn(kept);
     newest = kept->layout.get();
+    newest_key.assign(key.data(), key.size());
     return kept->layout.get();
   }
 };
@@ -134,13 +165,14 @@ VeskShapedLayout* Keep(const Key& key, std::unique_ptr<VeskShapedLayout> layout)
   KeptLayouts& kept = Layouts();
   kept.passing.reset();
   const size_t bytes = layout->GetBytes();
-  Kept* placed = kept.cache.Put(key.View(), Kept{std::move(layout), nullptr, 0}, bytes);
+  Kept* placed =
+      kept.cache.Put(key.View(), Kept{std::move(layout), nullptr, 0, bytes}, bytes);
   if (!placed) {
     kept.passing = std::move(layout);
     kept.newest = kept.passing.get();
     return kept.passing.get();
   }
-  VeskShapedLayout* handed = kept.HandOut(placed);
+  VeskShapedLayout* handed = kept.HandOut(placed, key.View());
   kept.LetOthersGo();
   return handed;
 }
@@ -150,9 +182,10 @@ VeskShapedLayout* Keep(const Key& key, std::unique_ptr<VeskShapedLayout> layout)
 VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc, const wxString& text,
                                  const VeskHanding& handing) {
   KeptLayouts& kept = Layouts();
+  kept.Recount();
   const Key key(owner, run);
   if (Kept* found = kept.cache.Get(key.View())) {
-    if (found->layout->IsFor(dc)) return kept.HandOut(found);
+    if (found->layout->IsFor(dc)) return kept.HandOut(found, key.View());
   }
   return Keep(
       key, std::unique_ptr<VeskShapedLayout>(new VeskShapedLayout(dc, text, false, handing)));
@@ -163,6 +196,7 @@ VeskShapedLayout* VeskKeptLayout(const void* owner, size_t run, wxDC& dc, const 
 // measured once they hold the bound keeps none until it is drawn.
 void VeskKeepLayout(const void* owner, size_t run, std::unique_ptr<VeskShapedLayout> layout) {
   KeptLayouts& kept = Layouts();
+  kept.Recount();
   const size_t others = kept.OthersBytes();
   if (kept.painting == 0 && others > 0 &&
       (others >= kKeptLayoutBytes || layout->GetBytes() > kKeptLayoutBytes - others)) {
@@ -174,6 +208,7 @@ void VeskKeepLayout(const void* owner, size_t run, std::unique_ptr<VeskShapedLay
 
 void VeskForgetLayout(const void* owner, size_t run) {
   KeptLayouts& kept = Layouts();
+  kept.Recount();
   const Key key(owner, run);
   if (Kept* found = kept.cache.Get(key.View())) {
     if (found->layout.get() == kept.newest) kept.newest = nullptr;
@@ -184,6 +219,7 @@ void VeskForgetLayout(const void* owner, size_t run) {
 
 void VeskKeptLayoutsPaintBegins(const void* view) {
   KeptLayouts& kept = Layouts();
+  kept.Recount();
   if (kept.painting++ > 0) return;
   kept.drawn = false;
   kept.painter = view;
@@ -191,6 +227,7 @@ void VeskKeptLayoutsPaintBegins(const void* view) {
 
 void VeskKeptLayoutsPaintEnds() {
   KeptLayouts& kept = Layouts();
+  kept.Recount();
   if (kept.painting == 0 || --kept.painting > 0 || !kept.drawn) return;
   kept.drawn = false;
   kept.LetOthersGo();

@@ -86,7 +86,7 @@ VeskShapedLayout::VeskShapedLayout(wxDC& dc, const wxString& text, bool to_measu
   // it is kept whole, without the walk over its characters a window needs
   // (a fifth of the layout's time, most of it in fresh memory).
   if (to_measure || text.length() < kWindowedLength || !VeskCairoOf(dc)) return;
-  KeepWindowed(dc, text.length(), whole, runs);
+  KeepWindowed(dc, text.length(), whole);
 }
 
 VeskShapedLayout::~VeskShapedLayout() {}
@@ -185,5 +185,6 @@ const std::vector<VeskTextCluster>& VeskShapedLayout::GetClusters() {
   pango_layout_set_text(whole.get(), m_windowed->utf8.data(),
                         static_cast<int>(m_windowed->utf8.size()));
   m_clusters = VeskClustersOf(whole.get());
+  m_bytes = WindowedBytes();
   return m_clusters;
 }

@@ -130,6 +130,7 @@ struct VeskShapedLayout::Windowed {
   std::vector<RunPlace> places;
   size_t first = 0, last = 0;
   int64_t shift = 0;
+  size_t window_bytes = 0;  // what the window and its places hold (0: none)
 
   ~Windowed();
   size_t Count() const { return characters.size(); }

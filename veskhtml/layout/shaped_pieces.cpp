@@ -24,7 +24,6 @@
 #include "shaped_layout_state.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include <fribidi.h>
 
@@ -83,16 +82,14 @@ public:
   void Finish();
 
   std::vector<VeskTextCluster> clusters;
-  size_t cluster_count = 0, checkpoint_count = 0;
   bool right_to_left = false;
   int64_t width = 0, ascent = 0, descent = 0;
-  size_t per_character = 0, runs = 0;
+  size_t per_character = 0;
 
 private:
   bool OwnEnd(const PangoLogAttr* attributes, size_t from, size_t to, size_t start);
   bool ShiftOf(PangoLayout* layout, int* correction) const;
   bool KeepClusters(PangoLayout* layout, size_t from, size_t start);
-  void CountClusters(const PangoLogAttr* attributes, size_t from, size_t start);
   static int64_t OwnAdvances(PangoLayout* layout, int low, int high);
   void Measure(PangoLayout* layout, int correction, size_t characters, bool first);
 
@@ -104,7 +101,6 @@ private:
   std::vector<VeskRunShift>* m_shifts;
   const bool m_keep;
   const size_t m_piece_length;
-  VeskCheckpointSpacing m_spacing;
   int m_level = -1;
   size_t m_next_from = 0;  // where the next piece's reach starts
   size_t m_last = 0;       // where the piece's own characters end
@@ -140,7 +136,6 @@ size_t Pieces::Add(size_t start) {
   if (m_keep) {
     if (!KeepClusters(layout.get(), from, start)) return 0;
   } else {
-    CountClusters(attributes, from, start);
     const int low = static_cast<int>(m_own.At(start) - first_byte);
     width += OwnAdvances(layout.get(), low, static_cast<int>(m_own.At(m_last) - first_byte));
   }
@@ -217,17 +212,6 @@ bool Pieces::KeepClusters(PangoLayout* layout, size_t from, size_t start) {
   return true;
 }
 
-// The piece's own clusters and the checkpoints among them, counted as
-// KeepClusters and KeepCheckpoints would keep them.
-void Pieces::CountClusters(const PangoLogAttr* attributes, size_t from, size_t start) {
-  const wchar_t* piece = m_codes + from;
-  for (size_t i = start; i < m_last; ++i) {
-    if (i > 0 && !VeskStartsCluster(piece, attributes, i - from)) continue;
-    ++cluster_count;
-    checkpoint_count += m_spacing.Takes(static_cast<uint32_t>(i));
-  }
-}
-
 // The advances of the glyphs of the piece's own characters (the bytes
 // [low, high) of its text): each glyph is of the character its cluster
 // starts with, and the whole text's line is as wide as all its glyphs'
@@ -261,10 +245,9 @@ void Pieces::Measure(PangoLayout* layout, int correction, size_t characters, boo
   descent = std::max(descent, int64_t(units_high) - baseline - correction);
   if (first) m_first_width = units_wide;
   m_last_width = units_wide;
-  size_t layout_runs = 0, cursor_positions = 0;
-  const size_t bytes = VeskLayoutBytes(layout, &layout_runs, &cursor_positions);
+  size_t runs = 0, cursor_positions = 0;
+  const size_t bytes = VeskLayoutBytes(layout, &runs, &cursor_positions);
   per_character = std::max(per_character, bytes / characters);
-  runs += layout_runs;
 }
 
 // The first piece's left edge is the whole text's in left-to-right text;
@@ -272,7 +255,6 @@ void Pieces::Measure(PangoLayout* layout, int correction, size_t characters, boo
 // already the sum of every piece's own.
 void Pieces::Finish() {
   if (!m_keep) return;
-  cluster_count = clusters.size();
   if (!right_to_left) {
     width = m_delta + m_last_width;
     return;
@@ -339,8 +321,7 @@ bool VeskShapedLayout::LayOutInPieces(wxDC& dc, const wxString& text, bool to_me
 
 // The pieces of the text, of at most `piece_length` characters, laid out
 // from copies of `model` (an empty layout of the font and context): its
-// extent, its checkpoints and clusters where kept, and what it holds once
-// they are.
+// extent, its checkpoints and clusters where kept, and what it holds.
 bool VeskShapedLayout::KeepPieces(PangoLayout* model, const wchar_t* codes, size_t length,
                                   std::unique_ptr<Windowed> windowed, bool keep,
                                   size_t piece_length) {
@@ -358,25 +339,29 @@ bool VeskShapedLayout::KeepPieces(PangoLayout* model, const wchar_t* codes, size
   windowed->baseline = static_cast<int>(pieces.ascent);
   windowed->budget = Windowed::Budget(pieces.per_character);
   if (!keep) {
-    m_bytes =
-        WindowedBytes(*windowed, pieces.checkpoint_count, pieces.cluster_count, pieces.runs);
     m_windowed = std::move(windowed);
+    m_bytes = WindowedBytes();
     return true;
   }
   ByteWalk bytes(codes);
   KeepCheckpoints(std::move(windowed), std::move(pieces.clusters),
                   [&bytes](uint32_t character) { return bytes.At(character); });
-  m_bytes = WindowedBytes(*m_windowed, m_windowed->Count(), m_clusters.size(), pieces.runs);
+  m_bytes = WindowedBytes();
   return true;
 }
 
-// A text measured in pieces is laid out in them again, its clusters and
-// checkpoints kept (as when laid out to be drawn), from its empty layout;
-// where the pieces now disagree, it is laid out whole from it.  This is
-// done in a paint (the text is drawn where it was measured), which hands
-// the display system a few thousand characters at most: the pieces are a
-// quarter as long.  What it holds stays as counted when measured, its
-// window's budget the same.
+// A text measured in pieces is laid out in pieces again, its clusters and
+// checkpoints kept (as when laid out to be drawn), from its empty layout.
+// This is done in a paint (the text is drawn where it was measured),
+// which hands the display system a few thousand characters at most: the
+// pieces are a quarter as long.  A text of long clusters (letters under
+// dozens of marks) may hold fewer clusters in so few characters than a
+// piece reaches past its own on each side; it is kept by the pieces that
+// measured it, which agree as they did: each is the same text laid out
+// from the same model, and keeping checks nothing counting did not (a
+// piece's clusters are its cursor positions; its own first and last
+// start one).  Where they disagree all the same, the text is laid out
+// whole from the empty layout.
 void VeskShapedLayout::KeepMeasuredPieces() {
   std::unique_ptr<Windowed> measured = std::move(m_windowed);
   const wxString text = wxString::FromUTF8(measured->utf8.data(), measured->utf8.size());
@@ -384,19 +369,21 @@ void VeskShapedLayout::KeepMeasuredPieces() {
   std::unique_ptr<Windowed> windowed(new Windowed);
   windowed->utf8 = std::move(measured->utf8);
   PangoLayout* model = m_layout->layout.get();
-  const size_t bytes = m_bytes, budget = measured->budget;
-  const int64_t width = m_extent.width;
-  if (KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength / 4)) {
-    // The same text: its clusters and checkpoints as counted.
-    assert(m_extent.width == width);
-    (void)width;
-    m_windowed->budget = budget;
-    m_bytes = bytes;
-    return;
+  const VeskTextExtent extent = m_extent;
+  if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength / 4)) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    windowed.reset(new Windowed);
+    windowed->utf8.assign(utf8.data(), utf8.length());
+    if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength)) {
+      VeskLayoutPtr whole(pango_layout_copy(model));
+      pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
+      m_windowed.reset();
+      m_layout->layout = std::move(whole);
+    }
   }
-  VeskLayoutPtr whole(pango_layout_copy(model));
-  const wxScopedCharBuffer utf8 = text.utf8_str();
-  pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
-  m_windowed.reset();
-  m_layout->layout = std::move(whole);
+  // The page was laid out with the extent measured, which stays: the kept
+  // pieces give the same where each shapes its own characters as the whole
+  // text does, and a drawing must not stand wider or narrower than the
+  // room the page made for it where one did not.
+  m_extent = extent;
 }

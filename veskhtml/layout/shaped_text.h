@@ -356,7 +356,11 @@ public:
   // system's layout and of its own, counted from the layout when it is
   // made, as the allocator hands them out (a header and the rounding up of
   // each block); the places and clusters that are made on first use are
-  // counted as they will be.
+  // counted as they will be.  A long text of one level kept as a window
+  // is counted as it holds now: measured alone, its text; drawn, its
+  // clusters and checkpoints too, and the window while it keeps one.  It
+  // grows when first drawn or asked for its clusters, and changes when a
+  // drawing lays out another window: a holder of it counts it again.
   size_t GetBytes() const { return m_bytes; }
 
   // The text's size as the toolkit measures it (wxDC::GetTextExtent).
@@ -401,7 +405,7 @@ private:
                         const Windowed* windowed = nullptr);
   static void ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunPlace>& places,
                        int64_t shift, int64_t x, double y, int64_t from, int64_t to);
-  void KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs);
+  void KeepWindowed(wxDC& dc, size_t length, size_t whole);
   bool LayOutInPieces(wxDC& dc, const wxString& text, bool to_measure);
   bool KeepPieces(PangoLayout* model, const wchar_t* codes, size_t length,
                   std::unique_ptr<Windowed> windowed, bool keep, size_t piece_length);
@@ -409,8 +413,7 @@ private:
   void KeepCheckpoints(std::unique_ptr<Windowed> windowed,
                        std::vector<VeskTextCluster> clusters,
                        const std::function<uint32_t(uint32_t)>& byte_of);
-  size_t WindowedBytes(const Windowed& windowed, size_t checkpoints, size_t clusters,
-                       size_t runs) const;
+  size_t WindowedBytes() const;
   void DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, double y, int64_t from, int64_t to);
   bool LayOutWindow(wxDC& dc, size_t first, size_t last);
 

@@ -65,10 +65,9 @@ int VeskShapedLayout::Windowed::BaselineOf(const PangoLayoutRun* run) const {
   return baseline - (found ? found->shift : 0);
 }
 
-// The text laid out whole (its `length` characters holding `whole` bytes
-// in `runs` runs), where it is of one level, gives its checkpoints and is
-// let go.
-void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs) {
+// The text laid out whole (its `length` characters holding `whole` bytes),
+// where it is of one level, gives its checkpoints and is let go.
+void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole) {
   PangoLayout* layout = m_layout->layout.get();
   const VeskLaidOutText laid = VeskTextOf(layout);
   if (!OfOneLevel(layout, laid, m_skipped)) return;
@@ -88,7 +87,7 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
   KeepCheckpoints(std::move(windowed), std::move(clusters), [&](uint32_t character) {
     return laid.starts[character + m_skipped] - skipped;
   });
-  m_bytes = WindowedBytes(*m_windowed, m_windowed->Count(), m_clusters.size(), runs);
+  m_bytes = WindowedBytes();
 }
 
 // Each cluster's columns (given in Pango units, in the text's order) are
@@ -118,18 +117,19 @@ void VeskShapedLayout::KeepCheckpoints(std::unique_ptr<Windowed> windowed,
   m_windowed = std::move(windowed);
 }
 
-// What a text kept as a window holds, with `checkpoints` and `clusters`
-// (kept, or to be kept where it is only measured) and the runs of its
-// pieces, its window at most its budget.
-size_t VeskShapedLayout::WindowedBytes(const Windowed& windowed, size_t checkpoints,
-                                       size_t clusters, size_t runs) const {
+// What a text kept as a window holds now: its UTF-8 form and the shifts
+// of its runs, its checkpoints and clusters once kept (none while it is
+// only measured), and the window while one is kept.
+size_t VeskShapedLayout::WindowedBytes() const {
+  const Windowed& w = *m_windowed;
   return VeskHeapBlock(sizeof *this) + VeskHeapBlock(sizeof(Layout)) + kVeskLayoutObjectBytes +
          VeskInstanceBytes(PANGO_TYPE_LAYOUT) + VeskInstanceBytes(PANGO_TYPE_CONTEXT) +
-         VeskHeapBlock(sizeof(Windowed)) + VeskHeapBlock(windowed.utf8.size() + 1) +
-         VeskHeapBlock(checkpoints * 4) * 2 +
-         VeskHeapBlock(windowed.shifts.size() * sizeof(VeskRunShift)) +
-         VeskHeapBlock(checkpoints * 8) + VeskHeapBlock(clusters * sizeof(VeskTextCluster)) +
-         windowed.budget + VeskHeapBlock(runs * sizeof(RunPlace));
+         VeskHeapBlock(sizeof(Windowed)) + VeskHeapBlock(w.utf8.capacity() + 1) +
+         VeskHeapBlock(w.shifts.capacity() * sizeof(VeskRunShift)) +
+         VeskHeapBlock(w.characters.capacity() * sizeof(uint32_t)) +
+         VeskHeapBlock(w.bytes.capacity() * sizeof(uint32_t)) +
+         VeskHeapBlock(w.edges.capacity() * sizeof(int64_t)) +
+         VeskHeapBlock(m_clusters.capacity() * sizeof(VeskTextCluster)) + w.window_bytes;
 }
 
 // The window that holds the characters in the columns [from, to), made
@@ -157,6 +157,9 @@ void VeskShapedLayout::DrawWindow(cairo_t* cairo, wxDC& dc, int64_t x, double y,
   // Drawn from the window just made, which holds more than its budget.
   w.layout.reset();
   w.places.clear();
+  w.places.shrink_to_fit();
+  w.window_bytes = 0;
+  m_bytes = WindowedBytes();
 }
 
 // The window from two checkpoints before `first` to two after `last`, laid
@@ -182,8 +185,12 @@ bool VeskShapedLayout::LayOutWindow(wxDC& dc, size_t first, size_t last) {
                                       });
   w.shift = w.edges[anchor] - (found != clusters.end() ? found->left : 0);
   size_t runs = 0, cursor_positions = 0;
-  const bool kept = VeskLayoutBytes(layout.get(), &runs, &cursor_positions) <= w.budget;
+  const size_t bytes = VeskLayoutBytes(layout.get(), &runs, &cursor_positions);
   w.layout = std::move(layout);
   PlaceRuns(w.layout.get(), &w.places, &w);
-  return kept;
+  w.window_bytes = bytes + kVeskLayoutObjectBytes + VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
+                   VeskInstanceBytes(PANGO_TYPE_CONTEXT) +
+                   VeskHeapBlock(w.places.capacity() * sizeof(RunPlace));
+  m_bytes = WindowedBytes();
+  return bytes <= w.budget;
 }

@@ -201,4 +201,45 @@ TEST(KeptLayouts, WhatNoPaintShowsIsLetGo) {
   }
 }
 
+// Words of one level of 100,000 characters (e with an acute), measured
+// for the page while they hold little (their text), then drawn, which
+// keeps their clusters and a window each: once a paint no longer shows
+// them, they are let go down to the bound by what they hold drawn.  The
+// heap's growth while the page shows one word at last is what it grew by
+// while the page was measured, that word's layout and the bound.
+TEST(KeptLayouts, WordsThatGrowWhenDrawnAreLetGoByWhatTheyHold) {
+  const int count = 40;
+  Canvas canvas(400, 30 * count);
+  wxDC& dc = canvas.dc();
+  dc.SetFont(wxFont(wxFontInfo(13).FaceName("DejaVu Sans")));
+  const wxString text = Repeat("e\xCC\x81", 100000);
+  const HeapGrowth growth;
+  {
+    VeskHtmlContainerCell root;
+    std::vector<VeskHtmlWordCell*> words;
+    for (int k = 0; k < count; ++k) {
+      words.push_back(new VeskHtmlWordCell(text, dc));
+      root.AppendCell(words.back());
+    }
+    root.Layout(1000);
+    const int bottom = words.back()->GetPosY() + words.back()->GetHeight();
+    ASSERT_LT(bottom, canvas.dc().GetSize().y);
+    const long long measured = growth.bytes();
+    // A paint of the rows from `top` to the page's bottom, as one view.
+    auto paint = [&](int top) {
+      VeskDefaultHtmlRenderingStyle style;
+      VeskHtmlPaintInfo info(&root);
+      info.style = &style;
+      info.pageBgColour = *wxWHITE;
+      root.Draw(dc, 0, 0, top, bottom, info);
+    };
+    paint(0);
+    const long long drawn = growth.bytes() - measured;
+    paint(bottom - 2);  // the last word's foot alone
+    const long long bound = measured + kBound + drawn / count + (1 << 20);
+    ASSERT_GT(measured + drawn, bound + (4 << 20));  // the drawn layouts held more
+    EXPECT_LE(growth.bytes(), bound);
+  }
+}
+
 }  // namespace

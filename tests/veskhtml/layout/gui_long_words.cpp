@@ -231,43 +231,77 @@ TEST(ShapedWords, LongWordsDrawAsTheWholeWhereverTheyAreScrolled) {
 }
 
 // Words of one level too long to hand the display system whole, each of
-// its `count` clusters an Arabic letter under twenty marks: a letter's
+// its `count` clusters an Arabic letter under `marks` marks: a letter's
 // form (joined to the one before or not) is told by the letter before its
-// marks, twenty-one characters back, wherever the word is parted.
-wxString LettersUnderMarks(int count) {
-  const char* const letters[] = {"Ù", "Ø­", "Ù", "Ø¯"};
+// marks, `marks` + 1 characters back, wherever the word is parted.
+wxString LettersUnderMarks(int count, int marks = 20) {
+  const char* const letters[] = {"\xD9\x85", "\xD8\xAD", "\xD9\x85", "\xD8\xAF"};
   std::string word;
   for (int k = 0; k < count; ++k) {
     word += letters[k % 4];
-    for (int mark = 0; mark < 20; ++mark) word += mark % 2 ? "Ù" : "Ù";
+    for (int mark = 0; mark < marks; ++mark) word += mark % 2 ? "\xD9\x8E" : "\xD9\x90";
   }
   return wxString::FromUTF8(word);
 }
 
-// Scrolled along its whole width, a page of 20,000 pixels at a time (its
-// marks stand side by side), the word draws each page as the toolkit
+// Scrolled to places along its whole width, the word draws as the toolkit
 // draws the whole word there, and no paint or measure hands the display
-// system more than 16,384 characters at once.
+// system more than 16,384 characters at once.  Letters under 40 marks
+// make clusters of 41 characters: a few thousand characters hold fewer
+// than the clusters a piece reaches past its own on each side.
 TEST(ShapedWords, ALongWordOfLettersUnderManyMarksDrawsAsTheWhole) {
-  const wxString text = LettersUnderMarks(1200);
-  ASSERT_GT(text.length(), size_t(16384) + 8192);
-  g_handed.mostCharacters = 0;
-  SideBySide sides(text, "DejaVu Sans", 20000, 60);
-  ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
-  const int width = sides.placed.word->GetWidth();
-  std::vector<int> different;
-  for (int offset = 0; offset < width; offset += 19980) {
-    sides.widget.ClearForText();
-    DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
-    const size_t handed = g_handed.mostCharacters;
-    DrawWhole(sides.whole, text, 10 - offset, 5);
-    g_handed.mostCharacters = handed;
-    if (DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()) != 0)
-      different.push_back(offset);
+  const struct {
+    int count, marks;
+  } cases[] = {{1200, 20}, {700, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.marks) + " marks on each letter");
+    const wxString text = LettersUnderMarks(c.count, c.marks);
+    ASSERT_GT(text.length(), size_t(16384) + 8192);
+    g_handed.mostCharacters = 0;
+    SideBySide sides(text, "DejaVu Sans", 600, 60);
+    ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+    const int width = sides.placed.word->GetWidth();
+    std::vector<int> different;
+    for (int offset : {0, width / 4, width / 2, 3 * width / 4, width - 580}) {
+      sides.widget.ClearForText();
+      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+      const size_t handed = g_handed.mostCharacters;
+      DrawWhole(sides.whole, text, 10 - offset, 5);
+      g_handed.mostCharacters = handed;
+      if (DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()) != 0)
+        different.push_back(offset);
+    }
+    EXPECT_EQ(different, std::vector<int>()) << "scrolled by these, the word differs";
+    EXPECT_GT(g_handed.mostCharacters, 0u);
+    EXPECT_LE(g_handed.mostCharacters, 16384u);
   }
-  EXPECT_EQ(different, std::vector<int>()) << "scrolled by these, the word differs";
-  EXPECT_GT(g_handed.mostCharacters, 0u);
-  EXPECT_LE(g_handed.mostCharacters, 16384u);
+}
+
+// Words of one level too long to hand the display system whole, of
+// Arabic letters each followed by `joiners` word joiners: each joiner is
+// a cluster of its own and invisible to joining, so each letter takes its
+// form from the letter `joiners` + 1 clusters on and the one as far back.
+// However the word is parted, it draws as the whole word wherever it is
+// scrolled (a letter shaped unjoined is wider, and moves every glyph after
+// it), and is as wide.
+TEST(ShapedWords, ALongWordJoinedAcrossInvisibleClustersDrawsAsTheWhole) {
+  for (const int joiners : {20, 40, 60}) {
+    SCOPED_TRACE(std::to_string(joiners) + " joiners after each letter");
+    std::string unit = "\xD8\xA8";
+    for (int k = 0; k < joiners; ++k) unit += "\xE2\x81\xA0";
+    const wxString text = Repeat(unit.c_str(), 50000 / (joiners + 1));
+    SideBySide sides(text, "DejaVu Sans", 600, 40);
+    ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+    const int width = sides.placed.word->GetWidth();
+    EXPECT_EQ(width, sides.whole.dc().GetTextExtent(text).x);
+    for (int offset : {0, width / 3, width / 2, width - 580}) {
+      SCOPED_TRACE("scrolled by " + std::to_string(offset));
+      sides.widget.ClearForText();
+      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+      DrawWhole(sides.whole, text, 10 - offset, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+  }
 }
 
 // A word too long to hand the display system whole, of 17,000 Latin
