@@ -66,8 +66,11 @@ int VeskShapedLayout::Windowed::BaselineOf(const PangoLayoutRun* run) const {
 }
 
 // The text laid out whole (its `length` characters holding `whole` bytes
-// in `runs` runs), where it is of one level, gives its checkpoints and is
-// let go.
+// in `runs` runs), where it is of one level, gives its checkpoints; it
+// is let go, unless it holds no more than a window may (as the layout of
+// a text of at most twice a window's characters does): it is then the
+// window, from the first checkpoint to the text's end, and no drawing
+// lays the text out again.
 void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_t runs) {
   PangoLayout* layout = m_layout->layout.get();
   const VeskLaidOutText laid = VeskTextOf(layout);
@@ -81,13 +84,17 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole, size_
   windowed->utf8.assign(pango_layout_get_text(layout) + skipped);
   windowed->baseline = pango_layout_get_baseline(layout);
   VeskAddShifts(layout, 0, &windowed->shifts);
-  // Nothing of the whole layout stays: an empty one keeps its font and
-  // context, for the layouts made later.
-  m_layout->layout = VeskNewLayout(dc);
   windowed->budget = Windowed::Budget(whole / length);
+  if (whole <= windowed->budget) {
+    windowed->layout = std::move(m_layout->layout);
+    PlaceRuns(windowed->layout.get(), &windowed->places);
+  }
+  // An empty layout keeps the font and context, for the layouts made later.
+  m_layout->layout = VeskNewLayout(dc);
   KeepCheckpoints(std::move(windowed), std::move(clusters), [&](uint32_t character) {
     return laid.starts[character + m_skipped] - skipped;
   });
+  if (m_windowed->layout) m_windowed->last = m_windowed->Count();
   m_bytes = WindowedBytes(*m_windowed, m_windowed->Count(), m_clusters.size(), runs);
 }
 
