@@ -19,9 +19,11 @@ namespace {
 // line (the shaper's own table: ideographic for Han, kana, Hangul and
 // Bopomofo, hanging for Devanagari, Bengali, Tibetan and their kin).  The
 // scripts below U+0900 (Latin to Arabic and Thaana) stand on the roman
-// one, as do the common and inherited characters.
+// one, as do the common and inherited characters, among them all of
+// General Punctuation (U+2000 to U+206F: the spaces, joiners and marks of
+// direction a long word may be made of, told here without the tables).
 bool HasBaselineOfItsOwn(uint32_t code) {
-  if (code < 0x0900) return false;
+  if (code < 0x0900 || (code >= 0x2000 && code <= 0x206F)) return false;
   const hb_script_t script = hb_glib_script_to_script(g_unichar_get_script(code));
   return hb_ot_layout_get_horizontal_baseline_tag_for_script(script) !=
          HB_OT_LAYOUT_BASELINE_TAG_ROMAN;

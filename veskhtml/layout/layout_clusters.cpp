@@ -63,10 +63,12 @@ bool WalkGlyphClusters(PangoLayout* layout, const VeskLaidOutText& text, Widen w
   if (pango_layout_get_line_count(layout) != 1) return false;
   const size_t length = text.codes.size();
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  VeskRunWalk runs(layout);
   bool sound = true;
   size_t near = 0;
   do {
-    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    const PangoLayoutRun* run = runs.Run();
+    runs.Next();
     if (!run) continue;  // the line's end
     const PangoGlyphString* glyphs = run->glyphs;
     const int count = glyphs->num_glyphs;

@@ -90,6 +90,36 @@ struct VeskLaidOutText {
 
 VeskLaidOutText VeskTextOf(PangoLayout* layout);
 
+// The run a layout's iterator stands at, read from the layout's lines in
+// step with it (Next as pango_layout_iter_next_run steps: each line's runs,
+// then its end, where there is none).  The iterator's own answer
+// (pango_layout_iter_get_run_readonly) marks the line as handed out, and
+// the display system measures every glyph of it again at each later
+// question about the layout's size or lines.
+class VeskRunWalk {
+public:
+  explicit VeskRunWalk(PangoLayout* layout)
+      : m_line(pango_layout_get_lines_readonly(layout)), m_run(RunsOf(m_line)) {}
+  const PangoLayoutRun* Run() const {
+    return m_run ? static_cast<const PangoLayoutRun*>(m_run->data) : nullptr;
+  }
+  void Next() {
+    if (m_run) {
+      m_run = m_run->next;
+    } else if (m_line) {
+      m_line = m_line->next;
+      m_run = RunsOf(m_line);
+    }
+  }
+
+private:
+  static GSList* RunsOf(GSList* line) {
+    return line ? static_cast<const PangoLayoutLine*>(line->data)->runs : nullptr;
+  }
+  GSList* m_line;
+  GSList* m_run;
+};
+
 // Pango units in whole pixels, rounded to the nearest.
 int64_t VeskPixels(int64_t pango_units);
 

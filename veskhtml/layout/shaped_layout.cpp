@@ -140,18 +140,24 @@ void VeskShapedLayout::ShowRuns(cairo_t* cairo, wxDC& dc, const std::vector<RunP
   cairo_restore(cairo);
 }
 
-// Where each run of a layout stands, as the display system finds it from
-// every glyph's extents: on its line's baseline, shifted as the display
-// system shifts it (a run of a window, as the text laid out whole shifts
-// a run of its font).
+// Where each run of a layout stands, as the display system's iterator
+// finds it: on its line's baseline, shifted as the display system shifts
+// it (a run of a window, as the text laid out whole shifts a run of its
+// font), its left edge that of its first cluster (the run's own extents
+// measure each of its glyphs first).
 void VeskShapedLayout::PlaceRuns(PangoLayout* layout, std::vector<RunPlace>* places,
                                  const Windowed* windowed) {
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  VeskRunWalk runs(layout);
   do {
-    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    const PangoLayoutRun* run = runs.Run();
+    runs.Next();
     if (!run) continue;  // the end of a line
     PangoRectangle logical;
-    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+    if (run->glyphs->num_glyphs > 0)
+      pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
+    else
+      pango_layout_iter_get_run_extents(iter, nullptr, &logical);
     const int baseline = windowed ? windowed->BaselineOf(run)
                                   : pango_layout_iter_get_baseline(iter) - run->y_offset;
     places->push_back(RunPlace{run, logical.x, baseline});

@@ -65,8 +65,12 @@ int VeskShapedLayout::Windowed::BaselineOf(const PangoLayoutRun* run) const {
   return baseline - (found ? found->shift : 0);
 }
 
-// The text laid out whole (its `length` characters holding `whole` bytes),
-// where it is of one level, gives its checkpoints and is let go.
+// The text laid out whole (its `length` characters holding `whole`
+// bytes), where it is of one level, gives its checkpoints; it is let go,
+// unless it holds no more than a window may (as the layout of a text of
+// at most twice a window's characters does): it is then the window, from
+// the first checkpoint to the text's end, and no drawing lays the text
+// out again.
 void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole) {
   PangoLayout* layout = m_layout->layout.get();
   const VeskLaidOutText laid = VeskTextOf(layout);
@@ -80,13 +84,21 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole) {
   windowed->utf8.assign(pango_layout_get_text(layout) + skipped);
   windowed->baseline = pango_layout_get_baseline(layout);
   VeskAddShifts(layout, 0, &windowed->shifts);
-  // Nothing of the whole layout stays: an empty one keeps its font and
-  // context, for the layouts made later.
-  m_layout->layout = VeskNewLayout(dc);
   windowed->budget = Windowed::Budget(whole / length);
+  if (whole <= windowed->budget) {
+    windowed->layout = std::move(m_layout->layout);
+    PlaceRuns(windowed->layout.get(), &windowed->places);
+    windowed->window_bytes = whole + kVeskLayoutObjectBytes +
+                             VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
+                             VeskInstanceBytes(PANGO_TYPE_CONTEXT) +
+                             VeskHeapBlock(windowed->places.capacity() * sizeof(RunPlace));
+  }
+  // An empty layout keeps the font and context, for the layouts made later.
+  m_layout->layout = VeskNewLayout(dc);
   KeepCheckpoints(std::move(windowed), std::move(clusters), [&](uint32_t character) {
     return laid.starts[character + m_skipped] - skipped;
   });
+  if (m_windowed->layout) m_windowed->last = m_windowed->Count();
   m_bytes = WindowedBytes();
 }
 

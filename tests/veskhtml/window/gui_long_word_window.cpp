@@ -286,4 +286,34 @@ TEST_F(LongWordWindow, TwoWindowsPaintingInTurnEachShowTheWholeWord) {
   }
 }
 
+// Words of one script of 10,000 characters (joined Arabic, e with an
+// acute), which keep a window of their layout but are laid out whole
+// (they are shorter than a piece), set without a paint, then painted by
+// the window's own paint event: the first paint lays the word out for the
+// window's graphics, handing the display system its characters once and
+// nothing more, and the paints of the other views of it hand nothing;
+// each view shows the pixels of the toolkit's whole word scrolled as far.
+TEST_F(LongWordWindow, AWordOfTenThousandCharactersIsLaidOutOnceForItsPaints) {
+  const char* const units[] = {"\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF", "e\xCC\x81"};
+  for (const char* unit : units) {
+    wxString text;
+    while (text.length() < 10000) text += wxString::FromUTF8(unit);
+    SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
+    TearDown();
+    SetUp();
+    html->LockDrawing();
+    ASSERT_TRUE(Show(text));
+    html->UnlockDrawing();
+    const int width = word->GetWidth();
+    ASSERT_GT(width, 4 * kView.x);
+    EXPECT_EQ(ScrollAndPaint(0), text.length()) << "characters handed by the first paint";
+    EXPECT_EQ(PixelsUnlikeTheWholeWord(), 0);
+    for (int x : {width / 2, width - kView.x / 2, kView.x}) {
+      SCOPED_TRACE("scrolled to " + std::to_string(x));
+      EXPECT_EQ(ScrollAndPaint(x), 0u);
+      EXPECT_EQ(PixelsUnlikeTheWholeWord(), 0);
+    }
+  }
+}
+
 }  // namespace
