@@ -131,9 +131,9 @@ bool VeskHtmlWordCell::ContinuesACluster(size_t run) const {
 const VeskHtmlWordCell::WordCluster VeskHtmlWordCell::kNoParts = {INT64_MAX, INT64_MIN,
                                                                   SIZE_MAX, 0};
 
-VeskHtmlWordCell::RunPlace VeskHtmlWordCell::PlaceOfRun(size_t run) const {
-  return RunPlace{RunLeft(run), RunFirst(run), RunEnd(run), ContinuesACluster(run),
-                  ContinuesACluster(run + 1)};
+VeskHtmlWordCell::WalkedRun VeskHtmlWordCell::WalkedRunOf(size_t run) const {
+  return WalkedRun{RunLeft(run), RunFirst(run), RunEnd(run), ContinuesACluster(run),
+                   ContinuesACluster(run + 1)};
 }
 
 // The first or last cluster of a run (WholeCluster) as the word laid out

@@ -69,14 +69,14 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
   };
   WordCluster parts = kNoParts;
   for (size_t run = 0; run < RunCount(); ++run) {
-    const RunPlace place = PlaceOfRun(run);
-    const int64_t left = place.left, right = ShapedRunRight(run);
-    const size_t first = place.first, end = place.end;
+    const WalkedRun walked = WalkedRunOf(run);
+    const int64_t left = walked.left, right = ShapedRunRight(run);
+    const size_t first = walked.first, end = walked.end;
     int64_t tab_left = 0, tab_right = 0;
     if (TabColumns(run, &tab_left, &tab_right))
       take(tab_left, tab_right - tab_left, end, end + 1);
     if (first >= end || EndsParagraph(run)) continue;
-    const bool in_own_columns = !place.continues && !place.goes_on && !ClustersReachOut(run);
+    const bool in_own_columns = !walked.continues && !walked.goes_on && !ClustersReachOut(run);
     // The middles of a run's clusters lie in [left + 1, right + 1] (a
     // cluster of no width at its right edge has its middle a pixel past).
     if ((right + 1 <= x1 || left + 1 > x2) && in_own_columns) continue;
@@ -89,7 +89,7 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
     for (size_t k = 0; k < clusters.size(); ++k) {
       WordCluster whole;
-      if (WholeCluster(place, clusters, k, &parts, &whole))
+      if (WholeCluster(walked, clusters, k, &parts, &whole))
         take(whole.left, whole.right - whole.left, whole.from, whole.to);
     }
   }
