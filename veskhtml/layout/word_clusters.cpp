@@ -136,7 +136,7 @@ VeskHtmlWordCell::WalkedRun VeskHtmlWordCell::WalkedRunOf(size_t run) const {
                    ContinuesACluster(run + 1)};
 }
 
-// The first or last cluster of a run (WholeCluster) as the word laid out
+// The first or last cluster of a run (TakeWholeClusters) as the word laid out
 // whole has it: whether the run continues the cluster before it, whether
 // the cluster goes on into the next run.  A cluster whose parts stand in
 // runs of their own (ContinuesACluster) is gathered into *parts over a

@@ -273,15 +273,13 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
     }
     std::vector<VeskTextCluster> laid_out;
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
-    for (size_t k = 0; k < clusters.size(); ++k) {
-      // A cluster in parts is highlighted over the union of their columns
-      // (WholeCluster), as the whole word's box of it.
-      WordCluster whole;
-      if (!WholeCluster(walked, clusters, k, &parts, &whole)) continue;
-      if (whole.from < from || whole.from >= to || whole.right <= whole.left) continue;
-      if (whole.right < shown.left || whole.left > shown.right) continue;
+    // A cluster in parts is highlighted over the union of their columns
+    // (TakeWholeClusters), as the whole word's box of it.
+    TakeWholeClusters(walked, clusters, &parts, [&](const WordCluster& whole) {
+      if (whole.from < from || whole.from >= to || whole.right <= whole.left) return;
+      if (whole.right < shown.left || whole.left > shown.right) return;
       columns.emplace_back(whole.left, whole.right);
-    }
+    });
   }
   std::sort(columns.begin(), columns.end());
   for (size_t k = 0; k < columns.size();) {

@@ -57,7 +57,7 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 // outside (and a hidden run) is passed over.  The middle is the left edge plus half the width,
 // rounded up and at least 1, as in simple text.  A cluster whose parts
 // stand in runs of their own (ContinuesACluster) is taken whole by the
-// middle of the union of its parts' columns (WholeCluster).
+// middle of the union of its parts' columns (TakeWholeClusters).
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {
   size_t low = m_word.length(), high = 0;
@@ -87,11 +87,9 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     }
     std::vector<VeskTextCluster> laid_out;
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
-    for (size_t k = 0; k < clusters.size(); ++k) {
-      WordCluster whole;
-      if (WholeCluster(walked, clusters, k, &parts, &whole))
-        take(whole.left, whole.right - whole.left, whole.from, whole.to);
-    }
+    TakeWholeClusters(walked, clusters, &parts, [&take](const WordCluster& whole) {
+      take(whole.left, whole.right - whole.left, whole.from, whole.to);
+    });
   }
   // The hidden rest of a long cluster goes with its first characters.
   for (size_t run = 0; run < RunCount(); ++run) {

@@ -315,8 +315,9 @@ private:
     bool continues, goes_on;
   };
   WalkedRun WalkedRunOf(size_t run) const;
-  bool WholeCluster(const WalkedRun& run, const std::vector<VeskTextCluster>& clusters,
-                    size_t k, WordCluster* parts, WordCluster* whole) const;
+  template <typename Take>
+  void TakeWholeClusters(const WalkedRun& run, const std::vector<VeskTextCluster>& clusters,
+                         WordCluster* parts, Take take) const;
   static bool JoinParts(bool is_first, bool continues, bool goes_on, WordCluster* parts,
                         WordCluster* whole);
   int64_t CharEdge(const Measurer& measure, size_t character) const;
