@@ -54,10 +54,13 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
 // does: a run whose clusters' middles all lie inside counts whole, a run
 // that the span cuts gives its clusters' columns as laid out whole, a run
-// outside (and a hidden run) is passed over.  The middle is the left edge plus half the width,
-// rounded up and at least 1, as in simple text.  A cluster whose parts
-// stand in runs of their own (ContinuesACluster) is taken whole by the
-// middle of the union of its parts' columns (TakeWholeClusters).
+// outside (and a hidden run) is passed over.  The middle is the left edge
+// plus half the width, rounded up and at least 1, as in simple text.  A
+// cluster whose parts stand in runs of their own (ContinuesACluster) is
+// taken whole by the middle of the union of its parts' columns
+// (TakeWholeClusters); the runs that hold such parts, and those whose
+// clusters reach past their own columns, are never counted whole or
+// passed over by their columns alone.
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {
   size_t low = m_word.length(), high = 0;
