@@ -131,12 +131,12 @@ bool VeskHtmlWordCell::ContinuesACluster(size_t run) const {
 const VeskHtmlWordCell::WordCluster VeskHtmlWordCell::kNoParts = {INT64_MAX, INT64_MIN,
                                                                   SIZE_MAX, 0};
 
-VeskHtmlWordCell::RunPlace VeskHtmlWordCell::PlaceOfRun(size_t run) const {
-  return RunPlace{RunLeft(run), RunFirst(run), RunEnd(run), ContinuesACluster(run),
-                  ContinuesACluster(run + 1)};
+VeskHtmlWordCell::WalkedRun VeskHtmlWordCell::WalkedRunOf(size_t run) const {
+  return WalkedRun{RunLeft(run), RunFirst(run), RunEnd(run), ContinuesACluster(run),
+                   ContinuesACluster(run + 1)};
 }
 
-// The first or last cluster of a run (WholeCluster) as the word laid out
+// The first or last cluster of a run (TakeWholeClusters) as the word laid out
 // whole has it: whether the run continues the cluster before it, whether
 // the cluster goes on into the next run.  A cluster whose parts stand in
 // runs of their own (ContinuesACluster) is gathered into *parts over a

@@ -257,31 +257,29 @@ void VeskHtmlWordCell::DrawShapedHighlight(wxDC& dc, int left, int top, size_t f
   std::vector<std::pair<int64_t, int64_t>> columns;  // from the word's left edge
   WordCluster parts = kNoParts;
   for (size_t run = 0; run < RunCount(); ++run) {
-    const RunPlace place = PlaceOfRun(run);
-    const size_t first = place.first, end = place.end;
+    const WalkedRun walked = WalkedRunOf(run);
+    const size_t first = walked.first, end = walked.end;
     int64_t tab_left = 0, tab_right = 0;
     if (end >= from && end < to && TabColumns(run, &tab_left, &tab_right) &&
         tab_right > tab_left && tab_right >= shown.left && tab_left <= shown.right)
       columns.emplace_back(tab_left, tab_right);
     if (end <= from || first >= to || first >= end) continue;
-    const bool in_own_columns = !place.continues && !place.goes_on && !ClustersReachOut(run);
-    if ((ShapedRunRight(run) < shown.left || place.left > shown.right) && in_own_columns)
+    const bool in_own_columns = !walked.continues && !walked.goes_on && !ClustersReachOut(run);
+    if ((ShapedRunRight(run) < shown.left || walked.left > shown.right) && in_own_columns)
       continue;
     if (first >= from && end <= to && in_own_columns) {
-      columns.emplace_back(place.left, ShapedRunRight(run));
+      columns.emplace_back(walked.left, ShapedRunRight(run));
       continue;
     }
     std::vector<VeskTextCluster> laid_out;
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
-    for (size_t k = 0; k < clusters.size(); ++k) {
-      // A cluster in parts is highlighted over the union of their columns
-      // (WholeCluster), as the whole word's box of it.
-      WordCluster whole;
-      if (!WholeCluster(place, clusters, k, &parts, &whole)) continue;
-      if (whole.from < from || whole.from >= to || whole.right <= whole.left) continue;
-      if (whole.right < shown.left || whole.left > shown.right) continue;
+    // A cluster in parts is highlighted over the union of their columns
+    // (TakeWholeClusters), as the whole word's box of it.
+    TakeWholeClusters(walked, clusters, &parts, [&](const WordCluster& whole) {
+      if (whole.from < from || whole.from >= to || whole.right <= whole.left) return;
+      if (whole.right < shown.left || whole.left > shown.right) return;
       columns.emplace_back(whole.left, whole.right);
-    }
+    });
   }
   std::sort(columns.begin(), columns.end());
   for (size_t k = 0; k < columns.size();) {

@@ -54,10 +54,13 @@ void VeskHtmlWordCell::SelectionCharRange(const Measurer& measure, const wxPoint
 // The clusters whose middle lies in (x1, x2], with the tabs whose middle
 // does: a run whose clusters' middles all lie inside counts whole, a run
 // that the span cuts gives its clusters' columns as laid out whole, a run
-// outside (and a hidden run) is passed over.  The middle is the left edge plus half the width,
-// rounded up and at least 1, as in simple text.  A cluster whose parts
-// stand in runs of their own (ContinuesACluster) is taken whole by the
-// middle of the union of its parts' columns (WholeCluster).
+// outside (and a hidden run) is passed over.  The middle is the left edge
+// plus half the width, rounded up and at least 1, as in simple text.  A
+// cluster whose parts stand in runs of their own (ContinuesACluster) is
+// taken whole by the middle of the union of its parts' columns
+// (TakeWholeClusters); the runs that hold such parts, and those whose
+// clusters reach past their own columns, are never counted whole or
+// passed over by their columns alone.
 void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
                                        int* j) const {
   size_t low = m_word.length(), high = 0;
@@ -69,14 +72,14 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
   };
   WordCluster parts = kNoParts;
   for (size_t run = 0; run < RunCount(); ++run) {
-    const RunPlace place = PlaceOfRun(run);
-    const int64_t left = place.left, right = ShapedRunRight(run);
-    const size_t first = place.first, end = place.end;
+    const WalkedRun walked = WalkedRunOf(run);
+    const int64_t left = walked.left, right = ShapedRunRight(run);
+    const size_t first = walked.first, end = walked.end;
     int64_t tab_left = 0, tab_right = 0;
     if (TabColumns(run, &tab_left, &tab_right))
       take(tab_left, tab_right - tab_left, end, end + 1);
     if (first >= end || EndsParagraph(run)) continue;
-    const bool in_own_columns = !place.continues && !place.goes_on && !ClustersReachOut(run);
+    const bool in_own_columns = !walked.continues && !walked.goes_on && !ClustersReachOut(run);
     // The middles of a run's clusters lie in [left + 1, right + 1] (a
     // cluster of no width at its right edge has its middle a pixel past).
     if ((right + 1 <= x1 || left + 1 > x2) && in_own_columns) continue;
@@ -87,11 +90,9 @@ void VeskHtmlWordCell::ShapedCharRange(wxDC& dc, int64_t x1, int64_t x2, int* i,
     }
     std::vector<VeskTextCluster> laid_out;
     const std::vector<VeskTextCluster>& clusters = RunClusters(dc, run, &laid_out);
-    for (size_t k = 0; k < clusters.size(); ++k) {
-      WordCluster whole;
-      if (WholeCluster(place, clusters, k, &parts, &whole))
-        take(whole.left, whole.right - whole.left, whole.from, whole.to);
-    }
+    TakeWholeClusters(walked, clusters, &parts, [&take](const WordCluster& whole) {
+      take(whole.left, whole.right - whole.left, whole.from, whole.to);
+    });
   }
   // The hidden rest of a long cluster goes with its first characters.
   for (size_t run = 0; run < RunCount(); ++run) {

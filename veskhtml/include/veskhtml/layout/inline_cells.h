@@ -305,18 +305,19 @@ private:
     size_t from, to;
   };
   static const WordCluster kNoParts;
-  // What a walk of a run's clusters reads of the run, read once for all of
-  // them: its left edge, its characters [first, end), whether it starts
-  // inside the last cluster of the run before it, and whether its last
-  // cluster goes on into the next run.
-  struct RunPlace {
+  // A run as a walk of its clusters reads it, once for all of them: its
+  // left edge, its characters [first, end), whether it starts inside the
+  // last cluster of the run before it, and whether its last cluster goes
+  // on into the next run.
+  struct WalkedRun {
     int64_t left;
     size_t first, end;
     bool continues, goes_on;
   };
-  RunPlace PlaceOfRun(size_t run) const;
-  bool WholeCluster(const RunPlace& place, const std::vector<VeskTextCluster>& clusters,
-                    size_t k, WordCluster* parts, WordCluster* whole) const;
+  WalkedRun WalkedRunOf(size_t run) const;
+  template <typename Take>
+  void TakeWholeClusters(const WalkedRun& run, const std::vector<VeskTextCluster>& clusters,
+                         WordCluster* parts, Take take) const;
   static bool JoinParts(bool is_first, bool continues, bool goes_on, WordCluster* parts,
                         WordCluster* whole);
   int64_t CharEdge(const Measurer& measure, size_t character) const;
