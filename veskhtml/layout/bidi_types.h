@@ -3,8 +3,9 @@
 // the bidirectional algorithm (fribidi) reads them, and what is done to
 // them before it is handed them, so that it keeps few runs and walks no
 // further than it must (explicit_controls.cpp, letter_stretches.cpp,
-// bracket_pairs.cpp, letters_before_isolates.cpp), and the ends of the
-// paragraphs it is handed one by one (paragraphs.cpp).  Every step gives
+// bracket_pairs.cpp, letters_before_isolates.cpp), the levels of texts it
+// need not be handed (plain_levels.cpp), and the ends of the paragraphs it
+// is handed one by one (paragraphs.cpp).  Every step gives
 // the levels fribidi gives the text as it stands; each says why.
 #ifndef VESKHTML_BIDI_TYPES_H
 #define VESKHTML_BIDI_TYPES_H
@@ -34,6 +35,13 @@ VeskBidiTypes VeskTypesOf(const wxString& text, FriBidiParType neutral = FRIBIDI
 
 // Keeps each character's type and bracket in *found.
 void VeskKeepTypes(const wxString& text, VeskBidiTypes* found);
+
+// Whether or-ed types are those of letters and other neutrals alone (L, R,
+// AL, ON), whose levels VeskPlainLevels gives.
+bool VeskArePlainTypes(FriBidiCharType ored);
+
+// The levels of a paragraph of such types at `own_level` (plain_levels.cpp).
+std::vector<uint8_t> VeskPlainLevels(const wxString& text, uint8_t own_level);
 
 // The level an initiator (LRE, RLE, LRO, RLO, LRI, RLI) opens from `level`.
 int VeskOpenedLevel(FriBidiCharType type, int level);

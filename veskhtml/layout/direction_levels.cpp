@@ -26,7 +26,9 @@
 // the levels fribidi gives those (letter_stretches.cpp).  A bracket pair
 // that holds nothing strong, for which fribidi would walk back to the
 // strong character before it, is handed over as two neutrals
-// (bracket_pairs.cpp).  An isolate that holds something, with only
+// (bracket_pairs.cpp).  A text of letters and other neutrals alone is not
+// handed over at all: the few rules that reach it are followed here
+// (plain_levels.cpp).  An isolate that holds something, with only
 // neutrals between it and the isolate before, is handed over with a
 // letter before it where that changes no level
 // (letters_before_isolates.cpp): fribidi walks from each run of such
@@ -223,6 +225,7 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
   if (one_level >= 0) return std::vector<uint8_t>(length, uint8_t(one_level));
   const uint8_t own_level = FRIBIDI_IS_RTL(found.direction) ? 1 : 0;
   if (LettersAlone(found.ored)) return LevelsOfLetters(text, own_level);
+  if (VeskArePlainTypes(found.ored)) return VeskPlainLevels(text, own_level);
   VeskKeepTypes(text, &found);
   if (HoldsFirstStrongIsolates(found.ored)) VeskResolveFirstStrongIsolates(&found.types);
   std::vector<FriBidiCharType> handed = found.types;

@@ -372,6 +372,53 @@ TEST(DirectionLevels, LettersAloneAndLeftToRightTextsAsPangoLaysThemOut) {
   EXPECT_EQ(g_charactersHanded, 0);
 }
 
+// Texts of letters and other neutrals alone (no number, mark, space or
+// control), whose levels are found without the algorithm
+// (plain_levels.cpp), beside Pango's: from a seeded generator over Latin,
+// Hebrew and Arabic letters, brackets of four kinds (the angle brackets
+// U+2329 and U+3008 one kind, canonically the same), quotation marks and
+// other neutrals, in paragraphs of both directions; pairs nested past the
+// 63 openers the pairing keeps, pairs that hold only the other direction
+// after nothing strong or after it, closers that close nothing or skip an
+// opener; and long words of pairs that hold both directions.  None is
+// handed to the algorithm.
+TEST(DirectionLevels, LettersAndOtherNeutralsAloneAsPangoLaysThemOut) {
+  const uint32_t plain[] = {'a',    'Z',    0x05D0, 0x05D1, 0x0627, 0x0628, '(',    ')',
+                            '[',    ']',    '{',    '}',    0x2329, 0x232A, 0x3008, 0x3009,
+                            0x00AB, 0x00BB, '!',    '"',    '&',    '*',    '=',    '@'};
+  std::vector<wxString> texts;
+  for (uint32_t seed : {7u, 4093u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 1500; ++k)
+      texts.push_back(
+          RandomText(random, k % 3 == 0 ? 200 : 30, plain, sizeof plain / sizeof plain[0]));
+  }
+  for (const char* text :
+       {"a(\u05D0)", "\u05D0(a)", "(\u05D0)a", "a!(\u05D0)", "\u05D0=a(\u05D1)",
+        "a(\u05D0[b]\u05D1)", "\u05D0(a[\u05D1]b)", "a(\u05D0]\u05D1)b", "a)\u05D0(\u05D1",
+        "\u05D0(a)(b)(!)\u05D1", "a\u2329\u05D0\u3009b", "a\u3008\u05D0\u232Ab",
+        "a(\u05D0)(\u05D1)", "\u05D0(a)\u05D1(b)"})
+    texts.push_back(wxString::FromUTF8(text));
+  for (size_t depth : {62u, 63u, 64u, 100u}) {
+    for (const char* letter : {"a", "\u05D0"}) {
+      wxString text = wxString::FromUTF8(letter) + Repeat("(", depth) +
+                      wxString::FromUTF8("\u05D1a") + Repeat(")", depth) + "b";
+      texts.push_back(text);
+      texts.push_back(wxString::FromUTF8("\u05D0") + text);
+    }
+  }
+  texts.push_back(Repeat("a(\u0628[c]\u062F)", 128));
+  texts.push_back(Repeat("\u05D0(a[\u05D1]b)", 200));
+  texts.push_back(Repeat("(\u05D0)", 300) + "a");
+  for (const wxString& text : texts) {
+    ExpectPangoLevels(text);
+    if (HasFailure()) return;
+  }
+  g_charactersHanded = 0;  // Pango's own calls counted above
+  for (const wxString& text : texts) VeskDirectionLevels(text);
+  EXPECT_EQ(g_charactersHanded, 0);
+}
+
 // The rule as it is stated: from the highest level down to the lowest odd
 // one, every sequence of parts at that level or higher is reversed.
 std::vector<size_t> OrderByRuleL2(const std::vector<uint8_t>& levels, uint8_t own_level) {

@@ -2,6 +2,7 @@
 // grapheme clusters begin and which script each character takes, for
 // texts from seeded generators over every class of character.
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +118,50 @@ std::vector<wxString> TextsOfEveryClass(uint32_t seed, int count) {
   return texts;
 }
 
+// The script each character takes in the display system's script runs
+// (Pango's, over the text as the toolkit hands it over).
+std::vector<int> ToolkitScripts(const wxString& text) {
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  std::vector<int> scripts;
+  PangoScriptIter* iter = pango_script_iter_new(utf8.data(), int(utf8.length()));
+  do {
+    const char *start = nullptr, *end = nullptr;
+    PangoScript script = PANGO_SCRIPT_COMMON;
+    pango_script_iter_get_range(iter, &start, &end, &script);
+    for (const char* at = start; at < end; at = g_utf8_next_char(at))
+      scripts.push_back(script);
+  } while (pango_script_iter_next(iter));
+  pango_script_iter_free(iter);
+  return scripts;
+}
+
+// Whether a character may be one of a pair: a bracket, a quotation mark,
+// a sign that has a mirror image.
+bool MayBePaired(uint32_t code) {
+  gunichar mirror = 0;
+  const GUnicodeType type = g_unichar_type(code);
+  return g_unichar_get_mirror_char(code, &mirror) || type == G_UNICODE_OPEN_PUNCTUATION ||
+         type == G_UNICODE_CLOSE_PUNCTUATION || type == G_UNICODE_INITIAL_PUNCTUATION ||
+         type == G_UNICODE_FINAL_PUNCTUATION;
+}
+
+// Where the scripts of a text differ from the display system's: the
+// first character that does, with the text, or "" where none does.
+std::string ScriptsDiffer(const wxString& text) {
+  const std::vector<int> theirs = ToolkitScripts(text);
+  const std::vector<uint8_t> ours = VeskCharacterScripts(text);
+  if (ours.size() != text.length() || theirs.size() != text.length()) return "lengths differ";
+  for (size_t i = 0; i < text.length(); ++i) {
+    if (ours[i] == theirs[i]) continue;
+    std::string codes;
+    for (wxUniChar c : text)
+      codes += wxString::Format(" %04X", unsigned(c.GetValue())).ToStdString();
+    return "character " + std::to_string(i) + " of" + codes + ": ours " +
+           std::to_string(ours[i]) + ", the display system's " + std::to_string(theirs[i]);
+  }
+  return "";
+}
+
 // The script each character takes, as the display system's script runs
 // (Pango's, over the text as the toolkit hands it over) give it, for
 // texts of every class: with brackets and the like, whose script is that
@@ -124,25 +169,9 @@ std::vector<wxString> TextsOfEveryClass(uint32_t seed, int count) {
 TEST(ShapedWords, ScriptsOfEveryClassAsTheDisplaySystemsScriptRuns) {
   size_t differing = 0, without_pairs = 0;
   for (const wxString& text : TextsOfEveryClass(4177, 3000)) {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    std::vector<int> theirs;
-    PangoScriptIter* iter = pango_script_iter_new(utf8.data(), int(utf8.length()));
-    do {
-      const char *start = nullptr, *end = nullptr;
-      PangoScript script = PANGO_SCRIPT_COMMON;
-      pango_script_iter_get_range(iter, &start, &end, &script);
-      for (const char* at = start; at < end; at = g_utf8_next_char(at))
-        theirs.push_back(script);
-    } while (pango_script_iter_next(iter));
-    pango_script_iter_free(iter);
+    const std::vector<int> theirs = ToolkitScripts(text);
     bool pairs = false;
-    for (wxUniChar c : text) {
-      gunichar mirror = 0;
-      const GUnicodeType type = g_unichar_type(c.GetValue());
-      pairs = pairs || g_unichar_get_mirror_char(c.GetValue(), &mirror) ||
-              type == G_UNICODE_OPEN_PUNCTUATION || type == G_UNICODE_CLOSE_PUNCTUATION ||
-              type == G_UNICODE_INITIAL_PUNCTUATION || type == G_UNICODE_FINAL_PUNCTUATION;
-    }
+    for (wxUniChar c : text) pairs = pairs || MayBePaired(c.GetValue());
     without_pairs += !pairs;
     const std::vector<uint8_t> ours = VeskCharacterScripts(text);
     ASSERT_EQ(ours.size(), text.length());
@@ -158,6 +187,113 @@ TEST(ShapedWords, ScriptsOfEveryClassAsTheDisplaySystemsScriptRuns) {
   // Both kinds of text were met.
   EXPECT_GT(without_pairs, 300u);
   EXPECT_LT(without_pairs, 2700u);
+}
+
+// The scripts of texts of brackets, quotation marks, characters common to
+// all scripts (digits, spaces) and combining marks among letters of
+// several scripts, as the display system's script runs give them.  A
+// closer takes the script of its opener, not of the run it stands in, so
+// that it may start a run (the last ")" of "a(אב)"); an opener opened
+// before the run has a script takes the one it gets (the "(" of "(1a"); a
+// closer closes the openers above its own ("]" skipped by ")"), or all of
+// them where its own is not open; a closer is matched with its own kind
+// only.
+TEST(ShapedWords, ScriptsOfBracketsAsTheDisplaySystemsScriptRuns) {
+  const char* const texts[] = {
+      "a(\u05D0\u05D1)",
+      "a(\u05D0)b",
+      "(1a\u05D0)",
+      "((a\u05D0)(\u05D1b))",
+      "\u05D0(a[\u05D1)]b",
+      "a(\u05D0]\u05D1)",
+      "a[\u05D0)\u05D1]",
+      "a(\u05D0[b)\u05D1]",
+      "a(\u0628[c]\u062F)a(\u0628[c]\u062F)",
+      "a\u00AB\u05D0\u00BBb",
+      "a\u201C\u05D0\u201Db\u201D",
+      "a\u2018\u0628\u2019\u3008x\u3009",
+      "\u0301(\u0301a\u0301)\u0301\u05D0\u0301)",
+      "1 (2) [3] \u05D0 {4}",
+      "a<\u05D0>\u05D1>",
+      "a(\u05D0(\u05D1(b)\u05D2)\u05D3)",
+      "a)\u05D0)",
+      "\u0E01(\u4E00\u0E02)\u3008a\u3009",
+      "a(\u05D0\uFF09b\uFF08\u05D1)",
+      "a\u0F3A\u05D0\u0F3Bb",
+      "a\u169B\u05D0\u169C",
+      "\uE000(a\u0378\u05D0)",
+  };
+  for (const char* text : texts) {
+    const wxString word = wxString::FromUTF8(text);
+    EXPECT_EQ(ScriptsDiffer(word), "") << text;
+  }
+}
+
+// Every character that may be one of a pair, in every plane, beside the
+// display system's paired characters: as an opener before each of them
+// (and its own mirror image) across a run of another script, and inside
+// an open pair, where a closer of another pair would close it.
+TEST(ShapedWords, ScriptsAroundEveryCharacterThatMayBePaired) {
+  std::vector<uint32_t> candidates;
+  for (uint32_t code = 0; code < 0x110000; ++code) {
+    if ((code < 0xD800 || code > 0xDFFF) && MayBePaired(code)) candidates.push_back(code);
+  }
+  const uint32_t closers[] = {')',    ']',    '}',    '>',    0x00BB,
+                              0x2019, 0x201D, 0x203A, 0x3009, 0xFF09};
+  size_t differing = 0;
+  for (uint32_t code : candidates) {
+    gunichar mirror = code;
+    g_unichar_get_mirror_char(code, &mirror);
+    std::vector<uint32_t> after(std::begin(closers), std::end(closers));
+    after.push_back(code);
+    after.push_back(mirror);
+    for (uint32_t next : after) {
+      wxString text = "a";
+      text << wxUniChar(code) << wxUniChar(0x05D0) << wxUniChar(next);
+      const std::string differs = ScriptsDiffer(text);
+      if (!differs.empty() && differing++ == 0) ADD_FAILURE() << differs;
+    }
+    wxString inside = "a(";
+    inside << wxUniChar(0x05D0) << wxUniChar(code) << ")";
+    const std::string differs = ScriptsDiffer(inside);
+    if (!differs.empty() && differing++ == 0) ADD_FAILURE() << differs;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(candidates.size(), 400u);
+}
+
+// Openers nested deep, each across a run of another script, closed in
+// turn: the display system keeps 128 open; past that its runs stand as
+// it gives them too.
+TEST(ShapedWords, ScriptsOfDeeplyNestedBracketsAsTheDisplaySystemsScriptRuns) {
+  for (size_t depth : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+    wxString text = "a";
+    for (size_t k = 0; k < depth; ++k) text << (k % 2 ? "(a" : "[") << wxUniChar(0x05D0);
+    for (size_t k = depth; k > 0; --k) text << ((k - 1) % 2 ? ")" : "]");
+    text << "b";
+    EXPECT_EQ(ScriptsDiffer(text), "") << depth;
+  }
+}
+
+// Texts from a seeded generator over letters of five scripts, digits, a
+// space, combining marks of no script of their own and of Arabic's, and
+// the brackets and quotation marks of ten pairs, up to 40 characters
+// long: the scripts as the display system's script runs give them.
+TEST(ShapedWords, ScriptsOfBracketsFromAGeneratorAsTheDisplaySystemsScriptRuns) {
+  const uint32_t alphabet[] = {'a',    'b',    0x05D0, 0x0628, 0x0416, '1', ' ', 0x0301,
+                               0x0651, '(',    ')',    '[',    ']',    '{', '}', 0x00AB,
+                               0x00BB, 0x201C, 0x201D, 0x3008, 0x3009, '<', '>', 0x2018,
+                               0x2019, 0x0E01, 0x4E00, 0x2E28, 0x2E29};
+  std::mt19937 random(5081);
+  size_t differing = 0;
+  for (int k = 0; k < 20000; ++k) {
+    wxString text;
+    for (size_t n = 1 + random() % 40; n > 0; --n)
+      text << wxUniChar(alphabet[random() % (sizeof alphabet / sizeof alphabet[0])]);
+    const std::string differs = ScriptsDiffer(text);
+    if (!differs.empty() && differing++ == 0) ADD_FAILURE() << differs;
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 // Where grapheme clusters begin in texts of every class, lone surrogates

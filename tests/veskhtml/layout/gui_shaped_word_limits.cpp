@@ -259,4 +259,25 @@ TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
   }
 }
 
+// A word cut into a piece for nearly every letter and bracket (Latin and
+// Arabic letters in brackets of two kinds, "a(", U+0628, "[c]", U+062F,
+// ")" again and again) hands the display system each different piece's
+// text once in a paint, not once for each of the hundreds of pieces
+// drawn: a unit of eight characters is at most eight pieces, whose texts
+// (with what they read around them) are the same in every unit but the
+// first and the last, so no more than three units' worth, 24.  So drawn,
+// the word is still the toolkit's whole word, pixel for pixel.
+TEST(ShapedWords, APaintLaysOutEachDifferentPieceOfAWordOnce) {
+  wxString text;
+  while (text.length() < 400) text += wxString::FromUTF8("a(\u0628[c]\u062F)");
+  SideBySide sides(text, "DejaVu Sans", 5000, 40);
+  ASSERT_GT(sides.placed.word->GetRunCount(), 200u);
+  g_handed.texts = 0;
+  Paint(sides.widget, sides.placed);
+  EXPECT_GT(g_handed.texts, 0u);
+  EXPECT_LE(g_handed.texts, 24u);
+  DrawWhole(sides.whole, text, 10, 5);
+  EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+}
+
 }  // namespace

@@ -285,7 +285,8 @@ private:
   wxString DrawnText(wxDC& dc, size_t run, std::vector<bool>* added = nullptr) const;
   uint32_t RunCarrier(size_t run) const;
   VeskHanding RunHanding(size_t run) const;
-  void DrawRunText(wxDC& dc, size_t run, int x, int top) const;
+  class RunLayouts;
+  void DrawRunText(wxDC& dc, size_t run, int x, int top, RunLayouts* layouts) const;
   void DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, int top,
                          int64_t run_top) const;
   void ReachTheParagraphEnd(size_t run, std::vector<VeskTextCluster>* clusters) const;
