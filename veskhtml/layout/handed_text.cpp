@@ -84,11 +84,12 @@ VeskLayoutPtr VeskNewHandedLayout(wxDC& dc, const wxString& text, const VeskHand
   }
   if (at != wxString::npos) {
     // A carrier before the override (marks that start the piece) takes the
-    // override's opener into its item: else the marks share an item with
-    // the opener and are set on it as on a letter, where the word laid out
-    // whole starts their item with them (the opener there goes with the
-    // level before).
+    // override's opener, and the joiner before it, into its item: else the
+    // marks share an item with them and are set on them as on a letter,
+    // where the word laid out whole starts their item with them (the opener
+    // there goes with the level before).
     size_t end = at + 1;
+    if (end < text.length() && text[end] == wxUniChar(0x200D)) ++end;
     if (end < text.length() &&
         (text[end] == wxUniChar(0x202D) || text[end] == wxUniChar(0x202E)))
       ++end;

@@ -83,7 +83,8 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // letter's font and item in a face that draws Arabic letters itself
 // (DejaVu Sans) and in one of its own elsewhere; an acute beside a closer
 // of an embedding, after a Hebrew letter or point of a fallback face,
-// which the shaper places against the closer.
+// which the shaper places against the closer; a diaeresis that starts an
+// item of its own after a joiner and an embedding's opener (DejaVu Serif).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -114,6 +115,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        {13}},
       {"r U+05B4 U+0301 PDF and the fill", wxString::FromUTF8("r\u05B4\u0301\u202C") + Fill(),
        {13}},
+      {"U+05B4 ZWJ RLE U+0308 and the fill",
+       wxString::FromUTF8("\u05B4\u200D\u202B\u0308") + Fill(), {13}},
   });
 }
 
