@@ -265,14 +265,14 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const size_t length = text.length();
   // A word cut for its levels may be a million pieces of a character or
   // two: their texts are gathered on the stack and written over *handed
-  // at once.  Beside its own characters a piece is handed at most seven (a
+  // at once.  Beside its own characters a piece is handed at most seven: a
   // joiner before and one after, the override's opener and closer, a
-  // carrier and two marks) and an opener after each of its closers.
+  // carrier and two marks.
   wchar_t small[32];
   std::wstring large;
   wchar_t* gathered = small;
-  if (2 * (to - from) + 7 > sizeof small / sizeof small[0]) {
-    large.resize(2 * (to - from) + 7);
+  if (to - from + 7 > sizeof small / sizeof small[0]) {
+    large.resize(to - from + 7);
     gathered = &large[0];
   }
   size_t count = 0;
@@ -336,19 +336,8 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   } else if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) {
     add(mark, false);
   }
-  // A closer of an embedding among the piece's characters stands as it
-  // is, and the override is opened again after it: the shaper places a
-  // mark beside such a closer otherwise than beside a zero-width space
-  // (Open Sans, DejaVu Serif), and the characters after it stay at the
-  // piece's level.
   for (; i < to; ++i) {
-    const uint32_t code = static_cast<uint32_t>(codes[i]);
-    if (code == 0x202C) {
-      add(code, true);
-      add(right_to_left ? 0x202E : 0x202D, false);
-    } else {
-      add(HandedAs(code), true);
-    }
+    add(HandedAs(static_cast<uint32_t>(codes[i])), true);
   }
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own

@@ -81,10 +81,9 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // starts the word after a point); Arabic letters that join across an
 // Arabic letter mark and four more controls, where the mark stands in the
 // letter's font and item in a face that draws Arabic letters itself
-// (DejaVu Sans) and in one of its own elsewhere; an acute beside a closer
-// of an embedding, after a Hebrew letter or point of a fallback face,
-// which the shaper places against the closer; a diaeresis that starts an
-// item of its own after a joiner and an embedding's opener (DejaVu Serif).
+// (DejaVu Sans) and in one of its own elsewhere; a diaeresis that starts
+// an item of its own after a Hebrew point, a joiner and an embedding's
+// opener (DejaVu Serif).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -111,10 +110,6 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u062A\u061C\u200F\u200E\u200E\u200F\u0629") + Fill(), {13}},
       {"U+0646 ALM RLM LRO LRE RLO U+0631 LRI and the fill",
        wxString::FromUTF8("\u0646\u061C\u200F\u202D\u202A\u202E\u0631\u2066") + Fill(), {13}},
-      {"U+05DB PDF U+0301 and the fill", wxString::FromUTF8("\u05DB\u202C\u0301") + Fill(),
-       {13}},
-      {"r U+05B4 U+0301 PDF and the fill", wxString::FromUTF8("r\u05B4\u0301\u202C") + Fill(),
-       {13}},
       {"U+05B4 ZWJ RLE U+0308 and the fill",
        wxString::FromUTF8("\u05B4\u200D\u202B\u0308") + Fill(), {13}},
   });
