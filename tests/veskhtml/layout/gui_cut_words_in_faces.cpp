@@ -93,7 +93,8 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // Sans and not in the faces without Arabic letters (the second letter's
 // item starts after the marks, and the shaper reads five characters
 // before an item): a letter whose form is wider joined, and one whose
-// form is as wide.
+// form is as wide; a diaeresis that starts an item of its own after a
+// Hebrew point, a joiner and an embedding's opener (DejaVu Serif).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -128,6 +129,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u0647\u00AD\u05B4\u200F\u061C\u061C\u0648") + Fill(), {13}},
       {"U+064A ALM U+0651 U+0670 LRM ALM U+062D and the fill",
        wxString::FromUTF8("\u064A\u061C\u0651\u0670\u200E\u061C\u062D") + Fill(), {13}},
+      {"U+05B4 ZWJ RLE U+0308 and the fill",
+       wxString::FromUTF8("\u05B4\u200D\u202B\u0308") + Fill(), {13}},
   });
 }
 
