@@ -301,17 +301,17 @@ TEST_F(LongWordWindow, AWordOfTenThousandCharactersIsLaidOutOnceForItsPaints) {
     SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
     TearDown();
     SetUp();
-    html->LockDrawing();
-    ASSERT_TRUE(Show(text));
-    html->UnlockDrawing();
-    const int width = word->GetWidth();
+    shown->html->LockDrawing();
+    ASSERT_TRUE(shown->Show(text));
+    shown->html->UnlockDrawing();
+    const int width = shown->word->GetWidth();
     ASSERT_GT(width, 4 * kView.x);
-    EXPECT_EQ(ScrollAndPaint(0), text.length()) << "characters handed by the first paint";
-    EXPECT_EQ(PixelsUnlikeTheWholeWord(), 0);
+    EXPECT_EQ(shown->ScrollAndPaint(0), text.length()) << "characters handed by the first paint";
+    EXPECT_EQ(shown->PixelsUnlikeTheWholeWord(), 0);
     for (int x : {width / 2, width - kView.x / 2, kView.x}) {
       SCOPED_TRACE("scrolled to " + std::to_string(x));
-      EXPECT_EQ(ScrollAndPaint(x), 0u);
-      EXPECT_EQ(PixelsUnlikeTheWholeWord(), 0);
+      EXPECT_EQ(shown->ScrollAndPaint(x), 0u);
+      EXPECT_EQ(shown->PixelsUnlikeTheWholeWord(), 0);
     }
   }
 }
