@@ -159,6 +159,18 @@ void ExpectPangoLevels(const wxString& text) {
   }
 }
 
+// Each text's levels beside Pango's; found again, none is handed to the
+// algorithm.
+void ExpectPangoLevelsHandingNothing(const std::vector<wxString>& texts) {
+  for (const wxString& text : texts) {
+    ExpectPangoLevels(text);
+    if (testing::Test::HasFailure()) return;
+  }
+  g_charactersHanded = 0;  // Pango's own calls counted above
+  for (const wxString& text : texts) VeskDirectionLevels(text);
+  EXPECT_EQ(g_charactersHanded, 0);
+}
+
 // LRE RLE LRO RLO PDF LRI RLI FSI PDI LRM RLM ALM; Latin, Arabic and
 // Hebrew letters; European and Arabic(-Indic) digits; plus, minus (ES),
 // number sign, dollar, percent (ET), comma, full stop, colon, slash (CS);
@@ -363,13 +375,7 @@ TEST(DirectionLevels, LettersAloneAndLeftToRightTextsAsPangoLaysThemOut) {
   for (const char* pair : {"a\xE2\x80\x8F", "a\xD8\x9C", "\xD7\x90\x61\xE2\x80\x8E",
                            "a\xE2\x81\xA9", "1\xE2\x80\xAC,"})
     texts.push_back(Repeat(pair, 3000));
-  for (const wxString& text : texts) {
-    ExpectPangoLevels(text);
-    if (HasFailure()) return;
-  }
-  g_charactersHanded = 0;  // Pango's own calls counted above
-  for (const wxString& text : texts) VeskDirectionLevels(text);
-  EXPECT_EQ(g_charactersHanded, 0);
+  ExpectPangoLevelsHandingNothing(texts);
 }
 
 // Texts of letters and other neutrals alone (no number, mark, space or
@@ -410,13 +416,7 @@ TEST(DirectionLevels, LettersAndOtherNeutralsAloneAsPangoLaysThemOut) {
   texts.push_back(Repeat("a(\u0628[c]\u062F)", 128));
   texts.push_back(Repeat("\u05D0(a[\u05D1]b)", 200));
   texts.push_back(Repeat("(\u05D0)", 300) + "a");
-  for (const wxString& text : texts) {
-    ExpectPangoLevels(text);
-    if (HasFailure()) return;
-  }
-  g_charactersHanded = 0;  // Pango's own calls counted above
-  for (const wxString& text : texts) VeskDirectionLevels(text);
-  EXPECT_EQ(g_charactersHanded, 0);
+  ExpectPangoLevelsHandingNothing(texts);
 }
 
 // The rule as it is stated: from the highest level down to the lowest odd
