@@ -111,4 +111,48 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   });
 }
 
+// Overrides, isolates, embeddings, bracket pairs and tabs whose insides
+// change script or level at every character (so that a cut falls before
+// and after each of them), at the start of a cut word, after one and two
+// of the fill's letters, and at its end, in every face: each is drawn,
+// dragged and highlighted as the toolkit draws and lays out the whole
+// word.
+TEST(ShapedWords, CutControlsBracketsAndTabsAsTheWholeWordInEveryFace) {
+  const struct {
+    const char* name;
+    const char* unit;
+  } units[] = {
+      {"RLO a U+0628 b U+05D0 PDF", "\u202Ea\u0628b\u05D0\u202C"},
+      {"LRO U+0628 a U+062A 1 PDF", "\u202D\u0628a\u062A1\u202C"},
+      {"RLE a U+0628 LRE b PDF U+062A PDF", "\u202Ba\u0628\u202Ab\u202C\u062A\u202C"},
+      {"RLI a U+0628 b PDI", "\u2067a\u0628b\u2069"},
+      {"LRI U+0628 a U+05D0 PDI", "\u2066\u0628a\u05D0\u2069"},
+      {"FSI U+05D0 a ( U+0628 ) PDI", "\u2068\u05D0a(\u0628)\u2069"},
+      {"( a [ U+0628 ] b ) U+062A", "(a[\u0628]b)\u062A"},
+      {"a TAB U+0628 TAB ( b )", "a\t\u0628\t(b)"},
+  };
+  const wxString fill = Fill();
+  for (const auto& unit : units) {
+    const wxString inside = wxString::FromUTF8(unit.unit);
+    const struct {
+      const char* where;
+      wxString text;
+    } places[] = {{"first", inside + fill},
+                  {"after a", fill.Left(1) + inside + fill},
+                  {"after a U+0628", fill.Left(2) + inside + fill},
+                  {"last", fill + inside}};
+    for (const auto& place : places) {
+      for (const char* face : kFaces) {
+        const std::string name = std::string(unit.name) + " " + place.where + " in " + face;
+        SCOPED_TRACE(name);
+        Canvas measuring(10, 10);
+        const int height = InFace(measuring, face, 13).GetTextExtent(place.text).y;
+        const WholeWordDifference difference =
+            CompareWithWholeWord(place.text, 13, 20, 1, 11, std::max(40, height + 10), face);
+        EXPECT_TRUE(difference.Exact()) << name << ": " << Told(difference);
+      }
+    }
+  }
+}
+
 }  // namespace

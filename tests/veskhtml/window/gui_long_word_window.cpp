@@ -10,6 +10,7 @@
 // the view shows, not the word.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,26 +72,27 @@ const VeskHtmlWordCell* FirstWord(const VeskHtmlCell* cell, wxFont* font) {
 }
 
 // The widget's window and the toolkit's pane, each in a frame of its own,
-// both on the screen and apart.
-class LongWordWindow : public testing::Test {
-protected:
-  void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "page", wxPoint(0, 0));
+// both on the screen and apart: the window's frame at `place`, the pane's
+// below it.
+class WordBeside {
+public:
+  explicit WordBeside(const wxPoint& place) : m_place(place) {
+    frame = new wxFrame(nullptr, wxID_ANY, "page", place);
     frame->SetClientSize(kView);
     html = new VeskHtmlWindow(frame);
     frame->Show();
     PumpEvents();
   }
-  void TearDown() override {
+  ~WordBeside() {
     delete frame;
     delete pane_frame;
-    frame = pane_frame = nullptr;
-    pane = nullptr;
     PumpEvents();
   }
+  WordBeside(const WordBeside&) = delete;
+  WordBeside& operator=(const WordBeside&) = delete;
 
   // Sets a page of the word alone and makes the pane beside it; false
-  // when the page holds no word.
+  // when the page holds no word or a word other than the text.
   bool Show(const wxString& text) {
     std::string error;
     EXPECT_TRUE(html->SetPage(
@@ -102,8 +104,8 @@ protected:
     PumpEvents();
     wxFont font;
     word = FirstWord(html->GetRootCell(), &font);
-    if (!word || !font.IsOk()) return false;
-    pane_frame = new wxFrame(nullptr, wxID_ANY, "whole", wxPoint(0, 400));
+    if (!word || !font.IsOk() || word->GetText() != text) return false;
+    pane_frame = new wxFrame(nullptr, wxID_ANY, "whole", m_place + wxPoint(0, 400));
     pane_frame->SetClientSize(html->GetClientSize());
     pane = new WholeWordPane(pane_frame, text, font);
     pane->SetSize(html->GetClientSize());
@@ -126,7 +128,7 @@ protected:
     return g_handed.characters;
   }
 
-  // The pixels of the window's client area, as the screen shows them, that
+  // The pixels of the window's client area, as the screen shows it, that
   // differ from the pane's drawing of the whole word scrolled as far.
   int PixelsUnlikeTheWholeWord() {
     pane->offset = html->GetViewStart() * VeskHtmlWindow::kScrollUnit;
@@ -149,6 +151,18 @@ protected:
   wxFrame* pane_frame = nullptr;
   WholeWordPane* pane = nullptr;
   const VeskHtmlWordCell* word = nullptr;
+
+private:
+  wxPoint m_place;
+};
+
+// The widget's window and the toolkit's pane at the screen's corner.
+class LongWordWindow : public testing::Test {
+protected:
+  void SetUp() override { shown.reset(new WordBeside(wxPoint(0, 0))); }
+  void TearDown() override { shown.reset(); }
+
+  std::unique_ptr<WordBeside> shown;
 };
 
 // What the paint of a view may hand the display system beside the
@@ -170,8 +184,8 @@ TEST_F(LongWordWindow, ShowsTheWholeWordWhereverItIsScrolled) {
     SCOPED_TRACE(std::string(unit) + " x " + std::to_string(text.length()));
     TearDown();
     SetUp();
-    ASSERT_TRUE(Show(text));
-    const int width = word->GetWidth();
+    ASSERT_TRUE(shown->Show(text));
+    const int width = shown->word->GetWidth();
     ASSERT_GT(width, 4 * kView.x);
     // The unit repeats, so the characters spread evenly along the word;
     // a view shows those of its width and a unit at most.
@@ -182,9 +196,92 @@ TEST_F(LongWordWindow, ShowsTheWholeWordWhereverItIsScrolled) {
     for (int k = 0; k < 4; ++k) places.push_back(int(random() % uint32_t(width)));
     for (int x : places) {
       SCOPED_TRACE("scrolled to " + std::to_string(x));
-      EXPECT_LE(ScrollAndPaint(x), in_view + 2 * kContextCharacters)
+      EXPECT_LE(shown->ScrollAndPaint(x), in_view + 2 * kContextCharacters)
           << in_view << " characters in view";
-      EXPECT_EQ(PixelsUnlikeTheWholeWord(), 0);
+      EXPECT_EQ(shown->PixelsUnlikeTheWholeWord(), 0);
+    }
+  }
+}
+
+// The kinds of long shaped words a page may hold, each a unit repeated:
+// Latin letters that kern under an acute, joined Arabic, e with an acute, letters parted by
+// zero-width spaces and by word joiners, Hebrew with points, Han and kana
+// (from the one face that has them).
+const struct {
+  const char* name;
+  const char* unit;
+} kWordKinds[] = {
+    {"Latin", "AVTWYLoae\xCC\x81yrkvf"},
+    {"Arabic", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF"},
+    {"marked e", "e\xCC\x81"},
+    {"zero-width spaces", "a\xE2\x80\x8B"},
+    {"word joiners", "a\xE2\x81\xA0"},
+    {"Hebrew with points", "\xD7\xA9\xD6\xB8\xD7\x81\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D"},
+    {"Han and kana", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\x8B\xE3\x81\xAA"},
+};
+
+// The kind's unit repeated to `length` characters.
+wxString WordOfKind(const char* unit, size_t length) {
+  const wxString piece = wxString::FromUTF8(unit);
+  wxString text;
+  text.reserve(length + piece.length());
+  while (text.length() < length) text += piece;
+  return text.Left(length);
+}
+
+// Where a view of a word `width` pixels wide is scrolled to: its start,
+// its middle and its end.
+std::vector<int> StartMiddleEnd(int width) {
+  return {0, std::max(0, width / 2 - kView.x / 2), std::max(0, width - kView.x / 2)};
+}
+
+// A word of each kind, of 10^3, 10^4 and 10^5 characters, scrolled to
+// its start, its middle and its end: each view the window paints through
+// its own paint event shows the pixels of the toolkit's whole word
+// scrolled as far.
+TEST_F(LongWordWindow, WordsOfEachKindAndLengthShowTheWholeWord) {
+  for (const auto& kind : kWordKinds) {
+    for (size_t length : {size_t(1000), size_t(10000), size_t(100000)}) {
+      SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(length));
+      TearDown();
+      SetUp();
+      ASSERT_TRUE(shown->Show(WordOfKind(kind.unit, length)));
+      for (int x : StartMiddleEnd(shown->word->GetWidth())) {
+        SCOPED_TRACE("scrolled to " + std::to_string(x));
+        shown->ScrollAndPaint(x);
+        EXPECT_EQ(shown->PixelsUnlikeTheWholeWord(), 0);
+      }
+    }
+  }
+}
+
+// Two windows, each showing a long word of another kind, paint in turn,
+// each scrolled to another place between the other's paints (the layouts
+// long words keep are shared by all windows, and each paint may find
+// them laid out for the other's word or let go): each view is still the
+// toolkit's whole word scrolled as far.
+TEST_F(LongWordWindow, TwoWindowsPaintingInTurnEachShowTheWholeWord) {
+  TearDown();
+  const struct {
+    const char* first;
+    const char* second;
+    size_t length;
+  } pairs[] = {{kWordKinds[1].unit, kWordKinds[2].unit, 30000},
+               {kWordKinds[0].unit, kWordKinds[5].unit, 100000},
+               {kWordKinds[3].unit, kWordKinds[6].unit, 20000}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(std::string(pair.first) + " beside " + pair.second);
+    WordBeside one(wxPoint(0, 0)), other(wxPoint(640, 0));
+    ASSERT_TRUE(one.Show(WordOfKind(pair.first, pair.length)));
+    ASSERT_TRUE(other.Show(WordOfKind(pair.second, pair.length)));
+    const std::vector<int> one_places = StartMiddleEnd(one.word->GetWidth());
+    const std::vector<int> other_places = StartMiddleEnd(other.word->GetWidth());
+    for (size_t turn = 0; turn < 6; ++turn) {
+      SCOPED_TRACE("turn " + std::to_string(turn));
+      WordBeside& painting = turn % 2 == 0 ? one : other;
+      const std::vector<int>& places = turn % 2 == 0 ? one_places : other_places;
+      painting.ScrollAndPaint(places[(turn / 2 + turn % 2) % 3]);
+      EXPECT_EQ(painting.PixelsUnlikeTheWholeWord(), 0);
     }
   }
 }
