@@ -116,10 +116,11 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
 // the face of Han and kana): the toolkit's line is as high as the fonts
 // they fall back on, and the face's own, taller one reaches it only where
 // a control of the word's own stands in a run of no letter (first, at a
-// level of its own).  Overrides and embeddings whose letters a cut word
-// hands inside controls of its own, after a letter, the fill alone, and
-// those controls first: each drawn, dragged and highlighted as the toolkit
-// draws and lays out the whole word.
+// level of its own) or a tab does (before a letter of another script than
+// the one before it).  Overrides and embeddings whose letters a cut word
+// hands inside controls of its own, after a letter, the fill alone, those
+// controls first, and tabs: each drawn, dragged and highlighted as the
+// toolkit draws and lays out the whole word.
 TEST(ShapedWords, CutWordsOfLettersTheFaceLacksAsTheWholeWord) {
   const char* const face = "Droid Sans Fallback";
   const struct {
@@ -132,6 +133,9 @@ TEST(ShapedWords, CutWordsOfLettersTheFaceLacksAsTheWholeWord) {
       {"U+0628 LRO U+0628 PDF and the fill",
        wxString::FromUTF8("\u0628\u202D\u0628\u202C") + Fill()},
       {"RLO a PDF and the fill", wxString::FromUTF8("\u202Ea\u202C") + Fill()},
+      {"a TAB U+0628 TAB b and the fill", wxString::FromUTF8("a\t\u0628\tb") + Fill()},
+      {"a TAB U+0628 TAB ( b ) and the fill",
+       wxString::FromUTF8("a\t\u0628\t(b)") + Fill()},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
