@@ -256,6 +256,7 @@ int64_t VeskHtmlWordCell::CutText::PlacePieces(int64_t x, Runs* runs) {
     tops_ = VeskPlaceLines(extents, text_, pieces_, cuts_ != nullptr, line_of_, &piece_ascent_,
                            &piece_descent_, lines_.size(), ascent_, descent_);
     tops_ = tops_ || cuts_ != nullptr;
+    RaiseThePieces();
   }
   return x + widest_;
 }

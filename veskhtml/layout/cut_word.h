@@ -65,9 +65,14 @@ private:
   VeskHanding HandingOf(size_t piece) const;
   void Handed(size_t piece, wxString* part) const;
   int64_t ExtentsOf(const wxString& part, int64_t* above, int64_t* below);
-  void NoteExtents(size_t piece, int64_t above, int64_t below);
+  void NoteExtents(size_t piece, int64_t above, int64_t below, int64_t raised = 0);
   void RaiseTheWords(int64_t above, int64_t below);
-  void MeasurePiece(size_t piece, Measures* measures, int64_t* above, int64_t* below);
+  bool FaceDrawsNone();
+  int64_t OwnRunsExtents(size_t piece, const wxString& part, const VeskHanding& handing,
+                         int64_t* above, int64_t* below);
+  void MeasurePiece(size_t piece, Measures* measures, int64_t* above, int64_t* below,
+                    int64_t* raised);
+  void RaiseThePieces();
   void FindStrays();
   void OrderToDraw(Runs* runs);
   template <typename Column>
@@ -110,6 +115,11 @@ private:
   std::vector<int64_t> piece_ascent_;
   std::vector<int32_t> piece_descent_;
   int64_t first_above_ = -1, first_below_ = 0;
+  // How far each piece's layout stands above its own runs' baseline, in
+  // Pango units (empty where none does), and whether the word's face draws
+  // none of its characters (-1 until read).
+  std::vector<int64_t> raised_;
+  int face_draws_none_ = -1;
   // Where each line's pieces end, each piece's line, and the widest line.
   std::vector<size_t> line_end_, line_of_;
   std::vector<int64_t> line_width_;

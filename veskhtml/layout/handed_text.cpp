@@ -6,6 +6,7 @@
 // out whole stands them.
 #include "pango_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "word_pieces.h"
@@ -141,6 +142,34 @@ VeskTextExtent VeskMeasureHanded(wxDC& dc, const wxString& text, const VeskHandi
   extent.ascent = pango_layout_get_baseline(layout.get());
   extent.descent = int64_t(units_high) - extent.ascent;
   return extent;
+}
+
+bool VeskMeasureOwnRuns(wxDC& dc, const wxString& text, const VeskHanding& handing,
+                        const std::vector<bool>& added, int64_t* ascent, int64_t* descent) {
+  size_t skipped = 0;
+  VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing, &skipped);
+  const char* bytes = pango_layout_get_text(layout.get());
+  PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+  bool any = false;
+  do {
+    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;
+    const size_t first = size_t(g_utf8_pointer_to_offset(bytes, bytes + run->item->offset));
+    bool own = false;
+    for (size_t k = std::max(first, skipped); k < first + run->item->num_chars && !own; ++k)
+      own = k - skipped < added.size() && !added[k - skipped];
+    if (!own) continue;
+    PangoRectangle logical;
+    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+    const int64_t baseline = pango_layout_iter_get_baseline(iter);
+    const int64_t above = baseline - logical.y;
+    const int64_t below = int64_t(logical.y) + logical.height - baseline;
+    *ascent = any ? std::max(*ascent, above) : above;
+    *descent = any ? std::max(*descent, below) : below;
+    any = true;
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  return any;
 }
 
 bool VeskDrawHanded(wxDC& dc, const wxString& text, const VeskHanding& handing, double x,

@@ -38,7 +38,7 @@ public:
   };
   struct Settled {
     int32_t width;
-    int64_t ascent, descent;
+    int64_t ascent, descent, raised;
     bool blank;
   };
 
@@ -106,21 +106,69 @@ int64_t VeskHtmlWordCell::CutText::ExtentsOf(const wxString& part, int64_t* abov
 }
 
 // On one line, the columns are taken only once a piece of another height
-// than the first comes (a word in one font has none to place).  A segment
+// than the first comes (a word in one font has none to place), or one
+// whose layout stands above its own runs' baseline (`raised`).  A segment
 // between tabs stands so on its own line, which stands on the word's
 // beside the other segments (VeskLineParts).
-void VeskHtmlWordCell::CutText::NoteExtents(size_t piece, int64_t above, int64_t below) {
+void VeskHtmlWordCell::CutText::NoteExtents(size_t piece, int64_t above, int64_t below,
+                                            int64_t raised) {
+  if (raised != 0 || !raised_.empty()) {
+    raised_.resize(count_, 0);
+    raised_[piece] = raised;
+  }
   if (piece_ascent_.empty()) {
     if (first_above_ < 0) {
       first_above_ = above;
       first_below_ = below;
     }
-    if (above == first_above_ && below == first_below_) return;
+    if (above == first_above_ && below == first_below_ && raised_.empty()) return;
     piece_ascent_.assign(count_, first_above_);
     piece_descent_.assign(count_, VeskClampToInt(first_below_));
   }
   piece_ascent_[piece] = above;
   piece_descent_[piece] = VeskClampToInt(below);
+}
+
+// Whether the word's face draws none of the text's characters that pick a
+// font: the runs of what a piece is handed around its own characters then
+// stand in a font the word laid out whole may not reach.
+bool VeskHtmlWordCell::CutText::FaceDrawsNone() {
+  if (face_draws_none_ < 0) {
+    std::vector<uint32_t> read;
+    face_draws_none_ = 1;
+    for (size_t k = 0; k < text_.length() && face_draws_none_; ++k) {
+      const uint32_t code = text_[k].GetValue();
+      if (!VeskPicksAFont(text_[k]) || std::find(read.begin(), read.end(), code) != read.end())
+        continue;
+      read.push_back(code);
+      if (face_draws_(code)) face_draws_none_ = 0;
+    }
+  }
+  return face_draws_none_ == 1;
+}
+
+// A wrapped piece's extents are those of the runs of its own characters
+// where the face draws none of the word's: the line the word laid out
+// whole stands on is as high as its runs, in which the characters handed
+// around a piece's have no part.  The piece's layout still stands on its
+// own baseline, `raised` above theirs.
+int64_t VeskHtmlWordCell::CutText::OwnRunsExtents(size_t piece, const wxString& part,
+                                                  const VeskHanding& handing, int64_t* above,
+                                                  int64_t* below) {
+  if (!wrapped_[piece] || !FaceDrawsNone()) return 0;
+  std::vector<bool> added;
+  wxString handed;
+  VeskLevelTextInto(cell_.m_word, start_ + pieces_.cuts[piece], start_ + Next(piece),
+                    piece_levels_[piece] & 1, CarrierOf(piece), &handed, &added, &face_draws_);
+  int64_t own_above = 0, own_below = 0;
+  if (handed != part || !VeskMeasureOwnRuns(dc_, part, handing, added, &own_above, &own_below))
+    return 0;
+  if (!references_) VeskInWholePixels(&own_above, &own_below);
+  if (own_above > *above || own_below > *below) return 0;
+  const int64_t raised = *above - own_above;
+  *above = own_above;
+  *below = own_below;
+  return raised;
 }
 
 // How a piece is handed: with its carrier, after its line's reference.
@@ -135,7 +183,7 @@ VeskHanding VeskHtmlWordCell::CutText::HandingOf(size_t piece) const {
 // both letters) or reference is measured anew.  Outside a word of
 // baseline references, the extents in whole pixels as the toolkit's.
 void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, int64_t* above,
-                                             int64_t* below) {
+                                             int64_t* below, int64_t* raised) {
   wxString& part = measures->part;
   wrapped_[piece] = too_deep_ || many_levels_;
   Handed(piece, &part);
@@ -144,6 +192,7 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
     Handed(piece, &part);
   }
   const VeskHanding handing = HandingOf(piece);
+  const int64_t word_ascent = *ascent_, word_descent = *descent_;
   int64_t width = 0;
   if (VeskHandedApart(handing)) {
     auto found = measures->measured.find(part);
@@ -165,7 +214,13 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
   } else {
     width = ExtentsOf(part, above, below);
   }
-  NoteExtents(piece, *above, *below);
+  *raised = OwnRunsExtents(piece, part, handing, above, below);
+  if (*raised != 0) {
+    *ascent_ = word_ascent;
+    *descent_ = word_descent;
+    RaiseTheWords(*above, *below);
+  }
+  NoteExtents(piece, *above, *below, *raised);
   pieces_.widths[piece] = VeskClampToInt(width);
   if (pieces_.widths[piece] == 0) {
     auto found = measures->blank.find(part);
@@ -199,16 +254,25 @@ void VeskHtmlWordCell::CutText::MeasurePieces() {
       wrapped_[piece] = true;
       pieces_.widths[piece] = known->width;
       RaiseTheWords(known->ascent, known->descent);
-      NoteExtents(piece, known->ascent, known->descent);
+      NoteExtents(piece, known->ascent, known->descent, known->raised);
       draws_nothing_[piece] = known->blank;
       any_wrapped_ = true;
       any_carried_ = any_carried_ || CarrierOf(piece);
       continue;
     }
-    int64_t above = 0, below = 0;
-    MeasurePiece(piece, &measures, &above, &below);
+    int64_t above = 0, below = 0, raised = 0;
+    MeasurePiece(piece, &measures, &above, &below, &raised);
     if (keyed)
-      measures.Settle(key, Measures::Settled{pieces_.widths[piece], above, below,
+      measures.Settle(key, Measures::Settled{pieces_.widths[piece], above, below, raised,
                                              bool(draws_nothing_[piece])});
   }
+}
+
+// A piece whose layout stands higher than its own runs' ascent (see
+// OwnRunsExtents) is drawn that much higher, so that its runs stand on
+// the line's baseline.
+void VeskHtmlWordCell::CutText::RaiseThePieces() {
+  for (size_t piece = 0; piece < raised_.size(); ++piece)
+    piece_ascent_[piece] -= raised_[piece];
+  tops_ = tops_ || !raised_.empty();
 }

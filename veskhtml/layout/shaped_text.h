@@ -318,6 +318,14 @@ VeskTextExtent VeskMeasureHanded(wxDC& dc, const wxString& text, const VeskHandi
 bool VeskDrawHanded(wxDC& dc, const wxString& text, const VeskHanding& handing, double x,
                     double y);
 
+// The ascent and descent, from its baseline, of the runs of a handed text
+// (VeskLevelText) that hold one of the word's own characters (`added`
+// false), in Pango units; false where no run does.  The runs of the
+// characters handed only around them stand in the face's own font, which
+// the word laid out whole may not reach.
+bool VeskMeasureOwnRuns(wxDC& dc, const wxString& text, const VeskHanding& handing,
+                        const std::vector<bool>& added, int64_t* ascent, int64_t* descent);
+
 // Whether a text is handed otherwise than the toolkit hands it (a carrier
 // shaped as nothing, a reference): it is then measured and drawn by the
 // two functions above.

@@ -150,22 +150,33 @@ void VeskLineParts::Add(const wxString& word, size_t first, size_t end, size_t f
 // The display system gives a character that picks no font (VeskPicksAFont)
 // the font of the nearest one before it at its direction level that
 // picks one, else that of the nearest after it, no character of another
-// level between; a tab with neither (between texts of other levels than
-// the paragraph's, where rule L1 puts it) stands in the word's own font,
-// a part of the line as high as a space.  The word's levels are read only
-// where that font reaches above or below all the line's parts.
+// level or script between (a tab takes the script of the last letter of a
+// script of its own before it); a tab with neither (between texts of
+// other levels than the paragraph's, where rule L1 puts it, or before a
+// letter of another script) stands in the word's own font, a part of the
+// line as high as a space.  The word's levels are read only where that
+// font reaches above or below all the line's parts.
 void VeskLineParts::AddTabsInTheWordsFont(const wxString& word, int64_t space_ascent,
                                           int64_t space_descent) {
   const int64_t line_ascent = *std::max_element(m_ascent.begin(), m_ascent.end());
   const int64_t line_descent = *std::max_element(m_descent.begin(), m_descent.end());
   if (space_ascent <= line_ascent && space_descent <= line_descent) return;
   const std::vector<uint8_t> levels = VeskDirectionLevels(word);
+  auto own_script = [&word](size_t k) {
+    const int script = g_unichar_get_script(word[k].GetValue());
+    return VeskIsOwnScript(script) ? script : -1;
+  };
   for (size_t tab = word.find('\t'); tab != wxString::npos; tab = word.find('\t', tab + 1)) {
+    int script = -1;
+    for (size_t k = tab; k-- > 0 && script < 0 && !VeskIsParagraphEnd(word[k]);)
+      script = own_script(k);
     bool font = false;
     for (size_t k = tab; k-- > 0 && levels[k] == levels[tab] && !font;)
       font = VeskPicksAFont(word[k]);
-    for (size_t k = tab + 1; k < word.length() && levels[k] == levels[tab] && !font; ++k)
+    for (size_t k = tab + 1; k < word.length() && levels[k] == levels[tab] && !font; ++k) {
+      if (script >= 0 && own_script(k) >= 0 && own_script(k) != script) break;
       font = VeskPicksAFont(word[k]);
+    }
     if (font) continue;
     Keep(tab, 0, 0, space_ascent, space_descent);  // no runs
     return;

@@ -8,6 +8,7 @@
 // that start the word.  Each is drawn, dragged and highlighted as the
 // toolkit draws and lays out the whole word.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,41 @@ TEST(ShapedWords, AFacesOwnFontDrawsTheLettersOfItsFaceWhenAskedAgain) {
   }
 }
 
+// Words none of whose letters the face draws (Latin, Arabic and Hebrew in
+// the face of Han and kana): the toolkit's line is as high as the fonts
+// they fall back on, and the face's own, taller one reaches it only where
+// a control of the word's own stands in a run of no letter (first, at a
+// level of its own) or a tab does (before a letter of another script than
+// the one before it).  Overrides and embeddings whose letters a cut word
+// hands inside controls of its own, after a letter, the fill alone, those
+// controls first, and tabs: each drawn, dragged and highlighted as the
+// toolkit draws and lays out the whole word.
+TEST(ShapedWords, CutWordsOfLettersTheFaceLacksAsTheWholeWord) {
+  const char* const face = "Droid Sans Fallback";
+  const struct {
+    const char* name;
+    wxString text;
+  } rows[] = {
+      {"the fill", Fill()},
+      {"a RLO a PDF and the fill", wxString::FromUTF8("a\u202Ea\u202C") + Fill()},
+      {"a LRE U+0628 PDF and the fill", wxString::FromUTF8("a\u202A\u0628\u202C") + Fill()},
+      {"U+0628 LRO U+0628 PDF and the fill",
+       wxString::FromUTF8("\u0628\u202D\u0628\u202C") + Fill()},
+      {"RLO a PDF and the fill", wxString::FromUTF8("\u202Ea\u202C") + Fill()},
+      {"a TAB U+0628 TAB b and the fill", wxString::FromUTF8("a\t\u0628\tb") + Fill()},
+      {"a TAB U+0628 TAB ( b ) and the fill",
+       wxString::FromUTF8("a\t\u0628\t(b)") + Fill()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Canvas measuring(10, 10);
+    const int height = InFace(measuring, face, 13).GetTextExtent(row.text).y;
+    const WholeWordDifference difference =
+        CompareWithWholeWord(row.text, 13, 20, 1, 11, std::max(40, height + 10), face);
+    EXPECT_TRUE(difference.Exact()) << row.name << ": " << Told(difference);
+  }
+}
+
 // Overrides, isolates, embeddings, bracket pairs and tabs whose insides
 // change script or level at every character (so that a cut falls before
 // and after each of them), at the start of a cut word, after one and two
@@ -175,6 +211,10 @@ TEST(ShapedWords, CutControlsBracketsAndTabsAsTheWholeWordInEveryFace) {
       {"( a [ U+0628 ] b ) U+062A", "(a[\u0628]b)\u062A"},
       {"a TAB U+0628 TAB ( b )", "a\t\u0628\t(b)"},
   };
+  // The test faces and the one with Han and kana, whose ascent is taller
+  // than that of the faces its Latin letters and controls fall back on.
+  std::vector<const char*> faces(std::begin(kFaces), std::end(kFaces));
+  faces.push_back("Droid Sans Fallback");
   const wxString fill = Fill();
   for (const auto& unit : units) {
     const wxString inside = wxString::FromUTF8(unit.unit);
@@ -186,7 +226,7 @@ TEST(ShapedWords, CutControlsBracketsAndTabsAsTheWholeWordInEveryFace) {
                   {"after a U+0628", fill.Left(2) + inside + fill},
                   {"last", fill + inside}};
     for (const auto& place : places) {
-      for (const char* face : kFaces) {
+      for (const char* face : faces) {
         const std::string name = std::string(unit.name) + " " + place.where + " in " + face;
         SCOPED_TRACE(name);
         Canvas measuring(10, 10);
