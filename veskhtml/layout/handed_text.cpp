@@ -177,12 +177,8 @@ bool VeskDrawHanded(wxDC& dc, const wxString& text, const VeskHanding& handing, 
   cairo_t* cairo = VeskCairoOf(dc);
   if (!cairo) return false;
   VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing);
-  const wxColour colour = dc.GetTextForeground();
   cairo_save(cairo);
-  cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
-                        colour.Blue() / 255.0, colour.Alpha() / 255.0);
-  cairo_move_to(cairo, x, y);
-  pango_cairo_show_layout(cairo, layout.get());
+  VeskShowLayout(cairo, dc, layout.get(), x, y);
   cairo_restore(cairo);
   return true;
 }

@@ -121,6 +121,14 @@ VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text) {
   return layout;
 }
 
+void VeskShowLayout(cairo_t* cairo, wxDC& dc, PangoLayout* layout, double x, double y) {
+  const wxColour& colour = dc.GetTextForeground();  // held by the device context
+  cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
+                        colour.Blue() / 255.0, colour.Alpha() / 255.0);
+  cairo_move_to(cairo, x, y);
+  pango_cairo_show_layout(cairo, layout);
+}
+
 VeskLaidOutText VeskTextOf(PangoLayout* layout) {
   VeskLaidOutText text;
   const char* bytes = pango_layout_get_text(layout);

@@ -51,6 +51,11 @@ VeskLayoutPtr VeskNewLayout(wxDC& dc);
 // The same, holding the text.
 VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text);
 
+// Shows a layout with its top left corner at (x, y) on a cairo context, at
+// the device context's text colour, as the toolkit's graphics context
+// draws text: it sets that colour as the source, and leaves it set.
+void VeskShowLayout(cairo_t* cairo, wxDC& dc, PangoLayout* layout, double x, double y);
+
 // Whether the device context's font itself draws a character, where the
 // display system would take it from no fallback font.
 bool VeskFaceDrawsIn(wxDC& dc, uint32_t code);

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 
 #include <wx/dc.h>
 #include <wx/graphics.h>
 
-#include "pango_text.h"
+#include "paint_layouts.h"
 #include "shaped_text.h"
 #include "veskhtml/layout/container.h"
 #include "veskhtml/layout/rendering_style.h"
@@ -37,46 +36,6 @@ void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
   else
     context->DrawText(text, x, y);
 }
-
-}  // namespace
-
-// The texts a word's runs hand over in one paint, each laid out once: a
-// word cut into many pieces holds few different ones (a bracket, a letter
-// of each script, the same few again and again), and laying a text out is
-// most of what drawing it costs.  Each is drawn as the toolkit draws text
-// (DrawTextFast): a layout on the graphics context's cairo context in the
-// device context's font, at the text colour.  Where the toolkit would set
-// attributes of its own (an underlined or struck-through font) or draws
-// without cairo, it is left to the toolkit.
-class VeskHtmlWordCell::RunLayouts {
-public:
-  explicit RunLayouts(wxDC& dc) : cairo_(VeskCairoOf(dc)) {
-    const wxFont& font = dc.GetFont();
-    if (!font.IsOk() || font.GetUnderlined() || font.GetStrikethrough() ||
-        !font.GetNativeFontInfo())
-      cairo_ = nullptr;
-  }
-
-  // False where the toolkit is to draw it.
-  bool Draw(wxDC& dc, const wxString& text, int x, int y) {
-    if (!cairo_ || text.empty() || dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) return false;
-    auto found = laid_out_.find(text);
-    if (found == laid_out_.end())
-      found = laid_out_.emplace(text, VeskNewLayout(dc, text)).first;
-    const wxColour colour = dc.GetTextForeground();
-    cairo_set_source_rgba(cairo_, colour.Red() / 255.0, colour.Green() / 255.0,
-                          colour.Blue() / 255.0, colour.Alpha() / 255.0);
-    cairo_move_to(cairo_, x, y);
-    pango_cairo_show_layout(cairo_, found->second.get());
-    return true;
-  }
-
-private:
-  cairo_t* cairo_;
-  std::unordered_map<wxString, VeskLayoutPtr, VeskPieceTextHash, VeskPieceTextEqual> laid_out_;
-};
-
-namespace {
 
 // A part of the target in the text background (selected text).
 void FillTextBackground(wxDC& dc, const wxRect& part) {
@@ -249,7 +208,7 @@ void VeskHtmlWordCell::DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, 
 // but where it is handed otherwise (a carrier shaped as nothing, a
 // baseline reference) or stands a fraction of a pixel from the word's top.
 void VeskHtmlWordCell::DrawRunText(wxDC& dc, size_t run, int x, int top,
-                                   RunLayouts* layouts) const {
+                                   VeskPaintLayouts* layouts) const {
   const VeskHanding handing = RunHanding(run);
   const wxString text = DrawnText(dc, run);
   const int64_t units = RunTop(run);
@@ -273,7 +232,7 @@ void VeskHtmlWordCell::DrawShapedRuns(wxDC& dc, int left, int top) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   }
   const ShownColumns shown = ColumnsShown(dc, left, m_height);
-  RunLayouts layouts(dc);
+  VeskPaintLayouts layouts(dc);
   for (size_t k = 0; k < RunCount(); ++k) {
     const size_t run = DrawnRun(k);
     if (ShapedRunRight(run) < shown.left || RunLeft(run) > shown.right) continue;
@@ -355,7 +314,7 @@ void VeskHtmlWordCell::DrawShapedBand(wxDC& dc, const wxRect& band, int left, in
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const int64_t from = int64_t(band.x) - left - m_height;
   const int64_t to = int64_t(band.x) + band.width - left + m_height;
-  RunLayouts layouts(dc);
+  VeskPaintLayouts layouts(dc);
   for (size_t k = 0; k < RunCount(); ++k) {
     const size_t run = DrawnRun(k);
     if (ShapedRunRight(run) < from || RunLeft(run) > to) continue;

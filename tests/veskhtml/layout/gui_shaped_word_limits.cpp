@@ -14,6 +14,7 @@
 
 #include "gui_test.h"
 #include "handed_texts.h"
+#include "paint_layouts.h"
 #include "shaped_text.h"
 #include "vesk_test_cells.h"
 #include "whole_word.h"
@@ -276,6 +277,31 @@ TEST(ShapedWords, APaintLaysOutEachDifferentPieceOfAWordOnce) {
   Paint(sides.widget, sides.placed);
   EXPECT_GT(g_handed.texts, 0u);
   EXPECT_LE(g_handed.texts, 24u);
+  DrawWhole(sides.whole, text, 10, 5);
+  EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+}
+
+// A word of more different pieces than a paint keeps layouts of (80 pairs
+// of Latin letters, each before an Arabic letter, twice over): the
+// layouts drawn longest ago are let go and laid out again when their
+// texts come back, and the word is still the toolkit's whole word, pixel
+// for pixel.
+TEST(ShapedWords, APaintOfMoreDifferentPiecesThanItKeepsDrawsTheWholeWord) {
+  const size_t pairs = 80;
+  ASSERT_GT(pairs, VeskPaintLayouts::kKept);
+  wxString text;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = 0; k < pairs; ++k) {
+      text += wxUniChar('a' + k % 26);
+      text += wxUniChar('a' + k / 26);
+      text += wxUniChar(0x0628);
+    }
+  }
+  SideBySide sides(text, "DejaVu Sans", 6000, 40);
+  ASSERT_GE(sides.placed.word->GetRunCount(), 2 * pairs);
+  g_handed.texts = 0;
+  Paint(sides.widget, sides.placed);
+  EXPECT_GT(g_handed.texts, pairs);
   DrawWhole(sides.whole, text, 10, 5);
   EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
 }

@@ -23,6 +23,7 @@
 
 class wxFSFile;
 class VeskBaselineReferences;
+class VeskPaintLayouts;
 class VeskShapedLayout;
 struct VeskHanding;
 struct VeskTextCluster;
@@ -285,8 +286,7 @@ private:
   wxString DrawnText(wxDC& dc, size_t run, std::vector<bool>* added = nullptr) const;
   uint32_t RunCarrier(size_t run) const;
   VeskHanding RunHanding(size_t run) const;
-  class RunLayouts;
-  void DrawRunText(wxDC& dc, size_t run, int x, int top, RunLayouts* layouts) const;
+  void DrawRunText(wxDC& dc, size_t run, int x, int top, VeskPaintLayouts* layouts) const;
   void DrawPartOnTheLine(wxDC& dc, const wxString& part, int x, int top,
                          int64_t run_top) const;
   void ReachTheParagraphEnd(size_t run, std::vector<VeskTextCluster>* clusters) const;
