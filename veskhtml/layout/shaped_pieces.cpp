@@ -21,6 +21,7 @@
 // advances, summed, are the whole text's width, and no cluster is walked.
 // The clusters and checkpoints are found when the text is first drawn or
 // its clusters asked for (VeskShapedLayout::KeepPieces), by the same pieces.
+#include "bidi_types.h"
 #include "shaped_layout_state.h"
 
 #include <algorithm>
@@ -287,26 +288,18 @@ bool VeskShapedLayout::LayOutInPieces(wxDC& dc, const wxString& text, bool to_me
   const size_t length = text.length();
   const wchar_t* codes = text.wc_str();
   size_t bytes = 0;
-  bool left_to_right = false, right_to_left = false, numbers = false;
   for (size_t k = 0; k < length; ++k) {
     if (VeskBreaksOneLevel(codes[k])) return false;
     bytes += BytesOfUTF8(codes[k]);
-    const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if (code < 0x80) {
-      // ASCII: its letters are left to right, its digits numbers.
-      const uint32_t lower = code | 0x20;
-      left_to_right = left_to_right || (lower >= 'a' && lower <= 'z');
-      numbers = numbers || (code >= '0' && code <= '9');
-      continue;
-    }
-    const FriBidiCharType type = fribidi_get_bidi_type(code);
-    left_to_right = left_to_right || type == FRIBIDI_TYPE_LTR;
-    right_to_left = right_to_left || (FRIBIDI_IS_LETTER(type) && FRIBIDI_IS_RTL(type));
-    numbers = numbers || FRIBIDI_IS_NUMBER(type);
   }
   // Letters of both directions, or numbers among right-to-left letters,
-  // stand at two levels: known at once, no piece laid out.
-  if (right_to_left && (left_to_right || numbers)) return false;
+  // stand at two levels: known at once, no piece laid out.  Without
+  // controls of direction only a right-to-left letter is of a
+  // right-to-left type, and every strong type is a letter.
+  const VeskBidiTypes types = VeskTypesOf(text);
+  if (FRIBIDI_IS_RTL(types.ored) &&
+      (!FRIBIDI_IS_RTL(types.anded_strong) || FRIBIDI_IS_NUMBER(types.ored)))
+    return false;
   const VeskUTF8Form utf8(codes, length);
   if (bytes != utf8.size()) return false;
   std::unique_ptr<Layout> layout(new Layout(dc));
