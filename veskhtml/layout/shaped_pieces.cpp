@@ -25,6 +25,7 @@
 #include "shaped_layout_state.h"
 
 #include <algorithm>
+#include <string>
 
 #include <fribidi.h>
 
@@ -356,23 +357,22 @@ bool VeskShapedLayout::KeepPieces(PangoLayout* model, const wchar_t* codes, size
 // start one).  Where they disagree all the same, the text is laid out
 // whole from the empty layout.
 void VeskShapedLayout::KeepMeasuredPieces() {
-  std::unique_ptr<Windowed> measured = std::move(m_windowed);
-  const wxString text = wxString::FromUTF8(measured->utf8.data(), measured->utf8.size());
-  const size_t length = text.length();
-  std::unique_ptr<Windowed> windowed(new Windowed);
-  windowed->utf8 = std::move(measured->utf8);
+  const std::string utf8 = std::move(m_windowed->utf8);
+  m_windowed.reset();
+  const wxString text = wxString::FromUTF8(utf8.data(), utf8.size());
   PangoLayout* model = m_layout->layout.get();
   const VeskTextExtent extent = m_extent;
-  if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength / 4)) {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    windowed.reset(new Windowed);
-    windowed->utf8.assign(utf8.data(), utf8.length());
-    if (!KeepPieces(model, text.wc_str(), length, std::move(windowed), true, kPieceLength)) {
-      VeskLayoutPtr whole(pango_layout_copy(model));
-      pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.length()));
-      m_windowed.reset();
-      m_layout->layout = std::move(whole);
-    }
+  // Each try keeps a copy of the UTF-8 form, which one that fails lets go.
+  const auto keep_in_pieces_of = [&](size_t piece_length) {
+    std::unique_ptr<Windowed> windowed(new Windowed);
+    windowed->utf8 = utf8;
+    return KeepPieces(model, text.wc_str(), text.length(), std::move(windowed), true,
+                      piece_length);
+  };
+  if (!keep_in_pieces_of(kPieceLength / 4) && !keep_in_pieces_of(kPieceLength)) {
+    VeskLayoutPtr whole(pango_layout_copy(model));
+    pango_layout_set_text(whole.get(), utf8.data(), static_cast<int>(utf8.size()));
+    m_layout->layout = std::move(whole);
   }
   // The page was laid out with the extent measured, which stays: the kept
   // pieces give the same where each shapes its own characters as the whole
