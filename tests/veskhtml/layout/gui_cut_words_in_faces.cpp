@@ -24,10 +24,25 @@ namespace {
 wxString Fill() { return Repeat("a\xD8\xA8", 130); }
 
 struct Row {
-  const char* name;
+  std::string name;
   wxString text;
   std::vector<int> sizes;
 };
+
+// A row of a few characters (UTF-8) before the fill, named by them.
+struct BeforeTheFill {
+  const char* name;
+  const char* characters;
+  std::vector<int> sizes;
+};
+
+std::vector<Row> RowsBeforeTheFill(const std::vector<BeforeTheFill>& rows) {
+  std::vector<Row> made;
+  for (const BeforeTheFill& row : rows)
+    made.push_back(Row{std::string(row.name) + " and the fill",
+                       wxString::FromUTF8(row.characters) + Fill(), row.sizes});
+  return made;
+}
 
 // Each row in every face at each of its sizes, 10 drags and one of them
 // painted selected.
@@ -35,8 +50,7 @@ void ExpectRowsAsTheWholeWordInEveryFace(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     for (const char* face : kFaces) {
       for (int points : row.sizes) {
-        const std::string name =
-            std::string(row.name) + " in " + face + " at " + std::to_string(points);
+        const std::string name = row.name + " in " + face + " at " + std::to_string(points);
         SCOPED_TRACE(name);
         Canvas measuring(10, 10);
         const int height = InFace(measuring, face, points).GetTextExtent(row.text).y;
@@ -97,42 +111,28 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // form is as wide; a diaeresis that starts an item of its own after a
 // Hebrew point, a joiner and an embedding's opener (DejaVu Serif).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
-  ExpectRowsAsTheWholeWordInEveryFace({
-      {"z U+05D0 2 RLO U+0301 PDF and the fill",
-       wxString::FromUTF8("z\u05D0" "2\u202E\u0301\u202C") + Fill(), {13, 39}},
-      {"z LRO U+05DD RLE U+0308 and the fill",
-       wxString::FromUTF8("z\u202D\u05DD\u202B\u0308") + Fill(), {13}},
-      {"z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI and the fill",
-       wxString::FromUTF8("z\u06F2\u202D\u200C\uFE0F\u200D\u0647\u062C\u2067") + Fill(),
-       {13}},
-      {"U+0645 ALM ALM LRE U+0639 and the fill",
-       wxString::FromUTF8("\u0645\u061C\u061C\u202A\u0639") + Fill(), {13}},
-      {"U+0670 U+06F2 PDI and the fill", wxString::FromUTF8("\u0670\u06F2\u2069") + Fill(),
-       {13}},
-      {"U+05B4 U+0301 and the fill", wxString::FromUTF8("\u05B4\u0301") + Fill(), {13}},
-      {"U+0644 U+8A9E [ U+05B4 U+0629 and the fill",
-       wxString::FromUTF8("\u0644\u8A9E[\u05B4\u0629") + Fill(), {13, 39}},
-      {"U+0660 U+05B4 U+0301 ZWJ and the fill",
-       wxString::FromUTF8("\u0660\u05B4\u0301\u200D") + Fill(), {13}},
-      {"ZWJ U+05B4 U+0308 and the fill", wxString::FromUTF8("\u200D\u05B4\u0308") + Fill(),
-       {13}},
-      {"U+05B0 PDF U+0301 and the fill", wxString::FromUTF8("\u05B0\u202C\u0301") + Fill(),
-       {13}},
-      {"U+062A ALM RLM LRM LRM RLM U+0629 and the fill",
-       wxString::FromUTF8("\u062A\u061C\u200F\u200E\u200E\u200F\u0629") + Fill(), {13}},
-      {"U+0646 ALM RLM LRO LRE RLO U+0631 LRI and the fill",
-       wxString::FromUTF8("\u0646\u061C\u200F\u202D\u202A\u202E\u0631\u2066") + Fill(), {13}},
-      {"ZWJ U+05B4 RLE U+0308 and the fill",
-       wxString::FromUTF8("\u200D\u05B4\u202B\u0308") + Fill(), {13}},
-      {"LRM U+05B0 PDF U+0301 and the fill",
-       wxString::FromUTF8("\u200E\u05B0\u202C\u0301") + Fill(), {13}},
-      {"U+0647 SHY U+05B4 RLM ALM ALM U+0648 and the fill",
-       wxString::FromUTF8("\u0647\u00AD\u05B4\u200F\u061C\u061C\u0648") + Fill(), {13}},
-      {"U+064A ALM U+0651 U+0670 LRM ALM U+062D and the fill",
-       wxString::FromUTF8("\u064A\u061C\u0651\u0670\u200E\u061C\u062D") + Fill(), {13}},
-      {"U+05B4 ZWJ RLE U+0308 and the fill",
-       wxString::FromUTF8("\u05B4\u200D\u202B\u0308") + Fill(), {13}},
-  });
+  ExpectRowsAsTheWholeWordInEveryFace(RowsBeforeTheFill({
+      {"z U+05D0 2 RLO U+0301 PDF", "z\u05D0" "2\u202E\u0301\u202C", {13, 39}},
+      {"z LRO U+05DD RLE U+0308", "z\u202D\u05DD\u202B\u0308", {13}},
+      {"z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI",
+       "z\u06F2\u202D\u200C\uFE0F\u200D\u0647\u062C\u2067", {13}},
+      {"U+0645 ALM ALM LRE U+0639", "\u0645\u061C\u061C\u202A\u0639", {13}},
+      {"U+0670 U+06F2 PDI", "\u0670\u06F2\u2069", {13}},
+      {"U+05B4 U+0301", "\u05B4\u0301", {13}},
+      {"U+0644 U+8A9E [ U+05B4 U+0629", "\u0644\u8A9E[\u05B4\u0629", {13, 39}},
+      {"U+0660 U+05B4 U+0301 ZWJ", "\u0660\u05B4\u0301\u200D", {13}},
+      {"ZWJ U+05B4 U+0308", "\u200D\u05B4\u0308", {13}},
+      {"U+05B0 PDF U+0301", "\u05B0\u202C\u0301", {13}},
+      {"U+062A ALM RLM LRM LRM RLM U+0629", "\u062A\u061C\u200F\u200E\u200E\u200F\u0629", {13}},
+      {"U+0646 ALM RLM LRO LRE RLO U+0631 LRI",
+       "\u0646\u061C\u200F\u202D\u202A\u202E\u0631\u2066", {13}},
+      {"ZWJ U+05B4 RLE U+0308", "\u200D\u05B4\u202B\u0308", {13}},
+      {"LRM U+05B0 PDF U+0301", "\u200E\u05B0\u202C\u0301", {13}},
+      {"U+0647 SHY U+05B4 RLM ALM ALM U+0648", "\u0647\u00AD\u05B4\u200F\u061C\u061C\u0648", {13}},
+      {"U+064A ALM U+0651 U+0670 LRM ALM U+062D",
+       "\u064A\u061C\u0651\u0670\u200E\u061C\u062D", {13}},
+      {"U+05B4 ZWJ RLE U+0308", "\u05B4\u200D\u202B\u0308", {13}},
+  }));
 }
 
 // Whether a face's own font draws a character, as the pieces of a word
