@@ -165,10 +165,12 @@ VeskShapedLayout* Keep(const Key& key, std::unique_ptr<VeskShapedLayout> layout)
   KeptLayouts& kept = Layouts();
   kept.passing.reset();
   const size_t bytes = layout->GetBytes();
-  Kept* placed =
-      kept.cache.Put(key.View(), Kept{std::move(layout), nullptr, 0, bytes}, bytes);
+  // The cache leaves an entry it does not keep as it was: the layout is
+  // then still the entry's to pass on.
+  Kept entry{std::move(layout), nullptr, 0, bytes};
+  Kept* placed = kept.cache.Put(key.View(), std::move(entry), bytes);
   if (!placed) {
-    kept.passing = std::move(layout);
+    kept.passing = std::move(entry.layout);
     kept.newest = kept.passing.get();
     return kept.passing.get();
   }
