@@ -65,6 +65,17 @@ int VeskShapedLayout::Windowed::BaselineOf(const PangoLayoutRun* run) const {
   return baseline - (found ? found->shift : 0);
 }
 
+namespace {
+
+// What a window holds: its layout (`layout_bytes`, as VeskLayoutBytes
+// counts it, its layout and context objects among them) and the block of
+// the places of its runs (`place_bytes`).
+size_t WindowBytes(size_t layout_bytes, size_t place_bytes) {
+  return layout_bytes + VeskHeapBlock(place_bytes);
+}
+
+}  // namespace
+
 // The text laid out whole (its `length` characters holding `whole`
 // bytes), where it is of one level, gives its checkpoints; it is let go,
 // unless it holds no more than a window may (as the layout of a text of
@@ -88,10 +99,7 @@ void VeskShapedLayout::KeepWindowed(wxDC& dc, size_t length, size_t whole) {
   if (whole <= windowed->budget) {
     windowed->layout = std::move(m_layout->layout);
     PlaceRuns(windowed->layout.get(), &windowed->places);
-    windowed->window_bytes = whole + kVeskLayoutObjectBytes +
-                             VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
-                             VeskInstanceBytes(PANGO_TYPE_CONTEXT) +
-                             VeskHeapBlock(windowed->places.capacity() * sizeof(RunPlace));
+    windowed->window_bytes = WindowBytes(whole, windowed->places.capacity() * sizeof(RunPlace));
   }
   // An empty layout keeps the font and context, for the layouts made later.
   m_layout->layout = VeskNewLayout(dc);
@@ -200,9 +208,7 @@ bool VeskShapedLayout::LayOutWindow(wxDC& dc, size_t first, size_t last) {
   const size_t bytes = VeskLayoutBytes(layout.get(), &runs, &cursor_positions);
   w.layout = std::move(layout);
   PlaceRuns(w.layout.get(), &w.places, &w);
-  w.window_bytes = bytes + kVeskLayoutObjectBytes + VeskInstanceBytes(PANGO_TYPE_LAYOUT) +
-                   VeskInstanceBytes(PANGO_TYPE_CONTEXT) +
-                   VeskHeapBlock(w.places.capacity() * sizeof(RunPlace));
+  w.window_bytes = WindowBytes(bytes, w.places.capacity() * sizeof(RunPlace));
   m_bytes = WindowedBytes();
   return bytes <= w.budget;
 }
