@@ -288,10 +288,10 @@ TEST(ShapedWords, AWordOfIsolatesAloneLaysOutEachDifferentPieceOnce) {
 // over and over: a stretch as long as the word, of a script whose lines
 // stand on a baseline of their own) is cut whatever its pieces measure.
 // Setting it lays out its line's reference once, and each different
-// piece (seven of one text and a shorter last one) once for its width and
-// once for its ink: the word is not measured in runs of kRunLength
-// characters beforehand as well.  (Counted when set a second time, as
-// above.)
+// piece (seven of one text and a shorter last one) once for its width
+// (the fillers take room: no piece is read for its ink): the word is not
+// measured in runs of kRunLength characters beforehand as well.
+// (Counted when set a second time, as above.)
 TEST(ShapedWords, AWordOfInvisibleCharactersIsMeasuredOnlyInItsPieces) {
   Canvas canvas(600, 160);
   wxDC& dc = InFace(canvas, "DejaVu Sans");
@@ -303,7 +303,8 @@ TEST(ShapedWords, AWordOfInvisibleCharactersIsMeasuredOnlyInItsPieces) {
   g_handed.texts = 0;
   VeskHtmlWordCell word(text, dc);
   EXPECT_EQ(word.GetRunCount(), 8u);
-  EXPECT_LE(g_handed.texts, 1u + 2u * 2u);
+  EXPECT_GT(word.GetWidth(), 0);
+  EXPECT_LE(g_handed.texts, 1u + 2u);
 }
 
 // A word cut into a piece for nearly every letter and bracket (Latin and
