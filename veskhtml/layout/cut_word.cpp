@@ -128,16 +128,21 @@ VeskHtmlWordCell::CutText::CutText(const VeskHtmlWordCell& cell, wxDC& dc,
 //
 // The pieces measured here bound the text: the word's extents are raised
 // to those of the text as it is then handed, whole or cut.  A word laid
-// out whole is its own baseline reference.
+// out whole is its own baseline reference.  A text cut whatever its pieces
+// measure (too deep, too long, a long stretch of invisible characters) is
+// cut without measuring them here: its pieces are measured as they are
+// handed (MeasurePieces), and a stretch of invisible characters costs the
+// display system as much each time it is laid out.
 bool VeskHtmlWordCell::CutText::LaysOutWhole(int64_t x, Runs* runs, int64_t* right) {
+  const bool cut = too_deep_ || text_.length() > kMaxShapedLength ||
+                   VeskHasIgnorableStretch(text_, kRunLength);
   const int64_t ascent = *ascent_, descent = *descent_;
-  pieces_ = VeskCutIntoPieces(too_deep_ ? nullptr : &measure_, text_, cluster_starts_, nullptr,
+  pieces_ = VeskCutIntoPieces(cut ? nullptr : &measure_, text_, cluster_starts_, nullptr,
                               nullptr, kRunLength, cuts_);
   *ascent_ = ascent;
   *descent_ = descent;
-  bool whole = !too_deep_ && text_.length() <= kMaxShapedLength && !pieces_.long_cluster &&
-               !pieces_.blank_run && pieces_.total <= kMaxShapedWidth &&
-               !VeskHasIgnorableStretch(text_, kRunLength);
+  bool whole =
+      !cut && !pieces_.long_cluster && !pieces_.blank_run && pieces_.total <= kMaxShapedWidth;
   bounded_ = whole;
   if (whole && text_.length() > kWholeLength) {
     levels_ = VeskDirectionLevels(text_);

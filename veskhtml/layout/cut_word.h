@@ -54,6 +54,7 @@ struct VeskHtmlWordCell::CutText {
 
 private:
   class Measures;
+  struct OwnRuns;
 
   size_t Next(size_t piece) const {
     return piece + 1 < count_ ? pieces_.cuts[piece + 1] : text_.length();
@@ -68,8 +69,9 @@ private:
   void NoteExtents(size_t piece, int64_t above, int64_t below, int64_t raised = 0);
   void RaiseTheWords(int64_t above, int64_t below);
   bool FaceDrawsNone();
-  int64_t OwnRunsExtents(size_t piece, const wxString& part, const VeskHanding& handing,
-                         int64_t* above, int64_t* below);
+  const OwnRuns* OwnRunsOf(size_t piece, const wxString& part, const VeskHanding& handing,
+                           Measures* measures);
+  int64_t OwnRunsExtents(const OwnRuns& own, int64_t* above, int64_t* below) const;
   void MeasurePiece(size_t piece, Measures* measures, int64_t* above, int64_t* below,
                     int64_t* raised);
   void RaiseThePieces();

@@ -50,6 +50,22 @@ size_t Bytes(const wxString& text) { return text.utf8_str().length(); }
 
 bool IsOverrideOpener(wxUniChar c) { return c == wxUniChar(0x202D) || c == wxUniChar(0x202E); }
 
+bool LeavesNoInk(PangoLayout* layout) {
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
+  return ink.width <= 0 || ink.height <= 0;
+}
+
+VeskTextExtent ExtentOf(PangoLayout* layout) {
+  int units_wide = 0, units_high = 0;
+  pango_layout_get_size(layout, &units_wide, &units_high);
+  VeskTextExtent extent;
+  extent.width = VeskExtentPixels(units_wide);
+  extent.ascent = pango_layout_get_baseline(layout);
+  extent.descent = int64_t(units_high) - extent.ascent;
+  return extent;
+}
+
 }  // namespace
 
 void VeskSetParagraphDirection(PangoLayout* layout, bool right_to_left) {
@@ -128,26 +144,20 @@ std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text,
 }
 
 bool VeskDrawsNothing(wxDC& dc, const wxString& text, const VeskHanding& handing) {
-  PangoRectangle ink;
-  pango_layout_get_extents(VeskNewHandedLayout(dc, text, handing).get(), &ink, nullptr);
-  return ink.width <= 0 || ink.height <= 0;
+  return LeavesNoInk(VeskNewHandedLayout(dc, text, handing).get());
 }
 
 VeskTextExtent VeskMeasureHanded(wxDC& dc, const wxString& text, const VeskHanding& handing) {
-  VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing);
-  int units_wide = 0, units_high = 0;
-  pango_layout_get_size(layout.get(), &units_wide, &units_high);
-  VeskTextExtent extent;
-  extent.width = VeskExtentPixels(units_wide);
-  extent.ascent = pango_layout_get_baseline(layout.get());
-  extent.descent = int64_t(units_high) - extent.ascent;
-  return extent;
+  return ExtentOf(VeskNewHandedLayout(dc, text, handing).get());
 }
 
 bool VeskMeasureOwnRuns(wxDC& dc, const wxString& text, const VeskHanding& handing,
-                        const std::vector<bool>& added, int64_t* ascent, int64_t* descent) {
+                        const std::vector<bool>& added, int64_t* ascent, int64_t* descent,
+                        VeskTextExtent* extent, bool* draws_nothing) {
   size_t skipped = 0;
   VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing, &skipped);
+  if (extent) *extent = ExtentOf(layout.get());
+  if (draws_nothing) *draws_nothing = LeavesNoInk(layout.get());
   const char* bytes = pango_layout_get_text(layout.get());
   PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
   bool any = false;

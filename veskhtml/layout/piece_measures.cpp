@@ -11,11 +11,32 @@
 #include <string_view>
 #include <unordered_map>
 
+// A wrapped piece's text read from one layout (OwnRunsOf): the extents
+// of the runs of its own characters, its extent and whether it leaves
+// ink, kept with how the text was handed and which of its characters
+// were added around the piece's.
+struct VeskHtmlWordCell::CutText::OwnRuns {
+  VeskHanding handing;
+  std::vector<bool> added;
+  bool any = false;
+  int64_t above = 0, below = 0;
+  VeskTextExtent extent;
+  bool blank = false;
+
+  bool Of(const VeskHanding& other, const std::vector<bool>& other_added) const {
+    return handing.carrier == other.carrier &&
+           handing.reference.letter == other.reference.letter &&
+           handing.reference.family == other.reference.family && handing.lead == other.lead &&
+           added == other_added;
+  }
+};
+
 // Pieces without width are drawn only when they leave ink; a word of
 // invisible characters has few different pieces, and a word of a million
 // pieces few different texts: each text is laid out once for its width
 // (the measure's own memory, and `measured` for a text handed with a
-// carrier) and once for its ink.  Each piece's text is made once.
+// carrier) and once for its ink, or once for all of them and its own runs
+// (`own_runs`).  Each piece's text is made once.
 //
 // A word of a million pieces of a character or two holds few different
 // pieces among the characters around them: each piece handed over with
@@ -44,6 +65,7 @@ public:
 
   std::unordered_map<wxString, Extent, VeskPieceTextHash, VeskPieceTextEqual> measured;
   std::unordered_map<wxString, bool, VeskPieceTextHash, VeskPieceTextEqual> blank;
+  std::unordered_map<wxString, OwnRuns, VeskPieceTextHash, VeskPieceTextEqual> own_runs;
   wxString part;  // each piece's text in turn, in the memory of one
 
   // A piece [first, next) of the word is keyed by the characters its
@@ -152,17 +174,36 @@ bool VeskHtmlWordCell::CutText::FaceDrawsNone() {
 // whole stands on is as high as its runs, in which the characters handed
 // around a piece's have no part.  The piece's layout still stands on its
 // own baseline, `raised` above theirs.
-int64_t VeskHtmlWordCell::CutText::OwnRunsExtents(size_t piece, const wxString& part,
-                                                  const VeskHanding& handing, int64_t* above,
-                                                  int64_t* below) {
-  if (!wrapped_[piece] || !FaceDrawsNone()) return 0;
+//
+// Such a piece is read from one layout: its runs, its extent and its ink
+// (a word of controls of direction alone is many pieces of the same few
+// texts, each laid out once).  Null for any other piece.
+const VeskHtmlWordCell::CutText::OwnRuns* VeskHtmlWordCell::CutText::OwnRunsOf(
+    size_t piece, const wxString& part, const VeskHanding& handing, Measures* measures) {
+  if (!wrapped_[piece] || !FaceDrawsNone()) return nullptr;
   std::vector<bool> added;
   wxString handed;
   VeskLevelTextInto(cell_.m_word, start_ + pieces_.cuts[piece], start_ + Next(piece),
                     piece_levels_[piece] & 1, CarrierOf(piece), &handed, &added, &face_draws_);
-  int64_t own_above = 0, own_below = 0;
-  if (handed != part || !VeskMeasureOwnRuns(dc_, part, handing, added, &own_above, &own_below))
-    return 0;
+  if (handed != part) return nullptr;
+  auto found = measures->own_runs.find(part);
+  if (found != measures->own_runs.end() && found->second.Of(handing, added))
+    return &found->second;
+  OwnRuns runs;
+  runs.handing = handing;
+  runs.added = added;
+  runs.any = VeskMeasureOwnRuns(dc_, part, handing, added, &runs.above, &runs.below,
+                                &runs.extent, &runs.blank);
+  if (found == measures->own_runs.end())
+    return &measures->own_runs.emplace(part, std::move(runs)).first->second;
+  found->second = std::move(runs);
+  return &found->second;
+}
+
+int64_t VeskHtmlWordCell::CutText::OwnRunsExtents(const OwnRuns& own, int64_t* above,
+                                                  int64_t* below) const {
+  if (!own.any) return 0;
+  int64_t own_above = own.above, own_below = own.below;
   if (!references_) VeskInWholePixels(&own_above, &own_below);
   if (own_above > *above || own_below > *below) return 0;
   const int64_t raised = *above - own_above;
@@ -193,8 +234,16 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
   }
   const VeskHanding handing = HandingOf(piece);
   const int64_t word_ascent = *ascent_, word_descent = *descent_;
+  const OwnRuns* own = OwnRunsOf(piece, part, handing, measures);
   int64_t width = 0;
-  if (VeskHandedApart(handing)) {
+  if (own) {
+    VeskTextExtent extent = own->extent;
+    if (!references_) VeskInWholePixels(&extent.ascent, &extent.descent);
+    RaiseTheWords(extent.ascent, extent.descent);
+    *above = extent.ascent;
+    *below = extent.descent;
+    width = extent.width;
+  } else if (VeskHandedApart(handing)) {
     auto found = measures->measured.find(part);
     VeskTextExtent extent;
     if (found != measures->measured.end() && found->second.Of(handing)) {
@@ -214,7 +263,7 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
   } else {
     width = ExtentsOf(part, above, below);
   }
-  *raised = OwnRunsExtents(piece, part, handing, above, below);
+  *raised = own ? OwnRunsExtents(*own, above, below) : 0;
   if (*raised != 0) {
     *ascent_ = word_ascent;
     *descent_ = word_descent;
@@ -222,7 +271,9 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
   }
   NoteExtents(piece, *above, *below, *raised);
   pieces_.widths[piece] = VeskClampToInt(width);
-  if (pieces_.widths[piece] == 0) {
+  if (pieces_.widths[piece] == 0 && own) {
+    draws_nothing_[piece] = own->blank;
+  } else if (pieces_.widths[piece] == 0) {
     auto found = measures->blank.find(part);
     if (found == measures->blank.end())
       found = measures->blank.emplace(part, VeskDrawsNothing(dc_, part, handing)).first;

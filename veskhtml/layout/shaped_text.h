@@ -322,9 +322,12 @@ bool VeskDrawHanded(wxDC& dc, const wxString& text, const VeskHanding& handing, 
 // (VeskLevelText) that hold one of the word's own characters (`added`
 // false), in Pango units; false where no run does.  The runs of the
 // characters handed only around them stand in the face's own font, which
-// the word laid out whole may not reach.
+// the word laid out whole may not reach.  *extent and *draws_nothing,
+// where asked for, take what VeskMeasureHanded and VeskDrawsNothing answer
+// for the text, read from the same layout.
 bool VeskMeasureOwnRuns(wxDC& dc, const wxString& text, const VeskHanding& handing,
-                        const std::vector<bool>& added, int64_t* ascent, int64_t* descent);
+                        const std::vector<bool>& added, int64_t* ascent, int64_t* descent,
+                        VeskTextExtent* extent = nullptr, bool* draws_nothing = nullptr);
 
 // Whether a text is handed otherwise than the toolkit hands it (a carrier
 // shaped as nothing, a reference): it is then measured and drawn by the

@@ -260,6 +260,54 @@ TEST(ShapedWords, WordsOfAControlAfterEachLetterLayOutEachDifferentPieceOnce) {
   }
 }
 
+// A word of one isolate's opener a thousand times over (LRI, RLI, FSI)
+// opens past the deepest level and is never handed over whole: it is cut
+// into runs of kRunLength characters, seven of one handed text and a
+// shorter last one.  Setting it lays out each of those two different
+// texts once, for its width, its extents, the runs of its own characters
+// and its ink alike: not once for each piece, nor once for each of those.
+// (The first word set in a face also lays out what the face's own
+// measures take, once: each word is counted when set a second time.)
+TEST(ShapedWords, AWordOfIsolatesAloneLaysOutEachDifferentPieceOnce) {
+  Canvas canvas(600, 160);
+  wxDC& dc = InFace(canvas, "DejaVu Sans");
+  const size_t length = 1000;
+  for (uint32_t opener : {0x2066u, 0x2067u, 0x2068u}) {
+    SCOPED_TRACE(opener);
+    const wxString text(length, wxUniChar(opener));
+    { VeskHtmlWordCell first(text, dc); }
+    g_handed.texts = 0;
+    VeskHtmlWordCell word(text, dc);
+    EXPECT_EQ(word.GetRunCount(),
+              (length + VeskHtmlWordCell::kRunLength - 1) / VeskHtmlWordCell::kRunLength);
+    EXPECT_EQ(word.GetWidth(), 0);
+    EXPECT_LE(g_handed.texts, 2u);
+  }
+}
+
+// A word of invisible characters only (a Hangul filler and seven joiners,
+// over and over: a stretch as long as the word, of a script whose lines
+// stand on a baseline of their own) is cut whatever its pieces measure.
+// Setting it lays out its line's reference once, and each different
+// piece (seven of one text and a shorter last one) once for its width
+// (the fillers take room: no piece is read for its ink): the word is not
+// measured in runs of kRunLength characters beforehand as well.
+// (Counted when set a second time, as above.)
+TEST(ShapedWords, AWordOfInvisibleCharactersIsMeasuredOnlyInItsPieces) {
+  Canvas canvas(600, 160);
+  wxDC& dc = InFace(canvas, "DejaVu Sans");
+  const wxString text = Repeat("\xE3\x85\xA4\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D"
+                               "\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D",
+                               125);
+  ASSERT_EQ(text.length(), 1000u);
+  { VeskHtmlWordCell first(text, dc); }
+  g_handed.texts = 0;
+  VeskHtmlWordCell word(text, dc);
+  EXPECT_EQ(word.GetRunCount(), 8u);
+  EXPECT_GT(word.GetWidth(), 0);
+  EXPECT_LE(g_handed.texts, 1u + 2u);
+}
+
 // A word cut into a piece for nearly every letter and bracket (Latin and
 // Arabic letters in brackets of two kinds, "a(", U+0628, "[c]", U+062F,
 // ")" again and again) hands the display system each different piece's
