@@ -235,13 +235,15 @@ std::vector<int> StartMiddleEnd(int width) {
   return {0, std::max(0, width / 2 - kView.x / 2), std::max(0, width - kView.x / 2)};
 }
 
-// A word of each kind, of 10^3, 10^4 and 10^5 characters, scrolled to
-// its start, its middle and its end: each view the window paints through
-// its own paint event shows the pixels of the toolkit's whole word
-// scrolled as far.
+// A word of each kind, of 10^3, 10^4 and 10^5 characters and of the
+// longest laid out whole for its first paint (16,384) and one more (laid
+// out by pieces), scrolled to its start, its middle and its end: each
+// view the window paints through its own paint event shows the pixels of
+// the toolkit's whole word scrolled as far.
 TEST_F(LongWordWindow, WordsOfEachKindAndLengthShowTheWholeWord) {
   for (const auto& kind : kWordKinds) {
-    for (size_t length : {size_t(1000), size_t(10000), size_t(100000)}) {
+    for (size_t length : {size_t(1000), size_t(10000), size_t(16384), size_t(16385),
+                          size_t(100000)}) {
       SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(length));
       TearDown();
       SetUp();
