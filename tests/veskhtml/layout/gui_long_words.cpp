@@ -338,7 +338,8 @@ TEST(ShapedWords, ALongWordJoinedAcrossAStretchAtAPiecesEdgeDrawsAsTheWhole) {
               {"65 zero-width spaces", 0x200B, 65}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const wxString text = LettersAroundAnInvisibleStretch(4032, row.invisible, row.count, 40000);
+    const wxString text =
+        LettersAroundAnInvisibleStretch(4032, row.invisible, row.count, 40000);
     SideBySide sides(text, "DejaVu Sans", 600, 40);
     ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
     const int width = sides.placed.word->GetWidth();

@@ -242,8 +242,8 @@ std::vector<int> StartMiddleEnd(int width) {
 // the toolkit's whole word scrolled as far.
 TEST_F(LongWordWindow, WordsOfEachKindAndLengthShowTheWholeWord) {
   for (const auto& kind : kWordKinds) {
-    for (size_t length : {size_t(1000), size_t(10000), size_t(16384), size_t(16385),
-                          size_t(100000)}) {
+    for (size_t length :
+         {size_t(1000), size_t(10000), size_t(16384), size_t(16385), size_t(100000)}) {
       SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(length));
       TearDown();
       SetUp();
@@ -318,16 +318,15 @@ TEST_F(LongWordWindow, AWordOfTenThousandCharactersIsLaidOutOnceForItsPaints) {
   }
 }
 
-
 // Words of one level of 40,000 characters, of Arabic letters with one
 // stretch of word joiners or zero-width spaces (each a cluster of its
 // own, invisible to joining) after the 16,320th letter.  The first paint
 // lays the word out by pieces of 16,384 characters, the first of which
 // ends with the stretch: the letter the next piece is placed by (the
 // first past the piece's own characters) has no letter after it in that
-// piece, where the whole word joins it across the stretch.  Scrolled to its start, to the stretch
-// and to its end, each view the window paints shows the pixels of the
-// toolkit's whole word scrolled as far.
+// piece, where the whole word joins it across the stretch.  Scrolled to
+// its start, to the stretch and to its end, each view the window paints
+// shows the pixels of the toolkit's whole word scrolled as far.
 TEST_F(LongWordWindow, AWordJoinedAcrossAStretchAtAPiecesEdgeShowsTheWholeWord) {
   const struct {
     const char* name;
