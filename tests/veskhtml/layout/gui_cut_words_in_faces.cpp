@@ -191,10 +191,25 @@ TEST(ShapedWords, CutWordsOfLettersTheFaceLacksAsTheWholeWord) {
   }
 }
 
+// `count` openers of four kinds, none closed, each before a letter of
+// another script than the one before (Hebrew, Arabic, Greek, Cyrillic,
+// Han, Thai, Latin).  The scripts of a word's brackets are read with at
+// most 64 openers open, and from the display system's script runs past
+// that.
+wxString OpenOpeners(size_t count) {
+  const uint32_t openers[] = {'(', '[', '{', 0x00AB};
+  const uint32_t letters[] = {0x05D0, 0x0628, 0x03B1, 0x0436, 0x4E00, 0x0E01, 'a'};
+  wxString text;
+  for (size_t k = 0; k < count; ++k)
+    text << wxUniChar(openers[k % 4]) << wxUniChar(letters[k % 7]);
+  return text;
+}
+
 // Overrides, isolates, embeddings, bracket pairs and tabs whose insides
 // change script or level at every character (so that a cut falls before
 // and after each of them), at the start of a cut word, after one and two
-// of the fill's letters, and at its end, in every face: each is drawn,
+// of the fill's letters, and at its end, in every face; and one opener
+// more than the scripts of brackets are read with: each is drawn,
 // dragged and highlighted as the toolkit draws and lays out the whole
 // word.
 TEST(ShapedWords, CutControlsBracketsAndTabsAsTheWholeWordInEveryFace) {
@@ -210,6 +225,7 @@ TEST(ShapedWords, CutControlsBracketsAndTabsAsTheWholeWordInEveryFace) {
       {"FSI U+05D0 a ( U+0628 ) PDI", "\u2068\u05D0a(\u0628)\u2069"},
       {"( a [ U+0628 ] b ) U+062A", "(a[\u0628]b)\u062A"},
       {"a TAB U+0628 TAB ( b )", "a\t\u0628\t(b)"},
+      {"65 openers left open, each before a letter of another script", nullptr},
   };
   // The test faces and the one with Han and kana, whose ascent is taller
   // than that of the faces its Latin letters and controls fall back on.
@@ -217,7 +233,7 @@ TEST(ShapedWords, CutControlsBracketsAndTabsAsTheWholeWordInEveryFace) {
   faces.push_back("Droid Sans Fallback");
   const wxString fill = Fill();
   for (const auto& unit : units) {
-    const wxString inside = wxString::FromUTF8(unit.unit);
+    const wxString inside = unit.unit ? wxString::FromUTF8(unit.unit) : OpenOpeners(65);
     const struct {
       const char* where;
       wxString text;

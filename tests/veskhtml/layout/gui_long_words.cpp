@@ -304,6 +304,67 @@ TEST(ShapedWords, ALongWordJoinedAcrossInvisibleClustersDrawsAsTheWhole) {
   }
 }
 
+// Arabic letters (which join on both sides), `before` of them, a stretch
+// of `count` copies of the invisible character `invisible`, then letters
+// up to `length` characters.
+wxString LettersAroundAnInvisibleStretch(size_t before, uint32_t invisible, size_t count,
+                                         size_t length) {
+  wxString text;
+  text.reserve(length);
+  while (text.length() < before) text += wxUniChar(0x0628);
+  for (size_t k = 0; k < count; ++k) text += wxUniChar(invisible);
+  while (text.length() < length) text += wxUniChar(0x0628);
+  return text;
+}
+
+// Words of one level too long to hand the display system whole, measured
+// for the page and then drawn, of Arabic letters with one stretch of word
+// joiners or zero-width spaces (each a cluster of its own, invisible to
+// joining) after the 4,032nd letter.  The first drawing keeps the word
+// by pieces of 4,096 characters, the first of which ends with the
+// stretch: the letter the next piece is placed by (the first past the
+// piece's own characters) has no letter after it in that piece, where
+// the whole word joins it across the stretch.
+// Scrolled to its start, to the stretch and to its end, the word draws as
+// the whole word, and a drag over its start takes the clusters the whole
+// word puts there.
+TEST(ShapedWords, ALongWordJoinedAcrossAStretchAtAPiecesEdgeDrawsAsTheWhole) {
+  const struct {
+    const char* name;
+    uint32_t invisible;
+    size_t count;
+  } rows[] = {{"63 word joiners", 0x2060, 63},
+              {"64 word joiners", 0x2060, 64},
+              {"65 zero-width spaces", 0x200B, 65}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const wxString text =
+        LettersAroundAnInvisibleStretch(4032, row.invisible, row.count, 40000);
+    SideBySide sides(text, "DejaVu Sans", 600, 40);
+    ASSERT_EQ(sides.placed.word->GetRunCount(), 1u);
+    const int width = sides.placed.word->GetWidth();
+    EXPECT_EQ(width, sides.whole.dc().GetTextExtent(text).x);
+    const std::vector<WholeCluster> clusters = WholeClusters(sides.whole.dc(), text);
+    int stretch = 0;
+    for (const WholeCluster& cluster : clusters)
+      if (cluster.first == 4032) stretch = cluster.left;
+    for (int offset : {0, stretch - 300, width - 580}) {
+      SCOPED_TRACE("scrolled by " + std::to_string(offset));
+      sides.widget.ClearForText();
+      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+      DrawWhole(sides.whole, text, 10 - offset, 5);
+      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    }
+    const VeskHtmlWordCell& word = *sides.placed.word;
+    const int row_y = 5 + word.GetHeight() / 2;
+    int i = -7, j = -7;
+    word.SelectionCharRange(sides.widget.dc(), wxPoint(10 + width - 303, row_y),
+                            wxPoint(10 + width - 101, row_y), &i, &j);
+    EXPECT_EQ(wxPoint(i, j),
+              WholeDragRange(clusters, int(text.length()), width - 303, width - 101));
+  }
+}
+
 // A word too long to hand the display system whole, of 17,000 Latin
 // letters then 17,000 Arabic ones, stands at two levels, which only the
 // piece that holds both ends of its one change of direction shows: it

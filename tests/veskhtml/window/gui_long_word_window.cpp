@@ -235,13 +235,15 @@ std::vector<int> StartMiddleEnd(int width) {
   return {0, std::max(0, width / 2 - kView.x / 2), std::max(0, width - kView.x / 2)};
 }
 
-// A word of each kind, of 10^3, 10^4 and 10^5 characters, scrolled to
-// its start, its middle and its end: each view the window paints through
-// its own paint event shows the pixels of the toolkit's whole word
-// scrolled as far.
+// A word of each kind, of 10^3, 10^4 and 10^5 characters and of the
+// longest laid out whole for its first paint (16,384) and one more (laid
+// out by pieces), scrolled to its start, its middle and its end: each
+// view the window paints through its own paint event shows the pixels of
+// the toolkit's whole word scrolled as far.
 TEST_F(LongWordWindow, WordsOfEachKindAndLengthShowTheWholeWord) {
   for (const auto& kind : kWordKinds) {
-    for (size_t length : {size_t(1000), size_t(10000), size_t(100000)}) {
+    for (size_t length :
+         {size_t(1000), size_t(10000), size_t(16384), size_t(16385), size_t(100000)}) {
       SCOPED_TRACE(std::string(kind.name) + " x " + std::to_string(length));
       TearDown();
       SetUp();
@@ -311,6 +313,46 @@ TEST_F(LongWordWindow, AWordOfTenThousandCharactersIsLaidOutOnceForItsPaints) {
     for (int x : {width / 2, width - kView.x / 2, kView.x}) {
       SCOPED_TRACE("scrolled to " + std::to_string(x));
       EXPECT_EQ(shown->ScrollAndPaint(x), 0u);
+      EXPECT_EQ(shown->PixelsUnlikeTheWholeWord(), 0);
+    }
+  }
+}
+
+// Words of one level of 40,000 characters, of Arabic letters with one
+// stretch of word joiners or zero-width spaces (each a cluster of its
+// own, invisible to joining) after the 16,320th letter.  The first paint
+// lays the word out by pieces of 16,384 characters, the first of which
+// ends with the stretch: the letter the next piece is placed by (the
+// first past the piece's own characters) has no letter after it in that
+// piece, where the whole word joins it across the stretch.  Scrolled to
+// its start, to the stretch and to its end, each view the window paints
+// shows the pixels of the toolkit's whole word scrolled as far.
+TEST_F(LongWordWindow, AWordJoinedAcrossAStretchAtAPiecesEdgeShowsTheWholeWord) {
+  const struct {
+    const char* name;
+    uint32_t invisible;
+    size_t count;
+  } rows[] = {{"63 word joiners", 0x2060, 63},
+              {"64 word joiners", 0x2060, 64},
+              {"65 zero-width spaces", 0x200B, 65}};
+  const size_t before = 16320, length = 40000;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    wxString text;
+    while (text.length() < before) text += wxUniChar(0x0628);
+    for (size_t k = 0; k < row.count; ++k) text += wxUniChar(row.invisible);
+    while (text.length() < length) text += wxUniChar(0x0628);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(shown->Show(text));
+    const int width = shown->word->GetWidth();
+    // The letters are as wide each, the invisible characters nothing: the
+    // stretch stands that far from the right edge.
+    const int stretch = int(int64_t(width) * int64_t(length - before - row.count) /
+                            int64_t(length - row.count));
+    for (int x : {0, std::max(0, stretch - kView.x / 2), width - kView.x / 2}) {
+      SCOPED_TRACE("scrolled to " + std::to_string(x));
+      shown->ScrollAndPaint(x);
       EXPECT_EQ(shown->PixelsUnlikeTheWholeWord(), 0);
     }
   }
