@@ -314,13 +314,19 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // Every opener in it is handed as a zero-width space, so its closers of
   // embeddings close nothing and stand as they are: the shaper places a
   // mark after such a closer otherwise than after a space (Open Sans).
-  if (i > from && !right_to_left && carrier == 0) {
+  // Right to left the same holds: the override's opener would stand at
+  // an odd level above the paragraph's, which the display system takes
+  // from that opener, so the marks would stand in an item apart from what
+  // follows them; a mark of the piece's direction after it makes its
+  // paragraph right to left without one.
+  if (i > from && carrier == 0) {
     for (; i < to; ++i) {
       const uint32_t code = static_cast<uint32_t>(codes[i]);
       add(code == 0x202C ? code : HandedAs(code), true);
     }
     if (JoinsThePiece(codes, length, to, false, PastTheLastLettersRun(codes, from, to, face_draws)))
       add(0x200D, false);
+    if (right_to_left) add(0x200F, false);
     handed->assign(gathered, count);
     return;
   }

@@ -95,7 +95,10 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // item starts after the marks, and the shaper reads five characters
 // before an item): a letter whose form is wider joined, and one whose
 // form is as wide; a diaeresis that starts an item of its own after a
-// Hebrew point, a joiner and an embedding's opener (DejaVu Serif).
+// Hebrew point, a joiner and an embedding's opener (DejaVu Serif); marks
+// that start a word written from the right (its first strong character
+// an override's opener) in the item of the bracket after them
+// (Liberation Sans).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -132,6 +135,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u064A\u061C\u0651\u0670\u200E\u061C\u062D") + Fill(), {13}},
       {"U+05B4 ZWJ RLE U+0308 and the fill",
        wxString::FromUTF8("\u05B4\u200D\u202B\u0308") + Fill(), {13}},
+      {"U+0670 U+05B4 ) FSI RLO FSI and the fill",
+       wxString::FromUTF8("\u0670\u05B4)\u2068\u202E\u2068") + Fill(), {13}},
   });
 }
 
