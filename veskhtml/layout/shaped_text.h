@@ -113,9 +113,11 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
 // marks leaves out where nothing follows it), so that every character of it
 // takes that direction, its own controls of embedding and override, which
 // would end or nest that override, handed over as zero-width spaces (invisible
-// and transparent to joining, as they are), but its closers (PDF) as they
-// stand after an opener of the override's direction that each closes, its
-// controls of isolation as PDIs
+// and transparent to joining, as they are), but its pairs of them (an
+// opener and the PDF that closes it) as they stand, its other closers
+// after an opener of the override's direction that each closes, its other
+// openers that follow a combining mark before a PDF, its controls of
+// isolation as PDIs
 // that close nothing (invisible, and joining nothing, as they are); outside
 // the override, a zero-width joiner on each side where the character of the
 // text there would join the piece's letter (the display system shapes a run

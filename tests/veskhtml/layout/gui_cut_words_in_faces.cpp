@@ -98,7 +98,9 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // Hebrew point, a joiner and an embedding's opener (DejaVu Serif); marks
 // that start a word written from the right (its first strong character
 // an override's opener) in the item of the bracket after them
-// (Liberation Sans).
+// (Liberation Sans); an acute after a Hebrew point, in an item of its
+// own, before an embedding's opener (the shaper places the acute against
+// the opener's glyph in Open Sans).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace({
       {"z U+05D0 2 RLO U+0301 PDF and the fill",
@@ -137,6 +139,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
        wxString::FromUTF8("\u05B4\u200D\u202B\u0308") + Fill(), {13}},
       {"U+0670 U+05B4 ) FSI RLO FSI and the fill",
        wxString::FromUTF8("\u0670\u05B4)\u2068\u202E\u2068") + Fill(), {13}},
+      {"U+304B U+05B4 U+0301 RLE and the fill",
+       wxString::FromUTF8("\u304B\u05B4\u0301\u202B") + Fill(), {13}},
   });
 }
 
