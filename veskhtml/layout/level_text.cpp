@@ -19,12 +19,35 @@ namespace {
 bool IsIsolateControl(uint32_t code) { return code >= 0x2066 && code <= 0x2069; }
 
 // What a piece's own character is handed as: its controls of embedding
-// and override as zero-width spaces (its closers stand as they are, after
-// an opener that they close), its controls of isolation as PDIs
-// (VeskLevelText).
+// and override as zero-width spaces (but its closers, its pairs of them
+// and openers after a mark, which stand as they are), its controls of
+// isolation as PDIs (VeskLevelText).
 uint32_t HandedAs(uint32_t code) {
   if (IsIsolateControl(code)) return 0x2069;
   return VeskIsDirectionControl(code) ? 0x200B : code;
+}
+
+bool IsEmbeddingOpener(uint32_t code) {
+  return code >= 0x202A && code <= 0x202E && code != 0x202C;
+}
+
+// Whether the opener of embedding or override at `at` is closed by a
+// closer before `to` with only controls of embedding and override and
+// other characters the algorithm removes (not those of isolation) between
+// them.
+bool ClosedWithin(const wchar_t* codes, size_t at, size_t to) {
+  size_t open = 1;
+  for (size_t k = at + 1; k < to; ++k) {
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    if (code == 0x202C) {
+      if (--open == 0) return true;
+    } else if (IsEmbeddingOpener(code)) {
+      ++open;
+    } else if (IsIsolateControl(code) || !VeskIsRemovedByTheAlgorithm(code)) {
+      return false;
+    }
+  }
+  return false;
 }
 
 // The characters the shaping of joining scripts looks through: those of
@@ -314,13 +337,19 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // Every opener in it is handed as a zero-width space, so its closers of
   // embeddings close nothing and stand as they are: the shaper places a
   // mark after such a closer otherwise than after a space (Open Sans).
-  if (i > from && !right_to_left && carrier == 0) {
+  // Right to left the same holds: the override's opener would stand at
+  // an odd level above the paragraph's, which the display system takes
+  // from that opener, so the marks would stand in an item apart from what
+  // follows them; a mark of the piece's direction after it makes its
+  // paragraph right to left without one.
+  if (i > from && carrier == 0) {
     for (; i < to; ++i) {
       const uint32_t code = static_cast<uint32_t>(codes[i]);
       add(code == 0x202C ? code : HandedAs(code), true);
     }
     if (JoinsThePiece(codes, length, to, false, PastTheLastLettersRun(codes, from, to, face_draws)))
       add(0x200D, false);
+    if (right_to_left) add(0x200F, false);
     handed->assign(gathered, count);
     return;
   }
@@ -357,15 +386,38 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   } else if (i < to && IsRemoved(static_cast<uint32_t>(codes[i]))) {
     add(mark, false);
   }
-  // A closer of an embedding stays itself, after an opener of the
-  // override's direction that it closes, so that the levels stay the
-  // override's: the shaper places a mark after such a closer against the
-  // closer's glyph, which another invisible character would not stand in
-  // for in every face (Open Sans).
+  // A pair of the piece's own controls of embedding or override (an
+  // opener and the closer that closes it, with nothing the algorithm keeps
+  // between them) stays as it is: it leaves the levels the override's.
+  // Any other closer stays itself after an opener of the override's
+  // direction that it closes, and any other opener after a mark stays
+  // itself before a closer, so that the levels stay the override's: the
+  // shaper places marks beside such a control against its glyph, which
+  // another invisible character would not stand in for in every face (Open
+  // Sans).  Any other opener is a zero-width space.  An added character
+  // where a glyph cluster holds the control (a ligature across it) would
+  // take a share of the cluster's columns, which the word laid out whole
+  // shares among its own characters alone (DejaVu Sans bold italic): a
+  // pair's own are all there is of it.
+  size_t paired = 0;  // the openers of pairs handed, not yet closed
   for (; i < to; ++i) {
     const uint32_t code = static_cast<uint32_t>(codes[i]);
-    if (code == 0x202C) add(right_to_left ? 0x202E : 0x202D, false);
-    add(code == 0x202C ? code : HandedAs(code), true);
+    const bool after_mark = i > from && IsMark(static_cast<uint32_t>(codes[i - 1]));
+    if (code == 0x202C) {
+      if (paired > 0)
+        --paired;
+      else
+        add(right_to_left ? 0x202E : 0x202D, false);
+      add(code, true);
+    } else if (IsEmbeddingOpener(code) && ClosedWithin(codes, i, to)) {
+      ++paired;
+      add(code, true);
+    } else if (IsEmbeddingOpener(code) && after_mark) {
+      add(code, true);
+      add(0x202C, false);
+    } else {
+      add(HandedAs(code), true);
+    }
   }
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own

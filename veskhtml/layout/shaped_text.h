@@ -113,9 +113,11 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
 // marks leaves out where nothing follows it), so that every character of it
 // takes that direction, its own controls of embedding and override, which
 // would end or nest that override, handed over as zero-width spaces (invisible
-// and transparent to joining, as they are), but its closers (PDF) as they
-// stand after an opener of the override's direction that each closes, its
-// controls of isolation as PDIs
+// and transparent to joining, as they are), but its pairs of them (an
+// opener and the PDF that closes it) as they stand, its other closers
+// after an opener of the override's direction that each closes, its other
+// openers that follow a combining mark before a PDF, its controls of
+// isolation as PDIs
 // that close nothing (invisible, and joining nothing, as they are); outside
 // the override, a zero-width joiner on each side where the character of the
 // text there would join the piece's letter (the display system shapes a run
@@ -125,10 +127,11 @@ void VeskVisualOrderInto(const uint8_t* levels, size_t count, uint8_t own_level,
 // before stands in the piece's own item of the text laid out whole (the shaper
 // joins nothing across items).  A piece that starts the text with combining
 // marks hands them over first, as they stand in the text (on one dotted
-// circle); left to right and without a carrier, it is handed without the
-// override, which would stand between the marks and what follows them (it is
-// of its paragraph's level, which it takes alone too), and its closers of
-// embeddings, which close nothing there, as they stand.  A `carrier`, when not
+// circle); without a carrier, it is handed without the override, which
+// would stand between the marks and what follows them (it is of its
+// paragraph's level, which it takes alone too, right to left from a mark of
+// that direction after it), and its closers of embeddings, which close
+// nothing there, as they stand.  A `carrier`, when not
 // 0, is an invisible character of the script the piece takes in the text,
 // handed over inside the override before the piece's own, where the piece
 // alone holds no character of that script (a number and its marks after Arabic

@@ -109,7 +109,12 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // item starts after the marks, and the shaper reads five characters
 // before an item): a letter whose form is wider joined, and one whose
 // form is as wide; a diaeresis that starts an item of its own after a
-// Hebrew point, a joiner and an embedding's opener (DejaVu Serif).
+// Hebrew point, a joiner and an embedding's opener (DejaVu Serif); marks
+// that start a word written from the right (its first strong character
+// an override's opener) in the item of the bracket after them
+// (Liberation Sans); an acute after a Hebrew point, in an item of its
+// own, before an embedding's opener (the shaper places the acute against
+// the opener's glyph in Open Sans).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
   ExpectRowsAsTheWholeWordInEveryFace(RowsBeforeTheFill({
       {"z U+05D0 2 RLO U+0301 PDF", "z\u05D0" "2\u202E\u0301\u202C", {13, 39}},
@@ -132,6 +137,8 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
       {"U+064A ALM U+0651 U+0670 LRM ALM U+062D",
        "\u064A\u061C\u0651\u0670\u200E\u061C\u062D", {13}},
       {"U+05B4 ZWJ RLE U+0308", "\u05B4\u200D\u202B\u0308", {13}},
+      {"U+0670 U+05B4 ) FSI RLO FSI", "\u0670\u05B4)\u2068\u202E\u2068", {13}},
+      {"U+304B U+05B4 U+0301 RLE", "\u304B\u05B4\u0301\u202B", {13}},
   }));
 }
 
