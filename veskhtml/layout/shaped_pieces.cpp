@@ -92,6 +92,9 @@ private:
   bool OwnEnd(const PangoLogAttr* attributes, size_t from, size_t to, size_t start);
   bool ShiftOf(PangoLayout* layout, int* correction) const;
   bool KeepClusters(PangoLayout* layout, size_t from, size_t start);
+  int64_t LeadingEdge(const VeskTextCluster& cluster) const {
+    return right_to_left ? cluster.right : cluster.left;
+  }
   static int64_t OwnAdvances(PangoLayout* layout, int low, int high);
   void Measure(PangoLayout* layout, int correction, size_t characters, bool first);
 
@@ -106,7 +109,7 @@ private:
   int m_level = -1;
   size_t m_next_from = 0;  // where the next piece's reach starts
   size_t m_last = 0;       // where the piece's own characters end
-  int64_t m_anchor = 0;    // the left edge of the cluster the next piece starts with
+  int64_t m_anchor = 0;    // the leading edge of the cluster the next piece starts with
   int64_t m_delta = 0;     // how far the last piece's columns were moved
   int64_t m_first_width = 0, m_last_width = 0;
 };
@@ -194,14 +197,18 @@ bool Pieces::ShiftOf(PangoLayout* layout, int* correction) const {
 
 // The piece's own clusters, moved to where the piece before places the
 // first of them, are added; the one the next piece starts with gives it
-// its anchor.
+// its anchor.  The anchor is that cluster's leading edge (its left in
+// left-to-right text, its right in right-to-left text), which only the
+// characters before it place: its own shape may differ between the two
+// pieces, as a letter joined across invisible characters past one
+// piece's reach is drawn unjoined there.
 bool Pieces::KeepClusters(PangoLayout* layout, size_t from, size_t start) {
   const VeskLaidOutText laid = VeskTextOf(layout);
   const std::vector<VeskTextCluster> own = VeskClusterUnits(layout, laid);
   size_t k = 0;
   while (k < own.size() && from + own[k].first < start) ++k;
   if (k == own.size() || from + own[k].first != start) return false;
-  m_delta = start == 0 ? 0 : m_anchor - own[k].left;
+  m_delta = start == 0 ? 0 : m_anchor - LeadingEdge(own[k]);
   for (; k < own.size() && from + own[k].first < m_last; ++k) {
     const VeskTextCluster& cluster = own[k];
     clusters.push_back(VeskTextCluster{static_cast<uint32_t>(from + cluster.first),
@@ -210,7 +217,7 @@ bool Pieces::KeepClusters(PangoLayout* layout, size_t from, size_t start) {
   }
   if (m_last == m_length) return true;
   if (k == own.size() || from + own[k].first != m_last) return false;
-  m_anchor = own[k].left + m_delta;
+  m_anchor = LeadingEdge(own[k]) + m_delta;
   return true;
 }
 
