@@ -12,11 +12,21 @@
 #include "gui_test.h"
 #include "handed_texts.h"
 #include "heap_use.h"
+#include "invisible_stretch.h"
 #include "random_word.h"
 #include "vesk_test_cells.h"
 #include "whole_word.h"
 
 namespace {
+
+// The pixels that differ between the word drawn scrolled left by `offset`
+// pixels and the toolkit's whole word drawn as far.
+int PixelsUnlikeTheWholeScrolledBy(SideBySide& sides, const wxString& text, int offset) {
+  sides.widget.ClearForText();
+  DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
+  DrawWhole(sides.whole, text, 10 - offset, 5);
+  return DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot());
+}
 
 // A word of kKeptLayoutLength characters or more keeps its layout and
 // hands the toolkit only its glyphs in view: far along the word, selected
@@ -296,25 +306,9 @@ TEST(ShapedWords, ALongWordJoinedAcrossInvisibleClustersDrawsAsTheWhole) {
     EXPECT_EQ(width, sides.whole.dc().GetTextExtent(text).x);
     for (int offset : {0, width / 3, width / 2, width - 580}) {
       SCOPED_TRACE("scrolled by " + std::to_string(offset));
-      sides.widget.ClearForText();
-      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
-      DrawWhole(sides.whole, text, 10 - offset, 5);
-      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+      EXPECT_EQ(PixelsUnlikeTheWholeScrolledBy(sides, text, offset), 0);
     }
   }
-}
-
-// Arabic letters (which join on both sides), `before` of them, a stretch
-// of `count` copies of the invisible character `invisible`, then letters
-// up to `length` characters.
-wxString LettersAroundAnInvisibleStretch(size_t before, uint32_t invisible, size_t count,
-                                         size_t length) {
-  wxString text;
-  text.reserve(length);
-  while (text.length() < before) text += wxUniChar(0x0628);
-  for (size_t k = 0; k < count; ++k) text += wxUniChar(invisible);
-  while (text.length() < length) text += wxUniChar(0x0628);
-  return text;
 }
 
 // Words of one level too long to hand the display system whole, measured
@@ -329,14 +323,7 @@ wxString LettersAroundAnInvisibleStretch(size_t before, uint32_t invisible, size
 // the whole word, and a drag over its start takes the clusters the whole
 // word puts there.
 TEST(ShapedWords, ALongWordJoinedAcrossAStretchAtAPiecesEdgeDrawsAsTheWhole) {
-  const struct {
-    const char* name;
-    uint32_t invisible;
-    size_t count;
-  } rows[] = {{"63 word joiners", 0x2060, 63},
-              {"64 word joiners", 0x2060, 64},
-              {"65 zero-width spaces", 0x200B, 65}};
-  for (const auto& row : rows) {
+  for (const InvisibleStretch& row : kStretchesAroundTheReach) {
     SCOPED_TRACE(row.name);
     const wxString text =
         LettersAroundAnInvisibleStretch(4032, row.invisible, row.count, 40000);
@@ -350,10 +337,7 @@ TEST(ShapedWords, ALongWordJoinedAcrossAStretchAtAPiecesEdgeDrawsAsTheWhole) {
       if (cluster.first == 4032) stretch = cluster.left;
     for (int offset : {0, stretch - 300, width - 580}) {
       SCOPED_TRACE("scrolled by " + std::to_string(offset));
-      sides.widget.ClearForText();
-      DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
-      DrawWhole(sides.whole, text, 10 - offset, 5);
-      EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+      EXPECT_EQ(PixelsUnlikeTheWholeScrolledBy(sides, text, offset), 0);
     }
     const VeskHtmlWordCell& word = *sides.placed.word;
     const int row_y = 5 + word.GetHeight() / 2;
@@ -378,10 +362,7 @@ TEST(ShapedWords, ALongWordOfTwoLevelsDrawsAsTheWhole) {
   const int latin = sides.whole.dc().GetTextExtent(text.Left(17000)).x;
   for (int offset : {0, latin - 300, width - 580}) {
     SCOPED_TRACE("scrolled by " + std::to_string(offset));
-    sides.widget.ClearForText();
-    DrawWithSelection(sides.placed.root, sides.widget.dc(), nullptr, -offset);
-    DrawWhole(sides.whole, text, 10 - offset, 5);
-    EXPECT_EQ(DifferentPixels(sides.widget.Snapshot(), sides.whole.Snapshot()), 0);
+    EXPECT_EQ(PixelsUnlikeTheWholeScrolledBy(sides, text, offset), 0);
   }
 }
 

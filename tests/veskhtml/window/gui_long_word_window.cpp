@@ -22,6 +22,7 @@
 
 #include "gui_test.h"
 #include "handed_texts.h"
+#include "invisible_stretch.h"
 #include "random_word.h"
 #include "screen_pixels.h"
 #include "vesk_page.h"
@@ -328,20 +329,11 @@ TEST_F(LongWordWindow, AWordOfTenThousandCharactersIsLaidOutOnceForItsPaints) {
 // its start, to the stretch and to its end, each view the window paints
 // shows the pixels of the toolkit's whole word scrolled as far.
 TEST_F(LongWordWindow, AWordJoinedAcrossAStretchAtAPiecesEdgeShowsTheWholeWord) {
-  const struct {
-    const char* name;
-    uint32_t invisible;
-    size_t count;
-  } rows[] = {{"63 word joiners", 0x2060, 63},
-              {"64 word joiners", 0x2060, 64},
-              {"65 zero-width spaces", 0x200B, 65}};
   const size_t before = 16320, length = 40000;
-  for (const auto& row : rows) {
+  for (const InvisibleStretch& row : kStretchesAroundTheReach) {
     SCOPED_TRACE(row.name);
-    wxString text;
-    while (text.length() < before) text += wxUniChar(0x0628);
-    for (size_t k = 0; k < row.count; ++k) text += wxUniChar(row.invisible);
-    while (text.length() < length) text += wxUniChar(0x0628);
+    const wxString text =
+        LettersAroundAnInvisibleStretch(before, row.invisible, row.count, length);
     TearDown();
     SetUp();
     ASSERT_TRUE(shown->Show(text));
