@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,23 +32,28 @@ bool IsEmbeddingOpener(uint32_t code) {
   return code >= 0x202A && code <= 0x202E && code != 0x202C;
 }
 
-// Whether the opener of embedding or override at `at` is closed by a
-// closer before `to` with only controls of embedding and override and
-// other characters the algorithm removes (not those of isolation) between
-// them.
-bool ClosedWithin(const wchar_t* codes, size_t at, size_t to) {
-  size_t open = 1;
-  for (size_t k = at + 1; k < to; ++k) {
+// Which openers of embedding or override in [from, to) a closer closes
+// with only controls of embedding and override and other characters the
+// algorithm removes (not those of isolation) between them: in one pass,
+// each closer closing the innermost opener still open.  Indexed from
+// `from`; empty where no opener is closed.
+std::vector<bool> ClosedOpeners(const wchar_t* codes, size_t from, size_t to) {
+  std::vector<bool> closed;
+  std::vector<size_t> open;
+  for (size_t k = from; k < to; ++k) {
     const uint32_t code = static_cast<uint32_t>(codes[k]);
     if (code == 0x202C) {
-      if (--open == 0) return true;
+      if (open.empty()) continue;
+      if (closed.empty()) closed.resize(to - from);
+      closed[open.back() - from] = true;
+      open.pop_back();
     } else if (IsEmbeddingOpener(code)) {
-      ++open;
+      open.push_back(k);
     } else if (IsIsolateControl(code) || !VeskIsRemovedByTheAlgorithm(code)) {
-      return false;
+      open.clear();
     }
   }
-  return false;
+  return closed;
 }
 
 // The characters the shaping of joining scripts looks through: those of
@@ -400,6 +406,8 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // shares among its own characters alone (DejaVu Sans bold italic): a
   // pair's own are all there is of it.
   size_t paired = 0;  // the openers of pairs handed, not yet closed
+  const size_t own_from = i;
+  const std::vector<bool> closed = ClosedOpeners(codes, own_from, to);
   for (; i < to; ++i) {
     const uint32_t code = static_cast<uint32_t>(codes[i]);
     const bool after_mark = i > from && IsMark(static_cast<uint32_t>(codes[i - 1]));
@@ -409,7 +417,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
       else
         add(right_to_left ? 0x202E : 0x202D, false);
       add(code, true);
-    } else if (IsEmbeddingOpener(code) && ClosedWithin(codes, i, to)) {
+    } else if (!closed.empty() && closed[i - own_from]) {
       ++paired;
       add(code, true);
     } else if (IsEmbeddingOpener(code) && after_mark) {
