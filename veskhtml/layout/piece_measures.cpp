@@ -155,13 +155,19 @@ void VeskHtmlWordCell::CutText::NoteExtents(size_t piece, int64_t above, int64_t
 // Whether the word's face draws none of the text's characters that pick a
 // font: the runs of what a piece is handed around its own characters then
 // stand in a font the word laid out whole may not reach.
+//
+// Each different character is asked about once, and a run of one
+// character (a word of a million of the same control) is passed over
+// after its first without asking the character tables again.
 bool VeskHtmlWordCell::CutText::FaceDrawsNone() {
   if (face_draws_none_ < 0) {
     std::vector<uint32_t> read;
+    const wchar_t* codes = text_.wc_str();
     face_draws_none_ = 1;
     for (size_t k = 0; k < text_.length() && face_draws_none_; ++k) {
-      const uint32_t code = text_[k].GetValue();
-      if (!VeskPicksAFont(text_[k]) || std::find(read.begin(), read.end(), code) != read.end())
+      const uint32_t code = static_cast<uint32_t>(codes[k]);
+      if ((k > 0 && codes[k] == codes[k - 1]) || !VeskPicksAFont(wxUniChar(code)) ||
+          std::find(read.begin(), read.end(), code) != read.end())
         continue;
       read.push_back(code);
       if (face_draws_(code)) face_draws_none_ = 0;
