@@ -210,12 +210,14 @@ uint32_t VeskHtmlWordCell::CutText::CarrierOf(size_t piece) const {
 // A piece laid out alone takes its levels from its own characters: in a
 // text of more than one level, or where its own direction is not its
 // level's (punctuation alone, in right-to-left text), it is handed over
-// inside an override of its level's direction (VeskLevelText).
-void VeskHtmlWordCell::CutText::Handed(size_t piece, wxString* part) const {
+// inside an override of its level's direction (VeskLevelText), and
+// *added, when asked for, tells which of its characters are not its own.
+void VeskHtmlWordCell::CutText::Handed(size_t piece, wxString* part,
+                                       std::vector<bool>* added) const {
   const size_t first = pieces_.cuts[piece];
   if (wrapped_[piece])
     VeskLevelTextInto(cell_.m_word, start_ + first, start_ + Next(piece),
-                      piece_levels_[piece] & 1, CarrierOf(piece), part, nullptr, &face_draws_);
+                      piece_levels_[piece] & 1, CarrierOf(piece), part, added, &face_draws_);
   else
     part->assign(text_, first, Next(piece) - first);
 }

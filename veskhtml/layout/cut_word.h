@@ -64,13 +64,13 @@ private:
   }
   uint32_t CarrierOf(size_t piece) const;
   VeskHanding HandingOf(size_t piece) const;
-  void Handed(size_t piece, wxString* part) const;
+  void Handed(size_t piece, wxString* part, std::vector<bool>* added = nullptr) const;
   int64_t ExtentsOf(const wxString& part, int64_t* above, int64_t* below);
   void NoteExtents(size_t piece, int64_t above, int64_t below, int64_t raised = 0);
   void RaiseTheWords(int64_t above, int64_t below);
   bool FaceDrawsNone();
-  const OwnRuns* OwnRunsOf(size_t piece, const wxString& part, const VeskHanding& handing,
-                           Measures* measures);
+  const OwnRuns* OwnRunsOf(size_t piece, const wxString& part, const std::vector<bool>& added,
+                           const VeskHanding& handing, Measures* measures);
   int64_t OwnRunsExtents(const OwnRuns& own, int64_t* above, int64_t* below) const;
   void MeasurePiece(size_t piece, Measures* measures, int64_t* above, int64_t* below,
                     int64_t* raised);

@@ -66,7 +66,8 @@ public:
   std::unordered_map<wxString, Extent, VeskPieceTextHash, VeskPieceTextEqual> measured;
   std::unordered_map<wxString, bool, VeskPieceTextHash, VeskPieceTextEqual> blank;
   std::unordered_map<wxString, OwnRuns, VeskPieceTextHash, VeskPieceTextEqual> own_runs;
-  wxString part;  // each piece's text in turn, in the memory of one
+  wxString part;            // each piece's text in turn, in the memory of one
+  std::vector<bool> added;  // which of a wrapped piece's characters are not its own
 
   // A piece [first, next) of the word is keyed by the characters its
   // handed text is made from, then its direction, carrier, reference and
@@ -154,13 +155,19 @@ void VeskHtmlWordCell::CutText::NoteExtents(size_t piece, int64_t above, int64_t
 // Whether the word's face draws none of the text's characters that pick a
 // font: the runs of what a piece is handed around its own characters then
 // stand in a font the word laid out whole may not reach.
+//
+// Each different character is asked about once, and a run of one
+// character (a word of a million of the same control) is passed over
+// after its first without asking the character tables again.
 bool VeskHtmlWordCell::CutText::FaceDrawsNone() {
   if (face_draws_none_ < 0) {
     std::vector<uint32_t> read;
+    const wchar_t* codes = text_.wc_str();
     face_draws_none_ = 1;
     for (size_t k = 0; k < text_.length() && face_draws_none_; ++k) {
-      const uint32_t code = text_[k].GetValue();
-      if (!VeskPicksAFont(text_[k]) || std::find(read.begin(), read.end(), code) != read.end())
+      const uint32_t code = static_cast<uint32_t>(codes[k]);
+      if ((k > 0 && codes[k] == codes[k - 1]) || !VeskPicksAFont(wxUniChar(code)) ||
+          std::find(read.begin(), read.end(), code) != read.end())
         continue;
       read.push_back(code);
       if (face_draws_(code)) face_draws_none_ = 0;
@@ -177,15 +184,13 @@ bool VeskHtmlWordCell::CutText::FaceDrawsNone() {
 //
 // Such a piece is read from one layout: its runs, its extent and its ink
 // (a word of controls of direction alone is many pieces of the same few
-// texts, each laid out once).  Null for any other piece.
+// texts, each laid out once).  Null for any other piece.  `added` comes
+// with the piece's text from Handed: a word of a million pieces makes
+// each text once.
 const VeskHtmlWordCell::CutText::OwnRuns* VeskHtmlWordCell::CutText::OwnRunsOf(
-    size_t piece, const wxString& part, const VeskHanding& handing, Measures* measures) {
+    size_t piece, const wxString& part, const std::vector<bool>& added,
+    const VeskHanding& handing, Measures* measures) {
   if (!wrapped_[piece] || !FaceDrawsNone()) return nullptr;
-  std::vector<bool> added;
-  wxString handed;
-  VeskLevelTextInto(cell_.m_word, start_ + pieces_.cuts[piece], start_ + Next(piece),
-                    piece_levels_[piece] & 1, CarrierOf(piece), &handed, &added, &face_draws_);
-  if (handed != part) return nullptr;
   auto found = measures->own_runs.find(part);
   if (found != measures->own_runs.end() && found->second.Of(handing, added))
     return &found->second;
@@ -227,14 +232,14 @@ void VeskHtmlWordCell::CutText::MeasurePiece(size_t piece, Measures* measures, i
                                              int64_t* below, int64_t* raised) {
   wxString& part = measures->part;
   wrapped_[piece] = too_deep_ || many_levels_;
-  Handed(piece, &part);
+  Handed(piece, &part, &measures->added);
   if (!wrapped_[piece] && bool(piece_levels_[piece] & 1) != VeskIsRightToLeft(part)) {
     wrapped_[piece] = true;
-    Handed(piece, &part);
+    Handed(piece, &part, &measures->added);
   }
   const VeskHanding handing = HandingOf(piece);
   const int64_t word_ascent = *ascent_, word_descent = *descent_;
-  const OwnRuns* own = OwnRunsOf(piece, part, handing, measures);
+  const OwnRuns* own = OwnRunsOf(piece, part, measures->added, handing, measures);
   int64_t width = 0;
   if (own) {
     VeskTextExtent extent = own->extent;
