@@ -28,11 +28,12 @@
 // strong character before it, is handed over as two neutrals
 // (bracket_pairs.cpp).  A text of letters and other neutrals alone is not
 // handed over at all: the few rules that reach it are followed here
-// (plain_levels.cpp).  An isolate that holds something, with only
-// neutrals between it and the isolate before, is handed over with a
-// letter before it where that changes no level
-// (letters_before_isolates.cpp): fribidi walks from each run of such
-// neutrals over every isolate after it.
+// (plain_levels.cpp), nor is a text of white space and controls alone,
+// which rule L1 sets whole to the paragraph's level (AllSetByRuleL1).
+// An isolate that holds something, with only neutrals between it and the
+// isolate before, is handed over with a letter before it where that
+// changes no level (letters_before_isolates.cpp): fribidi walks from each
+// run of such neutrals over every isolate after it.
 //
 // Where a letter would change a level, and inside isolates, such isolates
 // still take fribidi time that grows with the square of their number.  An
@@ -137,6 +138,20 @@ std::vector<uint8_t> LevelsOfLetters(const wxString& text, uint8_t own_level) {
   return levels;
 }
 
+// Whether every character is one that rule L1 sets to the paragraph's
+// level where it ends the line (white space, separators, controls of
+// embedding and isolation, and what the algorithm removes): in a text of
+// nothing else they all end it, and L1 sets them all, whatever the rules
+// before it gave.  Handed over, a word of isolate controls alone keeps a
+// run in fribidi for each.  The look ends at the first character of any
+// other kind.
+bool AllSetByRuleL1(const wxString& text) {
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    if (!VeskIsResetByL1(fribidi_get_bidi_type((*it).GetValue()))) return false;
+  }
+  return true;
+}
+
 bool AllAtLevelZero(const std::vector<FriBidiCharType>& handed, uint8_t own_level) {
   if (own_level != 0) return false;
   const FriBidiCharType moving =
@@ -226,6 +241,7 @@ std::vector<uint8_t> ParagraphLevels(const wxString& text, FriBidiParType neutra
   const uint8_t own_level = FRIBIDI_IS_RTL(found.direction) ? 1 : 0;
   if (LettersAlone(found.ored)) return LevelsOfLetters(text, own_level);
   if (VeskArePlainTypes(found.ored)) return VeskPlainLevels(text, own_level);
+  if (AllSetByRuleL1(text)) return std::vector<uint8_t>(length, own_level);
   VeskKeepTypes(text, &found);
   if (HoldsFirstStrongIsolates(found.ored)) VeskResolveFirstStrongIsolates(&found.types);
   std::vector<FriBidiCharType> handed = found.types;

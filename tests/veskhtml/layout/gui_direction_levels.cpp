@@ -419,6 +419,37 @@ TEST(DirectionLevels, LettersAndOtherNeutralsAloneAsPangoLaysThemOut) {
   ExpectPangoLevelsHandingNothing(texts);
 }
 
+// Texts of white space and controls alone, which rule L1 sets whole to
+// the paragraph's level (direction_levels.cpp), beside Pango's: from a
+// seeded generator over the controls of embedding, override and
+// isolation, spaces, a tab and the invisible characters the algorithm
+// removes; long words of one isolate control repeated (past the deepest
+// level, and first-strong isolates that find nothing strong), of isolates
+// closed and of embeddings among isolates; and such paragraphs after one
+// of either direction, which take its direction.  None is handed to the
+// algorithm.
+TEST(DirectionLevels, WhiteSpaceAndControlsAloneAsPangoLaysThemOut) {
+  const uint32_t controls[] = {0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066, 0x2067,
+                               0x2068, 0x2069, ' ',    0x2003, '\t',   0x200B, 0x200D,
+                               0xFEFF, 0x00AD};
+  std::vector<wxString> texts;
+  for (uint32_t seed : {11u, 2027u}) {
+    std::mt19937 random(seed);
+    for (int k = 0; k < 600; ++k)
+      texts.push_back(RandomText(random, k % 3 == 0 ? 300 : 30, controls,
+                                 sizeof controls / sizeof controls[0]));
+  }
+  for (const char* control : {kLRI, kRLI, kFSI, kPDI}) texts.push_back(Repeat(control, 10000));
+  texts.push_back(Repeat("\xE2\x81\xA7\xE2\x81\xA9", 300));  // RLI PDI
+  texts.push_back(Repeat("\xE2\x80\xAB\xE2\x81\xA6 ", 200));  // RLE LRI space
+  texts.push_back(Repeat(kRLO, 3) + Repeat(kFSI, 100) + Repeat(kPDF, 3) + "\t ");
+  for (const char* first : {"a\n", "\xD7\x90\n", "\xD7\x90\n\xE2\x80\x8B\n"}) {
+    texts.push_back(wxString::FromUTF8(first) + Repeat(kLRI, 200));
+    texts.push_back(wxString::FromUTF8(first) + Repeat(kPDI, 3) + " " + Repeat(kRLE, 2));
+  }
+  ExpectPangoLevelsHandingNothing(texts);
+}
+
 // The rule as it is stated: from the highest level down to the lowest odd
 // one, every sequence of parts at that level or higher is reversed.
 std::vector<size_t> OrderByRuleL2(const std::vector<uint8_t>& levels, uint8_t own_level) {
