@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "veskhtml/layout/container.h"
+#include "veskhtml/reader/values.h"
 #include "veskhtml/window/form_panels.h"
 #include "veskhtml/window/forms.h"
 
@@ -125,6 +126,48 @@ void VeskHtmlWindow::ShowStandInPanel(VeskHtmlWidgetCell* cell) {
     PlacePanels();
   }
   if (!panel->GetChildren().empty()) panel->GetChildren().front()->SetFocus();
+}
+
+// The toolkit's scrolled window scrolls a child that takes the focus into
+// view, but not a panel, and every control of a page stands on one: Tab
+// would give the keys to a control out of sight.  The panel's cell gives
+// its place (a panel far out of view is not placed where its cell is).
+void VeskHtmlWindow::OnChildFocus(wxChildFocusEvent& event) {
+  event.Skip();
+  wxWindow* panel = event.GetWindow();
+  while (panel && panel->GetParent() != this) panel = panel->GetParent();
+  if (!panel) return;
+  for (VeskHtmlWidgetCell* cell : m_widgetCells) {
+    if (cell->GetWindow() == panel) {
+      ShowPageRect(cell->GetPagePos(), cell->GetWidth(), cell->GetHeight());
+      return;
+    }
+  }
+}
+
+// In scroll units, rounded outward so that the whole rectangle shows.
+void VeskHtmlWindow::ShowPageRect(const VeskPagePoint& corner, int width, int height) {
+  int unit_x = 0, unit_y = 0;
+  GetScrollPixelsPerUnit(&unit_x, &unit_y);
+  int client_width = 0, client_height = 0;
+  GetClientSize(&client_width, &client_height);
+  const VeskPagePoint view = ViewOffset();
+  auto start = [](int64_t view_start, int64_t low, int64_t size, int64_t client, int unit) {
+    if (unit <= 0) return int64_t(-1);
+    int64_t pixels = view_start;
+    if (low + size > view_start + client) pixels = low + size - client;
+    if (low < pixels) pixels = low;
+    pixels = std::max<int64_t>(pixels, 0);
+    const bool down = pixels > view_start;
+    return (pixels + (down ? unit - 1 : 0)) / unit;
+  };
+  const int64_t x = start(view.x, corner.x, width, client_width, unit_x);
+  const int64_t y = start(view.y, corner.y, height, client_height, unit_y);
+  int now_x = 0, now_y = 0;
+  GetViewStart(&now_x, &now_y);
+  const int new_x = x < 0 ? now_x : VeskClampToInt(x);
+  const int new_y = y < 0 ? now_y : VeskClampToInt(y);
+  if (new_x != now_x || new_y != now_y) Scroll(new_x, new_y);
 }
 
 // A scroll bar moved by the user scrolls the window once its position is

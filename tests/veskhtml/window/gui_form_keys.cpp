@@ -255,6 +255,32 @@ TEST_F(FormKeys, TabStopsOnlyOnEnabledControls) {
   }
 }
 
+// A control reached by Tab or Shift+Tab shows whole in the window, however
+// far down the page it stands, and the view goes back up with the keys.
+TEST_F(FormKeys, TabShowsTheControlItReaches) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "line<br/>";
+  const std::string button = "<form action='f'><input type='submit' value='";
+  Set(button + "Top'/></form><p>" + lines + "</p>" + button + "Middle'/></form><p>" + lines +
+      "</p>" + button + "Last'/></form><p>" + lines + "</p>");
+  auto shows = [this](const wxString& label) {
+    const wxRect panel = Button(label)->GetParent()->GetRect();
+    return wxRect(html->GetClientSize()).Contains(panel);
+  };
+  ASSERT_EQ(wxWindow::FindFocus(), Button("Top"));
+  ASSERT_FALSE(shows("Middle"));
+  const struct {
+    int modifiers;
+    const char* reached;
+  } steps[] = {{wxMOD_NONE, "Middle"}, {wxMOD_NONE, "Last"},
+               {wxMOD_SHIFT, "Middle"}, {wxMOD_SHIFT, "Top"}};
+  for (const auto& step : steps) {
+    Press(WXK_TAB, step.modifiers);
+    EXPECT_EQ(wxWindow::FindFocus(), Button(step.reached)) << step.reached;
+    EXPECT_TRUE(shows(step.reached)) << step.reached;
+  }
+}
+
 // Keys typed at once reach the page in order before the window handles the
 // submission that Enter asked for: those typed after Enter change nothing
 // that is sent (a Down after Enter would move a choice on, or wrap it back

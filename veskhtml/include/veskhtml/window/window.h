@@ -223,6 +223,8 @@ protected:
   void OnFormSubmitEvent(wxCommandEvent& event);
   // Keys on their way up from the focused control: Enter in a radio box.
   void OnFormKey(wxKeyEvent& event);
+  // A control that takes the keys (by Tab too) is scrolled into view.
+  void OnChildFocus(wxChildFocusEvent& event);
 
   // Scroll and the scroll bars' own moves: the panels follow once the new
   // view start is known.
@@ -240,6 +242,9 @@ private:
   wxPoint PagePosition(const wxPoint& client) const;
   // The page point at the client area's corner: the view start in pixels.
   VeskPagePoint ViewOffset() const;
+  // Scrolls the least that shows the rectangle of the page (page
+  // coordinates), its top left corner first when it does not fit.
+  void ShowPageRect(const VeskPagePoint& corner, int width, int height);
   // The drag's selection for the pointer at page point (x, y) over `cell`.
   void ExtendSelection(const wxPoint& point, VeskHtmlCell* cell);
   // Ends a drag: the capture goes, the flag clears.
