@@ -1752,9 +1752,10 @@ BENCHMARK_CAPTURE(BM_KerningAtACut, Y_period, "Y.")->Apply(Magnifications);
 // and the control) and after an Arabic letter, and of all of them mixed
 // among letters of both directions, 10^3 to 10^6 characters, set as the
 // shaped words' rows set theirs (BM_ShapedWordSet: the page set, without
-// its paint), beside a word of as many Latin letters.  The sound figure:
-// ratio at most 10 at every length, each 10x step in length at most 15x in
-// time.  A word of FSIs once took 9.5 s at 10^5 characters: the
+// its paint), beside a word of as many Latin letters; and RLE after each
+// of ever new Han letters, beside a word of as many of those letters.  The
+// sound figure: ratio at most 10 at every length, each 10x step in length
+// at most 15x in time.  A word of FSIs once took 9.5 s at 10^5 characters: the
 // bidirectional algorithm resolves each by a scan to the word's end.
 
 const uint32_t kDirectionControls[] = {0x202A, 0x202B, 0x202D, 0x202E, 0x202C, 0x2066,
@@ -1766,15 +1767,45 @@ const int kControlCount = 12;
 // Which word: the control `control` alone (kAlone), after "x" (kAfterLatin)
 // or after an Arabic letter (kAfterArabic); every control among letters of
 // both directions (kEveryControl, `control` unused); RLI "a" PDI ","
-// repeated; "()" repeated and an Arabic digit last.
+// repeated; "()" repeated and an Arabic digit last; the control after
+// each of ever new Han letters (kAfterHan).
 enum ControlWordKind {
   kAlone,
   kAfterLatin,
   kAfterArabic,
   kEveryControl,
   kIsolatesAmongCommas,
-  kBracketsThenArabicDigit
+  kBracketsThenArabicDigit,
+  kAfterHan
 };
+
+// The k-th of nearly a hundred thousand different Han letters (the
+// unified ideographs and their extensions), again from the first past
+// the last.  The word's face (DejaVu Sans) draws none of them.
+wxUniChar HanLetter(size_t k) {
+  static const uint32_t ranges[][2] = {
+      {0x4E00, 0x9FFF},   {0x3400, 0x4DBF},   {0xF900, 0xFA6D},   {0x20000, 0x2A6DF},
+      {0x2A700, 0x2B739}, {0x2B740, 0x2B81D}, {0x2B820, 0x2CEA1}, {0x2CEB0, 0x2EBE0},
+      {0x30000, 0x3134A}, {0x31350, 0x323AF}};
+  size_t total = 0;
+  for (const auto& range : ranges) total += range[1] - range[0] + 1;
+  k %= total;
+  for (const auto& range : ranges) {
+    const size_t count = range[1] - range[0] + 1;
+    if (k < count) return wxUniChar(range[0] + uint32_t(k));
+    k -= count;
+  }
+  return wxUniChar(ranges[0][0]);
+}
+
+// As many of those letters, none twice unless the word is longer than
+// they are many: the word of a control after each without the controls.
+wxString HanLetters(int length) {
+  wxString text;
+  text.reserve(size_t(length));
+  for (size_t k = 0; k < size_t(length); ++k) text += HanLetter(k);
+  return text;
+}
 
 wxString ControlWordText(int kind, int control, int length) {
   wxString text;
@@ -1803,16 +1834,23 @@ wxString ControlWordText(int kind, int control, int length) {
         text += k % 2 ? arabic : wxString("x");
         control = int(k % kControlCount);
         break;
+      case kAfterHan:
+        text += HanLetter(k);
+        break;
     }
     text += wxUniChar(kDirectionControls[control]);
   }
   return text.Left(size_t(length));
 }
 
+// The word of Han letters is compared with a word of as many Han letters
+// alone, which the toolkit draws in a font found for them too.
 void BM_DirectionControlWordSet(benchmark::State& state, int kind, int control) {
   const int length = int(state.range(0));
+  const wxString reference =
+      kind == kAfterHan ? HanLetters(length) : wxString(size_t(length), 'a');
   const WordPages pages(length, WordPage(ControlWordText(kind, control, length)),
-                        WordPage(wxString(size_t(length), 'a')));
+                        WordPage(reference));
   state.counters["chars"] = length;
   TimeWordSets(state, pages);
 }
@@ -1845,6 +1883,10 @@ const bool kControlRowsRegistered = [] {
       ->Apply(ControlWordLengths);
   benchmark::RegisterBenchmark("BM_DirectionControlWordSet/brackets_then_arabic_digit",
                                BM_DirectionControlWordSet, int(kBracketsThenArabicDigit), 0)
+      ->Apply(ControlWordLengths);
+  // Ever new letters the face does not draw, each asked of the font once.
+  benchmark::RegisterBenchmark("BM_DirectionControlWordSet/RLE_after_han",
+                               BM_DirectionControlWordSet, int(kAfterHan), 1)
       ->Apply(ControlWordLengths);
   return true;
 }();

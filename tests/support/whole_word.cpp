@@ -260,8 +260,9 @@ WholeWordDifference CompareWithWholeWord(const wxString& text, int points, int d
   const int row = corner.y + height / 2;
   for (int drag = 0; drag < drags; ++drag) {
     int x1 = pick(-5, width + 5), x2 = pick(-5, width + 5);
-    if (drag % 2) {
-      // From or to a cluster's edge (one on a line: not the end of a paragraph).
+    if (drag % 2 && !clusters.empty()) {
+      // From or to a cluster's edge (one on a line: not the end of a
+      // paragraph); the empty word has none.
       const WholeCluster& at = clusters[size_t(pick(0, int(clusters.size()) - 1))];
       if (at.left <= at.right) {
         x1 = pick(0, 1) ? at.left : at.right;

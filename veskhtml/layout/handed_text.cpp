@@ -158,13 +158,22 @@ bool VeskMeasureOwnRuns(wxDC& dc, const wxString& text, const VeskHanding& handi
   VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing, &skipped);
   if (extent) *extent = ExtentOf(layout.get());
   if (draws_nothing) *draws_nothing = LeavesNoInk(layout.get());
+  // Each run's first character is counted from the run before it: the
+  // runs of a text of one level follow one another, forward or back, and
+  // the text is walked once, not once for each run from its start.
   const char* bytes = pango_layout_get_text(layout.get());
+  const char* counted = bytes;
+  size_t first = 0;
   PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+  VeskRunWalk runs(layout.get());
   bool any = false;
   do {
-    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-    if (!run) continue;
-    const size_t first = size_t(g_utf8_pointer_to_offset(bytes, bytes + run->item->offset));
+    const PangoLayoutRun* run = runs.Run();
+    runs.Next();
+    if (!run) continue;  // the end of a line
+    const char* start = bytes + run->item->offset;
+    first = size_t(int64_t(first) + g_utf8_pointer_to_offset(counted, start));
+    counted = start;
     bool own = false;
     for (size_t k = std::max(first, skipped); k < first + run->item->num_chars && !own; ++k)
       own = k - skipped < added.size() && !added[k - skipped];

@@ -63,13 +63,57 @@ VeskLayoutPtr VeskNewLayout(wxDC& dc) {
 
 namespace {
 
-// Whether a face's own font draws a character: a layout made and a font
-// loaded (some fifteen thousand instructions).
-bool LoadedFaceDraws(wxDC& dc, uint32_t code) {
+// The face's own font loaded on a layout of the device context (a layout
+// made and a font loaded: some fifteen thousand instructions); null where
+// it has none.
+PangoFont* LoadFaceFont(wxDC& dc) {
   VeskLayoutPtr layout = VeskNewLayout(dc);
   const PangoFontDescription* description = pango_layout_get_font_description(layout.get());
-  if (!description) return false;
-  PangoFont* font = pango_context_load_font(pango_layout_get_context(layout.get()), description);
+  if (!description) return nullptr;
+  return pango_context_load_font(pango_layout_get_context(layout.get()), description);
+}
+
+// A face's own font, kept for the face (a copy of its description) and
+// the font map it was loaded from.
+struct LoadedFace {
+  PangoFontDescription* face = nullptr;  // null for a place not yet filled
+  PangoFontMap* map = nullptr;
+  PangoFont* font = nullptr;
+  LoadedFace() = default;
+  LoadedFace(const LoadedFace&) = delete;
+  LoadedFace& operator=(const LoadedFace&) = delete;
+  ~LoadedFace() { Clear(); }
+  void Clear() {
+    if (face) pango_font_description_free(face);
+    if (font) g_object_unref(font);
+    face = nullptr;
+    map = nullptr;
+    font = nullptr;
+  }
+};
+
+// Whether a face's own font draws a character.  A word of a hundred
+// thousand different letters the face lacks asks about each: the font is
+// loaded once for the face, and each question is then the font's own
+// table of characters.  A few faces are kept, each in a place of its own
+// by the description's bits, so that a page of several faces does not
+// load them in turn.
+bool LoadedFaceDraws(wxDC& dc, const PangoFontDescription* description, uint32_t code) {
+  static thread_local LoadedFace loaded[8];
+  LoadedFace& kept = loaded[pango_font_description_hash(description) & 7];
+  PangoFontMap* const map = pango_cairo_font_map_get_default();
+  if (!kept.face || kept.map != map || !pango_font_description_equal(kept.face, description)) {
+    kept.Clear();
+    kept.face = pango_font_description_copy(description);
+    kept.map = map;
+    kept.font = LoadFaceFont(dc);
+  }
+  return kept.font && pango_font_has_char(kept.font, code);
+}
+
+// The same where the device context has no font of its own.
+bool LoadedFaceDraws(wxDC& dc, uint32_t code) {
+  PangoFont* font = LoadFaceFont(dc);
   if (!font) return false;
   const bool draws = pango_font_has_char(font, code);
   g_object_unref(font);
@@ -110,7 +154,7 @@ bool VeskFaceDrawsIn(wxDC& dc, uint32_t code) {
   if (answer.face) pango_font_description_free(answer.face);
   answer.face = pango_font_description_copy(font->description);
   answer.code = code;
-  answer.draws = LoadedFaceDraws(dc, code);
+  answer.draws = LoadedFaceDraws(dc, font->description, code);
   return answer.draws;
 }
 

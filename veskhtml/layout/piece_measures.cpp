@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 // A wrapped piece's text read from one layout (OwnRunsOf): the extents
 // of the runs of its own characters, its extent and whether it leaves
@@ -158,19 +159,24 @@ void VeskHtmlWordCell::CutText::NoteExtents(size_t piece, int64_t above, int64_t
 //
 // Each different character is asked about once, and a run of one
 // character (a word of a million of the same control) is passed over
-// after its first without asking the character tables again.
+// after its first without asking the character tables again.  The
+// characters the face does not draw are kept in a hash set (the first it
+// draws ends the question): a word of a hundred thousand different
+// letters the face does not draw asks about them all.
 bool VeskHtmlWordCell::CutText::FaceDrawsNone() {
   if (face_draws_none_ < 0) {
-    std::vector<uint32_t> read;
+    std::unordered_set<uint32_t> not_drawn;
     const wchar_t* codes = text_.wc_str();
     face_draws_none_ = 1;
     for (size_t k = 0; k < text_.length() && face_draws_none_; ++k) {
       const uint32_t code = static_cast<uint32_t>(codes[k]);
       if ((k > 0 && codes[k] == codes[k - 1]) || !VeskPicksAFont(wxUniChar(code)) ||
-          std::find(read.begin(), read.end(), code) != read.end())
+          not_drawn.count(code) > 0)
         continue;
-      read.push_back(code);
-      if (face_draws_(code)) face_draws_none_ = 0;
+      if (face_draws_(code))
+        face_draws_none_ = 0;
+      else
+        not_drawn.insert(code);
     }
   }
   return face_draws_none_ == 1;

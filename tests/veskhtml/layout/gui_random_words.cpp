@@ -58,6 +58,21 @@ TEST(ShapedWords, DISABLED_ManyRandomWordsOfEveryClass) {
   CompareRandomWords("many random words", {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}, 10);
 }
 
+// The shortest words a generator could make, beside the random ones: the
+// empty word (no clusters for a drag to start from, nothing drawn) and
+// words of one character (an Arabic letter, an embedding, a mark alone),
+// each drawn and dragged as the toolkit's whole word.
+TEST(ShapedWords, TheShortestWordsAreDrawnAndDraggedAsTheToolkitsWholeWord) {
+  const char* const words[] = {"", "\xD8\xA8", "\xE2\x80\xAB", "\xCC\x81"};
+  for (const char* utf8 : words) {
+    const wxString text = wxString::FromUTF8(utf8);
+    SCOPED_TRACE(std::to_string(text.length()) + " characters: " + std::string(utf8));
+    const WholeWordDifference difference = CompareWithWholeWord(text, 13, 20, 4, 31);
+    EXPECT_EQ(difference.drags, 20);
+    EXPECT_TRUE(difference.Exact()) << Told(difference);
+  }
+}
+
 // Words with Han letters and kana beside every other class, in every face:
 // two words each.
 TEST(ShapedWords, RandomWordsOfEveryClassInEveryFace) {
