@@ -134,11 +134,12 @@ void VeskDropHanded(size_t skipped, std::vector<VeskTextCluster>* clusters) {
 }
 
 std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text,
-                                                const VeskHanding& handing) {
+                                                const VeskHanding& handing,
+                                                const std::vector<bool>* added) {
   if (text.empty()) return std::vector<VeskTextCluster>();
   size_t skipped = 0;
-  std::vector<VeskTextCluster> clusters =
-      VeskClustersOf(VeskNewHandedLayout(dc, text, handing, &skipped).get());
+  const VeskLayoutPtr layout = VeskNewHandedLayout(dc, text, handing, &skipped);
+  std::vector<VeskTextCluster> clusters = VeskClustersOf(layout.get(), added, skipped);
   VeskDropHanded(skipped, &clusters);
   return clusters;
 }

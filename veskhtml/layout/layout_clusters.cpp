@@ -53,13 +53,18 @@ size_t CharacterNear(const VeskLaidOutText& text, size_t byte, size_t near) {
 // holds the characters from its glyphs' first byte to the next logical
 // cluster's; each character takes the share of the cluster the iterator's
 // integer division gives it, from the left (in a right-to-left run the
-// cluster's last character first).  Where a run stands is asked of the
-// iterator, at its first cluster.  Answers false where the glyphs are not
-// as the display system makes them for text (a cluster without a
-// character, a byte inside one), or the layout has more than one line:
-// the iterator is asked then, afresh.
-template <typename Widen>
-bool WalkGlyphClusters(PangoLayout* layout, const VeskLaidOutText& text, Widen widen) {
+// cluster's last character first).  A character handed beside a text's
+// own (`is_added`) takes no share of a cluster that holds one of the
+// text's own: the text laid out whole, where it does not stand, shares a
+// ligature across it among the cluster's other characters alone.  Where
+// a run stands is asked of the iterator, at its first cluster.  Answers
+// false where the glyphs are not as the display system makes them for
+// text (a cluster without a character, a byte inside one), or the layout
+// has more than one line: the iterator is asked then, afresh (and shares
+// a cluster among all its characters).
+template <typename IsAdded, typename Widen>
+bool WalkGlyphClusters(PangoLayout* layout, const VeskLaidOutText& text, IsAdded is_added,
+                       Widen widen) {
   if (pango_layout_get_line_count(layout) != 1) return false;
   const size_t length = text.codes.size();
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -105,10 +110,16 @@ bool WalkGlyphClusters(PangoLayout* layout, const VeskLaidOutText& text, Widen w
       sound = from < length && to > from && to <= length;
       const int64_t chars = int64_t(to) - int64_t(from);
       if (chars == 1) widen(from, x, x + width);
-      for (int64_t p = 0; chars > 1 && p < chars; ++p) {
-        const int32_t x0 = int32_t(p * width / chars);
-        const int32_t x1 = int32_t((p + 1) * width / chars);
-        widen(right_to_left ? to - 1 - size_t(p) : from + size_t(p), x + x0, x + x1);
+      int64_t own = 0;
+      for (size_t c = from; chars > 1 && c < to; ++c) own += !is_added(c);
+      const int64_t shares = own > 0 ? own : chars;
+      for (int64_t p = 0, q = 0; chars > 1 && q < chars; ++q) {
+        const size_t character = right_to_left ? to - 1 - size_t(q) : from + size_t(q);
+        if (shares < chars && is_added(character)) continue;
+        const int32_t x0 = int32_t(p * width / shares);
+        const int32_t x1 = int32_t((p + 1) * width / shares);
+        widen(character, x + x0, x + x1);
+        ++p;
       }
       near = right_to_left ? from : to;
       x += width;
@@ -127,8 +138,8 @@ bool WalkGlyphClusters(PangoLayout* layout, const VeskLaidOutText& text, Widen w
 // (in Pango units, which fit the columns' integers in a layout narrower
 // than 2^21 pixels).  The layout's text is read once by a caller that
 // needs it too.
-std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout,
-                                              const VeskLaidOutText& text) {
+std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout, const VeskLaidOutText& text,
+                                              const std::vector<bool>* added, size_t skipped) {
   std::vector<VeskTextCluster> clusters;
   const size_t length = text.codes.size();
   if (length == 0) return clusters;
@@ -172,7 +183,11 @@ std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout,
     cluster.left = std::min(cluster.left, std::min(left, right));
     cluster.right = std::max(cluster.right, std::max(left, right));
   };
-  if (!WalkGlyphClusters(layout, text, widen)) {
+  auto is_added = [added, skipped](size_t character) {
+    return added && character >= skipped && character - skipped < added->size() &&
+           (*added)[character - skipped];
+  };
+  if (!WalkGlyphClusters(layout, text, is_added, widen)) {
     for (VeskTextCluster& cluster : clusters) {
       cluster.left = INT32_MAX;
       cluster.right = INT32_MIN;
@@ -190,8 +205,10 @@ std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout) {
 }
 
 // The same in whole pixels.
-std::vector<VeskTextCluster> VeskClustersOf(PangoLayout* layout) {
-  std::vector<VeskTextCluster> clusters = VeskClusterUnits(layout);
+std::vector<VeskTextCluster> VeskClustersOf(PangoLayout* layout,
+                                            const std::vector<bool>* added, size_t skipped) {
+  std::vector<VeskTextCluster> clusters =
+      VeskClusterUnits(layout, VeskTextOf(layout), added, skipped);
   for (VeskTextCluster& cluster : clusters) {
     cluster.left = static_cast<int32_t>(VeskPixels(cluster.left));
     cluster.right = static_cast<int32_t>(VeskPixels(cluster.right));

@@ -149,13 +149,19 @@ inline bool VeskStartsCluster(const wchar_t* text, const PangoLogAttr* attribute
 
 // The clusters of a layout in the text's order, each with its columns in
 // Pango units from the layout's left edge (layout_clusters.cpp); the
-// layout's text read once by a caller that needs it too.
-std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout,
-                                              const VeskLaidOutText& text);
+// layout's text read once by a caller that needs it too.  `added`, where
+// given, tells which characters of a text handed after `skipped` others
+// are not the text's own (VeskLevelText): they take no share of a glyph
+// cluster that holds one of its own.
+std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout, const VeskLaidOutText& text,
+                                              const std::vector<bool>* added = nullptr,
+                                              size_t skipped = 0);
 std::vector<VeskTextCluster> VeskClusterUnits(PangoLayout* layout);
 
 // The same in whole pixels.
-std::vector<VeskTextCluster> VeskClustersOf(PangoLayout* layout);
+std::vector<VeskTextCluster> VeskClustersOf(PangoLayout* layout,
+                                            const std::vector<bool>* added = nullptr,
+                                            size_t skipped = 0);
 
 // The glyphs of one run of a layout that stand in the columns [from, to)
 // (Pango units from the layout's left edge, which stands at x; the run

@@ -304,9 +304,11 @@ struct VeskTextCluster {
 // The clusters of the text laid out whole in the device context's font, in
 // the text's (logical) order, as handed (a carrier shaped as nothing, a
 // reference before it, whose clusters are not the text's); a cluster ends
-// where the next one begins.
+// where the next one begins.  The characters `added` tells are not the
+// text's own (VeskLevelText) take no share of a glyph cluster's columns.
 std::vector<VeskTextCluster> VeskLayOutClusters(wxDC& dc, const wxString& text,
-                                                const VeskHanding& handing = VeskHanding());
+                                                const VeskHanding& handing = VeskHanding(),
+                                                const std::vector<bool>* added = nullptr);
 
 // Whether the text, laid out whole in the device context's font as
 // handed, leaves no ink (invisible characters only).

@@ -18,7 +18,7 @@ const std::vector<VeskTextCluster>& VeskHtmlWordCell::RunClusters(
   if (kept) return kept->GetClusters();
   std::vector<bool> added;
   const wxString drawn = DrawnText(dc, run, &added);
-  *laid_out = VeskLayOutClusters(dc, drawn, RunHanding(run));
+  *laid_out = VeskLayOutClusters(dc, drawn, RunHanding(run), &added);
   if (!added.empty()) {
     // The characters handed over beside the run's own are clusters of
     // their own, but a carrier letter, which takes the marks after it into

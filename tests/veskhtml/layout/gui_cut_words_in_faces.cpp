@@ -114,9 +114,14 @@ TEST(ShapedWords, WordsOfHanAndKanaBeforeCommonCharactersAsTheWholeWordInEveryFa
 // an override's opener) in the item of the bracket after them
 // (Liberation Sans); an acute after a Hebrew point, in an item of its
 // own, before an embedding's opener (the shaper places the acute against
-// the opener's glyph in Open Sans).
+// the opener's glyph in Open Sans); a closer that closes nothing between a
+// tatweel and a shadda, which the shaper sets in one glyph cluster with
+// them: the piece is handed with an opener before the closer, inside the
+// cluster, whose columns the word laid out whole shares among its own
+// characters alone (repeated, so that the table's few drags reach such
+// clusters, at 39 points, where the shares stand pixels apart).
 TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
-  ExpectRowsAsTheWholeWordInEveryFace(RowsBeforeTheFill({
+  std::vector<Row> rows = RowsBeforeTheFill({
       {"z U+05D0 2 RLO U+0301 PDF", "z\u05D0" "2\u202E\u0301\u202C", {13, 39}},
       {"z LRO U+05DD RLE U+0308", "z\u202D\u05DD\u202B\u0308", {13}},
       {"z U+06F2 LRO ZWNJ U+FE0F ZWJ U+0647 U+062C RLI",
@@ -139,7 +144,10 @@ TEST(ShapedWords, CutWordsOfMarksAndJoinersAsTheWholeWordInEveryFace) {
       {"U+05B4 ZWJ RLE U+0308", "\u05B4\u200D\u202B\u0308", {13}},
       {"U+0670 U+05B4 ) FSI RLO FSI", "\u0670\u05B4)\u2068\u202E\u2068", {13}},
       {"U+304B U+05B4 U+0301 RLE", "\u304B\u05B4\u0301\u202B", {13}},
-  }));
+  });
+  rows.push_back(Row{
+      "a U+064A U+0640 PDF U+0651 repeated", Repeat("a\u064A\u0640\u202C\u0651", 130), {39}});
+  ExpectRowsAsTheWholeWordInEveryFace(rows);
 }
 
 // Whether a face's own font draws a character, as the pieces of a word
