@@ -55,8 +55,15 @@ public:
     const wchar_t* codes = text.wc_str();
     for (size_t i = 0; i < text.length(); ++i) {
       const gunichar code = static_cast<gunichar>(codes[i]);
-      int script = g_unichar_get_script(code);
-      const int pair = PairIndex(code);
+      const Known& known = KnownOf(code);
+      // Most characters are of no pair: such a character only goes on in
+      // the run or starts another.
+      if (known.pair < 0 && !known.own_bracket) {
+        if (known.own) Step(i, known.script);
+        continue;
+      }
+      int script = known.script;
+      const int pair = known.pair;
       size_t opener = kNone;
       if (pair >= 0 && pair % 2 == 0) {
         if (open_.size() >= kDeepestOpen) return Fail();
@@ -64,7 +71,7 @@ public:
       } else if (pair >= 0) {
         opener = Close(pair - 1);
         if (opener != kNone) script = open_[opener].script;
-      } else if (OwnScriptBracket(code)) {
+      } else if (known.own_bracket) {
         return Fail();
       }
       Step(i, script);
@@ -82,6 +89,31 @@ private:
     int pair;
     int script;
   };
+
+  // What is read of a character.  A word holds few different characters
+  // (a hundred thousand of a few dozen controls and joiners), so each is
+  // looked up while it stays among the last ones read: each has a place
+  // of its own here, shared with those alike in their low bits once
+  // folded with the next ones.
+  struct Known {
+    uint64_t key;  // the character plus one; 0 for a place not yet filled
+    int script;
+    int pair;
+    bool own;  // of a script of its own
+    bool own_bracket;
+  };
+
+  const Known& KnownOf(gunichar code) {
+    Known& known = known_[(code ^ (code >> 8)) & 255];
+    if (known.key != uint64_t(code) + 1) {
+      known.key = uint64_t(code) + 1;
+      known.script = g_unichar_get_script(code);
+      known.pair = PairIndex(code);
+      known.own = VeskIsOwnScript(known.script);
+      known.own_bracket = OwnScriptBracket(code);
+    }
+    return known;
+  }
 
   // The nearest opener of `pair` still open, those above it closed; kNone,
   // all closed, where there is none.
@@ -117,6 +149,7 @@ private:
 
   std::vector<uint8_t>& scripts_;
   std::vector<Opener> open_;
+  Known known_[256] = {};
   size_t from_ = 0;  // the first opener opened in the run
   size_t run_start_ = 0;
   int run_ = G_UNICODE_SCRIPT_COMMON;

@@ -32,30 +32,6 @@ bool IsEmbeddingOpener(uint32_t code) {
   return code >= 0x202A && code <= 0x202E && code != 0x202C;
 }
 
-// Which openers of embedding or override in [from, to) a closer closes
-// with only controls of embedding and override and other characters the
-// algorithm removes (not those of isolation) between them: in one pass,
-// each closer closing the innermost opener still open.  Indexed from
-// `from`; empty where no opener is closed.
-std::vector<bool> ClosedOpeners(const wchar_t* codes, size_t from, size_t to) {
-  std::vector<bool> closed;
-  std::vector<size_t> open;
-  for (size_t k = from; k < to; ++k) {
-    const uint32_t code = static_cast<uint32_t>(codes[k]);
-    if (code == 0x202C) {
-      if (open.empty()) continue;
-      if (closed.empty()) closed.resize(to - from);
-      closed[open.back() - from] = true;
-      open.pop_back();
-    } else if (IsEmbeddingOpener(code)) {
-      open.push_back(k);
-    } else if (IsIsolateControl(code) || !VeskIsRemovedByTheAlgorithm(code)) {
-      open.clear();
-    }
-  }
-  return closed;
-}
-
 // The characters the shaping of joining scripts looks through: those of
 // joining type T, and those Unicode leaves unlisted that are marks or
 // invisible format characters (the controls of embedding and override
@@ -83,7 +59,9 @@ bool LooksThrough(uint32_t code) {
 // one before, and holds few different characters, so each is looked up
 // in the character tables once while it stays among the last ones read
 // (the memory of one thread: each character has a place of its own in it,
-// shared with others of the same low bits).
+// shared with others of the same low bits once folded with the next ones,
+// so that the controls and selectors a word mixes, alike in their low
+// bits, keep places apart).
 struct CharacterTraits {
   uint64_t key;  // the character plus one; 0 for a place not yet filled
   FriBidiJoiningType joining;
@@ -91,17 +69,21 @@ struct CharacterTraits {
   GUnicodeScript script;
 };
 
-const CharacterTraits& TraitsOf(uint32_t code) {
+// Looking a character up in the tables is kept out of line: a character
+// found among the last ones read, as most are, costs a compare.
+__attribute__((noinline)) void LookUp(uint32_t code, CharacterTraits* traits) {
+  traits->key = uint64_t(code) + 1;
+  traits->joining = fribidi_get_joining_type(code);
+  traits->transparent = LooksThrough(code);
+  traits->mark = VeskIsCombiningMark(code);
+  traits->removed = VeskIsRemovedByTheAlgorithm(code);
+  traits->script = g_unichar_get_script(code);
+}
+
+inline const CharacterTraits& TraitsOf(uint32_t code) {
   static thread_local CharacterTraits known[256];
-  CharacterTraits& traits = known[code & 255];
-  if (traits.key != uint64_t(code) + 1) {
-    traits.key = uint64_t(code) + 1;
-    traits.joining = fribidi_get_joining_type(code);
-    traits.transparent = LooksThrough(code);
-    traits.mark = VeskIsCombiningMark(code);
-    traits.removed = VeskIsRemovedByTheAlgorithm(code);
-    traits.script = g_unichar_get_script(code);
-  }
+  CharacterTraits& traits = known[(code ^ (code >> 8)) & 255];
+  if (traits.key != uint64_t(code) + 1) LookUp(code, &traits);
   return traits;
 }
 
@@ -112,6 +94,32 @@ bool IsMark(uint32_t code) { return TraitsOf(code).mark; }
 bool IsRemoved(uint32_t code) { return TraitsOf(code).removed; }
 
 GUnicodeScript ScriptOf(uint32_t code) { return TraitsOf(code).script; }
+
+// Which openers of embedding or override in [from, to) a closer closes
+// with only controls of embedding and override and other characters the
+// algorithm removes (not those of isolation) between them: in one pass,
+// each closer closing the innermost opener still open.  Indexed from
+// `from`; empty where no opener is closed.
+std::vector<bool> ClosedOpeners(const wchar_t* codes, size_t from, size_t to) {
+  std::vector<bool> closed;
+  // Most pieces hold no closer (a run of a hundred openers alone).
+  if (std::find(codes + from, codes + to, wchar_t(0x202C)) == codes + to) return closed;
+  std::vector<size_t> open;
+  for (size_t k = from; k < to; ++k) {
+    const uint32_t code = static_cast<uint32_t>(codes[k]);
+    if (code == 0x202C) {
+      if (open.empty()) continue;
+      if (closed.empty()) closed.resize(to - from);
+      closed[open.back() - from] = true;
+      open.pop_back();
+    } else if (IsEmbeddingOpener(code)) {
+      open.push_back(k);
+    } else if (IsIsolateControl(code) || !IsRemoved(code)) {
+      open.clear();
+    }
+  }
+  return closed;
+}
 
 // How far the shaper reads past a piece for joining, and how far back a
 // piece's last letter is looked up for a script of its own: what a
@@ -195,6 +203,14 @@ size_t PastTheLastLettersRun(const wchar_t* codes, size_t from, size_t to,
       return to - k;
   }
   return 0;
+}
+
+// Whether [from, to) holds a character that is not transparent to joining.
+bool HoldsALetter(const wchar_t* codes, size_t from, size_t to) {
+  for (size_t k = from; k < to; ++k) {
+    if (!IsTransparentToJoining(static_cast<uint32_t>(codes[k]))) return true;
+  }
+  return false;
 }
 
 // How many characters at the start of [from, to) stand before the display
@@ -316,18 +332,29 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // at once.  Beside its own characters a piece is handed at most seven: a
   // joiner before and one after, the override's opener and closer, a
   // carrier and two marks; and an opener before each closer of its own.
+  // Which of them are added is gathered beside them, one byte each.
   wchar_t small[32];
+  uint8_t small_added[32];
   std::wstring large;
+  std::vector<uint8_t> large_added;
   wchar_t* gathered = small;
+  uint8_t* gathered_added = small_added;
   if (2 * (to - from) + 7 > sizeof small / sizeof small[0]) {
     large.resize(2 * (to - from) + 7);
     gathered = &large[0];
+    if (added) {
+      large_added.resize(large.size());
+      gathered_added = large_added.data();
+    }
   }
   size_t count = 0;
-  if (added) added->clear();
   auto add = [&](uint32_t code, bool own) {
+    if (added) gathered_added[count] = !own;
     gathered[count++] = static_cast<wchar_t>(code);
-    if (added) added->push_back(!own);
+  };
+  auto hand = [&]() {
+    handed->assign(gathered, count);
+    if (added) added->assign(gathered_added, gathered_added + count);
   };
   size_t i = from;
   // Marks that start the text stand on one dotted circle there too:
@@ -356,7 +383,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
     if (JoinsThePiece(codes, length, to, false, PastTheLastLettersRun(codes, from, to, face_draws)))
       add(0x200D, false);
     if (right_to_left) add(0x200F, false);
-    handed->assign(gathered, count);
+    hand();
     return;
   }
   // Marks that start a piece elsewhere start a run of the text laid out
@@ -371,10 +398,14 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // within its item, the joiner stands inside the override, after a mark
   // that gives it the piece's level.
   size_t read = 0;
+  // A piece of characters transparent to joining alone (a run of
+  // controls) has no letter whose run the joiners beside it stand apart
+  // from: it is read through once, not from each end.
+  const bool holds_a_letter = HoldsALetter(codes, from, to);
   const bool joins_before =
       i == from && from > 0 &&
       JoinsThePiece(codes, length, from - 1, true,
-                    BeforeTheFirstLettersRun(codes, from, to, face_draws));
+                    holds_a_letter ? BeforeTheFirstLettersRun(codes, from, to, face_draws) : 0);
   const bool joins_inside =
       joins_before && !right_to_left && JoinedInTheItem(codes, from, to, &read);
   if (joins_before && !joins_inside) add(0x200D, false);
@@ -410,7 +441,6 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   const std::vector<bool> closed = ClosedOpeners(codes, own_from, to);
   for (; i < to; ++i) {
     const uint32_t code = static_cast<uint32_t>(codes[i]);
-    const bool after_mark = i > from && IsMark(static_cast<uint32_t>(codes[i - 1]));
     if (code == 0x202C) {
       if (paired > 0)
         --paired;
@@ -420,7 +450,9 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
     } else if (!closed.empty() && closed[i - own_from]) {
       ++paired;
       add(code, true);
-    } else if (IsEmbeddingOpener(code) && after_mark) {
+    } else if (IsEmbeddingOpener(code) && i > from &&
+               !VeskIsDirectionControl(static_cast<uint32_t>(codes[i - 1])) &&
+               IsMark(static_cast<uint32_t>(codes[i - 1]))) {
       add(code, true);
       add(0x202C, false);
     } else {
@@ -430,7 +462,7 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   // The joiner after the piece stands as far from its last letter's run
   // as the character it stands for: right after the piece's own
   // characters where marks of another script end the piece.
-  const size_t past = PastTheLastLettersRun(codes, from, to, face_draws);
+  const size_t past = holds_a_letter ? PastTheLastLettersRun(codes, from, to, face_draws) : 0;
   const bool joins_after = JoinsThePiece(codes, length, to, false, past);
   if (joins_after && past > 0) add(0x200D, false);
   // Marks that end a piece (before the characters the algorithm removes)
@@ -449,5 +481,5 @@ void VeskLevelTextInto(const wxString& text, size_t from, size_t to, bool right_
   if (last < to) add(ends_in_marks ? 0xFE00 : mark, false);
   if (!ends_in_marks || (joins_after && past == 0)) add(0x202C, false);
   if (joins_after && past == 0) add(0x200D, false);
-  handed->assign(gathered, count);
+  hand();
 }

@@ -222,6 +222,9 @@ TEST(ShapedWords, ScriptsOfBracketsAsTheDisplaySystemsScriptRuns) {
       "a\u0F3A\u05D0\u0F3Bb",
       "a\u169B\u05D0\u169C",
       "\uE000(a\u0378\u05D0)",
+      "\u05D0\u05D0\u05D0(((aaa)))\u05D1\u05D1))",
+      "a\u200D\u200D\u2060\u206F\uFE0F\uFE0F\u05D0\u200D\u200D\uFEFF(\u200D\u200D)b",
+      "\u202A\u202A\u202E\u202E(\u0301\u0301\u05D0\u05D0\u0301)\u0301\u0301a",
   };
   for (const char* text : texts) {
     const wxString word = wxString::FromUTF8(text);
