@@ -50,9 +50,15 @@ void VeskHtmlWindow::OnFormSubmitEvent(wxCommandEvent& event) {
 
 // Enter in a radio box submits its form, as the form's button does (a
 // text input submits on its own, and a button takes Enter as a click).
+// Tab goes on to the toolkit, which moves the focus; its control is shown
+// after.
 void VeskHtmlWindow::OnFormKey(wxKeyEvent& event) {
   event.Skip();
   const int key = event.GetKeyCode();
+  if (key == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+    CallAfter(&VeskHtmlWindow::ShowFocusedControl);
+    return;
+  }
   if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || !m_forms) return;
   const wxWindow* focus = wxWindow::FindFocus();
   if (focus == nullptr) return;
@@ -130,11 +136,12 @@ void VeskHtmlWindow::ShowStandInPanel(VeskHtmlWidgetCell* cell) {
 
 // The toolkit's scrolled window scrolls a child that takes the focus into
 // view, but not a panel, and every control of a page stands on one: Tab
-// would give the keys to a control out of sight.  The panel's cell gives
-// its place (a panel far out of view is not placed where its cell is).
-void VeskHtmlWindow::OnChildFocus(wxChildFocusEvent& event) {
-  event.Skip();
-  wxWindow* panel = event.GetWindow();
+// would give the keys to a control out of sight.  Once Tab has moved the
+// focus, the window shows its control; a click, or a page giving its first
+// control the focus, scrolls nothing.  The panel's cell gives its place (a
+// panel far out of view is not placed where its cell is).
+void VeskHtmlWindow::ShowFocusedControl() {
+  wxWindow* panel = wxWindow::FindFocus();
   while (panel && panel->GetParent() != this) panel = panel->GetParent();
   if (!panel) return;
   for (VeskHtmlWidgetCell* cell : m_widgetCells) {

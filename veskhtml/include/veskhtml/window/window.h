@@ -221,10 +221,10 @@ protected:
   void OnKeyUp(wxKeyEvent& event);
   void OnCopy(wxCommandEvent& event);
   void OnFormSubmitEvent(wxCommandEvent& event);
-  // Keys on their way up from the focused control: Enter in a radio box.
+  // Keys on their way up from the focused control: Enter in a radio box,
+  // Tab (the control it reaches is scrolled into view).
   void OnFormKey(wxKeyEvent& event);
-  // A control that takes the keys (by Tab too) is scrolled into view.
-  void OnChildFocus(wxChildFocusEvent& event);
+  void ShowFocusedControl();
 
   // Scroll and the scroll bars' own moves: the panels follow once the new
   // view start is known.
