@@ -120,42 +120,18 @@ bool LoadedFaceDraws(wxDC& dc, uint32_t code) {
   return draws;
 }
 
-// An answer of LoadedFaceDraws, kept for the face (a copy of its
-// description) and the character.
-struct FaceDrawsAnswer {
-  PangoFontDescription* face = nullptr;  // null for a place not yet filled
-  uint32_t code = 0;
-  bool draws = false;
-  FaceDrawsAnswer() = default;
-  FaceDrawsAnswer(const FaceDrawsAnswer&) = delete;
-  FaceDrawsAnswer& operator=(const FaceDrawsAnswer&) = delete;
-  ~FaceDrawsAnswer() {
-    if (face) pango_font_description_free(face);
-  }
-};
-
 }  // namespace
 
 // A word cut into pieces asks for each piece that ends in an Arabic letter
-// mark after a letter, when it is measured and at every paint: a word of
-// many such pieces asks the same few faces and characters again and
-// again.  The last answers are kept, 64 in the memory of one thread, each
-// in a place of its own by the face's and the character's bits, shared
-// with others.
+// mark after a letter, when it is measured and at every paint, and once
+// for each different character of a word the face may draw none of: the
+// face's font is kept (LoadedFaceDraws), and each question is its table
+// of characters.
 bool VeskFaceDrawsIn(wxDC& dc, uint32_t code) {
   const wxNativeFontInfo* font =
       dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfo() : nullptr;
   if (!font || !font->description) return LoadedFaceDraws(dc, code);
-  static thread_local FaceDrawsAnswer known[64];
-  FaceDrawsAnswer& answer = known[(pango_font_description_hash(font->description) ^ code) & 63];
-  if (answer.face && answer.code == code &&
-      pango_font_description_equal(answer.face, font->description))
-    return answer.draws;
-  if (answer.face) pango_font_description_free(answer.face);
-  answer.face = pango_font_description_copy(font->description);
-  answer.code = code;
-  answer.draws = LoadedFaceDraws(dc, font->description, code);
-  return answer.draws;
+  return LoadedFaceDraws(dc, font->description, code);
 }
 
 VeskLayoutPtr VeskNewLayout(wxDC& dc, const wxString& text) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 // A wrapped piece's text read from one layout (OwnRunsOf): the extents
 // of the runs of its own characters, its extent and whether it leaves
@@ -157,26 +156,17 @@ void VeskHtmlWordCell::CutText::NoteExtents(size_t piece, int64_t above, int64_t
 // font: the runs of what a piece is handed around its own characters then
 // stand in a font the word laid out whole may not reach.
 //
-// Each different character is asked about once, and a run of one
-// character (a word of a million of the same control) is passed over
-// after its first without asking the character tables again.  The
-// characters the face does not draw are kept in a hash set (the first it
-// draws ends the question): a word of a hundred thousand different
-// letters the face does not draw asks about them all.
+// A run of one character (a word of a million of the same control) is
+// asked about once; the face's answers are its font's table of
+// characters, kept loaded (VeskFaceDrawsIn).
 bool VeskHtmlWordCell::CutText::FaceDrawsNone() {
   if (face_draws_none_ < 0) {
-    std::unordered_set<uint32_t> not_drawn;
     const wchar_t* codes = text_.wc_str();
     face_draws_none_ = 1;
     for (size_t k = 0; k < text_.length() && face_draws_none_; ++k) {
       const uint32_t code = static_cast<uint32_t>(codes[k]);
-      if ((k > 0 && codes[k] == codes[k - 1]) || !VeskPicksAFont(wxUniChar(code)) ||
-          not_drawn.count(code) > 0)
-        continue;
-      if (face_draws_(code))
-        face_draws_none_ = 0;
-      else
-        not_drawn.insert(code);
+      if ((k > 0 && codes[k] == codes[k - 1]) || !VeskPicksAFont(wxUniChar(code))) continue;
+      if (face_draws_(code)) face_draws_none_ = 0;
     }
   }
   return face_draws_none_ == 1;
